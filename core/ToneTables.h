@@ -90,37 +90,52 @@ inline int luminance_bin(uint32_t p) {
     return int((((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11 + 50) / 100);
 }
 
-// luminance_bin of each of n pixels counted into counts (256 entries). The division by 100 is a
-// multiply and shift, exact for every sum below 43,690 (the sums stay below 25,551), so the
-// bins of a run are worked out in lanes; the counting goes to four tables in turn, so that a run
-// of one bin does not wait on one counter.
-inline void count_luminance_bins(const uint32_t* pixels, int n, uint32_t* counts) {
-    constexpr int kRun = 512;
-    uint32_t tables[4][256] = {};
-    uint8_t bins[kRun];
-    for (int start = 0; start < n; start += kRun) {
-        const int m = std::min(kRun, n - start);
-        const uint32_t* p = pixels + start;
-        // In 16-bit lanes: every sum fits, and the product's high half shifted by 3 is the
-        // same as the whole product shifted by 19.
-        for (int i = 0; i < m; ++i) {
-            const uint32_t v = p[i];
-            const uint16_t sum =
-                uint16_t(uint16_t((v >> 16) & 0xFF) * 30 + uint16_t((v >> 8) & 0xFF) * 59 +
-                         uint16_t(v & 0xFF) * 11 + 50);
-            bins[i] = uint8_t(uint16_t((uint32_t(sum) * 5243u) >> 16) >> 3);
+// luminance_bin of pixels counted run by run. The division by 100 is a multiply and shift,
+// exact for every sum below 43,690 (the sums stay below 25,551), so the bins of a run are worked
+// out in lanes; the counting goes to four tables in turn, so that a run of one bin does not wait
+// on one counter. Many short runs (a row's pieces in its tiles) cost no more than one long one.
+class LuminanceCounter {
+public:
+    void Add(const uint32_t* pixels, int n) {
+        constexpr int kRun = 512;
+        uint8_t bins[kRun];
+        for (int start = 0; start < n; start += kRun) {
+            const int m = std::min(kRun, n - start);
+            const uint32_t* p = pixels + start;
+            // In 16-bit lanes: every sum fits, and the product's high half shifted by 3 is the
+            // same as the whole product shifted by 19.
+            for (int i = 0; i < m; ++i) {
+                const uint32_t v = p[i];
+                const uint16_t sum =
+                    uint16_t(uint16_t((v >> 16) & 0xFF) * 30 + uint16_t((v >> 8) & 0xFF) * 59 +
+                             uint16_t(v & 0xFF) * 11 + 50);
+                bins[i] = uint8_t(uint16_t((uint32_t(sum) * 5243u) >> 16) >> 3);
+            }
+            int i = 0;
+            for (; i + 4 <= m; i += 4) {
+                ++tables_[0][bins[i]];
+                ++tables_[1][bins[i + 1]];
+                ++tables_[2][bins[i + 2]];
+                ++tables_[3][bins[i + 3]];
+            }
+            for (; i < m; ++i) ++tables_[0][bins[i]];
         }
-        int i = 0;
-        for (; i + 4 <= m; i += 4) {
-            ++tables[0][bins[i]];
-            ++tables[1][bins[i + 1]];
-            ++tables[2][bins[i + 2]];
-            ++tables[3][bins[i + 3]];
-        }
-        for (; i < m; ++i) ++tables[0][bins[i]];
     }
-    for (int b = 0; b < 256; ++b)
-        counts[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
+    // The counts so far added to counts (256 entries).
+    void AddTo(uint32_t* counts) const {
+        for (int b = 0; b < 256; ++b)
+            counts[b] += tables_[0][b] + tables_[1][b] + tables_[2][b] + tables_[3][b];
+    }
+
+private:
+    uint32_t tables_[4][256] = {};
+};
+
+// luminance_bin of each of n pixels counted into counts (256 entries).
+inline void count_luminance_bins(const uint32_t* pixels, int n, uint32_t* counts) {
+    LuminanceCounter c;
+    c.Add(pixels, n);
+    c.AddTo(counts);
 }
 
 // Black and white points that clip a hundredth of the counted pixels at each end; each stays as

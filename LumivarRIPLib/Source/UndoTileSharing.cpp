@@ -1,6 +1,9 @@
 // Saving a layer's tiles into its undo database, by copying or by handing over the layer's
 // paging slot until the layer changes the tile, and swapping them back for undo and redo.
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -123,10 +126,12 @@ bool ITileControl::unalias_tile_for_undo(ITileControl* layer, ITileControl* undo
 }
 
 bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo, int top, int left, int bottom,
-                                int right) {
+                                int right, int workers) {
     if (!undo || !InGrid(this, left, top) || !InGrid(this, right, bottom) ||
         !InGrid(undo, right, bottom) || undo->RGetXTiles() != RGetXTiles())
         return false;
+    workers = omp_in_parallel() ? 1 : std::min(workers, (bottom - top + 1) * (right - left + 1));
+    if (!alias && workers > 1) return copy_for_undo(undo, top, left, bottom, right, workers);
     ITileManager* pool = ITileManager::instance();
     if (alias) {
         SetAliasSource(undo);
@@ -157,6 +162,40 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo, int top, int
         }
     }
     return true;
+}
+
+bool IPictureDatabase::copy_for_undo(IPictureDatabase* undo, int top, int left, int bottom,
+                                     int right, int workers) {
+    undo->SetAliasOwner(this);
+    std::atomic<bool> failed{false};
+    // Each tile goes to one thread; both tiles are held pinned, as another thread's load may
+    // otherwise take one back between its loading and its copy.
+    const int across = right - left + 1, tiles = across * (bottom - top + 1);
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 4)
+    for (int k = 0; k < tiles; ++k) {
+        const int row = top + k / across, col = left + k % across;
+        if (!failed.load(std::memory_order_relaxed)) {
+            const int i = col + row * RGetXTiles();
+            ITileControl* saved = undo->RGetTileControl(i);
+            // Blocks already saved hold the picture as it was: only the rest is saved now.
+            if (saved->IsPartial()) {
+                if (!undo->complete_entry(this, col, row)) failed = true;
+                continue;
+            }
+            ITile* t = pin_tile(col, row, false);
+            ITile* u = t ? undo->pin_tile(col, row, true, true) : nullptr;
+            const bool lost = Lost(saved);
+            if (t && u && !lost) copy_tile_to_keep(u->RGetData(), t->RGetData());
+            if (u) u->Unpin();
+            if (t) t->Unpin();
+            if (!t || !u || lost) {
+                failed = true;
+                continue;
+            }
+            saved->SetUndone();
+        }
+    }
+    return !failed;
 }
 
 int IPictureDatabase::cleanup_aliased_pdb() {

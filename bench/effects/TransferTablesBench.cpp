@@ -83,6 +83,7 @@ void counters(benchmark::State& state, double ours, double peer, double pixels_e
 void BM_BrightnessContrastInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(1);
+    omp_set_num_threads(1);
     canvas* doc = document();
     const std::vector<UInt32> start = pixels(doc);
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), result;
@@ -126,6 +127,7 @@ void BM_BrightnessContrastInTurn(benchmark::State& state) {
 void BM_EqualizeHistogramInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(1);
+    omp_set_num_threads(1);
     canvas* doc = document();
     const std::vector<UInt32> start = pixels(doc);
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), grey, hist;

@@ -317,10 +317,20 @@ void save_floating_for_undo(canvas* doc, cruiser* target, Rect* r, short token) 
     save_pixels_for_undo(doc, l, r ? r : &whole, false);
 }
 
+namespace {
+int gSaveWorkers = 1;
+}  // namespace
+
+UndoSaveTeam::UndoSaveTeam(int workers) : kept_(gSaveWorkers) {
+    gSaveWorkers = std::max(1, workers);
+}
+UndoSaveTeam::~UndoSaveTeam() { gSaveWorkers = kept_; }
+
 bool undo_save_tile_loop(undo_stack_entry* e, picture_database& source, picture_database& copy,
                          short first_row, short first_column, short last_row, short last_column) {
     if (!source.valid() || !copy.valid()) return false;
-    return source->alias_db(e->tiles_aliased, copy, first_row, first_column, last_row, last_column);
+    return source->alias_db(e->tiles_aliased, copy, first_row, first_column, last_row, last_column,
+                            gSaveWorkers);
 }
 
 void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {

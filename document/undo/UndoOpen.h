@@ -50,6 +50,18 @@ void save_floating_for_undo(canvas* doc, cruiser* target, Rect* r, short token);
 void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask);
 bool undo_save_tile_loop(undo_stack_entry* entry, picture_database& source, picture_database& copy,
                          short first_row, short first_column, short last_row, short last_column);
+// While one lives, tiles saved by copying are copied on this many workers (each tile by one
+// thread); the count before is put back at its end.
+class UndoSaveTeam {
+public:
+    explicit UndoSaveTeam(int workers);
+    ~UndoSaveTeam();
+    UndoSaveTeam(const UndoSaveTeam&) = delete;
+    UndoSaveTeam& operator=(const UndoSaveTeam&) = delete;
+
+private:
+    int kept_;
+};
 // Prepares one tile for a change, saving it first with `save`; 1 when it could not be saved.
 short touch_tile(IPictureDatabase* db, short column, short row, bool save,
                  IPictureDatabase* copy = nullptr);

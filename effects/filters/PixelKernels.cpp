@@ -20,6 +20,7 @@
 #include "editing/transform/Distortion.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 
 namespace {
 
@@ -523,72 +524,7 @@ private:
 
 // Bands of whole tile rows, so that a tile (and the undo copy its first write completes) is
 // written by one thread alone; every band's rows beyond it are read before any band writes.
-void stream_copy(const UInt32* in, long n, UInt32* out) { KVstreamcopy32(in, n, out); }
 void store_fence() { KVstorefence(); }
-
-// The tiles of one tile row of a database, held for writing while a band's rows pass through
-// it and taken again at the next tile row: one hold a tile, where each row call pins every
-// tile it crosses and takes the store's sections for it. Only the band's own thread touches
-// these tiles (their first write completes their undo copies). Tiles wholly inside the picture
-// are not filled first when every element will be written (unfilled).
-class HeldTileRow {
-public:
-    // unfilled: rows put are written past the caches (a copy nothing here reads again); the
-    // writing thread ends with store_fence().
-    HeldTileRow(IPictureDatabase* db, long W, long H, bool unfilled)
-        : db_(db), W_(W), H_(H), unfilled_(unfilled) {}
-    ~HeldTileRow() { Release(); }
-    HeldTileRow(const HeldTileRow&) = delete;
-    HeldTileRow& operator=(const HeldTileRow&) = delete;
-
-    void Get(long y, UInt32* out) {
-        if (!Hold(y)) return RIP_pb_get(db_, short(y), 0, short(W_), out);
-        const long offset = (y % kTileSize) * kTileSize;
-        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c)
-            std::memcpy(out + x, tiles_[size_t(c)]->RGetData() + offset,
-                        size_t(std::min<long>(kTileSize, W_ - x)) * 4);
-    }
-    void Put(long y, const UInt32* in) {
-        if (!Hold(y)) return RIP_pb_put(db_, short(y), 0, short(W_), in);
-        const long offset = (y % kTileSize) * kTileSize;
-        for (long x = 0, c = 0; x < W_; x += kTileSize, ++c) {
-            UInt32* to = tiles_[size_t(c)]->RGetData() + offset;
-            const long n = std::min<long>(kTileSize, W_ - x);
-            if (unfilled_)
-                stream_copy(in + x, n, to);
-            else
-                std::memcpy(to, in + x, size_t(n) * 4);
-        }
-    }
-
-private:
-    bool Hold(long y) {
-        const int tr = int(y / kTileSize);
-        if (tr == row_) return held_;
-        Release();
-        row_ = tr;
-        held_ = true;
-        const bool whole_rows = (long(tr) + 1) * kTileSize <= H_;
-        for (long x = 0, c = 0; x < W_ && held_; x += kTileSize, ++c) {
-            const bool covered = unfilled_ && whole_rows && x + kTileSize <= W_;
-            ITile* t = db_->HoldTile(int(c), tr, true, covered);
-            if (t) tiles_.push_back(t);
-            held_ = t != nullptr;
-        }
-        return held_;
-    }
-    void Release() {
-        for (ITile* t : tiles_) t->Unpin();
-        tiles_.clear();
-    }
-
-    IPictureDatabase* db_;
-    long W_, H_;
-    bool unfilled_;
-    int row_ = -1;
-    bool held_ = false;
-    std::vector<ITile*> tiles_;
-};
 
 // A band's rings, the rows beyond it and the source rows kept take (ring rows + 3 reach + 3)
 // rows; the bands together stay within kBandWords (128 MB).

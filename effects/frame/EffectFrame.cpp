@@ -1,6 +1,9 @@
 #include "effects/frame/EffectFrame.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
@@ -19,6 +23,8 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/transform/Distortion.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/qd/QDDrawing.h"
@@ -31,6 +37,7 @@ namespace {
 
 EffectServices gServices;
 bool gFailBuffers = false;
+int gRowsTeam = 0;
 
 enum : int { kBusyCursor = 4, kArrowCursor = -1 };
 enum : short { kOK = 1, kCancel = 2, kPreviewItem = 3 };
@@ -114,6 +121,7 @@ bool effect_target(EffectRun& run, bool played_back, bool always_ask) {
 
 void effect_open_undo(const EffectRun& run, short token, bool inner) {
     Rect r = run.rect;
+    const UndoSaveTeam team(effect_rows_workers(long(r.right) - r.left, long(r.bottom) - r.top));
 
     if (run.to_layer) {
         if (inner) save_floating_for_undo_inner(run.doc, &r, run.channel, token);
@@ -126,6 +134,100 @@ void effect_open_undo(const EffectRun& run, short token, bool inner) {
     undo_stack_entry* e = run.doc ? newest_entry(&run.doc->undo_queue) : nullptr;
     if (e && run.mask_byte && e->name_token == token) e->mask_only = 1;
 }
+
+int effect_rows_workers(long width, long rows) {
+    if (omp_in_parallel()) return 1;
+    if (gRowsTeam > 0) return gRowsTeam;
+    return width * rows < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+}
+
+void effect_rows_team(int workers) { gRowsTeam = workers; }
+
+bool effect_rect_inside(const picture* p, const Rect& r) {
+    return p && r.top >= 0 && r.left >= 0 && r.bottom <= p->height && r.right <= p->width &&
+           r.top < r.bottom && r.left < r.right;
+}
+
+bool effect_report_rows(const std::atomic<long>& done, long rows, const std::atomic<bool>* ended) {
+    bool asked = false;
+    for (long d; (d = done.load(std::memory_order_relaxed)) < rows && !(ended && ended->load());
+         std::this_thread::yield())
+        if (wk_fraction(int(d * 65536L / rows), true)) {
+            asked = true;
+            if (ended) break;
+        }
+    return asked;
+}
+
+namespace {
+
+// The rows of rect of target through a banded rule, on a team: each tile's part is one piece,
+// taken by one thread alone (its first write completes the tile's undo copy, which two writers
+// would not do safely), and changed in the tile where it lies. The calling thread takes the
+// first piece, reports the rows done until the last and takes a stop; the other threads leave
+// their pieces at its word.
+RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const EffectRule& rule,
+                    int workers) {
+    const int pieces = tile_pieces(rect);
+    const long rows =
+        long(rect.bottom - rect.top) * ((rect.right - 1) / kTileSize - rect.left / kTileSize + 1);
+    workers = std::min(workers, pieces);
+    std::atomic<long> done{0};
+    std::atomic<bool> stop{false}, short_of_memory{false};
+    auto change = [&](UInt32* run, long count, short v, short h) {
+        if (rule.apply_at)
+            rule.apply_at(rule.context, run, count, v, h);
+        else
+            rule.apply(rule.context, run, count, mask_byte);
+    };
+    // A stop already asked for ends the run before any row changes.
+    if (!rule.silent && wk_fraction(0, true)) stop = true;
+    std::atomic<int> next{1};
+#pragma omp parallel num_threads(workers)
+    {
+        std::unique_ptr<UInt32[]> row;
+        for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
+            if (stop.load(std::memory_order_relaxed)) continue;
+            const TilePiece p = tile_piece(rect, i);
+            const short n = short(p.right - p.left);
+            const bool reports = omp_get_thread_num() == 0 && !rule.silent;
+            long local = 0;
+            auto one = [&](UInt32* run, short y) {
+                change(run, n, y, p.left);
+                // The count is shared once a piece; the calling thread adds its own rows so far.
+                ++local;
+                if (reports && wk_fraction(int((done.load(std::memory_order_relaxed) + local - 1) *
+                                               65536L / rows),
+                                           true))
+                    stop = true;
+                return !stop.load(std::memory_order_relaxed);
+            };
+            if (!each_piece_row(target->pd, p, true, one)) {
+                if (!row) row.reset(new (std::nothrow) UInt32[kTileSize]);
+                if (!row) {
+                    short_of_memory = stop = true;
+                    continue;
+                }
+                for (short y = p.top; y < p.bottom; ++y) {
+                    RIP_pb_get(target->pd, y, p.left, n, row.get());
+                    const bool more = one(row.get(), y);
+                    RIP_pb_put(target->pd, y, p.left, n, row.get());
+                    if (!more) break;
+                }
+            }
+            done.fetch_add(local, std::memory_order_relaxed);
+        }
+        if (omp_get_thread_num() == 0 && !rule.silent && effect_report_rows(done, rows, &stop))
+            stop = true;
+    }
+    const DocumentServices& ds = document_services();
+    if (!rule.silent && ds.wk_done) ds.wk_done();
+    if (short_of_memory) memory_alert();
+    if (stop && !rule.silent) undo(true);
+    return short_of_memory ? RowsEnd::NoMemory : stop ? RowsEnd::Stopped : RowsEnd::Done;
+}
+
+}  // namespace
 
 RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
                     const EffectRule& rule) {
@@ -153,6 +255,11 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         unsigned char name[256] = {0};
         if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
         if (ds.wk_start) ds.wk_start(name);
+    }
+    if (rule.banded && !preview && !plane && !masked && target->pd.valid() &&
+        effect_rect_inside(target, rect)) {
+        // On one worker as well: the tiles are changed where they lie, not copied out and back.
+        return banded_rows(target, rect, mask_byte, rule, effect_rows_workers(width, height));
     }
     UInt32* row = fresh.get();
     for (short r = rect.top; r < rect.bottom; ++r) {

@@ -7,10 +7,12 @@
 // records the effect's token. Main thread only; two runs never overlap.
 #pragma once
 
+#include <atomic>
+
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
-#include "platform/ui/Menus.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 class canvas;
@@ -104,6 +106,10 @@ struct EffectRule {
     // Rules that need the row's place (the target's row and first column) use this in place
     // of apply.
     void (*apply_at)(const void* context, UInt32* row, long count, short v, short h) = nullptr;
+    // Each word changes on its own (a row may be given a piece at a time) and the rule may run
+    // on several threads at once: the rows of a large target, not blended through a mask, then
+    // go a tile's part at a time on a team.
+    bool banded = false;
 };
 
 enum class RowsEnd { Done, Stopped, NoMemory };
@@ -115,6 +121,18 @@ enum class RowsEnd { Done, Stopped, NoMemory };
 // undo record is then discarded too, so that the run ends as a stopped one.
 RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
                     const EffectRule& rule);
+
+// The workers a pass over whole rows of width x rows pixels runs on: one for a small area or
+// inside another parallel region, else those the machine's other work leaves.
+int effect_rows_workers(long width, long rows);
+// Whether r lies within p (whose tiles a team's pieces then are).
+bool effect_rect_inside(const picture* p, const Rect& r);
+// Test hook: passes over whole rows run on this many workers (0: as effect_rows_workers says).
+void effect_rows_team(int workers);
+// On the calling thread of a team, its own rows done: the rows the team has done (of rows)
+// reported while the others finish them. With ended, it returns at a stop asked or once ended
+// is set (the team leaving its rows). True when a stop was asked.
+bool effect_report_rows(const std::atomic<long>& done, long rows, const std::atomic<bool>* ended);
 
 // The closing step of a run whose rows all went: the undo record closed, the area redrawn, the
 // document marked changed, the menus brought up to date, then the effect recorded.

@@ -1,11 +1,16 @@
 #include "effects/tonal/Equalize.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "core/FixedMath.h"
@@ -14,6 +19,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/TonalDialogs.h"
 #include "effects/tonal/TransferTables.h"
@@ -55,6 +61,55 @@ void table_to_all() {
     for (int t = 1; t < 4; ++t) std::copy(transfer_table_red, transfer_table_red + 256, transfer_table_red + t * 256);
 }
 
+// The luminance counts of rect of p added to popularity on a team: each thread counts the
+// tiles' parts it takes into its own tables, the tables summed at the end. The calling thread
+// takes the first part and reports the rows done until the last; true when a stop was asked
+// (the counting goes on).
+bool count_on_team(picture* p, const Rect& rect, int workers) {
+    const int pieces = tile_pieces(rect);
+    const long rows =
+        long(rect.bottom - rect.top) * ((rect.right - 1) / kTileSize - rect.left / kTileSize + 1);
+    workers = std::min(workers, pieces);
+    std::vector<LuminanceCounter> counters(static_cast<size_t>(workers));
+    std::atomic<long> done{0};
+    bool stop = false;
+    std::atomic<int> next{1};
+#pragma omp parallel num_threads(workers)
+    {
+        LuminanceCounter& mine = counters[size_t(omp_get_thread_num())];
+        UInt32 row[kTileSize];
+        for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
+            const TilePiece piece = tile_piece(rect, i);
+            const int n = piece.right - piece.left;
+            const bool reports = omp_get_thread_num() == 0;
+            long local = 0;
+            auto one = [&](const UInt32* run, short) {
+                mine.Add(run, n);
+                // The count is shared once a piece; the calling thread adds its own rows so far.
+                ++local;
+                if (reports && wk_fraction(int((done.load(std::memory_order_relaxed) + local - 1) *
+                                               65536L / rows),
+                                           true))
+                    stop = true;
+                return true;
+            };
+            // A constant tile is read from its value, not made.
+            const int at = piece.col + piece.row * p->pd->RGetXTiles();
+            if (p->pd->RGetTileControl(at)->IsConstant() ||
+                !each_piece_row(p->pd, piece, false, one)) {
+                for (short y = piece.top; y < piece.bottom; ++y) {
+                    RIP_pb_get(p->pd, y, piece.left, short(n), row);
+                    one(row, y);
+                }
+            }
+            done.fetch_add(local, std::memory_order_relaxed);
+        }
+        if (omp_get_thread_num() == 0 && effect_report_rows(done, rows, nullptr)) stop = true;
+    }
+    for (const LuminanceCounter& c : counters) c.AddTo(popularity);
+    return stop;
+}
+
 }  // namespace
 
 void compute_equalize_table(UInt8* table) {
@@ -84,16 +139,21 @@ bool compute_histogram(picture* p, const Rect& rect) {
     if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, kCountingTitle);
     if (ds.wk_start) ds.wk_start(name);
     bool stop = false;
-    for (short r = rect.top; r < rect.bottom; ++r) {
-        if (plane) {
-            get_mask_span(plane, r, rect.left, width, row.get(), 3);
-            for (short i = 0; i < width; ++i) ++popularity[row[size_t(i)] >> 24];
-        } else {
-            RIP_pb_get(p->pd, r, rect.left, width, row.get());
-            count_luminance_bins(row.get(), width, popularity);
+    // On one worker as well: the tiles are read where they lie, not copied out row by row.
+    if (!plane && p->pd.valid() && effect_rect_inside(p, rect)) {
+        stop = count_on_team(p, rect, effect_rows_workers(width, rows));
+    } else {
+        for (short r = rect.top; r < rect.bottom; ++r) {
+            if (plane) {
+                get_mask_span(plane, r, rect.left, width, row.get(), 3);
+                for (short i = 0; i < width; ++i) ++popularity[row[size_t(i)] >> 24];
+            } else {
+                RIP_pb_get(p->pd, r, rect.left, width, row.get());
+                count_luminance_bins(row.get(), width, popularity);
+            }
+            // A stop asked for is kept for the dialog; the counting runs to the last row.
+            if (wk_fraction(int((long(r) - rect.top) * 65536L / rows), true)) stop = true;
         }
-        // A stop asked for is kept for the dialog; the counting runs to the last row.
-        if (wk_fraction(int((long(r) - rect.top) * 65536L / rows), true)) stop = true;
     }
     if (ds.wk_done) ds.wk_done();
     if (stop) aborted = true;

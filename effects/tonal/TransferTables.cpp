@@ -147,6 +147,7 @@ TransferEnd apply_transfer_tables(short kind, bool entire, short title) {
     // A canvas always keeps the channel's plane; a layer only for a channel target.
     if (kind) effect_open_undo(run, kind, !run.to_layer || run.channel);
     EffectRule rule{transfer_apply, nullptr, true, kind == 0};
+    rule.banded = true;
     const RowsEnd end = effect_rows(run.target, run.rect, run.masked, false, title, rule);
     if (end == RowsEnd::NoMemory) return TransferEnd::NoMemory;
     if (end == RowsEnd::Stopped) return TransferEnd::Stopped;

@@ -104,8 +104,10 @@ public:
     // top..bottom and columns left..right (tile units) into undo, by handing over their slots
     // (alias) or by copying; save one tile before its first change; write dirty tiles in slot
     // order; exchange the saved tiles with undo's. Called on the undo database: end the
-    // sharing, read the picture as it was, the rectangle of the saved tiles.
-    bool alias_db(bool alias, IPictureDatabase* undo, int top, int left, int bottom, int right);
+    // sharing, read the picture as it was, the rectangle of the saved tiles. Copies go on
+    // workers threads, each tile copied by one.
+    bool alias_db(bool alias, IPictureDatabase* undo, int top, int left, int bottom, int right,
+                  int workers = 1);
     int cleanup_aliased_pdb();
     void flush_database();
     bool TouchTile(IPictureDatabase* undo, short col, short row);
@@ -179,6 +181,9 @@ private:
     void complete_pending_tile(int col, int row);
     // Called on the undo database: saves the rest of its partial tile of (col, row) from layer.
     bool complete_entry(IPictureDatabase* layer, int col, int row);
+    // alias_db's copies of the tiles of rows top..bottom, columns left..right, on workers threads.
+    bool copy_for_undo(IPictureDatabase* undo, int top, int left, int bottom, int right,
+                       int workers);
     // Makes undo the copy that holds this layer's tiles in part, and lets go of the one before.
     void link_pending(IPictureDatabase* undo);
     void unlink_pending();

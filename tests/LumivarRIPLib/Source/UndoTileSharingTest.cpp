@@ -432,6 +432,48 @@ TEST_F(PartialUndo, WholeTileSavesAndWholeReadersCompleteThePartTiles) {
     EXPECT_EQ(Pixels(layer), before);
 }
 
+// A copy on a team saves each tile of the rectangle once, the tiles saved in part completed,
+// as one worker does.
+TEST_F(PartialUndo, ACopyOnAnyTeamSavesEveryTileAndCompletesThePartTiles) {
+    const std::vector<UInt32> before = Pixels(layer);
+    for (int workers : {1, 2, 3, 5}) {
+        IPictureDatabase* undo = Make(kW, kH);
+        CornerStroke(undo, UInt32(2 + workers));
+        ASSERT_TRUE(Entry(undo, 0, 0)->IsPartial()) << workers;
+        ASSERT_TRUE(layer->alias_db(false, undo, 0, 0, 1, 1, workers)) << workers;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col) {
+                EXPECT_TRUE(Entry(undo, col, row)->IsUndone()) << workers;
+                EXPECT_FALSE(Entry(undo, col, row)->IsPartial()) << workers;
+            }
+        EXPECT_EQ(Pixels(undo), before) << workers;
+        EXPECT_EQ(Combined(undo), before) << workers;
+        Swap(undo);
+        EXPECT_EQ(Pixels(layer), before) << workers;
+        Dispose(undo);
+    }
+    // Five tiles across, three down, of which the middle row and four columns are saved.
+    IPictureDatabase* wide = Make(1200, 720);
+    FillPattern(wide, 1200, 720, 9);
+    for (int workers : {2, 3, 5}) {
+        IPictureDatabase* undo = Make(1200, 720);
+        ASSERT_TRUE(wide->alias_db(false, undo, 1, 1, 1, 4, workers)) << workers;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 5; ++col)
+                EXPECT_EQ(Entry(undo, col, row)->IsUndone(), row == 1 && col >= 1) << workers;
+        FillPattern(wide, 1200, 720, 10);
+        std::vector<UInt32> line(1200);
+        int bad = 0;
+        for (int y = 240; y < 480; ++y) {
+            undo->pb_get_combined(wide, short(y), 240, 960, line.data());
+            for (int x = 0; x < 960; ++x) bad += line[size_t(x)] != Pattern(y, 240 + x, 9);
+        }
+        EXPECT_EQ(bad, 0) << workers;
+        FillPattern(wide, 1200, 720, 9);
+        Dispose(undo);
+    }
+}
+
 TEST_F(PartialUndo, ClearingOrDisposingEitherSideLeavesNothingHanging) {
     const std::vector<UInt32> before = Pixels(layer);
     IPictureDatabase* undo = Make(kW, kH);

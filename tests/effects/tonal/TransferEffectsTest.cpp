@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/TileToView.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
 #include "core/FixedMath.h"
+#include "core/ToneTables.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -23,7 +25,6 @@
 #include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/TransferTables.h"
-#include "document/DocumentServices.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptText.h"
@@ -438,6 +439,119 @@ TEST_F(TransferEffects, ASelectedChannelPassesThroughTheBlueTableAndTheColoursSt
     EXPECT_EQ(v, UInt8(30 * 5 + 20)) << "undo puts the channel back";
     doc->selected_mask = nullptr;
     install_undo_services(nullptr);
+}
+
+// Passes go a tile's part at a time on a team: the counts, every pixel and what undo puts back
+// are those of the plain rules on one worker and the same on any team, over sizes that end
+// inside a tile, a rectangle that starts and ends inside tiles, and a stop part way.
+TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
+    struct Size {
+        short height, width;
+    } sizes[] = {{481, 250}, {241, 7}, {720, 481}, {239, 1000}, {962, 243}};
+    popularity = popularity ? popularity : new UInt32[256]();
+    canvas* kept = canvas::main_buffer;
+    struct Ends {
+        canvas* kept;
+        ~Ends() {
+            effect_rows_team(0);
+            install_document_services(nullptr);
+            canvas::main_buffer = kept;
+        }
+    } ends{kept};
+    // A rule whose words depend on their place, so that a run given to the wrong column or row,
+    // missed or given twice, shows.
+    EffectRule placed;
+    placed.banded = true;
+    placed.apply_at = [](const void*, UInt32* row, long n, short v, short h) {
+        for (long i = 0; i < n; ++i)
+            row[i] = row[i] * 2654435761u + UInt32(v) * 4099u + UInt32(h + i);
+    };
+    for (const Size& size : sizes) {
+        canvas* big = make_picture(size.height, size.width, "", 0xFFFFFFFF, false);
+        ASSERT_NE(big, nullptr);
+        canvas::main_buffer = big;
+        for (short y = 0; y < size.height; ++y) {
+            std::vector<UInt32> row(size_t(size.width));
+            for (short x = 0; x < size.width; ++x)
+                row[size_t(x)] =
+                    0xFF000000u | ((UInt32(x * 7 + y * 3) * 2654435761u) >> 8 & 0x3F7F9F);
+            RIP_pb_put(big->pd, y, 0, size.width, row.data());
+        }
+        auto pixels = [&] {
+            std::vector<UInt32> out(size_t(size.width) * size.height);
+            for (short y = 0; y < size.height; ++y)
+                RIP_pb_get(big->pd, y, 0, size.width, out.data() + size_t(y) * size_t(size.width));
+            return out;
+        };
+        const std::vector<UInt32> before = pixels();
+        const Rect whole{0, 0, size.height, size.width};
+        const Rect inner{short(std::min(17, size.height - 1)), short(std::min(3, size.width - 1)),
+                         short(size.height - 5), short(size.width - 2)};
+        std::vector<UInt32> counts, equalized, placed_rows;
+        SInt16 black = 0, white = 0;
+        for (int workers : {1, 2, 3, 5}) {
+            const std::string at = std::to_string(size.height) + " x " +
+                                   std::to_string(size.width) + " on " + std::to_string(workers);
+            effect_rows_team(workers);
+            ASSERT_TRUE(compute_histogram(big, whole)) << at;
+            const std::vector<UInt32> c(popularity, popularity + 256);
+            ASSERT_TRUE(apply_equalization(true)) << at;
+            const std::vector<UInt32> e = pixels();
+            ASSERT_FALSE(emptyqueue(&big->undo_queue)) << at;
+            undo(false);
+            EXPECT_EQ(pixels(), before) << at << ": undo";
+            dispose_undo_queue(&big->redo_queue);
+            ASSERT_EQ(effect_rows(big, inner, false, false, 0, placed), RowsEnd::Done) << at;
+            const std::vector<UInt32> p = pixels();
+            big->pd->pb_put_rect(&whole, before.data());
+            if (workers == 1) {
+                counts = c, equalized = e, placed_rows = p, black = marker1, white = marker2;
+                // One worker against the plain rules, pixel by pixel.
+                std::vector<UInt32> bins(256, 0), table_pixels = before, placed_pixels = before;
+                UInt8 table[256];
+                compute_equalize_table(table);
+                for (size_t i = 0; i < before.size(); ++i) {
+                    const UInt32 v = before[i];
+                    ++bins[size_t(luminance_bin(v))];
+                    table_pixels[i] = (v & 0xFF000000u) | UInt32(table[(v >> 16) & 0xFF]) << 16 |
+                                      UInt32(table[(v >> 8) & 0xFF]) << 8 | table[v & 0xFF];
+                    const int y = int(i / size_t(size.width)), x = int(i % size_t(size.width));
+                    if (y >= inner.top && y < inner.bottom && x >= inner.left && x < inner.right)
+                        placed_pixels[i] = v * 2654435761u + UInt32(y) * 4099u + UInt32(x);
+                }
+                EXPECT_EQ(c, bins) << at;
+                EXPECT_EQ(e, table_pixels) << at;
+                EXPECT_EQ(p, placed_pixels) << at;
+                EXPECT_NE(e, before) << at;
+                continue;
+            }
+            EXPECT_EQ(c, counts) << at;
+            EXPECT_EQ(marker1, black) << at;
+            EXPECT_EQ(marker2, white) << at;
+            EXPECT_EQ(e, equalized) << at;
+            EXPECT_EQ(p, placed_rows) << at;
+        }
+        // Stopped part way on a team: every row back, nothing kept to undo.
+        static int reports = 0;
+        reports = 0;
+        DocumentServices s{};
+        s.wk_fraction = [](float) { return ++reports > 3; };
+        install_document_services(&s);
+        effect_rows_team(3);
+        marker1 = 10;
+        marker2 = 200;
+        EXPECT_FALSE(apply_equalization(true));
+        EXPECT_GT(reports, 3);
+        EXPECT_EQ(pixels(), before) << size.height << " x " << size.width << ": stopped";
+        EXPECT_TRUE(emptyqueue(&big->undo_queue));
+        install_document_services(nullptr);
+        aborted = false;
+        effect_rows_team(0);
+        dispose_undo_queue(&big->undo_queue);
+        dispose_undo_queue(&big->redo_queue);
+        dispose_picture(big);
+    }
+    canvas::main_buffer = kept;
 }
 
 // The text form of Correct Colors read from a stream, as an imported script is.
