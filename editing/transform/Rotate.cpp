@@ -312,6 +312,49 @@ void narrow_base(UInt32* words, long n, long i) {
     narrow_base(words, n, i);
 }
 
+// out[c * out_stride + r] = in[r * in_stride + c] for r below rows and c below columns.
+void transpose_base(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
+                    long columns) {
+    for (long r = 0; r < rows; ++r)
+        for (long c = 0; c < columns; ++c)
+            out[size_t(c) * size_t(out_stride) + size_t(r)] = in[size_t(r) * size_t(in_stride) + size_t(c)];
+}
+
+// The same, eight by eight in vector lanes, the edges value by value.
+[[gnu::target("avx2")]] void transpose_wide(const UInt32* in, long in_stride, UInt32* out,
+                                            long out_stride, long rows, long columns) {
+    const long R = rows & ~7L, C = columns & ~7L;
+    for (long r = 0; r < R; r += 8)
+        for (long c = 0; c < C; c += 8) {
+            __m256i x[8], y[8];
+            for (int k = 0; k < 8; ++k)
+                x[k] = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(in + size_t(r + k) * size_t(in_stride) + size_t(c)));
+            for (int k = 0; k < 8; k += 2) {
+                y[k] = _mm256_unpacklo_epi32(x[k], x[k + 1]);
+                y[k + 1] = _mm256_unpackhi_epi32(x[k], x[k + 1]);
+            }
+            for (int k = 0; k < 8; k += 4) {
+                x[k] = _mm256_unpacklo_epi64(y[k], y[k + 2]);
+                x[k + 1] = _mm256_unpackhi_epi64(y[k], y[k + 2]);
+                x[k + 2] = _mm256_unpacklo_epi64(y[k + 1], y[k + 3]);
+                x[k + 3] = _mm256_unpackhi_epi64(y[k + 1], y[k + 3]);
+            }
+            // x[0..3] hold columns 0, 1, 2, 3 (low half) and 4, 5, 6, 7 (high half) of rows
+            // 0-3, x[4..7] the same of rows 4-7.
+            for (int k = 0; k < 4; ++k) {
+                y[k] = _mm256_permute2x128_si256(x[k], x[k + 4], 0x20);
+                y[k + 4] = _mm256_permute2x128_si256(x[k], x[k + 4], 0x31);
+            }
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(out + size_t(c + k) * size_t(out_stride) + size_t(r)), y[k]);
+        }
+    if (C < columns) transpose_base(in + C, in_stride, out + size_t(C) * size_t(out_stride), out_stride, R, columns - C);
+    if (R < rows)
+        transpose_base(in + size_t(R) * size_t(in_stride), in_stride, out + R, out_stride, rows - R, columns);
+}
+
 bool has_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -329,7 +372,16 @@ void narrow_to_bytes(UInt32* words, long n) {
     if (has_avx2()) return narrow_wide(words, n);
     narrow_base(words, n, 0);
 }
+void transpose(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
+               long columns) {
+    if (has_avx2()) return transpose_wide(in, in_stride, out, out_stride, rows, columns);
+    transpose_base(in, in_stride, out, out_stride, rows, columns);
+}
 #else
+void transpose(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
+               long columns) {
+    transpose_base(in, in_stride, out, out_stride, rows, columns);
+}
 MixRunFn colour_run() { return mix_colour_run_base; }
 MixRunFn depth_run() { return mix_depth_run_base; }
 ByteRunFn byte_run() { return mix_byte_run_base; }
@@ -699,16 +751,12 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                     __builtin_prefetch(line);
             }
             const UInt32* from = strip_row(i0 / kColumnBlock, q0);
-            for (long j = 0; j < Q; ++j, from += kColumnBlock)
-                for (long b = 0; b < n; ++b) gathered[size_t(b) * size_t(Q) + size_t(j)] = from[b];
+            transpose(from, kColumnBlock, gathered, Q, Q, n);
             for (long b = 0; b < n; ++b)
                 skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2, column_shifts[size_t(i0 + b)],
                           &shifted[size_t(b) * size_t(R)], r0, r1, fill,
                           column_weights[size_t(i0 + b)]);
-            for (long r = 0; r < R; ++r)
-                for (long b = 0; b < n; ++b)
-                    rows_of_band[size_t(r) * size_t(W1) + size_t(i0 + b)] =
-                        shifted[size_t(b) * size_t(R) + size_t(r)];
+            transpose(shifted, R, rows_of_band + i0, W1, n, R);
         }
         k.held = band;
     };
