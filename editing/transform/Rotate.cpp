@@ -395,10 +395,7 @@ struct PassPlaneStore {
     std::unique_ptr<UInt32[]> one;
     size_t one_size = 0;
     int kept = 0;
-    void release() {
-        one.reset();
-        one_size = 0;
-    }
+    void release();
 };
 PassPlaneStore pass_planes;
 
@@ -552,13 +549,39 @@ void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destinat
 
 namespace {
 
+// A worker's buffer, at least as large as asked, its values left as they were: every pass
+// writes what it reads, and the pages are first touched by the worker using them.
+template <class T>
+struct ScratchBuffer {
+    std::unique_ptr<T[]> p;
+    size_t size = 0;
+    void at_least(size_t n) {
+        if (size >= n) return;
+        p.reset();
+        size = 0;
+        p.reset(new T[n]);
+        size = n;
+    }
+    T* data() { return p.get(); }
+    T& operator[](size_t i) { return p[i]; }
+};
+
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
-    std::vector<UInt32> in, first, columns, shifted, band, out;
-    std::vector<UInt8> bytes;
-    std::vector<std::pair<long, long>> reads;  // a band's first-pass rows, a column block each
+    ScratchBuffer<UInt32> in, first, columns, shifted, band, out;
+    ScratchBuffer<UInt8> bytes;
+    ScratchBuffer<std::pair<long, long>> reads;  // a band's first-pass rows, a column block each
     long held = -1;  // the band whose column shear the band holds
 };
+
+// The workers' buffers, kept from plane to plane while a turn lasts, as the first shear's plane.
+std::vector<PassScratch> kept_scratch;
+
+void PassPlaneStore::release() {
+    one.reset();
+    one_size = 0;
+    std::vector<PassScratch>().swap(kept_scratch);
+}
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
 // kReportEvery-th step (each step worth `step` rows or columns), or on a team of workers taking
@@ -643,22 +666,23 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     auto strip_row = [&one, H](long strip, long j) {
         return one + (size_t(strip) * size_t(H) + size_t(j)) * size_t(kColumnBlock);
     };
-    std::vector<PassScratch> scratch;
+    std::vector<PassScratch> own_scratch;
+    std::vector<PassScratch>& scratch = pass_planes.kept > 0 ? kept_scratch : own_scratch;
     std::vector<double> offsets;
     std::vector<int> column_weights;
     std::vector<Shift> column_shifts;
     try {
         one = planes.first(size_t(strips) * size_t(kColumnBlock) * size_t(H));
-        scratch.resize(size_t(std::max(team, 1)));
+        if (scratch.size() < size_t(std::max(team, 1))) scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
-            k.in.resize(size_t(kReadRows) * size_t(W));
-            k.first.resize(size_t(kReadRows) * size_t(W1));
-            k.reads.resize(size_t(strips));
-            k.bytes.resize(size_t(W));
-            k.columns.resize(size_t(kColumnBlock) * size_t(kBandGather));
-            k.shifted.resize(size_t(kColumnBlock) * size_t(kBandRows));
-            k.band.resize(size_t(kBandRows) * size_t(W1));
-            if (!out.whole) k.out.resize(size_t(kBandRows) * size_t(W3));
+            k.in.at_least(size_t(kReadRows) * size_t(W));
+            k.first.at_least(size_t(kReadRows) * size_t(W1));
+            k.reads.at_least(size_t(strips));
+            k.bytes.at_least(size_t(W));
+            k.columns.at_least(size_t(kColumnBlock) * size_t(kBandGather));
+            k.shifted.at_least(size_t(kColumnBlock) * size_t(kBandRows));
+            k.band.at_least(size_t(kBandRows) * size_t(W1));
+            if (!out.whole) k.out.at_least(size_t(kBandRows) * size_t(W3));
         }
         offsets.resize(size_t(H2));
         column_weights.resize(size_t(W1));
