@@ -938,11 +938,10 @@ TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long co
             if (!mask)
                 return d->pb_put_block(short(row + first), short(column), short(count), short(w),
                                        rows, &whole);
-            for (long y = 0; y < count; ++y, rows += w) {
-                narrow_to_bytes(rows, w);
-                d->pb_put_mask_packed(short(row + first + y), short(column), short(w),
-                                      reinterpret_cast<const UInt8*>(rows), &whole);
-            }
+            // Packed in place, the band's rows of bytes one after another.
+            narrow_to_bytes(rows, count * w);
+            d->pb_put_mask_packed_block(short(row + first), short(column), short(count),
+                                        short(w), reinterpret_cast<const UInt8*>(rows), &whole);
         }};
 }
 

@@ -447,6 +447,25 @@ void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const
     });
 }
 
+void IPictureDatabase::pb_put_mask_packed_block(short row, short x, short rows, short count,
+                                                const UInt8* in, const Rect* whole) {
+    if (!valid_ || !in || rows <= 0 || count <= 0) return;
+    const int r1 = std::min(int(row) + rows, kTileSize * yTiles_);
+    for (int r = std::max<int>(row, 0); r < r1;) {
+        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
+        eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+            PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kMaskTileWidth)));
+            ITile* t = pin.get();
+            if (!t) return;
+            const UInt8* from = in + size_t(r - row) * size_t(count) + size_t(pos);
+            UInt8* to = tileBytes(t) + (r % kTileSize) * kMaskTileWidth + start;
+            for (int y = r; y < rEnd; ++y, from += count, to += kMaskTileWidth)
+                std::memcpy(to, from, size_t(len));
+        });
+        r = rEnd;
+    }
+}
+
 void IPictureDatabase::pb_get_mask_column(short row, short x, short count, UInt32* out,
                                           short byteIndex) {
     if (!valid_ || !out || count <= 0 || x < 0 || x >= kMaskTileWidth * xTiles_) return;
