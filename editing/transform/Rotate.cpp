@@ -678,7 +678,7 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             k.in.at_least(size_t(kReadRows) * size_t(W));
             k.first.at_least(size_t(kReadRows) * size_t(W1));
             k.reads.at_least(size_t(strips));
-            k.bytes.at_least(size_t(W));
+            k.bytes.at_least(size_t(kReadRows) * size_t(W));
             k.columns.at_least(size_t(kColumnBlock) * size_t(kBandGather));
             k.shifted.at_least(size_t(kColumnBlock) * size_t(kBandRows));
             k.band.at_least(size_t(kBandRows) * size_t(W1));
@@ -904,10 +904,22 @@ PlaneRows plane_rows(picture_database& from, long row, long column, long w, bool
     };
 }
 
-// The rows of a layer mask over r (document pixels), the outside value where it holds none.
+// The rows of a layer mask over r (document pixels), the outside value where it holds none;
+// bytes holds kReadRows rows of them.
 PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
     const long w = r.right - r.left;
     return [&m, r, w](long first, long count, UInt32* out, UInt8* bytes) {
+        // Rows wholly on the mask's plane are read as one block, each tile taken once.
+        const Rect f = m.GetFullRect();
+        const long top = r.top + first;
+        if (m.pixels.valid() && count <= kReadRows && top >= f.top && top + count <= f.bottom &&
+            r.left >= f.left && r.right <= f.right) {
+            IPictureDatabase* d = m.pixels;
+            d->pb_get_mask_packed_block(short(top - f.top), short(r.left - f.left), short(count),
+                                        short(w), bytes);
+            std::copy(bytes, bytes + count * w, out);
+            return;
+        }
         for (long y = 0; y < count; ++y, out += w) {
             m.GetRow(short(r.top + first + y), r.left, short(w), bytes);
             std::copy(bytes, bytes + w, out);

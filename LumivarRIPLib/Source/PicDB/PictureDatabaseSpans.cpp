@@ -447,6 +447,29 @@ void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const
     });
 }
 
+void IPictureDatabase::pb_get_mask_packed_block(short row, short x, short rows, short count,
+                                                UInt8* out) {
+    if (!valid_ || !out || rows <= 0 || count <= 0) return;
+    const int r1 = std::min(int(row) + rows, kTileSize * yTiles_);
+    for (int r = std::max<int>(row, 0); r < r1;) {
+        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
+        eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+            UInt8* to = out + size_t(r - row) * size_t(count) + size_t(pos);
+            ITileControl* e = entry(tc, tr);
+            if (e->IsConstant()) {
+                const UInt32 v = e->GetConstValue();
+                for (int y = r; y < rEnd; ++y, to += count)
+                    for (int i = 0; i < len; ++i) to[i] = maskByteOf(v, start + i);
+            } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+                const UInt8* from = tileBytes(pin.get()) + (r % kTileSize) * kMaskTileWidth + start;
+                for (int y = r; y < rEnd; ++y, to += count, from += kMaskTileWidth)
+                    std::memcpy(to, from, size_t(len));
+            }
+        });
+        r = rEnd;
+    }
+}
+
 void IPictureDatabase::pb_put_mask_packed_block(short row, short x, short rows, short count,
                                                 const UInt8* in, const Rect* whole) {
     if (!valid_ || !in || rows <= 0 || count <= 0) return;

@@ -112,6 +112,16 @@ TEST_F(Spans, MaskBlockWritesPutWhatEachRowWritePuts) {
             by_rows->pb_get_mask_packed(r, 0, 1920, b.data(), false);
             ASSERT_EQ(a, b) << "row " << r;
         }
+        // Read back as a block, each row as a row read gives it, a constant tile's bytes
+        // included; what lies outside the grid stays as it was.
+        std::vector<UInt8> block(in.size(), 9), row(size_t(c.count));
+        by_block->pb_get_mask_packed_block(c.row, c.x, c.rows, c.count, block.data());
+        for (int r = 0; r < c.rows; ++r) {
+            std::fill(row.begin(), row.end(), UInt8(9));
+            by_block->pb_get_mask_packed(short(c.row + r), c.x, c.count, row.data(), false);
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.count)))
+                << "read row " << r;
+        }
     }
 }
 
