@@ -1093,11 +1093,19 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     const long W3 = p.w3;
     TurnedRows colour = rows_into(p, n->pd, n->data_top, n->data_left, false);
     colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
+        constexpr long kLook = 16;  // values tested together, which the compiler does in lanes
         for (long k = 0; k < count; ++k) {
             const UInt32* v = rows + size_t(k) * size_t(W3);
             auto showing = [&](long i) { return ((v[i] ^ constant) & 0xFF000000u) != 0; };
+            auto any_showing = [&](long i) {
+                UInt32 any = 0;
+                for (long j = 0; j < kLook; ++j) any |= v[i + j] ^ constant;
+                return (any & 0xFF000000u) != 0;
+            };
             long lo = 0, hi = W3 - 1;
+            while (lo + kLook <= W3 && !any_showing(lo)) lo += kLook;
             while (lo < W3 && !showing(lo)) ++lo;
+            while (hi - kLook >= lo && !any_showing(hi - kLook + 1)) hi -= kLook;
             while (hi > lo && !showing(hi)) --hi;
             shows[size_t(first + k)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
         }
