@@ -355,6 +355,23 @@ void transpose_base(const UInt32* in, long in_stride, UInt32* out, long out_stri
         transpose_base(in + size_t(R) * size_t(in_stride), in_stride, out + R, out_stride, rows - R, columns);
 }
 
+// rows lines of 16 words, each from `from` (stride apart) to `to`, one after another, the
+// lines on cache lines, written past the caches: the first shear's plane is read back only
+// after far more than they hold has been written.
+void put_lines_base(const UInt32* from, long stride, UInt32* to, long rows) {
+    for (long j = 0; j < rows; ++j, to += 16, from += stride) std::memcpy(to, from, 64);
+}
+
+[[gnu::target("avx2")]] void put_lines_wide(const UInt32* from, long stride, UInt32* to,
+                                            long rows) {
+    for (long j = 0; j < rows; ++j, to += 16, from += stride) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 8), b);
+    }
+}
+
 bool has_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -372,12 +389,22 @@ void narrow_to_bytes(UInt32* words, long n) {
     if (has_avx2()) return narrow_wide(words, n);
     narrow_base(words, n, 0);
 }
+void put_lines(const UInt32* from, long stride, UInt32* to, long rows) {
+    if (has_avx2()) return put_lines_wide(from, stride, to, rows);
+    put_lines_base(from, stride, to, rows);
+}
+// The lines put are seen by every thread after this (before the pass's end).
+void lines_done() { _mm_sfence(); }
 void transpose(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
                long columns) {
     if (has_avx2()) return transpose_wide(in, in_stride, out, out_stride, rows, columns);
     transpose_base(in, in_stride, out, out_stride, rows, columns);
 }
 #else
+void put_lines(const UInt32* from, long stride, UInt32* to, long rows) {
+    put_lines_base(from, stride, to, rows);
+}
+void lines_done() {}
 void transpose(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
                long columns) {
     transpose_base(in, in_stride, out, out_stride, rows, columns);
@@ -456,7 +483,11 @@ struct PassPlanes {
     ~PassPlanes() {
         if (pass_planes.kept == 0) pass_planes.release();
     }
-    UInt32* first(size_t n) const { return at_least(pass_planes.one, pass_planes.one_size, n); }
+    // On a cache line, so that each strip's row is one whole line.
+    UInt32* first(size_t n) const {
+        UInt32* p = at_least(pass_planes.one, pass_planes.one_size, n + 16);
+        return p + ((64 - reinterpret_cast<uintptr_t>(p) % 64) % 64) / sizeof(UInt32);
+    }
 };
 
 }  // namespace
@@ -723,12 +754,12 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                 UInt32* to = strip_row(b, j0);
                 const UInt32* from = &k.first[size_t(i0)];
                 if (m == kColumnBlock)
-                    for (long j = 0; j < n; ++j, to += kColumnBlock, from += W1)
-                        std::memcpy(to, from, sizeof(UInt32) * kColumnBlock);
+                    put_lines(from, W1, to, n);
                 else
                     for (long j = 0; j < n; ++j, to += kColumnBlock, from += W1)
                         std::copy_n(from, m, to);
             }
+            lines_done();
         });
     if (!rows) return false;
     // The column shear and the last row shear together, a band of result rows at a time: the
