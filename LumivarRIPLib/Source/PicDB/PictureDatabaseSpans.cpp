@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "core/KVMemCopy.h"
 #include "LumivarRIPLib/Source/PicDB/ScanLineIter.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
@@ -159,14 +160,20 @@ void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols
     eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
                    [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
                        const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
-                       PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kTileSize)));
+                       const bool fresh = covers(whole, tc, tr, kTileSize);
+                       PinnedTile pin(pin_tile(tc, tr, true, fresh));
                        if (ITile* t = pin.get()) {
                            UInt32* d =
                                t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+                           // A tile written whole is not read back soon: past the caches.
                            for (int y = r; y < rEnd; ++y, from += cols, d += kTileSize)
-                               std::memcpy(d, from, size_t(cEnd - c) * 4);
+                               if (fresh)
+                                   KVstreamcopy32(from, cEnd - c, d);
+                               else
+                                   std::memcpy(d, from, size_t(cEnd - c) * 4);
                        }
                    });
+    if (whole) KVstorefence();
 }
 
 void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {
