@@ -283,8 +283,9 @@ using ByteRunFn = void (*)(const UInt32*, long, UInt32*, int);
         const __m512i b = _mm512_loadu_si512(v + i + 1);
         const __m512i d = _mm512_mullo_epi32(_mm512_sub_epi32(a, b), weight);
         // The zero-masked form: the plain one's undefined source trips the compiler's warning.
-        _mm512_storeu_si512(out + i, _mm512_add_epi32(b, _mm512_maskz_srai_epi32(
-                                                             __mmask16(0xFFFF), d, kByteWeightBits)));
+        _mm512_storeu_si512(
+            out + i,
+            _mm512_add_epi32(b, _mm512_maskz_srai_epi32(__mmask16(0xFFFF), d, kByteWeightBits)));
     }
     mix_byte_run_base(v + i, count - i, out + i, w);
 }
@@ -301,12 +302,13 @@ void narrow_base(UInt32* words, long n, long i) {
     const __m256i top = _mm256_set1_epi32(255);
     long i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m256i a = _mm256_min_epu32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i)), top);
+        const __m256i a =
+            _mm256_min_epu32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i)), top);
         const __m256i b = _mm256_min_epu32(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8)), top);
         const __m256i w = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-        const __m128i v = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        const __m128i v =
+            _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), v);
     }
     narrow_base(words, n, i);
@@ -317,7 +319,8 @@ void transpose_base(const UInt32* in, long in_stride, UInt32* out, long out_stri
                     long columns) {
     for (long r = 0; r < rows; ++r)
         for (long c = 0; c < columns; ++c)
-            out[size_t(c) * size_t(out_stride) + size_t(r)] = in[size_t(r) * size_t(in_stride) + size_t(c)];
+            out[size_t(c) * size_t(out_stride) + size_t(r)] =
+                in[size_t(r) * size_t(in_stride) + size_t(c)];
 }
 
 // The same, eight by eight in vector lanes, the edges value by value.
@@ -328,8 +331,8 @@ void transpose_base(const UInt32* in, long in_stride, UInt32* out, long out_stri
         for (long c = 0; c < C; c += 8) {
             __m256i x[8], y[8];
             for (int k = 0; k < 8; ++k)
-                x[k] = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(in + size_t(r + k) * size_t(in_stride) + size_t(c)));
+                x[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                    in + size_t(r + k) * size_t(in_stride) + size_t(c)));
             for (int k = 0; k < 8; k += 2) {
                 y[k] = _mm256_unpacklo_epi32(x[k], x[k + 1]);
                 y[k + 1] = _mm256_unpackhi_epi32(x[k], x[k + 1]);
@@ -347,12 +350,16 @@ void transpose_base(const UInt32* in, long in_stride, UInt32* out, long out_stri
                 y[k + 4] = _mm256_permute2x128_si256(x[k], x[k + 4], 0x31);
             }
             for (int k = 0; k < 8; ++k)
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(out + size_t(c + k) * size_t(out_stride) + size_t(r)), y[k]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(
+                                        out + size_t(c + k) * size_t(out_stride) + size_t(r)),
+                                    y[k]);
         }
-    if (C < columns) transpose_base(in + C, in_stride, out + size_t(C) * size_t(out_stride), out_stride, R, columns - C);
+    if (C < columns)
+        transpose_base(in + C, in_stride, out + size_t(C) * size_t(out_stride), out_stride, R,
+                       columns - C);
     if (R < rows)
-        transpose_base(in + size_t(R) * size_t(in_stride), in_stride, out + R, out_stride, rows - R, columns);
+        transpose_base(in + size_t(R) * size_t(in_stride), in_stride, out + R, out_stride, rows - R,
+                       columns);
 }
 
 // rows lines of 16 words, each from `from` (stride apart) to `to`, one after another, the
@@ -540,8 +547,8 @@ void skew_colour_span(const UInt32* v, long q0, long n, long m, const Shift& d, 
 }
 
 // weight, when not -1, is byte_weight's for the shift: the values are bytes and mix in integers.
-void skew_depth_span(const UInt32* v, long q0, long n, long m, const Shift& d, UInt32* out,
-                     long k0, long k1, UInt32 fill, int weight = -1) {
+void skew_depth_span(const UInt32* v, long q0, long n, long m, const Shift& d, UInt32* out, long k0,
+                     long k1, UInt32 fill, int weight = -1) {
     skew_span(
         v, q0, n, m, d, out, k0, k1, fill, [](UInt32 first, const Shift&) { return first; },
         [](UInt32 last, const Shift&) { return last; },
@@ -808,9 +815,9 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             const UInt32* from = strip_row(i0 / kColumnBlock, q0);
             transpose(from, kColumnBlock, gathered, Q, Q, n);
             for (long b = 0; b < n; ++b)
-                skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2, column_shifts[size_t(i0 + b)],
-                          &shifted[size_t(b) * size_t(R)], r0, r1, fill,
-                          column_weights[size_t(i0 + b)]);
+                skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2,
+                          column_shifts[size_t(i0 + b)], &shifted[size_t(b) * size_t(R)], r0, r1,
+                          fill, column_weights[size_t(i0 + b)]);
             transpose(shifted, R, rows_of_band + i0, W1, n, R);
         }
         k.held = band;
@@ -847,8 +854,8 @@ bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, U
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress,
-                       threads, bytes);
+    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress, threads,
+                       bytes);
 }
 
 }  // namespace
@@ -860,8 +867,8 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
         std::copy_n(&source[size_t(first) * size_t(p.w)], size_t(count) * size_t(p.w), out);
     };
     const size_t n = size_t(p.w) * size_t(p.h);
-    const bool bytes =
-        fill <= 255 && std::all_of(source.begin(), source.begin() + long(n), [](UInt32 v) { return v <= 255; });
+    const bool bytes = fill <= 255 && std::all_of(source.begin(), source.begin() + long(n),
+                                                  [](UInt32 v) { return v <= 255; });
     return rotate_whole(p, rows, kind, fill, result, progress, threads, bytes);
 }
 
@@ -963,8 +970,8 @@ PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
 bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind,
                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
     const bool mask = kind == PlaneKind::Mask;
-    return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result, progress, 0,
-                        mask && fill <= 255);
+    return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result, progress,
+                        0, mask && fill <= 255);
 }
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
@@ -983,8 +990,8 @@ TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long co
                                        rows, &whole);
             // Packed in place, the band's rows of bytes one after another.
             narrow_to_bytes(rows, count * w);
-            d->pb_put_mask_packed_block(short(row + first), short(column), short(count),
-                                        short(w), reinterpret_cast<const UInt8*>(rows), &whole);
+            d->pb_put_mask_packed_block(short(row + first), short(column), short(count), short(w),
+                                        reinterpret_cast<const UInt8*>(rows), &whole);
         }};
 }
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
-#include "core/KVMemCopy.h"
 #include "LumivarRIPLib/Source/PicDB/ScanLineIter.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileLocks.h"
+#include "core/KVMemCopy.h"
 
 namespace {
 

@@ -267,9 +267,9 @@ TEST(Skew, ByteMasksAndDepthsTurnToTheWholeShearsValues) {
         double degrees;
     };
     const double half_tangent = 2 * std::atan(0.5) * 180 / M_PI;
-    const Case cases[] = {{97, 61, 30},   {61, 97, -17.5},         {83, 41, half_tangent},
-                          {40, 77, 123},  {57, 57, -half_tangent}, {70, 33, 89.9},
-                          {33, 70, 45},   {120, 9, 7.25},          {9, 120, -61}};
+    const Case cases[] = {{97, 61, 30},  {61, 97, -17.5},         {83, 41, half_tangent},
+                          {40, 77, 123}, {57, 57, -half_tangent}, {70, 33, 89.9},
+                          {33, 70, 45},  {120, 9, 7.25},          {9, 120, -61}};
     for (const Case& c : cases) {
         std::vector<UInt32> plane(static_cast<size_t>(c.w * c.h));
         UInt32 seed = UInt32(c.w * 71 + c.h);
@@ -283,9 +283,9 @@ TEST(Skew, ByteMasksAndDepthsTurnToTheWholeShearsValues) {
             for (const UInt32 fill : {0u, 255u, 77u}) {
                 const std::vector<UInt32> want = reference_turn(plan, plane, kind, fill);
                 for (int threads : {1, 3}) {
-                    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " by " << c.degrees
-                                                    << " kind " << int(kind) << " fill " << fill
-                                                    << " on " << threads);
+                    SCOPED_TRACE(testing::Message()
+                                 << c.w << " x " << c.h << " by " << c.degrees << " kind "
+                                 << int(kind) << " fill " << fill << " on " << threads);
                     std::vector<UInt32> got;
                     ASSERT_TRUE(rotate_values(plan, plane, kind, fill, got, nullptr, threads));
                     ASSERT_EQ(got.size(), want.size());

@@ -119,7 +119,8 @@ TEST_F(Spans, MaskBlockWritesPutWhatEachRowWritePuts) {
         for (int r = 0; r < c.rows; ++r) {
             std::fill(row.begin(), row.end(), UInt8(9));
             by_block->pb_get_mask_packed(short(c.row + r), c.x, c.count, row.data(), false);
-            ASSERT_TRUE(std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.count)))
+            ASSERT_TRUE(
+                std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.count)))
                 << "read row " << r;
         }
     }
