@@ -25,6 +25,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -65,6 +66,11 @@ struct Document {
         UndoServices u = undo_services();
         u.copy_frisket_queue = copy_frisket_queue;
         install_undo_services(&u);
+        // As the program has them: a layer disposed (the turned one, undone) takes its mask's
+        // tiles back to the pool, rather than every round growing the pool by a new mask.
+        DocumentServices d{};
+        install_selection_document_services(d);
+        install_document_services(&d);
         doc = make_picture(short(h), short(w), "", 0xFF808080, false);
         canvas::main_buffer = doc;
         std::vector<UInt32> row(static_cast<size_t>(w));
@@ -101,6 +107,7 @@ struct Document {
         dispose_undo_queue(&doc->redo_queue);
         canvas::main_buffer = nullptr;
         dispose_picture(doc);
+        install_document_services(nullptr);
         install_undo_services(nullptr);
     }
     canvas* doc = nullptr;

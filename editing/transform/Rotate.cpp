@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <numeric>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -64,6 +67,8 @@ constexpr long kColumnBlock = 16;
 // more, and the block's columns' whole shifts, which differ by at most a value a column.
 constexpr long kBandRows = 32;
 constexpr long kBandGather = kBandRows + kColumnBlock + 4;
+// Column blocks between the one being shifted and the one whose rows are asked of memory.
+constexpr long kPrefetchBlocks = 2;
 constexpr UInt32 kDisplayDelay = 30;  // ticks
 constexpr long kReportEvery = 32;  // rows or columns between progress reports (a column block divides it)
 constexpr short kMessagesList = 1, kRotateTitle = 100;
@@ -108,11 +113,10 @@ inline UInt32 mix_mask(UInt32 a, UInt32 b, unsigned short w) {
 // only those the span reads need be there (q from k0 - g - 1 to k1 - g - 1, g the whole shift), so
 // a part of a shifted run has the values the whole run has there. out[0] is value k0.
 template <class First, class Last, class MixRun>
-void skew_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0, long k1,
-               UInt32 fill, First first, Last last, MixRun mix_run) {
+void skew_span(const UInt32* v, long q0, long n, long m, const Shift& sh, UInt32* out, long k0,
+               long k1, UInt32 fill, First first, Last last, MixRun mix_run) {
     k1 = std::min(k1, m);
     if (k1 <= k0) return;
-    const Shift sh = shift_of(d);
     long start = sh.g, skip = 0;
     if (start < 0) {  // the first -g source values fall before the destination
         skip = std::min(-start, std::max(n, 0L));
@@ -155,7 +159,49 @@ void mix_depth_run_base(const UInt32* v, long count, UInt32* out, const Shift& s
     for (long i = 0; i < count; ++i) out[i] = mix_depth(v[i], v[i + 1], s.f);
 }
 
+// Depths and masks whose values and fill are all at most 255 (a mask's bytes) mix by the same
+// truncated doubles, next + (current - next) * f. Where f lies at least 2^-22 from every fraction
+// k / q with q up to 255, the product lies at least |current - next| * 2^-22 from a whole number:
+// neither rounding of the doubles can carry it across one, and the weight w = f * 2^22 rounded
+// gives the same whole part in integers, next + (((current - next) * w) >> 22). Elsewhere (about
+// one fraction in a hundred) the doubles are used.
+constexpr int kByteWeightBits = 22;
+
+// The fractions k / q in 0 .. 1 with q up to 255, in order.
+const std::vector<double>& small_fractions() {
+    static const std::vector<double> all = [] {
+        std::vector<double> v;
+        for (int q = 1; q <= 255; ++q)
+            for (int k = 0; k <= q; ++k)
+                if (std::gcd(k, q) == 1) v.push_back(double(k) / double(q));
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return all;
+}
+
+// The integer weight of the shift's fraction for byte values, or -1 where the doubles decide.
+int byte_weight(const Shift& s) {
+    const double f = s.f;
+    if (!(f > 0 && f < 1)) return -1;
+    const std::vector<double>& all = small_fractions();
+    const auto at = std::lower_bound(all.begin(), all.end(), f);
+    constexpr double kClear = 1.0 / double(1 << kByteWeightBits);
+    if (at != all.end() && *at - f < kClear) return -1;
+    if (at != all.begin() && f - *(at - 1) < kClear) return -1;
+    return int(std::nearbyint(std::ldexp(f, kByteWeightBits)));
+}
+
+inline UInt32 mix_byte(UInt32 current, UInt32 next, int w) {
+    return UInt32(int(next) + (((int(current) - int(next)) * w) >> kByteWeightBits));
+}
+
+void mix_byte_run_base(const UInt32* v, long count, UInt32* out, int w) {
+    for (long i = 0; i < count; ++i) out[i] = mix_byte(v[i], v[i + 1], w);
+}
+
 using MixRunFn = void (*)(const UInt32*, long, UInt32*, const Shift&);
+using ByteRunFn = void (*)(const UInt32*, long, UInt32*, int);
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight values a step, every byte p of the earlier and q of the later one widened to 16 bits:
@@ -216,15 +262,164 @@ using MixRunFn = void (*)(const UInt32*, long, UInt32*, const Shift&);
     mix_depth_run_base(v + i, count - i, out + i, s);
 }
 
+[[gnu::target("avx2")]] void mix_byte_run_wide(const UInt32* v, long count, UInt32* out, int w) {
+    const __m256i weight = _mm256_set1_epi32(w);
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 1));
+        const __m256i d = _mm256_mullo_epi32(_mm256_sub_epi32(a, b), weight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi32(b, _mm256_srai_epi32(d, kByteWeightBits)));
+    }
+    mix_byte_run_base(v + i, count - i, out + i, w);
+}
+
+[[gnu::target("avx512f")]] void mix_byte_run_512(const UInt32* v, long count, UInt32* out, int w) {
+    const __m512i weight = _mm512_set1_epi32(w);
+    long i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i a = _mm512_loadu_si512(v + i);
+        const __m512i b = _mm512_loadu_si512(v + i + 1);
+        const __m512i d = _mm512_mullo_epi32(_mm512_sub_epi32(a, b), weight);
+        // The zero-masked form: the plain one's undefined source trips the compiler's warning.
+        _mm512_storeu_si512(
+            out + i,
+            _mm512_add_epi32(b, _mm512_maskz_srai_epi32(__mmask16(0xFFFF), d, kByteWeightBits)));
+    }
+    mix_byte_run_base(v + i, count - i, out + i, w);
+}
+
+// Words to bytes at most 255, in place: each step's words are read before its bytes, which lie
+// within words already read, are written.
+void narrow_base(UInt32* words, long n, long i) {
+    auto* bytes = reinterpret_cast<UInt8*>(words);
+    for (; i < n; ++i) bytes[i] = UInt8(std::min<UInt32>(words[i], 255));
+}
+
+[[gnu::target("avx2")]] void narrow_wide(UInt32* words, long n) {
+    auto* bytes = reinterpret_cast<UInt8*>(words);
+    const __m256i top = _mm256_set1_epi32(255);
+    long i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a =
+            _mm256_min_epu32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i)), top);
+        const __m256i b = _mm256_min_epu32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8)), top);
+        const __m256i w = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        const __m128i v =
+            _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), v);
+    }
+    narrow_base(words, n, i);
+}
+
+// out[c * out_stride + r] = in[r * in_stride + c] for r below rows and c below columns.
+void transpose_base(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
+                    long columns) {
+    for (long r = 0; r < rows; ++r)
+        for (long c = 0; c < columns; ++c)
+            out[size_t(c) * size_t(out_stride) + size_t(r)] =
+                in[size_t(r) * size_t(in_stride) + size_t(c)];
+}
+
+// The same, eight by eight in vector lanes, the edges value by value.
+[[gnu::target("avx2")]] void transpose_wide(const UInt32* in, long in_stride, UInt32* out,
+                                            long out_stride, long rows, long columns) {
+    const long R = rows & ~7L, C = columns & ~7L;
+    for (long r = 0; r < R; r += 8)
+        for (long c = 0; c < C; c += 8) {
+            __m256i x[8], y[8];
+            for (int k = 0; k < 8; ++k)
+                x[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                    in + size_t(r + k) * size_t(in_stride) + size_t(c)));
+            for (int k = 0; k < 8; k += 2) {
+                y[k] = _mm256_unpacklo_epi32(x[k], x[k + 1]);
+                y[k + 1] = _mm256_unpackhi_epi32(x[k], x[k + 1]);
+            }
+            for (int k = 0; k < 8; k += 4) {
+                x[k] = _mm256_unpacklo_epi64(y[k], y[k + 2]);
+                x[k + 1] = _mm256_unpackhi_epi64(y[k], y[k + 2]);
+                x[k + 2] = _mm256_unpacklo_epi64(y[k + 1], y[k + 3]);
+                x[k + 3] = _mm256_unpackhi_epi64(y[k + 1], y[k + 3]);
+            }
+            // x[0..3] hold columns 0, 1, 2, 3 (low half) and 4, 5, 6, 7 (high half) of rows
+            // 0-3, x[4..7] the same of rows 4-7.
+            for (int k = 0; k < 4; ++k) {
+                y[k] = _mm256_permute2x128_si256(x[k], x[k + 4], 0x20);
+                y[k + 4] = _mm256_permute2x128_si256(x[k], x[k + 4], 0x31);
+            }
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(
+                                        out + size_t(c + k) * size_t(out_stride) + size_t(r)),
+                                    y[k]);
+        }
+    if (C < columns)
+        transpose_base(in + C, in_stride, out + size_t(C) * size_t(out_stride), out_stride, R,
+                       columns - C);
+    if (R < rows)
+        transpose_base(in + size_t(R) * size_t(in_stride), in_stride, out + R, out_stride, rows - R,
+                       columns);
+}
+
+// rows lines of 16 words, each from `from` (stride apart) to `to`, one after another, the
+// lines on cache lines, written past the caches: the first shear's plane is read back only
+// after far more than they hold has been written.
+void put_lines_base(const UInt32* from, long stride, UInt32* to, long rows) {
+    for (long j = 0; j < rows; ++j, to += 16, from += stride) std::memcpy(to, from, 64);
+}
+
+[[gnu::target("avx2")]] void put_lines_wide(const UInt32* from, long stride, UInt32* to,
+                                            long rows) {
+    for (long j = 0; j < rows; ++j, to += 16, from += stride) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 8), b);
+    }
+}
+
 bool has_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
+bool has_avx512() {
+    static const bool yes = __builtin_cpu_supports("avx512f");
+    return yes;
+}
 MixRunFn colour_run() { return has_avx2() ? mix_colour_run_wide : mix_colour_run_base; }
 MixRunFn depth_run() { return has_avx2() ? mix_depth_run_wide : mix_depth_run_base; }
+ByteRunFn byte_run() {
+    return has_avx512() ? mix_byte_run_512 : has_avx2() ? mix_byte_run_wide : mix_byte_run_base;
+}
+void narrow_to_bytes(UInt32* words, long n) {
+    if (has_avx2()) return narrow_wide(words, n);
+    narrow_base(words, n, 0);
+}
+void put_lines(const UInt32* from, long stride, UInt32* to, long rows) {
+    if (has_avx2()) return put_lines_wide(from, stride, to, rows);
+    put_lines_base(from, stride, to, rows);
+}
+// The lines put are seen by every thread after this (before the pass's end).
+void lines_done() { _mm_sfence(); }
+void transpose(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
+               long columns) {
+    if (has_avx2()) return transpose_wide(in, in_stride, out, out_stride, rows, columns);
+    transpose_base(in, in_stride, out, out_stride, rows, columns);
+}
 #else
+void put_lines(const UInt32* from, long stride, UInt32* to, long rows) {
+    put_lines_base(from, stride, to, rows);
+}
+void lines_done() {}
+void transpose(const UInt32* in, long in_stride, UInt32* out, long out_stride, long rows,
+               long columns) {
+    transpose_base(in, in_stride, out, out_stride, rows, columns);
+}
 MixRunFn colour_run() { return mix_colour_run_base; }
 MixRunFn depth_run() { return mix_depth_run_base; }
+ByteRunFn byte_run() { return mix_byte_run_base; }
+void narrow_to_bytes(UInt32* words, long n) { narrow_base(words, n, 0); }
 #endif
 
 // The first shear's plane. While a turn is under way (kept) it outlives one plane, so
@@ -234,10 +429,7 @@ struct PassPlaneStore {
     std::unique_ptr<UInt32[]> one;
     size_t one_size = 0;
     int kept = 0;
-    void release() {
-        one.reset();
-        one_size = 0;
-    }
+    void release();
 };
 PassPlaneStore pass_planes;
 
@@ -298,7 +490,11 @@ struct PassPlanes {
     ~PassPlanes() {
         if (pass_planes.kept == 0) pass_planes.release();
     }
-    UInt32* first(size_t n) const { return at_least(pass_planes.one, pass_planes.one_size, n); }
+    // On a cache line, so that each strip's row is one whole line.
+    UInt32* first(size_t n) const {
+        UInt32* p = at_least(pass_planes.one, pass_planes.one_size, n + 16);
+        return p + ((64 - reinterpret_cast<uintptr_t>(p) % 64) % 64) / sizeof(UInt32);
+    }
 };
 
 }  // namespace
@@ -330,8 +526,8 @@ ShearPlan plan_rotation(long w, long h, double a) {
 
 namespace {
 
-void skew_colour_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0,
-                      long k1, UInt32 fill, bool wet) {
+void skew_colour_span(const UInt32* v, long q0, long n, long m, const Shift& d, UInt32* out,
+                      long k0, long k1, UInt32 fill, bool wet) {
     auto inner = [wet](UInt32 x) { return wet && x == 0 ? 0xFFFFFFFFu : x; };
     skew_span(
         v, q0, n, m, d, out, k0, k1, fill,
@@ -350,19 +546,22 @@ void skew_colour_span(const UInt32* v, long q0, long n, long m, double d, UInt32
         });
 }
 
-void skew_depth_span(const UInt32* v, long q0, long n, long m, double d, UInt32* out, long k0,
-                     long k1, UInt32 fill) {
+// weight, when not -1, is byte_weight's for the shift: the values are bytes and mix in integers.
+void skew_depth_span(const UInt32* v, long q0, long n, long m, const Shift& d, UInt32* out, long k0,
+                     long k1, UInt32 fill, int weight = -1) {
     skew_span(
         v, q0, n, m, d, out, k0, k1, fill, [](UInt32 first, const Shift&) { return first; },
         [](UInt32 last, const Shift&) { return last; },
-        [](const UInt32* x, long count, UInt32* o, const Shift& s) {
+        [weight](const UInt32* x, long count, UInt32* o, const Shift& s) {
+            if (weight >= 0) return byte_run()(x, count, o, weight);
             depth_run()(x, count, o, s);
         });
 }
 
-// A plane kind's skew over destination values k0 .. k1, as skew_span reads its source.
-void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, double d, UInt32* out,
-               long k0, long k1, UInt32 fill) {
+// A plane kind's skew over destination values k0 .. k1, as skew_span reads its source; weight
+// as skew_depth_span takes it.
+void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, const Shift& d,
+               UInt32* out, long k0, long k1, UInt32 fill, int weight = -1) {
     switch (kind) {
         case PlaneKind::Colour:
             return skew_colour_span(v, q0, n, m, d, out, k0, k1, fill, false);
@@ -371,7 +570,7 @@ void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, double 
         // A mask's values, one a word, blend as whole numbers with the ends kept, as depths do.
         case PlaneKind::Depth:
         case PlaneKind::Mask:
-            return skew_depth_span(v, q0, n, m, d, out, k0, k1, fill);
+            return skew_depth_span(v, q0, n, m, d, out, k0, k1, fill, weight);
     }
 }
 
@@ -379,21 +578,48 @@ void skew_kind(PlaneKind kind, const UInt32* v, long q0, long n, long m, double 
 
 void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill,
           bool wet) {
-    skew_colour_span(source, 0, n, m, d, destination, 0, m, fill, wet);
+    skew_colour_span(source, 0, n, m, shift_of(d), destination, 0, m, fill, wet);
 }
 
 void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill) {
-    skew_depth_span(source, 0, n, m, d, destination, 0, m, fill);
+    skew_depth_span(source, 0, n, m, shift_of(d), destination, 0, m, fill);
 }
 
 namespace {
 
+// A worker's buffer, at least as large as asked, its values left as they were: every pass
+// writes what it reads, and the pages are first touched by the worker using them.
+template <class T>
+struct ScratchBuffer {
+    std::unique_ptr<T[]> p;
+    size_t size = 0;
+    void at_least(size_t n) {
+        if (size >= n) return;
+        p.reset();
+        size = 0;
+        p.reset(new T[n]);
+        size = n;
+    }
+    T* data() { return p.get(); }
+    T& operator[](size_t i) { return p[i]; }
+};
+
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
-    std::vector<UInt32> in, columns, shifted, band, out;
-    std::vector<UInt8> bytes;
+    ScratchBuffer<UInt32> in, first, columns, shifted, band, out;
+    ScratchBuffer<UInt8> bytes;
+    ScratchBuffer<std::pair<long, long>> reads;  // a band's first-pass rows, a column block each
     long held = -1;  // the band whose column shear the band holds
 };
+
+// The workers' buffers, kept from plane to plane while a turn lasts, as the first shear's plane.
+std::vector<PassScratch> kept_scratch;
+
+void PassPlaneStore::release() {
+    one.reset();
+    one_size = 0;
+    std::vector<PassScratch>().swap(kept_scratch);
+}
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
 // kReportEvery-th step (each step worth `step` rows or columns), or on a team of workers taking
@@ -448,15 +674,20 @@ struct TurnedRows {
     std::function<void(long first, long count, UInt32* rows)> band;
 };
 
+// bytes: every value the source gives and the fill are at most 255 (a mask's), so that depths
+// and masks may mix in integers (byte_weight).
 bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
-                 const TurnedRows& out, TurnProgress* progress, int threads) {
+                 const TurnedRows& out, TurnProgress* progress, int threads, bool bytes) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1) return false;
     // Within a quarter turn the shears move at most a value a row or column (the column
     // blocks' gathers are sized for it).
     if (!(std::abs(p.s) <= 1 && std::abs(p.t) <= 1)) return false;
-    auto run = [kind, fill](const UInt32* v, long n, long m, double d, UInt32* to) {
-        skew_kind(kind, v, 0, n, m, d, to, 0, m, fill);
+    bytes = bytes && (kind == PlaneKind::Depth || kind == PlaneKind::Mask);
+    auto weight_of = [bytes](const Shift& sh) { return bytes ? byte_weight(sh) : -1; };
+    auto run = [kind, fill, &weight_of](const UInt32* v, long n, long m, double d, UInt32* to) {
+        const Shift sh = shift_of(d);
+        skew_kind(kind, v, 0, n, m, sh, to, 0, m, fill, weight_of(sh));
     };
     // Every row and column is shifted by itself, so any number of workers gives the same
     // values; small planes are not worth a team. 0 takes the cores the machine's other work
@@ -464,23 +695,36 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
     if (omp_in_parallel()) team = 1;
     // The first pass's plane is written whole before it is read: left uninitialised, and kept
-    // from plane to plane while a turn lasts.
+    // from plane to plane while a turn lasts. It is laid out in strips of kColumnBlock columns,
+    // each strip's rows one after another, so that the column shear reads a block of columns
+    // as one run of memory rather than a line from each of its rows.
     const PassPlanes planes;
     UInt32* one = nullptr;
-    std::vector<PassScratch> scratch;
+    const long strips = (W1 + kColumnBlock - 1) / kColumnBlock;
+    auto strip_row = [&one, H](long strip, long j) {
+        return one + (size_t(strip) * size_t(H) + size_t(j)) * size_t(kColumnBlock);
+    };
+    std::vector<PassScratch> own_scratch;
+    std::vector<PassScratch>& scratch = pass_planes.kept > 0 ? kept_scratch : own_scratch;
     std::vector<double> offsets;
+    std::vector<int> column_weights;
+    std::vector<Shift> column_shifts;
     try {
-        one = planes.first(size_t(W1) * size_t(H));
-        scratch.resize(size_t(std::max(team, 1)));
+        one = planes.first(size_t(strips) * size_t(kColumnBlock) * size_t(H));
+        if (scratch.size() < size_t(std::max(team, 1))) scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
-            k.in.resize(size_t(kReadRows) * size_t(W));
-            k.bytes.resize(size_t(W));
-            k.columns.resize(size_t(kColumnBlock) * size_t(kBandGather));
-            k.shifted.resize(size_t(kColumnBlock) * size_t(kBandRows));
-            k.band.resize(size_t(kBandRows) * size_t(W1));
-            if (!out.whole) k.out.resize(size_t(kBandRows) * size_t(W3));
+            k.in.at_least(size_t(kReadRows) * size_t(W));
+            k.first.at_least(size_t(kReadRows) * size_t(W1));
+            k.reads.at_least(size_t(strips));
+            k.bytes.at_least(size_t(kReadRows) * size_t(W));
+            k.columns.at_least(size_t(kColumnBlock) * size_t(kBandGather));
+            k.shifted.at_least(size_t(kColumnBlock) * size_t(kBandRows));
+            k.band.at_least(size_t(kBandRows) * size_t(W1));
+            if (!out.whole) k.out.at_least(size_t(kBandRows) * size_t(W3));
         }
         offsets.resize(size_t(H2));
+        column_weights.resize(size_t(W1));
+        column_shifts.resize(size_t(W1));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -509,8 +753,20 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                 UInt32* row = &k.in[size_t(p.half_turn ? j1 - 1 - j : j - j0) * size_t(W)];
                 if (p.half_turn) std::reverse(row, row + W);
                 const double o = positive ? double(j) * t : double(H - 1) * at + double(j) * t;
-                run(row, W, W1, o, &one[size_t(j) * size_t(W1)]);
+                run(row, W, W1, o, &k.first[size_t(j - j0) * size_t(W1)]);
             }
+            // Into the strips, each taking the chunk's rows as one run.
+            for (long b = 0; b < strips; ++b) {
+                const long i0 = b * kColumnBlock, m = std::min(kColumnBlock, W1 - i0);
+                UInt32* to = strip_row(b, j0);
+                const UInt32* from = &k.first[size_t(i0)];
+                if (m == kColumnBlock)
+                    put_lines(from, W1, to, n);
+                else
+                    for (long j = 0; j < n; ++j, to += kColumnBlock, from += W1)
+                        std::copy_n(from, m, to);
+            }
+            lines_done();
         });
     if (!rows) return false;
     // The column shear and the last row shear together, a band of result rows at a time: the
@@ -519,6 +775,10 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // block at a time, each row's values read together rather than one far-apart value per row.
     const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
     auto column_offset = [first, s](long i) { return first - double(i) * s; };
+    for (long i = 0; i < W1; ++i) {
+        column_shifts[size_t(i)] = shift_of(column_offset(i));
+        column_weights[size_t(i)] = weight_of(column_shifts[size_t(i)]);
+    }
     // The last pass's offsets step by t from row to row, summed in order as one worker would.
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
     for (long r = 0; r < H2; ++r, o += t) offsets[size_t(r)] = o;
@@ -529,27 +789,36 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
         UInt32* rows_of_band = k.band.data();
         UInt32* gathered = k.columns.data();
         UInt32* shifted = k.shifted.data();
+        // The rows of the first pass each block's columns read for the band.
         for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
             const long n = std::min(kColumnBlock, W1 - i0);
-            // The rows of the first pass the block's columns read for the band.
             long q0 = H, q1 = 0;
             for (long b = 0; b < n; ++b) {
-                const long g = shift_of(column_offset(i0 + b)).g;
+                const long g = column_shifts[size_t(i0 + b)].g;
                 const long lo = std::clamp(r0 - g - 1, 0L, H), hi = std::clamp(r1 - g, 0L, H);
                 if (lo < hi) q0 = std::min(q0, lo), q1 = std::max(q1, hi);
             }
-            const long Q = std::max(q1 - q0, 0L);
-            for (long j = q0; j < q1; ++j)
-                for (long b = 0; b < n; ++b)
-                    gathered[size_t(b) * size_t(Q) + size_t(j - q0)] =
-                        one[size_t(j) * size_t(W1) + size_t(i0 + b)];
+            k.reads[size_t(i0 / kColumnBlock)] = {q0, std::max(q1, q0)};
+        }
+        for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
+            const long n = std::min(kColumnBlock, W1 - i0);
+            const auto [q0, q1] = k.reads[size_t(i0 / kColumnBlock)];
+            const long Q = q1 - q0;
+            // A few blocks ahead asked of memory while this one is shifted: each block's run is
+            // too short for the processor to find by itself.
+            if (const long ahead = i0 / kColumnBlock + kPrefetchBlocks; ahead < strips) {
+                const auto [a0, a1] = k.reads[size_t(ahead)];
+                for (const UInt32* line = strip_row(ahead, a0); line < strip_row(ahead, a1);
+                     line += kColumnBlock)
+                    __builtin_prefetch(line);
+            }
+            const UInt32* from = strip_row(i0 / kColumnBlock, q0);
+            transpose(from, kColumnBlock, gathered, Q, Q, n);
             for (long b = 0; b < n; ++b)
-                skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2, column_offset(i0 + b),
-                          &shifted[size_t(b) * size_t(R)], r0, r1, fill);
-            for (long r = 0; r < R; ++r)
-                for (long b = 0; b < n; ++b)
-                    rows_of_band[size_t(r) * size_t(W1) + size_t(i0 + b)] =
-                        shifted[size_t(b) * size_t(R) + size_t(r)];
+                skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2,
+                          column_shifts[size_t(i0 + b)], &shifted[size_t(b) * size_t(R)], r0, r1,
+                          fill, column_weights[size_t(i0 + b)]);
+            transpose(shifted, R, rows_of_band + i0, W1, n, R);
         }
         k.held = band;
     };
@@ -578,15 +847,15 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
 
 // The turned rows into result, made to hold them all.
 bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
-                  std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+                  std::vector<UInt32>& result, TurnProgress* progress, int threads, bool bytes) {
     if (p.w3 < 1 || p.h2 < 1) return false;
     try {
         assign_large(result, size_t(p.w3) * size_t(p.h2), fill);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress,
-                       threads);
+    return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress, threads,
+                       bytes);
 }
 
 }  // namespace
@@ -597,7 +866,10 @@ bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneK
     const PlaneRows rows = [&](long first, long count, UInt32* out, UInt8*) {
         std::copy_n(&source[size_t(first) * size_t(p.w)], size_t(count) * size_t(p.w), out);
     };
-    return rotate_whole(p, rows, kind, fill, result, progress, threads);
+    const size_t n = size_t(p.w) * size_t(p.h);
+    const bool bytes = fill <= 255 && std::all_of(source.begin(), source.begin() + long(n),
+                                                  [](UInt32 v) { return v <= 255; });
+    return rotate_whole(p, rows, kind, fill, result, progress, threads, bytes);
 }
 
 namespace {
@@ -670,10 +942,22 @@ PlaneRows plane_rows(picture_database& from, long row, long column, long w, bool
     };
 }
 
-// The rows of a layer mask over r (document pixels), the outside value where it holds none.
+// The rows of a layer mask over r (document pixels), the outside value where it holds none;
+// bytes holds kReadRows rows of them.
 PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
     const long w = r.right - r.left;
     return [&m, r, w](long first, long count, UInt32* out, UInt8* bytes) {
+        // Rows wholly on the mask's plane are read as one block, each tile taken once.
+        const Rect f = m.GetFullRect();
+        const long top = r.top + first;
+        if (m.pixels.valid() && count <= kReadRows && top >= f.top && top + count <= f.bottom &&
+            r.left >= f.left && r.right <= f.right) {
+            IPictureDatabase* d = m.pixels;
+            d->pb_get_mask_packed_block(short(top - f.top), short(r.left - f.left), short(count),
+                                        short(w), bytes);
+            std::copy(bytes, bytes + count * w, out);
+            return;
+        }
         for (long y = 0; y < count; ++y, out += w) {
             m.GetRow(short(r.top + first + y), r.left, short(w), bytes);
             std::copy(bytes, bytes + w, out);
@@ -685,8 +969,9 @@ PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
 // size holding it at (0, 0) of its own.
 bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind,
                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
-    return rotate_whole(p, plane_rows(from, row, column, p.w, kind == PlaneKind::Mask), kind, fill,
-                        result, progress, 0);
+    const bool mask = kind == PlaneKind::Mask;
+    return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result, progress,
+                        0, mask && fill <= 255);
 }
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
@@ -703,13 +988,10 @@ TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long co
             if (!mask)
                 return d->pb_put_block(short(row + first), short(column), short(count), short(w),
                                        rows, &whole);
-            for (long y = 0; y < count; ++y, rows += w) {
-                // Packed in place: byte x lands before word x + 1 is read.
-                auto* bytes = reinterpret_cast<UInt8*>(rows);
-                for (long x = 0; x < w; ++x) bytes[x] = UInt8(std::min<UInt32>(rows[x], 255));
-                d->pb_put_mask_packed(short(row + first + y), short(column), short(w), bytes,
-                                      &whole);
-            }
+            // Packed in place, the band's rows of bytes one after another.
+            narrow_to_bytes(rows, count * w);
+            d->pb_put_mask_packed_block(short(row + first), short(column), short(count), short(w),
+                                        reinterpret_cast<const UInt8*>(rows), &whole);
         }};
 }
 
@@ -849,11 +1131,19 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     const long W3 = p.w3;
     TurnedRows colour = rows_into(p, n->pd, n->data_top, n->data_left, false);
     colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
+        constexpr long kLook = 16;  // values tested together, which the compiler does in lanes
         for (long k = 0; k < count; ++k) {
             const UInt32* v = rows + size_t(k) * size_t(W3);
             auto showing = [&](long i) { return ((v[i] ^ constant) & 0xFF000000u) != 0; };
+            auto any_showing = [&](long i) {
+                UInt32 any = 0;
+                for (long j = 0; j < kLook; ++j) any |= v[i + j] ^ constant;
+                return (any & 0xFF000000u) != 0;
+            };
             long lo = 0, hi = W3 - 1;
+            while (lo + kLook <= W3 && !any_showing(lo)) lo += kLook;
             while (lo < W3 && !showing(lo)) ++lo;
+            while (hi - kLook >= lo && !any_showing(hi - kLook + 1)) hi -= kLook;
             while (hi > lo && !showing(hi)) --hi;
             shows[size_t(first + k)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
         }
@@ -864,7 +1154,7 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     auto turned = [&](picture_database& db, PlaneKind kind, const TurnedRows& into) {
         return rotate_rows(p, plane_rows(db, row, column, W, kind == PlaneKind::Mask), kind,
                            kind == PlaneKind::Colour ? constant : db->GetConstValue(), into,
-                           plane_share(turn, share, at++, planes), 0);
+                           plane_share(turn, share, at++, planes), 0, false);
     };
     auto into = [&](picture_database& db) {
         return rows_into(p, db, n->data_top, n->data_left, false);
@@ -876,7 +1166,7 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     if (ok && masked)
         ok = rotate_rows(p, layer_mask_rows(*l->mask, b), PlaneKind::Mask, l->mask->outside_value,
                          rows_into(p, n->mask->pixels, 0, 0, true),
-                         plane_share(turn, share, at++, planes), 0);
+                         plane_share(turn, share, at++, planes), 0, true);
     if (!ok) {
         give_up();
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);

@@ -86,6 +86,14 @@ public:
     // whole, when given, as pb_put_block takes it (in mask pixels).
     void pb_put_mask_packed(short row, short x, short count, const UInt8* in,
                             const Rect* whole = nullptr);
+    // pb_get_mask_packed (not inverted) for rows rows of count bytes from (row, x), row after
+    // row in out, each tile taken once for the block: what lies outside the grid is left as it
+    // was.
+    void pb_get_mask_packed_block(short row, short x, short rows, short count, UInt8* out);
+    // pb_put_mask_packed for rows rows of count bytes from (row, x), row after row in in, each
+    // tile taken once for the block; what lies outside the grid is not written.
+    void pb_put_mask_packed_block(short row, short x, short rows, short count, const UInt8* in,
+                                  const Rect* whole = nullptr);
     void pb_get_mask_column(short row, short x, short count, UInt32* out, short byteIndex);
     void pb_put_mask_column(short row, short x, short count, const UInt32* in, short byteIndex);
     void pb_get_rect(const Rect* r, UInt32* out);

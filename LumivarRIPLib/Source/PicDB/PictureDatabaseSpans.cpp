@@ -9,6 +9,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileLocks.h"
+#include "core/KVMemCopy.h"
 
 namespace {
 
@@ -159,14 +160,20 @@ void IPictureDatabase::pb_put_block(short row, short col, short rows, short cols
     eachBlockPiece(row, col, rows, cols, kTileSize, xTiles_, yTiles_,
                    [&](int tc, int tr, int r, int rEnd, int c, int cEnd) {
                        const UInt32* from = in + size_t(r - row) * size_t(cols) + size_t(c - col);
-                       PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kTileSize)));
+                       const bool fresh = covers(whole, tc, tr, kTileSize);
+                       PinnedTile pin(pin_tile(tc, tr, true, fresh));
                        if (ITile* t = pin.get()) {
                            UInt32* d =
                                t->RGetData() + (r % kTileSize) * kTileSize + (c % kTileSize);
+                           // A tile written whole is not read back soon: past the caches.
                            for (int y = r; y < rEnd; ++y, from += cols, d += kTileSize)
-                               std::memcpy(d, from, size_t(cEnd - c) * 4);
+                               if (fresh)
+                                   KVstreamcopy32(from, cEnd - c, d);
+                               else
+                                   std::memcpy(d, from, size_t(cEnd - c) * 4);
                        }
                    });
+    if (whole) KVstorefence();
 }
 
 void IPictureDatabase::reserve_for_run(int fixed, int from, int count, bool alongRow) {
@@ -445,6 +452,48 @@ void IPictureDatabase::pb_put_mask_packed(short row, short x, short count, const
         PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kMaskTileWidth)));
         if (ITile* t = pin.get()) std::memcpy(tileBytes(t) + rowOff + start, in + pos, size_t(len));
     });
+}
+
+void IPictureDatabase::pb_get_mask_packed_block(short row, short x, short rows, short count,
+                                                UInt8* out) {
+    if (!valid_ || !out || rows <= 0 || count <= 0) return;
+    const int r1 = std::min(int(row) + rows, kTileSize * yTiles_);
+    for (int r = std::max<int>(row, 0); r < r1;) {
+        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
+        eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+            UInt8* to = out + size_t(r - row) * size_t(count) + size_t(pos);
+            ITileControl* e = entry(tc, tr);
+            if (e->IsConstant()) {
+                const UInt32 v = e->GetConstValue();
+                for (int y = r; y < rEnd; ++y, to += count)
+                    for (int i = 0; i < len; ++i) to[i] = maskByteOf(v, start + i);
+            } else if (PinnedTile pin{pin_tile(tc, tr, false)}) {
+                const UInt8* from = tileBytes(pin.get()) + (r % kTileSize) * kMaskTileWidth + start;
+                for (int y = r; y < rEnd; ++y, to += count, from += kMaskTileWidth)
+                    std::memcpy(to, from, size_t(len));
+            }
+        });
+        r = rEnd;
+    }
+}
+
+void IPictureDatabase::pb_put_mask_packed_block(short row, short x, short rows, short count,
+                                                const UInt8* in, const Rect* whole) {
+    if (!valid_ || !in || rows <= 0 || count <= 0) return;
+    const int r1 = std::min(int(row) + rows, kTileSize * yTiles_);
+    for (int r = std::max<int>(row, 0); r < r1;) {
+        const int tr = r / kTileSize, rEnd = std::min(r1, (tr + 1) * kTileSize);
+        eachPiece(x, count, kMaskTileWidth, xTiles_, [&](int tc, int start, int len, int pos) {
+            PinnedTile pin(pin_tile(tc, tr, true, covers(whole, tc, tr, kMaskTileWidth)));
+            ITile* t = pin.get();
+            if (!t) return;
+            const UInt8* from = in + size_t(r - row) * size_t(count) + size_t(pos);
+            UInt8* to = tileBytes(t) + (r % kTileSize) * kMaskTileWidth + start;
+            for (int y = r; y < rEnd; ++y, from += count, to += kMaskTileWidth)
+                std::memcpy(to, from, size_t(len));
+        });
+        r = rEnd;
+    }
 }
 
 void IPictureDatabase::pb_get_mask_column(short row, short x, short count, UInt32* out,

@@ -258,6 +258,45 @@ TEST(Skew, TurnsMatchThreeWholeShears) {
     }
 }
 
+// Masks and depths of byte values (a layer mask's) turn to the three whole shears' values in
+// doubles: by angles whose shears fall on simple fractions (tan 26.57° is 1/2, sin 53.13° is
+// 4/5) and by angles whose shears do not, on one worker and on several.
+TEST(Skew, ByteMasksAndDepthsTurnToTheWholeShearsValues) {
+    struct Case {
+        long w, h;
+        double degrees;
+    };
+    const double half_tangent = 2 * std::atan(0.5) * 180 / M_PI;
+    const Case cases[] = {{97, 61, 30},  {61, 97, -17.5},         {83, 41, half_tangent},
+                          {40, 77, 123}, {57, 57, -half_tangent}, {70, 33, 89.9},
+                          {33, 70, 45},  {120, 9, 7.25},          {9, 120, -61}};
+    for (const Case& c : cases) {
+        std::vector<UInt32> plane(static_cast<size_t>(c.w * c.h));
+        UInt32 seed = UInt32(c.w * 71 + c.h);
+        for (UInt32& v : plane) {
+            seed = seed * 1664525u + 1013904223u;
+            const UInt32 r = seed >> 24;
+            v = r < 40 ? 0u : r < 80 ? 255u : r;  // runs of the ends as a mask has them
+        }
+        const ShearPlan plan = plan_rotation(c.w, c.h, c.degrees * M_PI / 180);
+        for (const PlaneKind kind : {PlaneKind::Mask, PlaneKind::Depth})
+            for (const UInt32 fill : {0u, 255u, 77u}) {
+                const std::vector<UInt32> want = reference_turn(plan, plane, kind, fill);
+                for (int threads : {1, 3}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.w << " x " << c.h << " by " << c.degrees << " kind "
+                                 << int(kind) << " fill " << fill << " on " << threads);
+                    std::vector<UInt32> got;
+                    ASSERT_TRUE(rotate_values(plan, plane, kind, fill, got, nullptr, threads));
+                    ASSERT_EQ(got.size(), want.size());
+                    for (size_t i = 0; i < want.size(); ++i)
+                        ASSERT_EQ(got[i], want[i])
+                            << "at " << i % size_t(plan.w3) << ", " << i / size_t(plan.w3);
+                }
+            }
+    }
+}
+
 TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
     constexpr double kPi = 3.14159265358979323846;
     const ShearPlan zero = plan_rotation(40, 30, 0);

@@ -77,6 +77,55 @@ TEST_F(Spans, BlockWritesPutWhatEachRowWritePuts) {
     }
 }
 
+// A block of mask bytes puts each of its rows as a row write does: across tile rows and the
+// 960-byte tile columns, before the grid and past it (not written), and over a rectangle written
+// whole, whose tiles wholly inside are taken unfilled while those it only meets keep their
+// constant around it.
+TEST_F(Spans, MaskBlockWritesPutWhatEachRowWritePuts) {
+    struct Case {
+        short row, rows, x, count;
+        bool whole;
+    } cases[] = {{230, 20, 950, 30, false}, {-3, 6, -4, 9, false},   {470, 15, 1910, 15, false},
+                 {0, 480, 0, 1920, false},  {300, 1, 959, 2, false}, {0, 480, 0, 1920, true},
+                 {10, 300, 5, 1900, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.x << (c.whole ? " whole" : ""));
+        IPictureDatabase* by_block = Make(480, 480, 0x07070707);
+        IPictureDatabase* by_rows = Make(480, 480, 0x07070707);
+        // A tile already written, which a block over it must keep around its rows.
+        for (IPictureDatabase* db : {by_block, by_rows}) {
+            std::vector<UInt8> seen(1920);
+            std::iota(seen.begin(), seen.end(), UInt8(40));
+            for (short r = 240; r < 480; ++r) db->pb_put_mask_packed(r, 0, 1920, seen.data());
+        }
+        std::vector<UInt8> in(size_t(c.rows) * size_t(c.count));
+        for (size_t i = 0; i < in.size(); ++i) in[i] = UInt8(i * 13 + 1);
+        const Rect whole{c.row, c.x, short(c.row + c.rows), short(c.x + c.count)};
+        const Rect* w = c.whole ? &whole : nullptr;
+        by_block->pb_put_mask_packed_block(c.row, c.x, c.rows, c.count, in.data(), w);
+        for (int r = std::max<int>(c.row, 0); r < std::min<int>(c.row + c.rows, 480); ++r)
+            by_rows->pb_put_mask_packed(short(r), c.x, c.count,
+                                        in.data() + size_t(r - c.row) * size_t(c.count), w);
+        std::vector<UInt8> a(1920), b(1920);
+        for (short r = 0; r < 480; ++r) {
+            by_block->pb_get_mask_packed(r, 0, 1920, a.data(), false);
+            by_rows->pb_get_mask_packed(r, 0, 1920, b.data(), false);
+            ASSERT_EQ(a, b) << "row " << r;
+        }
+        // Read back as a block, each row as a row read gives it, a constant tile's bytes
+        // included; what lies outside the grid stays as it was.
+        std::vector<UInt8> block(in.size(), 9), row(size_t(c.count));
+        by_block->pb_get_mask_packed_block(c.row, c.x, c.rows, c.count, block.data());
+        for (int r = 0; r < c.rows; ++r) {
+            std::fill(row.begin(), row.end(), UInt8(9));
+            by_block->pb_get_mask_packed(short(c.row + r), c.x, c.count, row.data(), false);
+            ASSERT_TRUE(
+                std::equal(row.begin(), row.end(), block.begin() + size_t(r) * size_t(c.count)))
+                << "read row " << r;
+        }
+    }
+}
+
 // A tile written whole in two blocks, as words or as mask bytes, keeps the first block's rows
 // when it is pushed out to the paging file between them: taken unfilled again, its written rows
 // are read back.
