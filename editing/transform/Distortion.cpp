@@ -1682,14 +1682,15 @@ void ApplyDistort(const DistortJob& job, int threads) {
     if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) &&
                         !omp_in_parallel() && MakePixelGrid(run, x0, x1, y0, y1, grid)) {
         const int pixelTeam = std::max(1, std::min(team, y1 - y0 + 1));
-        // Short runs of rows taken by whichever worker is free: a worker the machine's other
-        // work holds up keeps the rest waiting for a few rows only.
+        // Runs of eight rows, handed out in shrinking blocks of neighbouring runs: a worker
+        // goes on down the rows it just read beside (their source rows and walks), and a worker
+        // the machine's other work holds up keeps the rest waiting for a few rows only.
         const int chunks = pixelTeam == 1 ? 1 : int(std::max(1L, (long(y1) - y0 + 1) / 8));
         std::atomic<bool> given_up{false};
 #pragma omp parallel num_threads(pixelTeam)
         {
             PixelScratch scratch;
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(guided)
             for (int k = 0; k < chunks; ++k) {
                 if (given_up.load(std::memory_order_relaxed)) continue;
                 const int from = int(y0 + (long(y1) - y0 + 1) * k / chunks);
