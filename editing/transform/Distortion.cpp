@@ -1416,8 +1416,8 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                             const __m128d y2 = _mm_set1_pd(yd);
                             const __m128d t01 = _mm_add_pd(_mm_set1_pd(tAt), _mm_set_pd(2.0, 1.0));
                             const __m128d t23 = _mm_add_pd(_mm_set1_pd(tAt), _mm_set_pd(4.0, 3.0));
-                            const __m128d p01 = _mm_add_pd(
-                                _mm_loadu_pd(pastAt + m), _mm_mul_pd(_mm_loadu_pd(dBeta + m), y2));
+                            const __m128d p01 = _mm_add_pd(_mm_loadu_pd(pastAt + m),
+                                                           _mm_mul_pd(_mm_loadu_pd(dBeta + m), y2));
                             const __m128d p23 =
                                 _mm_add_pd(_mm_loadu_pd(pastAt + m + 2),
                                            _mm_mul_pd(_mm_loadu_pd(dBeta + m + 2), y2));
@@ -1435,9 +1435,9 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                                 const UInt32* from_ = sourceRow + m;
                                 if (prefetchNext &&
                                     ((reinterpret_cast<uintptr_t>(from_ + 3) & 63) < 16))
-                                    __builtin_prefetch(from_ + 3 + kTileSize -
-                                                       ((reinterpret_cast<uintptr_t>(from_ + 3) &
-                                                         63) >> 2));
+                                    __builtin_prefetch(
+                                        from_ + 3 + kTileSize -
+                                        ((reinterpret_cast<uintptr_t>(from_ + 3) & 63) >> 2));
                                 const int step_ = int(d);
                                 _mm_stream_si32(reinterpret_cast<int*>(at + step_), int(from_[0]));
                                 _mm_stream_si32(reinterpret_cast<int*>(at + 2 * step_),
