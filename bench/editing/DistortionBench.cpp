@@ -2,7 +2,8 @@
 //   BM_DistortInTurn/threads:<n>  the commit of a 4000 x 3000 layer onto a perspective outline
 //                             (cell size 1) on n threads (0: all), against the peer's
 //                             nearest-neighbour perspective warp of the same pixels to the same
-//                             outline on as many threads, in alternate rounds
+//                             outline on as many threads (on all, ours the team the load leaves,
+//                             ours_team at the last round), in alternate rounds
 //                             (bench/AlternateRounds.h: ours_ns, peer_ns, spreads,
 //                             ours_over_peer); on one thread also the second peer's projective
 //                             nearest fetch once (pixman_ns, ours_over_pixman)
@@ -85,7 +86,13 @@ void BM_DistortInTurn(benchmark::State& state) {
     const int n = threads > 0 ? threads : omp_get_num_procs();
     Pictures p;
     const DistortJob job = p.Job(1, false);
-    auto ours = [&] { ApplyDistort(job, n); };
+    // On all threads ours takes the team the machine's load leaves, as the painter's commit
+    // does (the peer takes every core).
+    int team = n;
+    auto ours = [&] {
+        if (threads == 0) team = TeamForLoad(omp_get_max_threads());
+        ApplyDistort(job, threads);
+    };
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(n);
     std::vector<UInt32> out(size_t(kOutW) * kOutH);
@@ -100,6 +107,7 @@ void BM_DistortInTurn(benchmark::State& state) {
 #endif
     alternate_rounds(state, ours, peer, 5);
     state.counters["threads"] = n;
+    state.counters["ours_team"] = team;
 #if defined(LUMIVAR_HAVE_OPENCV) && defined(LUMIVAR_HAVE_PIXMAN)
     if (n == 1) {
         // The second peer maps destination to source: the inverse homography.
@@ -128,7 +136,9 @@ void BM_DistortInTurn(benchmark::State& state) {
 BENCHMARK(BM_DistortInTurn)
     ->ArgName("threads")
     ->Arg(1)
+    ->Arg(2)
     ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1405,7 +1405,57 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                     // Line m's bounds, found again only when m moves.
                     double pastM = past(m), shortM = shortOf(m);
                     double tAt = runT;
+                    const bool prefetchNext = span.next;
                     for (; ahead <= left; ++ahead) {
+#if defined(__SSE2__)
+                        // Four pixels at once where each lies certainly in the cell after the
+                        // one before (the usual step, a source column a pixel): pixel k past
+                        // line m + k and short of line m + k + 1, the same bounds the walk
+                        // takes one at a time.
+                        if (ahead + 3 <= left && m + 1 >= mLo && m + 4 <= mHi) {
+                            const __m128d y2 = _mm_set1_pd(yd);
+                            const __m128d t01 = _mm_add_pd(_mm_set1_pd(tAt), _mm_set_pd(2.0, 1.0));
+                            const __m128d t23 = _mm_add_pd(_mm_set1_pd(tAt), _mm_set_pd(4.0, 3.0));
+                            const __m128d p01 = _mm_add_pd(_mm_loadu_pd(pastAt + m),
+                                                           _mm_mul_pd(_mm_loadu_pd(dBeta + m), y2));
+                            const __m128d p23 =
+                                _mm_add_pd(_mm_loadu_pd(pastAt + m + 2),
+                                           _mm_mul_pd(_mm_loadu_pd(dBeta + m + 2), y2));
+                            const __m128d s01 =
+                                _mm_add_pd(_mm_loadu_pd(shortAt + m + 1),
+                                           _mm_mul_pd(_mm_loadu_pd(dBeta + m + 1), y2));
+                            const __m128d s23 =
+                                _mm_add_pd(_mm_loadu_pd(shortAt + m + 3),
+                                           _mm_mul_pd(_mm_loadu_pd(dBeta + m + 3), y2));
+                            const __m128d in01 =
+                                _mm_and_pd(_mm_cmplt_pd(p01, t01), _mm_cmplt_pd(t01, s01));
+                            const __m128d in23 =
+                                _mm_and_pd(_mm_cmplt_pd(p23, t23), _mm_cmplt_pd(t23, s23));
+                            if (_mm_movemask_pd(_mm_and_pd(in01, in23)) == 3) {
+                                const UInt32* from_ = sourceRow + m;
+                                if (prefetchNext &&
+                                    ((reinterpret_cast<uintptr_t>(from_ + 3) & 63) < 16))
+                                    __builtin_prefetch(
+                                        from_ + 3 + kTileSize -
+                                        ((reinterpret_cast<uintptr_t>(from_ + 3) & 63) >> 2));
+                                const int step_ = int(d);
+                                _mm_stream_si32(reinterpret_cast<int*>(at + step_), int(from_[0]));
+                                _mm_stream_si32(reinterpret_cast<int*>(at + 2 * step_),
+                                                int(from_[1]));
+                                _mm_stream_si32(reinterpret_cast<int*>(at + 3 * step_),
+                                                int(from_[2]));
+                                _mm_stream_si32(reinterpret_cast<int*>(at + 4 * step_),
+                                                int(from_[3]));
+                                at += 4 * step_;
+                                tAt += 4.0;
+                                m += 4;
+                                pastM = past(m);
+                                shortM = shortOf(m);
+                                ahead += 3;
+                                continue;
+                            }
+                        }
+#endif
                         tAt += 1.0;  // whole columns: exact
                         // The walk stops at the bound beyond every pixel after the row's last
                         // line.
@@ -1662,13 +1712,15 @@ void ApplyDistort(const DistortJob& job, int threads) {
     if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) &&
                         !omp_in_parallel() && MakePixelGrid(run, x0, x1, y0, y1, grid)) {
         const int pixelTeam = std::max(1, std::min(team, y1 - y0 + 1));
-        const int chunks =
-            int(std::max(1L, std::min(long(pixelTeam) * 8, (long(y1) - y0 + 1) / 16)));
+        // Runs of eight rows, handed out in shrinking blocks of neighbouring runs: a worker
+        // goes on down the rows it just read beside (their source rows and walks), and a worker
+        // the machine's other work holds up keeps the rest waiting for a few rows only.
+        const int chunks = pixelTeam == 1 ? 1 : int(std::max(1L, (long(y1) - y0 + 1) / 8));
         std::atomic<bool> given_up{false};
 #pragma omp parallel num_threads(pixelTeam)
         {
             PixelScratch scratch;
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(guided)
             for (int k = 0; k < chunks; ++k) {
                 if (given_up.load(std::memory_order_relaxed)) continue;
                 const int from = int(y0 + (long(y1) - y0 + 1) * k / chunks);

@@ -548,7 +548,8 @@ TEST_F(DistortionTest, ACommitPixelByPixelWritesWhatTheCellLoopWrites) {
         int written = 0;
         for (UInt32 p : canvas) written += p != kEmpty;
         EXPECT_GT(written, 1000) << o.what;
-        for (int threads : {1, 4}) {
+        // Odd teams too: the workers take short runs of rows, their seams anywhere.
+        for (int threads : {1, 3, 4, 5}) {
             const std::vector<UInt32> gotCanvas = onCanvas(threads), got = selected(threads, false),
                                       gotSelected = selected(threads, true);
             int wrong = 0, wrongCanvas = 0, wrongSelected = 0;
