@@ -268,8 +268,9 @@ bool ResizePort(WindowRef w, short width, short height) {
     const Rect bounds{0, 0, std::max<short>(height, 1), std::max<short>(width, 1)};
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &bounds) != noErr) return false;
-    // What an overlay has not drawn is clear.
-    FillWhite(fresh, bounds, w->port && w->port->alpha ? 0 : 0x00FFFFFFu);
+    // What an overlay has not drawn is clear, as a new port comes.
+    const bool clear = w->port ? w->port->alpha : w->windowClass == kOverlayWindowClass;
+    if (!clear) FillWhite(fresh, bounds);
     if (GWorldPtr old = w->port) {
         PixMap* from = *old->portPixMap;
         PixMap* to = *fresh->portPixMap;
@@ -314,7 +315,7 @@ PixMap* Shown(WindowRef w) {
     }
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
-    FillWhite(fresh, want, w->port->alpha ? 0 : 0x00FFFFFFu);
+    if (!w->port->alpha) FillWhite(fresh, want);
     if (w->shown) {
         CopyRows(*w->shown->portPixMap, *fresh->portPixMap, (*w->shown->portPixMap)->bounds);
         DisposeGWorld(w->shown);
@@ -752,10 +753,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
                     contentBounds->bottom - contentBounds->top))
         return memFullErr;
     // An overlay shows what lies below wherever it has not drawn: it starts clear.
-    if (windowClass == kOverlayWindowClass) {
-        w->port->alpha = true;
-        FillVisible(w.get(), 0);
-    }
+    if (windowClass == kOverlayWindowClass) w->port->alpha = true;
     w->update = NewRgn();
     CopyRgn(w->port->visRgn, w->update);
     w->target = NewEventTarget(GetApplicationEventTarget(), w.get());
