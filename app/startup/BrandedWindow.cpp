@@ -337,6 +337,7 @@ void CSplashScreen::GetRandomImages(std::vector<std::string> shots, std::vector<
 }
 
 bool CSplashScreen::LoadImages() {
+    composed_.clear();
     const bool loaded = CBrandedWindow::LoadImages();
     const std::vector<std::string> shots = GetGloryShots();
     std::vector<std::string> chosen;
@@ -359,6 +360,11 @@ bool CSplashScreen::DoDialog(bool show) {
 
 void CSplashScreen::DrawWindowBackground(std::vector<UInt32>& pixels) {
     if (!picture_) return;
+    if (!composed_.empty() && composed_.size() == pixels.size()) {
+        pixels = composed_;
+        return;
+    }
+    const std::vector<UInt32> beneath = pixels;
     const int width = picture_->width, height = picture_->height;
     for (int i = 0; i < 4; ++i) {
         const Thumbnails::Image& image = thumbnails_.images[i];
@@ -394,6 +400,9 @@ void CSplashScreen::DrawWindowBackground(std::vector<UInt32>& pixels) {
         }
     }
     CBrandedWindow::DrawWindowBackground(pixels);
+    // Kept for what it was composed over: a drawing always starts from a clear window.
+    if (std::all_of(beneath.begin(), beneath.end(), [](UInt32 p) { return p == 0; }))
+        composed_ = pixels;
 }
 
 bool ShowSplash() {

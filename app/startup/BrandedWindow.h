@@ -108,6 +108,9 @@ public:
 
 private:
     Thumbnails thumbnails_;
+    // The picture over the samples, as composed for the first drawing: every message shown
+    // while start-up goes on draws only its lines again over it.
+    std::vector<UInt32> composed_;
 };
 
 // The one splash screen, shown once early in start-up; false when it cannot show (it is then

@@ -142,6 +142,19 @@ bool UsesGrain(const BrushDefinition& b) {
     }
 }
 
+// While the selectors are filled again each installs the brush it lands on, one after the
+// other; the interface follows, and the dab is built, once, for the brush they end on.
+int gBuildsHeld = 0;
+bool gBuildPending = false;
+bool gPendingReset = false;
+
+void FollowAndBuild(bool resetInterface) {
+    BrushChanged(resetInterface);
+    // A computed variant paints with the table's object of its dab type.
+    rendered_brush_update();
+    if (PdefModified() && gHooks.build_brush) gHooks.build_brush(penpic_body, resetInterface);
+}
+
 TKVCountedPtr<TKVFile> SettingsFile() {
     const BrushContentServices& s = brush_content_services();
     TKVCountedPtr<TKVFile> file;
@@ -215,12 +228,15 @@ void build_current_variant(bool resetInterface) {
         StopAlert(kPluginBrushMissingAlert);
         return;
     }
+    // The pen picture goes with the definition at once: a working copy saved meanwhile takes it.
     zap_penpic();
     if (bdef.dab_type == 3) ReadCurrentPenPicture();
-    BrushChanged(resetInterface);
-    // A computed variant paints with the table's object of its dab type.
-    rendered_brush_update();
-    if (PdefModified() && gHooks.build_brush) gHooks.build_brush(penpic_body, resetInterface);
+    if (gBuildsHeld > 0) {
+        gBuildPending = true;
+        gPendingReset = gPendingReset || resetInterface;
+        return;
+    }
+    FollowAndBuild(resetInterface);
 }
 
 bool get_build_brush_enabled() { return g_BuildBrushEnabled && g_AutoBuildBrush; }
@@ -353,6 +369,7 @@ void install_creator_selector_refresh(void (*refresh)(bool reload)) { gCreatorSe
 
 void update_brush_selector() {
     if (!CBrushCategorySelector::valid()) return;
+    ++gBuildsHeld;
     CBrushCategorySelector* categories = CBrushCategorySelector::getInstance();
     categories->ResetData();
     categories->ApplyFilter();
@@ -364,6 +381,11 @@ void update_brush_selector() {
     CVariantSelector* variants = CVariantSelector::getInstance();
     variants->SelectByKey(variant);
     variants->OnSelectionChanged();
+    if (--gBuildsHeld == 0 && gBuildPending) {
+        const bool reset = gPendingReset;
+        gBuildPending = gPendingReset = false;
+        if (!PluginMissing(bdef)) FollowAndBuild(reset);
+    }
     if (gCreatorSelectorRefresh) gCreatorSelectorRefresh(true);
 }
 

@@ -59,7 +59,10 @@ bool save_variant_file(BrushDefinition& definition, const TKVStringUTF8& path) {
     std::ostringstream text;
     definition.save_to_XML(text, false);
     const std::string bytes = text.str();
-    if (FSReplaceFileContents(std::string(path), bytes.data(), bytes.size()) != noErr) return false;
+    // The working copy of a brush that did not change is already there.
+    if (!FSFileHolds(std::string(path), bytes.data(), bytes.size()) &&
+        FSReplaceFileContents(std::string(path), bytes.data(), bytes.size()) != noErr)
+        return false;
     TKVCountedPtr<TKVFile> file;
     TKVFile::Create(&file, FOUR_CHAR_CODE("DED1"), FOUR_CHAR_CODE("XML "));
     if (file->SetWithFullPathName(path, false) == kKVNoErr)
@@ -247,6 +250,8 @@ bool save_category_data_file(ConstStr255Param variantKey, const TKVStringUTF8& p
     std::fclose(memory);
     const std::string bytes(text, size);
     std::free(text);
+    // Installing a brush writes its category's data each time; mostly the key is the one there.
+    if (FSFileHolds(std::string(path), bytes.data(), bytes.size())) return true;
     std::error_code ec;
     fs::create_directories(fs::path(std::string(path)).parent_path(), ec);
     return FSReplaceFileContents(std::string(path), bytes.data(), bytes.size()) == noErr;

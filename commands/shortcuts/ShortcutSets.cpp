@@ -71,6 +71,22 @@ void add_records(const std::vector<uint8_t>& records, uint32_t type, short id, c
     ReleaseResource(h);
 }
 
+// Whether the current file's resource holds exactly these records under this name.
+bool holds_records(const std::vector<uint8_t>& records, uint32_t type, short id, const std::string& name) {
+    Handle h = Get1Resource(type, id);
+    if (!h) return false;
+    ResID stored_id = 0;
+    ResType stored_type = 0;
+    Str255 stored_name = {0};
+    GetResInfo(h, &stored_id, &stored_type, stored_name);
+    const PascalName want(name);
+    const bool same = Size(records.size()) == GetHandleSize(h) &&
+                      (records.empty() || std::memcmp(*h, records.data(), records.size()) == 0) &&
+                      std::memcmp(stored_name, want.text, size_t(want.text[0]) + 1) == 0;
+    ReleaseResource(h);
+    return same;
+}
+
 void remove_resource(uint32_t type, short id) {
     if (Handle h = Get1Resource(type, id)) {
         RemoveResource(h);
@@ -216,8 +232,11 @@ void CSCKManager::SaveFactoryDefault() {
     if (records.empty()) return;
     SettingsFile file(true);
     if (!file.ok()) return;
-    remove_resource(kSCKDType, 1);
-    add_records(records, kSCKDType, 1, "Factory");
+    // Every start gives the same table: the file is written only when it holds another one.
+    if (!holds_records(records, kSCKDType, 1, "Factory")) {
+        remove_resource(kSCKDType, 1);
+        add_records(records, kSCKDType, 1, "Factory");
+    }
     if (Handle h = Get1Resource(kSCKTType, 1)) {
         ReleaseResource(h);
         return;

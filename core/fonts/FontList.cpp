@@ -113,14 +113,21 @@ bool TFontList::EvaluateFonts(const TKVFont& candidate, const TKVFont& existing)
 
 bool TFontList::InsertFontOrdered(TKVFont* font) {
     if (!font) return false;
-    for (UInt32 i = 0; i < CountFonts(); ++i) {
+    // The list is kept in display-name order, so its place is found by halving (each
+    // comparison is a localised one); of the fonts before it only those of an equal name can be
+    // the same face, and they lie just before it.
+    UInt32 place = 0, high = CountFonts();
+    while (place < high) {
+        const UInt32 middle = place + (high - place) / 2;
+        if (font->fDisplayName < At(long(middle))->fDisplayName)
+            high = middle;
+        else
+            place = middle + 1;
+    }
+    UInt32 first = place;
+    while (first > 0 && !(At(long(first - 1))->fDisplayName < font->fDisplayName)) --first;
+    for (UInt32 i = first; i < place; ++i) {
         TKVFont* at = At(long(i));
-        if (font->fDisplayName < at->fDisplayName) {
-            if (!fFonts.InsertElem(i, font)) return false;
-            CountType(font->fFontType, 1);
-            ++fInsertedCount;
-            return true;
-        }
         bool duplicate = font->fDisplayName.CompareQuick(at->fDisplayName) == 0 &&
                          font->fStyleName.CompareQuick(at->fStyleName) == 0 &&
                          (font->fFontType == kKVFontQuadratic || font->fFontType == kKVFontCubic);
@@ -146,7 +153,8 @@ bool TFontList::InsertFontOrdered(TKVFont* font) {
         }
         return false;
     }
-    if (!fFonts.AddElem(font)) return false;
+    if (place < CountFonts() ? !fFonts.InsertElem(place, font) : !fFonts.AddElem(font))
+        return false;
     CountType(font->fFontType, 1);
     ++fInsertedCount;
     return true;

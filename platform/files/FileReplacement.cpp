@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -345,6 +346,27 @@ OSErr FSKeepBackup(const std::string& path, const std::string& backup) {
     close(in);
     if (!err) err = replacement.Commit();
     return err;
+}
+
+bool FSFileHolds(const std::string& path, const void* bytes, size_t count) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && UInt64(st.st_size) == count;
+    const char* want = static_cast<const char*>(bytes);
+    char buffer[1 << 14];
+    size_t at = 0;
+    // Read to the end, one byte past the expected size, so a file that grew meanwhile differs.
+    while (same) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || size_t(n) > count - at) same = false;
+        if (n <= 0) break;
+        if (same && std::memcmp(buffer, want + at, size_t(n)) != 0) same = false;
+        at += size_t(n);
+    }
+    close(fd);
+    return same && at == count;
 }
 
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count) {

@@ -82,6 +82,10 @@ OSErr FSFlushFileAndFolder(const std::string& path);
 // The folder holding path reaches the disk (after a file in it was created, renamed or removed).
 OSErr FSFlushFolderOf(const std::string& path);
 
+// Whether the file at path (followed if a link) holds exactly these bytes: a writer whose
+// contents did not change leaves the file, its time and its disk alone.
+bool FSFileHolds(const std::string& path, const void* bytes, size_t count);
+
 // The whole replacement for contents already in memory; the file keeps its user attributes
 // (its stored type and creator).
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);

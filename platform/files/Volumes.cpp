@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <mntent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,8 @@ struct Mount {
     bool readOnly;
 };
 
-// The mounted file systems that hold storage, in mount-table order.
-std::vector<Mount> readMounts() {
+// The mounted file systems that hold storage, in mount-table order, read afresh.
+std::vector<Mount> readMountTable() {
     std::vector<Mount> mounts;
     FILE* f = setmntent("/proc/self/mounts", "r");
     if (!f) f = setmntent("/etc/mtab", "r");
@@ -36,6 +38,31 @@ std::vector<Mount> readMounts() {
                           (vfs.f_flag & ST_RDONLY) != 0 || hasmntopt(&entry, "ro") != nullptr});
     }
     endmntent(f);
+    return mounts;
+}
+
+// The table as last read. Every file specification asks for its volume, so the table is not
+// read and every mount stated each time: the kernel marks the open table with a priority
+// event when anything is mounted, unmounted or remounted, and only then is it read again.
+std::vector<Mount> readMounts() {
+    static std::mutex lock;
+    static int watched = -1;
+    static bool kept = false;
+    static std::vector<Mount> mounts;
+    std::lock_guard<std::mutex> hold(lock);
+    if (watched < 0) {
+        watched = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+        kept = false;
+    }
+    if (watched >= 0) {
+        pollfd changed{watched, POLLPRI, 0};
+        if (poll(&changed, 1, 0) != 0) kept = false;
+    }
+    // Without the table to watch, nothing tells a change: it is read every time.
+    if (!kept || watched < 0) {
+        mounts = readMountTable();
+        kept = true;
+    }
     return mounts;
 }
 

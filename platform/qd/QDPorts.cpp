@@ -1,6 +1,7 @@
 #include "platform/qd/QDPorts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -39,7 +40,9 @@ OSErr NewGWorld(GWorldPtr* world, short depth, const Rect* bounds) {
     if ((depth != 0 && depth != 32) || EmptyRect(bounds)) return paramErr;
     const int w = bounds->right - bounds->left, h = bounds->bottom - bounds->top;
     if (SInt64(w) * 4 > kPixMapRowBytesMask) return paramErr;
-    Ptr pixels = new (std::nothrow) char[size_t(w) * 4 * size_t(h)]();
+    // Zeroed by the allocator: a large one comes as fresh pages, which nothing writes until
+    // they are drawn in.
+    Ptr pixels = static_cast<Ptr>(std::calloc(size_t(w) * size_t(h), 4));
     if (!pixels) return memFullErr;
     auto* port = new GrafPort;
     port->portPixMap = NewPixMap();
@@ -60,7 +63,7 @@ OSErr NewGWorld(GWorldPtr* world, short depth, const Rect* bounds) {
 void DisposeGWorld(GWorldPtr world) {
     if (!world) return;
     if (current_port == world) current_port = nullptr;
-    if (world->owns_pixels) delete[](*world->portPixMap)->baseAddr;
+    if (world->owns_pixels) std::free((*world->portPixMap)->baseAddr);
     DisposePixMap(world->portPixMap);
     DisposeRgn(world->visRgn);
     DisposeRgn(world->clipRgn);

@@ -48,6 +48,7 @@ struct OpaqueWindowPtr {
     SInt16 kind = kApplicationWindowKind;
     GWorldPtr port = nullptr;
     GWorldPtr shown = nullptr;      // what the screen shows of the port: its flushed pixels
+    bool shownClear = false;        // the shown copy is still all clear, as it was made
     RgnHandle update = nullptr;     // local
     RgnHandle savedVis = nullptr;   // while an update is drawn
     RgnHandle updating = nullptr;   // what BeginUpdate took
@@ -268,8 +269,9 @@ bool ResizePort(WindowRef w, short width, short height) {
     const Rect bounds{0, 0, std::max<short>(height, 1), std::max<short>(width, 1)};
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &bounds) != noErr) return false;
-    // What an overlay has not drawn is clear.
-    FillWhite(fresh, bounds, w->port && w->port->alpha ? 0 : 0x00FFFFFFu);
+    // What an overlay has not drawn is clear, as a new port comes.
+    const bool clear = w->port ? w->port->alpha : w->windowClass == kOverlayWindowClass;
+    if (!clear) FillWhite(fresh, bounds);
     if (GWorldPtr old = w->port) {
         PixMap* from = *old->portPixMap;
         PixMap* to = *fresh->portPixMap;
@@ -305,6 +307,27 @@ void CopyRows(const PixMap* from, PixMap* to, const Rect& r) {
                     bytes);
 }
 
+// Into a copy still all clear: only the blocks that are not clear are written, so the pages of
+// an overlay that draws on a small part of a large window are never touched.
+void CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
+    Rect c;
+    if (!SectRect(&r, &from->bounds, &c) || !SectRect(&c, &to->bounds, &c)) return;
+    constexpr int kBlock = 256;  // pixels
+    for (int v = c.top; v < c.bottom; ++v) {
+        const auto* in = reinterpret_cast<const UInt32*>(
+            from->baseAddr + SInt64(v - from->bounds.top) * (from->rowBytes & kPixMapRowBytesMask));
+        auto* out = reinterpret_cast<UInt32*>(
+            to->baseAddr + SInt64(v - to->bounds.top) * (to->rowBytes & kPixMapRowBytesMask));
+        for (int h = c.left; h < c.right; h += kBlock) {
+            const int n = std::min(kBlock, c.right - h);
+            const UInt32* block = in + (h - from->bounds.left);
+            UInt32 any = 0;
+            for (int i = 0; i < n; ++i) any |= block[i];
+            if (any) std::memcpy(out + (h - to->bounds.left), block, size_t(n) * 4);
+        }
+    }
+}
+
 // The screen's copy of the port, of the port's size; new parts are white until flushed.
 PixMap* Shown(WindowRef w) {
     const Rect want = (*w->port->portPixMap)->bounds;
@@ -314,10 +337,12 @@ PixMap* Shown(WindowRef w) {
     }
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
-    FillWhite(fresh, want, w->port->alpha ? 0 : 0x00FFFFFFu);
+    if (!w->port->alpha) FillWhite(fresh, want);
+    w->shownClear = w->port->alpha != 0;
     if (w->shown) {
         CopyRows(*w->shown->portPixMap, *fresh->portPixMap, (*w->shown->portPixMap)->bounds);
         DisposeGWorld(w->shown);
+        w->shownClear = false;
     }
     w->shown = fresh;
     return *fresh->portPixMap;
@@ -752,10 +777,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
                     contentBounds->bottom - contentBounds->top))
         return memFullErr;
     // An overlay shows what lies below wherever it has not drawn: it starts clear.
-    if (windowClass == kOverlayWindowClass) {
-        w->port->alpha = true;
-        FillVisible(w.get(), 0);
-    }
+    if (windowClass == kOverlayWindowClass) w->port->alpha = true;
     w->update = NewRgn();
     CopyRgn(w->port->visRgn, w->update);
     w->target = NewEventTarget(GetApplicationEventTarget(), w.get());
@@ -1421,8 +1443,11 @@ void WMShowFlushed() {
         RgnHandle f = w->port->flushed;
         if (EmptyRgn(f)) continue;
         if (w->visible && screen) {
-            if (PixMap* shown = Shown(w))
-                for (const Rect& r : (*f)->rects) CopyRows(*w->port->portPixMap, shown, r);
+            if (PixMap* shown = Shown(w)) {
+                for (const Rect& r : (*f)->rects)
+                    (w->shownClear ? CopyRowsOverClear : CopyRows)(*w->port->portPixMap, shown, r);
+                w->shownClear = false;
+            }
             Rect b;
             GetRegionBounds(f, &b);
             b = Offset(b, w->content.left, w->content.top);

@@ -92,6 +92,23 @@ TEST_F(BrandedWindow, TheSplashScreenShowsItsPictureAndLinesCentredUntilItIsDisp
         for (int h = major.left; h < major.right; ++h)
             colours.insert(shot.at(content.left + h, content.top + v));
     EXPECT_GT(colours.size(), 2u);
+    // Each message draws the window again from its picture: a line written over leaves
+    // nothing of the words before it.
+    auto line_pixels = [&](const TextItem& item) {
+        const PixMap* pm = *GetPortPixMap(GetWindowPort(splash->window()));
+        std::vector<UInt32> out;
+        for (int v = item.top; v < item.bottom; ++v)
+            for (int h = item.left; h < item.right; ++h) out.push_back(GetPixel32(pm, short(h), short(v)));
+        return out;
+    };
+    const std::vector<UInt32> written = line_pixels(major);
+    set_splash_screen_info(L" ", L"");
+    const std::vector<UInt32> blank = line_pixels(major);
+    EXPECT_NE(blank, written);
+    set_splash_screen_info(L"Starting", L"");
+    EXPECT_EQ(line_pixels(major), written);
+    set_splash_screen_info(L" ", L"");
+    EXPECT_EQ(line_pixels(major), blank);
     WindowRef window = splash->window();
     DisposeSplash();
     EXPECT_EQ(CurrentSplash(), nullptr);

@@ -232,4 +232,42 @@ TEST_F(CurrentBrush, TheSettersOnlyStore) {
     EXPECT_EQ(P2S(CurrentBrushSelection::getVariantDisplayName()), "Nib");
 }
 
+// Filling the selectors again installs the brush of the category and then the variant each
+// lands on; the controls follow, and the dab is built, once, for the brush they end on.
+TEST_F(CurrentBrush, FillingTheSelectorsAgainFollowsTheBrushTheyEndOnOnce) {
+    static std::vector<float> followed, built;
+    struct Case {
+        const char* category;
+        const char* variant;
+        float radius;
+    };
+    const Case cases[] = {{"Pens", "Nib", 5}, {"Pens", "Ink", 3}, {"Oils", "Flat", 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        ResetState();
+        BrushInstallHooks hooks{};
+        hooks.brush_changed = [](bool) { followed.push_back(std::round(bdef.radius)); };
+        hooks.pdef_modified = [] { return true; };
+        hooks.build_brush = [](const std::vector<UInt8>&, bool) -> short {
+            built.push_back(std::round(bdef.radius));
+            return 0;
+        };
+        install_brush_install_hooks(&hooks);
+        ASSERT_TRUE(goto_brush_by_key(PStr(c.category), PStr(c.variant)));
+        followed.clear();
+        built.clear();
+        update_brush_selector();
+        EXPECT_EQ(Category(), c.category);
+        EXPECT_EQ(Variant(), c.variant);
+        EXPECT_EQ(Radius(), c.radius);
+        EXPECT_EQ(P2S(installed_variant), c.variant);
+        EXPECT_EQ(followed, std::vector<float>{c.radius});
+        EXPECT_EQ(built, std::vector<float>{c.radius});
+        // Outside a refill every install follows at once.
+        followed.clear();
+        set_brush_variant(0);
+        EXPECT_EQ(followed.size(), 1u);
+    }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
@@ -177,6 +179,53 @@ TEST_F(VariantFiles, CategoryDataKeepsTheKeyInLettersAndRefusesKeysLeavingTheFol
         EXPECT_EQ(P2S(key), "kept");
     }
     EXPECT_FALSE(open_category_data_file(PStr("Other"), key));
+}
+
+// Installing a brush saves its category's data and its working copy; what holds the same bytes
+// is left as it was (the same file, not one renamed over it), what changed is replaced.
+TEST_F(VariantFiles, ASaveOfTheSameContentsLeavesTheFileAndAChangedOneReplacesIt) {
+    const std::string folder = CategoryFolder("Pens", 3);
+    TKVStringUTF8 data;
+    compute_category_data_path(PStr("Pens"), data);
+    const std::string working = folder + "/c_Ink.xml";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<bool(int)> save;  // the contents of one of two versions
+    };
+    const Case cases[] = {
+        {"category data", std::string(data),
+         [&](int v) { return save_category_data_file(PStr(v ? "Ink" : "Pen"), data); }},
+        {"working copy", working,
+         [&](int v) {
+             BrushDefinition d;
+             d.radius = float(4 + v);
+             return save_variant_file(d, TKVStringUTF8(working));
+         }},
+    };
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const Case& use : cases) {
+        SCOPED_TRACE(use.what);
+        ASSERT_TRUE(use.save(0));
+        const std::string first = Slurp(use.path);
+        const ino_t made = inode(use.path);
+        ASSERT_NE(made, ino_t(0));
+        ASSERT_TRUE(use.save(0));
+        EXPECT_EQ(inode(use.path), made) << "the same contents were written again";
+        EXPECT_EQ(Slurp(use.path), first);
+        ASSERT_TRUE(use.save(1));
+        EXPECT_NE(Slurp(use.path), first);
+        // A file cut short or grown past the contents is not taken for them.
+        for (const std::string& other : {first.substr(0, first.size() - 1), first + "x"}) {
+            std::ofstream(use.path, std::ios::binary | std::ios::trunc) << other;
+            ASSERT_TRUE(use.save(0));
+            EXPECT_EQ(Slurp(use.path), first);
+        }
+        EXPECT_TRUE(Leftovers(folder).empty());
+    }
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ public:
         ref() = FSpOpenResFile(&spec_, fsRdWrPerm);
         if (program != ref()) UseResFile(program);
     }
+    std::string Path() const {
+        return std::string(spec_.parentPath) + "/" +
+               std::string(reinterpret_cast<const char*>(spec_.name + 1), spec_.name[0]);
+    }
     static ResFileRefNum& ref() {
         static ResFileRefNum file = kResFileNotOpened;
         return file;

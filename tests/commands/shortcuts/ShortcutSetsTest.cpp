@@ -1,6 +1,7 @@
 // Shortcut sets: the set text reader and writer, the stored key records, and the sets moved
 // between the active table, the settings file and set text files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,33 @@ TEST_F(Sets, StartUpStoresTheFactorySetAndMakesTheFirstSetOnce) {
     EXPECT_EQ(Active(), Factory());
     EXPECT_EQ(stored_sets().size(), 1u);
     EXPECT_EQ(stored_sets()[0].name, "Default Set");  // a rewrite keeps the name
+}
+
+// Each start stores the factory keys; the same keys already stored leave the settings file as
+// it was (the same file), other keys replace them.
+TEST_F(Sets, AStartFindingTheFactorySetStoredLeavesTheSettingsFile) {
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(settings.Path().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    settings.Reopen();
+    const ino_t stored = inode();
+    ASSERT_NE(stored, ino_t(0));
+    ASSERT_TRUE(CSCKManager::ReadSCKTable());
+    settings.Reopen();
+    EXPECT_EQ(inode(), stored) << "the same factory keys were written again";
+    EXPECT_EQ(Active(), Factory());
+    const ino_t kept = inode();
+    files.WriteAll(R"(<itemData guid="MenuFile|Save"/><itemData guid="MenuFile|Open"/>)", "",
+                   R"(<table tableID="MainShortcutKeyTable">
+                        <keySequence itemRef="MenuFile|Save"><key cmd="true">s</key></keySequence>
+                      </table>)");
+    ASSERT_TRUE(CSCKManager::ReadSCKTable());
+    settings.Reopen();
+    EXPECT_NE(inode(), kept);
+    CSCKManager::DeleteKey(0x01000073);
+    CSCKManager::ResetToFactoryDefault();
+    EXPECT_EQ(Active(), (CSCKManager::Table{{0x01000073, "MenuFile|Save"}}));
 }
 
 TEST_F(Sets, AnEmptyTableIsNeverStored) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "FontTestSupport.h"
 #include "core/files/FileTestSupport.h"
@@ -103,6 +106,62 @@ protected:
     }
     TFontList* list = new TFontList();
 };
+
+// Faces arriving in any order end in display-name order, each face of a name and style once,
+// a cubic outline in place of a quadratic one: equal names, names differing in case or
+// accents, one family in several styles and outlines, at the front, in the middle and last.
+TEST_F(FontListTest, FacesInAnyOrderEndOrderedOnceEachWithTheirCubicOutlines) {
+    struct Face {
+        const char* name;
+        const char* display;
+        const char* style;
+        KVFontType type;
+    };
+    const Face faces[] = {
+        {"Mid TT", "Mid", "Regular", kKVFontQuadratic}, {"Mid PS", "Mid", "Regular", kKVFontCubic},
+        {"Mid Bold", "Mid", "Bold", kKVFontQuadratic},  {"mid", "mid", "Regular", kKVFontQuadratic},
+        {"Méd", "Méd", "Regular", kKVFontQuadratic},    {"Alpha", "Alpha", "Regular", kKVFontCubic},
+        {"Alpha 2", "Alpha", "Regular", kKVFontQuadratic}, {"Zeta", "Zeta", "Italic", kKVFontQuadratic},
+        {"Zeta B", "Zeta", "Italic", kKVFontCubic},     {"Aa", "Aa", "Regular", kKVFontQuadratic},
+        {"Zz", "Zz", "Regular", kKVFontQuadratic},      {"Mid Light", "Mid", "Light", kKVFontCubic},
+        {"Beta", "Beta", "Regular", kKVFontQuadratic},  {"Beta 2", "Beta", "Regular", kKVFontQuadratic},
+    };
+    std::map<std::pair<std::string, std::string>, KVFontType> want;
+    for (const Face& f : faces) {
+        auto [at, fresh] = want.insert({{f.display, f.style}, f.type});
+        if (!fresh && f.type == kKVFontCubic) at->second = kKVFontCubic;
+    }
+    std::vector<size_t> order(std::size(faces));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (size_t round = 0; round < 2 * order.size(); ++round) {
+        std::rotate(order.begin(), order.begin() + long(round % order.size()), order.end());
+        if (round % 2) std::reverse(order.begin(), order.end());
+        TFontList* fonts = new TFontList();
+        for (size_t i : order) {
+            const Face& f = faces[i];
+            TKVFont* font = MakeFont(f.name, f.display, f.style, f.type);
+            fonts->InsertFontOrdered(font);
+            font->Release();
+        }
+        std::map<std::pair<std::string, std::string>, KVFontType> got;
+        for (UInt32 i = 0; i < fonts->CountFonts(); ++i) {
+            TKVDynamicString display;
+            fonts->At(long(i))->GetDisplayName(display);
+            if (i > 0) {
+                TKVDynamicString before;
+                fonts->At(long(i - 1))->GetDisplayName(before);
+                EXPECT_FALSE(display < before) << round << ": " << std::string(display);
+            }
+            const bool once =
+                got.insert({{std::string(display), StyleName(fonts->At(long(i)))},
+                            fonts->At(long(i))->GetFontType()})
+                    .second;
+            EXPECT_TRUE(once) << round << ": " << std::string(display);
+        }
+        EXPECT_EQ(got, want) << round;
+        fonts->Release();
+    }
+}
 
 TEST_F(FontListTest, KeepsDisplayNameOrderAndPrefersRealStyleNamesAndCubicOutlines) {
     Insert(MakeFont("Zeta", "Zeta", "Regular", kKVFontQuadratic));

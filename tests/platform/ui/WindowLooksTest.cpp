@@ -174,6 +174,32 @@ TEST_F(WindowLooks, PaintEventsDrawOverTheThemeBackgroundWithinWhatIsInvalid) {
     EXPECT_EQ(SetThemeWindowBackground(w, 12345, false), paramErr);
 }
 
+// A new window's port, and the part a larger size adds, are white; an overlay's are clear,
+// the pixels it keeps staying as drawn.
+TEST_F(WindowLooks, ANewPortIsWhiteAndAnOverlaysClearAndGrowingKeepsWhatWasDrawn) {
+    struct Case {
+        WindowClass kind;
+        UInt32 fresh;
+    };
+    const Case cases[] = {{kDocumentWindowClass, 0x00FFFFFFu},
+                          {kFloatingWindowClass, 0x00FFFFFFu},
+                          {kOverlayWindowClass, 0u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        WindowRef w = Make(c.kind, Rect{100, 100, 140, 150});
+        const PixMap* pm = *GetPortPixMap(GetWindowPort(w));
+        for (const auto& [v, h] : {std::pair{0, 0}, {39, 49}, {20, 25}})
+            EXPECT_EQ(GetPixel32(pm, short(h), short(v)), c.fresh);
+        reinterpret_cast<UInt32*>(pm->baseAddr)[0] = 0xFF123456u;
+        SizeWindow(w, 300, 200, true);
+        pm = *GetPortPixMap(GetWindowPort(w));
+        EXPECT_EQ(GetPixel32(pm, 0, 0), 0xFF123456u);
+        for (const auto& [v, h] : {std::pair{199, 299}, {10, 200}, {150, 10}})
+            EXPECT_EQ(GetPixel32(pm, short(h), short(v)), c.fresh);
+        DisposeWindow(w);
+    }
+}
+
 TEST_F(WindowLooks, ASnapshotEqualsTheWindowsPixels) {
     WindowRef w = Make(kDocumentWindowClass, Rect{100, 100, 140, 150});
     PixMap* pm = *GetPortPixMap(GetWindowPort(w));
