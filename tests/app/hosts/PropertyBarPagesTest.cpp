@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/SelectionHost.h"
@@ -239,40 +240,29 @@ TEST_F(PropertyBarPages, EachPagesControlsReachTheirSettings) {
     }
 }
 
-// Set up anew (every fixture here installs the host), the text host still follows a change of
-// the layers once: it came after itself before, and the next change recursed without end.
-TEST(TextSettingsHostAgain, ALayersChangeIsFollowedOnceAfterTheHostIsInstalledTwice) {
-    static int earlier_calls;
-    earlier_calls = 0;
-    UndoServices u = undo_services();
-    const UndoServices saved = u;
-    u.layers_changed = [] { ++earlier_calls; };
-    install_undo_services(&u);
-    install_text_settings_host();
-    install_text_settings_host();
-    ASSERT_TRUE(undo_services().layers_changed);
-    undo_services().layers_changed();
-    EXPECT_EQ(earlier_calls, 1);
-    install_undo_services(&saved);
-}
-
-// Hosts that follow the layers' changes, installed again in turn, still call each follower once:
-// each came after the other before, and the next change went round them without end.
-TEST(TextSettingsHostAgain, HostsInstalledAgainInTurnFollowALayersChangeOnceEach) {
-    static int earlier_calls;
-    earlier_calls = 0;
-    UndoServices u = undo_services();
-    const UndoServices saved = u;
-    u.layers_changed = [] { ++earlier_calls; };
-    install_undo_services(&u);
-    for (int round = 0; round < 2; ++round) {
-        install_text_settings_host();
-        install_selection_host();
+// Set up anew (every fixture here installs the hosts), the hosts that follow a change of the
+// layers still call what came before them once: the text host came after itself before, and the
+// text and selection hosts installed again in turn came after each other; the next change went
+// round them without end.
+TEST(TextSettingsHostAgain, HostsInstalledAgainFollowALayersChangeOnceEach) {
+    const std::vector<void (*)()> installs[] = {
+        {install_text_settings_host, install_text_settings_host},
+        {install_text_settings_host, install_selection_host, install_text_settings_host,
+         install_selection_host},
+    };
+    for (const auto& order : installs) {
+        static int earlier_calls;
+        earlier_calls = 0;
+        UndoServices u = undo_services();
+        const UndoServices saved = u;
+        u.layers_changed = [] { ++earlier_calls; };
+        install_undo_services(&u);
+        for (void (*install)() : order) install();
+        ASSERT_TRUE(undo_services().layers_changed);
+        undo_services().layers_changed();
+        EXPECT_EQ(earlier_calls, 1) << order.size() << " installs";
+        install_undo_services(&saved);
     }
-    ASSERT_TRUE(undo_services().layers_changed);
-    undo_services().layers_changed();
-    EXPECT_EQ(earlier_calls, 1);
-    install_undo_services(&saved);
 }
 
 }  // namespace
