@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,11 @@ protected:
         // installed them.
         install_brush_install_hooks(&saved_brush_hooks_);
         LiveEditArea::TearDown();
+        if (saved_document_services_) install_document_services(&*saved_document_services_);
     }
     BrushInstallHooks saved_brush_hooks_;
+    // Services a test installed for the document's life, put back once it is gone.
+    std::optional<DocumentServices> saved_document_services_;
 
     // Everything pending is waited for and dispatched, then one idle pass for the cursor.
     void Pump(UInt32 sleep = 0) {
@@ -565,5 +569,6 @@ TEST_F(ViewInput, ArrowKeysMoveTheSelectedSelectionPaths) {
     undo(false);
     EXPECT_EQ(nth(0)->bounds.min_x, 50 << 16);
     delete_all_friskets(doc);
-    install_document_services(&saved);
+    // The undo records' saved paths go with the document, while paths can still be freed.
+    saved_document_services_ = saved;
 }
