@@ -575,16 +575,23 @@ inline float StepsTaken(float step, long n) {
 // the source row index of a position and its fraction. A row wholly inside a destination row
 // is reduced straight into the sums by reduceAdding (padded source row, sums) where it
 // answers true; otherwise it is reduced and then added.
+// With inPlace, rows of a plane in memory are reduced where they lie: the reducers then take
+// no sample past the row's last (they clamp), as the padded copy would repeat it.
 template <class T, class P, class Reduce, class Move, class Scale, class ReduceAdding>
 short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFraction, Scale scale,
-              ReduceAdding reduceAdding) {
+              ReduceAdding reduceAdding, bool inPlace = false) {
     const long n = j.dw * channels;
     auto padded = Buffer<UInt32>(j.sw + 1), d = Buffer<UInt32>(j.dw);
     auto a = Buffer<T>(n), b = Buffer<T>(n);
     if (!padded || !d || !a || !b) return kResizeFailed;
     T* current = a.get();
     T* sums = b.get();
+    const UInt32* line = padded.get();
     auto readRow = [&](long r) {
+        if (inPlace && j.from) {
+            line = j.from + std::min(r, j.sh - 1) * j.from_stride;
+            return;
+        }
         j.Read(r, padded.get());
         padded[size_t(j.sw)] = padded[size_t(j.sw) - 1];
     };
@@ -592,7 +599,7 @@ short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFract
     // took of it gone.
     P pos = StepsTaken(vstep, j.first);
     readRow(long(std::floor(double(pos))));
-    reduce(padded.get(), current);
+    reduce(line, current);
     if (j.first > 0) moveFraction(current, sums, pos);
     for (long row = j.first; row < j.end; ++row) {
         const P next = pos + vstep;
@@ -600,8 +607,8 @@ short BoxRows(const Job& j, int channels, P vstep, Reduce reduce, Move moveFract
         const long cur = long(std::floor(double(pos))), end = long(std::floor(double(next)));
         for (long r = cur + 1; r <= end; ++r) {
             if (r < j.sh) readRow(r);
-            if (r < end && reduceAdding(padded.get(), sums)) continue;
-            reduce(padded.get(), current);
+            if (r < end && reduceAdding(line, sums)) continue;
+            reduce(line, current);
             if (r < end)
                 for (long i = 0; i < n; ++i) sums[i] += current[i];
         }
@@ -666,30 +673,83 @@ template <bool adding>
     _mm256_storeu_si256(p, adding ? _mm256_add_epi64(_mm256_loadu_si256(p), v) : v);
 }
 
-template <bool adding>
-[[gnu::target("avx2")]] void ReduceColourWide(long dw, const BoxColumn* columns, UInt32 hscale,
-                                              const UInt32* padded, SInt64* out) {
-    const __m256i half = _mm256_set1_epi64x(32768), scale = _mm256_set1_epi64x(SInt64(hscale));
+// One column's four channels; at gives the row's sample i.
+template <bool adding, class At>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void ReduceColourColumn(const BoxColumn& col,
+                                                                              At at, __m256i half,
+                                                                              __m256i scale,
+                                                                              SInt64* out) {
     auto pixel = [](UInt32 e) { return _mm_cvtsi32_si128(int(e)); };
-    for (long k = 0; k < dw; ++k, out += 4) {
-        const BoxColumn& col = columns[k];
-        if (col.first >= col.last) {
-            PutReduced<adding>(out, _mm256_cvtepu8_epi64(pixel(padded[col.first])));
-            continue;
-        }
-        __m128i whole = _mm_setzero_si128();
-        for (long i = col.first + 1; i < col.last; ++i)
-            whole = _mm_add_epi32(whole, _mm_cvtepu8_epi32(pixel(padded[i])));
-        const __m256i ends =
-            _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.first])),
-                                              _mm256_set1_epi64x(col.firstWeight)),
-                             _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(padded[col.last])),
-                                              _mm256_set1_epi64x(col.lastWeight)));
-        const __m256i total =
-            _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
-        const __m256i t = _mm256_srli_epi64(_mm256_add_epi64(total, half), 16);
-        PutReduced<adding>(
-            out, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
+    if (col.first >= col.last) {
+        PutReduced<adding>(out, _mm256_cvtepu8_epi64(pixel(at(col.first))));
+        return;
+    }
+    __m128i whole = _mm_setzero_si128();
+    for (long i = col.first + 1; i < col.last; ++i)
+        whole = _mm_add_epi32(whole, _mm_cvtepu8_epi32(pixel(at(i))));
+    const __m256i ends =
+        _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(at(col.first))),
+                                          _mm256_set1_epi64x(col.firstWeight)),
+                         _mm256_mul_epu32(_mm256_cvtepu8_epi64(pixel(at(col.last))),
+                                          _mm256_set1_epi64x(col.lastWeight)));
+    const __m256i total =
+        _mm256_add_epi64(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 16), ends);
+    const __m256i t = _mm256_srli_epi64(_mm256_add_epi64(total, half), 16);
+    PutReduced<adding>(out,
+                       _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(t, scale), half), 16));
+}
+
+// Columns from safe on may reach the row's end: their samples are clamped to its last pixel,
+// as a padded copy of the row would repeat it.
+template <bool adding>
+[[gnu::target("avx2")]] void ReduceColourWide(long dw, long sw, long safe, const BoxColumn* columns,
+                                              UInt32 hscale, const UInt32* row, SInt64* out) {
+    const __m256i half = _mm256_set1_epi64x(32768), scale = _mm256_set1_epi64x(SInt64(hscale));
+    long k = 0;
+    for (; k < safe; ++k, out += 4)
+        ReduceColourColumn<adding>(
+            columns[k], [row](long i) { return row[i]; }, half, scale, out);
+    for (; k < dw; ++k, out += 4)
+        ReduceColourColumn<adding>(
+            columns[k], [row, sw](long i) { return row[std::min(i, sw - 1)]; }, half, scale, out);
+}
+
+// The fraction f (1/65536) of every reduced value moved into the sums, as the base code's
+// (current * f) >> 16: the values are non-negative and below 2^32, so one unsigned product
+// each.
+[[gnu::target("avx2")]] void MoveColourFraction(long n, SInt64 f, SInt64* current, SInt64* sums) {
+    const __m256i fraction = _mm256_set1_epi64x(f);
+    long i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256i* c = reinterpret_cast<__m256i*>(current + i);
+        __m256i* s = reinterpret_cast<__m256i*>(sums + i);
+        const __m256i v = _mm256_loadu_si256(c);
+        const __m256i part = _mm256_srli_epi64(_mm256_mul_epu32(v, fraction), 16);
+        _mm256_storeu_si256(s, _mm256_add_epi64(_mm256_loadu_si256(s), part));
+        _mm256_storeu_si256(c, _mm256_sub_epi64(v, part));
+    }
+    for (; i < n; ++i) {
+        const SInt64 part = (current[i] * f) >> 16;
+        sums[i] += part;
+        current[i] -= part;
+    }
+}
+
+// Each pixel's four sums scaled by vscale, rounded, held at 255 and packed: the sums are
+// non-negative and below 2^32 (at most 255 times the longest box).
+[[gnu::target("avx2")]] void ScaleColourWide(long dw, SInt64 vscale, const SInt64* sums,
+                                             UInt32* out) {
+    const __m256i scale = _mm256_set1_epi64x(vscale), half = _mm256_set1_epi64x(32768);
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i top = _mm_set1_epi32(255);
+    for (long k = 0; k < dw; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 4 * k));
+        const __m256i r = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(v, scale), half), 16);
+        // Below 2^32 after the shift: the low halves carry every value.
+        const __m128i c =
+            _mm_min_epu32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, low)), top);
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(c, c), c);
+        out[k] = UInt32(_mm_cvtsi128_si32(bytes));
     }
 }
 
@@ -747,17 +807,28 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
     }
 #if defined(__x86_64__) && defined(__GNUC__)
     const bool wide = ReducesColourWide(j, ch, bits);
+    long safe = 0;
+    while (safe < j.dw && columns[size_t(safe)].last < j.sw) ++safe;
+#else
+    const bool wide = false;
 #endif
     return BoxRows<SInt64>(
         j, ch.count, FixedPosition(SInt64(FixRatio(short(j.sh), short(j.dh))), true),
         [&](const UInt32* padded, SInt64* out) {
 #if defined(__x86_64__) && defined(__GNUC__)
-            if (wide) return ReduceColourWide<false>(j.dw, columns.get(), hscale, padded, out);
+            if (wide)
+                return ReduceColourWide<false>(j.dw, j.sw, safe, columns.get(), hscale, padded,
+                                               out);
 #endif
             ReducePacked(j, ch, columns.get(), hscale, bits, padded, out);
         },
         [&](SInt64* current, SInt64* sums, FixedPosition next) {
             const SInt64 f = next.v & 0xFFFF;
+            // A row boundary on a source row's top moves nothing.
+            if (f == 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) return MoveColourFraction(j.dw * 4, f, current, sums);
+#endif
             for (long i = 0; i < j.dw * ch.count; ++i) {
                 const SInt64 part = dyes ? SInt64(TruncInt(double(current[i]) * f / 65535.0))
                                          : (current[i] * f) >> 16;
@@ -766,6 +837,9 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
             }
         },
         [&](const SInt64* sums, UInt32* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) return ScaleColourWide(j.dw, vscale, sums, out);
+#endif
             for (long k = 0; k < j.dw; ++k) {
                 SInt32 v[4];
                 for (int c = 0; c < ch.count; ++c)
@@ -776,14 +850,15 @@ short BoxPacked(const Job& j, const Channels& ch, tile_data_type kind) {
         [&](const UInt32* padded, SInt64* sums) {
 #if defined(__x86_64__) && defined(__GNUC__)
             if (wide) {
-                ReduceColourWide<true>(j.dw, columns.get(), hscale, padded, sums);
+                ReduceColourWide<true>(j.dw, j.sw, safe, columns.get(), hscale, padded, sums);
                 return true;
             }
 #endif
             (void)padded;
             (void)sums;
             return false;
-        });
+        },
+        wide);
 }
 
 short BoxInteger(const Job& j) {

@@ -350,21 +350,25 @@ Rows ReferenceBox(const Rows& in, long dw, long dh) {
 }
 
 // Noise of odd sizes reduced by whole and uneven factors, to one column and a row, gives the
-// reference's pixels.
+// reference's pixels; so does noise of nearly full channels, whose sums round up to the top.
 TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
     struct Case {
         long sw, sh, dw, dh;
-    } cases[] = {{17, 13, 5, 4}, {40, 12, 10, 3}, {9, 7, 9, 2},
-                 {23, 29, 1, 5}, {31, 5, 7, 1},   {301, 3, 13, 2}};
+        UInt32 set;  // bits set in every pixel
+    } cases[] = {{17, 13, 5, 4, 0},          {40, 12, 10, 3, 0},  {9, 7, 9, 2, 0},
+                 {23, 29, 1, 5, 0},          {31, 5, 7, 1, 0},    {301, 3, 13, 2, 0},
+                 {40, 36, 10, 9, 0},         {242, 7, 241, 3, 0}, {29, 17, 6, 5, 0xFEFEFEFE},
+                 {40, 36, 10, 9, 0xFFFFFFFF}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+        SCOPED_TRACE(testing::Message()
+                     << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " set " << c.set);
         UInt32 seed = UInt32(c.sw * 7 + c.sh);
         Rows in;
         in.width = c.sw;
         for (long y = 0; y < c.sh; ++y) {
             in.rows.emplace_back();
             for (long x = 0; x < c.sw; ++x)
-                in.rows.back().push_back(seed = seed * 1664525u + 1013904223u);
+                in.rows.back().push_back((seed = seed * 1664525u + 1013904223u) | c.set);
         }
         const Resized r = Resize(in, c.dw, c.dh, kResizeColour, false);
         ASSERT_EQ(r.result, kResizeDone);
@@ -377,14 +381,16 @@ TEST_F(ResampleKernels, BoxReductionOfColourMatchesTheColumnByColumnSums) {
 }
 
 // Planes in memory shared among workers in blocks of rows: every count gives the values the
-// streamed rows give, whichever kernel the sizes choose, rows lying wider apart than they are.
+// streamed rows give, whichever kernel the sizes choose, rows lying wider apart than they are
+// (a box reduction read in place takes nothing past a row's last pixel).
 TEST_F(ResampleKernels, EveryWorkerCountResizesAPlaneToTheStreamedValues) {
     struct Case {
         long sw, sh, dw, dh;
         bool bicubic;
-    } cases[] = {{37, 29, 80, 211, true},  {37, 29, 80, 211, false}, {301, 203, 61, 37, false},
-                 {301, 203, 61, 37, true}, {45, 300, 45, 97, true},  {19, 23, 19, 23, true},
-                 {5, 1, 9, 140, true},     {5, 1, 9, 140, false},    {64, 500, 60, 333, false}};
+    } cases[] = {{37, 29, 80, 211, true},  {37, 29, 80, 211, false},  {301, 203, 61, 37, false},
+                 {301, 203, 61, 37, true}, {45, 300, 45, 97, true},   {19, 23, 19, 23, true},
+                 {5, 1, 9, 140, true},     {5, 1, 9, 140, false},     {64, 500, 60, 333, false},
+                 {40, 36, 10, 9, false},   {242, 61, 241, 13, false}, {97, 33, 1, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
                                         << (c.bicubic ? " bicubic" : " bilinear"));
