@@ -140,6 +140,12 @@ void bind_program() {
 
 // The other brush benchmarks bind the tests' own application; give it back to them.
 void unbind_program() {
+    // The strokes' undo steps go now, while the tile store they hold tiles of is the one they
+    // knew: a later benchmark that frees every step would free them in another.
+    if (canvas* doc = road().doc) {
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+    }
     set_stroke_engine(nullptr);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
