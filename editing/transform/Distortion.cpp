@@ -1199,29 +1199,35 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
     // A line's value at (x, the row), positive after it (towards the higher cells).
     auto column = [&](long m, double xd) { return ca[m] * xd + cb[m] * yd + cc[m]; };
     auto row = [&](long n, double xd) { return ra[n] * xd + rb[n] * yd + rc[n]; };
-    // Walks to the row of cells (x, y) lies in (after its top line or nearly on it, before its
-    // bottom one or nearly on it): false when the pixel lies certainly before or after them all.
-    auto walkRows = [&](double xd, double* vtOut, double* vbOut) {
-        double vb = row(j + 1, xd), vt;
-        if (vb > rm[j + 1]) {
+    // Walks index k to the cells between lines k and k + 1 that hold a point, given the lines'
+    // values there (after line k or nearly on it, before line k + 1 or nearly on it): false when
+    // the point lies certainly before or after them all.
+    auto walk = [](long& k, long last, const double* margin, auto value, double* lowOut,
+                   double* highOut) {
+        double high = value(k + 1), low;
+        if (high > margin[k + 1]) {
             do {
-                if (j == H - 1) return false;
-                ++j;
-                vt = vb;
-                vb = row(j + 1, xd);
-            } while (vb > rm[j + 1]);
+                if (k == last) return false;
+                ++k;
+                low = high;
+                high = value(k + 1);
+            } while (high > margin[k + 1]);
         } else {
-            vt = row(j, xd);
-            while (vt < -rm[j]) {
-                if (j == 0) return false;
-                --j;
-                vb = vt;
-                vt = row(j, xd);
+            low = value(k);
+            while (low < -margin[k]) {
+                if (k == 0) return false;
+                --k;
+                high = low;
+                low = value(k);
             }
         }
-        *vtOut = vt;
-        *vbOut = vb;
+        *lowOut = low;
+        *highOut = high;
         return true;
+    };
+    // The row of cells (x, y) lies in.
+    auto walkRows = [&](double xd, double* vtOut, double* vbOut) {
+        return walk(j, H - 1, rm, [&](long n) { return row(n, xd); }, vtOut, vbOut);
     };
     // Cell (i, j) alone can write (x, y): on the source's right or bottom edge its box may
     // leave it out.
@@ -1232,23 +1238,8 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
     // Any pixel: found by walking from the cell the last one lay in.
     auto onePixel = [&](int x, int y) {
         const double xd = double(x);
-        double vr = column(i + 1, xd), vl;
-        if (vr > cm[i + 1]) {
-            do {
-                if (i == W - 1) return;
-                ++i;
-                vl = vr;
-                vr = column(i + 1, xd);
-            } while (vr > cm[i + 1]);
-        } else {
-            vl = column(i, xd);
-            while (vl < -cm[i]) {
-                if (i == 0) return;
-                --i;
-                vr = vl;
-                vl = column(i, xd);
-            }
-        }
+        double vl, vr;
+        if (!walk(i, W - 1, cm, [&](long m) { return column(m, xd); }, &vl, &vr)) return;
         double vt, vb;
         if (!walkRows(xd, &vt, &vb)) return;
         ++scratch.pixels;

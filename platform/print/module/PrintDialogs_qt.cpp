@@ -22,6 +22,13 @@ void to_printer(PMPageFormat format, QPrinter& printer) {
     printer.setPageOrientation(format->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
+// The page format and the printer the settings name, when they name one.
+void to_printer(PMPrintSettings settings, PMPageFormat format, QPrinter& printer) {
+    to_printer(format, printer);
+    if (!settings->printer.empty())
+        printer.setPrinterName(QString::fromStdString(settings->printer));
+}
+
 void from_printer(const QPrinter& printer, PMPageFormat format) {
     const QSizeF size = printer.pageLayout().pageSize().size(QPageSize::Point);
     format->paper_width = size.width();
@@ -46,9 +53,7 @@ void draw_print_dialog(PMPrintSettings settings, PMPageFormat format, const Prin
     if (!settings || !format || !panels || !path) return;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QPrinter printer;
-    to_printer(format, printer);
-    if (!settings->printer.empty())
-        printer.setPrinterName(QString::fromStdString(settings->printer));
+    to_printer(settings, format, printer);
     QPrintDialog dialog(&printer);
     add_tabs(dialog, *panels);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -88,9 +93,7 @@ OSStatus print_dialog(PMPrintSettings settings, PMPageFormat format, const Print
     if (!settings || !format || !panels || !accepted) return kPMInvalidParameter;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kPMGeneralError;
     QPrinter printer;
-    to_printer(format, printer);
-    if (!settings->printer.empty())
-        printer.setPrinterName(QString::fromStdString(settings->printer));
+    to_printer(settings, format, printer);
     QPrintDialog dialog(&printer);
     add_tabs(dialog, *panels);
     *accepted = dialog.exec() == QDialog::Accepted;
