@@ -184,7 +184,9 @@ void begin_stroke_cap() {
     p.forget();
     const BrushDefinition& b = engine_bdef();
     // At full opacity the cap is the paint itself: nothing is held back.
-    p.active = p.enabled && b.opacity < 1.0f && method_caps_stroke(b.pen_type);
+    // The eraser's dab erases with its own procedures whatever method it names (the eraser
+    // tool's brushes name the wet density removal, which only a watercolour layer takes).
+    p.active = p.enabled && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
 }
 
 void end_stroke_cap() {

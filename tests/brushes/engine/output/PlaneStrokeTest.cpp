@@ -370,9 +370,14 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         const char* name;
         Plane plane;
         bool capped;
+        SInt16 method = 0;  // 0: the variant's own
     };
+    // The eraser tool's own brushes keep the wet density removal as their method: they erase
+    // under the cap all the same.
+    constexpr SInt16 kWetRemoveDensity = 23;
     const Case cases[] = {
         {"Basics", "Flat Overwrite", kColour, true},
+        {"Erasers", "Eraser", kTransparency, true, kWetRemoveDensity},
         {"Basics", "Soft Opacity", kColour, true},
         {"Grain", "Grainy Flat", kColour, true},
         {"Grain", "Grainy Pen", kColour, false},
@@ -411,6 +416,7 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
                 RIP_pb_put(wet_layer->wd, r, 0, kWidth, none.data());
             }
             variant(c.category, c.name);
+            if (c.method) host.bdef.pen_type = c.method;
             host.bdef.opacity = 0.2f;
             host.bdef.opacity_animator = kAnimatorNone;
             host.bdef.advance = 0.05f;
