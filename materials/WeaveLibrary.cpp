@@ -198,7 +198,7 @@ weaving* open_weaving(ConstStr255Param name) {
     return weaving_of(detached(Get1NamedResource(kWeaveResourceType, name)), name);
 }
 
-bool set_weaving(ConstStr255Param name) {
+bool set_weaving(ConstStr255Param name, bool picked) {
     weaving* w = open_weaving(name);
     // A weave that cannot be loaded leaves the one before current.
     if (!w) return false;
@@ -207,7 +207,7 @@ bool set_weaving(ConstStr255Param name) {
     global_weaving_name[0] = std::min<UInt8>(name[0], 63);
     set_global_weaving(w);
     // A weave picked after another makes the weave the fill source.
-    if (had_weave) {
+    if (had_weave && picked) {
         fill_with = kFillWithWeave;
         update_short_dispatcher(kFillWithSourceCategory, fill_with, false);
         update_void_dispatcher(kFillPreviewCategory, false);

@@ -62,8 +62,9 @@ bool weaving_library_default_proc();
 // A new record loaded from the current library, derived; null when missing or refused.
 weaving* open_weaving(ConstStr255Param name);
 // Makes the named weave current and records the change; false, and the previous weave stays
-// current, when it cannot be loaded.
-bool set_weaving(ConstStr255Param name);
+// current, when it cannot be loaded. A weave picked after another also becomes the fill
+// source; one made current as the list is read (picked false) leaves the fill source alone.
+bool set_weaving(ConstStr255Param name, bool picked = true);
 // A legacy display name replaced in place by its key.
 bool is_legacy_weaving(unsigned char* name);
 // Adds the record (memory order) to the library file under name with a new id of 1024 or more,

@@ -78,7 +78,18 @@ void CWeaveSelector::finalize() {
     g_workspace.reset();
 }
 
+namespace {
+// While the list is read its selection is made current, which is no pick of the painter's.
+bool g_listing = false;
+struct Listing {
+    bool was = g_listing;
+    Listing() { g_listing = true; }
+    ~Listing() { g_listing = was; }
+};
+}  // namespace
+
 void CWeaveSelector::ResetData() {
+    Listing listing;
     for (CellInfo* c : items_) delete c;
     items_.clear();
     count_ = 0;
@@ -146,7 +157,7 @@ void set_weave_by_index(unsigned long i) {
     if (!s || i >= s->GetCellCount()) return;
     Str255 key;
     std::memcpy(key, s->GetKey(i), size_t(s->GetKey(i)[0]) + 1);
-    set_weaving(key);
+    set_weaving(key, !g_listing);
 }
 
 bool goto_weaving_by_key(ConstStr255Param key) {
@@ -160,6 +171,7 @@ bool goto_weaving_by_key(ConstStr255Param key) {
 void update_weave_selector() {
     CWeaveSelector* s = CWeaveSelector::getInstance();
     if (!s) return;
+    Listing listing;
     Str255 key;
     std::memcpy(key, s->GetSelectedKey(), size_t(s->GetSelectedKey()[0]) + 1);
     s->ResetData();

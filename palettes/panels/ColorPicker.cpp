@@ -146,6 +146,14 @@ std::string color_value_text(short mode, UInt8 channel) {
     return text;
 }
 
+UInt32 readout_hsv(UInt32 rgb) {
+    // The colour words' hue circle starts at blue, red a third of the way round; a painter reads
+    // hue from red.
+    const UInt32 hsb = rgb2hsb(rgb & 0x00FFFFFFu);
+    const UInt32 hue = (hsb & 0x00FF0000u) ? ((hsb >> 24) + 256 - 85) & 255 : 0;
+    return hue << 24 | (hsb & 0x00FFFF00u);
+}
+
 short get_report_rgb() { return report_rgb; }
 
 short next_report_mode(short mode, bool shift) {
@@ -386,8 +394,10 @@ void compute_hsv_square(char** picture, Rect* area, short status, bool* changed)
     Map m{};
     if (!map_of(picture, status, changed, m)) return;
     std::fill(m.px, m.px + m.width * m.height, 0x00FFFFFFu);
-    const UInt32 rgb = cur_rgb_color ? *cur_rgb_color : fore_rgb_color, hls = active_hls();
-    const UInt8 hsv[3] = {UInt8(hls >> 24), UInt8(hls >> 16), UInt8(hls >> 8)};
+    // From the colour itself: the stored hue word keeps lightness, not value, and its own hue
+    // origin.
+    const UInt32 rgb = cur_rgb_color ? *cur_rgb_color : fore_rgb_color, shown = readout_hsv(rgb);
+    const UInt8 hsv[3] = {UInt8(shown >> 24), UInt8(shown >> 16), UInt8(shown >> 8)};
     const UInt8 rgbv[3] = {UInt8(rgb >> 16), UInt8(rgb >> 8), UInt8(rgb)};
     static const char kHsvLabels[] = "HSV", kRgbLabels[] = "RGB";
     const Rect r = area ? *area : Rect{0, 0, short(m.height), short(m.width)};

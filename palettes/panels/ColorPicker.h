@@ -36,6 +36,9 @@ PickerPoint hue_strip_indicator(const Rect& r, UInt8 hue, short iw, short ih);
 // The HSV square readout's value texts, by mode (0 per cent, 1 decimal, 2 hexadecimal) and
 // channel byte.
 std::string color_value_text(short mode, UInt8 channel);
+// The hue (red at 0, on a byte-sized circle), saturation and value (the largest channel) the
+// readout shows for an RGB colour, in bytes 24-31, 16-23 and 8-15.
+UInt32 readout_hsv(UInt32 rgb);
 extern short report_rgb;
 short get_report_rgb();
 // The mode after a click, with or without Shift.

@@ -74,7 +74,7 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo closed the loop again",
     "Edit > Undo took the extension away",
     "the lasso, picked from the selection tools' flyout, is the current tool",
-    "a lasso loop gave a selection of curved segments",
+    "a lasso loop's selection follows the loop drawn, within a pixel at its samples",
     "File > New made a second document",
     "the recording played back to the same control points in it",
     "File > New made a third document",
@@ -457,12 +457,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kLassoPick: tool_is(6); break;
         case kLasso: {
             const frisket* f = doc->friskets.next && doc->friskets.next != &doc->friskets ? frisket_of(doc->friskets.next) : nullptr;
-            int bent = 0, count = f ? f->cpt_count : 0;
-            const cpt* c = f ? frisket_cpts(f) : nullptr;
-            for (int i = 0; c && i < count; ++i) bent += (c[i].c1x != c[i].x || c[i].c1y != c[i].y) ? 1 : 0;
             need(f != nullptr, "no selection path");
-            need(bent >= 3, "the selection's " + std::to_string(count) + " segments are not curved");
             need(check_selected_at(doc, int(s * 0.7), int(s * 0.35)), "the loop's middle is not selected");
+            // Two pixels in from each sample drawn and two out: the outline neither cuts inside
+            // the loop nor bulges out of it.
+            int strays = 0;
+            const std::vector<std::pair<double, double>> loop = loop_points(doc, 0.7, 0.35, 0.15);
+            for (size_t i = 0; i + 1 < loop.size(); ++i) {
+                const double dx = loop[i].first - s * 0.7, dy = loop[i].second - s * 0.35;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                if (r <= 4) continue;
+                auto at = [&](double by) {
+                    return check_selected_at(doc, int(std::lround(loop[i].first + dx / r * by)),
+                                             int(std::lround(loop[i].second + dy / r * by)));
+                };
+                if (!at(-2) || at(2)) ++strays;
+            }
+            need(strays == 0, std::to_string(strays) + " of the loop's samples lie more than a pixel off the selection's edge");
             shown_at(doc, 0, 0, png);
             break;
         }

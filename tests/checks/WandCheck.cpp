@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "tests/checks/CheckSupport.h"
@@ -43,7 +45,7 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kFarRe
 enum {
     kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
     kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
-    kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand,
+    kFastLassoPick, kFastLasso, kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand,
     kWandPage, kWandTolerance, kWandContiguous, kCursorImages, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -62,6 +64,8 @@ const char* const kSaid[kStepCount] = {
     "three clicks drew two straight edges and a rubber band to the pointer",
     "a double click closed the polygon into the selection",
     "Edit > Undo took the polygon's selection back",
+    "the lasso is the current tool again",
+    "a lasso drawn fast round a rectangle selected the rectangle, its corners square, within a pixel of the path",
     "the recorded wand click played and selected the red block again",
     "the dropper is the current tool",
     "a dropper click made the blue block's colour the current colour",
@@ -117,8 +121,8 @@ void click(canvas* doc, int x, int y, UInt32 modifiers = 0) {
 }
 
 // A press at the first point, drags through the rest and the release at the last.
-void stroke(canvas* doc, std::initializer_list<std::pair<int, int>> points, UInt32 modifiers = 0) {
-    const auto* p = points.begin();
+void stroke(canvas* doc, const std::vector<std::pair<int, int>>& points, UInt32 modifiers = 0) {
+    auto p = points.begin();
     Point g = check_global_point(doc, p->first, p->second);
     InjectMouse(kEventMouseDown, g.h, g.v, modifiers);
     for (++p; p != points.end(); ++p) {
@@ -126,6 +130,21 @@ void stroke(canvas* doc, std::initializer_list<std::pair<int, int>> points, UInt
         InjectMouse(kEventMouseDragged, g.h, g.v, modifiers);
     }
     InjectMouse(kEventMouseUp, g.h, g.v, modifiers);
+}
+
+// The fast lasso's rectangle, 200 by 150, clear of the blocks, and its path: ten drags a side,
+// let go where it began.
+constexpr int kLassoLeft = 100, kLassoTop = 80, kLassoRight = 300, kLassoBottom = 230, kLassoMoves = 10;
+std::vector<std::pair<int, int>> rectangle_path() {
+    std::vector<std::pair<int, int>> p;
+    const int x[5] = {kLassoLeft, kLassoRight, kLassoRight, kLassoLeft, kLassoLeft};
+    const int y[5] = {kLassoTop, kLassoTop, kLassoBottom, kLassoBottom, kLassoTop};
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < kLassoMoves; ++i)
+            p.push_back({x[side] + (x[side + 1] - x[side]) * i / kLassoMoves,
+                         y[side] + (y[side + 1] - y[side]) * i / kLassoMoves});
+    p.push_back({kLassoLeft, kLassoTop});
+    return p;
 }
 
 struct Grab {
@@ -255,13 +274,17 @@ void run(canvas* doc, int step) {
             break;
         case kLassoPick: tool("Toolbox|Lasso"); break;
         case kLasso:
-            // Every drag is a sample of the outline; the outline is fitted with curves, so the
-            // pen slows into each corner as a hand does, giving the fit its knots there.
+            // Every drag is a sample of the outline.
             SetMouseCoalescingEnabled(false);
             stroke(doc, {{320, 100}, {350, 100}, {377, 100}, {380, 103}, {380, 130}, {380, 157}, {377, 160},
                          {350, 160}, {323, 160}, {320, 157}, {320, 130}, {320, 104}});
             break;
         case kPolygonPick: tool("Toolbox|PolySel"); break;
+        case kFastLassoPick: tool("Toolbox|Lasso"); break;
+        case kFastLasso:
+            SetMouseCoalescingEnabled(false);
+            stroke(doc, rectangle_path());
+            break;
         case kPolygonOpen: {
             click(doc, 120, 100);
             click(doc, 220, 100);
@@ -447,6 +470,26 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kPolygonUndo:
             need(!selected_at(doc, 200, 120), "the polygon's selection is still there");
             break;
+        case kFastLassoPick: need(CToolSelector::CurrentTool() == kLassoTool, "another tool is current"); break;
+        case kFastLasso: {
+            SetMouseCoalescingEnabled(true);
+            // Two pixels in from every sample (corners too) is selected, two pixels out is not.
+            int inside = 0, outside = 0;
+            for (const auto& [px, py] : rectangle_path()) {
+                const int ix = px == kLassoLeft ? px + 2 : px == kLassoRight ? px - 2 : px;
+                const int iy = py == kLassoTop ? py + 2 : py == kLassoBottom ? py - 2 : py;
+                const int ox = px == kLassoLeft ? px - 2 : px == kLassoRight ? px + 2 : px;
+                const int oy = py == kLassoTop ? py - 2 : py == kLassoBottom ? py + 2 : py;
+                inside += selected_at(doc, ix, iy) ? 0 : 1;
+                outside += selected_at(doc, ox, oy) ? 1 : 0;
+            }
+            need(inside == 0, std::to_string(inside) + " points just inside the path are not selected");
+            need(outside == 0, std::to_string(outside) + " points just outside the path are selected");
+            need(selected_at(doc, kLassoLeft + 2, kLassoTop + 2) && selected_at(doc, kLassoRight - 2, kLassoBottom - 2),
+                 "the rectangle's corners are rounded off");
+            need(g.marked(doc, kLassoLeft + 20, kLassoRight - 20, kLassoTop) > 3, "no ants on the path's top edge");
+            break;
+        }
         case kReplay: {
             char text[96];
             std::snprintf(text, sizeof text, "%d tokens played, %d failed", gCheck->played, gCheck->failed);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/fill/FillState.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveSelector.h"
 #include "materials/Weaving.h"
@@ -126,6 +127,21 @@ TEST_F(WeaveLibraryTest, IconsAreMadeOrphansGoAndAPickMakesTheWeaveCurrent) {
     s->CreatePreviewIcon(*s->GetCell(0), 64, 64);
     EXPECT_NE(s->GetCell(0)->preview_icon, nullptr);
     EXPECT_EQ(global_weaving, current);
+}
+
+// Reading the list at start-up makes its selected weave current twice over; that is no pick, and
+// the bucket keeps filling with the colour until the painter picks a weave.
+TEST_F(WeaveLibraryTest, ReadingTheListLeavesTheFillSourceAndAPickMakesItTheWeave) {
+    fill_with = 0;
+    ASSERT_TRUE(open_weaving_file(path));
+    build_weaving_icons();
+    update_weave_selector();
+    update_weave_selector();
+    ASSERT_NE(global_weaving, nullptr);
+    EXPECT_EQ(fill_with, 0);
+    ASSERT_TRUE(goto_weaving_by_key(reinterpret_cast<const unsigned char*>("\x03Red")));
+    EXPECT_EQ(fill_with, kFillWithWeave);
+    fill_with = 0;
 }
 
 TEST_F(WeaveLibraryTest, AWeaveThatCannotLoadLeavesThePreviousCurrent) {

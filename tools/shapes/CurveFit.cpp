@@ -179,6 +179,26 @@ std::vector<control_point> fit_curve(const std::vector<FitPoint>& points, bool c
     return std::move(f.cp);
 }
 
+std::vector<control_point> straight_outline(const std::vector<FitPoint>& points, bool closed) {
+    std::vector<control_point> cp;
+    if (points.size() < (closed ? 3u : 2u)) return cp;
+    cp.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const FitPoint& a = points[i];
+        const bool last = i + 1 == points.size();
+        const FitPoint& b = last ? points.front() : points[i + 1];
+        // An open outline's last point starts no edge.
+        const SInt32 flags = last && !closed ? 0 : kCPCurve | kCPCorner;
+        const FitPoint& to = last && !closed ? a : b;
+        cp.push_back({flags,
+                      fixed_point(a.x, a.y),
+                      fixed_point(a.x, a.y),
+                      fixed_point(to.x, to.y),
+                      {0, 0, 0}});
+    }
+    return cp;
+}
+
 std::vector<FitPoint> thin_points(const BPoint* p, const UInt8* marks, long n) {
     std::vector<BPoint> q;
     std::vector<UInt8> l;
@@ -210,7 +230,7 @@ std::vector<FitPoint> thin_points(const BPoint* p, const UInt8* marks, long n) {
     return out;
 }
 
-shape* points_to_shape(canvas* c, std::vector<FitPoint> points, bool open_only) {
+shape* points_to_shape(canvas* c, std::vector<FitPoint> points, bool open_only, bool straight) {
     if (!c || points.empty()) return nullptr;
     bool closed = false;
     if (!open_only && points.size() > 1) {
@@ -222,7 +242,8 @@ shape* points_to_shape(canvas* c, std::vector<FitPoint> points, bool open_only) 
             closed = true;
         }
     }
-    const std::vector<control_point> cp = fit_curve(points, closed);
+    const std::vector<control_point> cp =
+        straight ? straight_outline(points, closed) : fit_curve(points, closed);
     if (cp.empty() || cp.size() > 32000) return nullptr;
     const short count = short(cp.size());
     shape* s = make_shape(c, nullptr, kShapeDrawn, count, -1);

@@ -62,6 +62,9 @@ int g_points = 0;
 // newest, which goes in, smoothed, once its successor comes.
 long g_before[2] = {0, 0}, g_pending[2] = {0, 0};
 bool g_has_pending = false;
+// The lasso's outline follows the pointer as drawn: every sample kept as it came, joined by
+// straight edges. The quick curve smooths and fits its samples instead.
+bool g_follow = false;
 
 void window_fixed(Point p, long out[2]) {
     out[0] = long(p.h) << 16;
@@ -72,7 +75,7 @@ void window_fixed(Point p, long out[2]) {
 // three pixels, or a pixel in straight-edge mode.
 bool keep(Point p, UInt32 now, bool straight) {
     const long dx = p.h - g_last.h, dy = p.v - g_last.v, d2 = dx * dx + dy * dy;
-    return (d2 > 1 && now - g_last_time > 2) || d2 > 9 || (straight && d2 > 1);
+    return (d2 > 1 && now - g_last_time > 2) || d2 > 9 || ((straight || g_follow) && d2 > 1);
 }
 
 void end_capture() {
@@ -87,7 +90,7 @@ void end_capture() {
 // newest) unless the stroke bends sharply there or draws straight edges.
 void flush_pending(canvas* c, const long* next, bool straight, bool line) {
     long m[2] = {g_pending[0], g_pending[1]};
-    if (next && !straight) {
+    if (next && !straight && !g_follow) {
         const double ux0 = double(next[0] - g_before[0]), uy0 = double(next[1] - g_before[1]);
         const double length = std::sqrt(ux0 * ux0 + uy0 * uy0);
         // Coinciding neighbours give no line to measure from: the sample stays.
@@ -235,6 +238,8 @@ bool quick_curve_down_start(const DocEvent& event) {
         drop_floater_on_layer(c, f, false);
     }
     entry_frisket_init();
+    const short tool = CToolSelector::CurrentTool();
+    g_follow = tool == 6 || tool == 7;
     long w[2];
     g_last = Point(event.winPoint);
     g_last_time = TickCount();
@@ -302,7 +307,9 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only) {
         inval_bounds(c, box);
     }
     const long least = open_only ? 3 : 4;
-    shape* s = entry_frisket && entry_frisket->point_count >= least ? points_to_shape(c, thinned(), open_only) : nullptr;
+    shape* s = entry_frisket && entry_frisket->point_count >= least
+                   ? points_to_shape(c, thinned(), open_only, selecting)
+                   : nullptr;
     if (!s) {
         if (is_floating(c) && !selecting) deselect_floater(c, false);
         if (is_selection(c, nullptr)) {

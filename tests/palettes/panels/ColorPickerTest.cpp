@@ -118,6 +118,27 @@ TEST(HsvSquare, ValueTextsAndModes) {
     EXPECT_EQ(next_report_mode(1, false), 0);
 }
 
+// The readout reads hue from red and value as the largest channel, in per cent as it shows them.
+TEST(HsvSquare, TheReadoutShowsHueSaturationAndValueOfTheColour) {
+    struct Case {
+        UInt32 rgb;
+        const char *h, *s, *v;
+    };
+    const Case cases[] = {
+        {0xFAF003, "15% ", "98% ", "98% "},  // a yellow
+        {0x1414F2, "67% ", "91% ", "94% "},  // a blue
+        {0xFF0000, "0%  ", "100%", "100%"},  // red
+        {0x00FF00, "33% ", "100%", "100%"},  // green
+        {0x808080, "0%  ", "0%  ", "50% "},  // a grey has no hue
+    };
+    for (const Case& c : cases) {
+        const UInt32 w = readout_hsv(c.rgb);
+        EXPECT_EQ(color_value_text(0, UInt8(w >> 24)), c.h) << std::hex << c.rgb;
+        EXPECT_EQ(color_value_text(0, UInt8(w >> 16)), c.s) << std::hex << c.rgb;
+        EXPECT_EQ(color_value_text(0, UInt8(w >> 8)), c.v) << std::hex << c.rgb;
+    }
+}
+
 // The variability preview and the current-colour square show the brush's colour variability,
 // a colour of its own for every inside pixel, and leave the brush's random sequence as it was;
 // without variability the preview is the flat colour.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -58,14 +60,14 @@ protected:
         const Point p = Global(x, y);
         Tool()->OnMouseMove(DocEvent(window, WinPoint(p), false, 0));
     }
+    void Stroke(std::initializer_list<Point> points, UInt32 mods = 0) { StrokeAlong(points, mods); }
     // A press at the first point, drags through the others and the release at the last.
-    void Stroke(std::initializer_list<Point> points, UInt32 mods = 0) {
-        const Point* p = points.begin();
-        const Point a = Global(p->h, p->v);
+    void StrokeAlong(const std::vector<Point>& points, UInt32 mods = 0) {
+        const Point a = Global(points.front().h, points.front().v);
         Mouse(kEventMouseDown, a.h, a.v, mods);
         Point last = a;
-        for (++p; p != points.end(); ++p) {
-            last = Global(p->h, p->v);
+        for (size_t i = 1; i < points.size(); ++i) {
+            last = Global(points[i].h, points[i].v);
             Mouse(kEventMouseDragged, last.h, last.v, mods);
         }
         Mouse(kEventMouseUp, last.h, last.v, mods);
@@ -97,6 +99,40 @@ TEST_F(LassoTool, AFreehandLassoSelectsWhatItEnclosesOnReleaseAndUndoes) {
     Stroke({P(70, 10), P(110, 10), P(110, 30), P(70, 30)}, 0x0200);
     EXPECT_TRUE(Selected(40, 40));
     EXPECT_TRUE(Selected(90, 20));
+}
+
+// A rectangle drawn fast, a few samples a side, and let go where it began: the selection is the
+// rectangle, its corners square and its edges straight, within a pixel of the samples.
+TEST_F(LassoTool, AFreehandLassoFollowsThePathDrawnThroughItsCorners) {
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kLassoTool), kLassoTool);
+    constexpr short kL = 10, kT = 10, kR = 110, kB = 70, kSides = 5;
+    std::vector<Point> path;
+    auto side = [&](short x0, short y0, short x1, short y1) {
+        for (short i = 0; i < kSides; ++i)
+            path.push_back(
+                P(short(x0 + (x1 - x0) * i / kSides), short(y0 + (y1 - y0) * i / kSides)));
+    };
+    side(kL, kT, kR, kT);
+    side(kR, kT, kR, kB);
+    side(kR, kB, kL, kB);
+    side(kL, kB, kL, kT);
+    path.push_back(P(kL, kT));
+    StrokeAlong(path);
+    ASSERT_TRUE(is_selection(doc, nullptr));
+    // Two pixels in from each corner and each edge's samples, and two pixels out.
+    for (const Point& p : path) {
+        const short in_x = short(p.h == kL ? kL + 2 : p.h == kR ? kR - 2 : p.h);
+        const short in_y = short(p.v == kT ? kT + 2 : p.v == kB ? kB - 2 : p.v);
+        EXPECT_TRUE(Selected(in_x, in_y)) << "inside (" << in_x << ", " << in_y << ")";
+    }
+    for (short x = kL - 2; x <= kR + 2; x += 4) {
+        EXPECT_FALSE(Selected(x, kT - 2)) << "above at " << x;
+        EXPECT_FALSE(Selected(x, kB + 2)) << "below at " << x;
+    }
+    for (short y = kT - 2; y <= kB + 2; y += 4) {
+        EXPECT_FALSE(Selected(kL - 2, y)) << "left at " << y;
+        EXPECT_FALSE(Selected(kR + 2, y)) << "right at " << y;
+    }
 }
 
 TEST_F(LassoTool, PolygonClicksMakeStraightEdgesWithARubberBandAndADoubleClickCloses) {
