@@ -107,14 +107,13 @@ BLBevelButton::BLBevelButton(const Rect& r, const unsigned char* title, short ic
 }
 
 BLBevelButton::~BLBevelButton() {
-    if (mIcon) ReleaseResource(mIcon);
+    if (mIcon) DisposeHandle(mIcon);
 }
 
 void BLBevelButton::create() {
     makeControl(mTitle, 0, 0, 0, kControlBevelButtonNormalBevelProc);
     if (mIconID && !mIcon) {
-        mIcon = GetResource(FOUR_CHAR_CODE("PIKT"), ResID(mIconID));
-        if (mIcon) ByteSwapPIKT(mIcon, true);
+        mIcon = HostOrderPiktCopy(mIconID);
     }
 }
 
@@ -225,7 +224,7 @@ void BLSlider::init() {
 
 BLSlider::~BLSlider() {
     dispose_slider(mSlider);
-    if (mPicture) ReleaseResource(mPicture);
+    if (mPicture) DisposeHandle(mPicture);
 }
 
 void BLSlider::setFloatValue(float f) { *mValuePtr = SInt32(std::trunc(double(f) * 65536.0 + 0.5)); }
@@ -235,10 +234,11 @@ void BLSlider::setTitle(const unsigned char* title) {
     mTitleIsC = false;
 }
 
+// The picture is a copy of the slider's own: the resource is shared with every slider and button
+// that shows it, and stays as the file has it.
 void BLSlider::setPictureID(int id) {
-    if (mPicture) ReleaseResource(mPicture);
-    mPicture = GetResource(FOUR_CHAR_CODE("PIKT"), ResID(id));
-    if (mPicture) ByteSwapPIKT(mPicture, true);
+    if (mPicture) DisposeHandle(mPicture);
+    mPicture = HostOrderPiktCopy(short(id));
 }
 
 void BLSlider::setTicks(int n) {

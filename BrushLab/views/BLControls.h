@@ -129,6 +129,8 @@ public:
     slider* getSlider() const { return mSlider; }
     const Rect& getSliderRect() const { return mSliderRect; }
     int getTicks() const { return mTicks; }
+    // The slider's picture in host order; null without one.
+    Handle getPicture() const { return mPicture; }
     // The x positions of the tick marks drawn: the two ends first, then those between.
     std::vector<short> tickPositions() const;
     void drawBackground(const Rect& r);

@@ -150,9 +150,7 @@ bool fill_item(DialogRef d, short item) {
     }
     if (item == kOpacityItem && fw_sl_opacity && effect_services().slider_click) {
         SetPortDialogPort(d);
-        Point where{0, 0};
-        GetMouse(&where);
-        if (!effect_services().slider_click(fw_sl_opacity, where)) return false;
+        if (!effect_services().slider_click(fw_sl_opacity, effect_press_point(d))) return false;
         fill_opacity = double(local_fill_opacity) / 65536.0;
         document_stale = true;
         return true;

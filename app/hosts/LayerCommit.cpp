@@ -1,10 +1,13 @@
 #include "app/hosts/LayerCommit.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/resources/IndexStrings.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -15,6 +18,7 @@
 #include "document/layers/Duplicate.h"
 #include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
@@ -22,15 +26,14 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "editing/text/CText.h"
-#include "editing/transform/SetTransformDialog.h"
 #include "editing/transform/GroupQueries.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "editing/transform/SetTransformDialog.h"
 #include "framework/strings/StringTable.h"
-#include "app/resources/IndexStrings.h"
+#include "palettes/panels/LayerTraversal.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
-#include "palettes/panels/LayerTraversal.h"
 #include "plugins/host/PluginFloater.h"
 #include "scripts/registry/BareCommands.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -307,13 +310,19 @@ void convert_to_floater() {
     for_all_selected_floaters([](cruiser* c) { gathered->push_back(c); });
     gathered = nullptr;
     // Groups first: each collapse keeps a record of its own, which must not open inside the
-    // record the other conversions share.
+    // record the other conversions share. With other layers the records are one step.
+    const bool groups = std::any_of(selected.begin(), selected.end(),
+                                    [](const cruiser* c) { return c->kind == kCruiserGroup; });
+    std::optional<CMetaUndo> one_step;
+    if (groups && selected.size() > 1)
+        one_step.emplace(doc, L"ScriptExtName", std::to_wstring(kConvertToken));
     for (cruiser* c : selected)
         if (c->kind == kCruiserGroup) convert_one(c);
     for (cruiser* c : selected)
         if (c->kind != kCruiserGroup) convert_one(c);
     if (g_convert_undo_going) done_with_undo();
     g_convert_undo_going = false;
+    one_step.reset();
     if (g_convert_failed) stop_alrt(kCannotConvertAlert);
     doc->changed = true;
     rec_token(kConvertToken);

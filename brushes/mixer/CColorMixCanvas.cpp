@@ -515,7 +515,8 @@ void CColorMixCanvas::ToolChanged(const gCRect&) {
 }
 
 SInt32 CColorMixCanvas::ColorMixCanvasLDown(Point origin, const Rect* area, Point click,
-                                            UInt32 modifiers, const MixerPointerPoll& poll) {
+                                            UInt32 modifiers, const MixerPointerPoll& poll,
+                                            const MixerPressure& pressure) {
     if (!area) return kMixerParamErr;
     if (!fSetUp) {
         if (const SInt32 err = SetupColorMixCanvas()) return err;
@@ -539,6 +540,7 @@ SInt32 CColorMixCanvas::ColorMixCanvasLDown(Point origin, const Rect* area, Poin
         CColorMixTabletPoint p{};
         p.x = where.h;
         p.y = where.v;
+        if (pressure) p.pressure = pressure();
         ScalePanMousePoint(origin, *area, p);
         return p;
     };

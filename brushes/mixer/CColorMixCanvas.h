@@ -36,6 +36,9 @@ void install_mixer_palette_hooks(const MixerPaletteHooks* hooks);
 // The pen while a mixer tool is held: waits for the next report (every 0.08 s) and gives its
 // window point; false once the button is up.
 using MixerPointerPoll = std::function<bool(Point& where)>;
+// The pen's pressure (0 to 1) at the point its poll gave last, or at the press before the poll
+// gave any.
+using MixerPressure = std::function<float()>;
 // The poll of the mouse: its local point every five ticks while the button stays down.
 bool mixer_mouse_poll(Point& where);
 
@@ -122,7 +125,8 @@ public:
     // stroke until the button is up, the others run their drags; zoom goes out with command
     // or control in modifiers.
     SInt32 ColorMixCanvasLDown(Point origin, const Rect* area, Point click, UInt32 modifiers,
-                               const MixerPointerPoll& poll);
+                               const MixerPointerPoll& poll,
+                               const MixerPressure& pressure = nullptr);
     // A mixer tool changed the pad within r.
     void ToolChanged(const gCRect& r);
     bool InStroke() const { return fInStroke; }

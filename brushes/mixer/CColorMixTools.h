@@ -39,6 +39,8 @@ public:
     virtual UInt32 Type() const { return fType; }
     virtual void SetToolSize(float size) { fSize = size; }
     virtual float ToolSize() const { return fSize; }
+    // The greatest pen pressure of the stroke so far.
+    float MaxPressure() const { return fMaxPressure; }
     virtual void ToggleMixingMode() { fSubtractive = !fSubtractive; }
     virtual bool IsSubtractiveMode() const { return fSubtractive; }
     virtual void SetDabReversal(bool reversed) { fDabReversal = reversed; }

@@ -135,9 +135,7 @@ bool item(DialogRef d, short hit) {
         void* sl = sliders[hit - kColour];
         if (!sl || !s.slider_click) return false;
         SetPortDialogPort(d);
-        Point where{0, 0};
-        GetMouse(&where);
-        if (!s.slider_click(sl, where)) return false;
+        if (!s.slider_click(sl, effect_press_point(d))) return false;
         take_sliders();
         return true;
     }

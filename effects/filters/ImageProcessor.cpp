@@ -319,9 +319,7 @@ bool item(DialogRef d, short hit) {
             void* s = hit == kAmountItem ? sl_amount : hit == kHighlightItem ? sl_highlight : sl_shadow;
             if (!s || !effect_services().slider_click) return false;
             SetPortDialogPort(d);
-            Point where{0, 0};
-            GetMouse(&where);
-            if (!effect_services().slider_click(s, where)) return false;
+            if (!effect_services().slider_click(s, effect_press_point(d))) return false;
             amount = float(local_amount) / 65536.0f;
             highlight = float(local_highlight) / 65536.0f;
             gshadow = float(local_shadow) / 65536.0f;

@@ -445,16 +445,9 @@ void display_exposure_update() {
     sphere_draw();
 }
 
-Point mouse_in(DialogRef d) {
-    SetPortDialogPort(d);
-    Point where{0, 0};
-    GetMouse(&where);
-    return where;
-}
-
 bool sphere_click(DialogRef d) {
     emap_impasto& em = surface_lighting();
-    Point p = mouse_in(d);
+    Point p = effect_press_point(d);
     if (em.light_count > 0 && panel.show_icons) {
         for (size_t i = 0; i < panel.icons.size(); ++i) {
             if (!PtInRect(p, &panel.icons[i].box)) continue;

@@ -336,9 +336,24 @@ bool in_preview(DialogRef dialog, const EventRecord& e) {
 
 bool gEnded = false;
 
+// The last press the dialog's filter saw, in the dialog's coordinates.
+Point gPress{0, 0};
+DialogRef gPressDialog = nullptr;
+
+void keep_press(DialogRef dialog, const EventRecord& e) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(dialog);
+    gPress = e.where;
+    GlobalToLocal(&gPress);
+    SetPort(saved);
+    gPressDialog = dialog;
+}
+
 // The events the dialog does not take go to the rest of the program; a press in the preview
 // pans it.
 Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
+    if (e->what == mouseDown) keep_press(dialog, *e);
     if (e->what == nullEvent) {
         preview_null_event(e);
         if (gDialog && gDialog->idle && gDialog->idle(dialog, *e)) return false;
@@ -372,6 +387,14 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
 }  // namespace
 
 DialogRef effect_dialog() { return gDialogRef; }
+
+Point effect_press_point(DialogRef d) {
+    if (d && d == gPressDialog) return gPress;
+    SetPortDialogPort(d);
+    Point where{0, 0};
+    GetMouse(&where);
+    return where;
+}
 
 void effect_draw_preview() {
     if (gDialog && gDialogRef) draw_preview_item(gDialogRef, gDialog->preview_item);
@@ -421,6 +444,7 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
         preview_term();
         if (spec.closing) spec.closing(d);
         DisposeDialog(d);
+        if (gPressDialog == d) gPressDialog = nullptr;
         if (gServices.modal_menus) gServices.modal_menus(false);
         gDialog = outer;
         gDialogRef = outer_ref;
@@ -606,9 +630,7 @@ bool effect_slider_item(DialogRef d, EffectSliderRow* rows, int count, short ite
         if (r.field && r.field == item) return take_field(d, r);
         if (r.item != item || !r.slider || !gServices.slider_click) continue;
         SetPortDialogPort(d);
-        Point where{0, 0};
-        GetMouse(&where);
-        const bool took = gServices.slider_click(r.slider, where);
+        const bool took = gServices.slider_click(r.slider, effect_press_point(d));
         if (took && r.field && r.copy && *r.copy != r.shown) show_field(d, r);
         return took;
     }

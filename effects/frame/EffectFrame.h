@@ -181,6 +181,11 @@ bool effect_event_elsewhere(DialogRef dialog, const EventRecord* event);
 // Whether the event is a press inside the item's box; *local the press in the dialog's coordinates.
 bool effect_item_pressed(DialogRef dialog, const EventRecord* event, short item, Point* local);
 
+// Where the press that hit the dialog's item was made, in its coordinates: a press is handled
+// after ModalDialog returns, when the mouse may have moved on. The mouse where it is now when no
+// press was seen.
+Point effect_press_point(DialogRef dialog);
+
 // The dialog open now, or null.
 DialogRef effect_dialog();
 // Recomputes and draws the open dialog's preview at once (a slider's change while dragged).

@@ -577,9 +577,8 @@ bool item(DialogRef d, short hit) {
             return true;
         case kPaletteItem: {
             if (!G.output_color) return false;
-            Point where{0, 0};
             SetPortDialogPort(d);
-            GetMouse(&where);
+            const Point where = effect_press_point(d);
             DialogItemType kind = 0;
             Handle h = nullptr;
             Rect box{0, 0, 0, 0};

@@ -4,9 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "brushes/controls/MemberScripts.h"
+#include "brushes/library/BrushControlValues.h"
 #include "brushes/mixer/CColorMixCanvas.h"
 #include "brushes/mixer/MixerFiles.h"
-#include "brushes/controls/MemberScripts.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
@@ -90,44 +91,81 @@ bool mouse_point(WindowRef window, CColorMixTabletPoint& point) {
     return true;
 }
 
+// The reports of the pen while a mixer tool is held, each with its pressure.
+struct PenReport {
+    Point where;
+    float pressure;
+};
+struct PenReports {
+    std::deque<PenReport> waiting;
+    bool ended = false;
+    float last = 0;
+};
+
+// The mouse's pressure is the brush's mouse pressure.
+float mouse_pressure() { return float(global_mouse_pressure) / 65536.0f; }
+
+// Reads the spooler's packets of the stroke until one waits or none comes within 30 ticks.
+void read_pen(WindowRef window, PenReports& pen) {
+    CSpooler* spooler = CSpooler::getInstance();
+    const UInt32 start = TickCount();
+    while (pen.waiting.empty() && !pen.ended) {
+        SInt32 x = 0, y = 0, pressure = 0, time = 0, tilt = 0, bearing = 0, wheel = 0, rotation = 0;
+        const bool more =
+            spooler->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation);
+        pen.ended = !spooler->notDoneStroke();
+        if (more || pen.ended) {
+            const Point o = window_origin(window);
+            pen.waiting.push_back({Point{SInt16(o.v + (y >> 16)), SInt16(o.h + (x >> 16))},
+                                   float(pressure) / 65536.0f});
+            continue;
+        }
+        if (TickCount() - start > 30) break;
+        UInt32 ticks = 0;
+        Delay(1, &ticks);
+    }
+}
+
 // The pen while a mixer tool is held: the spooler's samples when the press came from a pen,
 // every one in order (samples that came together while the program was busy still shape the
-// stroke), the mouse tracked every 0.08 s otherwise; false once the button is up.
-MixerPointerPoll pen_poll(WindowRef window, bool pen) {
-    auto waiting = std::make_shared<std::deque<Point>>();
-    return [window, pen, waiting, ended = false](Point& where) mutable {
+// stroke), the mouse tracked every 0.08 s otherwise; false once the button is up. The pressure
+// goes with each: the pen's own, the brush's mouse pressure for the mouse.
+MixerPointerPoll pen_poll(WindowRef window, bool pen, const std::shared_ptr<PenReports>& reports) {
+    reports->last = mouse_pressure();
+    return [window, pen, reports](Point& where) {
         if (pen) {
-            CSpooler* spooler = CSpooler::getInstance();
-            const UInt32 start = TickCount();
-            while (waiting->empty() && !ended) {
-                SInt32 x = 0, y = 0, pressure = 0, time = 0, tilt = 0, bearing = 0, wheel = 0, rotation = 0;
-                const bool more = spooler->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation);
-                ended = !spooler->notDoneStroke();
-                if (more || ended) {
-                    const Point o = window_origin(window);
-                    waiting->push_back(Point{SInt16(o.v + (y >> 16)), SInt16(o.h + (x >> 16))});
-                    continue;
-                }
-                if (TickCount() - start > 30) break;
-                UInt32 ticks = 0;
-                Delay(1, &ticks);
-            }
-            if (waiting->empty()) return false;
-            where = waiting->front();
-            waiting->pop_front();
+            read_pen(window, *reports);
+            if (reports->waiting.empty()) return false;
+            where = reports->waiting.front().where;
+            reports->last = reports->waiting.front().pressure;
+            reports->waiting.pop_front();
             return true;
         }
-        if (ended) return false;
+        if (reports->ended) return false;
         if (window) SetPortWindowPort(window);
         MouseTrackingResult result = 0;
         Point p{0, 0};
-        if (TrackMouseLocationWithOptions(nullptr, 0, 0.08, &p, nullptr, &result) != noErr) return false;
+        if (TrackMouseLocationWithOptions(nullptr, 0, 0.08, &p, nullptr, &result) != noErr)
+            return false;
         where = p;
         if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) {
-            ended = true;
+            reports->ended = true;
             return false;
         }
         return true;
+    };
+}
+
+// The pressure of the point the poll gave last; before any, the press's own: the pen's first
+// packet, read ahead and left for the poll.
+MixerPressure pen_pressure(WindowRef window, bool pen, const std::shared_ptr<PenReports>& reports) {
+    return [window, pen, reports, polled = false]() mutable {
+        if (pen && !polled) {
+            read_pen(window, *reports);
+            polled = true;
+            if (!reports->waiting.empty()) reports->last = reports->waiting.front().pressure;
+        }
+        return reports->last;
     };
 }
 
@@ -209,7 +247,8 @@ SInt32 MixerLButtonDown(WindowRef window, const Rect& area, EventRecord* event) 
 
     const Point origin{area.top, area.left};
     g_fSomethingChanged = true;
-    const MixerPointerPoll poll = pen_poll(window, pen);
+    auto reports = std::make_shared<PenReports>();
+    const MixerPointerPoll poll = pen_poll(window, pen, reports);
     SInt32 err = kMixerNoErr;
     if (space_down()) {
         if (!(event->modifiers & cmdKey)) {
@@ -223,7 +262,8 @@ SInt32 MixerLButtonDown(WindowRef window, const Rect& area, EventRecord* event) 
             g_ColorMixCanvas.DoMixerPaletteZoomIn();
         }
     } else {
-        err = g_ColorMixCanvas.ColorMixCanvasLDown(origin, &area, event->where, event->modifiers, poll);
+        err = g_ColorMixCanvas.ColorMixCanvasLDown(origin, &area, event->where, event->modifiers,
+                                                   poll, pen_pressure(window, pen, reports));
     }
     if (pen) spooler->mouseUp();
     update_void_dispatcher(kMixerAreaUpdateCategory, true);

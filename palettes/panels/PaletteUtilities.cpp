@@ -250,6 +250,15 @@ void DrawPiktBlock(Handle h, const Rect& rect, const Rect& clip, WindowRef windo
     AlphaBlit(window, h, dest, clip, false);
 }
 
+Handle HostOrderPiktCopy(short id) {
+    Handle shared = GetResource(kPiktType, id);
+    if (!shared || !*shared) return nullptr;
+    Handle copy = shared;
+    if (HandToHand(&copy) != noErr || !copy) return nullptr;
+    ByteSwapPIKT(copy, true);
+    return copy;
+}
+
 void DrawPikt(short id, const Rect& rect, const Rect& clip, WindowRef window) {
     Handle h = GetResource(kPiktType, id);
     if (h) {

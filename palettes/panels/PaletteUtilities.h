@@ -41,6 +41,9 @@ void ByteSwapPIKT(Handle picture, bool to_host);
 // Blits the block to dest (its size) through its mask, half strength when dimmed, when dest
 // meets clip; a block whose size differs from dest's is reported and not drawn.
 void AlphaBlit(WindowRef window, Handle picture, const Rect& dest, const Rect& clip, bool dimmed);
+// A copy of its own, in host order, of the 'PIKT' resource id (the caller disposes of it); null
+// when there is none. The loaded resource is shared by all who ask for it and stays in file order.
+Handle HostOrderPiktCopy(short id);
 // The 'PIKT' resource of the program's resource file centred in rect (at its top-left when
 // larger).
 void DrawPikt(short id, const Rect& rect, const Rect& clip, WindowRef window);

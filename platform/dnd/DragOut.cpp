@@ -1,9 +1,7 @@
 #include "platform/dnd/DragOut.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/dnd/FileDrop.h"
 
@@ -27,20 +25,8 @@ std::string WriteDraggedOutPicture(const std::vector<UInt8>& png, const std::str
     // Kept short enough for any file system's name.
     if (base.size() > 200) base.resize(200);
     if (base.empty() || base == "." || base == "..") base = "Picture";
-    std::string folder = parent + "/lumivar-drag-XXXXXX";
-    if (!mkdtemp(folder.data())) return std::string();
-    const std::string path = folder + "/" + base + ".png";
-    bool written = false;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-        written = std::fclose(f) == 0 && written;
-    }
-    if (!written) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-        return std::string();
-    }
-    return path;
+    return WritePictureInFolderOfItsOwn(std::string(png.begin(), png.end()), parent,
+                                        "lumivar-drag-", base + ".png");
 }
 
 std::string FileURIOfPath(const std::string& path) {

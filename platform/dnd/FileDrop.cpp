@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/MacErrors.h"
@@ -53,6 +54,19 @@ std::string local_path(std::string url) {
     return path;
 }
 
+// The picture folders this run made, removed as it ends.
+std::mutex g_folders_lock;
+std::vector<std::string>* g_folders = nullptr;
+
+void keep_folder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_folders_lock);
+    if (!g_folders) {
+        g_folders = new std::vector<std::string>;
+        std::atexit(RemovePictureFolders);
+    }
+    g_folders->push_back(folder);
+}
+
 }  // namespace
 
 std::vector<std::string> LocalFilesOfURIList(const std::string& list) {
@@ -83,19 +97,9 @@ OSErr DropPictureData(const std::string& png, const std::string& parent) {
     if (png.size() <= kSignatureBytes || png.size() > kMaxDroppedPictureBytes ||
         std::memcmp(png.data(), kSignature, kSignatureBytes) != 0)
         return paramErr;
-    std::string folder = parent + "/lumivar-drop-XXXXXX";
-    if (!mkdtemp(folder.data())) return ioErr;
-    const std::string path = folder + "/Dropped Picture.png";
-    bool written = false;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-        written = std::fclose(f) == 0 && written;
-    }
-    if (!written) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-        return ioErr;
-    }
+    const std::string path =
+        WritePictureInFolderOfItsOwn(png, parent, "lumivar-drop-", "Dropped Picture.png");
+    if (path.empty()) return ioErr;
     return AESendOpenDocuments({path});
 }
 
@@ -108,4 +112,31 @@ std::string DroppedPicturesParent() {
             return std::string(reinterpret_cast<const char*>(path));
     }
     return "/tmp";
+}
+
+std::string WritePictureInFolderOfItsOwn(const std::string& bytes, const std::string& parent,
+                                         const std::string& prefix, const std::string& file_name) {
+    std::string folder = parent + "/" + prefix + "XXXXXX";
+    if (!mkdtemp(folder.data())) return std::string();
+    const std::string path = folder + "/" + file_name;
+    bool written = false;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        written = std::fclose(f) == 0 && written;
+    }
+    std::error_code ec;
+    if (!written) {
+        std::filesystem::remove_all(folder, ec);
+        return std::string();
+    }
+    keep_folder(folder);
+    return path;
+}
+
+void RemovePictureFolders() {
+    std::lock_guard<std::mutex> lock(g_folders_lock);
+    if (!g_folders) return;
+    std::error_code ec;
+    for (const std::string& folder : *g_folders) std::filesystem::remove_all(folder, ec);
+    g_folders->clear();
 }

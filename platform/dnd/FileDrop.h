@@ -28,3 +28,10 @@ OSErr DropPictureData(const std::string& png, const std::string& parent);
 // Where dropped pictures' folders are made: the user's cached-data folder, else the temporary
 // items folder.
 std::string DroppedPicturesParent();
+// Writes bytes as file_name into a new private folder "<prefix>XXXXXX" of parent; its path, or
+// empty when it cannot be written (nothing is left behind then). The folder lasts while the
+// program runs: a document opened from it, or a receiver of a drag, may read the file later.
+// The folders made are removed as the program ends, or earlier by RemovePictureFolders.
+std::string WritePictureInFolderOfItsOwn(const std::string& bytes, const std::string& parent,
+                                         const std::string& prefix, const std::string& file_name);
+void RemovePictureFolders();

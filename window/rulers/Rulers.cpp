@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "document/canvas/Canvas.h"
 #include "document/canvas/Guides.h"
+#include "document/undo/MetaUndo.h"
+#include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -47,6 +54,45 @@ void mark_changed(canvas* c) {
         c->changed = 1;
         menu_update();
     }
+}
+
+// The guides of a document as a guide step found them: exchanged with the document's own by the
+// step's undo and by its redo.
+struct KeptGuides {
+    std::vector<UInt8> packed;
+    UInt8 shown = 0;
+};
+
+KeptGuides guides_now(const canvas* c) {
+    return KeptGuides{pack_guides(c), c->guide_info ? c->guide_info->shown : UInt8(0)};
+}
+
+void exchange_guides(canvas* c, void* state) {
+    auto* kept = static_cast<KeptGuides*>(state);
+    if (!c || !c->guide_info) return;
+    KeptGuides now = guides_now(c);
+    free_guides(c->guide_info);
+    unpack_guides(c, kept->packed.data(), kept->packed.size());
+    c->guide_info->shown = kept->shown;
+    *kept = std::move(now);
+    category(92, c->guide_info->shown);
+    if (c->edit_area) c->edit_area->Invalidate();
+}
+
+const undo_state_ops kGuideOps{exchange_guides,
+                               [](void* state) { delete static_cast<KeptGuides*>(state); }};
+
+constexpr short kGuideStepToken = 0;  // named by the group, not by a script token
+
+// The change from before to the guides as they are now, one step that undoes; nothing when no
+// guide came, went or changed.
+void guides_changed(canvas* c, KeptGuides before) {
+    if (pack_guides(c) == before.packed) return;
+    CMetaUndo group(c, L"MenuGuides", L"Guides");
+    if (!init_operations_undo(kGuideStepToken, c)) return;
+    if (auto* kept = new (std::nothrow) KeptGuides(std::move(before)))
+        add_undo_document_state(c, kept, &kGuideOps);
+    done_with_undo();
 }
 
 bool rulers_on(const canvas* c) { return c && c->ruler_info && c->ruler_info->shown; }
@@ -294,10 +340,13 @@ void press_in_ruler(const DocEvent& e, bool vertical, bool double_click) {
     canvas* c = area.GetCanvas();
     const Point p = e.winPoint;
     const int cursor_id = vertical ? kCursorVerticalGuide : kCursorHorizontalGuide;
+    if (!c || !c->guide_info) return;
+    KeptGuides before = guides_now(c);
     if (guides_on(c)) {
         if (guide_entry* g = marker_hit(area, p, vertical)) {
             if (double_click) {
                 if (g_services.guide_dialog && g_services.guide_dialog(c, g, vertical)) mark_changed(c);
+                guides_changed(c, std::move(before));
                 area.Invalidate();
                 return;
             }
@@ -310,6 +359,7 @@ void press_in_ruler(const DocEvent& e, bool vertical, bool double_click) {
             else
                 insert_guide_sorted(guide_list(c, vertical), g);
             mark_changed(c);
+            guides_changed(c, std::move(before));
             set_cursor(kDefaultCursor);
             area.Invalidate();
             return;
@@ -337,6 +387,7 @@ void press_in_ruler(const DocEvent& e, bool vertical, bool double_click) {
         insert_guide_sorted(list, g);
         mark_changed(c);
     }
+    guides_changed(c, std::move(before));
     category(92, c->guide_info->shown);
     area.Invalidate();
 }
@@ -722,7 +773,9 @@ void do_ruler_options_dialog() {
 
 void delete_all_guides(canvas* c) {
     if (!c || !c->guide_info) return;
+    KeptGuides before = guides_now(c);
     free_guides(c->guide_info);
+    guides_changed(c, std::move(before));
     if (c->edit_area) c->edit_area->Invalidate();
 }
 

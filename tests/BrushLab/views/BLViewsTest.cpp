@@ -14,6 +14,7 @@
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/panels/PaletteUtilities.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/testing/ProgramResources.h"
@@ -540,5 +541,41 @@ TEST_F(BLControlsInWindow, BevelButtonsAndSlidersShowThePicturesThatShip) {
     for (short y = 22; y < 48; ++y)
         for (short x = 2; x < 28; ++x) differing += ShownAt(w, short(20 + x), y) != ShownAt(w, short(60 + x), y);
     EXPECT_GT(differing, 40);
+    CloseResFile(file);
+}
+
+// Sliders and buttons showing one picture each keep a copy of their own in host order: the
+// resource they were made from stays as the file has it, whoever goes first.
+TEST_F(BLControlsInWindow, ControlsShowingOnePictureLeaveTheResourceAsTheFileHasIt) {
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(file, kResFileNotOpened);
+    constexpr short kPicture = 803;
+    Handle shared = GetResource(FOUR_CHAR_CODE("PIKT"), kPicture);
+    ASSERT_NE(shared, nullptr);
+    const std::vector<char> as_filed(*shared, *shared + GetHandleSize(shared));
+    auto side_of = [](Handle h) {
+        Rect r{};
+        if (!h || GetHandleSize(h) < Size(sizeof r)) return -1;
+        std::memcpy(&r, *h, sizeof r);
+        return r.right - r.left;
+    };
+    auto* first = new BLSlider(Rect{10, 10, 40, 200}, 0, 100, 50);
+    auto* second = new BLSlider(Rect{50, 10, 80, 200}, 0, 100, 50);
+    auto* button = new BLBevelButton(Rect{90, 10, 120, 40}, nullptr, kPicture);
+    first->setPictureID(kPicture);
+    second->setPictureID(kPicture);
+    root->addView(first);
+    root->addView(second);
+    root->addView(button);
+    for (Handle h : {first->getPicture(), second->getPicture(), button->getIcon()})
+        EXPECT_EQ(side_of(h), 22);
+    Handle now = GetResource(FOUR_CHAR_CODE("PIKT"), kPicture);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(std::vector<char>(*now, *now + GetHandleSize(now)), as_filed);
+    // One going leaves the others' pictures whole.
+    root->removeView(first);
+    delete first;
+    EXPECT_EQ(side_of(second->getPicture()), 22);
+    EXPECT_EQ(side_of(button->getIcon()), 22);
     CloseResFile(file);
 }

@@ -79,6 +79,17 @@ protected:
         if (doc->friskets.next) free_frisket_queue(&doc->friskets);
         UndoTest::TearDown();
     }
+    // A selected group named "Group" of one image layer, at the top of the document.
+    cruiser_group* SelectedGroup() {
+        cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Group"));
+        if (!g) return nullptr;
+        doc->AppendChild(g);
+        layer* member = make_picture_scrap(50, 50, 0x00112233);
+        member->bounds = Rect{0, 0, 50, 50};
+        g->AppendChild(member);
+        g->selected = 1;
+        return g;
+    }
     cruiser* At(int i) {
         queue* q = doc->children.next;
         while (i-- > 0 && q != &doc->children) q = q->next;
@@ -114,13 +125,8 @@ TEST_F(MenuCommandDocument, ConvertToLayerMakesTheSelectedShapesImageLayersUndoa
 // A selected group collapses into one image layer of its members, which undo takes apart again.
 TEST_F(MenuCommandDocument, ConvertToLayerCollapsesASelectedGroup) {
     install_layer_commit();
-    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Group"));
+    cruiser_group* g = SelectedGroup();
     ASSERT_NE(g, nullptr);
-    doc->AppendChild(g);
-    layer* member = make_picture_scrap(50, 50, 0x00112233);
-    member->bounds = Rect{0, 0, 50, 50};
-    g->AppendChild(member);
-    g->selected = 1;
     doc->floating_picture = g;
     CMDConvertToFloater(CMDParams{});
     ASSERT_EQ(countqueue(&doc->children), 1);
@@ -128,6 +134,25 @@ TEST_F(MenuCommandDocument, ConvertToLayerCollapsesASelectedGroup) {
     EXPECT_EQ(std::string(At(0)->name.StrGet()), "Group");
     undo(false);
     EXPECT_EQ(At(0), g);
+}
+
+// A group converted with other layers is one step: one undo gives back the group and the shape.
+TEST_F(MenuCommandDocument, ConvertToLayerOfAGroupAndAShapeIsOneStep) {
+    install_layer_commit();
+    cruiser_group* g = SelectedGroup();
+    ASSERT_NE(g, nullptr);
+    shape* s = Filled(Polygon({{40, 40}, {80, 40}, {80, 80}, {40, 80}}), 0x00336699);
+    s->selected = 1;
+    doc->AppendChild(s);
+    doc->floating_picture = s;
+    CMDConvertToFloater(CMDParams{});
+    ASSERT_EQ(countqueue(&doc->children), 2);
+    EXPECT_EQ(At(0)->kind, kCruiserPicture);
+    EXPECT_EQ(At(1)->kind, kCruiserPicture);
+    undo(false);
+    EXPECT_EQ(At(0), g);
+    EXPECT_EQ(At(1), s);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
 }
 
 // Define Pattern makes the document a pattern, and a second pick makes it an ordinary one again.

@@ -20,6 +20,7 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/PixelEffects.h"
+#include "platform/events/EventTestSupport.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
@@ -463,6 +464,45 @@ TEST_F(ColourEffectDialogs, SlidersAndTheirFieldsFollowEachOtherAndSetTheEffect)
             undo(false);
         }
     }
+}
+
+// A press on an effect's slider is tracked from where it was pressed, though the mouse has moved
+// on by the time the dialog hands the press to the slider.
+TEST_F(ColourEffectDialogs, ASliderTakesThePressWhereItWasMade) {
+    static Point pressed{0, 0}, given{-1, -1};
+    TestResetEvents();
+    EffectServices e = effect_services();
+    e.slider_make_bare = [](DialogRef d, short item, short, short, const short*, int, long, long,
+                            SInt32* value, long, void (*change)()) {
+        stands().push_back({value, change});
+        if (stands().size() == 1) {
+            // The press on this slider, let go well below it, then OK.
+            SetPortDialogPort(d);
+            const Rect box = effect_item_box(d, item);
+            pressed = Point{short((box.top + box.bottom) / 2), short(box.left + 20)};
+            Point at = pressed;
+            LocalToGlobal(&at);
+            FeedMouse(kEventMouseDown, at.h, at.v);
+            FeedMouse(kEventMouseDragged, short(at.h + 30), short(at.v + 120));
+            FeedMouse(kEventMouseUp, short(at.h + 30), short(at.v + 120));
+            const Rect ok = effect_item_box(d, 1);
+            Point o{short((ok.top + ok.bottom) / 2), short((ok.left + ok.right) / 2)};
+            LocalToGlobal(&o);
+            FeedMouse(kEventMouseDown, o.h, o.v);
+            FeedMouse(kEventMouseUp, o.h, o.v);
+        }
+        return static_cast<void*>(&stands().back());
+    };
+    e.slider_click = [](void*, Point where) {
+        given = where;
+        return true;
+    };
+    install_effect_services(&e);
+    do_hue_shift(0, true, true);
+    EXPECT_EQ(given.h, pressed.h);
+    EXPECT_EQ(given.v, pressed.v);
+    undo(false);
+    TestResetEvents();
 }
 
 }  // namespace

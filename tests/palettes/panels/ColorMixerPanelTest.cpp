@@ -1,8 +1,11 @@
 // The mixer pad's cursor and the tools the held keys stand for, and the palette area's limits.
 #include <gtest/gtest.h>
 
+#include "brushes/library/BrushControlValues.h"
 #include "brushes/mixer/CColorMixCanvas.h"
+#include "brushes/mixer/CColorMixTools.h"
 #include "palettes/panels/ColorMixerPanel.h"
+#include "platform/events/EventTestSupport.h"
 
 namespace {
 
@@ -65,6 +68,41 @@ TEST(MixerArea, LimitsAndBrushSize) {
     SetMixerBrushSize(40 << 16);
     EXPECT_FLOAT_EQ(g_ColorMixCanvas.MixerBrushSize(), 40.0f);
     SetMixerBrushSize(24 << 16);
+}
+
+// A stroke on the pad carries its pressure to the tool: the mouse's is the brush's mouse pressure.
+class MixerPadStroke : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        w = Window(kDocumentWindowClass, Rect{100, 100, 300, 400},
+                   kWindowStandardDocumentAttributes);
+        ASSERT_EQ(g_ColorMixCanvas.SetupColorMixCanvas(), kMixerNoErr);
+        ASSERT_EQ(g_ColorMixCanvas.SelectTool(0), kMixerNoErr);
+        kept_pressure = global_mouse_pressure;
+    }
+    void TearDown() override {
+        global_mouse_pressure = kept_pressure;
+        DisposeWindow(w);
+        EventsFixture::TearDown();
+    }
+    // The content starts at (100, 100) global.
+    static Point G(short h, short v) { return Point{short(v + 100), short(h + 100)}; }
+    WindowRef w = nullptr;
+    Fixed kept_pressure = 0;
+};
+
+TEST_F(MixerPadStroke, AMouseStrokeCarriesTheBrushsMousePressure) {
+    for (const Fixed pressure : {Fixed(0x4000), Fixed(0xC000)}) {
+        global_mouse_pressure = pressure;
+        Click(G(40, 50), {G(80, 50), G(120, 52), G(160, 55)});
+        EventRecord e = Next(mDownMask);
+        SetPortWindowPort(w);
+        GlobalToLocal(&e.where);
+        MixerLButtonDown(w, Rect{0, 0, 100, 200}, &e);
+        EXPECT_FLOAT_EQ(g_ColorMixCanvas.OilTool().MaxPressure(), float(pressure) / 65536.0f)
+            << pressure;
+    }
 }
 
 }  // namespace

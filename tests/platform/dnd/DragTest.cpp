@@ -1,5 +1,6 @@
 // Drags between the program's windows, and files dropped on the screen by other programs.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -228,6 +229,36 @@ TEST(FileDrop, DroppedPNGDataBecomesAFileThatIsOpened) {
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(DroppedPicturesParent(), cache && *cache ? std::string(cache) : std::string(home) + "/.cache");
+}
+
+// The folders of pictures dropped in and dragged out last while the program runs (a document
+// opened from one, or a drag's receiver, may still read its file) and go as it ends.
+TEST(FileDrop, PictureFoldersGoWhenTheProgramEnds) {
+    TestTempFolder folder;
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "the rest of the picture";
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const bool dropped = DropPictureData(png, folder.path()) == noErr;
+        const std::string out = WriteDraggedOutPicture(std::vector<UInt8>(png.begin(), png.end()),
+                                                       "Layer 1", folder.path());
+        const bool readable = !out.empty() && std::filesystem::file_size(out) == png.size();
+        AEFlushQueuedEvents();
+        std::fflush(nullptr);
+        // Ends as the program does; the answer is read from what is left in the folder.
+        std::exit(dropped && readable ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the child could not write its pictures";
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    // Made here, they are there until removed.
+    ASSERT_EQ(DropPictureData(png, folder.path()), noErr);
+    AEFlushQueuedEvents();
+    EXPECT_FALSE(std::filesystem::is_empty(folder.path()));
+    RemovePictureFolders();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // A picture dragged out is offered as a file of its own named by the picture, in a private

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "document/canvas/Guides.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoStore.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/testing/EventTesting.h"
@@ -260,6 +262,73 @@ TEST_F(Rulers, SnappingToTicksWorksBeforeAnyRulerIsDrawn) {
     long q[2] = {123 << 16, 57 << 16};
     snap_to_ruler_ticks(*s->area, q);
     EXPECT_EQ(q[0], 123 << 16);
+}
+
+// The rulers with the document current and a pool of undo records.
+class RulersUndo : public Rulers {
+protected:
+    void SetUp() override {
+        Rulers::SetUp();
+        max_undo_vector = kUndoPoolSize;
+        init_undo_vector();
+        canvas::main_buffer = s->doc;
+    }
+    void TearDown() override {
+        for (auto& shown_doc : shown) Close(shown_doc);
+        shown.clear();
+        canvas::main_buffer = nullptr;
+        dispose_undo_vector();
+        max_undo_vector = 5;
+        Rulers::TearDown();
+    }
+};
+
+// Each guide made, moved or dragged away is one step that undoes and redoes; a drag that leaves
+// the guides as they were, and a locked guide's refused drag, make none.
+TEST_F(RulersUndo, EachGuideChangeIsOneStepThatUndoes) {
+    const RulerRects rr = ruler_rects(*s->area);
+    const Point in = WindowOf(120 << 16, 80 << 16);
+    const Point marker{short(rr.horizontal.bottom - 5), in.h};
+    const Point left = WindowOf(20 << 16, 80 << 16);
+    const Point off{in.v, short(WindowOf(0, 0).h - 8)};
+    using Guides = std::vector<int>;
+    auto pixels = [&] {
+        Guides out;
+        for (Fixed f : Positions(true)) out.push_back(f >> 16);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        Point from, to;
+        Guides after, before;
+    } cases[] = {
+        {"made from the left ruler",
+         Point{short(in.v + 40), short(rr.vertical.left + 5)},
+         in,
+         {120},
+         {}},
+        {"moved by its marker", marker, left, {20}, {120}},
+        {"dragged off the picture", Point{marker.v, left.h}, off, {}, {20}},
+    };
+    UInt32 when = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int steps = countqueue(&s->doc->undo_queue);
+        Drag(c.from, c.to, when += 1000);
+        EXPECT_EQ(pixels(), c.after);
+        EXPECT_EQ(countqueue(&s->doc->undo_queue), steps + 1);
+        undo(false);
+        EXPECT_EQ(pixels(), c.before);
+        redo();
+        EXPECT_EQ(pixels(), c.after);
+    }
+    ASSERT_TRUE(add_guide_direct(s->doc, 50 << 16, true));
+    guide_of(guide_list(s->doc, true)->next)->locked = 1;
+    const int steps = countqueue(&s->doc->undo_queue);
+    Drag(Point{marker.v, WindowOf(50 << 16, 0).h}, left, when += 1000);
+    Drag(Point{short(in.v + 40), short(rr.vertical.left + 5)}, off, when += 1000);
+    EXPECT_EQ(countqueue(&s->doc->undo_queue), steps);
+    EXPECT_EQ(pixels(), Guides{50});
 }
 
 }  // namespace
