@@ -299,10 +299,11 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
     const bool main_entry = pass.entry == Entry::kMain;
     const short count = span.count;
     std::fill(dest, dest + count, 0xFFFFFFFFu);
-    bool copy_first = false, first_pending = false, text_flag = true;
+    bool first_pending = false, text_flag = true;
     if (main_entry && c->IsHidden()) {
+        // Keeping transparency, the layers are combined over a clear span: the first one once,
+        // so that its coverage is what the composite carries.
         if (pass.keep_transparency) {
-            copy_first = true;
             text_flag = false;
         } else {
             first_pending = true;
@@ -373,15 +374,10 @@ void composite_piece(canvas* c, const Pass& pass, const Span& span, UInt32* dest
             // Clear pixels stay clear through the layer mask; with normal blending they leave
             // the span as it is, and then are not even read.
             const bool stand_in = p == pass.replaced;
-            const bool clear = !stand_in && !copy_first && !p->digital_wet &&
-                               !view_scale_pixels(p) &&
+            const bool clear = !stand_in && !p->digital_wet && !view_scale_pixels(p) &&
                                clear_run(p->pd, k.source(pass.vertical()));
             if (!clear) read_layer(p, pass, k, itembuf);
             if (stand_in) substitute_work(c, p, pass, part.row, part.column, k.count, itembuf);
-            if (copy_first) {
-                read_layer(p, pass, k, out);
-                copy_first = false;
-            }
             if (!clear && masks_and_caches && mask_enabled(src) && svc().layer_mask_plane) {
                 IPictureDatabase* plane = svc().layer_mask_plane(src);
                 if (plane) {

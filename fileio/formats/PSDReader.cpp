@@ -592,6 +592,7 @@ void Reader::make_layers() {
         }
         if (i == 0 && bottom_is_canvas_) {
             channel_rows(r, doc_, nullptr, true, at);
+            if (r.flags & kHiddenFlag) doc_->flags |= kCruiserHidden;
             continue;
         }
         Rect bounds{short(r.top), short(r.left), short(r.bottom), short(r.right)};

@@ -185,6 +185,9 @@ void records_of(canvas* doc, Records& records) {
     bg.pixels = doc;
     bg.name = background_name();
     bg.bounds = Rect{0, 0, doc->height, doc->width};
+    // A hidden canvas stays hidden: its colour (black under a picture opened with transparency)
+    // is no part of what the document shows.
+    bg.hidden = doc->IsHidden();
     out.push_back(bg);
     if (doc->children.next)
         for (queue* q = doc->children.next; q != &doc->children; q = q->next)

@@ -6,12 +6,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/KVStringUTF8.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/PixelScaling.h"
+#include "platform/files/FileReplacement.h"
 
 namespace {
 
@@ -239,6 +241,9 @@ struct MovieWriter::State {
     int64_t next_pts = 0;
     bool file_open = false, header_written = false, finished = false;
     MovieError error = MovieError::None;
+    // The movie is written beside its path and renamed over it only once finished, so that a
+    // failed or stopped write leaves a movie already there whole.
+    std::unique_ptr<FSFileReplacement> replacement;
 
     ~State() {
         if (!movie_libraries_if_open()) return;
@@ -248,7 +253,6 @@ struct MovieWriter::State {
         av().av_frame_free(&frame);
         av().avcodec_free_context(&codec);
         av().avformat_free_context(format);
-        if (!finished && file_open) unlink(path.c_str());
     }
     bool fail(MovieError e) {
         error = e;
@@ -368,7 +372,9 @@ bool MovieWriter::open(const std::string& path, short height, short width,
         return s.fail(MovieError::WriteFailed);
     s.stream->time_base = c->time_base;
     s.stream->avg_frame_rate = rate;
-    if (av().avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+    s.replacement = std::make_unique<FSFileReplacement>(path);
+    if (s.replacement->Begin() != noErr ||
+        av().avio_open(&s.format->pb, s.replacement->TemporaryPath().c_str(), AVIO_FLAG_WRITE) < 0)
         return s.fail(MovieError::WriteFailed);
     s.file_open = true;
     if (av().avformat_write_header(s.format, nullptr) < 0) return s.fail(MovieError::WriteFailed);
@@ -402,8 +408,8 @@ bool MovieWriter::finish() {
         return s.fail(MovieError::WriteFailed);
     if (av().av_write_trailer(s.format) < 0) return s.fail(MovieError::WriteFailed);
     const int closed = av().avio_closep(&s.format->pb);
-    s.file_open = closed < 0;  // a file that could not be closed whole goes
-    if (closed < 0) return s.fail(MovieError::WriteFailed);
+    s.file_open = closed < 0;
+    if (closed < 0 || s.replacement->Commit() != noErr) return s.fail(MovieError::WriteFailed);
     s.finished = true;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,35 @@ std::string absolute(const std::string& document) {
 int g_listener = -1;
 std::string g_listening_path;
 std::string g_listening_folder;
+
+// A later start whose message is still arriving.
+struct Peer {
+    int fd;
+    std::string message;
+    std::int64_t deadline;
+};
+std::vector<Peer> g_peers;
+
+enum class Gathered { More, Ended, Refused };
+
+// What the peer has sent so far, read without waiting.
+Gathered gather(Peer& p) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? Gathered::More : Gathered::Refused;
+        if (n == 0) return Gathered::Ended;
+        p.message.append(buffer, size_t(n));
+        if (p.message.size() > kHandOverMessageLimit) return Gathered::Refused;
+    }
+}
+
+void drop_peers() {
+    for (const Peer& p : g_peers) close(p.fd);
+    g_peers.clear();
+}
 
 }  // namespace
 
@@ -189,6 +219,7 @@ bool AEListenForHandedDocuments(const std::string& settings_folder) {
 void AEStopListeningForHandedDocuments() {
     if (g_listener < 0) return;
     UnwatchHandOverSocket();
+    drop_peers();
     close(g_listener);
     unlink(g_listening_path.c_str());
     if (!g_listening_folder.empty()) rmdir(g_listening_folder.c_str());
@@ -197,29 +228,52 @@ void AEStopListeningForHandedDocuments() {
     g_listening_folder.clear();
 }
 
-bool TakeHandedDocuments(std::vector<std::string>* paths) {
-    paths->clear();
-    if (g_listener < 0) return false;
-    const int fd = accept4(g_listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = peer_is_this_user(fd);
-    std::string message;
-    char buffer[4096];
-    while (ok) {
-        if (!wait_for(fd, POLLIN, 5000)) {
-            ok = false;
-            break;
+std::int64_t HandOverClock() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::vector<std::vector<std::string>> GatherHandedDocuments(std::int64_t now) {
+    std::vector<std::vector<std::string>> taken;
+    if (g_listener < 0) return taken;
+    for (;;) {
+        const int fd = accept4(g_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && errno == EINTR) continue;
+        if (fd < 0) break;
+        if (!peer_is_this_user(fd) || g_peers.size() >= kMostHandOverPeers) {
+            close(fd);
+            continue;
         }
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        message.append(buffer, size_t(n));
-        if (message.size() > kHandOverMessageLimit) ok = false;
+        g_peers.push_back(Peer{fd, std::string(), now + kHandOverDeadlineMilliseconds});
     }
-    ok = ok && ParseHandOverMessage(message, paths);
-    if (ok) ok = write_all(fd, "k", 1);
-    close(fd);
-    if (!ok) paths->clear();
-    return ok;
+    for (size_t i = 0; i < g_peers.size();) {
+        Peer& p = g_peers[i];
+        const Gathered got = gather(p);
+        if (got == Gathered::More && now < p.deadline) {
+            ++i;
+            continue;
+        }
+        std::vector<std::string> paths;
+        // The answer is one byte on a socket nothing else was sent on: it never waits.
+        if (got == Gathered::Ended && ParseHandOverMessage(p.message, &paths) &&
+            send(p.fd, "k", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+            taken.push_back(paths);
+        close(p.fd);
+        g_peers.erase(g_peers.begin() + long(i));
+    }
+    return taken;
+}
+
+std::vector<int> HandOverPeerSockets() {
+    std::vector<int> fds;
+    for (const Peer& p : g_peers) fds.push_back(p.fd);
+    return fds;
+}
+
+std::int64_t HandOverNextDeadline() {
+    std::int64_t next = -1;
+    for (const Peer& p : g_peers)
+        if (next < 0 || p.deadline < next) next = p.deadline;
+    return next;
 }

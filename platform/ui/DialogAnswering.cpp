@@ -8,8 +8,14 @@ DialogAnswering* gCurrent = nullptr;
 
 DialogAnswering::DialogAnswering() : previous_(gCurrent) { gCurrent = this; }
 
+// Answerers may end in any order: each one leaves the chain wherever it stands in it, the one
+// installed after it then leading to the one before.
 DialogAnswering::~DialogAnswering() {
-    if (gCurrent == this) gCurrent = previous_;
+    for (DialogAnswering** link = &gCurrent; *link; link = &(*link)->previous_)
+        if (*link == this) {
+            *link = previous_;
+            return;
+        }
 }
 
 DialogAnswering* DialogAnswering::Current() { return gCurrent; }

@@ -21,8 +21,13 @@ constexpr SInt32 kLengthLimit = 16777216;
 short gSessionRsrcid = -1;
 scr_file* gSessionScriptFile = nullptr;
 
+StreamFaultGathering* g_gathering = nullptr;
+
 void report(const char* message) {
-    if (script_services().error) script_services().error(message);
+    if (g_gathering)
+        g_gathering->count();
+    else if (script_services().error)
+        script_services().error(message);
 }
 
 bool valid_length(SInt32 length) {
@@ -204,6 +209,9 @@ void session_term(session_channel* channel) {
 }
 
 void session_free(session_channel* channel) { delete channel; }
+
+StreamFaultGathering::StreamFaultGathering() : outer_(g_gathering) { g_gathering = this; }
+StreamFaultGathering::~StreamFaultGathering() { g_gathering = outer_; }
 
 void kill_all_sessions() {
     while (!emptyqueue(&session_channels)) {

@@ -25,6 +25,24 @@ void session_free(session_channel* channel);
 // Ends and frees every recording channel and empties the list.
 void kill_all_sessions();
 
+// Faults a stream's reading meets (a bad token header, a token too short for its handler) are
+// reported through the error service with the reader's own text, unless a player gathers them:
+// then they are only counted, for the player to say once that the script is damaged. The
+// innermost gathering counts.
+class StreamFaultGathering {
+public:
+    StreamFaultGathering();
+    ~StreamFaultGathering();
+    StreamFaultGathering(const StreamFaultGathering&) = delete;
+    StreamFaultGathering& operator=(const StreamFaultGathering&) = delete;
+    int faults() const { return faults_; }
+    void count() { ++faults_; }
+
+private:
+    StreamFaultGathering* outer_;
+    int faults_ = 0;
+};
+
 // Reads one element; 0 done, 1 the stream has ended, -1 a bad token header (reported). A null
 // destination skips the bytes.
 short session_get_bytes(session_channel* channel, char* destination, short count, short type);

@@ -277,7 +277,8 @@ void end_after_failed_write(session_channel* c, SInt32 result) {
                       int(result));
         if (script_services().error) script_services().error(message);
     }
-    c->flags = UInt16((c->flags | kChannelEnded) & ~(kChannelReceivesBroadcast | kChannelModified));
+    c->flags = UInt16((c->flags | kChannelEnded | kChannelLost) &
+                      ~(kChannelReceivesBroadcast | kChannelModified));
     scr_file* f = c->file;
     if (slot_ok(f, c->slot)) {
         const SInt32 written = SInt32(c->page_index) * kScriptPageSize;
@@ -295,8 +296,11 @@ bool write_current_page(session_channel* c) {
         }
         write_session_data_async(c, c->page);
         if (c->flags & kChannelEnded) return false;
-    } else {
-        save_script_page(c->file, c->page, *c->buffer);
+    } else if (!save_script_page(c->file, c->page, *c->buffer)) {
+        // Nothing more is written: the recording is lost, and its stop says so.
+        c->flags = UInt16((c->flags | kChannelEnded | kChannelLost) &
+                          ~(kChannelReceivesBroadcast | kChannelModified));
+        return false;
     }
     c->flags &= UInt16(~kChannelModified);
     sync_script_file_header(c->file, false);
@@ -1089,7 +1093,8 @@ void script_session_flush_modified(session_channel* channel) {
     if (channel->flags & kChannelBackground)
         while (!test_buffer_IO_done(channel->io_other)) {
         }
-    save_script_page(channel->file, channel->page, *channel->buffer);
+    if (!save_script_page(channel->file, channel->page, *channel->buffer))
+        channel->flags |= kChannelLost;
     channel->flags &= UInt16(~kChannelModified);
 }
 

@@ -22,7 +22,8 @@ constexpr short kShortParameterToken = 6;
 constexpr short kCloseToken = 57;
 constexpr UInt16 kKindOpensDocument = 0x0001;
 constexpr UInt16 kKindCreatesDocument = 0x0008;
-constexpr short kNoDocumentAlert = 173, kMovieFrameAlert = 307, kSavingFramesAlert = 404;
+constexpr short kNoDocumentAlert = 173, kMovieFrameAlert = 307, kSavingFramesAlert = 404,
+                kDamagedScriptAlert = 449;
 // The tokens that carry a stroke's points or its end: after a frame turn they go on in the new
 // frame under an undo record of their own.
 constexpr short kStrokeTokens[] = {2, 3, 53, 295, 296, 334, 335};
@@ -125,7 +126,9 @@ bool playback_init(short id, short mode) {
     return true;
 }
 
-bool playback_step(playback_state* state, bool) {
+namespace {
+
+bool play_one_token(playback_state* state) {
     if (!state) return false;
     if (!state->channel) return !aborted && state->step && state->step(state);
     bool new_frame = false;
@@ -176,6 +179,19 @@ bool playback_step(playback_state* state, bool) {
         state->mapping_active = false;
     state->canvas = current_document();
     return true;
+}
+
+}  // namespace
+
+bool playback_step(playback_state* state, bool) {
+    StreamFaultGathering faults;
+    const bool more = play_one_token(state);
+    if (faults.faults() == 0) return more;
+    // The script's bytes are damaged where they were read: playing ends there, said once and
+    // about the script, never in the reader's own words.
+    stop_alert(kDamagedScriptAlert);
+    aborted = true;
+    return false;
 }
 
 bool playback_stop(bool all) {

@@ -168,6 +168,15 @@ void end_recording_session(session_channel* channel) {
     rec_end_time(channel);
     token_end(channel);
     scr_file* file = channel->kind == 1 ? channel->file : nullptr;
+    // A recording the disk could not take is no script: said once, and what reached the file
+    // goes, so that no damaged script is left to play.
+    if (!background && file && ((channel->flags & kChannelLost) || file->header_write_failed)) {
+        alert(kRecordingNotStoredAlert);
+        delete_last_recording(channel);
+        sync_script_file_header(file, false);
+        session_free(channel);
+        return;
+    }
     if (!background) {
         unsigned char name[256] = {};
         if (!choose_script_name(file, channel->kind == 1 ? channel->slot : -1, name)) {

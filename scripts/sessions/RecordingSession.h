@@ -15,6 +15,8 @@ extern bool record_state;  // a full recording starts with the seeds, state and 
 extern bool script_fully_self_contained;
 
 constexpr short kScriptVersionNumber = 11;
+// The stop alert of a full recording that could not be stored (the disk is full).
+constexpr short kRecordingNotStoredAlert = 448;
 short GetScriptVersionNumber();
 
 // The account's full name, else the login name, at most 63 bytes, as a Pascal string.

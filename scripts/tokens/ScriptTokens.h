@@ -44,6 +44,9 @@ enum : UInt16 {
     // Kind 1: the recording stopped early (a page write failed, or the file is full); the
     // script keeps what reached the file and nothing more is written.
     kChannelEnded = 0x0800,
+    // Kind 1: a page of the recording could not be written (the disk is full): what the file
+    // holds of it is not the recording.
+    kChannelLost = 0x1000,
 };
 
 constexpr SInt32 kChannelChunkSize = 65536;

@@ -548,6 +548,9 @@ canvas* open_GIF(std::istream& stream, const TKVStringUTF8& name, bool reverting
 void read_GIF_size(std::istream& stream, short* height, short* width, bool* too_large) {
     if (too_large) *too_large = false;
     if (!height || !width) return;
+    const long long length = input_length(stream);
+    stream.clear();
+    stream.seekg(0);
     ByteSource in(stream, 1024);
     UInt8 header[13];
     short alert = 0;
@@ -564,5 +567,7 @@ void read_GIF_size(std::istream& stream, short* height, short* width, bool* too_
         w = image.left + image.width;
         h = image.top + image.height;
     }
+    // A size the file cannot hold is none, as opening refuses it.
+    if (!input_can_hold(w, h, length, kGIFPixelsPerByte)) return;
     give_picture_size(h, w, height, width, too_large);
 }

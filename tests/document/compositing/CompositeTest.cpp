@@ -70,12 +70,14 @@ TEST_F(Composite, BaseOnlyAndHiddenCanvas) {
     for (UInt32 p : Row(0, 0, 3)) EXPECT_EQ(p, 0xFF102030u);
     doc->flags |= kCruiserHidden;
     for (UInt32 p : Row(0, 0, 3)) EXPECT_EQ(p, 0xFFFFFFFFu);
-    // Hidden canvas keeping transparency: the first layer is copied in, then combined over
-    // itself with alpha, which only adds coverage.
-    AddLayer(0x40AABBCC, 0, 0xFFFF);
+    // Hidden canvas keeping transparency: the first layer is combined once over the clear
+    // span, so the composite carries its coverage; at half opacity half of it.
+    layer* l = AddLayer(0x40AABBCC, 0, 0xFFFF);
+    for (UInt32 p : Row(0, 0, 3, true)) EXPECT_EQ(p, 0x40AABBCCu);
+    l->opacity = 0x8000;
     for (UInt32 p : Row(0, 0, 3, true)) {
+        EXPECT_NEAR(int(p >> 24), 255 - (255 - 0x40) / 2, 1);
         EXPECT_EQ(p & 0xFFFFFF, 0xAABBCCu);
-        EXPECT_LT(p >> 24, 0x40u);
     }
 }
 

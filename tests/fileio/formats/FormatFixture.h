@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "RunCommand.h"
 #include "SourceTree.h"
 #include "document/DocumentFixture.h"
+#include "document/compositing/Composite.h"
 #include "editing/selection/SelectionRecords.h"
 #include "platform/testing/TempFolder.h"
 
@@ -108,6 +111,56 @@ protected:
             out << "\n";
         }
         return out.str();
+    }
+    // A 40 x 24 RGBA PNG ImageMagick writes: a disc whose transparency is blurred, so that most
+    // of its edge is partly covered.
+    std::string SoftEdgedPNG(const std::string& name) const {
+        const std::string path = At(name);
+        Run("/usr/bin/convert -size 40x24 xc:none -fill '#C8400A' -draw 'circle 20,12 20,3' "
+            "-channel A -blur 0x3 +channel PNG32:" +
+            path);
+        return path;
+    }
+    // What a document shows as an RRGGBBAA listing: its composite keeping transparency.
+    static std::string ShownWithAlpha(canvas* doc) {
+        std::vector<UInt32> px(size_t(doc->width) * size_t(doc->height));
+        for (short y = 0; y < doc->height; ++y)
+            pb_get_composited(doc, y, 0, doc->width, px.data() + size_t(y) * size_t(doc->width),
+                              false, doc->IsHidden(), false);
+        std::vector<UInt8> alpha(px.size());
+        for (size_t i = 0; i < px.size(); ++i)
+            alpha[i] = doc->IsHidden() ? UInt8(255 - (px[i] >> 24)) : 255;
+        return Listing(doc->width, doc->height, px, alpha.data());
+    }
+    // The alpha bytes of an RRGGBBAA listing, row after row, as hex.
+    static std::string AlphaOf(const std::string& listing) {
+        std::istringstream in(listing);
+        std::string line, out;
+        std::getline(in, line);
+        while (std::getline(in, line))
+            for (size_t i = 6; i + 2 <= line.size(); i += 8) out += line.substr(i, 2);
+        return out;
+    }
+    // The largest difference of one colour byte between two RRGGBBAA listings of one size, where
+    // the first shows anything (its alpha is not 0); 256 for listings of different shapes.
+    static int MostColourStep(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return 256;
+        const size_t body = a.find('\n') + 1;
+        auto byte = [](const std::string& s, size_t at) {
+            return int(std::stoul(s.substr(at, 2), nullptr, 16));
+        };
+        int most = 0;
+        for (size_t i = body; i + 8 <= a.size();) {
+            if (a[i] == '\n') {
+                ++i;
+                continue;
+            }
+            if (a.compare(i + 6, 2, "00") != 0)
+                for (size_t c = 0; c < 6; c += 2)
+                    most = std::max(most, std::abs(byte(a, i + c) - byte(b, i + c)));
+            i += 8;
+        }
+        return most;
     }
     std::vector<short> Alerts() const { return calls.alerts; }
 

@@ -213,6 +213,60 @@ TEST_F(PNGFiles, AHiddenBackgroundIsWrittenAsAlphaOnlyWhenAsked) {
     EXPECT_EQ(Masked(Shown(back)), Masked(Tool("read magick " + At("layered.png") + " alpha")));
 }
 
+// A picture another program wrote with soft edges opens as a layer over a hidden background and
+// saves back with every alpha byte it had, save after save: the layer's coverage is written once.
+TEST_F(PNGFiles, SoftEdgesWrittenByAnotherProgramKeepEveryAlphaByteSaveAfterSave) {
+    const std::string path = SoftEdgedPNG("soft.png");
+    const std::string first = Tool("read pil " + path + " alpha");
+    const std::string alpha = AlphaOf(first);
+    ASSERT_EQ(alpha.size(), 40u * 24u * 2u) << first;
+    int soft = 0;
+    for (size_t i = 0; i < alpha.size(); i += 2)
+        soft += alpha.substr(i, 2) != "00" && alpha.substr(i, 2) != "FF";
+    ASSERT_GT(soft, 100) << "the fixture has few soft pixels: " << first;
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        canvas* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->IsHidden());
+        ASSERT_FALSE(create_PNG(doc, true, false));
+        EXPECT_EQ(AlphaOf(Tool("read pil " + path + " alpha")), alpha);
+        // Colours where anything shows stay within one level (single-precision unpremultiplying).
+        EXPECT_LE(MostColourStep(Tool("read pil " + path + " alpha"), first), 1);
+    }
+}
+
+// A layer made in the program over a hidden background is written with its own coverage: a
+// layer at half opacity half covers wherever it lies, its clear pixels stay clear.
+TEST_F(PNGFiles, ALayerOverAHiddenBackgroundIsWrittenWithItsCoverage) {
+    struct Case {
+        bool own_mask;
+        UInt16 opacity;
+        const char *covered, *clear;  // alpha written where the layer is painted and where not
+    } cases[] = {{true, 0xFFFF, "FF", "00"},
+                 {true, 0x8000, "80", "00"},
+                 {false, 0x8000, "80", "80"},
+                 {false, 0xFFFF, "FF", "FF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.own_mask) + " " + std::to_string(c.opacity));
+        canvas* doc = Picture(70, 9, "half.png");
+        layer* l = create_layer_hide_canvas(doc);
+        ASSERT_NE(l, nullptr);
+        l->layer_flags[kLayerOwnMaskUsed] = c.own_mask;
+        l->opacity = c.opacity;
+        // The left part of every row painted, the right part clear.
+        for (short y = 0; y < 70; ++y)
+            for (short x = 0; x < 5; ++x)
+                Put(l->pd, y + l->data_top, x + l->data_left, 0x00204060u);
+        ASSERT_FALSE(create_PNG(doc, true, false));
+        const std::string alpha = AlphaOf(Tool("read pil " + At("half.png") + " alpha"));
+        std::string expected;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 9; ++x) expected += x < 5 ? c.covered : c.clear;
+        EXPECT_EQ(alpha, expected);
+    }
+}
+
 TEST_F(PNGFiles, AWriteThatFallsShortFailsTheSaveAndKeepsTheOldFile) {
     canvas* doc = Picture(200, 200, "short.png");
     std::vector<UInt32> row(200);

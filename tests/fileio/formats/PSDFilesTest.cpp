@@ -5,6 +5,7 @@
 // damaged files refused with their alerts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "fileio/formats/FormatSupport.h"
+#include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/PSDFormat.h"
 #include "fileio/formats/PSDOffsets.h"
@@ -377,6 +379,31 @@ TEST_F(PSDFiles, ALayerPsdToolsWroteShowsThroughItsTransparency) {
         const UInt32 px = shown[size_t(c.y * doc->width + c.x)];
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(double((px >> shift) & 0xFF), double((c.colour >> shift) & 0xFF), 3.0);
+    }
+}
+
+// A picture with transparency (a layer over a hidden canvas, as a soft-edged PNG another program
+// wrote opens) is written with its canvas hidden: psd-tools composites the layers to what the
+// document showed, and the file opens with its canvas hidden again, showing the same.
+TEST_F(PSDFiles, AHiddenCanvasIsWrittenHiddenAndReadBackSo) {
+    const std::string png = SoftEdgedPNG("soft.png");
+    std::ifstream in(png, std::ios::binary);
+    canvas* doc = Keep(open_PNG(in, TKVStringUTF8(png.c_str()), false, false, false, true));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->IsHidden());
+    const std::string shown = ShownWithAlpha(doc);
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "uncompressed" : "PackBits");
+        const std::string bytes = Save(doc, raw);
+        Write(At("soft.psd"), bytes);
+        const std::string tools = Python("psd_listing.py", "layered-composite " + At("soft.psd"));
+        EXPECT_EQ(AlphaOf(tools), AlphaOf(shown)) << tools;
+        EXPECT_LE(MostColourStep(shown, tools), 1) << tools;
+        canvas* back = Open(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->IsHidden());
+        EXPECT_EQ(AlphaOf(ShownWithAlpha(back)), AlphaOf(shown));
+        EXPECT_LE(MostColourStep(shown, ShownWithAlpha(back)), 1);
     }
 }
 

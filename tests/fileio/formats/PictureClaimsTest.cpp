@@ -150,4 +150,27 @@ TEST_F(PictureClaims, AHeaderClaimingMoreThanTheFileHoldsIsRefusedBeforeAnything
     }
 }
 
+// What the Open dialog shows of such a file: no size, as opening refuses the claim; a claim
+// the file can hold is given.
+TEST_F(PictureClaims, TheSizeReadersGiveNoSizeTheFileCannotHold) {
+    using SizeReader = void (*)(std::istream&, short*, short*, bool*);
+    const struct {
+        const Kind& kind;
+        SizeReader read;
+    } readers[] = {{kKinds[0], read_GIF_size}};
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.kind.name);
+        for (const unsigned long side : {16382ul, 64ul}) {
+            std::istringstream in(r.kind.file(side));
+            short h = -1, w = -1;
+            bool too_large = true;
+            r.read(in, &h, &w, &too_large);
+            const short expected = side == 64 ? 64 : -1;
+            EXPECT_EQ(h, expected);
+            EXPECT_EQ(w, expected);
+            EXPECT_FALSE(too_large);
+        }
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@ layers psd-tools FILE   one line per layer, bottom first: "kind|name|left|top|ri
 layers magick FILE      one line per layer as ImageMagick reads it: "name|left|top|width|height|
                         compose|digest"
 composite TOOL FILE     "WIDTH HEIGHT" and a digest of the composite RGB pixels
+layered-composite FILE  "WIDTH HEIGHT" and one line per row of RRGGBBAA: the composite psd-tools
+                        makes of the file's visible layers (not the file's merged image)
 write-magick FILE       has ImageMagick write a small layered file and prints nothing
 write-psd-tools FILE    has psd-tools write a 12 x 10 file of one layer "Oval" (8 x 6 at 3, 2:
                         an opaque oval of #C8280A, clear around it, its top middle pixel #0A141E
@@ -85,6 +87,16 @@ def composite(tool, path):
         print("%s %s" % (size, digest(out)))
 
 
+def layered_composite(path):
+    image = psd_tools().PSDImage.open(path).composite(force=True).convert("RGBA")
+    width, height = image.size
+    data = image.tobytes()
+    print("%d %d" % (width, height))
+    for y in range(height):
+        row = data[4 * width * y:4 * width * (y + 1)]
+        print("".join("%02X%02X%02X%02X" % tuple(row[4 * x:4 * x + 4]) for x in range(width)))
+
+
 def write_magick(path):
     # Two layers of their own sizes and places over a flat background.
     subprocess.run([CONVERT, "-size", "40x30", "xc:#336699",
@@ -155,6 +167,8 @@ def main():
         (layers_psd_tools if args[1] == "psd-tools" else layers_magick)(args[2])
     elif args[0] == "composite":
         composite(args[1], args[2])
+    elif args[0] == "layered-composite":
+        layered_composite(args[1])
     elif args[0] == "write-magick":
         write_magick(args[1])
     elif args[0] == "write-psd-tools":

@@ -3,6 +3,8 @@
 // more than a document or a frame stack holds refused before any frame; cut files refused or
 // kept up to their break.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -241,6 +243,54 @@ TEST_F(MovieFiles, AMovieBecomesAFrameStackAndAFrameStackAMovie) {
               MovieError::Stopped);
     std::ifstream gone(At("stopped.frm"));
     EXPECT_FALSE(gone.good());
+}
+
+// A movie saved over one already there is written beside it: a write the disk cannot take
+// (files limited to a few thousand bytes) and one stopped half-way leave the old movie byte for
+// byte, and nothing beside it.
+TEST_F(MovieFiles, AWriteThatFailsOrStopsLeavesTheOldMovieWhole) {
+    MovieOptions o;
+    o.quality = 100;
+    ASSERT_TRUE(Write(At("old.mp4"), 3, 16, 16, o));
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string old = bytes(At("old.mp4"));
+    ASSERT_FALSE(old.empty());
+    // Noise, which no codec makes small.
+    std::vector<UInt32> noise(size_t(96) * 128);
+    UInt32 seed = 7;
+    for (UInt32& p : noise) p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full disk" : "stopped");
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (full) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 3000;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        bool finished = false;
+        {
+            MovieWriter writer;
+            if (writer.open(At("old.mp4"), 96, 128, o)) {
+                for (int k = 0; k < 6; ++k) writer.add_frame(noise.data());
+                if (full) finished = writer.finish();
+            }
+        }
+        if (full) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, SIG_DFL);
+        }
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(bytes(At("old.mp4")), old);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"old.mp4"});
+    }
 }
 
 class VideoCapture : public DocumentTest {

@@ -1,5 +1,3 @@
-#include "platform/ae/DocumentHandOver.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,11 +5,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/ae/DocumentHandOver.h"
 #include "platform/ae/DocumentHandOverListener.h"
 #include "platform/testing/EnvironmentSetting.h"
 #include "platform/testing/TempFolder.h"
@@ -43,12 +47,43 @@ TEST(DocumentHandOver, AMessageIsAbsolutePathsEachEndedByNul) {
     }
 }
 
-// The documents a later start hands over, taken as the program's loop would take them.
+// The documents a later start hands over, gathered until its message has come.
 Paths take_from(std::future<bool>& sent, bool* was_sent) {
     Paths paths;
-    for (int i = 0; i < 1000 && !TakeHandedDocuments(&paths); ++i) poll(nullptr, 0, 10);
+    for (int i = 0; i < 1000; ++i) {
+        const std::vector<Paths> taken = GatherHandedDocuments(HandOverClock());
+        if (!taken.empty()) {
+            paths = taken.front();
+            break;
+        }
+        poll(nullptr, 0, 10);
+    }
     *was_sent = sent.get();
     return paths;
+}
+
+// A later start's own end of the socket, sending by hand.
+int connect_to(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The answer the running program gave once the message was ended: 'k' when it took it, 0 when
+// it dropped the start.
+char answer_of(int fd) {
+    shutdown(fd, SHUT_WR);
+    pollfd p{fd, POLLIN, 0};
+    char answer = 0;
+    if (poll(&p, 1, 10000) == 1 && read(fd, &answer, 1) != 1) answer = 0;
+    close(fd);
+    return answer;
 }
 
 class HandOver : public ::testing::Test {
@@ -78,6 +113,81 @@ TEST_F(HandOver, ALaterStartHandsItsFilesToTheRunningProgramAsAbsolutePaths) {
     EXPECT_EQ(taken, (Paths{std::string(cwd) + "/relative name.png", "/no/such/file.rif"}));
     // Another settings folder is another program's.
     EXPECT_FALSE(AEHandDocumentsToRunningProgram(work / "other/Lumivar", {"a.png"}));
+}
+
+// Gathering never waits for a start that sends slowly: each call takes what has come, and the
+// message is taken once it has ended. One that sends nothing is dropped at its deadline.
+TEST_F(HandOver, AStartSendingSlowlyIsGatheredWithoutWaitingAndDroppedAtItsDeadline) {
+    ASSERT_TRUE(AEListenForHandedDocuments(settings));
+    const std::string path = HandOverSocketPath(settings);
+    const std::int64_t start = HandOverClock();
+    const int slow = connect_to(path);
+    ASSERT_GE(slow, 0);
+    const std::string message("/a/b.png\0/c.rif\0", 16);
+    for (size_t i = 0; i < message.size(); ++i) {
+        ASSERT_EQ(send(slow, message.data() + i, 1, MSG_NOSIGNAL), 1);
+        // The byte is there to read (the socket is local); nothing more is.
+        EXPECT_TRUE(GatherHandedDocuments(start).empty());
+        EXPECT_EQ(HandOverPeerSockets().size(), 1u);
+    }
+    shutdown(slow, SHUT_WR);
+    EXPECT_EQ(GatherHandedDocuments(start), (std::vector<Paths>{{"/a/b.png", "/c.rif"}}));
+    EXPECT_TRUE(HandOverPeerSockets().empty());
+    char answer = 0;
+    EXPECT_EQ(read(slow, &answer, 1), 1);
+    EXPECT_EQ(answer, 'k');
+    close(slow);
+    // Silent, and half a message: both waited for until the deadline, then dropped.
+    const int silent = connect_to(path), half = connect_to(path);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(half, 0);
+    ASSERT_EQ(send(half, "/d.png", 6, MSG_NOSIGNAL), 6);
+    const std::int64_t now = HandOverClock();
+    EXPECT_TRUE(GatherHandedDocuments(now).empty());
+    EXPECT_EQ(HandOverPeerSockets().size(), 2u);
+    EXPECT_EQ(HandOverNextDeadline(), now + kHandOverDeadlineMilliseconds);
+    EXPECT_TRUE(GatherHandedDocuments(now + kHandOverDeadlineMilliseconds - 1).empty());
+    EXPECT_EQ(HandOverPeerSockets().size(), 2u);
+    ASSERT_EQ(send(half, "\0", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(GatherHandedDocuments(now + kHandOverDeadlineMilliseconds).empty());
+    EXPECT_TRUE(HandOverPeerSockets().empty());
+    EXPECT_EQ(HandOverNextDeadline(), -1);
+    EXPECT_EQ(answer_of(silent), 0);
+    EXPECT_EQ(answer_of(half), 0);
+}
+
+// The program's loop goes on answering while a later start trickles its message: here the start
+// sends each next byte only once the loop has come round again, which a loop held reading the
+// socket never does.
+TEST_F(HandOver, TheLoopKeepsAnsweringWhileAStartTricklesItsMessage) {
+    ASSERT_TRUE(AEListenForHandedDocuments(settings));
+    const std::string path = HandOverSocketPath(settings);
+    std::mutex m;
+    std::condition_variable turned;
+    long rounds = 0;
+    std::future<char> sent = std::async(std::launch::async, [&] {
+        const int fd = connect_to(path);
+        if (fd < 0) return char(0);
+        const std::string message("/trickled.png\0", 14);
+        for (char c : message) {
+            {
+                std::unique_lock<std::mutex> lock(m);
+                const long seen = rounds;
+                turned.wait(lock, [&] { return rounds > seen + 1; });
+            }
+            if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+        }
+        return answer_of(fd);
+    });
+    while (sent.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ++rounds;
+        }
+        turned.notify_all();
+    }
+    EXPECT_EQ(sent.get(), 'k');
 }
 
 TEST_F(HandOver, ASocketLeftByAProgramThatEndedIsTakenOverAndALiveOneIsNot) {

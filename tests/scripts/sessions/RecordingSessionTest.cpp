@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -459,6 +461,71 @@ TEST_F(Sessions, PlaybackOfBadTokensEnds) {
         EXPECT_EQ(gInstructionPlays, 0);
         EXPECT_EQ(global_pbs, nullptr);
     }
+}
+
+// A script whose bytes are damaged is refused where playing reaches the damage, once and with
+// the alert about the script, never the reader's own text; playing it again (as a movie does
+// frame after frame) fails again, so a caller playing it over and over stops at the first.
+TEST_F(Sessions, ADamagedScriptIsRefusedOnceWithAnAlertAboutTheScript) {
+    const std::vector<std::vector<UInt8>> damages = {
+        {0, 81, 0, 0, 0, 0, 0, 9},                           // an odd length
+        {0x7f, 0xff, 0, 0, 0, 0, 0, 8},                      // a token past the table
+        {0, 81, 0, 0, 0x7f, 0xff, 0xff, 0xf0, 3, 'a', 'b'},  // a length past the stream
+        {0, 81, 0, 0, 0, 0, 0, 4},                           // inside its own header
+    };
+    for (const auto& bytes : damages) {
+        SCOPED_TRACE(int(bytes[7]));
+        // Two instructions, then the damage.
+        session_channel* c = token_start(1, 1);
+        const short slot = c->slot;
+        for (int i = 0; i < 2; ++i) {
+            const UInt8 step[] = {0, 81, 0, 0, 0, 0, 0, 14, 5, 's', 't', 'e', 'p', 0};
+            token_put_inner(c, reinterpret_cast<const char*>(step), short(sizeof step),
+                            kElementBytes);
+        }
+        token_put_inner(c, reinterpret_cast<const char*>(bytes.data()), short(bytes.size()),
+                        kElementBytes);
+        token_end(c);
+        session_free(c);
+        gScriptAlerts.clear();
+        gScriptMessages.clear();
+        gInstructionPlays = 0;
+        EXPECT_FALSE(playback_session(slot, 3));
+        EXPECT_EQ(gInstructionPlays, 2);
+        EXPECT_FALSE(playback_session(slot, 3));
+        EXPECT_EQ(gScriptAlerts, (std::vector<short>{449, 449}));
+        EXPECT_TRUE(gScriptMessages.empty()) << gScriptMessages.front();
+        EXPECT_EQ(global_pbs, nullptr);
+        EXPECT_FALSE(aborted);
+    }
+}
+
+// A full recording stopped when the library's disk is full (files held to their size) says so
+// once, asks no name and keeps no script; the library keeps the scripts it had.
+TEST_F(Sessions, ARecordingTheDiskCannotTakeSaysSoOnceAndKeepsNothing) {
+    const short kept = RecordNamed("Kept", 1);
+    const short scripts = get_number_scripts(file);
+    EXPECT_TRUE(toggle_full_recording());
+    for (int i = 0; i < 3; ++i) Instruction("step");
+    struct stat st {};
+    ASSERT_EQ(stat(file_path.c_str(), &st), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit full = saved;
+    full.rlim_cur = rlim_t(st.st_size);
+    setrlimit(RLIMIT_FSIZE, &full);
+    gNames = {"Lost"};
+    gScriptAlerts.clear();
+    EXPECT_TRUE(toggle_full_recording());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(full_recording);
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{kRecordingNotStoredAlert});
+    EXPECT_EQ(gNames, std::vector<std::string>{"Lost"});  // never asked
+    EXPECT_EQ(lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Lost")), -1);
+    EXPECT_EQ(get_number_scripts(file), scripts);
+    EXPECT_EQ(lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Kept")), kept);
 }
 
 }  // namespace
