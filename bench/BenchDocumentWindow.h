@@ -11,6 +11,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/document/EditArea.h"

@@ -186,6 +186,13 @@ def main():
     if r.returncode != 0:
         print("installed program: the install failed: " + r.stdout + r.stderr)
         return 1
+    # The installed program holds none of the checks' or the tests' code.
+    r = run(["cmake", "-DPROGRAM=" + os.path.join(prefix, "bin", "Lumivar"), "-P",
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), "NoChecksInProgram.cmake")])
+    say("the installed program's symbols: " + (r.stdout + r.stderr).strip().splitlines()[-1]
+        if (r.stdout + r.stderr).strip() else "nm said nothing")
+    if r.returncode != 0:
+        fail("the installed program carries the checks' or the tests' code: " + r.stdout + r.stderr)
     # The desktop's databases are made as a package's installation makes them, before the prefix
     # is made read-only.
     check_desktop_files(prefix, os.path.join(folder, "desktop-home"))

@@ -1,7 +1,9 @@
 # The shipped program (PROGRAM) holds no symbol of the running checks' sources: none of their
 # entry points (start_…_check, …_check_passed, …_check_started) nor their shared support, nor
 # any of the tests' support (the dialog answerer, the clock, memory and event hooks, injected
-# input, screen grabs, glyph pictures, drag scripts, clipboard peeks, toolkit settings).
+# input, screen grabs, glyph pictures, drag scripts, clipboard peeks, toolkit settings), nor a
+# failure switch or a reset of the tests (their memory failures come through the platform's
+# allocation-failure hook, their resets from the tests' support libraries).
 # cmake -DPROGRAM=p -P NoChecksInProgram.cmake
 find_program(NM nm REQUIRED)
 find_program(GREP grep REQUIRED)
@@ -10,6 +12,13 @@ set(support "DialogAnswerer|Test(Set|Advance|UseReal|Reset|Pending|Allocated|Cli
             "Inject(Mouse|Key|Wheel|Pen|FileDrop|DoubleClick|ModifierKeys)|EndTabletInjection"
             "GrabScreen|GrabDisplay|ScreenPixels|GetScreenPaints|ScreenFileDialog|ScreenMenuBarTitles"
             "RenderReferenceLine|TrackDragThrough|KeepToolkitSettingsInTestFolder")
+# Failure switches and resets, by name and by the shape of their names.
+list(APPEND support
+     "custom_tile_fail_stage|marble_fail_tables|affinity_fail_row_buffer|focus_fail_staging"
+     "aperture_fail_compute_after|fractal_fail_memory|fractal_fail_transform_memory"
+     "separation_fail_tables|effect_fail_row_buffers|pixel_kernels_fail_buffers|g_fail_[a-z_]+"
+     "WMResetForTests|PlatformTestQuitRequest|ForgetApplicationEventHandlerForTests|TestMapUnaligned"
+     "reset_ps_plugins_for_tests|reset_ps_filter_menus_for_tests|[A-Za-z_]+_for_tests|[A-Za-z]+ForTests")
 list(JOIN support "|" support)
 set(pattern "(${checks}|${support})")
 execute_process(COMMAND ${NM} -C "${PROGRAM}" COMMAND ${GREP} -c "main"

@@ -47,13 +47,9 @@ void install_brush_services() {
     install_capture_dab_script();
 }
 
-namespace {
-
 // Made after the first resource file, so that it goes before the resource files' registry at
 // exit.
 std::unique_ptr<TKVResourceFile>* gBrushResources = nullptr;
-
-}  // namespace
 
 bool open_brush_resources() {
     if (gBrushResources && *gBrushResources) return true;
@@ -75,10 +71,6 @@ bool open_brush_resources() {
     kept.file = std::move(resources);
     gBrushResources = &kept.file;
     return true;
-}
-
-void close_brush_resources_for_tests() {
-    if (gBrushResources) gBrushResources->reset();
 }
 
 short brush_resource_file() {

@@ -184,11 +184,7 @@ void ResolutionChanged(bool displays_changed) {
             Vexlo::Lumivar::Framework::Messages::kMainFrame_ResizeComplete);
 }
 
-namespace {
 bool app_handler_installed = false;
-}  // namespace
-
-void ForgetApplicationEventHandlerForTests() { app_handler_installed = false; }
 
 void InstallApplicationEventHandlerOnAppTarget() {
     bool& installed = app_handler_installed;

@@ -16,8 +16,8 @@ void load_menus();
 // was not handled, so the menu still shows.
 OSStatus UpdateMenuRef(MenuRef menu);
 void InstallApplicationEventHandlerOnAppTarget();
-// Tests that reset the Event Manager, which drops the handlers, let it be installed again.
-void ForgetApplicationEventHandlerForTests();
+// Whether it is installed; the handlers go with a reset of the Event Manager.
+extern bool app_handler_installed;
 OSStatus AppEventHandler(EventHandlerCallRef call, EventRef event, void* data);
 // The displays (true) or the Dock (false) changed: the monitors are measured again, for
 // changed displays the framework's interface is rebuilt around it, and the windows are kept

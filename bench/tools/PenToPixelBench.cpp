@@ -53,6 +53,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Screen_qt.h"
 #include "platform/ui/WindowsInternal.h"

@@ -13,21 +13,21 @@
 #include <new>
 #include <vector>
 
-#include "core/KVMemCopy.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "core/KVMemCopy.h"
 #include "document/layers/Cruiser.h"
 #include "editing/transform/Distortion.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/frame/HeldTileRow.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
 FracProc fWkFracProc = nullptr;
 float fWkStepFactor = 1.0f;
 float fWkOffset = 0.0f;
-bool gFailBuffers = false;
 bool gByColumns = false;
 int gTeam = 0;
 
@@ -615,7 +615,6 @@ void memory_alert() {
 
 }  // namespace
 
-void pixel_kernels_fail_buffers(bool fail) { gFailBuffers = fail; }
 void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
 void pixel_kernels_team(int workers) { gTeam = workers; }
 void pixel_kernels_lanes(int bits) { gLaneBits = bits; }
@@ -632,7 +631,7 @@ void CPixelDatabase::FreeBuffers() {
 bool CPixelDatabase::AssureBuffers(long count) {
     if (count <= capacity_) return true;
     FreeBuffers();
-    if (gFailBuffers) return false;
+    if (AllocationRefused("pixel kernel buffers")) return false;
     a_ = new (std::nothrow) UInt32[size_t(count)];
     b_ = new (std::nothrow) UInt32[size_t(count)];
     if (!a_ || !b_) {

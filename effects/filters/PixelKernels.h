@@ -103,8 +103,6 @@ private:
     float fraction_ = 0.0f;
 };
 
-// Tests: the next buffers cannot be had.
-void pixel_kernels_fail_buffers(bool fail);
 // Test hook: the passes as they once ran (the plain column passes reading the plane a column at
 // a time, every place clamped, the blend in 64 bits), for the faster forms to be compared with.
 void pixel_kernels_by_columns(bool by_columns);

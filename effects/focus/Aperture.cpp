@@ -8,17 +8,14 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
-
-int gFailAfter = -1;
 
 // Floor of a 16.16 value's whole part, negative values included.
 short floor_whole(SInt64 v) { return short(v >= 0 ? v / 0x10000 : -((-v + 0xFFFF) / 0x10000)); }
 
 }  // namespace
-
-void aperture_fail_compute_after(int count) { gFailAfter = count; }
 
 CAperture::CAperture(long r) : radius(r) {
     top = left = floor_whole(SInt64(0x8000) - r);
@@ -31,8 +28,7 @@ CAperture::~CAperture() {
 }
 
 bool CAperture::Compute() {
-    if (gFailAfter == 0) return false;
-    if (gFailAfter > 0) --gFailAfter;
+    if (AllocationRefused("aperture weights")) return false;
     const long n = (bottom - top) * long(right - left);
     if (n <= 0) return false;
     RIP_memory_prep(UInt64(GetMemoryRequired()));

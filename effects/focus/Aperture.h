@@ -51,6 +51,3 @@ private:
     short* spans = nullptr;
     long radius;
 };
-
-// Tests: every later Compute fails once count more have succeeded (-1 never).
-void aperture_fail_compute_after(int count);

@@ -13,12 +13,12 @@
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
 
-bool gFailStaging = false;
 enum : short { kBusyCursor = 4 };
 
 void fail_run(bool preview) {
@@ -27,8 +27,6 @@ void fail_run(bool preview) {
 }
 
 }  // namespace
-
-void focus_fail_staging(bool fail) { gFailStaging = fail; }
 
 void focus_redraw_item(DialogRef d, short item) {
     Rect box = effect_item_box(d, item);
@@ -43,7 +41,7 @@ bool focus_rows(const FocusRows& f) {
     RIP_memory_prep(UInt64(width) * 9);
     std::vector<UInt32> row, old, staged;
     try {
-        if (gFailStaging) throw std::bad_alloc();
+        if (AllocationRefused("focus staging")) throw std::bad_alloc();
         row.assign(size_t(width), 0);
         old.assign(size_t(width), 0);
         if (!f.preview) staged.assign(size_t(width) * size_t(height), f.plane ? 0xFFFFFFFFu : 0xFF000000u);

@@ -41,6 +41,3 @@ void focus_read_edged_row(picture* target, const Rect& in, const Rect& r, short 
 // The item drawn again at the next update, with a margin: a slider shows its new place however
 // its press ended.
 void focus_redraw_item(DialogRef dialog, short item);
-
-// Tests: the next runs' staging plane cannot be had.
-void focus_fail_staging(bool fail);

@@ -27,6 +27,7 @@
 #include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
@@ -36,7 +37,6 @@
 namespace {
 
 EffectServices gServices;
-bool gFailBuffers = false;
 int gRowsTeam = 0;
 
 enum : int { kBusyCursor = 4, kArrowCursor = -1 };
@@ -63,7 +63,6 @@ Rect clipped(Rect r, short height, short width) {
 
 void install_effect_services(const EffectServices* services) { gServices = services ? *services : EffectServices{}; }
 const EffectServices& effect_services() { return gServices; }
-void effect_fail_row_buffers(bool fail) { gFailBuffers = fail; }
 
 void effect_mask_targets(canvas* doc, bool* channel, bool* mask_byte) {
     const mask_entry* m = doc ? doc->selected_mask : nullptr;
@@ -233,8 +232,9 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
                     const EffectRule& rule) {
     const short width = short(rect.right - rect.left), height = short(rect.bottom - rect.top);
     if (!target || width <= 0 || height <= 0 || (!rule.apply && !rule.apply_at)) return RowsEnd::Done;
-    std::unique_ptr<UInt32[]> fresh(gFailBuffers ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
-    std::unique_ptr<UInt32[]> old(gFailBuffers ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
+    const bool refused = AllocationRefused("effect rows");
+    std::unique_ptr<UInt32[]> fresh(refused ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
+    std::unique_ptr<UInt32[]> old(refused ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
     if (!fresh || !old) {
         memory_alert();
         // The run ends as a stopped one: nothing kept in undo, nothing recorded.

@@ -191,9 +191,6 @@ DialogRef effect_dialog();
 // Recomputes and draws the open dialog's preview at once (a slider's change while dragged).
 void effect_draw_preview();
 
-// Tests: the next runs' row buffers cannot be had.
-void effect_fail_row_buffers(bool fail);
-
 // --- The parts of an effect's dialog
 
 // One slider of an effect's dialog over a user item: its title (an entry of the slider labels),

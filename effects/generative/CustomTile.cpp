@@ -20,6 +20,7 @@
 #include "effects/generative/TileShapes.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
@@ -40,9 +41,12 @@ enum : short { kGeneralList = 1, kFillTitle = 116, kSmoothTitle = 117 };
 constexpr int kMargin = 20;
 constexpr int kCacheRows = 50;
 constexpr int kGroutLevel = 128;  // top bytes below are grout in the smoothing's ring
-int gFailStage = 0;
-
-bool stage_fails(int stage) { return gFailStage == stage; }
+// The allocations of stage n (1 the map, 2 its drawing, 3 the tile fill, 4 the smoothing).
+bool stage_fails(int stage) {
+    static const char* const kStages[] = {"custom tile map", "custom tile drawing",
+                                          "custom tile fill", "custom tile smoothing"};
+    return stage >= 1 && stage <= 4 && AllocationRefused(kStages[stage - 1]);
+}
 
 template <typename T>
 std::unique_ptr<T[]> get_array(int stage, size_t n) {
@@ -154,8 +158,6 @@ TileShape shape_of(short using_source) {
 }
 
 }  // namespace
-
-void custom_tile_fail_stage(int stage) { gFailStage = stage; }
 
 Rect custom_tile_working_rect(const picture* p, const Rect& r) {
     Rect w{short(std::max(0, r.top - kMargin)), short(std::max(0, r.left - kMargin)),

@@ -55,7 +55,3 @@ void install_custom_tile();
 // While the dialog is open: the slider labels of the group the source brings (at most three);
 // their count.
 int custom_tile_group_labels(short* labels);
-
-// Tests: the allocations of stage n (1 the map, 2 its drawing, 3 the tile fill, 4 the
-// smoothing) of the next runs fail; 0 none.
-void custom_tile_fail_stage(int stage);

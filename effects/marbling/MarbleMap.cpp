@@ -5,10 +5,9 @@
 #include <new>
 
 #include "editing/resample/PictureSampling.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
-
-bool gFailTables = false;
 
 constexpr float kTwoPi = 6.2831855f;
 
@@ -31,8 +30,6 @@ inline long table_index(double v, long last) {
 
 }  // namespace
 
-void marble_fail_tables(bool fail) { gFailTables = fail; }
-
 bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedPass>& out) {
     out.clear();
     for (const MarblePass& m : passes) {
@@ -45,7 +42,7 @@ bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedP
         p.pull = m.pull * S;
         p.offset = S - m.offset * S;
         p.phase = m.phase * kTwoPi;
-        if (!gFailTables) {
+        if (!AllocationRefused("marble tables")) {
             p.pull_table.reset(new (std::nothrow) double[kPullCells]);
             p.wave_table.reset(new (std::nothrow) double[kWaveCells]);
         }

@@ -34,8 +34,6 @@ struct PreparedPass {
 
 // The passes prepared, in order; false when a table cannot be had (nothing is prepared then).
 bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedPass>& out);
-// Tests: the next preparations find no memory for their tables.
-void marble_fail_tables(bool fail);
 
 // Where the paint at (along, across) of one pass's output stood before the pass; coordinates
 // are fractions of the target rectangle (0 at its left or top edge, 1 at its right or bottom).

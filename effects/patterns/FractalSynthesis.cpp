@@ -12,6 +12,7 @@
 #include "core/FixedMath.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
+#include "platform/core/MacMemory.h"
 #include "platform/system/Sound.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -21,13 +22,11 @@ constexpr int kPhases = 4096;
 constexpr float kTwoPi = 6.2831854820251465f;
 enum : short { kTransformTitle = 400, kSpectrumTitle = 401, kPixelTitle = 402 };
 
-bool g_fail_memory = false, g_fail_transform = false;
-
 // The cosines of one transform length, kept for the next transform of that length.
 std::vector<float> g_cosines;
 
 bool cosines_for(int n) {
-    if (g_fail_transform) return false;
+    if (AllocationRefused("fractal transform")) return false;
     if (int(g_cosines.size()) == n) return true;
     std::vector<float>().swap(g_cosines);
     try {
@@ -44,7 +43,8 @@ bool power_of_two(int n) { return n >= 2 && (n & (n - 1)) == 0; }
 // Working storage asked of the tile pool first, as every large buffer is.
 template <typename T>
 std::unique_ptr<T[]> working(size_t count) {
-    if (g_fail_memory || !RIP_memory_prep(UInt64(count) * sizeof(T))) return nullptr;
+    if (AllocationRefused("fractal working storage") || !RIP_memory_prep(UInt64(count) * sizeof(T)))
+        return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
@@ -83,9 +83,6 @@ inline void slopes(const float* v, int n, int k, int l, float* dl, float* du) {
 }
 
 }  // namespace
-
-void fractal_fail_memory(bool fail) { g_fail_memory = fail; }
-void fractal_fail_transform_memory(bool fail) { g_fail_transform = fail; }
 
 bool four1(float* data, int n) {
     if (!data || !power_of_two(n)) return false;
@@ -133,7 +130,7 @@ bool four1(float* data, int n) {
 
 bool fft2d(float* data, int n, bool quiet) {
     if (!data || !power_of_two(n) || !cosines_for(n)) return false;
-    auto column = g_fail_transform ? nullptr : working<float>(2 * size_t(n));
+    auto column = AllocationRefused("fractal transform") ? nullptr : working<float>(2 * size_t(n));
     if (!column) return false;
     // A stop asked for here is not honoured: the transform is short beside the other stages.
     const Progress progress(!quiet, kTransformTitle);

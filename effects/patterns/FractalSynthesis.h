@@ -28,7 +28,3 @@ bool fft2d(float* data, int n, bool quiet);
 // already written stay).
 bool make_fractal(float power, float feature_size, float angle, float thinness, float softness, short n,
                   picture* target, bool preview, UInt32* buffer, short output_kind);
-
-// Tests: the next syntheses' working storage, or only their transform's, cannot be had.
-void fractal_fail_memory(bool fail);
-void fractal_fail_transform_memory(bool fail);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "platform/core/MacMemory.h"
 
 AffinitySettings affinity;
 
@@ -21,13 +22,10 @@ constexpr float kWhiteRecip[3] = {1.05244f, 1.0f, 0.919553f};
 constexpr float kLinearLimit = 0.008856f;
 constexpr double kThird = 0.3333333134651184;  // 1/3 in single precision
 constexpr float kTurn = 6.2831855f;
-bool g_fail_rows = false;
 
 float cube_root(float t) { return float(std::pow(double(t), kThird)); }
 
 }  // namespace
-
-void affinity_fail_row_buffer(bool fail) { g_fail_rows = fail; }
 
 void InitCIE() {
     const float scale = 0.003921569f;
@@ -109,7 +107,8 @@ void convert_to_affinity_LAB(picture_database db, const Rect* r, FracProc progre
     if (!db.valid() || !r) return;
     const short n = short(r->right - r->left), height = short(r->bottom - r->top);
     if (n <= 0 || height <= 0) return;
-    std::unique_ptr<UInt32[]> row(g_fail_rows ? nullptr : new (std::nothrow) UInt32[size_t(n)]);
+    std::unique_ptr<UInt32[]> row(
+        AllocationRefused("colour affinity rows") ? nullptr : new (std::nothrow) UInt32[size_t(n)]);
     if (!row) return;
     for (short y = r->top; y < r->bottom; ++y) {
         RIP_pb_get(db, y, r->left, n, row.get());

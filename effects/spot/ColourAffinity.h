@@ -51,6 +51,3 @@ float potential_function(UInt32 pixel);
 // Every pixel of the rectangle becomes the bit pattern of its potential (a float plane). A row
 // buffer that cannot be had leaves the plane as it was.
 void convert_to_affinity_LAB(picture_database db, const Rect* r, FracProc progress);
-
-// Tests: the next passes' row buffer cannot be had.
-void affinity_fail_row_buffer(bool fail);

@@ -16,7 +16,6 @@
 namespace {
 
 SeparationServices g_services;
-bool g_fail_tables = false;
 bool g_told = false;
 
 // --- Reading the stored records
@@ -253,7 +252,8 @@ SInt16 to_int16(double v) {
 }
 
 bool build(const UInt8* s, const UInt8* m) {
-    std::unique_ptr<Tables> t(g_fail_tables ? nullptr : new (std::nothrow) Tables());
+    std::unique_ptr<Tables> t(AllocationRefused("separation tables") ? nullptr
+                                                                     : new (std::nothrow) Tables());
     if (!t) return false;
     const int n = s16(m + 2);
     std::vector<SInt16> cube;
@@ -458,8 +458,6 @@ bool setup_seps_records(const UInt8* setting, size_t setting_size, const UInt8* 
     E.setting_held = E.matrix_held = true;
     return true;
 }
-
-void separation_fail_tables(bool fail) { g_fail_tables = fail; }
 
 bool separation_setup_told() { return g_told; }
 

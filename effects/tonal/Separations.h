@@ -55,10 +55,8 @@ UInt32 Neugebauer4(short c, short m, short y, short k);
 
 // The tables built from the two records as stored (big-endian). False when a record is damaged
 // (*alert then names which) or the tables cannot be had (*alert 0); the engine is idle then.
-bool setup_seps_records(const UInt8* setting, size_t setting_size, const UInt8* matrix, size_t matrix_size,
-                        short* alert);
-// Tests: the next table builds cannot have their memory.
-void separation_fail_tables(bool fail);
+bool setup_seps_records(const UInt8* setting, size_t setting_size, const UInt8* matrix,
+                        size_t matrix_size, short* alert);
 
 // The stored record layouts the readers and the settings script share.
 constexpr size_t kSepSettingSize = 4400, kSepMatrixHeader = 1436;

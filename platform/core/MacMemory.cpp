@@ -475,3 +475,14 @@ long SetA5(long) { return 0; }
 
 void SetHeapLimit(Size bytes) { gLimit.store(bytes < 0 ? -1 : bytes); }
 Size HeapBytesHeld() { return gAllocated.load(); }
+
+namespace {
+std::atomic<AllocationFailureHook> gAllocationFailure{nullptr};
+}  // namespace
+
+void SetAllocationFailureHook(AllocationFailureHook hook) { gAllocationFailure.store(hook); }
+
+bool AllocationRefused(const char* what) {
+    const AllocationFailureHook hook = gAllocationFailure.load();
+    return hook && hook(what);
+}

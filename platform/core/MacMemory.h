@@ -86,6 +86,12 @@ Handle LMGetGZRootHnd();
 void SetHeapLimit(Size bytes);
 // Bytes currently held by pointers and handles made through the layer.
 Size HeapBytesHeld();
+// Working memory taken outside the layer (arrays, tables, mapped blocks) asks this before each
+// allocation, naming what it is for: true when the hook installed says that allocation fails as
+// though memory ran out. With no hook (the program never installs one) nothing fails.
+using AllocationFailureHook = bool (*)(const char* what);
+void SetAllocationFailureHook(AllocationFailureHook hook);
+bool AllocationRefused(const char* what);
 
 // The A5 world of 68k code: kept so callers can save and restore it, with no effect.
 long SetCurrentA5();

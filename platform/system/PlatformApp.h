@@ -17,6 +17,3 @@ void PlatformAtApplicationEnd(void (*fn)());
 // such requests are refused.
 typedef bool (*PlatformQuitRequestProc)();
 void PlatformSetQuitRequestProc(PlatformQuitRequestProc proc);
-// Offers a request as the window system would, for tests: kind 0 a main window's close button,
-// 1 the application's quit. True when it was granted.
-bool PlatformTestQuitRequest(int kind);

@@ -28,9 +28,7 @@ struct HeldMessage {
 std::vector<HeldMessage> gHeld;
 PlatformQuitRequestProc gQuitRequest = nullptr;
 
-bool gLastAnswer = false;
-
-bool ask_to_quit() { return gLastAnswer = gQuitRequest && gQuitRequest(); }
+bool ask_to_quit() { return gQuitRequest && gQuitRequest(); }
 
 // Closing a main window or quitting the application is a request to the program, which answers
 // through its quit check; dialogs close as they always do.
@@ -38,7 +36,8 @@ class QuitRequests : public QObject {
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() == QEvent::Quit && target == QCoreApplication::instance()) {
-            ask_to_quit();
+            // The event tells its sender whether the program is ending.
+            event->setAccepted(ask_to_quit());
             return true;
         }
         if (event->type() != QEvent::Close) return false;
@@ -122,18 +121,5 @@ void PlatformAtApplicationEnd(void (*fn)()) {
 }
 
 void PlatformSetQuitRequestProc(PlatformQuitRequestProc proc) { gQuitRequest = proc; }
-
-bool PlatformTestQuitRequest(int kind) {
-    if (!gApp) return false;
-    if (kind == 1) {
-        QEvent quit(QEvent::Quit);
-        QCoreApplication::sendEvent(gApp.get(), &quit);
-        return gLastAnswer;
-    }
-    QWidget window;
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&window, &close);
-    return close.isAccepted();
-}
 
 bool PlatformApplicationRunning() { return gApp != nullptr; }

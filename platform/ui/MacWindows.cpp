@@ -1651,14 +1651,7 @@ bool WMResizeOutline(Rect* outline) {
 
 WindowPartCode WMPressedPart(WindowRef w) { return Valid(w) ? w->pressed : 0; }
 
-void WMResetForTests() {
-    HelpTagsReset();
-    while (!S().windows.empty()) DisposeWindow(S().windows.front());
-    S().userFocus = nullptr;
-    S().active = nullptr;
-    for (WindowGroupRef g : S().groupsMade) delete g;
-    S().groupsMade.clear();
-}
+std::vector<WindowGroupRef> WMMadeGroups() { return S().groupsMade; }
 
 // ---- activation, opacity, backgrounds and pictures of windows
 

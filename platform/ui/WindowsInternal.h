@@ -15,7 +15,8 @@ bool WMNextUpdate(EventMask mask, bool remove, EventRecord* event);
 void WMShowFlushed();
 // The mouse is at this global point: crossing a tracking region's edge queues its events.
 void WMMouseAt(Point global, bool onScreen);
-void WMResetForTests();
+// The window groups the program made (CreateWindowGroup) and has not released, oldest first.
+std::vector<WindowGroupRef> WMMadeGroups();
 // The application went into the background or came back: windows that hide while it is away
 // hide and show again.
 void WMApplicationActive(bool active);

@@ -21,13 +21,22 @@
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/core/MacMemory.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
+
+namespace art_suites_state {
+cruiser* g_group_cache[3] = {};
+int16_t g_group_count = 0;
+hole_level g_hole_stack[kHoleLevels] = {};
+shape* g_hole_pending[kHoleLevels] = {};
+int16_t g_hole_depth = 0;
+}  // namespace art_suites_state
+using namespace art_suites_state;
 
 namespace {
 
 constexpr Fixed kPageHeight = 792 << 16;
-constexpr int kHoleLevels = 32;
 
 canvas* doc() { return canvas::main_buffer; }
 cruiser* art_of(AIArtHandle a) { return static_cast<cruiser*>(a); }
@@ -69,17 +78,6 @@ void walk(cruiser_group* g, std::vector<cruiser*>& out) {
 }
 
 // ---- Art suite
-
-// The reference cache of reordering and the compound-path walk.
-cruiser* g_group_cache[3] = {};
-int16_t g_group_count = 0;
-struct hole_level {
-    shape* compound;
-    queue* hole;  // the member link being answered
-};
-hole_level g_hole_stack[kHoleLevels] = {};
-shape* g_hole_pending[kHoleLevels] = {};
-int16_t g_hole_depth = 0;
 
 bool locate_reference(cruiser* reference) {
     for (int i = g_group_count - 1; i >= 0; --i)
@@ -825,14 +823,6 @@ AIErr zvtGetDefaultPathStyle(AIPathStyle* style) {
 }
 
 int16_t art_hole_depth() { return g_hole_depth; }
-
-void reset_art_suites_for_tests() {
-    g_group_count = 0;
-    std::fill(std::begin(g_group_cache), std::end(g_group_cache), nullptr);
-    std::fill(std::begin(g_hole_stack), std::end(g_hole_stack), hole_level{nullptr, nullptr});
-    std::fill(std::begin(g_hole_pending), std::end(g_hole_pending), nullptr);
-    g_hole_depth = 0;
-}
 
 const AIArtSuite* zvtArtInit() {
     if (!g_art)

@@ -29,4 +29,3 @@ AIErr zvtGetDefaultPathStyle(AIPathStyle* style);
 
 // The depth of the open compound-path walks and the reference cache's counts (tests).
 int16_t art_hole_depth();
-void reset_art_suites_for_tests();

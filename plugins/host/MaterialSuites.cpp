@@ -8,14 +8,18 @@
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
 #include "plugins/host/ArtSuites.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PluginBlocks.h"
 #include "window/document/EditArea.h"
+
+namespace material_suites_state {
+bool g_weave_locked = false;
+}  // namespace material_suites_state
+using namespace material_suites_state;
 
 namespace {
 
 constexpr Fixed kPageHeight = 792 << 16;
-
-bool g_weave_locked = false;
 
 // Rows of a rectangle, each filled by its source; an empty or inverted rectangle (or one
 // wider than a row request can be) is refused before anything is written.
@@ -264,9 +268,3 @@ const AIDocumentViewSuite* zvtDocumentViewInit() {
 }
 
 bool am_weave_is_locked() { return g_weave_locked; }
-
-void reset_material_suites_for_tests() {
-    if (g_weave_locked && material_services().weave_end) material_services().weave_end();
-    g_weave_locked = false;
-    material_services() = art_material_services{};
-}

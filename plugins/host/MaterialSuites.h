@@ -30,4 +30,3 @@ const AIDocumentViewSuite* zvtDocumentViewInit();
 
 // Whether a weave renderer is held started by WeaveLock (tests).
 bool am_weave_is_locked();
-void reset_material_suites_for_tests();

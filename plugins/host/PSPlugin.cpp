@@ -20,6 +20,7 @@
 #include "document/undo/UndoStore.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/Menus.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSFilterRunner.h"
 #include "plugins/host/PSFormatRunner.h"
@@ -28,6 +29,11 @@
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
+
+namespace ps_filter_menus_state {
+std::vector<filter_menu> g_menus;
+}  // namespace ps_filter_menus_state
+using namespace ps_filter_menus_state;
 
 namespace {
 
@@ -42,12 +48,6 @@ bool starts(const std::string& text, const char* other) {
     return std::strncmp(text.c_str(), other, text.size()) == 0 && text.size() <= std::strlen(other);
 }
 
-struct filter_menu {
-    std::string category;
-    std::vector<sPluginInfo*> items;
-    MenuRef menu = nullptr;
-};
-std::vector<filter_menu> g_menus;
 std::vector<sPluginInfo*> g_acquires, g_exports;
 std::string g_acquiring;
 
@@ -397,13 +397,4 @@ int16_t run_ps_filter(int16_t item, int16_t menu, void* parameters) {
     const int32_t err =
         TPSPlugin(record).DoFilter(canvas::main_buffer, static_cast<Handle>(parameters));
     return int16_t(err == 0 ? 0 : err == -1 ? -1 : 1);
-}
-
-void reset_ps_filter_menus_for_tests() {
-    for (filter_menu& f : g_menus)
-        if (f.menu) {
-            DeleteMenu(GetMenuID(f.menu));
-            DisposeMenu(f.menu);
-        }
-    g_menus.clear();
 }

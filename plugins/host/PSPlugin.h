@@ -81,7 +81,6 @@ void add_ps_filter_menus();
 bool ps_filter_menu_title(int16_t index, unsigned char* title);
 bool ps_filter_item_text(int16_t index, int16_t item, unsigned char* text);
 int16_t run_ps_filter(int16_t item, int16_t menu, void* parameters);
-void reset_ps_filter_menus_for_tests();
 // The acquire and export modules as items of File > Acquire and Export, after the items there.
 void add_ps_acquire_export_items();
 int16_t run_ps_acquire_or_export(int16_t type, int16_t index);

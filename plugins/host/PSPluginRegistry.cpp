@@ -436,7 +436,11 @@ sPluginInfo* TPSPluginIterator::First() {
 
 sPluginInfo* TPSPluginIterator::Next() { return Advance(); }
 
-TPSPluginHost::~TPSPluginHost() { reset_ps_plugins_for_tests(); }
+// The host goes at the program's end, its records with it.
+TPSPluginHost::~TPSPluginHost() {
+    ps_plugin_list().clear();
+    num_plugins = 0;
+}
 
 int32_t TPSPluginHost::LoadPlugins(const std::string* files, int count, int32_t flags) {
     return RegisterPluginsInAnArrayOfFiles(files, count, flags);
@@ -445,9 +449,4 @@ int32_t TPSPluginHost::LoadPlugins(const std::string* files, int count, int32_t 
 int32_t TPSPluginHost::GetPluginIter(std::unique_ptr<TPSPluginIterator>& out, uint32_t mask) {
     out = std::make_unique<TPSPluginIterator>(mask);
     return 0;
-}
-
-void reset_ps_plugins_for_tests() {
-    ps_plugin_list().clear();
-    num_plugins = 0;
 }

@@ -159,6 +159,3 @@ public:
     int32_t LoadPlugins(const std::string* files, int count, int32_t flags);
     int32_t GetPluginIter(std::unique_ptr<TPSPluginIterator>& out, uint32_t mask);
 };
-
-// Forgets every record (tests only).
-void reset_ps_plugins_for_tests();

@@ -13,6 +13,7 @@
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/ArtSuites.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "tools/brush/BrushTool.h"
@@ -21,6 +22,12 @@
 
 AI_plugin_instance* plugin_brush_pcp = nullptr;
 bool plugin_floater_base_draw = false;
+
+namespace plugin_brushes_state {
+int npoints = 0;
+bool stroke_any = false;
+}  // namespace plugin_brushes_state
+using namespace plugin_brushes_state;
 
 namespace {
 
@@ -32,10 +39,8 @@ AIBrushSuite* g_suite = nullptr;
 // Stroke-loop state, one call of track at a time.
 BrushSavePnt fifo[4];
 int fifoptr = 0;
-int npoints = 0;
 SInt32 lasttime = 0;
 Point lastloc{0, 0};
-bool stroke_any = false;
 // The spooler's samples are global; the stroke's window points are the document window's.
 SInt32 spool_dh = 0, spool_dv = 0;
 
@@ -349,11 +354,4 @@ void install_plugin_brush_hooks() {
         if (chained) chained(reset);
     };
     install_brush_install_hooks(&hooks);
-}
-
-void reset_plugin_brushes_for_tests() {
-    plugin_brush_pcp = nullptr;
-    npoints = 0;
-    stroke_any = false;
-    brush_plugin_services() = plugin_brush_services{};
 }

@@ -75,4 +75,3 @@ extern bool plugin_floater_base_draw;
 
 // Installs the brush query and the loaded-brush hook of the brush library (start-up).
 void install_plugin_brush_hooks();
-void reset_plugin_brushes_for_tests();

@@ -19,11 +19,19 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 
 int lensCount = 0;
 int npfloaters = 0;
+
+namespace plugin_floater_state {
+std::vector<plugin_layer_icon> g_icons;
+void* g_pending_icon = nullptr;
+short g_defaults_file = kResFileNotOpened;
+}  // namespace plugin_floater_state
+using namespace plugin_floater_state;
 
 namespace {
 
@@ -32,9 +40,6 @@ constexpr short kPluginChangeUndo = 264;
 constexpr ResType kDefaultsType = FOUR_CHAR_CODE("PGDF");
 
 ZVTPluginFloaterSuite* g_suite = nullptr;
-std::vector<plugin_layer_icon> g_icons;
-void* g_pending_icon = nullptr;
-short g_defaults_file = kResFileNotOpened;
 
 Rect to_rect(const PFloaterRect& r) { return Rect{r.top, r.left, r.bottom, r.right}; }
 PFloaterRect from_rect(const Rect& r) { return PFloaterRect{r.top, r.left, r.bottom, r.right}; }
@@ -713,15 +718,4 @@ void pf_variant_load(UInt32 behaviour_flags, const unsigned char* identifier, co
     AI_plugin_instance* saved = gPcp;
     call_AIplugin(kind, ai_selector::kFloaterUnpack, &m);
     gPcp = saved;
-}
-
-void reset_plugin_floaters_for_tests() {
-    for (plugin_layer_icon& icon : g_icons)
-        if (icon.picture) DisposeHandle(icon.picture);
-    g_icons.clear();
-    g_pending_icon = nullptr;
-    lensCount = 0;
-    npfloaters = 0;
-    cur_pfloater_name.clear();
-    g_defaults_file = kResFileNotOpened;
 }

@@ -111,9 +111,6 @@ void pf_variant_load(UInt32 behaviour_flags, const unsigned char* identifier, co
 // file when unset.
 void set_plugin_defaults_file(short file);
 
-// Forgets the kinds' icons, the suite and the counts (tests only).
-void reset_plugin_floaters_for_tests();
-
 // The icons of the kinds as the layers palette lists them.
 struct plugin_layer_icon {
     void* icon;  // as the plug-in gave it

@@ -214,19 +214,3 @@ AIErr invoke_AIplugin_floater(short index) {
     PFloaterMessage message{};
     return invoke_AIplugin_with_PCP(instance, &message);
 }
-
-void reset_plugin_host_for_tests() {
-    free_plugin_entries_for_tests();
-    while (!emptyqueue(&code_modules)) {
-        queue* q = code_modules.next;
-        remqueue(q);
-        std::free(q);
-    }
-    gCodeModule = nullptr;
-    added_plugin = false;
-    gPcp = nullptr;
-    gCodePtr = nullptr;
-    gProgressActive = 0;
-    reset_plugin_menus_for_tests();
-    reset_plugin_brushes_for_tests();
-}

@@ -107,6 +107,3 @@ std::string plugin_display_name(const code_module* module);
 
 // The entry points of the built-in plug-ins registered so far, in registry order.
 std::vector<AIPluginMain> registered_builtin_entries();
-
-// Forgets every record and instance (tests only; nothing is freed that a plug-in still holds).
-void reset_plugin_host_for_tests();

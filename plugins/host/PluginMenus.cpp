@@ -11,6 +11,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/update/LegacyMenuTable.h"
 #include "core/KVStringUTF8.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
 
@@ -31,16 +32,18 @@ int32_t gPluginType = 0;
 void (*plugins_started_hook)() = nullptr;
 std::wstring cur_pfloater_name;
 
-namespace {
-
-constexpr short kPluginReports = 27;
-constexpr short kBrushMenuMissing = 7;
-
-// The first filter submenus: known once prepared, with their counts of items.
+namespace plugin_menus_state {
 bool g_filter_menu_known = false;
 short g_filter_menu_items = 0;
 bool g_ai_filter_menu_known = false;
 short g_ai_filter_menu_items = 0;
+}  // namespace plugin_menus_state
+using namespace plugin_menus_state;
+
+namespace {
+
+constexpr short kPluginReports = 27;
+constexpr short kBrushMenuMissing = 7;
 
 void set_text(MenuRef menu, MenuItemIndex item, const wchar_t* name) {
     TKVStringUTF8 text{std::wstring(name)};
@@ -288,36 +291,4 @@ void append_stroke_brush_items(MenuRef menu) {
         if (instance->options & kBrushIsStrokeType && !(instance->options & kBrushIsMethod))
             append_item(menu, instance->menu_text);
     }
-}
-
-void free_plugin_entries_for_tests() {
-    for (queue* list : {&plugin_acquires, &plugin_exports, &plugin_floater_pcps, &plugin_brushes,
-                        &plugin_output_previews})
-        while (!emptyqueue(list)) {
-            queue* q = list->next;
-            remqueue(q);
-            std::free(q);
-        }
-}
-
-void reset_plugin_menus_for_tests() {
-    for (queue* q : {&plugin_acquires, &plugin_exports, &plugin_floater_pcps, &plugin_brushes,
-                     &plugin_output_previews})
-        initqueue(q);
-    // The stroke brushes' menu is the host's own copy of its resource (never in the menu bar).
-    if (pstrokebrush_menuH) DisposeMenu(pstrokebrush_menuH);
-    // The method brushes' menu is the host's own copy too, placed among the submenus.
-    if (pmethodbrush_menuH) {
-        DeleteMenu(GetMenuID(pmethodbrush_menuH));
-        DisposeMenu(pmethodbrush_menuH);
-    }
-    acquire_menuH = export_menuH = pfloater_menuH = pmethodbrush_menuH = pstrokebrush_menuH =
-        AIplugin_menuH = nullptr;
-    nacquires = acquire_start = nexports = export_start = npfloater_pcps = npoutput_previews = 0;
-    max_filter_menu_id = kFirstFilterMenuID;
-    nfilters = start_illustrator_menus = aiplugin_filter_menu_start = 0;
-    method_brush_menu_count = 100;
-    stroke_brush_menu_count = 10;
-    g_filter_menu_known = g_ai_filter_menu_known = false;
-    g_filter_menu_items = g_ai_filter_menu_items = 0;
 }

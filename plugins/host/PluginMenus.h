@@ -55,7 +55,3 @@ std::string plugin_index_string(short list, short index);
 
 // Clears the splash screen's two lines after the plug-ins started; installed by the shell.
 extern void (*plugins_started_hook)();
-
-void reset_plugin_menus_for_tests();
-// Frees every instance of the lists (tests only).
-void free_plugin_entries_for_tests();

@@ -8,22 +8,26 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "plugins/host/ArtSuites.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/MaterialSuites.h"
 #include "plugins/host/PackSuites.h"
-#include "plugins/host/UserSuites.h"
 #include "plugins/host/PictureSuite.h"
 #include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginMenus.h"
+#include "plugins/host/UserSuites.h"
 
 AIBasicSuite gBasicSuite = {nullptr, nullptr};
+
+namespace suites_state {
+std::vector<suite_row>* g_rows = nullptr;
+}  // namespace suites_state
+using namespace suites_state;
 
 namespace {
 
 constexpr ResType kSuiteTableType = FOUR_CHAR_CODE("AIST");
 constexpr ResID kSuiteTableID = 14100;
-
-std::vector<suite_row>* g_rows = nullptr;
 
 using Builder = const void* (*)();
 
@@ -86,11 +90,6 @@ const std::vector<suite_row>& suite_rows() {
         }
     }
     return *g_rows;
-}
-
-void forget_suite_rows_for_tests() {
-    delete g_rows;
-    g_rows = nullptr;
 }
 
 const void* get_suite(const char* name, int32_t version) {

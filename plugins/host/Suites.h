@@ -34,6 +34,3 @@ void ConvertSuiteToCFM(void* table, size_t size);
 // The suites that exist, built on first request and never freed.
 const AIFileFormatSuite* zvtFileFormatInit();
 const AIMacFileFormatSuite* zvtMacFileFormatInit();
-
-// Forgets the rows read, so that a test can read them again from other resources.
-void forget_suite_rows_for_tests();

@@ -17,6 +17,7 @@
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
 #include "plugins/host/ArtSuites.h"
+#include "plugins/host/HostState.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "tools/cursor/CCursor.h"
@@ -24,6 +25,12 @@
 #include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
 #include "window/objects/WindowObjects.h"
+
+namespace user_suites_state {
+uint16_t g_last_step = 0;
+bool g_swatch_noted = false, g_preview_mode_noted = false;
+}  // namespace user_suites_state
+using namespace user_suites_state;
 
 namespace {
 
@@ -33,9 +40,6 @@ constexpr UInt8 kBackspace = 8, kFunctionKeyChar = 0x10, kF4KeyCode = 0x76;
 constexpr UInt8 kTabletProximityMessage = 250;
 // The progress title: string list 27, item 8.
 constexpr short kPluginStrings = 27, kProgressTitle = 8;
-
-uint16_t g_last_step = 0;
-bool g_swatch_noted = false, g_preview_mode_noted = false;
 
 plugin_host_services& host() { return plugin_services(); }
 const DispatcherServices& dispatcher() { return dispatcher_services(); }
@@ -422,12 +426,6 @@ AIErr zvtExitModalMenuState() {
 }
 
 uint16_t user_progress_step() { return g_last_step; }
-
-void reset_user_suites_for_tests() {
-    g_last_step = 0;
-    g_swatch_noted = g_preview_mode_noted = false;
-    gProgressActive = 0;
-}
 
 const AIPluginSuite* zvtPluginInit() {
     if (!g_plugin) g_plugin = new (std::nothrow) AIPluginSuite{any, any, any, any, any, any, any, any, any, any, any, any};

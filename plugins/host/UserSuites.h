@@ -34,4 +34,3 @@ AIErr zvtExitModalMenuState();
 
 // The last progress step shown, in 65535ths (tests).
 uint16_t user_progress_step();
-void reset_user_suites_for_tests();

@@ -16,12 +16,12 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/QuitRequests.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "window/display/Monitors.h"
-
 
 namespace Fw = Vexlo::Lumivar::Framework;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "palettes/RanCommands.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "palettes/RanCommands.h"
 #include "palettes/classic/Buttons.h"
-#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventInput.h"
@@ -22,6 +22,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/EventTesting.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

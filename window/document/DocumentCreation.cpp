@@ -11,13 +11,14 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
 #include "window/display/Monitors.h"
 #include "window/document/EditArea.h"
 #include "window/document/Zoom.h"
 #include "window/frame/DocControls.h"
-#include "window/frame/DocWindow.h"
 #include "window/frame/DocSlider.h"
+#include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
 
 std::vector<canvas*> buffers;
@@ -98,10 +99,6 @@ void deactivate(LmvrEditArea* area) {
 }
 
 }  // namespace
-
-// Tests: the step of make_edit_window whose allocation fails (1 the window object, 2 the
-// toolbox window, 3 the document window), 0 for none.
-int g_fail_edit_window_step = 0;
 
 void install_document_creation_services(const DocumentCreationServices* services) {
     g_services = services ? *services : DocumentCreationServices{};
@@ -199,8 +196,9 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
     if (!doc) return false;
     const bool show = !brushCreator;
     if (doc_window_services().reset_action) doc_window_services().reset_action();
-    EditWindowObject* object =
-        g_fail_edit_window_step == 1 ? nullptr : new (std::nothrow) EditWindowObject(doc);
+    EditWindowObject* object = AllocationRefused("edit window object") ? nullptr
+                                                                       : new (std::nothrow)
+                                                                             EditWindowObject(doc);
     if (!object) {
         stop_alert(kAlertNoMemoryForWindow);
         dispose_picture(doc);
@@ -215,7 +213,7 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
         if (!brushCreator) cascade_from_open_windows(r);
     }
     WindowRef window = nullptr;
-    if (g_fail_edit_window_step == 2 ||
+    if (AllocationRefused("edit window") ||
         CreateNewWindow(kDocumentWindowClass, kDocumentWindowAttributes, &r, &window) != noErr ||
         !window) {
         delete object;
@@ -223,7 +221,8 @@ bool make_edit_window(canvas* doc, bool brushCreator, const TKVStringUTF8* frame
         return false;
     }
     SetWindowUserState(window, &r);
-    LmvrMacDocWindow* frame = attach_document_window(doc, window, object, brushCreator, g_fail_edit_window_step == 3);
+    LmvrMacDocWindow* frame = attach_document_window(doc, window, object, brushCreator,
+                                                     AllocationRefused("document window frame"));
     if (!frame) return false;
     if (doc->file_type) doc->file_type->SetWindow(window, true);
     LmvrEditArea* area = object->area;

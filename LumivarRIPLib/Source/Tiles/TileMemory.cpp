@@ -32,7 +32,6 @@ std::map<char*, Block>& blocks() {
     return *b;
 }
 int gFreeSlots = 0;
-bool gUnaligned = false;
 
 char* mapPages(size_t bytes) {
     void* raw = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -54,7 +53,7 @@ char* mapAligned() {
 }
 
 char* mapBlock() {
-    char* base = gUnaligned ? nullptr : mapAligned();
+    char* base = AllocationRefused("aligned tile block") ? nullptr : mapAligned();
     if (!base) base = mapPages(kLargePage);
     if (!base) return nullptr;
     poisonPoolBytes(base, kLargePage);
@@ -119,11 +118,6 @@ void Give(UInt32* pixels) {
 int MappedBlocks() {
     std::lock_guard<std::mutex> g(gLock);
     return int(blocks().size());
-}
-
-void TestMapUnaligned(bool unaligned) {
-    std::lock_guard<std::mutex> g(gLock);
-    gUnaligned = unaligned;
 }
 
 }  // namespace TileMemory

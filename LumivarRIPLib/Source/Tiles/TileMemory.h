@@ -16,10 +16,8 @@ UInt32* Take();
 // with none taken is unmapped.
 void Give(UInt32* pixels);
 
-// Blocks now mapped.
+// Blocks now mapped. A block whose aligned mapping is refused ("aligned tile block", see
+// AllocationRefused) is mapped as ordinary pages wherever the system puts them.
 int MappedBlocks();
-// Test hook: new blocks are mapped as ordinary pages wherever the system puts them, as when it
-// has no aligned block to give.
-void TestMapUnaligned(bool unaligned);
 
 }  // namespace TileMemory

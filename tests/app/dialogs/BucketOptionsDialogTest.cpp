@@ -1,14 +1,14 @@
-#include "app/dialogs/BucketOptionsDialog.h"
-
 #include <gtest/gtest.h>
 
 #include "SourceTree.h"
+#include "app/dialogs/BucketOptionsDialog.h"
 #include "editing/fill/BucketSettings.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/fill/FillTool.h"
 

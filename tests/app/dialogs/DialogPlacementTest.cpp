@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/DialogPlacement.h"
-#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDDrawing.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/TextEdit.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "platform/ui/TextEdit.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
 

@@ -1,5 +1,3 @@
-#include "app/dialogs/DuplicateTransformDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +5,14 @@
 #include <utility>
 
 #include "SourceTree.h"
+#include "app/dialogs/DuplicateTransformDialog.h"
 #include "app/resources/ResourceFlippers.h"
 #include "editing/shapes/ShapeTransforms.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

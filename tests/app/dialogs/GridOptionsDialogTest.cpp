@@ -1,11 +1,10 @@
 // The Grid Options dialog: lengths shown and read in the units chosen beside them, a unit change
 // converting the field, colours picked from the swatches, and OK writing pixels while Cancel
 // writes nothing.
-#include "app/dialogs/GridOptionsDialog.h"
-
 #include <gtest/gtest.h>
 
 #include "SourceTree.h"
+#include "app/dialogs/GridOptionsDialog.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/hosts/EffectsHost.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -15,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/registry/ScriptRegistry.h"
 

@@ -10,7 +10,6 @@
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/workspace/PreferenceRecords.h"
-#include "tools/stroke/BrushTracking.h"
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "platform/resources/Resources.h"
@@ -18,8 +17,10 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
+#include "tools/stroke/BrushTracking.h"
 #include "window/document/EditWindow.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // The Shortcut Keys page over the program's resources and a settings file of its own: what OK,
 // Cancel, the factory keys and the set pop-up do to the active table and the stored sets.
-#include "app/dialogs/ShortcutKeysPage.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +7,7 @@
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/PrefsDialogs.h"
+#include "app/dialogs/ShortcutKeysPage.h"
 #include "app/hosts/ShortcutsHost.h"
 #include "app/resources/ResourceFlippers.h"
 #include "commands/shortcuts/InterfaceFiles.h"
@@ -18,6 +17,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

@@ -1,5 +1,3 @@
-#include "app/files/ThumbnailBrowser.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 
 #include "SourceTree.h"
 #include "app/files/OpenFileArea.h"
+#include "app/files/ThumbnailBrowser.h"
 #include "app/hosts/DocumentWindowServices.h"
 #include "fileio/documents/FileKinds.h"
 #include "platform/core/Ticks.h"
@@ -18,6 +17,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

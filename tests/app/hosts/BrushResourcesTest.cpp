@@ -2,6 +2,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushServices.h"
+#include "app/testing/AppTesting.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/testing/TempFolder.h"

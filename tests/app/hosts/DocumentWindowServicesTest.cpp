@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-
 #include <fstream>
 #include <iterator>
 
@@ -11,23 +10,24 @@
 #include "RunCommand.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
+#include "app/files/FileCommands.h"
+#include "app/hosts/DocumentShellServices.h"
+#include "app/hosts/DocumentWindowServices.h"
 #include "color/management/CMDocument.h"
-#include "document/compositing/Composite.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "core/files/KVFile.h"
+#include "document/DocumentFixture.h"
+#include "document/compositing/Composite.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TempFolder.h"
-#include "app/hosts/DocumentWindowServices.h"
-#include "app/hosts/DocumentShellServices.h"
-#include "app/files/FileCommands.h"
-#include "commands/legacy/LegacyOperations.h"
-#include "document/DocumentFixture.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/ScreenTesting.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/playback/Playback.h"
 #include "window/display/Monitors.h"

@@ -18,6 +18,7 @@
 #include "fileio/documents/SavingDocuments.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PSPluginRegistry.h"
+#include "plugins/testing/PluginTesting.h"
 
 namespace fs = std::filesystem;
 

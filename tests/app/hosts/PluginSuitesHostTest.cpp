@@ -2,12 +2,12 @@
 // clone source the brushes paint with, and parts of a document exported through the program's
 // JPEG, GIF and TIFF writers, read back by ImageMagick.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -22,13 +22,14 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/FillState.h"
+#include "fileio/formats/gif/GIFOptions.h"
+#include "fileio/formats/jpeg/JPEGOptions.h"
 #include "materials/Gradient.h"
 #include "materials/PaperTexture.h"
 #include "platform/testing/MemoryTesting.h"
 #include "plugins/host/MaterialSuites.h"
-#include "fileio/formats/gif/GIFOptions.h"
-#include "fileio/formats/jpeg/JPEGOptions.h"
 #include "plugins/host/PackSuites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/app/hosts/EngineStartup.h"
 #include "tests/app/hosts/PackDocument.h"
 

@@ -4,16 +4,17 @@
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
+#include "app/resources/ResourceFlippers.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/startup/MainLoop.h"
-#include "app/workspace/PreferenceRecords.h"
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
-#include "app/resources/ResourceFlippers.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "fileio/open/FileOpener.h"
 #include "platform/core/MacErrors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/testing/QuitRequests.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"
 

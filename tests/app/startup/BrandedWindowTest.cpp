@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,15 +9,16 @@
 
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
-#include "app/startup/BrandedWindow.h"
 #include "app/resources/LocalizedResources.h"
+#include "app/startup/BrandedWindow.h"
 #include "framework/strings/StringTable.h"
 #include "platform/events/Events.h"
 #include "platform/qd/PNGImages.h"
-#include "platform/testing/ScreenTesting.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

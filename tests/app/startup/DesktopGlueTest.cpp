@@ -1,12 +1,12 @@
-#include "app/startup/DesktopGlue.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/startup/DesktopGlue.h"
 #include "app/startup/MainLoop.h"
 #include "app/startup/QuitCheck.h"
 #include "platform/system/PlatformApp.h"
+#include "platform/testing/QuitRequests.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // The New Image dialog over the program's resources, its remembered values in a settings file of
 // its own: the size summary's limits and units, the resolution units, and what the next opening
 // offers.
-#include "app/workspace/NewPictureDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
+#include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/SettingsFile.h"
 #include "platform/core/MacMemory.h"
@@ -20,6 +19,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // The New Workspace dialog over the program's resources and a workspaces folder of its own: what
 // its OK takes, the alert for a name that cannot name a folder, and the workspace it copies.
-#include "app/workspace/WorkspaceDialogs.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,11 +8,13 @@
 
 #include "SourceTree.h"
 #include "app/workspace/WorkspaceCommands.h"
+#include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {

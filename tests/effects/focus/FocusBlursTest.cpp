@@ -62,8 +62,7 @@ protected:
     }
     void TearDown() override {
         aborted = false;
-        aperture_fail_compute_after(-1);
-        focus_fail_staging(false);
+        TestResetAllocationFailures();
         dispose_undo_queue(&doc->undo_queue);
         dispose_undo_queue(&doc->redo_queue);
         install_effect_services(nullptr);
@@ -281,8 +280,10 @@ TEST_F(FocusBlurs, ARunWithoutMemoryOrStoppedFailsWhole) {
         DocumentServices stopping{};
         install_selection_document_services(stopping);
         stopping.wk_fraction = [](float) { return true; };
-        if (phase == 0) aperture_fail_compute_after(100);
-        else if (phase == 1) focus_fail_staging(true);
+        if (phase == 0)
+            TestSetAllocationFailure("aperture weights", 100);
+        else if (phase == 1)
+            TestSetAllocationFailure("focus staging");
         else install_document_services(&stopping);
         void (*const runs[2])() = {[] { do_depth_of_field(1); }, [] { do_zoomblur(1); }};
         // Zoom Blur has no apertures to fail.
@@ -291,8 +292,7 @@ TEST_F(FocusBlurs, ARunWithoutMemoryOrStoppedFailsWhole) {
             EXPECT_EQ(Pixels(), before) << phase << k;
             EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr) << phase << k;
         }
-        aperture_fail_compute_after(-1);
-        focus_fail_staging(false);
+        TestResetAllocationFailures();
         DocumentServices plain{};
         install_selection_document_services(plain);
         install_document_services(&plain);

@@ -75,7 +75,7 @@ protected:
             for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 4) << 16 | UInt32(y * 6) << 8 | 0x5A);
     }
     void TearDown() override {
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         aborted = false;
         dispose_undo_queue(&doc->undo_queue);
         dispose_undo_queue(&doc->redo_queue);
@@ -205,9 +205,9 @@ TEST_F(Effects, AStopMidRunOrMissingRowBuffersLeaveEverythingAsBefore) {
         gStopAt = c.no_buffers ? -1 : 10;
         gAlerts.clear();
         doc->changed = false;
-        effect_fail_row_buffers(c.no_buffers);
+        if (c.no_buffers) TestSetAllocationFailure("effect rows");
         EXPECT_TRUE(RecordedTokens(c.run).empty()) << c.what;
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         EXPECT_EQ(Pixels(), before) << c.what;
         EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << c.what;
         EXPECT_FALSE(doc->changed) << c.what;

@@ -10,6 +10,7 @@
 #include "effects/generative/Blobs.h"
 #include "effects/generative/GenerativeDocument.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/MemoryTesting.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST_F(Blobs, AStopOrMissingMemoryKeepsAndRecordsNothing) {
         SCOPED_TRACE(no_memory ? "no memory" : "stopped");
         gRows = 0;
         gStopAt = no_memory ? -1 : 5;
-        effect_fail_row_buffers(no_memory);
+        if (no_memory) TestSetAllocationFailure("effect rows");
         doc->changed = false;
         EXPECT_TRUE(RecordedTokens([] { do_blobs(true); }).empty());
         EXPECT_EQ(Pixels(), before);

@@ -227,7 +227,7 @@ protected:
             for (int x = 0; x < W; ++x) Put(x, y, (x < 30 ? kLeft : kRight) + UInt32((x + y) % 3));
     }
     void TearDown() override {
-        custom_tile_fail_stage(0);
+        TestResetAllocationFailures();
         aborted = false;
         dispose_undo_queue(&doc->undo_queue);
         dispose_undo_queue(&doc->redo_queue);
@@ -376,16 +376,22 @@ TEST_F(CustomTile, AStopOrAStageWithoutMemoryLeavesThePictureAndRecordsNothing) 
     PaperOneLine(true, 2);
     const std::vector<UInt32> before = Pixels();
     struct Case {
-        int stop_at, fail_stage;
-    } cases[] = {{3, 0}, {H + 4, 0}, {-1, 1}, {-1, 2}, {-1, 3}, {-1, 4}};
+        int stop_at;
+        const char* fail_stage;  // the allocations refused, or none
+    } cases[] = {{3, nullptr},
+                 {H + 4, nullptr},
+                 {-1, "custom tile map"},
+                 {-1, "custom tile drawing"},
+                 {-1, "custom tile fill"},
+                 {-1, "custom tile smoothing"}};
     for (const Case& c : cases) {
         gRows = 0;
         gStopAt = c.stop_at;
         gAlerts.clear();
         doc->changed = false;
-        custom_tile_fail_stage(c.fail_stage);
+        if (c.fail_stage) TestSetAllocationFailure(c.fail_stage);
         EXPECT_TRUE(RecordedTokens([] { do_custom_tile(true); }).empty()) << c.stop_at << " " << c.fail_stage;
-        custom_tile_fail_stage(0);
+        TestResetAllocationFailures();
         EXPECT_EQ(Pixels(), before) << c.stop_at << " " << c.fail_stage;
         EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << c.stop_at << " " << c.fail_stage;
         EXPECT_FALSE(doc->changed);

@@ -79,7 +79,7 @@ protected:
             for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 4) << 16 | UInt32(y * 6) << 8 | 0x5A);
     }
     void TearDown() override {
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         aborted = false;
         doc->selected_mask = nullptr;
         dispose_undo_queue(&doc->undo_queue);
@@ -223,9 +223,9 @@ TEST_F(ExpressTexture, AStopMidRunOrMissingBuffersLeaveEverythingAsBefore) {
         gStopAt = no_buffers ? -1 : 10;
         gAlerts.clear();
         doc->changed = false;
-        effect_fail_row_buffers(no_buffers);
+        if (no_buffers) TestSetAllocationFailure("effect rows");
         EXPECT_TRUE(RecordedTokens([] { do_grain_express(1); }).empty()) << no_buffers;
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         EXPECT_EQ(Pixels(), before) << no_buffers;
         EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << no_buffers;
         EXPECT_FALSE(doc->changed) << no_buffers;

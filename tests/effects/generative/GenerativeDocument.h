@@ -79,7 +79,7 @@ protected:
             for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 5) << 16 | UInt32(y * 6) << 8 | 0x5A);
     }
     void TearDown() override {
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         aborted = false;
         if (scrap_cruiser) dispose_picture_scrap(static_cast<layer*>(scrap_cruiser));
         scrap_cruiser = nullptr;

@@ -259,8 +259,7 @@ protected:
                         UInt32(y * 7) << 8 | 0x5A);
     }
     void TearDown() override {
-        marble_fail_tables(false);
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         aborted = false;
         marble_steps.clear();
         marble_quality = 1;
@@ -416,11 +415,10 @@ TEST_F(Marbling, AStopOrNoMemoryLeavesEverythingAsBefore) {
         gStopAt = f == Fail::Stop ? 10 : -1;
         gAlerts.clear();
         doc->changed = false;
-        marble_fail_tables(f == Fail::Tables);
-        effect_fail_row_buffers(f == Fail::Rows);
+        if (f == Fail::Tables) TestSetAllocationFailure("marble tables");
+        if (f == Fail::Rows) TestSetAllocationFailure("effect rows");
         EXPECT_TRUE(RecordedTokens([] { do_marbleize(true); }).empty()) << int(f);
-        marble_fail_tables(false);
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         EXPECT_EQ(Pixels(), before) << int(f);
         EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << int(f);
         EXPECT_FALSE(doc->changed) << int(f);

@@ -54,7 +54,7 @@ protected:
         fractal_settings.edge = 64;
     }
     void TearDown() override {
-        fractal_fail_memory(false);
+        TestResetAllocationFailures();
         for (canvas* c : gOpened) dispose_picture(c);
         gOpened.clear();
         set_fractal_document_opener(nullptr);
@@ -176,12 +176,12 @@ TEST_F(FractalPattern, ScriptTextIsHeldToTheDialogsRanges) {
 }
 
 TEST_F(FractalPattern, APatternThatCannotBeMadeLeavesNoDocumentAndRecordsNothing) {
-    fractal_fail_memory(true);
+    TestSetAllocationFailure("fractal working storage");
     EXPECT_TRUE(RecordedTokens([] { do_fractal(1); }).empty());
     EXPECT_TRUE(gOpened.empty());
     EXPECT_EQ(gAlerts, std::vector<short>{11});
     // An edge that is no power of two is refused the same way.
-    fractal_fail_memory(false);
+    TestResetAllocationFailures();
     fractal_settings.edge = 100;
     EXPECT_TRUE(RecordedTokens([] { do_fractal(1); }).empty());
     EXPECT_TRUE(gOpened.empty());

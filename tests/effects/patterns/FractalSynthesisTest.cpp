@@ -1,8 +1,6 @@
 // The radix-2 transform against a direct sum, and the synthesis: the same generator state gives
 // the same pixels, the pattern wraps at its edges, a band that keeps nothing, the three kinds,
 // refused edges and missing memory.
-#include "effects/patterns/FractalSynthesis.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,8 @@
 
 #include "core/CRandom.h"
 #include "document/DocumentServices.h"
+#include "effects/patterns/FractalSynthesis.h"
+#include "platform/testing/MemoryTesting.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ protected:
         install_document_services(&s);
     }
     void TearDown() override {
-        fractal_fail_memory(false);
-        fractal_fail_transform_memory(false);
+        TestResetAllocationFailures();
         install_document_services(nullptr);
     }
     static std::vector<UInt32> Make(SInt32 seed, short n, short kind, float power = -1.5f, float fs = 1,
@@ -136,12 +135,12 @@ TEST_F(FractalSynthesis, AnEdgeThatIsNoPowerOfTwoOrMissingMemoryDrawsNothingAfte
     std::vector<UInt32> out(100 * 100, 7);
     EXPECT_FALSE(make_fractal(-1.5f, 1, 0, 1, 0, 100, nullptr, true, out.data(), 1));
     EXPECT_EQ(gAlerts, std::vector<short>{11});
-    fractal_fail_memory(true);
+    TestSetAllocationFailure("fractal working storage");
     EXPECT_FALSE(make_fractal(-1.5f, 1, 0, 1, 0, 64, nullptr, true, out.data(), 1));
     EXPECT_EQ(gAlerts, (std::vector<short>{11, 11}));
     // Without the transform's buffers the spectrum is not drawn as noise either.
-    fractal_fail_memory(false);
-    fractal_fail_transform_memory(true);
+    TestResetAllocationFailures();
+    TestSetAllocationFailure("fractal transform");
     EXPECT_FALSE(make_fractal(-1.5f, 1, 0, 1, 0, 64, nullptr, true, out.data(), 1));
     EXPECT_EQ(gAlerts, (std::vector<short>{11, 11, 11}));
     for (UInt32 p : out) ASSERT_EQ(p, 7u);

@@ -1,5 +1,3 @@
-#include "effects/spot/SpotColour.h"
-
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -8,7 +6,9 @@
 #include "core/Queue.h"
 #include "document/undo/UndoOpen.h"
 #include "effects/spot/ColourAffinity.h"
+#include "effects/spot/SpotColour.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/MemoryTesting.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -104,9 +104,9 @@ TEST_F(SpotColour, ThePotentialPassWritesFloatsAndWithoutItsRowLeavesThePlane) {
     const std::vector<UInt32> before = Pixels();
     InitLABdist(0xFF0000, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
     Rect r = Whole();
-    affinity_fail_row_buffer(true);
+    TestSetAllocationFailure("colour affinity rows");
     convert_to_affinity_LAB(doc->pd, &r, nullptr);
-    affinity_fail_row_buffer(false);
+    TestResetAllocationFailures();
     EXPECT_EQ(Pixels(), before);
     convert_to_affinity_LAB(doc->pd, &r, nullptr);
     float red = -1, blue = -1;

@@ -8,6 +8,7 @@
 #include "effects/tonal/Separations.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
+#include "platform/testing/MemoryTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {
@@ -77,7 +78,7 @@ class Separations : public ::testing::Test {
 protected:
     void TearDown() override {
         separation_terminate();
-        separation_fail_tables(false);
+        TestResetAllocationFailures();
         install_separation_services(nullptr);
     }
 };
@@ -186,7 +187,7 @@ TEST_F(Separations, CubeAmountsPastTheCurveAreHeldToIt) {
 
 TEST_F(Separations, AFailedTableBuildLeavesNothingGoing) {
     ASSERT_TRUE(setup(setting(), matrix(3)));
-    separation_fail_tables(true);
+    TestSetAllocationFailure("separation tables");
     short alert = -1;
     EXPECT_FALSE(setup(setting(), matrix(3), &alert));
     EXPECT_EQ(alert, 0);

@@ -383,7 +383,7 @@ TEST_F(TransferEffects, AStoppedOrFailedPlayPutsThePixelsBackRecordsNothingAndEn
         alerts = 0;
         e.stop_alert = [](short, short) -> short { return short(++alerts); };
         install_effect_services(&e);
-        effect_fail_row_buffers(no_buffers);
+        if (no_buffers) TestSetAllocationFailure("effect rows");
         for (const std::vector<UInt8>& t : tokens) {
             reports = 0;
             const short token = short(t[0] << 8 | t[1]);
@@ -396,7 +396,7 @@ TEST_F(TransferEffects, AStoppedOrFailedPlayPutsThePixelsBackRecordsNothingAndEn
             EXPECT_FALSE(aborted) << token << " " << no_buffers;
         }
         if (no_buffers) EXPECT_EQ(alerts, 3) << "the memory alert each time";
-        effect_fail_row_buffers(false);
+        TestResetAllocationFailures();
         install_effect_services(nullptr);
         install_document_services(nullptr);
     }

@@ -8,29 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "SmallFileSystem.h"
 #include "brushes/wet/WetLayers.h"
+#include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/CruiserIterator.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/PackedShape.h"
 #include "editing/shapes/ShapePoints.h"
-#include "fileio/native/DocumentRecords.h"
-#include "fileio/native/NativeDocument.h"
-#include "fileio/native/RiffCodec.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "fileio/native/DocumentRecords.h"
+#include "fileio/native/NativeDocument.h"
+#include "fileio/native/OutputFiles.h"
+#include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/MacMemory.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/testing/TempFolder.h"
-#include "core/files/KVFile.h"
-#include "fileio/native/OutputFiles.h"
-#include "SmallFileSystem.h"
-#include "platform/core/MacMemory.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
+#include "plugins/testing/PluginTesting.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "palettes/classic/Buttons.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/UpdateTable.h"
@@ -16,6 +15,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/EventTesting.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {

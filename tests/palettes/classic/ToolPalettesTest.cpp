@@ -1,22 +1,21 @@
-#include "palettes/classic/ClassicPalettes.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "SourceTree.h"
+#include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/RadioIcons.h"
-#include "platform/resources/EndianFlippers.h"
-#include "platform/testing/ProgramResources.h"
-
+#include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
+#include "platform/resources/EndianFlippers.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/EventTesting.h"
-#include "platform/core/Ticks.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"

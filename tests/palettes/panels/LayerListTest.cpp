@@ -1,27 +1,27 @@
-#include "palettes/panels/LayerList.h"
-
 #include <string>
 #include <vector>
 
-#include "SourceTree.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SourceTree.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/PaletteContextMenu.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "document/DocumentFixture.h"
 #include "document/undo/UndoPerform.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PalettedBuddy.h"
-#include "platform/events/EventTestSupport.h"
-#include "platform/ui/Controls.h"
-#include "document/DocumentFixture.h"
+#include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/events/Events.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
+#include "platform/ui/Controls.h"
 
 namespace {
 

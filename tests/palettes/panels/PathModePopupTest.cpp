@@ -1,14 +1,14 @@
-#include "palettes/panels/PathModePopup.h"
-
 #include <gtest/gtest.h>
 
 #include "SourceTree.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/panels/PathModePopup.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/EventTesting.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
 

@@ -9,6 +9,7 @@
 #include "platform/events/Events.h"
 #include "platform/testing/EventTesting.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

@@ -10,6 +10,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/MenuBarSample.h"

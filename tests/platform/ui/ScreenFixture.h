@@ -12,6 +12,7 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/testing/TestApplication.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 
 class ScreenFixture : public ::testing::Test {

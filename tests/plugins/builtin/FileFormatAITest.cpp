@@ -2,7 +2,6 @@
 // document through the host's real art suites; its writer's text read back; its entry point,
 // property blocks and error list.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

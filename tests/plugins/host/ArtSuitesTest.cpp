@@ -1,5 +1,3 @@
-#include "plugins/host/ArtSuites.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,8 +13,10 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/ArtSuites.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "plugins/host/MaterialSuites.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +8,11 @@
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/FillState.h"
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/MaterialSuites.h"
 #include "plugins/host/PluginBlocks.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "window/document/EditArea.h"
 

@@ -21,6 +21,7 @@
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
+#include "plugins/testing/PluginTesting.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,3 @@
-#include "plugins/host/PictureSuite.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,15 +10,17 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
-#include "editing/selection/SelectionRecords.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/resample/ResampleKernels.h"
-#include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionRecords.h"
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/PictureSuite.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "tools/stroke/StrokeDrawing.h"
 

@@ -1,5 +1,3 @@
-#include "plugins/host/PluginBrushes.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,11 +9,13 @@
 #include "brushes/library/CurrentBrush.h"
 #include "core/tablet/KVTablet.h"
 #include "platform/events/Events.h"
-#include "platform/ui/MacWindows.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "tests/plugins/host/ScriptedPlugin.h"
 

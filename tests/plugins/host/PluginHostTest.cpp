@@ -1,12 +1,12 @@
-#include "plugins/host/PluginHost.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/plugins/host/ScriptedPlugin.h"
 
 namespace {

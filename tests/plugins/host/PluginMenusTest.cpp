@@ -1,5 +1,3 @@
-#include "plugins/host/PluginMenus.h"
-
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -10,9 +8,11 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/update/LegacyMenuTable.h"
 #include "commands/update/MenuUpdateTable.h"
-#include "plugins/host/PluginHost.h"
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/PluginHost.h"
+#include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "tests/commands/MenuTexts.h"
 #include "tests/plugins/host/ScriptedPlugin.h"

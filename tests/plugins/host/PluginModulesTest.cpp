@@ -1,12 +1,9 @@
-#include "plugins/host/PluginModules.h"
-
 #include <dlfcn.h>
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -21,7 +18,9 @@
 #include "platform/testing/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
+#include "plugins/host/PluginModules.h"
 #include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "tests/commands/MenuTexts.h"
 

@@ -1,5 +1,3 @@
-#include "plugins/host/PluginRuns.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
+#include "plugins/host/PluginRuns.h"
 #include "plugins/host/Suites.h"
-#include "platform/testing/ProgramResources.h"
+#include "plugins/testing/PluginTesting.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "tests/SourceTree.h"
 #include "tests/scripts/ScriptTestSupport.h"

@@ -1,10 +1,10 @@
-#include "plugins/host/Suites.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/Suites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "plugins/host/UserSuites.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +13,8 @@
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
+#include "plugins/host/UserSuites.h"
+#include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "tests/platform/ui/MenuBarSample.h"
 #include "window/dispatch/MainDispatcher.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/testing/MemoryTesting.h"
 #include "tests/window/frame/FrameFixture.h"
 
 namespace {
@@ -112,9 +113,11 @@ TEST_F(DocumentCreation, ARotatedViewNeedsTheRotatedSize) {
 
 TEST_F(DocumentCreation, FailuresFreeWhatWasMade) {
     // Each allocation failing in turn: nothing of the document or its window is left.
+    const char* const refused[] = {"edit window object", "edit window", "document window frame"};
     for (int step = 1; step <= 3; ++step) {
         alerts.clear();
-        g_fail_edit_window_step = step;
+        TestResetAllocationFailures();
+        TestSetAllocationFailure(refused[step - 1]);
         canvas* c = new_canvas(200, 100, 72.0, 1, 1, 1, 0xFFFFFF, TKVStringUTF8("/tmp/x"), false);
         ASSERT_NE(c, nullptr);
         EXPECT_FALSE(make_edit_window(c, false, nullptr)) << step;
@@ -129,7 +132,7 @@ TEST_F(DocumentCreation, FailuresFreeWhatWasMade) {
         EXPECT_FALSE(new_file(200, 100, 72.0, 1, 1, 1, 0xFFFFFF, 0, nullptr)) << step;
         EXPECT_TRUE(buffers.empty()) << step;
     }
-    g_fail_edit_window_step = 0;
+    TestResetAllocationFailures();
     EXPECT_FALSE(make_edit_window(nullptr, false, nullptr));
     // A side out of range makes no document: the alert and no window. The alert is a template
     // of its own, not an entry of the general message list.

@@ -5,6 +5,7 @@
 
 #include "document/DocumentFixture.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/document/EditArea.h"

@@ -8,7 +8,9 @@
 #include "document/DocumentFixture.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/EventTestSupport.h"
+#include "platform/testing/MemoryTesting.h"
 #include "platform/testing/TickClock.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
@@ -18,8 +20,6 @@
 #include "window/frame/DocControls.h"
 #include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
-
-extern int g_fail_edit_window_step;
 
 class FrameTest : public DocumentTest {
 protected:
@@ -32,7 +32,7 @@ protected:
         SetPort(nullptr);
         Monitors::instance().recalculate();
         untitled_index = 1;
-        g_fail_edit_window_step = 0;
+        TestResetAllocationFailures();
         frame_current = this;
         DocWindowServices w{};
         w.key = [](const DocEvent&, bool down) { frame_current->keys.push_back(down ? 'D' : 'U'); };
@@ -58,7 +58,7 @@ protected:
         close_all_documents(false);
         install_doc_window_services(nullptr);
         install_document_creation_services(nullptr);
-        g_fail_edit_window_step = 0;
+        TestResetAllocationFailures();
         LmvrEditArea::SetCurrent(nullptr);
         WMResetForTests();
         TestResetEvents();

@@ -27,9 +27,11 @@ int ResidentPages(const UInt32* tile) {
 }
 
 struct TileMemoryTest : ::testing::TestWithParam<bool> {
-    void SetUp() override { TileMemory::TestMapUnaligned(GetParam()); }
+    void SetUp() override {
+        if (GetParam()) TestSetAllocationFailure("aligned tile block");
+    }
     void TearDown() override {
-        TileMemory::TestMapUnaligned(false);
+        TestResetAllocationFailures();
         TestSetMemoryLimit(-1);
     }
 };

@@ -1,0 +1,11 @@
+#include "app/testing/AppTesting.h"
+
+#include "app/hosts/BrushServices.h"
+#include "app/startup/MenuLoading.h"
+#include "core/resources/KVResourceFile.h"
+
+void ForgetApplicationEventHandlerForTests() { app_handler_installed = false; }
+
+void close_brush_resources_for_tests() {
+    if (gBrushResources) gBrushResources->reset();
+}

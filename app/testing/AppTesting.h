@@ -1,0 +1,9 @@
+// Test hooks of the program's start-up: what one test's start leaves, the next starts without.
+#pragma once
+
+// Tests that reset the Event Manager, which drops the handlers, let the application's handler
+// be installed again.
+void ForgetApplicationEventHandlerForTests();
+// Closes the brush resources, so that the next open reads them afresh (from another
+// installation folder).
+void close_brush_resources_for_tests();
