@@ -124,7 +124,7 @@ canvas* new_document(short width, short height, double resolution, short wu, sho
 
 // The export's names: the Save dialog over the picture kinds the program writes; the document
 // takes the folder, the name and the kind.
-bool ask_numbered_name(canvas* doc, bool png_only) {
+bool ask_numbered_name(canvas* doc) {
     SaveDlgOptions options(doc, "SaveOpen Dialog|Save Numbered Title");
     Str255 prompt{}, name{};
     const bool titled = options.title.ToPPtr(prompt);
@@ -135,16 +135,14 @@ bool ask_numbered_name(canvas* doc, bool png_only) {
     const OSType kinds[] = {kTypePNG, kTypeJPEG, kTypeNative};
     OSType chosen = 0;
     FSSpec spec{};
-    if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, kTypePNG, FileLocationMgr::FileSaveAs(), kinds,
-                         png_only ? 1 : 3, &chosen)) {
+    if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, kTypePNG,
+                         FileLocationMgr::FileSaveAs(), kinds, 3, &chosen)) {
         options.applyInitial(doc);
         return false;
     }
     const TKVStringUTF8 reply(name_of(spec).c_str());
     const short by_name = get_file_type(reply);
-    // The frames of a movie are PNG files whatever the name says.
-    options.reply.save_type = png_only ? LmvrFileType::type2sot(kTypePNG)
-                              : by_name == 1 || by_name == 3 || by_name == 9
+    options.reply.save_type = by_name == 1 || by_name == 3 || by_name == 9
                                   ? by_name
                                   : LmvrFileType::type2sot(chosen ? chosen : kTypePNG);
     options.reply.folder = TKVStringUTF8(folder_of(spec).c_str());
@@ -212,6 +210,9 @@ std::unique_ptr<VideoSource> g_video;
 void save_frame_stack_as_movie() {
     multiframe_file* f = frame_chan;
     if (!f || !save_current_frame(f)) return;
+    // A stack made from a movie offers the rate it came at.
+    if (f->header.rate > 0)
+        g_movie_options.frames_per_second = std::min(120.0, f->header.rate / 65536.0);
     if (!movie_options_dialog(&g_movie_options)) return;
     const bool webm = g_movie_options.kind == MovieKind::WebM;
     Str255 p, n;

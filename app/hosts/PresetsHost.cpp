@@ -19,6 +19,16 @@ constexpr UInt8 kLongestPresetName = 31;
 
 popup_object* popup(short category) { return static_cast<popup_object*>(get_popup_object(category)); }
 
+// The pop-ups that list presets: picking the chosen one again gives its settings back.
+bool lists_presets(const palette_obj* o) {
+    for (short category : {kGridPresetsCategory, kUnderpaintStyleCategory, kGoldenPresetsCategory,
+                           kLayoutPresetsCategory})
+        for (palette_obj* p = get_next_obj_in_upd_cat(nullptr, category); p;
+             p = get_next_obj_in_upd_cat(p, category))
+            if (p == o) return true;
+    return false;
+}
+
 }  // namespace
 
 void install_presets_host() {
@@ -54,4 +64,5 @@ void install_presets_host() {
     s.presets_file = [] { return ContentsManager::GetInstance().GetPresetsFileRefNum(); };
     s.flush_presets = [] { FSFlushFileAndFolder(ContentsManager::GetInstance().GetLumivarPresetsPath()); };
     install_preset_services(s);
+    set_popup_repicks(lists_presets);
 }

@@ -49,6 +49,9 @@ struct Record {
     bool hidden = false;
     bool open = false;
     UInt32 id = 0;
+    // How the layer's top bytes are shown: not at all (the layer covers its rectangle), as
+    // coverage, or as transparency.
+    bool covers = false, coverage = false;
 
     long width() const { return long(bounds.right) - bounds.left; }
     long height() const { return long(bounds.bottom) - bounds.top; }
@@ -107,6 +110,8 @@ void add_image(std::vector<Record>& out, layer* l, cruiser* owner, const std::st
     r.wet = l->digital_wet != nullptr;
     r.opacity = l->opacity;
     r.hidden = owner->IsHidden();
+    r.covers = !l->layer_flags[kLayerOwnMaskUsed] && !l->selection_flags[kSelDrawModeOn];
+    r.coverage = l->layer_flags[kLayerOwnMaskInverted] != 0;
     out.push_back(r);
 }
 
@@ -551,8 +556,10 @@ void Writer::record(const Record& r, long index) {
         be32(UInt32(SInt32(m.left)));
         be32(UInt32(SInt32(m.bottom)));
         be32(UInt32(SInt32(m.right)));
+        // A covering layer's mask is not shown, so it goes as a disabled one.
+        const bool shown = r.mask->enabled && !r.covers;
         const UInt8 tail[4] = {r.mask->outside_value,
-                               UInt8((r.mask->linked ? 0 : 1) | (r.mask->enabled ? 0 : 2)), 0, 0};
+                               UInt8((r.mask->linked ? 0 : 1) | (shown ? 0 : 2)), 0, 0};
         bytes(tail, 4);
     } else {
         be32(0);
@@ -644,7 +651,10 @@ bool Writer::channel_data(const Record& r, long index) {
                 const int shift = c == 0 ? 16 : c == 1 ? 8 : c == 2 ? 0 : 24;
                 for (long x = 0; x < w; ++x) {
                     const UInt8 v = UInt8(pixels_[size_t(x)] >> shift);
-                    plane_[size_t(x)] = c == 3 ? UInt8(255 - v) : v;
+                    plane_[size_t(x)] = c != 3       ? v
+                                        : r.covers   ? 255
+                                        : r.coverage ? v
+                                                     : UInt8(255 - v);
                 }
             }
             if (!row_out(plane_.data(), w, index, c, y, nullptr)) return false;

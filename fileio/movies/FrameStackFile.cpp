@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -177,7 +178,7 @@ bool read_movie_size(const std::string& path, short* height, short* width, SInt3
 }
 
 bool make_multiframe_file(const TKVStringUTF8& path, short height, short width, SInt16 depth,
-                          SInt32 frame_count, bool show_errors) {
+                          SInt32 frame_count, bool show_errors, double rate) {
     const std::string p(path.StrGet());
     multiframe_file_header h;
     h.frame_count = frame_count;
@@ -185,10 +186,15 @@ bool make_multiframe_file(const TKVStringUTF8& path, short height, short width, 
     h.width = width;
     h.depth = depth;
     h.frame_size = SInt32(SInt64(height) * width * frame_bytes_per_pixel(depth));
-    UInt8 b[kFrameStackHeaderSize];
+    const bool keeps_rate = rate > 0 && rate <= 32767;
+    if (keeps_rate) h.header_size += kFrameStackRateSize;
+    UInt8 b[kFrameStackHeaderSize + kFrameStackRateSize];
     format_multiframe_header(h, false, b);
+    put32(b + kFrameStackHeaderSize, kFrameStackRateTag, false);
+    put32(b + kFrameStackHeaderSize + 4, keeps_rate ? UInt32(std::lround(rate * 65536.0)) : 0,
+          false);
     const int fd = p.empty() ? -1 : open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const bool ok = fd >= 0 && write_at(fd, b, sizeof b, 0);
+    const bool ok = fd >= 0 && write_at(fd, b, size_t(h.header_size), 0);
     if (fd >= 0 && close(fd) != 0 && ok) return false;
     if (!ok) {
         if (show_errors && g_services.message_box)
@@ -212,6 +218,11 @@ multiframe_file* open_multiframe_file(const TKVStringUTF8& path, bool with_sheet
     }
     file->header = parse_multiframe_header(b);
     file->big_endian = get16(b + 8, false) == 0;
+    UInt8 kept[kFrameStackRateSize];
+    if (file->header.header_size >= kFrameStackHeaderSize + kFrameStackRateSize &&
+        read_at(file->fd, kept, sizeof kept, kFrameStackHeaderSize) &&
+        get32(kept, file->big_endian) == kFrameStackRateTag)
+        file->header.rate = std::max<SInt32>(SInt32(get32(kept + 4, file->big_endian)), 0);
     // A frame size that does not match the frame's pixels would read past the buffer.
     if (!multiframe_header_sound(file->header) ||
         !RIP_memory_prep(UInt64(file->header.frame_size) + kOpenReserve)) {

@@ -19,6 +19,10 @@ class canvas;
 class picture;
 
 constexpr SInt32 kFrameStackHeaderSize = 20;
+// A frame stack that keeps the rate it plays at follows its header with the tag 'rate' and the
+// rate, 16.16 frames per second, in the header's byte order; its header size counts them.
+constexpr UInt32 kFrameStackRateTag = FOUR_CHAR_CODE("rate");
+constexpr SInt32 kFrameStackRateSize = 8;
 constexpr UInt32 kFrameStackFileType = FOUR_CHAR_CODE("FSFS");
 constexpr short kFrameStackMaxSheets = 5;
 
@@ -35,6 +39,7 @@ struct multiframe_file_header {
     SInt16 depth = kDepth32;
     SInt32 header_size = kFrameStackHeaderSize;
     SInt32 frame_size = 0;
+    SInt32 rate = 0;  // 16.16 frames per second the stack plays at; 0 when it keeps none
 };
 
 // The header from its 20 bytes, swapped when the marker says the file is big-endian; and back.
@@ -113,9 +118,10 @@ bool doing_frame_stack();
 bool read_movie_size(int fd, short* height, short* width, SInt32* frames);
 bool read_movie_size(const std::string& path, short* height, short* width, SInt32* frames);
 // Creates or truncates the file and writes the header of frame_count frames; the file's type
-// 'FSFS'. False (and the message box when asked) when it cannot be made.
+// 'FSFS'. A rate above 0 (frames per second) is kept with the header. False (and the message
+// box when asked) when it cannot be made.
 bool make_multiframe_file(const TKVStringUTF8& path, short height, short width, SInt16 depth,
-                          SInt32 frame_count, bool show_errors);
+                          SInt32 frame_count, bool show_errors, double rate = 0);
 // Null, without a message, when the file cannot be opened, its header read or trusted, or the
 // frame buffer had. With sheets, the thumbnails are made and the current document becomes the
 // record's document.

@@ -1,5 +1,6 @@
 #include "fileio/movies/FrameStackWindow.h"
 
+#include <algorithm>
 #include <string>
 
 #include "commands/handlers/IrregularCommands.h"
@@ -252,6 +253,8 @@ void make_frame_stack_window() {
         return;
     }
     if (fs_window) dispose_frame_stack_window();
+    // A stack that keeps its rate (one made from a movie) plays at it.
+    if (f->header.rate > 0) FPS_value = std::clamp<SInt32>(f->header.rate, 1L << 16, 40L << 16);
     fs_window = GetNewDialog(frame_stack_dialog_id(f->sheet_count), nullptr, reinterpret_cast<WindowRef>(-1));
     if (!fs_window) {
         if (g_services.stop_alert) g_services.stop_alert(kOutOfMemoryAlert);

@@ -431,7 +431,8 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
     if (!reader.open(in)) return reader.error();
     const MovieInfo& info = reader.info();
     const std::string path(frame_stack.StrGet() ? frame_stack.StrGet() : "");
-    if (!make_multiframe_file(frame_stack, info.height, info.width, kDepth32, 0, false))
+    if (!make_multiframe_file(frame_stack, info.height, info.width, kDepth32, 0, false,
+                              info.frames_per_second))
         return MovieError::WriteFailed;
     multiframe_file* file = open_multiframe_file(frame_stack, false, 1, 0);
     if (!file) {

@@ -99,7 +99,7 @@ using MovieProgress = bool (*)(void* context, long done, long whole);
 
 // Every frame of the movie into a new 32-bit frame-stack file at frame_stack (made afresh).
 // A movie whose video breaks off keeps the frames before the break; one that gives no frame,
-// or a stop, leaves no file. *frames gets the frames stored.
+// or a stop, leaves no file. *frames gets the frames stored. The stack keeps the movie's rate.
 MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long* frames,
                         MovieProgress progress = nullptr, void* context = nullptr);
 // Every frame of the frame stack into a movie at path.

@@ -414,7 +414,7 @@ bool open_numbered_files(const std::string& first, const std::string& last, cons
     return !cancelled;
 }
 
-bool save_numbered_files(bool png_only) {
+bool save_numbered_files() {
     multiframe_file* file = frame_chan;
     canvas* doc = canvas::main_buffer;
     if (!file || !doc || doc->frame_stack != file || !g_services.ask_numbered_name || !g_services.write_document)
@@ -428,7 +428,7 @@ bool save_numbered_files(bool png_only) {
         if (doc->file_type) doc->file_type->SetFileType(kind);
         if (g_services.update_title) g_services.update_title(doc);
     };
-    if (!g_services.ask_numbered_name(doc, png_only)) return false;
+    if (!g_services.ask_numbered_name(doc)) return false;
     const SInt32 count = file->header.frame_count;
     std::string out(doc->getFileName().StrGet());
     if (!test_numbered_filename(out, count)) {

@@ -38,8 +38,8 @@ struct FrameStackCreationServices {
     bool (*open_window)(canvas* doc) = nullptr;
     void (*close_document)(canvas* doc) = nullptr;
     // The Save dialog for the numbered export: the document takes the name, folder and file
-    // type chosen (PNG alone when png_only); false when cancelled (the document as it was).
-    bool (*ask_numbered_name)(canvas* doc, bool png_only) = nullptr;
+    // type chosen; false when cancelled (the document as it was).
+    bool (*ask_numbered_name)(canvas* doc) = nullptr;
     // Writes the document in its file type to its path: 0 when written.
     short (*write_document)(canvas* doc, bool interactive) = nullptr;
     // The progress display; step answers false when the user cancelled.
@@ -63,8 +63,8 @@ bool save_movie_dialog(SInt16* type, SInt16 rate);
 bool start_frame_input(TKVStringUTF8& path, bool ask);
 bool open_numbered_files(const std::string& first, const std::string& last,
                          const std::string& folder, bool flag);
-// The frames written as numbered image files; png_only stands for a movie: numbered PNG frames.
-bool save_numbered_files(bool png_only = false);
+// The frames written as numbered image files of the kind the Save dialog chose.
+bool save_numbered_files();
 // A new document that is a frame stack of `frames` blank frames; with no path the dialogs ask
 // where and how.
 bool new_frame_output(SInt16 frames, short width, short height, double resolution,

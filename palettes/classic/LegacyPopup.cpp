@@ -116,7 +116,9 @@ void popup_install(popup_record* r, short resourceFile, DialogRef dialog, short,
     UseResFile(savedFile);
 }
 
-bool popup_respond(popup_record* r) {
+bool popup_respond(popup_record* r) { return popup_respond(r, false); }
+
+bool popup_respond(popup_record* r, bool repick) {
     if (!r || !r->enabled || !r->value_ptr) return false;
     if (r->flags & kPopupIsControl) {
         ControlRef c = control_of(r);
@@ -135,7 +137,7 @@ bool popup_respond(popup_record* r) {
     const long pick = PopUpMenuSelect(r->menu, at.v, at.h, *r->value_ptr);
     const short chosen = short(pick & 0xFFFF);
     bool changed = false;
-    if ((pick >> 16) != 0 && chosen > 0 && chosen != *r->value_ptr) {
+    if ((pick >> 16) != 0 && chosen > 0 && (chosen != *r->value_ptr || repick)) {
         if (!square) {
             CheckMenuItem(r->menu, MenuItemIndex(*r->value_ptr), false);
             CheckMenuItem(r->menu, MenuItemIndex(chosen), true);

@@ -147,6 +147,12 @@ bool interface_limit_length(unsigned char* text, short width) {
 
 void set_menu_pick_runner(menu_pick_runner runner) { g_pick_runner = runner ? runner : do_menu; }
 
+namespace {
+bool (*g_repicks)(const palette_obj*) = nullptr;
+}  // namespace
+
+void set_popup_repicks(bool (*repicks)(const palette_obj* popup)) { g_repicks = repicks; }
+
 // --- Pop-up ------------------------------------------------------------------------------
 
 popup_object::popup_object(const char*& cursor) : palette_obj(cursor) {
@@ -233,7 +239,9 @@ bool popup_object::hit(EventRecord* event) {
     set_port_of(this);
     if (record.menu) SetMenuFont(record.menu, 1, 10);
     const short before = current;
-    if (popup_respond(&record) && current != before) run_button_command(command_name, this, event);
+    const bool repick = g_repicks && g_repicks(this);
+    if (popup_respond(&record, repick) && (current != before || repick))
+        run_button_command(command_name, this, event);
     recheck_popup(&record, false);
     Update(false);
     return true;

@@ -28,6 +28,9 @@ bool interface_limit_length(unsigned char* text, short width);
 // test puts another in (null puts them back).
 using menu_pick_runner = long (*)(long pick, short modifiers, palette_obj* object);
 void set_menu_pick_runner(menu_pick_runner runner);
+// Which pop-ups run their command on a pick of the item already chosen too (a list of presets,
+// whose chosen preset gives its settings back after they were changed by hand); none when null.
+void set_popup_repicks(bool (*repicks)(const palette_obj* popup));
 
 struct popup_object : palette_obj, authored_object {
     explicit popup_object(const char*& cursor);

@@ -195,6 +195,7 @@
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
 #include "tests/checks/PerspectiveGridPageCheck.h"
+#include "tests/checks/GridToolPagesCheck.h"
 #include "tests/checks/DragOutCheck.h"
 #include "tests/checks/RotatePageCheck.h"
 #include "tests/checks/ToolPagesCheck.h"
@@ -949,6 +950,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_perspective_grid_page_check(v[0]); },
      perspective_grid_page_check_passed},
+    {"--grid-tool-pages-at-start", "DIR",
+     "make a document and for the golden-ratio and the layout grid tools\n"
+     "show the grid from its property-bar page, keep it as a preset, change\n"
+     "it and pick the preset; the screen grabs go to DIR; say what was seen,\n"
+     "quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_grid_tool_pages_check(v[0]); },
+     grid_tool_pages_check_passed},
     {"--palette-web-view-at-start", "DIR",
      "make a document, put a web view in the Colors section and load a page\n"
      "into it; the screen grabs go to DIR; say what was seen, quit\n",

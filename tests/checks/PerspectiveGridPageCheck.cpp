@@ -22,7 +22,19 @@ const char* const kName = "perspective grid page";
 const char* const kPreset = "Check Perspective";
 const char* const kSecond = "Check Wide";
 
-enum { kNew, kShow, kSpacing, kKeep, kChange, kKeepSecond, kPick, kDelete, kStepCount };
+enum {
+    kNew,
+    kShow,
+    kSpacing,
+    kKeep,
+    kChange,
+    kKeepSecond,
+    kPick,
+    kChangeAgain,
+    kPickAgain,
+    kDelete,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Perspective Grids > Show Grid chose the perspective grid tool and its page",
@@ -31,6 +43,8 @@ const char* const kSaid[kStepCount] = {
     "the Horizontal switch and 150 typed into Spacing changed the grid",
     "the page's + kept the changed grid as a second preset",
     "the kept preset picked from the page's Presets pop-up gave the grid back",
+    "150 typed into Spacing changed the grid again",
+    "the same preset picked again from the Presets pop-up gave the grid back",
     "the page's - deleted the chosen preset and kept the other",
 };
 
@@ -92,7 +106,12 @@ void run_action(canvas*, int step) {
             if (!check_type_bar_slider(kPage, "Spacing", "150"))
                 check_fail(c, kName, "no Spacing slider");
             break;
+        case kChangeAgain:
+            if (!check_type_bar_slider(kPage, "Spacing", "150"))
+                check_fail(c, kName, "no Spacing slider");
+            break;
         case kPick:
+        case kPickAgain:
             if (!check_pick_bar_popup(c.answers, kPage, "Presets", kPreset))
                 check_fail(c, kName, "no Presets pop-up");
             break;
@@ -154,7 +173,11 @@ std::string unseen(canvas*, int step, const std::string& png) {
         case kKeepSecond:
             need(listed() == std::vector<std::string>{kPreset, kSecond}, "both presets listed");
             break;
+        case kChangeAgain:
+            need(g.spacing == 150, "the spacing typed");
+            break;
         case kPick:
+        case kPickAgain:
             need(g.spacing == 60 && g.show_horizontal, "the preset's grid back");
             need(box_on("Horizontal"), "the Horizontal switch following the preset");
             need(readout().rfind("60", 0) == 0, "the Spacing readout following the preset");

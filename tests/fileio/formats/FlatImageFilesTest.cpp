@@ -219,6 +219,20 @@ TEST_F(FlatImages, FilesImageMagickAndPillowWroteOpenWithTheirPixels) {
     }
 }
 
+TEST_F(FlatImages, ABitFieldBMPImageMagickWroteIsRefusedWithTheKindAlert) {
+    const std::string path = At("magick.bmp32.bmp");
+    const std::string listing = Tool("write magick bmp32 " + path);
+    ASSERT_EQ(listing.find("missing"), std::string::npos) << listing;
+    const std::string bytes = Bytes(path);
+    ASSERT_GT(bytes.size(), 34u);
+    // 32 bits a pixel, compression 3: bit fields.
+    EXPECT_EQ(get_le16(reinterpret_cast<const UInt8*>(bytes.data()) + 28), 32);
+    EXPECT_EQ(get_le32(reinterpret_cast<const UInt8*>(bytes.data()) + 30), 3u);
+    calls.alerts.clear();
+    EXPECT_EQ(Open(path, open_BMP), nullptr);
+    EXPECT_EQ(Alerts(), std::vector<short>{kBMPKindAlert});
+}
+
 TEST_F(FlatImages, FilesLaidOutByHandOpenWithTheirPixels) {
     const struct {
         const char* kind;

@@ -174,6 +174,8 @@ protected:
         l->opacity = 0xFFFF;
         l->composite_method = 8;
         l->name.FromCPtr(name);
+        // Shown through its transparency, as Layers > New Layer makes a layer.
+        l->layer_flags[kLayerOwnMaskUsed] = 1;
         for (int y = 0; y < r.bottom - r.top; ++y)
             for (int x = 0; x < r.right - r.left; ++x) {
                 // Opaque but for a clear column and a half-covered one.
@@ -361,6 +363,33 @@ TEST_F(PSDFiles, ALayerReadBackShowsThroughItsTransparency) {
         canvas* back = Open(Save(doc, raw));
         ASSERT_NE(back, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
         EXPECT_EQ(Shown(back), shown);
+    }
+}
+
+TEST_F(PSDFiles, ALayerIsWrittenAsItIsShown) {
+    // The same layer, with clear and half-covered columns and a mask that hides its middle,
+    // shown through its transparency, through it as coverage, and with Masking Off, where it
+    // covers its whole rectangle and its mask is not shown.
+    const struct {
+        const char* name;
+        UInt8 used, inverted;
+    } cases[] = {{"transparency", 1, 0}, {"coverage", 1, 1}, {"masking off", 0, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        canvas* doc = Picture(12, 16, "shown.psd");
+        layer* l = Image(doc, Rect{2, 3, 10, 13}, 0x406080, "Shown");
+        l->layer_flags[kLayerOwnMaskUsed] = k.used;
+        l->layer_flags[kLayerOwnMaskInverted] = k.inverted;
+        initialize_layer_mask(l, Rect{2, 3, 10, 13}, Rect{2, 3, 10, 13}, 0xFF);
+        const std::vector<UInt8> hide(4, 0);
+        for (short y = 3; y < 5; ++y) RIP_pb_put_mask_packed(l->mask->pixels, y, 4, 4, hide.data());
+        const std::vector<UInt32> shown = Shown(doc);
+        for (bool raw : {false, true}) {
+            SCOPED_TRACE(raw ? "uncompressed" : "PackBits");
+            canvas* back = Open(Save(doc, raw));
+            ASSERT_NE(back, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+            EXPECT_EQ(Shown(back), shown);
+        }
     }
 }
 

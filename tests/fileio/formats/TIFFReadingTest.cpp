@@ -166,6 +166,15 @@ TEST_F(TIFFReading, FilesImageMagickAndPillowWroteOpenWithTheirPixels) {
     }
 }
 
+TEST_F(TIFFReading, ASixteenBitFileImageMagickWroteIsRefusedWithTheDepthAlert) {
+    const std::string path = At("magick-tif16.tif");
+    const std::string listing = Tool("write magick tif16 " + path);
+    ASSERT_EQ(listing.find("missing"), std::string::npos) << listing;
+    calls.alerts.clear();
+    EXPECT_EQ(Open(path), nullptr);
+    EXPECT_EQ(Alerts(), std::vector<short>{kTIFFDepthAlert});
+}
+
 TEST_F(TIFFReading, ASeparatedFileOpensInRGBByTheFormulaWhileNoSeparationTablesLoad) {
     const std::string path = At("cmyk.tif");
     const std::string listing = Tool("write pil tifcmyk " + path);

@@ -88,6 +88,8 @@ KINDS = {
     "bmp8": ("colours40", ["-type", "Palette", "-compress", "None", "BMP3:"], ("BMP", "P", {})),
     "bmp4": ("colours12", ["-type", "Palette", "-compress", "None", "BMP3:"], None),
     "bmpgrey": ("grey", None, ("BMP", "L", {})),
+    # 32 bits a pixel in bit fields, with alpha: a kind the reader refuses.
+    "bmp32": ("alpha", ["-type", "TrueColorAlpha", "BMP:"], None),
     "tga24": ("rgb", ["-type", "TrueColor", "-orient", "TopLeft", "-compress", "None", "TGA:"], ("TGA", "RGB", {})),
     "tga24rle": ("rgb", ["-type", "TrueColor", "-flip", "-orient", "BottomLeft", "-compress", "RLE", "TGA:"],
                  ("TGA", "RGB", {"compression": "tga_rle"})),
@@ -112,6 +114,8 @@ KINDS = {
     "tifbilevel": ("bilevel", ["-type", "Bilevel", "-depth", "1", "-define",
                                "quantum:polarity=min-is-white", "-compress", "None", "TIFF:"],
                    ("TIFF", "1", {})),
+    # 16 bits a sample: a depth the reader refuses.
+    "tif16": ("rgb", ["-type", "TrueColor", "-depth", "16", "-compress", "None", "TIFF:"], None),
     # The alpha form's four bytes taken as cyan, magenta, yellow and black samples.
     "tifcmyk": ("alpha", None, ("TIFF", "CMYK", {})),
     "pcx24": ("rgb", ["-type", "TrueColor", "PCX:"], ("PCX", "RGB", {})),

@@ -223,6 +223,9 @@ TEST_F(MovieFiles, AMovieBecomesAFrameStackAndAFrameStackAMovie) {
     EXPECT_EQ(stack->header.frame_count, 5);
     EXPECT_EQ(stack->header.height, 40);
     EXPECT_EQ(stack->header.width, 48);
+    // The stack keeps the movie's rate past its header; its frames lie after it.
+    EXPECT_EQ(stack->header.rate, 10 << 16);
+    EXPECT_EQ(stack->header.header_size, kFrameStackHeaderSize + kFrameStackRateSize);
     std::vector<UInt32> px;
     for (SInt32 k = 0; k < 5; ++k) {
         ASSERT_TRUE(load_pixels_from_file(stack, k, px));
