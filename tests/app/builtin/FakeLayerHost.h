@@ -53,7 +53,7 @@ inline const void* const kServices[] = {
     reinterpret_cast<const void*>(&GetLongIText),
     reinterpret_cast<const void*>(&SysBeep),
     reinterpret_cast<const void*>(&popup_install),
-    reinterpret_cast<const void*>(&popup_respond),
+    reinterpret_cast<const void*>(static_cast<bool (*)(popup_record*)>(&popup_respond)),
     reinterpret_cast<const void*>(&popup_remove),
     reinterpret_cast<const void*>(&recheck_popup),
     reinterpret_cast<const void*>(&apply_slider_space),
