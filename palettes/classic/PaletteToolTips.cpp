@@ -22,6 +22,7 @@
 #include "window/document/SavePortHelper.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/display/Monitors.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -264,6 +265,14 @@ bool mouse_position_is_close(Point a, Point b) { return std::abs(a.h - b.h) < 5 
 
 void CPI_update_tooltip(palette* p, EventRecord* event) {
     if (!p || !event || !get_tool_tips_on() || in_moveable_modal) return;
+    // A selector's list is up beside the control that opened it: a tooltip of that control
+    // would lie across the list's first row.
+    if (glSelectorWindow && IsWindowVisible(glSelectorWindow)) {
+        dispose_global_tool_tip();
+        g_started = false;
+        g_start = 0;
+        return;
+    }
     const Point mouse = event->where;
     const bool close = mouse_position_is_close(mouse, g_last);
     if (close && !g_started && event->what != mouseDown) {

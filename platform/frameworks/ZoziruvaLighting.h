@@ -71,7 +71,10 @@ public:
     SInt16 picture = 1638;
     SInt16 shine = 2458;
     SInt16 reflection = 0;
-    float scale = 1.0f / 4096.0f;
+    // A depth word holds a 16-bit height shifted up by 4: a slope of one pixel is 4096 of those
+    // heights, 65536 stored, so that the relief the impasto brushes raise (a few thousand
+    // heights over a dab's radius) slopes as paint does, not as cliffs lit on one row alone.
+    float scale = 1.0f / 65536.0f;
     UInt32 environment = 0x808080;  // reflected where there is no clone source
 
     // One white light from the lower right, exposure 1; compute_map follows.

@@ -26,6 +26,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionCommands.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/ui/Dialogs.h"
@@ -34,9 +35,14 @@
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteObject.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
+
+// Until this tick a step waits with the pointer at rest.
+UInt32 gRestUntil = 0;
+
 
 constexpr const char* kVariant = "Check Variant";
 constexpr const char* kLook = "Check Look";
@@ -324,6 +330,8 @@ void FirstRun(canvas* doc, int step) {
             const Point at = LookSelectorPoint();
             InjectMouse(kEventMouseDown, at.h, at.v);
             InjectMouse(kEventMouseUp, at.h, at.v);
+            // The pointer rests on the selector, as a painter's does, past a tooltip's wait.
+            gRestUntil = TickCount() + 40;
             break;
         }
         case kPickLook: {
@@ -435,6 +443,8 @@ std::string FirstUnseen(canvas*, int step, const std::string& png) {
             CLookDropDown* list = CLookDropDown::getInstance();
             need(list->is_open() && glSelectorWindow && IsWindowVisible(glSelectorWindow), "the looks' list is not open");
             need(list->GetCellCount() == 2 && LookIndex(kLook) >= 0, "the list does not hold the two looks");
+            need(get_global_tool_tip() == nullptr,
+                 "the selector's tooltip \"" + global_tool_tip_text() + "\" lies over its open list");
             break;
         }
         case kPickLook: {
@@ -580,7 +590,10 @@ void Finish() {
     check_finish(gCheck.progress, "brush library");
 }
 
-const CheckSteps kFirst{"library", kFirstSaid, kFirstCount, FirstRun, FirstUnseen, Finish};
+// A step that lets the pointer rest is judged once the rest is over.
+bool Resting() { return TickCount() < gRestUntil; }
+const CheckSteps kFirst{"library", kFirstSaid,  kFirstCount, FirstRun,
+                        FirstUnseen, Finish,      -1,          Resting};
 const CheckSteps kSecond{"library-again", kSecondSaid, kSecondCount, SecondRun, SecondUnseen, Finish};
 
 void AtWait(const EventRecord&) {

@@ -197,8 +197,8 @@ protected:
 TEST_F(LitComposite, ImpastoLightsSlopesAndRowZeroIsItsOwnRowAbove) {
     Light(3, 6);
     for (UInt32 p : Row(1, 0, 6)) EXPECT_EQ(p, 0xFF808080u);  // flat: unchanged
-    Put(doc->dd, 0, 2, Zoziruva::kNoDepth + 1024);
-    Put(doc->dd, 0, 3, Zoziruva::kNoDepth + 2048);
+    Put(doc->dd, 0, 2, Zoziruva::kNoDepth + 16384);
+    Put(doc->dd, 0, 3, Zoziruva::kNoDepth + 32768);
     composite_start();
     const std::vector<UInt32> r0 = Row(0, 0, 6);
     EXPECT_LT(r0[2] & 0xFF, 0x80u);

@@ -362,8 +362,8 @@ TEST_F(DrawPicture, ImpastoShadesSlopesAndLeavesFlatPaint) {
     picture_database::new_database(doc->dd, doc, 40, 40, Zoziruva::kNoDepth, 0, false, 0, 0);
     doc->impasto_on = 1;
     doc->impasto_map = new emap_impasto;
-    Put(doc->dd, 10, 11, Zoziruva::kNoDepth + 1024);
-    Put(doc->dd, 10, 12, Zoziruva::kNoDepth + 2048);
+    Put(doc->dd, 10, 11, Zoziruva::kNoDepth + 16384);
+    Put(doc->dd, 10, 12, Zoziruva::kNoDepth + 32768);
     View(0x10000, kIdentity, 40, 40);
     draw_picture(doc, nullptr, nullptr);
     EXPECT_EQ(Port(30, 30), 0x808080u);

@@ -16,6 +16,7 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/qd/QDText.h"
 #include "window/display/Monitors.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -163,6 +164,31 @@ TEST_F(ToolTips, TheTooltipWaitsForMoreThanTenTicksOfRestAndGoesWhenThePointerMo
     CPI_update_tooltip(p, &e);
     EXPECT_FALSE(tool_tip_timing());
     set_tool_tips_on(true);
+}
+
+// While a selector's drop-down list is up over the palette, the pointer resting on the button
+// that opened it brings up no tooltip: it would be drawn across the list's first row.
+TEST_F(ToolTips, NoTooltipComesUpWhileASelectorListIsShown) {
+    const Rect bounds{0, 0, 100, 100};
+    WindowRef list = nullptr;
+    ASSERT_EQ(CreateNewWindow(kModalWindowClass, kWindowNoAttributes, &bounds, &list), noErr);
+    glSelectorWindow = list;
+    ShowWindow(list);
+    EventRecord e = At(20, 20);
+    for (int i = 0; i < 3; ++i) {
+        CPI_update_tooltip(p, &e);
+        TestSetTickCount(TickCount() + 11);
+    }
+    EXPECT_EQ(get_global_tool_tip(), nullptr);
+    // Once it is taken down, the rest shows the tooltip again.
+    HideWindow(list);
+    for (int i = 0; i < 3; ++i) {
+        CPI_update_tooltip(p, &e);
+        TestSetTickCount(TickCount() + 11);
+    }
+    EXPECT_NE(get_global_tool_tip(), nullptr);
+    glSelectorWindow = nullptr;
+    DisposeWindow(list);
 }
 
 }  // namespace

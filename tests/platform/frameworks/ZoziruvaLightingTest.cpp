@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +22,8 @@ TEST(ZoziruvaLighting, FlatPaintKeepsItsColourAndSlopesShadeDeterministically) {
 
     // A ridge rising to the right faces away from a light on the right: darker; the slope
     // falling to the right faces it: lighter. Top bytes are kept.
-    std::vector<UInt32> rising{depth(0), depth(1024), depth(2048)},
-        falling{depth(2048), depth(1024), depth(0)};
+    std::vector<UInt32> rising{depth(0), depth(16384), depth(32768)},
+        falling{depth(32768), depth(16384), depth(0)};
     UInt32 a = 0x00808080, b = 0x00808080;
     apply_impasto(&map, &a, rising.data() + 1, rising.data() + 1, 1);
     apply_impasto(&map, &b, falling.data() + 1, falling.data() + 1, 1);
@@ -80,7 +82,7 @@ TEST(ZoziruvaLighting, DepthMethodsAddReplaceAndWeightByCoverage) {
 }
 
 TEST(CEmapShading, NormalsAndShadesWorkedOutByHand) {
-    CEmap map;  // amount 100, scale 1/4096: one slope unit per 4096 of height
+    CEmap map;  // amount 100, scale 1/65536: one slope unit per 65536 of stored height
     auto d = [](SInt32 h) { return depth(h); };
     struct Case {
         UInt32 p, left, above;
@@ -88,10 +90,10 @@ TEST(CEmapShading, NormalsAndShadesWorkedOutByHand) {
     } cases[] = {
         {d(0), d(0), d(0), 0, 0},
         // slope 1 to the right: 4096 / sqrt(2) = 2896.3
-        {d(0), d(4096), d(0), 2896, 0},
-        {d(0), d(-4096), d(0), -2896, 0},
+        {d(0), d(65536), d(0), 2896, 0},
+        {d(0), d(-65536), d(0), -2896, 0},
         // slopes -1/2 and 1/2: 2048 / sqrt(1.5) = 1672.2
-        {d(2048), d(0), d(0), -1672, 1672},
+        {d(32768), d(0), d(0), -1672, 1672},
     };
     for (const Case& c : cases) {
         short n[2];
@@ -210,3 +212,44 @@ TEST(EmapRecord, PackedInFileOrderAndBack) {
 }
 
 }  // namespace
+
+// Across an impasto stroke as the brushes raise it (heights of Thick Impasto's ridge, row by
+// row from one edge to the other, with the dabs' ripple along it) the light changes smoothly:
+// no row along the stroke's path is lit as a seam brighter or darker than both its neighbours
+// by more than the rows beside it differ.
+TEST(ZoziruvaLighting, AnImpastoRidgeIsLitWithoutASeamAlongItsPath) {
+    const SInt32 column[] = {0,      7056,   18240,  32048,  45136,  59008,  71232,
+                             81488,  91120,  98928,  104400, 107856, 108816, 107856,
+                             104400, 98928,  91120,  81488,  71232,  59008,  45136,
+                             32048,  18240,  7056,   0};
+    // Along the stroke the dabs leave a ripple of a few hundred units, nine pixels long.
+    const SInt32 ripple[] = {0, -192, 528, -144, 96, 48, -144, 528, -192};
+    constexpr int kRows = int(sizeof column / sizeof column[0]), kCols = 40;
+    std::vector<std::vector<UInt32>> depths(kRows, std::vector<UInt32>(kCols + 1));
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c <= kCols; ++c)
+            depths[r][c] = depth(column[r] + (column[r] > 0 ? ripple[c % 9] : 0));
+    CEmap map;
+    std::vector<std::vector<int>> lit(kRows, std::vector<int>(kCols));
+    for (int r = 1; r < kRows; ++r) {
+        std::vector<UInt32> row(kCols, 0x002A2A2A);
+        apply_impasto(&map, row.data(), depths[r].data() + 1, depths[r - 1].data() + 1, kCols);
+        for (int c = 0; c < kCols; ++c) lit[r][c] = int(row[c] & 0xFF);
+    }
+    for (int r = 3; r < kRows - 3; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            // The row against the mean of its neighbours, and the neighbours' own step.
+            const int bump = std::abs(2 * lit[r][c] - lit[r - 1][c] - lit[r + 1][c]);
+            const int step = std::abs(lit[r + 1][c] - lit[r - 1][c]);
+            EXPECT_LE(bump, step + 8);
+        }
+    // Along the path the ripple of the dabs does not show as dots.
+    const int crest = kRows / 2;
+    int low = 255, high = 0;
+    for (int c = 0; c < kCols; ++c) {
+        low = std::min(low, lit[crest][c]);
+        high = std::max(high, lit[crest][c]);
+    }
+    EXPECT_LE(high - low, 8);
+}
