@@ -1524,7 +1524,7 @@ const ProgramOption kCheckOptions[] = {
      missing_plugin_check_passed},
     {"--edge-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules of INSTALLATION/plugins, float a painted\n"
-     "document into a layer and make Burn, Tear and Vorir Ovedu layers\n"
+     "document into a layer and make Burn, Tear and Bevel Edge layers\n"
      "from Layers > Dynamic Plugins, drag the bevel's highlight, save it\n"
      "as the default, cancel and keep its options, undo and redo; the\n"
      "screen grabs go to DIR; say what was seen, quit\n",

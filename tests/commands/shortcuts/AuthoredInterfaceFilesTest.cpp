@@ -97,6 +97,12 @@ TEST_F(AuthoredFiles, EveryItemHasALabel) {
     std::wstring label;
     GetUIItemString("MenuEdit|Undo", label);
     EXPECT_EQ(label, L"Undo");
+    // The bevel edge layer goes by a name a painter reads; settings and layouts holding its old
+    // key read the same label.
+    for (const char* key : {"Plugins|Bevel_Edge", "Plugins|Vorir_Ovedu"}) {
+        GetUIItemString(key, label);
+        EXPECT_EQ(label, L"Bevel Edge") << key;
+    }
     ClearUIItemStrings();
 }
 
