@@ -1597,7 +1597,7 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues v) { start_mixer_check(v[0]); },
      mixer_check_passed},
     {"--layers-panel-at-start", "DIR",
-     "make a document with two layers, pick Window > Layers Panel and find the\n"
+     "make a document with two layers, run the Layers Panel command and find the\n"
      "Layers panel; click a layer's thumbnail and another's badge, paint a\n"
      "stroke and see the thumbnail follow a second later; pick Window > Library\n"
      "Panels > Show Papers and see the paper previews; the screen grabs go to\n"

@@ -187,6 +187,16 @@ const BarData* bar_at(const std::vector<std::string>& path) {
     return bar;
 }
 
+// The Window menu shows and hides the layers through one item, the Show/Hide Layers toggle.
+TEST_F(AuthoredFiles, TheWindowMenuListsTheLayersOnce) {
+    const BarData* window = CSCKManager::GetBar("WindowMenu");
+    ASSERT_NE(window, nullptr);
+    int layers = 0;
+    for (const std::string& name : window->items)
+        layers += name == "MenuWindow|ShowHide_Layers" || name == "MenuWindow|Layers_Panel" ? 1 : 0;
+    EXPECT_EQ(layers, 1);
+}
+
 // What the README and the guide say a submenu holds ("Effects > Focus holds Soften, Sharpen and
 // Motion Blur") is there.
 TEST_F(AuthoredFiles, TheSubmenusTheReadmeListsHoldWhatItNames) {
