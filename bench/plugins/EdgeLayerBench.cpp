@@ -1,6 +1,6 @@
 // Renders of the edge layers over a 2000 x 2000 opaque square on a clear ground, the whole render
 // a painter waits on after a change in the options dialog: the base rows read, the outline found
-// and shaped, the blend or the lighting, and the rows written. Vorir Ovedu with a wide bevel (a
+// and shaped, the blend or the lighting, and the rows written. Bevel Edge with a wide bevel (a
 // quarter of the side) against OpenCV's cv::distanceTransform of the same shape for its distance
 // stage alone; Burn with its defaults against a distance transform and a Gaussian blur of the same
 // mask, and against a memcpy of the layer's bytes, the floor of any render. One thread;

@@ -21,9 +21,17 @@ AssignDialogData::AssignDialogData(const CMDocument& document)
         cm_replace(cm_string(L"CM Assign Dialog", L"Use Default"), L"{profile}", defaultName);
     choice = document.doNotColorManage() ? L"NoProfile" : L"DefaultProfile";
     initialSelection = selected.getValue();
+    selected.registerForChangeNotifications(this, false);
+    setDataSource(&selected);
+}
+
+void AssignDialogData::onSourceChanged(const Vexlo::Lumivar::Framework::IDataSource*) {
+    choice = L"SelectedProfile";
 }
 
 AssignDialogData::~AssignDialogData() {
+    if (getDataSource()) selected.unregisterForChangeNotifications(this);
+    setDataSource(nullptr);
     // The document's own entry is never remembered as the selection.
     if (map.lookup(selected.getValue()) == kAssignDocumentMarker) selected = initialSelection;
 }

@@ -23,10 +23,10 @@ inline constexpr const char* kAssignChoice = "Dialog-AssignProfile-Selector";
 inline constexpr const wchar_t* kAssignDocumentMarker =
     L"Assign*{BAAAE542-E7F4-49b3-89EC-4CEC5D2E8357}";
 
-class AssignDialogData {
+class AssignDialogData : public Vexlo::Lumivar::Framework::IDataListener {
 public:
     explicit AssignDialogData(const CMDocument& document);
-    ~AssignDialogData();
+    ~AssignDialogData() override;
     AssignDialogData(const AssignDialogData&) = delete;
     AssignDialogData& operator=(const AssignDialogData&) = delete;
 
@@ -43,6 +43,8 @@ public:
 
     // What OK does to the document with the choice made.
     void apply(CMDocument& document) const;
+    // A profile chosen in the pop-up picks the choice of that profile.
+    void onSourceChanged(const Vexlo::Lumivar::Framework::IDataSource* source) override;
 };
 
 // Runs the assign dialog for the document; true when OK was pressed (the caller marks the

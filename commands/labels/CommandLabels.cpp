@@ -1,6 +1,7 @@
 #include "commands/labels/CommandLabels.h"
 
 #include "commands/shortcuts/SCKManager.h"
+#include "commands/table/CommandTable.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
@@ -21,7 +22,8 @@ UIItemResourceMap* UIItemResourceMap::instance() {
 }
 
 bool GetUIItemString(const std::string& name, std::wstring& label) {
-    label = UIItemResourceMap::instance()->strings().table().getString(name);
+    // A renamed item's old key, as older settings and layouts hold it, reads the new one's label.
+    label = UIItemResourceMap::instance()->strings().table().getString(current_command_name(name));
     const std::wstring wide = mb_to_w(name);
     return label != wide || !label.empty();
 }

@@ -36,6 +36,7 @@ UIITEM_DATA* row_by_number(unsigned int number) {
 // Old name, name now: one row a rename.
 constexpr const char* kRenamedCommands[][2] = {
     {"MenuWindow|ShowHide_Artists'_Oils", "MenuWindow|ShowHide_Studio_Oils"},
+    {"Plugins|Vorir_Ovedu", "Plugins|Bevel_Edge"},
 };
 
 UIITEM_DATA* row_by_name(const std::string& name) {

@@ -136,6 +136,18 @@ void apply(F set) {
     finish_text_settings_change(layer, true);
 }
 
+// The angle indicator beside its label, in whole degrees.
+void show_angle(double degrees, bool flag) {
+    long whole = long(std::floor(std::clamp(degrees, -1e6, 1e6) + 0.5));
+    whole = std::clamp(whole, 0L, 359L);
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%ld\xC2\xB0", whole);
+    unsigned char p[32];
+    p[0] = UInt8(std::clamp(n, 0, 31));
+    std::copy(text, text + p[0], p + 1);
+    if (g_controls.show_text) g_controls.show_text(kTextAngleCategory, p, flag);
+}
+
 }  // namespace
 
 void install_text_controls(const TextControls* c) { g_controls = c ? *c : TextControls{}; }
@@ -309,6 +321,8 @@ void show_text_choices() {
     enable(kTextCurveCenteringCategory, text_settings.curve_style != 0);
     show_bool(kTextDirectionalBlurCategory, text_settings.directional_blur);
     enable(kTextBlurDirectionCategory, text_settings.directional_blur);
+    // A new text stands upright: the label never shows bare.
+    show_angle(0, false);
 }
 
 float get_current_point_size() { return to_float(text_settings.point_size); }
@@ -348,19 +362,12 @@ void update_text_point_size(text_cruiser* layer) {
     show_fixed(kTextPointSizeCategory, text_settings.point_size, true);
 }
 
+
 void text_angle_update_proc(bool flag) {
     canvas* doc;
     text_cruiser* layer;
     if (!text_layer_active(doc, layer)) return;
-    const double degrees = double(layer->text->GetAngle()) * 180.0 / M_PI;
-    long whole = long(std::floor(std::clamp(degrees, -1e6, 1e6) + 0.5));
-    whole = std::clamp(whole, 0L, 359L);
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%ld\xC2\xB0", whole);
-    unsigned char p[32];
-    p[0] = UInt8(std::clamp(n, 0, 31));
-    std::copy(text, text + p[0], p + 1);
-    if (g_controls.show_text) g_controls.show_text(kTextAngleCategory, p, flag);
+    show_angle(double(layer->text->GetAngle()) * 180.0 / M_PI, flag);
 }
 
 namespace {

@@ -79,11 +79,16 @@ std::wstring ComboBox::getSelectedLabel() {
 
 void ComboBox::notifySelectionChanged(short index) {
     IDataSource* source = getDataSource();
+    // The item shown picked again is still a pick: its listeners are told, as of a change (a
+    // pick may choose more than the value, such as the option the list belongs to).
     if (auto* number = dynamic_cast<DataSource<short>*>(source)) {
+        if (number->getValue() == index) number->notify();
         *number = index;
     } else if (auto* text = dynamic_cast<DataSource<std::wstring>*>(source)) {
-        *text = index >= 0 && size_t(index) < mItems.size() ? mItems[size_t(index)]
-                                                            : std::wstring();
+        const std::wstring picked =
+            index >= 0 && size_t(index) < mItems.size() ? mItems[size_t(index)] : std::wstring();
+        if (text->getValue() == picked) text->notify();
+        *text = picked;
     }
 }
 

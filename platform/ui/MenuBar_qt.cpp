@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -22,8 +24,26 @@ QString KeyText(MenuRef menu, MenuItemIndex item) {
     return QString::fromStdString(MenuItemShortcutText(menu, item));
 }
 
+// The screen's menus scroll when taller than the screen, with arrows at their ends, as the
+// platform's menus do, instead of spilling into further columns.
+class ScrollingMenus : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == QStyle::SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle* MenuStyle() {
+    static QPointer<QStyle> style;
+    if (!style) style = new ScrollingMenus;
+    return style;
+}
+
 // Fills a QMenu with the menu's items as they are now; a submenu is filled when it opens.
 void Fill(QMenu* q, MenuRef menu, std::map<QAction*, long>& picks) {
+    q->setStyle(MenuStyle());
     SendMenuEvent(kEventMenuPopulate, menu);
     SendMenuEvent(kEventMenuOpening, menu);
     q->clear();
@@ -40,6 +60,7 @@ void Fill(QMenu* q, MenuRef menu, std::map<QAction*, long>& picks) {
         GetMenuItemHierarchicalMenu(menu, i, &sub);
         if (sub) {
             QMenu* s = q->addMenu(text);
+            s->setStyle(MenuStyle());
             s->setEnabled(MenuItemChoosable(menu, i));
             QObject::connect(s, &QMenu::aboutToShow, s, [s, sub, &picks] { Fill(s, sub, picks); });
             continue;

@@ -2,7 +2,7 @@
 """Draws the built-in dynamic layers' icons for the layers palette and writes them as 'PIKT'
 resources into pictures-dynamic-layers.txt beside this script, each 14 by 14 and numbered as
 its plug-in's names list: Liquid Lens 15200, Brightness and Contrast 15230, Burn 15250, Tear
-15251, Vorir Ovedu 15252, Equalize 15270, Glass Distortion 15290, Kaleidoscope 15300, Liquid
+15251, Bevel Edge 15252, Equalize 15270, Glass Distortion 15290, Kaleidoscope 15300, Liquid
 Metal 15320, Posterize 15340 and Image Slicer 15400. Run from this folder."""
 from icon_shapes import *
 
@@ -21,7 +21,7 @@ ICONS = {
                              disc(7, 9.5, 1.8, (250, 210, 60))]),
     15251: ("tear", [poly([(2, 3), (12, 3), (12, 11), (9, 9), (7, 11.5), (5, 9), (2, 11)], PALE),
                      polyline([(2, 11), (5, 9), (7, 11.5), (9, 9), (12, 11)], 1), frame(2, 3, 12, 3.5, 1)]),
-    15252: ("vorir ovedu", [box(2, 2, 12, 12, METAL), box(2, 2, 12, 3.5, PALE), box(2, 2, 3.5, 12, PALE),
+    15252: ("bevel edge", [box(2, 2, 12, 12, METAL), box(2, 2, 12, 3.5, PALE), box(2, 2, 3.5, 12, PALE),
                             box(2, 10.5, 12, 12, INK), box(10.5, 2, 12, 12, INK)]),
     15270: ("equalize", [box(2, 8, 4, 12), box(4.5, 5, 6.5, 12), box(7, 3, 9, 12), box(9.5, 6, 11.5, 12),
                          seg(1, 12.5, 13, 12.5, 1, ACCENT)]),

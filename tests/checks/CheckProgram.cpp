@@ -1533,7 +1533,7 @@ const ProgramOption kCheckOptions[] = {
      missing_plugin_check_passed},
     {"--edge-layers-at-start", "INSTALLATION DIR",
      "open the plug-in modules of INSTALLATION/plugins, float a painted\n"
-     "document into a layer and make Burn, Tear and Vorir Ovedu layers\n"
+     "document into a layer and make Burn, Tear and Bevel Edge layers\n"
      "from Layers > Dynamic Plugins, drag the bevel's highlight, save it\n"
      "as the default, cancel and keep its options, undo and redo; the\n"
      "screen grabs go to DIR; say what was seen, quit\n",
@@ -1606,7 +1606,7 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues v) { start_mixer_check(v[0]); },
      mixer_check_passed},
     {"--layers-panel-at-start", "DIR",
-     "make a document with two layers, pick Window > Layers Panel and find the\n"
+     "make a document with two layers, run the Layers Panel command and find the\n"
      "Layers panel; click a layer's thumbnail and another's badge, paint a\n"
      "stroke and see the thumbnail follow a second later; pick Window > Library\n"
      "Panels > Show Papers and see the paper previews; the screen grabs go to\n"

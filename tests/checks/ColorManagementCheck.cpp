@@ -61,6 +61,7 @@ struct InDialog {
     std::vector<std::string> popUps;     // each pop-up's selected item
     std::vector<std::string> cmykNames;  // what the CMYK pop-up lists
     std::string box;      // the title of the check box or radio button clicked instead of an intent
+    bool clickBox = true;  // false: the box is left to the pop-up's pick
     std::string listing;  // then the pop-up listing this item is clicked (the answerer picks)
     bool clicked = false;
 };
@@ -119,7 +120,8 @@ bool dialog_step() {
                 Fw::DataSourceRegistry::instance()->find(cm_names::kCMYKList)))
             for (const std::wstring& n : names->getValue()) d.cmykNames.push_back(w_to_utf8(n));
         if (!d.box.empty()) {
-            if (ControlRef box = titled_control(w, d.box)) check_click(check_control_centre(box));
+            if (ControlRef box = titled_control(w, d.box); box && d.clickBox)
+                check_click(check_control_centre(box));
         } else if (intents) {
             check_click(check_control_centre(intents));
         }
@@ -172,11 +174,12 @@ void open_proofing(const std::string& grab) {
     RepeatFromWindowSystem(dialog_step, 40);
 }
 
-// Assigns the warm-paper profile from the menu bar: the profile option, the profile picked from
-// its pop-up, OK.
+// Assigns the warm-paper profile from the menu bar: the profile picked from its pop-up, which
+// picks its option too, OK.
 void open_assign(const std::string& grab) {
     gDialog = InDialog{};
     gDialog.box = "Profile:";
+    gDialog.clickBox = false;
     gDialog.listing = "Check Warm Paper";
     gDialog.grab = grab;
     if (!check_pick_menu(gProgress.answers, "Canvas",

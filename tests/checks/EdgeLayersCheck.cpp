@@ -45,11 +45,11 @@ const char* const kSaid[kStepCount] = {
     "Tear picked: its dialog, OK",
     "Select > All",
     "Select > Float floated the paper into a layer",
-    "Vorir Ovedu picked: its dialog with the sphere, a drag of the highlight, Save as Default, OK",
+    "Bevel Edge picked: its dialog with the sphere, a drag of the highlight, Save as Default, OK",
     "Layers > Options on the bevel, a brightness drag, Cancel",
     "Layers > Options on the bevel, a brightness drag, OK",
-    "Edit > Undo Vorir Ovedu",
-    "Edit > Redo Vorir Ovedu",
+    "Edit > Undo Bevel Edge",
+    "Edit > Redo Bevel Edge",
     "Select > All",
     "Select > Float floated the paper into a layer",
     "Tear picked and its dialog cancelled",
@@ -241,10 +241,10 @@ void drive(EventLoopTimerRef, void*) {
                 return;
             }
             if (c.plan == Plan::Bevel) {
-                need(s.size() == 14, "the Vorir Ovedu dialog has not 14 sliders");
+                need(s.size() == 14, "the Bevel Edge dialog has not 14 sliders");
                 if (s.size() != 14) return;
                 const int opened = whole(s[kDirectionSlider]);
-                check_say("the Vorir Ovedu dialog opened with light direction " + std::to_string(opened) + " and height " +
+                check_say("the Bevel Edge dialog opened with light direction " + std::to_string(opened) + " and height " +
                           std::to_string(whole(s[kHeightSlider])));
                 c.before_drag = layer_grid(l);
                 // From the sphere's centre to a point up and to the right of it (down and to the
@@ -425,7 +425,7 @@ void run(canvas* doc, int step) {
             break;
         case kBevel:
             start_plan(Plan::Bevel);
-            pick("Layers", {"Dynamic Plugins", "Vorir Ovedu"});
+            pick("Layers", {"Dynamic Plugins", "Bevel Edge"});
             break;
         case kCancel:
         case kKeep: {
@@ -437,8 +437,8 @@ void run(canvas* doc, int step) {
             pick("Layers", {"Options"});
             break;
         }
-        case kUndo: pick("Edit", {"Undo Vorir Ovedu"}); break;
-        case kRedo: pick("Edit", {"Redo Vorir Ovedu"}); break;
+        case kUndo: pick("Edit", {"Undo Bevel Edge"}); break;
+        case kRedo: pick("Edit", {"Redo Bevel Edge"}); break;
         default: break;
     }
 }
@@ -483,7 +483,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(layers.size() == want, std::to_string(layers.size()) + " edge layers, not " + std::to_string(want));
             const std::vector<UInt8> r = record_of(l);
             need(r.size() == 116, "the record with its edge's seed is not 116 bytes");
-            static const char* const kNames[] = {"", "Burn", "Tear", "Vorir Ovedu"};
+            static const char* const kNames[] = {"", "Burn", "Tear", "Bevel Edge"};
             check_say(std::string("OK kept the ") + kNames[want] + " layer; its record's kind bytes are " + kind_bytes(r) + " and its margin word " +
                       std::to_string(be32(r, 28)));
             need(r.size() == 116 && r[4] == want && r[5] == 0 && r[8] == 1,
@@ -535,7 +535,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             gCheck->record_after = record_of(l);
             gCheck->pixels_after = layer_grid(l);
             need(gCheck->record_after != gCheck->record_before, "OK did not keep the new brightness");
-            need(check_undo_item().find("Vorir Ovedu") != std::string::npos, "no undo step: " + check_undo_item());
+            need(check_undo_item().find("Bevel Edge") != std::string::npos, "no undo step: " + check_undo_item());
             check_say("OK kept the brightness " + std::to_string(be32(gCheck->record_after, 48)) + " with the undo step " +
                       check_undo_item());
             break;

@@ -1,6 +1,6 @@
-// The check of the Burn, Tear and Vorir Ovedu layers in the running program: over a document
+// The check of the Burn, Tear and Bevel Edge layers in the running program: over a document
 // floated whole into a layer, each kind is picked from Layers > Dynamic Plugins and its options
-// dialog shows (grabbed, the Vorir Ovedu one with its lighting sphere); a drag injected on the
+// dialog shows (grabbed, the Bevel Edge one with its lighting sphere); a drag injected on the
 // sphere relights the bevel behind the dialog and its light is saved as the kind's default; OK
 // keeps each layer with its 112-byte record; Layers > Options with a brightness drag then Cancel
 // gives back the record and the pixels; the same with OK makes an undo step that Edit > Undo and

@@ -990,6 +990,20 @@ void run_check() {
                       !grey_at("closed-again", short(r.left + 200), mid);
     say(std::string("a press outside ") + (shut ? "closes the drawer again." : "does not close it."));
     if (!shut) fail("a press outside did not close the drawer");
+
+    // The whole closed strip is the handle: a click on it above its buttons opens the drawer.
+    InjectMouse(kEventMouseDown, short(r.left + 20), mid);
+    InjectMouse(kEventMouseUp, short(r.left + 20), mid);
+    run_ticks(20);
+    r = content_of(window);
+    const bool strip = drawer->isOpen() && r.right - r.left == drawer->getOpenWidth() &&
+                       grey_at("strip-click", short(r.left + 300), mid);
+    say(std::string("a click on the closed strip away from its toggle ") +
+        (strip ? "opens the drawer." : "does not open it."));
+    if (!strip) fail("a click on the closed strip did not open the drawer");
+    InjectMouse(kEventMouseDown, outside, below);
+    InjectMouse(kEventMouseUp, outside, below);
+    run_ticks(20);
     finish();
 }
 

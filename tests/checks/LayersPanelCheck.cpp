@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/hosts/AppliedTexturePreviews.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
 #include "core/KVCharacters.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -32,7 +34,7 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Layers > New Layer made a layer",
     "Layers > New Layer made a second layer",
-    "Window > Layers Panel showed the Layers panel",
+    "the Layers Panel command showed the Layers panel",
     "a click on the first layer's thumbnail selected it",
     "a click on the second layer's badge hid it",
     "a stroke was painted on the selected layer",
@@ -116,7 +118,9 @@ void run(canvas* doc, int step) {
         case kNew: pick("File", {"New..."}); break;
         case kFirstLayer:
         case kSecondLayer: pick("Layers", {"New Layer"}); break;
-        case kShow: pick("Window", {"Layers Panel"}); break;
+        // The Window menu lists the layers palette once, as Show/Hide Layers; the framework
+        // panel's command is run by its name.
+        case kShow: execute_command("MenuWindow|Layers_Panel", CMDParams(0, 0, true)); break;
         case kSelect: {
             // The keys in panel order: the canvas, then the layers as the document lists them.
             gSeen.keys.clear();

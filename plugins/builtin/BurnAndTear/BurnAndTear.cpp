@@ -1,4 +1,4 @@
-// The Burn, Tear and Vorir Ovedu plug-in: one module registering three dynamic layers made from
+// The Burn, Tear and Bevel Edge plug-in: one module registering three dynamic layers made from
 // the current layer (or the floated selection), each rendered from a 112-byte record and an edge
 // seed the layer keeps, edited in its options dialog with undo through the plug-in's own data, and
 // seeded from defaults the host keeps by the kind's identifier.

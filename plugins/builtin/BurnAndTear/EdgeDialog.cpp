@@ -1,6 +1,6 @@
 // The edge layers' options dialog: one table per kind says which item edits which field of the
 // working record, how, with which range and label, and which preview it updates. With the
-// preview on every change renders the layer again; Vorir Ovedu adds the bevel's profile and the
+// preview on every change renders the layer again; Bevel Edge adds the bevel's profile and the
 // lighting sphere, whose dragged highlight sets the light.
 #include <algorithm>
 #include <cmath>

@@ -352,8 +352,8 @@ struct renderer {
     std::vector<uint32_t> pix;
     std::vector<float> z;  // Burn and Tear: a depth per pixel
     std::vector<uint8_t> vmap;
-    std::vector<float> vz;  // Vorir Ovedu: a value per corner
-    std::vector<outline_point> points;  // Vorir Ovedu: the outlines' points
+    std::vector<float> vz;  // Bevel Edge: a value per corner
+    std::vector<outline_point> points;  // Bevel Edge: the outlines' points
     std::vector<float> smooth;
     std::vector<float> edger;
     std::vector<int> edger_first, edger_last, columns;
@@ -573,7 +573,7 @@ struct renderer {
         return lambda;
     }
 
-    // ---- Vorir Ovedu --------------------------------------------------------------------------
+    // ---- Bevel Edge --------------------------------------------------------------------------
 
     // The outline point of a corner reached heading d: partly transparent edge pixels move it
     // inwards and convex corners are rounded. Its distances are lowered later, all at once.

@@ -1,7 +1,7 @@
 // The edge layers' render: the derived sizes of a record, the outline map of the shape (the
 // boundary between pixels that are not fully transparent and those that are) and its walk, the
 // rough stamped band of Burn and Tear with their blends, and the distance, rim-and-cliff profile,
-// smoothing and lighting of Vorir Ovedu. The layer is reached through edge_io, which the plug-in
+// smoothing and lighting of Bevel Edge. The layer is reached through edge_io, which the plug-in
 // fills from the host's suites and the tests from plain arrays. Main thread only: one render at
 // a time.
 #pragma once
@@ -59,7 +59,7 @@ struct edge_params {
     float edgerCore = 1, invEdgerRadius = 1, minimumRadius = 0;
     int edgerRadius = 0, edgerSpan = 1;
     int pRows = 0, pCols = 0, vRows = 0, vCols = 0, patternRows = 2, patternCols = 2;
-    // Vorir Ovedu.
+    // Bevel Edge.
     float overhangD = 0, coneRadius = 1, lightX = 0, lightY = 0, lightZ = 1, scatter10 = 0, shine = 0;
     float cliffR1 = 0, cliffR2 = 0, cliffR3 = 0, rimR0 = 0, rimR2 = 0, reflection = 0;
 };

@@ -1,4 +1,4 @@
-// What the Burn, Tear and Vorir Ovedu plug-in's parts share inside its module: the layer a
+// What the Burn, Tear and Bevel Edge plug-in's parts share inside its module: the layer a
 // record belongs to, its render through the host's suites, the defaults, and the options dialog
 // with its two previews.
 #pragma once

@@ -92,7 +92,7 @@ const unsigned char* kind_identifier(int kind) {
 }
 
 const char* kind_name_key(int kind) {
-    return kind == kBurn ? "Plugins|Burn" : kind == kTear ? "Plugins|Tear" : kind == kBevel ? "Plugins|Vorir_Ovedu" : nullptr;
+    return kind == kBurn ? "Plugins|Burn" : kind == kTear ? "Plugins|Tear" : kind == kBevel ? "Plugins|Bevel_Edge" : nullptr;
 }
 
 short kind_dialog_id(int kind) { return kind == kBurn ? 15251 : kind == kTear ? 15252 : kind == kBevel ? 15255 : 0; }

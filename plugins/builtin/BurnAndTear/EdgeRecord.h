@@ -1,4 +1,4 @@
-// The 112-byte parameter record of the Burn, Tear and Vorir Ovedu layers, with the seed of the
+// The 112-byte parameter record of the Burn, Tear and Bevel Edge layers, with the seed of the
 // rough edge stored after it: its fields, the defaults of each kind, the one routine that turns it
 // between the working (native) order and the stored order the layer keeps, and the restoring of
 // saved defaults. Compiled into the plug-in's module and into the tests that drive it.

@@ -1,4 +1,4 @@
-// The Vorir Ovedu dialog's lighting preview: a shaded sphere from a 65 x 65 map of lighting
+// The Bevel Edge dialog's lighting preview: a shaded sphere from a 65 x 65 map of lighting
 // values sampled in 12-bit fixed point, the marker where the light's highlight falls, the light
 // that a dragged highlight asks for, and the whole-degree angles the light's sliders take.
 #pragma once

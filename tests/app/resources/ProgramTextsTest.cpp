@@ -25,6 +25,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/DialogTemplates.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/SourceTree.h"
@@ -259,6 +260,40 @@ TEST_F(ProgramTexts, EveryAlertAndDialogTheProgramOpensHasItsTemplateAndItems) {
                     << height;
             }
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The labels of these dialogs show whole: every radio button's and check box's title beside its
+// mark, and every one-line static text, within its item's width in the system font.
+TEST_F(ProgramTexts, TheFrameStackAndMovieDialogsShowEveryLabelWhole) {
+    struct Shown {
+        const char* name;
+        short dialog;
+    };
+    const Shown dialogs[] = {{"New Frame Stack", 169}, {"Open Frame Stack", 170}, {"Movie Options", 182}};
+    for (const Shown& s : dialogs) {
+        SCOPED_TRACE(s.name);
+        Handle h = GetResource(kDialog, s.dialog);
+        ASSERT_NE(h, nullptr);
+        DialogTemplate d;
+        ASSERT_TRUE(ParseDialogTemplate(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), d));
+        Handle list = GetResource(FOUR_CHAR_CODE("DITL"), d.itemsID);
+        ASSERT_NE(list, nullptr);
+        std::vector<DialogItemTemplate> items;
+        ASSERT_TRUE(ParseItemList(reinterpret_cast<const UInt8*>(*list), size_t(GetHandleSize(list)), items));
+        for (const DialogItemTemplate& item : items) {
+            const short kind = short(item.type & ~itemDisable);
+            const bool toggle = kind == ctrlItem + chkCtrl || kind == ctrlItem + radCtrl;
+            const bool label = kind == statText && item.bounds.bottom - item.bounds.top <= 20;
+            if (!toggle && !label) continue;
+            // The mark and its gap take 22 pixels before a toggle's title.
+            const int needed = ThemeFontTextWidth(kThemeSystemFont, item.text) + (toggle ? 22 : 0);
+            EXPECT_LE(needed, item.bounds.right - item.bounds.left) << "\"" << item.text << "\"";
+        }
+    }
 }
 
 }  // namespace

@@ -317,6 +317,28 @@ TEST_F(Settings, AssigningOffersTheDocumentsOwnProfileAndNeverRemembersIt) {
     }
 }
 
+// Choosing a profile in the pop-up picks its option: OK then assigns it, whatever option was on.
+TEST_F(Settings, AProfileChosenInThePopUpPicksItsOption) {
+    CMDocument document;
+    std::wstring picked;
+    {
+        AssignDialogData record(document);
+        ASSERT_EQ(record.choice.getValue(), L"NoProfile");
+        picked = record.selected.getValue() == L"Wide RGB" ? L"sRGB IEC61966-2.1" : L"Wide RGB";
+        record.selected = picked;
+        EXPECT_EQ(record.choice.getValue(), L"SelectedProfile");
+        record.apply(document);
+    }
+    EXPECT_FALSE(document.doNotColorManage());
+    EXPECT_EQ(document.getCurrentProfile().getName(), picked);
+    // The profile shown picked again (the pop-up tells of the pick) picks its option too.
+    document.doNotColorManage(true);
+    AssignDialogData again(document);
+    ASSERT_EQ(again.choice.getValue(), L"NoProfile");
+    again.selected.notify();
+    EXPECT_EQ(again.choice.getValue(), L"SelectedProfile");
+}
+
 // Each question answers the choice the row gives it and records that it was asked.
 short gAnswer = 0;
 std::string gAsked;

@@ -97,6 +97,12 @@ TEST_F(AuthoredFiles, EveryItemHasALabel) {
     std::wstring label;
     GetUIItemString("MenuEdit|Undo", label);
     EXPECT_EQ(label, L"Undo");
+    // The bevel edge layer goes by a name a painter reads; settings and layouts holding its old
+    // key read the same label.
+    for (const char* key : {"Plugins|Bevel_Edge", "Plugins|Vorir_Ovedu"}) {
+        GetUIItemString(key, label);
+        EXPECT_EQ(label, L"Bevel Edge") << key;
+    }
     ClearUIItemStrings();
 }
 
@@ -179,6 +185,16 @@ const BarData* bar_at(const std::vector<std::string>& path) {
         bar = next;
     }
     return bar;
+}
+
+// The Window menu shows and hides the layers through one item, the Show/Hide Layers toggle.
+TEST_F(AuthoredFiles, TheWindowMenuListsTheLayersOnce) {
+    const BarData* window = CSCKManager::GetBar("WindowMenu");
+    ASSERT_NE(window, nullptr);
+    int layers = 0;
+    for (const std::string& name : window->items)
+        layers += name == "MenuWindow|ShowHide_Layers" || name == "MenuWindow|Layers_Panel" ? 1 : 0;
+    EXPECT_EQ(layers, 1);
 }
 
 // What the README and the guide say a submenu holds ("Effects > Focus holds Soften, Sharpen and

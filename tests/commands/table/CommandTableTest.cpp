@@ -201,6 +201,7 @@ TEST(CommandTableShape, LookupsByNumberAndName) {
     EXPECT_EQ(get_handler("MenuWindow|ShowHide_Artists'_Oils"), CMDToggleDigitalOil);
     EXPECT_EQ(current_command_name("MenuWindow|ShowHide_Artists'_Oils"), oils);
     EXPECT_EQ(current_command_name("MenuFile|Quit"), "MenuFile|Quit");
+    EXPECT_EQ(current_command_name("Plugins|Vorir_Ovedu"), "Plugins|Bevel_Edge");
 }
 
 TEST_F(CommandTable, RunningByNumberAsksTheToolAndRunsTheFirstRow) {

@@ -644,6 +644,21 @@ TEST_F(TextScripts, TheChoicesShownFillEverySlidersField) {
     install_text_controls(nullptr);
 }
 
+// Before any text is current the angle beside its label reads a new text's, upright: the label
+// never stands bare.
+TEST_F(TextScripts, TheAngleLabelShowsANewTextsAngleBeforeAnyText) {
+    static std::string angle;
+    angle = "unset";
+    TextControls c;
+    c.show_text = [](short category, const unsigned char* text, bool) {
+        if (category == kTextAngleCategory) angle.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+    };
+    install_text_controls(&c);
+    show_text_choices();
+    EXPECT_EQ(angle, "0\xC2\xB0");
+    install_text_controls(nullptr);
+}
+
 // The shadow's offset and colour are settings a new text takes; with a text current each is one
 // undo step whose undo leaves the stored place where the shadow shows; while the controls edit
 // the shadow the main colour is the shadow's, and the text keeps its own.

@@ -250,3 +250,25 @@ TEST_F(MacDrawers, TheApplicationGoingBehindHidesTheDrawerAndComingBackShowsIt) 
     ReleaseEvent(e);
     EXPECT_FALSE(d->isOpen());
 }
+
+// The closed drawer's whole strip is its handle: a click on it, off its buttons, opens the
+// drawer through its source, and so does a pull out past its edge.
+TEST_F(MacDrawers, AClickOrAPullAnywhereOnTheClosedStripOpensIt) {
+    DataSource<bool> open("drawer-test-open", false, false);
+    Mac::Drawer* d = Load(bound_ + "closed-width=\"51\" animation-time=\"100\"");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(Content(d->getWindowRef()).right, 51);
+    Click(::Point{300, 20});
+    Pump();
+    EXPECT_TRUE(open.getValue());
+    open.setValue(false);
+    Delay(10, nullptr);
+    Pump();
+    ASSERT_FALSE(d->isOpen());
+    Click(::Point{160, 10}, {::Point{162, 30}, ::Point{165, 80}});
+    Pump();
+    EXPECT_TRUE(open.getValue());
+    open.setValue(false);
+    Delay(10, nullptr);
+    Pump();
+}

@@ -411,6 +411,16 @@ TEST_F(EditsSlidersCombos, CombosListTheirItemsAndStoreThePick) {
         Pump();
     }
     EXPECT_EQ(paper_.getValue(), L"Smooth");
+    // The item shown picked again is a pick its listeners hear of, though the value stays.
+    struct Told : Vexlo::Lumivar::Framework::IDataListener {
+        int times = 0;
+        void onSourceChanged(const Vexlo::Lumivar::Framework::IDataSource*) override { ++times; }
+    } told;
+    paper_.registerForChangeNotifications(&told, false);
+    paper->notifySelectionChanged(paper->getSelectedItem());
+    EXPECT_EQ(told.times, 1);
+    EXPECT_EQ(paper_.getValue(), L"Smooth");
+    paper_.unregisterForChangeNotifications(&told);
     // A new list rebuilds the menu and shows the stored text in it again.
     papers_ = std::vector<std::wstring>{L"Smooth", L"Laid"};
     EXPECT_EQ(CountMenuItems(GetControlPopupMenuHandle(paper->getControlRef())), 2);

@@ -1,4 +1,10 @@
 // The menu bar on the screen window under the offscreen platform.
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QTimer>
+#include <string>
+
 #include "platform/events/EventTestSupport.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/testing/Answerer.h"
@@ -44,6 +50,40 @@ TEST(MenuBarOnScreen, AClickOnATitleShownInTheStripPicksFromItsMenu) {
     TestResetEvents();
     Rect after{};
     EXPECT_FALSE(GetMenuTitleBounds(file, &after));  // gone with the list
+}
+
+// A menu taller than the screen scrolls, in one column within the screen's height, as the
+// platform's menus do.
+TEST(MenuBarOnScreen, AMenuTallerThanTheScreenScrollsInOneColumn) {
+    ASSERT_TRUE(StartTestApplication());
+    WMResetForTests();
+    TestResetEvents();
+    InitWindows();
+    std::string items;
+    for (int i = 1; i <= 90; ++i) items += (i > 1 ? ";Item " : "Item ") + std::to_string(i);
+    MenuRef tall = InsertSampleMenu(130, "Window", items.c_str());
+    InitMenus();
+    DrawMenuBar();
+    Rect title{};
+    ASSERT_TRUE(GetMenuTitleBounds(tall, &title));
+    static int scrolls = -1, height = 0, width = 0;
+    scrolls = -1;
+    QTimer::singleShot(200, [] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            scrolls = shown->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, shown);
+            height = shown->height();
+            width = shown->width();
+            shown->close();
+        }
+    });
+    MenuSelect(Point{short((title.top + title.bottom) / 2), short(title.left + 4)});
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_LE(height, 768);
+    EXPECT_LT(width, 400) << "the items spilled into further columns";
+    ClearMenuBar();
+    WMResetForTests();
+    PlatformEndApplication();
+    TestResetEvents();
 }
 
 }  // namespace
