@@ -23,6 +23,7 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/EventTestSupport.h"
+#include "platform/testing/MenuTesting.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -122,19 +123,7 @@ TEST_F(CustomPaletteTest, TheMenuListsThePalettesBelowASeparator) {
     install_interface_state_services(&services);
     const short kept_first = first_cust_pal_menu_id;
     first_cust_pal_menu_id = short(CountMenuItems(menu) + 2);
-    auto items = [] {
-        std::vector<std::string> out;
-        for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
-            MenuItemAttributes a = 0;
-            GetMenuItemAttributes(menu, i, &a);
-            Str255 t{0};
-            GetMenuItemText(menu, i, t);
-            out.push_back((a & kMenuItemAttrSeparator)
-                              ? "-"
-                              : std::string(reinterpret_cast<char*>(t + 1), t[0]));
-        }
-        return out;
-    };
+    auto items = [] { return menu_item_texts(menu); };
     CustomPalettes::RebuildCustomPalettesMenu();
     EXPECT_EQ(items(), (std::vector<std::string>{"Add Command", "Organizer"}));
     make("Inks");
