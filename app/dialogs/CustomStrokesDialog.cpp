@@ -163,8 +163,6 @@ bool custom_strokes_dialog() {
                     SetPortDialogPort(d);
                     Point p = g_press;
                     if (pt_in_slider(p, s)) track_slider(s, &p);
-                    show_readout(d, s);
-                    QDFlushPortBuffer(GetDialogPort(d), nullptr);
                     break;
                 }
                 for (const Switch& s : kSwitches)

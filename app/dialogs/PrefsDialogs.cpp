@@ -836,17 +836,16 @@ short set_scaling(BTST_resource* r) {
             if (popup_respond(&page_popup) && page_item != kBrushTrackingPage) result = page_item;
         } else if (hit == kPad || (hit >= kFirstTrackingSlider && hit < kFirstTrackingSlider + 4)) {
             SetPortDialogPort(d);
-            Point p{0, 0};
-            GetMouse(&p);
+            Point press = g_tracking_press.where;
+            GlobalToLocal(&press);
             if (hit == kPad) {
-                Point press = g_tracking_press.where;
-                GlobalToLocal(&press);
                 tracking_test_stroke(d, press, UInt32(g_tracking_press.when));
-            } else if (slider* s = g_tracking_sliders[hit - kFirstTrackingSlider]; s && pt_in_slider(p, s)) {
-                track_slider(s, &p);
+                // What the stroke moved reaches the screen now, not at the next update.
+                QDFlushPortBuffer(GetDialogPort(d), nullptr);
+            } else if (slider* s = g_tracking_sliders[hit - kFirstTrackingSlider];
+                       s && pt_in_slider(press, s)) {
+                track_slider(s, &press);
             }
-            // What the stroke or the drag moved reaches the screen now, not at the next update.
-            QDFlushPortBuffer(GetDialogPort(d), nullptr);
         }
     }
     dispose_tracking_sliders();

@@ -56,6 +56,7 @@
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/open/FileOpener.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
@@ -592,6 +593,15 @@ void install_document_window_services() {
 
     DocumentCreationServices c{};
     c.stop_alert = [](short n) { return stop_alert(n); };
+    // New windows open clear of the property bar, the toolbox and the palettes docked at the
+    // right.
+    c.palette_bounds = [](short n, Rect* bounds) {
+        const palette* p = CPaletteMgr::GetAt(n);
+        if (!p || !p->window || !IsWindowVisible(p->window) || !bounds) return false;
+        GetWindowBounds(p->window, kWindowStructureRgn, bounds);
+        return true;
+    };
+    c.last_palette = [] { return short(std::min<long>(CPaletteMgr::GetCount() - 1, 32767)); };
     c.current_paper = current_paper_copy;
     c.current_document_changed = [](canvas* doc) {
         follow_document_paper(doc);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr long kFixedOne = 0x10000;
 constexpr unsigned long kLockFlag = 0x40000;
+constexpr short kGridVerticalColourCategory = 384, kGridHorizontalColourCategory = 385;
 
 struct Call {
     const palette_obj* object;
@@ -325,8 +326,9 @@ bool run_single(short number, const Call& c) {
         case 704:
             call_operation("set_horizontal_grid_color", 0x8080FFul);
             call_operation("set_vertical_grid_color", 0x8000FFul);
-            call_operation("update_void_dispatcher", short(351), false);
-            call_operation("update_void_dispatcher", short(352), false);
+            // The page's two colour boxes.
+            call_operation("update_void_dispatcher", short(kGridVerticalColourCategory), false);
+            call_operation("update_void_dispatcher", short(kGridHorizontalColourCategory), false);
             global_grid_definition.show_vertical = 1;
             global_grid_definition.show_horizontal = 1;
             call_operation("update_bool_dispatcher", short(349), true, false);

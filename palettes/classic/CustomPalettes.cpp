@@ -356,8 +356,10 @@ void RebuildCustomPalettesMenu() {
     if (!menu || first_cust_pal_menu_id < 2) return;
     for (long item = CountMenuItems(menu); item >= first_cust_pal_menu_id - 1; --item)
         DeleteMenuItem(menu, MenuItemIndex(item));
+    if (Palettes().empty()) return;
+    // A separator, not an item named "(-": only AppendMenu reads its text's marks.
     const unsigned char separator[3] = {2, '(', '-'};
-    AppendMenuItemText(menu, separator);
+    AppendMenu(menu, separator);
     ItemData* data = CSCKManager::GetItem("MenuWindow|ToggleCustomPalette");
     for (score_card_object* s : Palettes()) {
         const unsigned char blank[2] = {1, ' '};

@@ -139,9 +139,16 @@ void draw_arrow(const slider* s, short x0, short step) {
     }
 }
 
+// What a drag or an arrow step drew reaches the screen while the button is held, whether or not
+// the slider has a change procedure that draws more.
+void show_drawn(const slider* s) {
+    if (s->window) QDFlushPortBuffer(GetWindowPort(s->window), nullptr);
+}
+
 void step_arrow(slider* s, bool left) {
     track_slider_increment(s, left);
     if (s->action_proc) s->action_proc();
+    show_drawn(s);
 }
 
 }  // namespace
@@ -488,6 +495,7 @@ short track_slider(slider* s, Point* where) {
             TrackMouseLocation(nullptr, &p, &r);
             if (r == kMouseTrackingUserCancelled) break;
             update_slider(s, short(std::clamp<int>(position(p), 0, s->track_length)));
+            show_drawn(s);
             SetPortWindowPort(s->window);
             if (r == kMouseTrackingMouseUp) break;
         }
@@ -500,6 +508,7 @@ short track_slider(slider* s, Point* where) {
         InitCursor();
         where->h = short(where->h - s->bar_rect.left);
         update_slider(s, short(std::clamp<int>(where->h, 0, s->track_length)));
+        show_drawn(s);
         follow([&](Point p) { return p.h - s->bar_rect.left; });
     } else if (PtInRect(*where, &s->frame_rect)) {
         if (where->h < s->bar_rect.left - 1)

@@ -49,6 +49,8 @@ void CListBuddy::Configure(short settingsId, short mode, unsigned long selected,
     ApplyMode(mode);
     selected_ = selected;
     first_row_ = firstRow;
+    // A panel made as the palettes are read shows the mode it was left in.
+    ReadSettings();
 }
 
 void CListBuddy::SetLayout(short mode, unsigned long columns, unsigned long cellSize) {
@@ -236,8 +238,12 @@ bool CListBuddy::ChangeMode(short mode) {
 
 void CListBuddy::ReadSettings() {
     short mode = GetDefaultMode();
-    if (!gStore.read || !gStore.read(settings_id_, &mode)) mode = GetDefaultMode();
-    if (!ChangeMode(mode) && mode != mode_) ApplyMode(GetDefaultMode());
+    if (!gStore.read || !gStore.read(settings_id_, &mode) || (mode != 1 && mode != 2))
+        mode = GetDefaultMode();
+    // What was read is what the store holds: nothing to write back.
+    if (mode == mode_) return;
+    ApplyMode(mode);
+    first_row_ = CentringRow();
 }
 
 void CListBuddy::WriteSettings() {

@@ -78,7 +78,8 @@ public:
     bool TornOff() const { return torn_off_; }
 
 protected:
-    // What the subclass constructors set.
+    // What the subclass constructors set; the mode kept under the settings id (read through the
+    // installed store) then replaces mode.
     void Configure(short settingsId, short mode, unsigned long selected, unsigned long firstRow);
     // A mode of the subclass's own: its columns and cell size.
     void SetLayout(short mode, unsigned long columns, unsigned long cellSize);

@@ -442,7 +442,12 @@ short TETextBoxHeight(const void* text, long length, short width, short font, sh
 
 void TETextBox(const void* text, long length, const Rect* box, short just) {
     GrafPtr port = CurrentPort();
-    if (!port || !box || !text || length <= 0) return;
+    if (!port || !box) return;
+    // No text is drawn as an erased box: a text set empty leaves nothing of the one before.
+    if (!text || length <= 0) {
+        EraseRect(box);
+        return;
+    }
     TERec probe;
     probe.txFont = port->txFont;
     probe.txSize = port->txSize;

@@ -203,7 +203,7 @@ AIErr zvtNewFloater(void*, void** out_layer, const char* name, int32_t flags, in
     }
     done_with_undo();
     doc->changed = true;
-    call_operation("set_tool", short(2));
+    // The new layer is the current one; the tool stays the painter's.
     deselect_all_floating_selections(doc);
     set_floating_picture(doc, l);
     inval_back(doc, l, nullptr, true, true);

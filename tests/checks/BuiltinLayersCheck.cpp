@@ -197,12 +197,14 @@ void type_digits(const char* digits) {
 }
 
 // Drags a slider's thumb right by 60 pixels, injected.
-void drag_slider(DialogRef d, slider* s) {
+// A drag of the slider's indicator by 60 pixels with the button still held; where it is to be
+// released.
+Point hold_slider_drag(DialogRef d, slider* s) {
     const Rect& i = s->indicator_rect;
     const Point from = dialog_global(d, short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
     InjectMouse(kEventMouseDown, from.h, from.v);
     for (int k = 1; k <= 6; ++k) InjectMouse(kEventMouseDragged, short(from.h + 10 * k), from.v);
-    InjectMouse(kEventMouseUp, short(from.h + 60), from.v);
+    return Point{from.v, short(from.h + 60)};
 }
 
 DialogRef front_dialog() {
@@ -317,8 +319,10 @@ void drive(EventLoopTimerRef, void*) {
                 } else {
                     const std::vector<slider*> s = dialog_sliders(d);
                     need(s.size() == 3, "the glass dialog has not three sliders");
-                    if (!s.empty()) drag_slider(d, s.front());
-                    check_say("a drag of the scale slider by 60 pixels was injected");
+                    // The button stays down: the preview must change before it is released.
+                    if (!s.empty()) c.released_at = hold_slider_drag(d, s.front());
+                    check_say(
+                        "a drag of the scale slider by 60 pixels was injected, the button held");
                 }
                 ++c.stage;
                 c.fires = 0;
@@ -338,12 +342,8 @@ void drive(EventLoopTimerRef, void*) {
                 const std::vector<slider*> s = dialog_sliders(d);
                 need(s.size() == 2, "the dialog has not two sliders");
                 slider* brightness = s.back();
-                const Rect& i = brightness->indicator_rect;
-                const Point from = dialog_global(d, short((i.left + i.right) / 2), short((i.top + i.bottom) / 2));
                 // The button stays down: the preview must show before it is released.
-                InjectMouse(kEventMouseDown, from.h, from.v);
-                for (int k = 1; k <= 6; ++k) InjectMouse(kEventMouseDragged, short(from.h + 10 * k), from.v);
-                c.released_at = Point{from.v, short(from.h + 60)};
+                c.released_at = hold_slider_drag(d, brightness);
                 check_say(
                     "a drag of the brightness slider by 60 pixels was injected, the button held");
             } else if (c.plan == Plan::Reopen) {
@@ -395,9 +395,14 @@ void drive(EventLoopTimerRef, void*) {
                 } else {
                     grab(c.plan == Plan::Glass ? "builtin-glass-dragged" : "builtin-glass-options-dragged", &screen);
                     c.block_changed = l ? differing(c.block_before, checker_block(l, doc)) : 0;
-                    check_say("the scale drag changed " + std::to_string(c.block_changed) +
+                    check_say("with the button held the scale drag changed " +
+                              std::to_string(c.block_changed) +
                               " pixels of the glass preview over the checkerboard");
-                    need(c.block_changed > 0, "the scale drag did not change the glass preview");
+                    need(c.block_changed > 0,
+                         "the scale drag did not change the glass preview before the button was "
+                         "released");
+                    InjectMouse(kEventMouseUp, c.released_at.h, c.released_at.v);
+                    c.released_at = Point{0, 0};
                     if (d) click_item(d, c.plan == Plan::Glass ? 1 : 11);
                 }
                 ++c.stage;

@@ -102,6 +102,7 @@ popup_record map_popup;
 short local_map = 1;
 void* d_layer = nullptr;
 UInt8* d_record = nullptr;
+DialogRef d_dialog = nullptr;
 
 SInt32 scale_log(float scale) {
     const double a = std::fabs(double(in_range(glass_params{0, scale}).scale));
@@ -151,6 +152,16 @@ void draw_item(DialogRef, DialogItemIndex item) {
     if (item == kScaleItem) draw_slider(sl_rscale);
     if (item == kSamplesItem) draw_slider(sl_n_samples);
     if (item == kSoftenItem) draw_slider(sl_soften);
+}
+
+// The sliders' change procedure: every step of a drag or an arrow is previewed on the document
+// while the button is held.
+void glass_slider_moved() {
+    put_settings(d_record, current());
+    if (!d_record[kPreview]) return;
+    render_now();
+    // The document's window draws the new layer now, not once the drag is over.
+    if (d_dialog) draw_waiting_updates(d_dialog);
 }
 
 bool on_press(DialogRef, Point p) {
@@ -216,7 +227,7 @@ slider* one_slider(DialogRef d, short item, short label_space, short value_space
     apply_slider_space(&r, GetDialogWindow(d), label_space, value_space);
     char title[256];
     list_string(kResource, label, title, sizeof title);
-    return make_slider(&r, low, high, value, d, nullptr, title, report, step);
+    return make_slider(&r, low, high, value, d, glass_slider_moved, title, report, step);
 }
 
 bool glass_distortion_options(void* layer, Handle* working, bool is_new, AIErr* error) {
@@ -236,6 +247,7 @@ bool glass_distortion_options(void* layer, Handle* working, bool is_new, AIErr* 
     }
     d_layer = layer;
     d_record = record;
+    d_dialog = d;
     short label_space = 0;
     for (short item : {4, 1, 2, 3}) {
         unsigned char text[256] = {0};
@@ -277,6 +289,7 @@ bool glass_distortion_options(void* layer, Handle* working, bool is_new, AIErr* 
     dispose_slider(sl_n_samples);
     dispose_slider(sl_soften);
     sl_rscale = sl_n_samples = sl_soften = nullptr;
+    d_dialog = nullptr;
     close_dialog(d);
     suites->user->ExitModalMenuState();
     // Cancel too renders from the record it leaves, so the pixels never keep a preview that the

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "RunCommand.h"
@@ -21,6 +23,7 @@
 #include "fileio/documents/FileKinds.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
+#include "palettes/classic/PaletteModel.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
@@ -82,6 +85,45 @@ protected:
     FileCommandServices saved_;
     TestTempFolder tmp;
 };
+
+// A new document's window opens clear of the palettes the program shows: the property bar at the
+// top, the toolbox at the left and a brush-control sections palette docked at the right; a hidden
+// palette takes no room.
+TEST_F(DocumentWindowServicesTest, NewWindowsOpenClearOfThePalettesShown) {
+    struct Shown {
+        short number;
+        Rect bounds;
+        bool visible;
+    } const cases[] = {{3, Rect{22, 0, 60, 1280}, true},
+                       {1, Rect{60, 0, 700, 80}, true},
+                       {6, Rect{60, 1060, 600, 1280}, true},
+                       {7, Rect{600, 600, 1000, 1280}, false}};
+    std::vector<std::unique_ptr<palette>> made;
+    for (const Shown& c : cases) {
+        auto p = std::make_unique<palette>();
+        Rect content = c.bounds;
+        ASSERT_EQ(CreateNewWindow(kUtilityWindowClass, 0, &content, &p->window), noErr);
+        SetWindowBounds(p->window, kWindowStructureRgn, &c.bounds);
+        if (c.visible) ShowWindow(p->window);
+        CPaletteMgr::SetAt(c.number, p.get());
+        made.push_back(std::move(p));
+    }
+    Rect edit;
+    GetMaxEditWindowRect(edit);
+    EXPECT_EQ(edit.top, 60);
+    EXPECT_EQ(edit.left, 80);
+    EXPECT_EQ(edit.right, 1060);
+    canvas* doc = New();
+    ASSERT_NE(doc, nullptr);
+    Rect window;
+    GetWindowBounds(doc->edit_area->GetWindow(), kWindowStructureRgn, &window);
+    EXPECT_GE(window.left, 80);
+    EXPECT_LE(window.right, 1060);
+    EXPECT_GE(window.top, 60);
+    close_all_documents(false);
+    for (auto& p : made) DisposeWindow(p->window);
+    CPaletteMgr::RemoveAll();
+}
 
 TEST_F(DocumentWindowServicesTest, PNGAndJPEGPicturesOpenIntoTheirWindows) {
     ScreenPixels picture;

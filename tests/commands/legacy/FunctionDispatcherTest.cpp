@@ -204,7 +204,16 @@ TEST_F(Dispatcher, GridsCommandsAndPluginLayers) {
     EXPECT_EQ(global_grid_definition.show_horizontal, 1);
     Run("Toggle Show Vertical Grid");
     global_grid_definition.spacing = 7;
+    // The reset redraws the page's colour boxes, which show the grid colours.
+    install_operation(
+        "update_void_dispatcher",
+        +[](short category, bool) { log("redraw " + std::to_string(category)); });
+    g_log.clear();
     Run("Reset Perspective Grid");
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         "redraw " + std::to_string(NameToCategory("Grid Vertical Color")),
+                         "redraw " + std::to_string(NameToCategory("Grid Horizontal Color"))}));
+    g_log.clear();
     EXPECT_EQ(global_grid_definition.show_vertical, 1);
     EXPECT_EQ(global_grid_definition.show_horizontal, 1);
     EXPECT_EQ(global_grid_definition.spacing, 100);

@@ -19,10 +19,12 @@
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/surface/Distress.h"
 #include "effects/tonal/PixelEffects.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/MemoryTesting.h"
+#include "platform/testing/MenuTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 
@@ -503,6 +505,48 @@ TEST_F(ColourEffectDialogs, ASliderTakesThePressWhereItWasMade) {
     EXPECT_EQ(given.v, pressed.v);
     undo(false);
     TestResetEvents();
+}
+
+// The source pop-ups of the colour effects and of Distress list the document's masks after their
+// own sources and a separator, each under its own name, marks and all.
+TEST_F(ColourEffectDialogs, TheSourcePopUpsListTheDocumentsMasks) {
+    static std::vector<std::string> listed;
+    EffectServices e = effect_services();
+    e.popup_install_menu = [](DialogRef, short, short, short, MenuRef menu, short*) -> void* {
+        listed = menu_item_texts(menu);
+        return nullptr;  // not installed: the caller disposes of the menu
+    };
+    install_effect_services(&e);
+    const short channels = num_masks(doc);
+    for (const char* text : {"\x05"
+                             "Edges",
+                             "\x07"
+                             "(-/x;!y"}) {
+        const auto* name = reinterpret_cast<const unsigned char*>(text);
+        user_mask* m = new_user_mask(doc, doc, name);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(new_mask(doc, doc, kMaskCanvasChannel, name, m), nullptr);
+    }
+    ASSERT_EQ(num_masks(doc), channels + 2);
+    const struct Case {
+        const char* what;
+        void (*run)();
+    } cases[] = {
+        {"Adjust Colors", [] { do_hue_shift(0, true, true); }},
+        {"Adjust Dye Concentration", [] { do_adjust_dye(0); }},
+        {"Color Overlay", [] { do_color_overlay(0); }},
+        {"Distress", [] { do_distress(0); }},
+    };
+    for (const Case& c : cases) {
+        listed.clear();
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2));
+        c.run();
+        ASSERT_GE(listed.size(), 4u) << c.what;
+        EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
+                  (std::vector<std::string>{"-", "Edges", "(-/x;!y"}))
+            << c.what;
+    }
 }
 
 }  // namespace

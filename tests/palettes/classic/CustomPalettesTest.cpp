@@ -1,9 +1,8 @@
 // Custom palettes: made with and without windows, their grid of buttons, the numbered default
 // names, deletion, and the palettes file written whole and read back (and refused line by line
 // where it is damaged).
-#include "palettes/classic/CustomPalettes.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,18 +10,20 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "commands/menus/WindowMenu.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/DropDownList.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/commands/CustomPalCommands.h"
-#include "platform/events/EventTestSupport.h"
 #include "platform/core/MacMemory.h"
+#include "platform/events/EventTestSupport.h"
+#include "platform/testing/MenuTesting.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -107,6 +108,33 @@ TEST_F(CustomPaletteTest, NewPalettesTakeTheNextIndexAndANumberedOrCutName) {
     score_card_object* third = CustomPalettes::Create(Rect{0, 0, 100, 100}, 47, P("x"), 64, false);
     EXPECT_EQ(third->section_index, 49);
     EXPECT_EQ(third->owner, nullptr);
+}
+
+// Window > Custom Palette lists the palettes after its own two items, below a separator that is
+// one: no item reads "(-". Without palettes nothing follows the two.
+TEST_F(CustomPaletteTest, TheMenuListsThePalettesBelowASeparator) {
+    static MenuRef menu = nullptr;
+    menu = NewMenu(900, P("Custom Palette"));
+    AppendMenu(menu, P("Add Command"));
+    AppendMenu(menu, P("Organizer"));
+    InterfaceStateServices services = interface_state_services();
+    const InterfaceStateServices kept = services;
+    services.custom_palettes_menu = [] { return menu; };
+    install_interface_state_services(&services);
+    const short kept_first = first_cust_pal_menu_id;
+    first_cust_pal_menu_id = short(CountMenuItems(menu) + 2);
+    auto items = [] { return menu_item_texts(menu); };
+    CustomPalettes::RebuildCustomPalettesMenu();
+    EXPECT_EQ(items(), (std::vector<std::string>{"Add Command", "Organizer"}));
+    make("Inks");
+    make("Oils");
+    CustomPalettes::RebuildCustomPalettesMenu();
+    EXPECT_EQ(items(), (std::vector<std::string>{"Add Command", "Organizer", "-", "Inks", "Oils"}));
+    CustomPalettes::RebuildCustomPalettesMenu();
+    EXPECT_EQ(items().size(), 5u);
+    first_cust_pal_menu_id = kept_first;
+    install_interface_state_services(&kept);
+    DisposeMenu(menu);
 }
 
 TEST_F(CustomPaletteTest, ButtonsSitOnTheGridAndMenuCommandsGoAfterTheLast) {

@@ -217,6 +217,36 @@ TEST_F(LegacyControls, DraggingTheIndicatorMovesItByThePointerAndAPressOnTheBarJ
     EXPECT_EQ(s->readout_chars, 5);
 }
 
+// Each step of a drag reaches the screen while the button is held, whether or not the slider has
+// a change procedure that draws more.
+TEST_F(LegacyControls, ADragIsShownOnTheScreenWithOrWithoutAChangeProcedure) {
+    CGrafPtr port = GetWindowPort(window);
+    for (const slider_action_proc change :
+         {slider_action_proc(nullptr), slider_action_proc(record_step)}) {
+        SCOPED_TRACE(change ? "with a change procedure" : "without one");
+        TestResetEvents();
+        Rect r = Item(3);
+        apply_slider_space(&r, window, 60, 40);
+        s = make_slider(&r, -10 * 0x10000L, 10 * 0x10000L, &value, window, change, "Amount",
+                        f41_report_proc, 0x8000, true);
+        ASSERT_NE(s, nullptr);
+        SetEmptyRgn(port->flushed);
+        const short mid = short((s->indicator_rect.top + s->indicator_rect.bottom) / 2);
+        const Point at{mid, short(s->indicator_rect.left + 2)};
+        const Point down = Global(at);
+        FeedMouse(kEventMouseDown, down.h, down.v);
+        FeedMouse(kEventMouseDragged, short(down.h + 10), down.v);
+        FeedMouse(kEventMouseUp, short(down.h + 10), down.v);
+        EventRecord e;
+        ASSERT_TRUE(WaitNextEvent(mDownMask, &e, 0, nullptr));
+        Point where = at;
+        track_slider(s, &where);
+        EXPECT_TRUE(RectInRgn(&s->indicator_rect, port->flushed));
+        dispose_slider(s);
+        s = nullptr;
+    }
+}
+
 TEST_F(LegacyControls, AHeldArrowStepsAtOnceThenAfter33TicksEvery3WhileThePointerIsInIt) {
     MakeSlider();
     const Point arrow{short(s->frame_rect.top + 3), short(s->frame_rect.left + 2)};

@@ -112,6 +112,17 @@ TEST_F(ListPanel, ModesSwitchOnceAndAreKeptUnderTheSettingsId) {
     EXPECT_EQ(fresh.Mode(), 2);
 }
 
+// A panel made, as the palettes are read at start-up, shows the mode it was last left in.
+TEST_F(ListPanel, APanelMadeTakesTheModeKeptUnderItsSettingsId) {
+    for (const short kept : {short(1), short(2)}) {
+        stored()[7] = kept;
+        Panel p(3);
+        EXPECT_EQ(p.Mode(), kept);
+        EXPECT_EQ(p.Columns(), kept == 1 ? 1u : 5u);
+    }
+    EXPECT_EQ(gWrites, 0);
+}
+
 TEST_F(ListPanel, ResetKeepsTheSelectionInRangeAndScrollsItIntoView) {
     Panel empty(0);
     empty.SetSelected(0);

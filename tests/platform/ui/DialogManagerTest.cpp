@@ -106,6 +106,14 @@ protected:
         EventsFixture::TearDown();
     }
     TestTempFolder folder;
+    // Whether anything but white is drawn in r of the dialog's port.
+    static bool Inked(DialogRef d, Rect r) {
+        const PixMap* pm = *GetPortPixMap(GetDialogPort(d));
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h)
+                if ((GetPixel32(pm, h, v) & 0xFFFFFF) != 0xFFFFFF) return true;
+        return false;
+    }
     static void Key(UInt8 ch, UInt8 code = 0, UInt32 mods = 0) {
         KeyInput k;
         k.kind = kEventRawKeyDown;
@@ -253,13 +261,7 @@ TEST_F(DialogManager, TheModalLoopTypesChoosesByKeyAndAsksTheFilterFirst) {
 
 TEST_F(DialogManager, DialogsDrawIntoTheirPorts) {
     DialogRef d = GetNewDialog(200, nullptr, nullptr);
-    const PixMap* pm = *GetPortPixMap(GetDialogPort(d));
-    auto inked = [pm](Rect r) {
-        for (short v = r.top; v < r.bottom; ++v)
-            for (short h = r.left; h < r.right; ++h)
-                if ((GetPixel32(pm, h, v) & 0xFFFFFF) != 0xFFFFFF) return true;
-        return false;
-    };
+    auto inked = [d](Rect r) { return Inked(d, r); };
     EXPECT_TRUE(inked(Rect{10, 10, 40, 260}));   // the static text
     EXPECT_TRUE(inked(Rect{76, 196, 78, 264}));  // the default button's ring
     EXPECT_FALSE(inked(Rect{76, 116, 78, 184})); // none round the other button
@@ -270,6 +272,19 @@ TEST_F(DialogManager, DialogsDrawIntoTheirPorts) {
     EXPECT_GE(box.left, 8192);
     DrawDialog(d);
     EXPECT_FALSE(inked(Rect{10, 10, 40, 260}));
+    DisposeDialog(d);
+}
+
+// A static text set to something else is drawn afresh, to nothing too: no letter of the text
+// before stays (a mover's label emptied when a renamed item's selection goes).
+TEST_F(DialogManager, AStaticTextSetEmptyLeavesNothingOfItsOldText) {
+    DialogRef d = GetNewDialog(200, nullptr, nullptr);
+    auto inked = [d](Rect r) { return Inked(d, r); };
+    const Rect text{10, 10, 40, 260};
+    SetDialogItemString(d, 3, "Old Name");
+    EXPECT_TRUE(inked(text));
+    SetDialogItemString(d, 3, "");
+    EXPECT_FALSE(inked(text));
     DisposeDialog(d);
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuState.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -432,6 +434,31 @@ TEST_F(PluginFloater, NewFloaterNeedsAWindowAndADynamicLayerRequest) {
     EXPECT_EQ(zvtCurrentFloaterIsMine(pascal("\x06k.Glox")), 0);
     EXPECT_EQ(is_valid_pfloater(l), kNoErr);
     EXPECT_EQ(is_valid_pfloater(nullptr), kBadParameterErr);
+}
+
+// A new dynamic layer becomes the current layer and leaves the tool the painter had.
+TEST_F(PluginFloater, ANewDynamicLayerLeavesTheToolAsItWas) {
+    static std::vector<short> tools;
+    tools.clear();
+    install_operation(
+        "set_tool", +[](short tool) { tools.push_back(tool); });
+    static char area;
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area);
+    AI_plugin_instance* const outer = gPcp;
+    gPcp = kind;
+    ASSERT_EQ(gPcp->kind, kEntryFloater);
+    void* out = nullptr;
+    // The menus are not this test's: their update is held off.
+    const bool modal = in_modal_menu_state;
+    in_modal_menu_state = true;
+    EXPECT_EQ(zvtNewFloater(nullptr, &out, "Glow", 0, 0, 0, nullptr), kNoErr);
+    in_modal_menu_state = modal;
+    gPcp = outer;
+    doc->edit_area = nullptr;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(doc->floating_picture, static_cast<cruiser*>(out));
+    EXPECT_TRUE(tools.empty());
+    legacy_operations::clear();
 }
 
 }  // namespace
