@@ -76,7 +76,7 @@ struct MovieReader::State {
     int stream = -1;
     MovieInfo info;
     MovieError error = MovieError::None;
-    long given = 0;
+    long given = 0, most = kMostMovieFrames;
     bool draining = false, ended = false;
 
     ~State() {
@@ -99,12 +99,12 @@ struct MovieReader::State {
         const AVCodecParameters* p = st->codecpar;
         if (p->width != 0 || p->height != 0)
             if (!side_fits(p->width) || !side_fits(p->height)) return false;
-        if (st->nb_frames > kMostMovieFrames) return false;
+        if (st->nb_frames > most) return false;
         return true;
     }
 };
 
-MovieReader::MovieReader() : s_(new State) {}
+MovieReader::MovieReader(long most_frames) : s_(new State) { s_->most = most_frames; }
 MovieReader::~MovieReader() = default;
 
 const MovieInfo& MovieReader::info() const { return s_->info; }
@@ -171,7 +171,6 @@ bool MovieReader::open(std::istream& in) {
 bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
     State& s = *s_;
     if (!s.codec || s.ended || s.error != MovieError::None) return false;
-    if (s.given >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
     for (;;) {
         const int got = av().avcodec_receive_frame(s.codec, s.frame);
         if (got == 0) break;
@@ -204,6 +203,11 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
                 return s.fail(MovieError::Damaged);
             break;
         }
+    }
+    // A frame past the most a stack holds: the movie is too large, not at its end.
+    if (s.given >= s.most) {
+        av().av_frame_unref(s.frame);
+        return s.fail(MovieError::TooLarge);
     }
     const int w = s.info.width, h = s.info.height;
     // Every frame comes at the movie's size, whatever size a frame of its own says.
@@ -425,9 +429,9 @@ bool is_movie_file_name(const std::string& path) {
 }
 
 MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long* frames,
-                        MovieProgress progress, void* context) {
+                        MovieProgress progress, void* context, long most_frames) {
     if (frames) *frames = 0;
-    MovieReader reader;
+    MovieReader reader(most_frames);
     if (!reader.open(in)) return reader.error();
     const MovieInfo& info = reader.info();
     const std::string path(frame_stack.StrGet() ? frame_stack.StrGet() : "");
@@ -454,7 +458,10 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
             break;
         }
     }
-    // A break in the video keeps what came before it; a movie with no frame at all is none.
+    // A break in the video keeps what came before it; a movie with no frame at all is none, and
+    // one of more frames than a stack holds is refused whole, as its header's claim would be.
+    if (result == MovieError::None && reader.error() == MovieError::TooLarge)
+        result = MovieError::TooLarge;
     if (result == MovieError::None && stored == 0)
         result = reader.error() == MovieError::None ? MovieError::Damaged : reader.error();
     close_multiframe_file(file);

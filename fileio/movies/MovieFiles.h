@@ -48,7 +48,8 @@ struct MovieInfo {
 // 0xFFRRGGBB, rows top to bottom.
 class MovieReader {
 public:
-    MovieReader();
+    // most_frames: the frames a movie may claim or hold, kMostMovieFrames unless said.
+    explicit MovieReader(long most_frames = kMostMovieFrames);
     ~MovieReader();
     MovieReader(const MovieReader&) = delete;
     MovieReader& operator=(const MovieReader&) = delete;
@@ -57,7 +58,8 @@ public:
     bool open(std::istream& in);
     const MovieInfo& info() const;
     // The next frame into pixels (resized to height × width); false at the end (error() None)
-    // or on a failure. At most kMostMovieFrames frames are given.
+    // or on a failure. A movie holding more frames than the most gives those, then fails with
+    // TooLarge where the next one would come, whatever its header said.
     bool next_frame(std::vector<UInt32>& pixels);
     MovieError error() const;
 
@@ -99,9 +101,11 @@ using MovieProgress = bool (*)(void* context, long done, long whole);
 
 // Every frame of the movie into a new 32-bit frame-stack file at frame_stack (made afresh).
 // A movie whose video breaks off keeps the frames before the break; one that gives no frame,
-// or a stop, leaves no file. *frames gets the frames stored. The stack keeps the movie's rate.
+// or a stop, leaves no file, and so does one of more frames than a frame stack holds (TooLarge,
+// as when its header says so; never cut short unsaid). *frames gets the frames stored. The stack keeps the movie's rate.
 MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long* frames,
-                        MovieProgress progress = nullptr, void* context = nullptr);
+                        MovieProgress progress = nullptr, void* context = nullptr,
+                        long most_frames = kMostMovieFrames);
 // Every frame of the frame stack into a movie at path.
 MovieError export_frame_stack(multiframe_file* file, const std::string& path,
                               const MovieOptions& options, MovieProgress progress = nullptr,

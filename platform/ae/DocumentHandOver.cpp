@@ -228,6 +228,8 @@ void AEStopListeningForHandedDocuments() {
     g_listening_folder.clear();
 }
 
+std::string AEHandOverListeningPath() { return g_listener >= 0 ? g_listening_path : std::string(); }
+
 std::int64_t HandOverClock() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -23,6 +23,8 @@ bool AEHandDocumentsToRunningProgram(const std::string& settings_folder,
 bool AEListenForHandedDocuments(const std::string& settings_folder);
 // Stops listening and removes the socket.
 void AEStopListeningForHandedDocuments();
+// The socket's path while listening; empty otherwise.
+std::string AEHandOverListeningPath();
 
 // The hand-over's message: the paths, each ended by a NUL byte. Refused (false) when it does not
 // end in NUL, holds an empty or relative path, or is larger than the limit.

@@ -51,6 +51,7 @@
 #include "tests/checks/SelectionPathCheck.h"
 #include "app/startup/MenuLoading.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "tests/checks/HandOverCheck.h"
 #include "tests/checks/HookCheck.h"
 #include "tests/checks/WorkspaceCheck.h"
 #include "app/startup/QuitCheck.h"
@@ -1357,6 +1358,12 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_clipboard_check(v[0]); },
      clipboard_check_passed},
+    {"--hand-over-at-start", "DIR",
+     "have a later start send half a picture's name into the hand-over\n"
+     "socket, type a tool's key and see it taken, then send the rest and see\n"
+     "the picture open; the picture goes to DIR; say what was seen, quit\n",
+     true, nullptr, [](ProgramOptionValues v) { start_hand_over_check(v[0]); },
+     hand_over_check_passed},
     {"--rotate-page-at-start", "DIR",
      "make a document, choose the rotate page tool, type an angle into its\n"
      "property-bar page and reset it; the screen grabs go to DIR; say what\n"

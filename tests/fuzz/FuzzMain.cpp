@@ -1,8 +1,12 @@
 // The fuzz program: every fuzz target in one executable. The first argument names the target;
-// the rest are libFuzzer's own options and corpus folders.
+// the rest are libFuzzer's own options and corpus folders. The driver starts children of its own
+// (-merge, -fork, -jobs, -minimize_crash) with the arguments it was given, which no longer name
+// the target: the target's name goes to them in the environment (LUMIVAR_FUZZ_TARGET), and a
+// program started without a target's name first runs the one named there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #define FUZZ_TARGET(name) extern "C" int lumivar_fuzz_##name(const uint8_t* data, size_t size);
@@ -31,18 +35,30 @@ int usage(const char* program) {
     return 2;
 }
 
+const Target* target_named(const char* name) {
+    if (!name) return nullptr;
+    for (const Target& t : kTargets)
+        if (std::strcmp(t.name, name) == 0) return &t;
+    return nullptr;
+}
+
+constexpr const char* kTargetVariable = "LUMIVAR_FUZZ_TARGET";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage(argv[0]);
-    for (const Target& t : kTargets) {
-        if (std::strcmp(t.name, argv[1]) != 0) continue;
+    if (const Target* t = target_named(argv[1])) {
+        setenv(kTargetVariable, t->name, 1);
         // The driver sees the program's name followed by its own arguments.
         argv[1] = argv[0];
         int n = argc - 1;
         char** rest = argv + 1;
-        return LLVMFuzzerRunDriver(&n, &rest, t.one);
+        return LLVMFuzzerRunDriver(&n, &rest, t->one);
     }
+    // A child the driver started: its arguments are all the driver's.
+    if (const Target* t = target_named(std::getenv(kTargetVariable)))
+        return LLVMFuzzerRunDriver(&argc, &argv, t->one);
     std::fprintf(stderr, "%s: no fuzz target \"%s\"\n", argv[0], argv[1]);
     return usage(argv[0]);
 }

@@ -248,6 +248,45 @@ TEST_F(MovieFiles, AMovieBecomesAFrameStackAndAFrameStackAMovie) {
     EXPECT_FALSE(gone.good());
 }
 
+// A movie of more frames than a frame stack holds is refused whole, the same whether its
+// container says how many (MP4) or not (WebM): never opened cut short. One of just as many
+// frames as a stack holds opens whole. (The most is lowered here to the movies' eight frames.)
+TEST_F(MovieFiles, AMovieOfMoreFramesThanAStackHoldsIsRefusedWhetherItsContainerCountsOrNot) {
+    for (MovieKind kind : {MovieKind::WebM, MovieKind::MP4}) {
+        const bool webm = kind == MovieKind::WebM;
+        SCOPED_TRACE(webm ? "WebM" : "MP4");
+        MovieOptions o;
+        o.kind = kind;
+        const std::string movie = At(webm ? "eight.webm" : "eight.mp4");
+        ASSERT_TRUE(Write(movie, 8, 16, 16, o));
+        for (const long most : {7L, 8L}) {
+            SCOPED_TRACE(most);
+            const std::string stack =
+                At("eight" + std::to_string(most) + (webm ? "w" : "m") + ".frm");
+            std::ifstream in(movie, std::ios::binary);
+            long frames = -1;
+            const MovieError e =
+                import_movie(in, TKVStringUTF8(stack.c_str()), &frames, nullptr, nullptr, most);
+            EXPECT_EQ(e, most == 8 ? MovieError::None : MovieError::TooLarge);
+            EXPECT_EQ(frames, most == 8 ? 8 : 0);
+            EXPECT_EQ(std::filesystem::exists(stack), most == 8);
+        }
+        // The reader gives the frames a stack holds, then says the movie is too large.
+        std::ifstream in(movie, std::ios::binary);
+        MovieReader reader(5);
+        if (webm) {
+            ASSERT_TRUE(reader.open(in));
+            std::vector<UInt32> px;
+            int given = 0;
+            while (reader.next_frame(px)) ++given;
+            EXPECT_EQ(given, 5);
+        } else {
+            EXPECT_FALSE(reader.open(in));  // refused from the header's count
+        }
+        EXPECT_EQ(reader.error(), MovieError::TooLarge);
+    }
+}
+
 // A movie saved over one already there is written beside it: a write the disk cannot take
 // (files limited to a few thousand bytes) and one stopped half-way leave the old movie byte for
 // byte, and nothing beside it.
