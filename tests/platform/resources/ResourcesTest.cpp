@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
@@ -17,9 +19,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/PascalText.h"
 #include "platform/testing/ProgramResources.h"
-#include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
-#include "SmallFileSystem.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(Resources, AWriteAndDetachGivesTheHandleBackWhetherOrNotTheFileTookIt) {
     CloseResFile(f);
 
     SmallFileSystem volume(folder_.path(), "size=64k,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     path = Make("full.rsrc", {{128, "old"}}, volume.path());
     {
         std::ofstream out(volume.path() + "/filler", std::ios::binary);
