@@ -42,4 +42,21 @@ lumivar_build() {
     cmake -S "$root" -B "$dir" "$@" >/dev/null
   fi
   cmake --build "$dir" -j "$jobs" ${LUMIVAR_TARGETS:+--target $LUMIVAR_TARGETS}
+  [ -n "${LUMIVAR_TARGETS:-}" ] && lumivar_relink_stale "$dir"
+  return 0
+}
+
+# lumivar_relink_stale <build dir>: a build limited by LUMIVAR_TARGETS may change the shared
+# library of the program's code under programs it did not build; those already built are built
+# again (a relink, their objects unchanged), so that no later ctest runs one against a library it
+# was not linked with.
+lumivar_relink_stale() {
+  local dir=$1 code=$1/liblumivar_code.so stale=() f
+  [ -f "$code" ] || return 0
+  while IFS= read -r -d '' f; do
+    readelf -d "$f" 2>/dev/null | grep -q 'NEEDED.*\[liblumivar_code\.so\]' && stale+=("$(basename "$f")")
+  done < <(find "$dir" -path "$dir/CMakeFiles" -prune -o -type f -perm -u+x ! -name '*.so' ! -newer "$code" -print0)
+  [ ${#stale[@]} -eq 0 ] && return 0
+  echo "lumivar_build: rebuilding the programs older than the program's shared code: ${stale[*]}" >&2
+  cmake --build "$dir" -j "$jobs" --target "${stale[@]}"
 }

@@ -400,6 +400,10 @@ def main():
     program, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [t for t in ("Xvfb", "openbox", "xdotool") if not shutil.which(t)]
     if missing:
+        if os.environ.get("CI") == "true":
+            print("first start: FAILED: %s missing (dev/setup installs them); under CI a missing tool is a fault"
+                  % ", ".join(missing))
+            return 1
         print("first start: SKIPPED: %s missing (dev/setup installs them)" % ", ".join(missing))
         return SKIP
     for tool in ("xwd", "convert", "xwininfo", "xprop"):

@@ -9,7 +9,7 @@ second start, and quits. Nothing under the prefix may change, and everything the
 must be under the home's folders.
 
 usage: InstalledProgramCheck.py BUILD FOLDER
-Exits 77 when the X server, the window manager or xdotool is missing, 0 when every check passed,
+Exits 77 when the X server, the window manager, xdotool or xclip is missing, 0 when every check passed,
 1 otherwise.
 """
 import os
@@ -143,6 +143,19 @@ def red_area(s):
                if g.getpixel((x, y)) == HANDED)
 
 
+def alert_text(s):
+    """The text of the alert in front, as Copy puts it on the clipboard (empty when none came)."""
+    s.key("ctrl+c")
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=s.env, capture_output=True,
+                           text=True, timeout=10)
+        if r.returncode == 0 and r.stdout.strip():
+            return r.stdout
+        time.sleep(0.2)
+    return ""
+
+
 def hand_over(s, prefix):
     picture = os.path.join(s.folder, "handed.png")
     Image.new("RGB", (320, 240), HANDED).save(picture)
@@ -154,10 +167,15 @@ def hand_over(s, prefix):
     if second.returncode != 0:
         fail("the second start did not hand its files over: %s" % second.stderr)
         return
-    # The alert naming the missing file comes up over the picture's new window; Return closes it.
-    wait_for("the alert naming the missing file", lambda: ImageChops.difference(before, s.grab()).getbbox(), 60)
+    # The alert naming the missing file comes up over the picture's new window: its text, which
+    # Copy puts on the clipboard, names the file; Return closes it.
+    wait_for("an alert", lambda: ImageChops.difference(before, s.grab()).getbbox(), 60)
     alert = s.settled((0, 0, SCREEN[0], SCREEN[1]), 10)
     s.grab("missing-file-alert")
+    said = alert_text(s)
+    say("the alert says %r" % said)
+    if os.path.basename(missing) not in said:
+        fail("the alert does not name the missing file %s: %r" % (os.path.basename(missing), said))
     s.key("Return")
     wait_for("the alert to close", lambda: ImageChops.difference(alert, s.grab()).getbbox(), 20)
     # The picture's window at 100 %: about 320 x 240 pixels of its colour, a sixteenth sampled.
@@ -172,8 +190,12 @@ def main():
         print(__doc__)
         return 2
     build, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    missing = [t for t in ("Xvfb", "openbox", "xdotool") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xclip") if not shutil.which(t)]
     if missing:
+        if os.environ.get("CI") == "true":
+            print("installed program: FAILED: %s missing (dev/setup installs them); under CI a missing tool is a fault"
+                  % ", ".join(missing))
+            return 1
         print("installed program: SKIPPED: %s missing (dev/setup installs them)" % ", ".join(missing))
         return SKIP
     if not os.access(os.path.join(build, "Lumivar"), os.X_OK):

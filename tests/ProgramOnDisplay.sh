@@ -10,7 +10,7 @@
 # display's full size, its bottom past the display's edge: either way the desktop must be what the
 # display shows of the window and every window must lie wholly there.
 # Skipped (status 77) where no virtual X server (or, for the clipboard, no xclip; under a title
-# bar, no openbox) is installed.
+# bar, no openbox) is installed; under CI (CI=true) they fail instead.
 # With "dragout" it drags a layer out of the program onto RECEIVER, a second program on the
 # display, with the display's own pointer (xdotool).
 # ProgramOnDisplay.sh PROGRAM HOME [stroke|clipboard|titlebar|titlebar-placed|dragout RECEIVER]
@@ -19,22 +19,28 @@ program=$1
 home=$2
 check=${3:-window}
 receiver=${4:-}
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "Xvfb is not installed (dev/setup installs it): skipped"
+# A missing tool skips the check (status 77), but under CI (CI=true) it is a fault of the set-up:
+# the check fails with the reason.
+skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "$1 (dev/setup installs it): under CI a missing tool fails the check"
+        exit 1
+    fi
+    echo "$1 (dev/setup installs it): skipped"
     exit 77
+}
+if ! command -v Xvfb >/dev/null 2>&1; then
+    skip "Xvfb is not installed"
 fi
 if [ "$check" = clipboard ] && ! command -v xclip >/dev/null 2>&1; then
-    echo "xclip is not installed (dev/setup installs it): skipped"
-    exit 77
+    skip "xclip is not installed"
 fi
 if [ "$check" = dragout ] && ! command -v xdotool >/dev/null 2>&1; then
-    echo "xdotool is not installed (dev/setup installs it): skipped"
-    exit 77
+    skip "xdotool is not installed"
 fi
 case $check in titlebar*)
     if ! command -v openbox >/dev/null 2>&1; then
-        echo "openbox is not installed (dev/setup installs it): skipped"
-        exit 77
+            skip "openbox is not installed"
     fi
     size=1600x1000 ;;
 *) size=1024x768 ;;

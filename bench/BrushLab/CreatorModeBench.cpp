@@ -22,6 +22,7 @@
 #include "app/workspace/SettingsFile.h"
 #include "bench/OursOverPeer.h"
 #include "bench/ShippedResources.h"
+#include "bench/SmokeRun.h"
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
@@ -124,6 +125,9 @@ void BrushCreatorModeSwitch(benchmark::State& state) {
     if (!GetMenuInfo("BrushLab|Canvas").menu) state.SkipWithError("the menu bars were not built");
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BrushCreatorModeSwitch)->Iterations(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BrushCreatorModeSwitch)
+    ->Iterations(SmokeIterations(20))
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/BrushLab/BrushLabBench.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/testing/TestApplication.h"
 #include "platform/testing/WindowTesting.h"
@@ -112,7 +113,7 @@ void PreviewFillLongestTurn(benchmark::State& state) {
     DisposeWindow(w);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
-BENCHMARK(PreviewFillLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PreviewFillLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 void TreeRedraw(benchmark::State& state) {
     bind_bench_brush();
@@ -138,6 +139,6 @@ void TreeRedraw(benchmark::State& state) {
     DisposeWindow(w);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
-BENCHMARK(TreeRedraw)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(TreeRedraw)->Unit(benchmark::kMicrosecond)->Iterations(SmokeIterations(50));
 
 }  // namespace

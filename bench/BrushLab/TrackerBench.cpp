@@ -29,6 +29,7 @@
 #include "app/hosts/BrushServices.h"
 #include "bench/BrushLab/BrushLabBench.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/Base64.h"
 #include "document/canvas/Canvas.h"
@@ -106,7 +107,7 @@ void PreviewOverReplay(benchmark::State& state) {
     dispose_picture(doc);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
-BENCHMARK(PreviewOverReplay)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(PreviewOverReplay)->Unit(benchmark::kMicrosecond)->Iterations(SmokeIterations(200));
 
 void TrackerStrokeScroll(benchmark::State& state) {
     bind_bench_brush();

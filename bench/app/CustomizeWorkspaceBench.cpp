@@ -19,6 +19,7 @@
 #include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "app/workspace/WorkspaceTree.h"
+#include "bench/SmokeRun.h"
 #include "commands/table/CommandParams.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/Answerer.h"
@@ -138,4 +139,7 @@ static void BM_CustomizeWorkspaceOnAThousandVariants(benchmark::State& state) {
     state.counters["times_listing"] = listing > 0 ? ours / listing : 0;
     state.counters["listing_us"] = listing * 1e6 / runs;
 }
-BENCHMARK(BM_CustomizeWorkspaceOnAThousandVariants)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_CustomizeWorkspaceOnAThousandVariants)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(SmokeIterations(20));

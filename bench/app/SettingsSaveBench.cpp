@@ -20,10 +20,11 @@
 #include <iterator>
 #include <string>
 
-#include "bench/BenchTiming.h"
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -97,4 +98,6 @@ static void BM_SettingsSavedAtQuitInTurn(benchmark::State& state) {
     state.counters["syncfs_over_fsync"] = synced / fsynced;
     state.SetLabel(std::to_string(bytes.size()) + " bytes a write");
 }
-BENCHMARK(BM_SettingsSavedAtQuitInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SettingsSavedAtQuitInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(20));

@@ -27,6 +27,7 @@
 
 #include "bench/AlternateRounds.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 
 namespace {
 
@@ -206,7 +207,10 @@ void BM_ProgramStartUpAndQuit(benchmark::State& state) {
     state.counters["workspace_steps_share"] = start_total > 0 ? workspace_ms / 1000.0 / start_total : 0;
     state.SetLabel(slowest_steps(steps, runs, 5));
 }
-BENCHMARK(BM_ProgramStartUpAndQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProgramStartUpAndQuit)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(10));
 
 // Start-up to the first input against the bare window program's, in alternate rounds (ours,
 // then the peer, five rounds an iteration) so that both see the same load: each side's median
@@ -239,7 +243,7 @@ void BM_StartUpToFirstInputInTurn(benchmark::State& state) {
 BENCHMARK(BM_StartUpToFirstInputInTurn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(SmokeIterations(3));
 
 // The peers alone: the bare Qt window program, and the process and its libraries.
 void BM_BareQtWindowStartUp(benchmark::State& state) {
@@ -253,7 +257,10 @@ void BM_BareQtWindowStartUp(benchmark::State& state) {
         state.SetIterationTime(run.to_first_wait);
     }
 }
-BENCHMARK(BM_BareQtWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareQtWindowStartUp)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(10));
 
 void BM_ProgramPrintsItsUsage(benchmark::State& state) {
     run_program({"--help"}, nullptr);
@@ -266,7 +273,10 @@ void BM_ProgramPrintsItsUsage(benchmark::State& state) {
         state.SetIterationTime(run.to_first_wait);
     }
 }
-BENCHMARK(BM_ProgramPrintsItsUsage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProgramPrintsItsUsage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(10));
 
 // Start-up to the main loop's first wait with fifteen plug-in modules listed (each opened, its
 // plug-in started and its three dynamic-layer kinds and format entered into the menus), against
@@ -291,7 +301,10 @@ void BM_ProgramStartUpWithFifteenPluginModules(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_ProgramStartUpWithFifteenPluginModules)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramStartUpWithFifteenPluginModules)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 // Start-up until the program is ready for the painter with the welcome screen on (its two
 // pages laid out and drawn over its picture) against the same start-up with the screen off, to
@@ -317,6 +330,9 @@ void BM_ProgramStartUpWithTheWelcomeScreen(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_ProgramStartUpWithTheWelcomeScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramStartUpWithTheWelcomeScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 }  // namespace

@@ -34,6 +34,7 @@
 
 #include "app/workspace/WorkspaceArchive.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 
 extern char** environ;
 
@@ -171,7 +172,10 @@ static void BM_WorkspaceExportAgainstZip(benchmark::State& state) {
     }
     turns.report(state, ours);
 }
-BENCHMARK(BM_WorkspaceExportAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorkspaceExportAgainstZip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 static void BM_WorkspaceImportAgainstUnzip(benchmark::State& state) {
     BenchFolder f;
@@ -203,4 +207,7 @@ static void BM_WorkspaceImportAgainstUnzip(benchmark::State& state) {
     }
     turns.report(state, archive);
 }
-BENCHMARK(BM_WorkspaceImportAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorkspaceImportAgainstUnzip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));

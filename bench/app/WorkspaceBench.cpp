@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
+#include "bench/SmokeRun.h"
 
 extern char** environ;
 
@@ -103,4 +104,7 @@ static void BM_FirstStartIntoAnEmptyWorkspace(benchmark::State& state) {
     state.counters["cp_r_ms"] = cp * 1000.0 / runs;
     state.counters["cp_r_empty_ms"] = cpEmpty * 1000.0 / runs;
 }
-BENCHMARK(BM_FirstStartIntoAnEmptyWorkspace)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_FirstStartIntoAnEmptyWorkspace)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(SmokeIterations(50));

@@ -10,11 +10,12 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
+#include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/computed/CAntiAliasedLine.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "core/CRandom.h"
-#include "bench/brushes/LayerHost.h"
 
 #ifdef LUMIVAR_HAVE_CAIRO
 #include <cairo.h>
@@ -127,4 +128,4 @@ BENCHMARK(BM_AntiAliasedLinesVersusPeer)
     ->Arg(2)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(SmokeIterations(3));

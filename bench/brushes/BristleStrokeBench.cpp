@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/computed/CBristleBrush.h"
 #include "brushes/engine/BrushExpressions.h"
@@ -174,7 +175,10 @@ void BM_DeformableBristleStroke(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DeformableBristleStroke)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeformableBristleStroke)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(1));
 
 BENCHMARK(BM_BristleStroke)
     ->Args({100, 0})
@@ -184,4 +188,4 @@ BENCHMARK(BM_BristleStroke)
     ->Args({1000, 1})
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(SmokeIterations(1));

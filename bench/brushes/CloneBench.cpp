@@ -14,6 +14,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
@@ -129,7 +130,10 @@ void BM_CloneStroke(benchmark::State& state) {
     clone_host().clone_source = nullptr;
 }
 // The argument: the clone type, 0 (no offset) to 8 (perspective).
-BENCHMARK(BM_CloneStroke)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CloneStroke)
+    ->DenseRange(0, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
 
 void BM_CloneSpan(benchmark::State& state) {
     const bool perspective = state.range(0) != 0;
@@ -202,6 +206,6 @@ BENCHMARK(BM_CloneSpan)
     ->ArgNames({"perspective", "threads"})
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(SmokeIterations(1));
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
@@ -295,8 +296,8 @@ BENCHMARK(BM_PenTableBuild)
 BENCHMARK(BM_DabsVersusPeer)
     ->ArgsProduct({{15, 40, 160, 640, 2000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4);
+    ->Iterations(SmokeIterations(4));
 BENCHMARK(BM_StrokeVersusPeer)
     ->ArgsProduct({{15, 40, 160, 640, 2000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4);
+    ->Iterations(SmokeIterations(4));

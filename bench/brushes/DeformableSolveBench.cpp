@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "brushes/deformable/Matrix.h"
 
 #if LUMIVAR_HAVE_EIGEN
@@ -73,4 +74,4 @@ void BM_SpineKktSolve(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SpineKktSolve)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SpineKktSolve)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(20));

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "brushes/CGradient.h"
 
 namespace {
@@ -67,7 +68,7 @@ void BM_GradientTable(benchmark::State& state) {
     }
     state.counters["ours_over_plain"] = peer / ours;
 }
-BENCHMARK(BM_GradientTable)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_GradientTable)->Unit(benchmark::kMicrosecond)->Iterations(SmokeIterations(200));
 
 void BM_GradientFill(benchmark::State& state) {
     CGradient g;
@@ -93,6 +94,6 @@ void BM_GradientFill(benchmark::State& state) {
     state.counters["ours_over_plain"] = peer / ours;
     state.counters["ours_ns_per_px"] = ours * 1e9 / (double(state.iterations()) * kSide * kSide);
 }
-BENCHMARK(BM_GradientFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GradientFill)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "LumivarRIPLib/Source/Mip/MipResampling.h"
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
@@ -110,6 +111,10 @@ void BM_ImageHoseCell(benchmark::State& state) {
     h.main_drawing_buffer = saved_buffer;
 }
 // The argument: 0 the cell copied, 1 turned and scaled.
-BENCHMARK(BM_ImageHoseCell)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ImageHoseCell)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(20));
 
 }  // namespace

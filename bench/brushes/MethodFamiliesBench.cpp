@@ -15,8 +15,10 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
+#include "bench/brushes/PeerDabs.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/DabOutput.h"
@@ -24,8 +26,6 @@
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
-
-#include "bench/brushes/PeerDabs.h"
 
 namespace {
 
@@ -162,4 +162,4 @@ BENCHMARK(BM_MethodFamily)
                     kDigitalWet, kMarker, kChannel},
                    {4, 16, 64}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(SmokeIterations(2));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/BrushDefinition.h"
@@ -92,5 +93,15 @@ void BM_PreviewVersusBuild(benchmark::State& state) {
 }  // namespace
 
 // Radii in tenths of a pixel.
-BENCHMARK(BM_DabOfPaintVersusOutputPoint)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreviewVersusBuild)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DabOfPaintVersusOutputPoint)
+    ->Arg(40)
+    ->Arg(160)
+    ->Arg(640)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
+BENCHMARK(BM_PreviewVersusBuild)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));

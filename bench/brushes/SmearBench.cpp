@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
+#include "bench/brushes/PeerDabs.h"
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/ClassicBristles.h"
@@ -28,8 +30,6 @@
 #include "document/layers/Cruiser.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/ResampleKernels.h"
-
-#include "bench/brushes/PeerDabs.h"
 
 namespace {
 
@@ -237,5 +237,8 @@ void BM_RakeStroke(benchmark::State& state) {
 }  // namespace
 
 // First argument: drop, hard drop or comb; second: the radius in pixels.
-BENCHMARK(BM_SmearDabs)->ArgsProduct({{kDrop, kHardDrop, kComb}, {16, 64}})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RakeStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmearDabs)
+    ->ArgsProduct({{kDrop, kHardDrop, kComb}, {16, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
+BENCHMARK(BM_RakeStroke)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

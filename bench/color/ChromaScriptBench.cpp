@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "color/chroma/ChromaRun.h"
 #include "document/undo/UndoStore.h"
@@ -90,6 +91,8 @@ void BM_ChromaScriptThreeChannels(benchmark::State& state) {
     finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
     dispose_undo_vector();
 }
-BENCHMARK(BM_ChromaScriptThreeChannels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChromaScriptThreeChannels)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "color/management/CMConvertFromCMYK.h"
 #include "color/management/CMDocument.h"
@@ -144,7 +145,7 @@ void BM_ConvertToProfileInTurn(benchmark::State& state) {
     install_document_services(nullptr);
     fs::remove(file);
 }
-BENCHMARK(BM_ConvertToProfileInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertToProfileInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 void BM_CMYKRowsInTurn(benchmark::State& state) {
     const std::vector<unsigned char> press = press_cmyk();
@@ -181,6 +182,6 @@ void BM_CMYKRowsInTurn(benchmark::State& state) {
     cmsCloseProfile(from);
     fs::remove(file);
 }
-BENCHMARK(BM_CMYKRowsInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CMYKRowsInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/compositing/Composite.h"
@@ -94,7 +95,11 @@ void BM_EmbedCloneSourceFromCanvas(benchmark::State& state) {
     for (auto _ : state) Embed(target, s.doc);
     state.SetItemsProcessed(state.iterations() * long(kWidth) * kHeight);
 }
-BENCHMARK(BM_EmbedCloneSourceFromCanvas)->Arg(4000)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EmbedCloneSourceFromCanvas)
+    ->Arg(4000)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
 
 void BM_EmbedRatio(benchmark::State& state) {
     Source& s = TheSource();
@@ -106,6 +111,10 @@ void BM_EmbedRatio(benchmark::State& state) {
     }
     state.counters["embed_over_composite"] = composite > 0 ? embed / composite : 0;
 }
-BENCHMARK(BM_EmbedRatio)->Arg(4000)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EmbedRatio)
+    ->Arg(4000)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -414,8 +415,10 @@ BENCHMARK(BM_NormalStackRatio)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 #ifdef LUMIVAR_HAVE_PIXMAN
-BENCHMARK(BM_DisplayNormalStackRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayStackRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayNormalStackRatio)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayStackRatio)->Iterations(SmokeIterations(1))->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_ReadOnceRedrawRatio)
     ->ArgsProduct({{32, 64, 128, 256}, {0, 8}})

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "bench/SmokeRun.h"
 #include "editing/shapes/ShapeBlend.h"
 #include "editing/shapes/ShapePoints.h"
 
@@ -73,4 +74,4 @@ void BM_BlendVersusCopies(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BlendVersusCopies)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlendVersusCopies)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

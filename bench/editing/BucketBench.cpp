@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/AlternateRounds.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -138,7 +139,7 @@ void BM_BucketSearchInTurn(benchmark::State& state) {
         },
         [] {});
 }
-BENCHMARK(BM_BucketSearchInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BucketSearchInTurn)->Iterations(SmokeIterations(1))->Unit(benchmark::kMillisecond);
 
 void BM_BucketClickInTurn(benchmark::State& state) {
     Scene s;
@@ -162,6 +163,6 @@ void BM_BucketClickInTurn(benchmark::State& state) {
         },
         [] { undo(false); });  // the picture as it was for the next click
 }
-BENCHMARK(BM_BucketClickInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BucketClickInTurn)->Iterations(SmokeIterations(1))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -152,7 +153,7 @@ void BM_TraceInTurn(benchmark::State& state) {
         state.counters["traced_and_fitted_over_peer"] = (ours + fit) / peer;
     }
 }
-BENCHMARK(BM_TraceInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 // The flip's and the turns' document, current with undo while held: ten layers of its size over
 // the canvas.
@@ -208,7 +209,11 @@ void BM_FlipCanvasInTurn(benchmark::State& state) {
     state.counters["threads"] = threads;
 }
 // One thread, then every processor.
-BENCHMARK(BM_FlipCanvasInTurn)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlipCanvasInTurn)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(SmokeIterations(1))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RotateDocumentInTurn(benchmark::State& state) {
     const TenLayerDocument held;
@@ -242,7 +247,7 @@ void BM_RotateDocumentInTurn(benchmark::State& state) {
         state.counters["ours_over_peer"] = ours / peer;
     }
 }
-BENCHMARK(BM_RotateDocumentInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateDocumentInTurn)->Iterations(SmokeIterations(2))->Unit(benchmark::kMillisecond);
 
 void BM_CanvasSizeInTurn(benchmark::State& state) {
     const TenLayerDocument held;
@@ -267,7 +272,7 @@ void BM_CanvasSizeInTurn(benchmark::State& state) {
     state.counters["peer_ms"] = peer * 1e3 / runs;
     state.counters["ours_over_peer"] = ours / peer;
 }
-BENCHMARK(BM_CanvasSizeInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasSizeInTurn)->Iterations(SmokeIterations(2))->Unit(benchmark::kMillisecond);
 
 void BM_RotateChannelInTurn(benchmark::State& state) {
     fresh_tiles();
@@ -310,7 +315,7 @@ void BM_RotateChannelInTurn(benchmark::State& state) {
     dispose_picture(doc);
     report_ms(state, ours, peer);
 }
-BENCHMARK(BM_RotateChannelInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateChannelInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 void BM_OversampledDistortInTurn(benchmark::State& state) {
     const int threads = int(state.range(0));
@@ -368,7 +373,7 @@ BENCHMARK(BM_OversampledDistortInTurn)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

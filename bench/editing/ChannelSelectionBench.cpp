@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/editing/BenchDocument.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
+#include "bench/editing/BenchDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/MaskCommands.h"
@@ -90,6 +91,8 @@ void BM_SaveThenLoadIntersectInTurn(benchmark::State& state) {
     dispose_picture(doc);
     install_document_services(nullptr);
 }
-BENCHMARK(BM_SaveThenLoadIntersectInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveThenLoadIntersectInTurn)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,9 +9,6 @@
 //                       boxFilter run with the same windows (twice above radius 2) on the same mask bytes
 // Counters: ours_ns and peer_ns (per pixel) and ours_over_peer (below 1: ours is faster).
 #include <benchmark/benchmark.h>
-
-#include "bench/editing/BenchDocument.h"
-
 #include <png.h>
 
 #include <chrono>
@@ -21,6 +18,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
+#include "bench/editing/BenchDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/Feather.h"
@@ -99,7 +98,7 @@ void BM_CopyPasteInTurn(benchmark::State& state) {
     }
     Report(state, ours, peer);
 }
-BENCHMARK(BM_CopyPasteInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyPasteInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 // Plain libpng: RGB rows of flat pixels at the keeper's compression level.
 bool PlainPNG(const std::vector<UInt32>& pixels, std::vector<UInt8>& out) {
@@ -156,7 +155,7 @@ void BM_KeeperInTurn(benchmark::State& state) {
     Report(state, ours, peer);
     dispose_picture_scrap(scrap);
 }
-BENCHMARK(BM_KeeperInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeeperInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 void BM_FeatherInTurn(benchmark::State& state) {
     // Above radius 2 two passes of windows 0.71 of the radius each side; else one of the radius.
@@ -205,6 +204,14 @@ void BM_FeatherInTurn(benchmark::State& state) {
     }
     Report(state, ours, peer);
 }
-BENCHMARK(BM_FeatherInTurn)->Arg(1)->Arg(3)->Arg(5)->Arg(20)->Arg(50)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeatherInTurn)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

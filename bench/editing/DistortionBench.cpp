@@ -22,6 +22,7 @@
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "editing/transform/Distortion.h"
 
 #ifdef LUMIVAR_HAVE_PIXMAN
@@ -140,7 +141,7 @@ BENCHMARK(BM_DistortInTurn)
     ->Arg(4)
     ->Arg(8)
     ->Arg(0)
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 void BM_PreviewFrame(benchmark::State& state) {
@@ -160,6 +161,6 @@ void BM_PreviewFrame(benchmark::State& state) {
     state.counters["frame_ms"] = ms;
     state.counters["ms_over_16"] = ms / 16.0;
 }
-BENCHMARK(BM_PreviewFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrame)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace

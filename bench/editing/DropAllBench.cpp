@@ -8,15 +8,15 @@
 // unlinks the layers; the peer works on flat buffers.
 #include <benchmark/benchmark.h>
 
-#include "bench/editing/BenchDocument.h"
-
 #include <chrono>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "document/compositing/CompositeServices.h"
+#include "bench/SmokeRun.h"
+#include "bench/editing/BenchDocument.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/CompositeServices.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/DropFloaters.h"
 #include "editing/selection/SelectionRecords.h"
@@ -120,6 +120,6 @@ void BM_DropAllInTurn(benchmark::State& state) {
     install_composite_services(nullptr);
     install_document_services(nullptr);
 }
-BENCHMARK(BM_DropAllInTurn)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropAllInTurn)->Iterations(SmokeIterations(2))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include <chrono>
 #include <vector>
 
-#include "bench/BenchTiming.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "bench/editing/InTurn.h"
 #include "document/undo/UndoPerform.h"
@@ -88,7 +89,7 @@ void BM_SuperSoftenInTurn(benchmark::State& state) {
     Report(state, ours, peer, double(kW) * kH);
     Finish(doc);
 }
-BENCHMARK(BM_SuperSoftenInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SuperSoftenInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 void BM_GradientFillInTurn(benchmark::State& state) {
     canvas* doc = Scene(nullptr);
@@ -136,6 +137,6 @@ void BM_GradientFillInTurn(benchmark::State& state) {
     reset_gradient();
     Finish(doc);
 }
-BENCHMARK(BM_GradientFillInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GradientFillInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

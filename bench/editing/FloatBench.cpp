@@ -11,14 +11,14 @@
 // and keeps the tiled planes, so the pairing is of the operation a user asks for.
 #include <benchmark/benchmark.h>
 
-#include "bench/editing/InTurn.h"
-
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
+#include "bench/editing/InTurn.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/FloatSelection.h"
@@ -125,6 +125,11 @@ void BM_FloatInTurn(benchmark::State& state) {
     dispose_picture(doc);
     install_document_services(nullptr);
 }
-BENCHMARK(BM_FloatInTurn)->ArgName("pixman")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatInTurn)
+    ->ArgName("pixman")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

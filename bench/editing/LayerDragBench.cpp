@@ -15,6 +15,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -104,4 +105,4 @@ void BM_LayerDragStepRatio(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LayerDragStepRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LayerDragStepRatio)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(20));

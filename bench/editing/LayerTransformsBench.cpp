@@ -25,6 +25,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -141,7 +142,7 @@ void BM_RotateLayerInTurn(benchmark::State& state) {
 BENCHMARK(BM_RotateLayerInTurn)
     ->ArgNames({"cubic", "threads"})
     ->ArgsProduct({{0, 1}, {1, 0}})
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 void BM_DistortLayerInTurn(benchmark::State& state) {
@@ -166,7 +167,7 @@ BENCHMARK(BM_DistortLayerInTurn)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 void BM_ResizeFiveLayersInTurn(benchmark::State& state) {
@@ -189,7 +190,7 @@ BENCHMARK(BM_ResizeFiveLayersInTurn)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

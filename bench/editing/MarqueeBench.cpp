@@ -11,6 +11,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/Marquee.h"
@@ -147,5 +148,5 @@ void BM_MarqueeFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MarqueeTraceVersusPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MarqueeFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MarqueeTraceVersusPeer)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_MarqueeFrame)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

@@ -18,13 +18,13 @@
 // ours_over_peer.
 #include <benchmark/benchmark.h>
 
-#include "bench/editing/BenchDocument.h"
-
 #include <chrono>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
+#include "bench/editing/BenchDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
@@ -160,7 +160,9 @@ void BM_MaskedGroupStrokeInTurn(benchmark::State& state) {
     state.counters["ours_over_peer"] = ours / bound;
 }
 
-BENCHMARK(BM_MaskedGroupStrokeInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MaskedGroupStrokeInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
 
 void BM_MaskedGroupInTurn(benchmark::State& state) {
     MaskedGroupRun run;
@@ -186,6 +188,6 @@ void BM_MaskedGroupInTurn(benchmark::State& state) {
     state.counters["rebuild_over_members"] = rebuild / one_members;
 }
 
-BENCHMARK(BM_MaskedGroupInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MaskedGroupInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

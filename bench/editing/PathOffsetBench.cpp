@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "editing/selection/PathOffset.h"
 
 #ifdef LUMIVAR_HAVE_CLIPPER
@@ -97,4 +98,4 @@ void BM_PathWidenVersusPeer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PathWidenVersusPeer)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PathWidenVersusPeer)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(20));

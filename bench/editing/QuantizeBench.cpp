@@ -13,13 +13,13 @@
 // pixel and the palette colour it became).
 #include <benchmark/benchmark.h>
 
-#include "bench/editing/InTurn.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
+#include "bench/editing/InTurn.h"
 #include "editing/resample/Quantize.h"
 #include "platform/core/MacMemory.h"
 
@@ -173,6 +173,6 @@ void BM_QuantizeInTurn(benchmark::State& state) {
     state.counters["ours_error"] = e_ours;
     if (t_peer > 0) state.counters["peer_error"] = e_peer;
 }
-BENCHMARK(BM_QuantizeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuantizeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

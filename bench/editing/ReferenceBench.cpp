@@ -25,14 +25,14 @@
 // of the same numbers.
 #include <benchmark/benchmark.h>
 
-#include "bench/editing/InTurn.h"
-
 #include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
+#include "bench/editing/InTurn.h"
 #include "document/compositing/Composite.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/PixelLoading.h"
@@ -133,7 +133,7 @@ void BM_ReferenceRenderInTurn(benchmark::State& state) {
     dispose_picture(doc);
     canvas::main_buffer = nullptr;
 }
-BENCHMARK(BM_ReferenceRenderInTurn)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceRenderInTurn)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceHandleStepInTurn(benchmark::State& state) {
     constexpr short kDocW = 2000, kDocH = 1500;
@@ -209,7 +209,9 @@ void BM_ReferenceHandleStepInTurn(benchmark::State& state) {
     dispose_picture_scrap(src);
     canvas::main_buffer = nullptr;
 }
-BENCHMARK(BM_ReferenceHandleStepInTurn)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceHandleStepInTurn)
+    ->Iterations(SmokeIterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PyramidInTurn(benchmark::State& state) {
     canvas* doc = make_bench_document(200, 200);
@@ -248,7 +250,7 @@ void BM_PyramidInTurn(benchmark::State& state) {
     dispose_picture(doc);
     canvas::main_buffer = nullptr;
 }
-BENCHMARK(BM_PyramidInTurn)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PyramidInTurn)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond);
 
 void BM_CompositedPixelInTurn(benchmark::State& state) {
     constexpr int kLayers = 20, kSide = 256, kReads = 4096;

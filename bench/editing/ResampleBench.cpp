@@ -25,6 +25,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/InTurn.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/resample/DocumentPictureAccess.h"
@@ -78,7 +79,7 @@ void BM_ResizeInTurn(benchmark::State& state) {
 BENCHMARK(BM_ResizeInTurn)
     ->ArgNames({"box", "threads"})
     ->ArgsProduct({{0, 1}, {1, 0}})
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 // A 480 x 480 picture (four tiles) of random pixels and the grid of sample positions: from the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/FrisketRender.h"
@@ -116,4 +117,8 @@ void BM_SelectionPathVersusPeer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SelectionPathVersusPeer)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectionPathVersusPeer)
+    ->Arg(0)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));

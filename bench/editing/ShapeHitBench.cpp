@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "editing/shapes/ShapeOutline.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeWalker.h"
@@ -128,4 +129,6 @@ void BM_ShapeHitTestsVersusPeer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShapeHitTestsVersusPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapeHitTestsVersusPeer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeRaster.h"
 #include "editing/shapes/ShapeWalker.h"
@@ -131,4 +132,6 @@ void BM_ShapeFillAndStrokeVersusPeer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShapeFillAndStrokeVersusPeer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShapeFillAndStrokeVersusPeer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));

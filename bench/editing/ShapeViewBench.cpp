@@ -15,6 +15,7 @@
 
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
@@ -165,4 +166,6 @@ void BM_ShapeLayersRedrawVersusRasterised(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShapeLayersRedrawVersusRasterised)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShapeLayersRedrawVersusRasterised)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
@@ -116,7 +117,15 @@ void BM_FadeInTurn(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_AdjustColorsInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FadeInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AdjustColorsInTurn)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
+BENCHMARK(BM_FadeInTurn)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoStore.h"
@@ -108,6 +109,6 @@ void BM_CustomTileInTurn(benchmark::State& state) {
     state.SkipWithError("built without OpenCV");
 #endif
 }
-BENCHMARK(BM_CustomTileInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CustomTileInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

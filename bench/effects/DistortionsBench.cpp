@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoPerform.h"
 #include "effects/distort/PathBlur.h"
@@ -132,6 +133,6 @@ void BM_PathBlurInTurn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_QuickWarpInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ImageWarpInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PathBlurInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QuickWarpInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
+BENCHMARK(BM_ImageWarpInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
+BENCHMARK(BM_PathBlurInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/elements/DropShadow.h"
 
@@ -118,7 +119,9 @@ void BM_ShadowBlurAgainstFilter2D(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_ShadowBlurAgainstBox)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ShadowBlurAgainstFilter2D)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ShadowBlurAgainstBox)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
+BENCHMARK(BM_ShadowBlurAgainstFilter2D)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
 
 }  // namespace

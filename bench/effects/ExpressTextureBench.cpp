@@ -10,6 +10,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoStore.h"
@@ -61,6 +62,6 @@ void BM_ExpressTextureInTurn(benchmark::State& state) {
     dispose_picture(doc);
     install_document_services(nullptr);
 }
-BENCHMARK(BM_ExpressTextureInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExpressTextureInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

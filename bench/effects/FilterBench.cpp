@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/filters/DiscFilter.h"
 
@@ -120,6 +121,6 @@ BENCHMARK(BM_DiscFilterInTurn)
     ->Args({30, 0})
     ->Args({100, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(SmokeIterations(1));
 
 }  // namespace

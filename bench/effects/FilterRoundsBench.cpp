@@ -20,6 +20,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "editing/fill/Feather.h"
 #include "effects/filters/LevelPlan.h"
@@ -154,14 +155,14 @@ BENCHMARK(BM_FeatherRounds)
     ->Args({20, 1})
     ->Args({20, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(SmokeIterations(1));
 BENCHMARK(BM_SoftenRounds)
     ->Args({8, 1})
     ->Args({64, 1})
     ->Args({8, 0})
     ->Args({64, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(SmokeIterations(1));
 BENCHMARK(BM_SharpenRounds)
     ->Args({1, 1})
     ->Args({8, 1})
@@ -170,6 +171,6 @@ BENCHMARK(BM_SharpenRounds)
     ->Args({8, 0})
     ->Args({64, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(SmokeIterations(1));
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/focus/Aperture.h"
 #include "effects/focus/DepthOfField.h"
@@ -110,5 +111,5 @@ void BM_ZoomBlurInTurn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DepthOfFieldInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ZoomBlurInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DepthOfFieldInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));
+BENCHMARK(BM_ZoomBlurInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
 #include "document/undo/UndoOpen.h"
@@ -156,5 +157,5 @@ void BM_BlobsInTurn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TaperedSegmentsInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BlobsInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TaperedSegmentsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
+BENCHMARK(BM_BlobsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/colour/PopArtScreen.h"
 #include "effects/filters/Lights.h"
@@ -62,7 +63,7 @@ void BM_ApplyLightingInTurn(benchmark::State& state) {
     init_lights();
     finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 }
-BENCHMARK(BM_ApplyLightingInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyLightingInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 #if LUMIVAR_HAVE_OPENCV
 // The peer's look-up of every byte of the same pixels.
@@ -113,7 +114,7 @@ void lut_in_turn(benchmark::State& state, bool pop_art) {
 
 void BM_PopArtFillInTurn(benchmark::State& state) { lut_in_turn(state, true); }
 void BM_ApplyScreenInTurn(benchmark::State& state) { lut_in_turn(state, false); }
-BENCHMARK(BM_PopArtFillInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ApplyScreenInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PopArtFillInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_ApplyScreenInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
 #include "effects/marbling/Marbling.h"
@@ -73,6 +74,6 @@ BENCHMARK(BM_MarblingInTurn)
     ->Args({4000, 3000, 4})
     ->Args({4000, 3000, 2})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(SmokeIterations(2));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/pictures/PictureMaker.h"
 #include "painting-aids/underpainting/ColourMatch.h"
@@ -68,4 +69,6 @@ void BM_MatchColorPreviewInTurn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MatchColorPreviewInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MatchColorPreviewInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
@@ -241,8 +242,8 @@ void BM_MosaicLayInTurn(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_TileSubtractInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MosaicRerenderInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MosaicLayInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TileSubtractInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_MosaicRerenderInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_MosaicLayInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 }  // namespace

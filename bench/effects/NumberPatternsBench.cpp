@@ -14,6 +14,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
 #include "document/undo/UndoStore.h"
@@ -57,7 +58,7 @@ void BM_FractalSynthesisInTurn(benchmark::State& state) {
     state.SkipWithError("OpenCV is not installed");
 #endif
 }
-BENCHMARK(BM_FractalSynthesisInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FractalSynthesisInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 void BM_MazeInTurn(benchmark::State& state) {
     constexpr short kW = 4000, kH = 3000;
@@ -84,6 +85,6 @@ void BM_MazeInTurn(benchmark::State& state) {
     dispose_picture(doc);
     install_document_services(nullptr);
 }
-BENCHMARK(BM_MazeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MazeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

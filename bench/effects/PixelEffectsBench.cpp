@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
@@ -93,7 +94,7 @@ void in_turn(benchmark::State& state, bool negative) {
 
 void BM_PosterizeInTurn(benchmark::State& state) { in_turn(state, false); }
 void BM_NegativeInTurn(benchmark::State& state) { in_turn(state, true); }
-BENCHMARK(BM_PosterizeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NegativeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PosterizeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_NegativeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

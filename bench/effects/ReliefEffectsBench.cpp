@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/filters/GlassDistortion.h"
 #include "effects/filters/ReliefFields.h"
@@ -75,7 +76,7 @@ void BM_GlassDistortionInTurn(benchmark::State& state) {
     }
     finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 }
-BENCHMARK(BM_GlassDistortionInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlassDistortionInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 void BM_SurfaceTextureInTurn(benchmark::State& state) {
     cv::setNumThreads(1);
@@ -121,7 +122,7 @@ void BM_SurfaceTextureInTurn(benchmark::State& state) {
     }
     finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 }
-BENCHMARK(BM_SurfaceTextureInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SurfaceTextureInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 #endif
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
 #include "effects/colour/SelectionTables.h"
@@ -119,7 +120,9 @@ void BM_MotionBlurInTurn(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_AdjustSelectedColorsInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MotionBlurInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AdjustSelectedColorsInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
+BENCHMARK(BM_MotionBlurInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

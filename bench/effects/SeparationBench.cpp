@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "effects/tonal/Separations.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
@@ -209,7 +210,7 @@ void BM_PrintablePictureInTurn(benchmark::State& state) {
     report(state, setup.edge, ours_out, peer_out, 0x00FFFFFFu, 3, ours, peer);
 }
 
-BENCHMARK(BM_SeparatePictureInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PrintablePictureInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeparatePictureInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
+BENCHMARK(BM_PrintablePictureInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/Queue.h"
 #include "document/undo/UndoPerform.h"
@@ -113,7 +114,13 @@ void BM_SketchInTurn(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_SpotColorInTurn)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SketchInTurn)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SpotColorInTurn)
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
+BENCHMARK(BM_SketchInTurn)
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "effects/mosaic/Subdivision.h"
 #include "effects/mosaic/Tesselation.h"
 #include "effects/mosaic/VlrTable.h"
@@ -59,4 +60,6 @@ void BM_SubdivisionInsertInTurn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SubdivisionInsertInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SubdivisionInsertInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));

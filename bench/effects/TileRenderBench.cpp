@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/generative/Mosaic.h"
 #include "effects/mosaic/MosaicRecords.h"
@@ -93,6 +94,6 @@ void BM_TileOutlinesInTurn(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_TileOutlinesInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TileOutlinesInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

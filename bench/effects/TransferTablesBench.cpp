@@ -22,6 +22,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/undo/UndoStore.h"
@@ -250,9 +251,19 @@ void BM_RedrawThroughTablesInTurn(benchmark::State& state) {
     finish(doc);
 }
 
-BENCHMARK(BM_BrightnessContrastInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EqualizeHistogramInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EqualizeWholeInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RedrawThroughTablesInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BrightnessContrastInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
+BENCHMARK(BM_EqualizeHistogramInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
+BENCHMARK(BM_EqualizeWholeInTurn)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(1));
+BENCHMARK(BM_RedrawThroughTablesInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "document/undo/UndoStore.h"
 #include "effects/surface/Woodcut.h"
@@ -75,6 +76,9 @@ void BM_WoodcutInTurn(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_WoodcutInTurn)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WoodcutInTurn)
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
 
 }  // namespace

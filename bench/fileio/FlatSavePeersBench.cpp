@@ -25,6 +25,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "bench/fileio/LayeredDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -148,7 +149,7 @@ void BM_FlatSaveInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_FlatSaveInTurn)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -98,4 +99,4 @@ static void BM_FrameStackSteps(benchmark::State& state) {
     ::unlink(peer_path.c_str());
     movie_auto_drop = true;
 }
-BENCHMARK(BM_FrameStackSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrameStackSteps)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/fileio/PhotoLikePlane.h"
 #include "fileio/formats/gif/GIFLZW.h"
 
@@ -134,7 +135,7 @@ void BM_GIFLZWEncodeInTurn(benchmark::State& state) {
     state.counters["ours_bytes"] = double(ours_bytes);
     state.counters["peer_bytes"] = double(peer_bytes);
 }
-BENCHMARK(BM_GIFLZWEncodeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GIFLZWEncodeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 void BM_GIFLZWDecodeInTurn(benchmark::State& state) {
     const std::vector<UInt8> ours_stream = ours_encode();
@@ -155,7 +156,7 @@ void BM_GIFLZWDecodeInTurn(benchmark::State& state) {
         state.SkipWithError("a decoder did not give the plane back");
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_GIFLZWDecodeInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GIFLZWDecodeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace
 #endif

@@ -6,6 +6,7 @@
 // shared machine's load falls on both alike. Counters:
 //   save_over_libjpeg, open_over_libjpeg   ours over the codec alone (lower is better)
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,16 +14,15 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
+#include "bench/fileio/PhotoLikePlane.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
-#include "bench/fileio/PhotoLikePlane.h"
 
 namespace {
 
@@ -122,4 +122,4 @@ static void BM_JPEGDocumentInTurn(benchmark::State& state) {
     std::remove(ours_path.c_str());
     std::remove(peer_path.c_str());
 }
-BENCHMARK(BM_JPEGDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JPEGDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

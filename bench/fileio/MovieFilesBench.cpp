@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "core/KVStringUTF8.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieFiles.h"
@@ -109,4 +110,7 @@ static void BM_MovieOpenAndSave(benchmark::State& state) {
     report_ours_over_peer(state, ours * 1e9, theirs * 1e9);
     for (const std::string& f : {source, stack, ours_out, peer_out}) ::unlink(f.c_str());
 }
-BENCHMARK(BM_MovieOpenAndSave)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MovieOpenAndSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(1))
+    ->UseRealTime();

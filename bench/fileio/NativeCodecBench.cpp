@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "fileio/native/RiffCodec.h"
 
 namespace {
@@ -111,4 +112,4 @@ static void BM_NativeCodecInTurn(benchmark::State& state) {
     state.counters["encode_ns_per_pixel"] = 1e9 * enc / pixels;
     state.counters["decode_ns_per_pixel"] = 1e9 * dec / pixels;
 }
-BENCHMARK(BM_NativeCodecInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NativeCodecInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

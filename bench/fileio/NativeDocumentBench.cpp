@@ -23,15 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTiming.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
+#include "bench/fileio/LayeredDocument.h"
+#include "bench/fileio/PhotoLikePlane.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
-#include "bench/fileio/LayeredDocument.h"
-#include "bench/fileio/PhotoLikePlane.h"
 
 namespace {
 
@@ -185,4 +186,4 @@ static void BM_NativeDocumentInTurn(benchmark::State& state) {
     state.counters["save_over_pwrite"] = save / wr;
     state.counters["open_over_pread"] = open / rd;
 }
-BENCHMARK(BM_NativeDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NativeDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));

@@ -20,6 +20,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/fileio/LayeredDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -107,7 +108,7 @@ static void BM_PNGSaveInTurn(benchmark::State& state) {
     dispose_picture(doc);
     report_ours_over_peer(state, ours_ns, peer_ns);
 }
-BENCHMARK(BM_PNGSaveInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PNGSaveInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 static void BM_PNGOpenInTurn(benchmark::State& state) {
     start_tiles();
@@ -138,4 +139,4 @@ static void BM_PNGOpenInTurn(benchmark::State& state) {
     ::unlink(path.c_str());
     report_ours_over_peer(state, ours_ns, peer_ns);
 }
-BENCHMARK(BM_PNGOpenInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PNGOpenInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTiming.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/fileio/LayeredDocument.h"
 #include "bench/fileio/PhotoLikePlane.h"
 #include "document/canvas/Canvas.h"
@@ -84,4 +85,4 @@ static void BM_PSDDocumentInTurn(benchmark::State& state) {
     state.counters["save_over_native"] = native_save > 0 ? save / native_save : 0;
     state.counters["open_over_native"] = native_open > 0 ? open / native_open : 0;
 }
-BENCHMARK(BM_PSDDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PSDDocumentInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));

@@ -21,6 +21,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/fileio/LayeredDocument.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -89,5 +90,5 @@ static void BM_TIFFSaveInTurn(benchmark::State& state) {
     report_ours_over_peer(state, ours_ns, peer_ns);
     state.counters["ours_over_libtiff_flushed"] = flushed_ns > 0 ? ours_ns / flushed_ns : 0;
 }
-BENCHMARK(BM_TIFFSaveInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TIFFSaveInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 #endif

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SmokeRun.h"
 #include "bench/framework/PreferenceFiles.h"
 #include "core/KVCharacters.h"
 #include "framework/data/DataSourceSerializer.h"
@@ -75,4 +76,4 @@ static void BM_PersistentSourcesInitialised(benchmark::State& state) {
 BENCHMARK(BM_PersistentSourcesInitialised)
     ->ArgsProduct({{16, 128}, {100, 1000, 10000}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(SmokeIterations(2));

@@ -8,6 +8,7 @@
 //   ours_us_per_read
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <tinyxml.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml.h>
-
+#include "bench/SmokeRun.h"
 #include "bench/framework/PreferenceFiles.h"
 #include "framework/xml/XPathProcessor.h"
 
@@ -84,4 +84,9 @@ static void BM_PreferenceReadInTurn(benchmark::State& state) {
     state.counters["ours_over_walk"] = ours / floor;
     state.counters["ours_us_per_read"] = 1e6 * ours / double(state.iterations() * kReads);
 }
-BENCHMARK(BM_PreferenceReadInTurn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_PreferenceReadInTurn)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(4));

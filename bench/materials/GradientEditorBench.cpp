@@ -13,6 +13,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "materials/Gradient.h"
 #include "materials/GradientEditor.h"
 #include "materials/GradientExpress.h"
@@ -58,7 +59,7 @@ void BM_EditorDragStep(benchmark::State& state) {
     DisposeHandle(square);
     reset_gradient();
 }
-BENCHMARK(BM_EditorDragStep)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_EditorDragStep)->Unit(benchmark::kMicrosecond)->Iterations(SmokeIterations(200));
 
 void BM_ExpressInImage(benchmark::State& state) {
     constexpr int kWidth = 4000, kHeight = 3000;
@@ -92,6 +93,6 @@ void BM_ExpressInImage(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
     reset_gradient();
 }
-BENCHMARK(BM_ExpressInImage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExpressInImage)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "bench/materials/RandomPaper.h"
 #include "editing/fill/FillState.h"
 #include "materials/Gradient.h"
@@ -49,7 +50,7 @@ void BM_GrainRuns(benchmark::State& state) {
     state.counters["ours_ns_per_px"] = ours * 1e9 / (double(state.iterations()) * kSide * kSide);
     reset_paper_texture();
 }
-BENCHMARK(BM_GrainRuns)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GrainRuns)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 void make_ramp(SInt16 type) {
     Handle h = NewHandleClear(sizeof(RampRecord) + 8);
@@ -123,6 +124,6 @@ BENCHMARK(BM_RampScan)
     ->Arg(kRampRadial)
     ->Arg(kRampSpiral)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(SmokeIterations(3));
 
 }  // namespace

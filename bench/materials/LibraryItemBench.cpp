@@ -17,6 +17,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/materials/MaterialsBench.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
@@ -75,7 +76,7 @@ void BM_SaveItemInTurn(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_SaveItemInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveItemInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 void BM_InstanceItemInTurn(benchmark::State& state) {
     Fixture f;
@@ -99,6 +100,6 @@ void BM_InstanceItemInTurn(benchmark::State& state) {
     close_port_file(port);
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_InstanceItemInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InstanceItemInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/materials/MaterialsBench.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
@@ -97,7 +98,9 @@ void BM_ChoosePatternHalfInTurn(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_ChoosePatternHalfInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChoosePatternHalfInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 void BM_OpenSelector500InTurn(benchmark::State& state) {
     Fixture f(500, 32);
@@ -120,6 +123,6 @@ void BM_OpenSelector500InTurn(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_OpenSelector500InTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSelector500InTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 }  // namespace

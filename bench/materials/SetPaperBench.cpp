@@ -4,6 +4,7 @@
 // bilinear scaling of the same texels (an 8-bit image drawn through a scaling transform into one
 // of the scaled size). ours_over_peer: 1 is as fast as the peer, above 1 slower.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
@@ -108,6 +108,11 @@ void BM_SetPaper(benchmark::State& state) {
     std::error_code e;
     std::filesystem::remove(path, e);
 }
-BENCHMARK(BM_SetPaper)->ArgName("scale_percent")->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SetPaper)
+    ->ArgName("scale_percent")
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(10));
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/SmokeRun.h"
 #include "materials/CurrentWeave.h"
 #include "materials/Weaving.h"
 
@@ -45,6 +46,6 @@ void BM_ShadedWeaveFill(benchmark::State& state) {
     set_global_weaving(nullptr);
     set_weave_renderer({});
 }
-BENCHMARK(BM_ShadedWeaveFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShadedWeaveFill)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
 
 }  // namespace

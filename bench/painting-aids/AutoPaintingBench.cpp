@@ -18,6 +18,7 @@
 
 #include "bench/BrushLab/BrushLabBench.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "core/CRandom.h"
@@ -149,7 +150,7 @@ void RandomStrokesOverReplay(benchmark::State& state) {
     state.counters["strokes_per_s"] = ours > 0 ? double(kStrokes) * double(state.iterations()) / (ours / 1e9) : 0;
     unbind();
 }
-BENCHMARK(RandomStrokesOverReplay)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(RandomStrokesOverReplay)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(4));
 
 #if LUMIVAR_HAVE_OPENCV
 void LowPassOverFilter2D(benchmark::State& state) {
@@ -183,7 +184,7 @@ void LowPassOverFilter2D(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(LowPassOverFilter2D)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(LowPassOverFilter2D)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(6));
 #endif
 
 }  // namespace

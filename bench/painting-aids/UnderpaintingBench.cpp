@@ -20,6 +20,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "bench/fileio/PhotoLikePlane.h"
 #include "effects/tonal/CorrectionCurves.h"
@@ -87,7 +88,9 @@ void BM_SmartBlurIterationInTurn(benchmark::State& state) {
     state.SkipWithError("OpenCV is not installed");
 #endif
 }
-BENCHMARK(BM_SmartBlurIterationInTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmartBlurIterationInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
 
 void BM_UnderpaintingRerun(benchmark::State& state) {
     canvas* doc = photograph(kH, kW);
@@ -112,7 +115,7 @@ void BM_UnderpaintingRerun(benchmark::State& state) {
     underpainting::install_underpainting_services(underpainting::UnderpaintingServices{});
     finish(doc);
 }
-BENCHMARK(BM_UnderpaintingRerun)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_UnderpaintingRerun)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(4));
 
 void BM_SmartBlurLargestAmount(benchmark::State& state) {
     constexpr short w = 1000, h = 750;
@@ -150,6 +153,6 @@ void BM_SmartBlurLargestAmount(benchmark::State& state) {
     state.counters["variation_after_over_before"] = before > 0 ? after / before : 0;
     finish(doc);
 }
-BENCHMARK(BM_SmartBlurLargestAmount)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SmartBlurLargestAmount)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));
 
 }  // namespace

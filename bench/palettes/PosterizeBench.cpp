@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "palettes/panels/ColorSetImages.h"
 
 #if LUMIVAR_HAVE_IMAGEQUANT
@@ -141,6 +142,10 @@ void BM_PosterizeToColorSet(benchmark::State& state) {
     if (with_peer) report_ours_over_peer(state, t_ours * 1e9, t_peer * 1e9);
     else state.counters["ours_ns"] = t_ours * 1e9 / double(state.iterations());
 }
-BENCHMARK(BM_PosterizeToColorSet)->Arg(256)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PosterizeToColorSet)
+    ->Arg(256)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(2));
 
 }  // namespace

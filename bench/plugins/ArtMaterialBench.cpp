@@ -11,8 +11,9 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
-#include "bench/materials/RandomPaper.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/LayerHost.h"
+#include "bench/materials/RandomPaper.h"
 #include "materials/PaperTexture.h"
 #include "platform/core/MacMemory.h"
 #include "plugins/host/MaterialSuites.h"
@@ -36,7 +37,7 @@ void BM_GetPaperRatio(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_GetPaperRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GetPaperRatio)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(20));
 
 EngineTestHost* g_pattern = nullptr;
 
@@ -59,6 +60,6 @@ void BM_GetPatternRatio(benchmark::State& state) {
     material_services().current_pattern = nullptr;
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_GetPatternRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GetPatternRatio)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(20));
 
 }  // namespace

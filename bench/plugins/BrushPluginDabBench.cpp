@@ -28,6 +28,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/DabPath.h"
 #include "bench/brushes/LayerHost.h"
 #include "bench/brushes/PeerDabs.h"
@@ -286,6 +287,6 @@ void BM_CubicReadsVersusRemap(benchmark::State& state) {
 BENCHMARK(BM_PluginDabsVersusPeer)
     ->ArgsProduct({{8, 32, 128}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(SmokeIterations(3));
 
-BENCHMARK(BM_CubicReadsVersusRemap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CubicReadsVersusRemap)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));

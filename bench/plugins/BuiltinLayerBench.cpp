@@ -14,13 +14,14 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "core/ToneTables.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
-#include "plugins/host/PluginFloater.h"
 #include "platform/testing/ProgramResources.h"
+#include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
 #include "tests/app/builtin/FakeLayerHost.h"
@@ -142,7 +143,9 @@ void BM_BrightnessContrastRenderVersusLUT(benchmark::State& state) {
     bc_fill_table(table, kBrightness, kContrast);
     render_versus_lut(state, setting(), table, "Brightness and Contrast");
 }
-BENCHMARK(BM_BrightnessContrastRenderVersusLUT)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BrightnessContrastRenderVersusLUT)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 }  // namespace
 
@@ -155,7 +158,9 @@ void BM_PosterizeRenderVersusLUT(benchmark::State& state) {
     posterize_fill_table(table, 6);
     render_versus_lut(state, *s, table, "Posterize");
 }
-BENCHMARK(BM_PosterizeRenderVersusLUT)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PosterizeRenderVersusLUT)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 constexpr short kGlassSide = 2000;
 constexpr float kGlassScale = 2.0f;
@@ -232,6 +237,8 @@ void BM_GlassRenderVersusRemapBlur(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
-BENCHMARK(BM_GlassRenderVersusRemapBlur)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GlassRenderVersusRemapBlur)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(3));
 
 }  // namespace

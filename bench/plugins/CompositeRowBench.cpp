@@ -10,6 +10,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
@@ -74,6 +75,6 @@ void BM_CompositeRowRatio(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_CompositeRowRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CompositeRowRatio)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(5));
 
 }  // namespace

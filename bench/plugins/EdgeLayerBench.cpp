@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "plugins/builtin/BurnAndTear/EdgeEffect.h"
 #include "tests/plugins/builtin/EdgePictureIO.h"
 
@@ -75,7 +76,9 @@ void BM_BevelRenderVersusDistanceTransform(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
-BENCHMARK(BM_BevelRenderVersusDistanceTransform)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BevelRenderVersusDistanceTransform)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(1));
 
 // Burn with its defaults against the nearest peer of its band: the distance to the outline of the
 // same mask, softened by a Gaussian as wide as the burn margin (a fifth of the side's 2000 at the
@@ -102,7 +105,9 @@ void BM_BurnRenderVersusDistanceAndBlur(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
-BENCHMARK(BM_BurnRenderVersusDistanceAndBlur)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BurnRenderVersusDistanceAndBlur)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(1));
 #endif
 
 void BM_BurnRenderVersusMemcpy(benchmark::State& state) {
@@ -120,6 +125,6 @@ void BM_BurnRenderVersusMemcpy(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
-BENCHMARK(BM_BurnRenderVersusMemcpy)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BurnRenderVersusMemcpy)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
 
 }  // namespace

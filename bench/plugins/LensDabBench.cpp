@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/plugins/SquarePlane.h"
 #include "plugins/builtin/LiquidLens/LensField.h"
 
@@ -96,6 +97,8 @@ void BM_LensDabVersusRemapCubic(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
-BENCHMARK(BM_LensDabVersusRemapCubic)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_LensDabVersusRemapCubic)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(SmokeIterations(200));
 
 }  // namespace

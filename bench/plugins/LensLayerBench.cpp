@@ -13,6 +13,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -114,6 +115,8 @@ void BM_DabUnderLensVersusWithout(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours * 1e9, peer * 1e9);
 }
-BENCHMARK(BM_DabUnderLensVersusWithout)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DabUnderLensVersusWithout)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(5));
 
 }  // namespace

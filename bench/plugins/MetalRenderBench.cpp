@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/plugins/SquarePlane.h"
 #include "plugins/builtin/LiquidMetal/MetalRender.h"
 
@@ -65,6 +66,8 @@ void BM_MetalRenderVersusMemcpy(benchmark::State& state) {
     mb::dispose_balls(balls, pool);
     mb::term_rectab(pool);
 }
-BENCHMARK(BM_MetalRenderVersusMemcpy)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MetalRenderVersusMemcpy)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SmokeIterations(20));
 
 }  // namespace

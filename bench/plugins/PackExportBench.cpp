@@ -13,6 +13,7 @@
 #include "app/hosts/PluginsHost.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "color/management/CMDocument.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -95,6 +96,6 @@ void BM_PackJPEGExportRatio(benchmark::State& state) {
     std::filesystem::remove_all(s.folder, ignored);
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(BM_PackJPEGExportRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PackJPEGExportRatio)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(10));
 
 }  // namespace

@@ -14,9 +14,10 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
 #include "app/startup/ProgramRun.h"
-#include "bench/BenchTiming.h"
 #include "bench/BenchDocumentWindow.h"
+#include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -86,7 +87,12 @@ void GhostMove(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
     report_frame(state, ours);
 }
-BENCHMARK(GhostMove)->Arg(10)->Arg(200)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(GhostMove)
+    ->Arg(10)
+    ->Arg(200)
+    ->Iterations(SmokeIterations(200))
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void EnhancedGhostFrame(benchmark::State& state) {
     View& v = view();
@@ -127,6 +133,9 @@ void EnhancedGhostFrame(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
     report_frame(state, ours);
 }
-BENCHMARK(EnhancedGhostFrame)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(EnhancedGhostFrame)
+    ->Iterations(SmokeIterations(200))
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

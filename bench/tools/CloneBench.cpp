@@ -13,6 +13,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/CloneMapping.h"
 #include "brushes/library/CurrentBrush.h"
@@ -134,6 +135,6 @@ void BM_QuickCloneRatio(benchmark::State& state) {
     dispose_picture(clone);
     dispose_picture(doc);
 }
-BENCHMARK(BM_QuickCloneRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QuickCloneRatio)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
 
 }  // namespace

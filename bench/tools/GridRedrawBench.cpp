@@ -8,10 +8,11 @@
 #include <cstdlib>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/BenchDocumentWindow.h"
-#include "bench/OursOverPeer.h"
 #include "app/hosts/CompositionGridsHost.h"
 #include "app/startup/ProgramRun.h"
+#include "bench/BenchDocumentWindow.h"
+#include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
@@ -58,7 +59,7 @@ void GridRedraw(benchmark::State& state) {
     global_grid_definition = grid_def{};
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(GridRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GridRedraw)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The grid, the perspective grid and 100 annotations shown, against the same redraw with none.
 void GridAndAnnotationsRedraw(benchmark::State& state) {
@@ -94,7 +95,10 @@ void GridAndAnnotationsRedraw(benchmark::State& state) {
     global_grid_definition = grid_def{};
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(GridAndAnnotationsRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GridAndAnnotationsRedraw)
+    ->Iterations(SmokeIterations(5))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Both composition grids shown (the golden rectangle at its default 15 levels with spiral and
 // axes, the layout grid's three columns and rows), against the same redraw without them.
@@ -112,6 +116,9 @@ void CompositionGridsRedraw(benchmark::State& state) {
     }
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(CompositionGridsRedraw)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompositionGridsRedraw)
+    ->Iterations(SmokeIterations(5))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

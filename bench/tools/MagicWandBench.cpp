@@ -17,6 +17,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/fill/SeedFill.h"
@@ -139,7 +140,7 @@ BENCHMARK(BM_WandInTurn)
     ->Args({40, 1})
     ->Args({10, 0})
     ->Args({40, 0})
-    ->Iterations(1)
+    ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

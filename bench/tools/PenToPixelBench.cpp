@@ -35,6 +35,7 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
 #include "app/startup/ProgramRun.h"
+#include "bench/SmokeRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/MethodTable.h"
@@ -414,7 +415,10 @@ void PenToPixelLatency(benchmark::State& state) {
     state.counters["packets"] = double(o.screen_ms.size());
     unbind_program();
 }
-BENCHMARK(PenToPixelLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PenToPixelLatency)
+    ->Iterations(SmokeIterations(1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- throughput
 
@@ -463,7 +467,10 @@ void RoadThroughput(benchmark::State& state) {
     state.counters["dabs_per_s"] = benchmark::Counter(double(gDabs), benchmark::Counter::kIsRate);
     unbind_program();
 }
-BENCHMARK(RoadThroughput)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RoadThroughput)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void EngineThroughput(benchmark::State& state) {
     bind_program();
@@ -504,6 +511,9 @@ void EngineThroughput(benchmark::State& state) {
     state.counters["dabs_per_s"] = benchmark::Counter(double(gDabs), benchmark::Counter::kIsRate);
     unbind_program();
 }
-BENCHMARK(EngineThroughput)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineThroughput)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -29,10 +29,11 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/OursOverPeer.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
+#include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
@@ -223,7 +224,7 @@ void RecordingOverLive(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
     unbind();
 }
-BENCHMARK(RecordingOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(RecordingOverLive)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(8));
 
 // The recorded stroke's replay against the peer's stroke, in turn in every iteration.
 template <typename Peer>
@@ -244,7 +245,7 @@ void replay_against(benchmark::State& state, Peer peer_stroke) {
 void ReplayOverLive(benchmark::State& state) {
     replay_against(state, [&state] { return checked(state, "the live stroke", live_stroke); });
 }
-BENCHMARK(ReplayOverLive)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(ReplayOverLive)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(8));
 
 #ifdef LUMIVAR_HAVE_MYPAINT
 // The peer's stroke through the spiral's points on a fresh surface: its nanoseconds, and in
@@ -285,7 +286,7 @@ void ReplayOverPeer(benchmark::State& state) {
         return ns;
     });
 }
-BENCHMARK(ReplayOverPeer)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(ReplayOverPeer)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(8));
 #endif
 
 constexpr int kShortStroke = 40;
@@ -352,6 +353,6 @@ void MappedOverUnmapped(benchmark::State& state) {
     state.counters["tokens"] = double(tokens);
     unbind();
 }
-BENCHMARK(MappedOverUnmapped)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(MappedOverUnmapped)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(8));
 
 }  // namespace

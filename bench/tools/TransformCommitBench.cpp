@@ -17,6 +17,7 @@
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "bench/SmokeRun.h"
 #include "bench/tools/TransformBench.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -112,6 +113,6 @@ void BM_TransformCommitInTurn(benchmark::State& state) {
     dispose_picture(doc);
     dispose_undo_vector();
 }
-BENCHMARK(BM_TransformCommitInTurn)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformCommitInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace

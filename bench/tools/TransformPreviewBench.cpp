@@ -16,6 +16,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "bench/SmokeRun.h"
 #include "bench/tools/TransformBench.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -137,6 +138,6 @@ void BM_PreviewFrameToWindow(benchmark::State& state) {
     install_composite_services(nullptr);
     deinitializeDisplayCode();
 }
-BENCHMARK(BM_PreviewFrameToWindow)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrameToWindow)->Iterations(SmokeIterations(8))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/startup/ProgramRun.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -112,7 +113,10 @@ void NavigatorThumbnail(benchmark::State& state) {
     state.counters["columns"] = columns;
     report_ours_over_peer(state, ours, peer);
 }
-BENCHMARK(NavigatorThumbnail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NavigatorThumbnail)
+    ->Iterations(SmokeIterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void NavigatorDragStep(benchmark::State& state) {
     Navigated& n = navigated();
@@ -139,6 +143,9 @@ void NavigatorDragStep(benchmark::State& state) {
     dispose_thumbnail(pm);
     report_ours_over_peer(state, ours, kFrameNs * double(state.iterations()));
 }
-BENCHMARK(NavigatorDragStep)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NavigatorDragStep)
+    ->Iterations(SmokeIterations(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

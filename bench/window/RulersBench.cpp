@@ -7,6 +7,7 @@
 #include "bench/BenchDocumentWindow.h"
 #include "bench/BenchTiming.h"
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/Guides.h"
 #include "document/view/DrawPicture.h"
@@ -64,6 +65,9 @@ void RulersDuringHandScroll(benchmark::State& state) {
     report_ours_over_peer(state, ours, peer);
     state.counters["ours_over_frame"] = ours / double(state.iterations()) / kFrameNs;
 }
-BENCHMARK(RulersDuringHandScroll)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RulersDuringHandScroll)
+    ->Iterations(SmokeIterations(200))
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
+#include "platform/dnd/Scrap.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
@@ -297,6 +298,24 @@ void next_edit_item(DialogRef d) {
     }
 }
 
+// Copy in a dialog without a field to type in puts its messages (its shown static texts, one a
+// line) on the clipboard: what an alert said can be kept or passed on.
+void copy_messages(DialogRef d) {
+    std::string text;
+    for (const Item& it : d->items) {
+        if (it.kind() != statText || it.hidden) continue;
+        const std::string shown =
+            d->literalTexts ? handle_text(it.text) : SubstituteParamText(handle_text(it.text));
+        if (shown.empty()) continue;
+        if (!text.empty()) text += '\n';
+        text += shown;
+    }
+    ScrapRef scrap = nullptr;
+    if (text.empty() || ClearCurrentScrap() != noErr || GetCurrentScrap(&scrap) != noErr) return;
+    PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone, Size(text.size()),
+                   text.data());
+}
+
 // The Dialog Manager's handling of one event for the dialog; true with the item when an
 // enabled item was chosen.
 bool handle_event(DialogRef d, const EventRecord& e, DialogItemIndex* hit) {
@@ -318,6 +337,10 @@ bool handle_event(DialogRef d, const EventRecord& e, DialogItemIndex* hit) {
                     *hit = d->cancelItem;
                     return true;
                 }
+                return false;
+            }
+            if ((e.modifiers & cmdKey) && (ch == 'c' || ch == 'C') && !d->te) {
+                copy_messages(d);
                 return false;
             }
             if ((e.modifiers & cmdKey) && !(d->te && TETakesCommandKey(ch, e.modifiers)))

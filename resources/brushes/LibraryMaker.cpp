@@ -20,26 +20,29 @@
 #include "app/startup/ProgramRun.h"
 #include "brushes/BrushAttributes.h"
 #include "brushes/BrushDefinition.h"
+#include "brushes/controls/MethodPopups.h"
 #include "brushes/engine/BrushEngineTypes.h"
 #include "brushes/engine/ImageHoseState.h"
-#include "brushes/controls/MethodPopups.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/VariantFiles.h"
+#include "commands/menus/WindowMenu.h"
+#include "core/CRandom.h"
+#include "core/KVRandom.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
-#include "tools/brush/DefaultNozzle.h"
 #include "palettes/panels/CurrentColors.h"
-#include "platform/core/PascalStrings.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/core/PascalStrings.h"
+#include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
-#include "commands/menus/WindowMenu.h"
+#include "tools/brush/DefaultNozzle.h"
+#include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "window/document/DocumentCreation.h"
-#include "tools/stroke/StrokeDrawing.h"
 
 namespace fs = std::filesystem;
 
@@ -278,10 +281,23 @@ bool white(const std::vector<UInt32>& pixels) {
     return std::all_of(pixels.begin(), pixels.end(), [](UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; });
 }
 
+// Every picture is painted from the same chances: the generators the brushes draw from, and the
+// clock the brushes' own generators are seeded from, start alike for each, so that the same
+// source makes the same bytes in every build.
+void same_chances() {
+    constexpr UInt32 kTicks = 1000;
+    constexpr SInt32 kSeed = 19088743;
+    StopClockAt(kTicks);
+    set_eng_seed(kSeed);
+    set_rnd_seed(kSeed);
+    KVSetRandomSeed(UInt32(kSeed));
+}
+
 // Paints the current brush into a fresh document of rows x columns (times kScale), white or
 // banded, and gives what it shows (the paper alone unless painted); empty when no document
 // could be made.
 std::vector<UInt32> paint_picture(short rows, short columns, Laid laid, bool banded, bool painted = true) {
+    same_chances();
     const short h = short(rows * kScale), w = short(columns * kScale);
     // A cloner paints from a banded source of the same size, as File > Clone Source sets it.
     canvas* source = nullptr;
@@ -502,6 +518,8 @@ const char* const kLeftOut[] = {"plug-ins"};
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The generators made at start-up seed themselves from the clock too.
+    StopClockAt(1000);
     return run_program(argc, argv, kOptions,
                        {"lumivar-library-maker",
                         "Makes the shipped brush library's variants and pictures.\n", kLeftOut});

@@ -1,17 +1,29 @@
-// A private folder under the temporary folder for the inputs a fuzz target writes as files.
+// A private folder under the temporary folder for the inputs a fuzz target writes as files,
+// removed with everything in it when the process that made it ends.
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/testing/TempFolder.h"
+
 inline const std::string& FuzzFolder() {
+    // Plain storage for the removal at exit, which runs after the string below is gone.
+    static char made[4096];
+    static pid_t owner = 0;
     static const std::string folder = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivar-fuzz-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
+        std::snprintf(made, sizeof made, "%s/lumivar-fuzz-XXXXXX", base && *base ? base : "/tmp");
+        if (!mkdtemp(made)) return std::string("/tmp");
+        owner = getpid();
+        std::atexit([] {
+            if (getpid() == owner) RemoveFolderTree(made);
+        });
+        return std::string(made);
     }();
     return folder;
 }

@@ -3,7 +3,9 @@
 # A target of WHOLE (whole-input-targets.txt), which makes every input whole, need only reach as far.
 # cmake -DFUZZ=fuzz_all -DTARGET=name -DWORK=folder -DSEEDS=folder -DWHOLE=file -P FuzzSeedsReach.cmake
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/junk" "${WORK}/new")
+file(MAKE_DIRECTORY "${WORK}/junk" "${WORK}/new" "${WORK}/tmp")
+# Its temporary folder of its own, empty again after each run.
+set(ENV{TMPDIR} "${WORK}/tmp")
 file(WRITE "${WORK}/junk/junk" "kunk-junk-junk-junk-junk-junk-junk-junk-junk-junk")
 function(coverage folder out)
   execute_process(COMMAND "${FUZZ}" "${TARGET}" -runs=0 -seed=1 -rss_limit_mb=2048 -timeout=10
@@ -12,6 +14,10 @@ function(coverage folder out)
     RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE text)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "fuzz target ${TARGET} failed (${status}) on ${folder}:\n${text}")
+  endif()
+  file(GLOB left "${WORK}/tmp/*")
+  if(left)
+    message(FATAL_ERROR "fuzz target ${TARGET} left in its temporary folder: ${left}")
   endif()
   string(REGEX MATCH "INITED cov: ([0-9]+)" _ "${text}")
   if(NOT CMAKE_MATCH_1)

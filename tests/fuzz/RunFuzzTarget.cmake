@@ -4,9 +4,11 @@
 # input fails; the test's own timeout ends a hang.
 # cmake -DFUZZ=fuzz_all -DTARGET=name -DWORK=folder -DSEEDS=folder -DRUNS=n -P RunFuzzTarget.cmake
 # It runs in a folder of its own, emptied too: a target that writes files where it stands leaves
-# nothing for the next run to find.
-file(REMOVE_RECURSE "${WORK}" "${WORK}.here")
-file(MAKE_DIRECTORY "${WORK}" "${WORK}.here")
+# nothing for the next run to find. Its temporary folder is one of its own as well, which must be
+# empty again when it ends: what a target makes there (its home, its files' folder) it removes.
+file(REMOVE_RECURSE "${WORK}" "${WORK}.here" "${WORK}.tmp")
+file(MAKE_DIRECTORY "${WORK}" "${WORK}.here" "${WORK}.tmp")
+set(ENV{TMPDIR} "${WORK}.tmp")
 execute_process(COMMAND "${FUZZ}" "${TARGET}" -seed=1 -runs=${RUNS} -rss_limit_mb=2048
                         -print_final_stats=1 "${WORK}" "${SEEDS}"
   WORKING_DIRECTORY "${WORK}.here"
@@ -14,3 +16,8 @@ execute_process(COMMAND "${FUZZ}" "${TARGET}" -seed=1 -runs=${RUNS} -rss_limit_m
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "fuzz target ${TARGET} failed (${status})")
 endif()
+file(GLOB left "${WORK}.tmp/*")
+if(left)
+  message(FATAL_ERROR "fuzz target ${TARGET} left in its temporary folder: ${left}")
+endif()
+file(REMOVE_RECURSE "${WORK}.tmp")

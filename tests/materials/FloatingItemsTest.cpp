@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/Mip/Mip.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SetUpFault.h"
 #include "SmallFileSystem.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "document/DocumentFixture.h"
@@ -545,7 +546,7 @@ TEST_F(FloatingItems, AReadOnlyContainerRefusesCopiesAndRenames) {
 // nothing of the copy stays behind.
 TEST_F(FloatingItems, ACopyIntoAFullContainerSaysSoAndLeavesItAsItWas) {
     SmallFileSystem volume(tmp.path(), "size=256k,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     portfolio_port* from = Fresh(kPortImagePortfolio, "from");
     ASSERT_TRUE(from);
     Stored(from, Layer(Rect{0, 0, 300, 300}, 1), "Big");

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SetUpFault.h"
 #include "SmallFileSystem.h"
 #include "SourceTree.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -28,11 +30,10 @@
 #include "materials/PatternLibrary.h"
 #include "materials/PatternPaletteObjects.h"
 #include "materials/PatternSelector.h"
-#include "palettes/commands/CustomPalCommands.h"
-#include "palettes/panels/ImageList.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/UpdateTable.h"
-#include "commands/legacy/LegacyOperations.h"
+#include "palettes/commands/CustomPalCommands.h"
+#include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
@@ -803,7 +804,7 @@ TEST_F(LibraryCheckoutTest, AddingAPatternOverAnExistingNameReplacesItOnlyWhenAl
 
 TEST_F(LibraryCheckoutTest, AnAddThatCannotBeWrittenLeavesTheOldItem) {
     SmallFileSystem volume(tmp.path(), "size=256k,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     const std::string small_user = volume.path() + "/user";
     Library(app + "/P", kPortPatterns, {"Brick"}, 20, 30);
     Library(small_user + "/Mine", kPortPatterns, {"Tile"}, 20, 30);

@@ -37,8 +37,6 @@
 // A program may add types of its own (ResourceText.h): their bodies go to its compilers.
 //
 // Errors name the file and line; nothing is written when there is one.
-#include "platform/resources/compiler/ResourceText.h"
-
 #include <sys/stat.h>
 
 #include <cctype>
@@ -50,6 +48,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +57,7 @@
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/MenuResourceFormat.h"
 #include "platform/resources/ResourceFork.h"
+#include "platform/resources/compiler/ResourceText.h"
 
 namespace {
 
@@ -616,11 +616,88 @@ ResType CodeOf(const std::string& four) {
            (ResType(UInt8(four[2])) << 8) | ResType(UInt8(four[3]));
 }
 
+// Where a resource was defined: its type as written in quotes, its number, the file's name
+// without its folder and ending (the owner that claims it), the line.
+struct Claim {
+    std::string type;
+    SInt16 id;
+    std::string owner, path;
+    int line;
+};
+
 struct Compiled {
     ResForkMap map;
     std::set<std::pair<ResType, SInt16>> seen;
     std::vector<std::vector<Bytes>> perType;
+    std::vector<Claim> claims;
 };
+
+// The file that owns a resource: its name without the folder and the ending.
+std::string OwnerOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// One range of the table: 'TYPE' first last owner.
+struct Range {
+    std::string type, owner;
+    long first, last;
+    int line;
+};
+
+// The table of resource-number ranges, one a line ("'TYPE' FIRST LAST OWNER", lines of # comment):
+// ranges of one type never overlap.
+std::vector<Range> ReadRanges(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw CompileError(path + ": cannot be read");
+    std::vector<Range> ranges;
+    int number = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++number;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        // A comment is a line of its own: '#' is also a character of types ('STR#').
+        const size_t start = text.find_first_not_of(" \t\r");
+        if (start == std::string::npos || text[start] == '#') continue;
+        const size_t open = text.find('\''),
+                     close = open == std::string::npos ? open : text.find('\'', open + 1);
+        if (open == std::string::npos || close != open + 5)
+            throw CompileError(where + "a range starts with its type in quotes ('DLOG')");
+        Range r{text.substr(open + 1, 4), "", 0, 0, number};
+        std::istringstream rest(text.substr(close + 1));
+        if (!(rest >> r.first >> r.last >> r.owner) || r.first > r.last || r.first < -32768 ||
+            r.last > 32767)
+            throw CompileError(
+                where + "a range is 'TYPE' FIRST LAST OWNER, FIRST at most LAST, both 16-bit");
+        std::string extra;
+        if (rest >> extra) throw CompileError(where + "\"" + extra + "\" after the range's owner");
+        for (const Range& o : ranges)
+            if (o.type == r.type && o.first <= r.last && r.first <= o.last)
+                throw CompileError(where + "'" + r.type + "' " + std::to_string(r.first) + "-" +
+                                   std::to_string(r.last) + " overlaps " + o.owner +
+                                   "'s range of line " + std::to_string(o.line));
+        ranges.push_back(r);
+    }
+    return ranges;
+}
+
+// Every resource lies in a range its own file owns.
+void CheckClaims(const std::vector<Claim>& claims, const std::vector<Range>& ranges,
+                 const std::string& table) {
+    for (const Claim& c : claims) {
+        const Range* in = nullptr;
+        for (const Range& r : ranges)
+            if (r.type == c.type && r.first <= c.id && c.id <= r.last) in = &r;
+        const std::string what =
+            c.path + ":" + std::to_string(c.line) + ": '" + c.type + "' " + std::to_string(c.id);
+        if (!in)
+            throw CompileError(what + " lies in no range of " + table + ": claim one there for " +
+                               c.owner);
+        if (in->owner != c.owner)
+            throw CompileError(what + " lies in " + in->owner + "'s range (" + table + ":" +
+                               std::to_string(in->line) + "), not " + c.owner + "'s");
+    }
+}
 
 void CompileFile(const std::string& path, Compiled& out,
                  const std::vector<ResourceTypeExtension>& extensions) {
@@ -711,6 +788,7 @@ void CompileFile(const std::string& path, Compiled& out,
             out.perType.emplace_back();
         }
         out.seen.insert({code, ref.id});
+        out.claims.push_back(Claim{type, ref.id, OwnerOf(path), path, line});
         out.map.types[t].refs.push_back(ref);
         out.perType[t].push_back(std::move(bytes));
     }
@@ -719,13 +797,36 @@ void CompileFile(const std::string& path, Compiled& out,
 }  // namespace
 
 int resource_compiler_main(int argc, char** argv, const std::vector<ResourceTypeExtension>& extensions) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output file> <text file>...\n", argv[0]);
+    // --ranges TABLE: every resource must lie in a range of the table its file owns.
+    // --claims: prints what each file claims instead of writing anything.
+    std::string table;
+    bool claims = false;
+    int first = 1;
+    for (; first < argc; ++first) {
+        if (std::strcmp(argv[first], "--ranges") == 0 && first + 1 < argc)
+            table = argv[++first];
+        else if (std::strcmp(argv[first], "--claims") == 0)
+            claims = true;
+        else
+            break;
+    }
+    if (argc - first < (claims ? 1 : 2)) {
+        std::fprintf(stderr,
+                     "usage: %s [--ranges TABLE] <output file> <text file>...\n"
+                     "       %s --claims <text file>...\n",
+                     argv[0], argv[0]);
         return 2;
     }
     try {
         Compiled compiled;
-        for (int i = 2; i < argc; ++i) CompileFile(argv[i], compiled, extensions);
+        for (int i = first + (claims ? 0 : 1); i < argc; ++i)
+            CompileFile(argv[i], compiled, extensions);
+        if (claims) {
+            for (const Claim& c : compiled.claims)
+                std::printf("'%s' %d %s\n", c.type.c_str(), c.id, c.owner.c_str());
+            return 0;
+        }
+        if (!table.empty()) CheckClaims(compiled.claims, ReadRanges(table), table);
         std::vector<Bytes> data;
         for (auto& perType : compiled.perType)
             for (Bytes& d : perType) data.push_back(std::move(d));
@@ -734,9 +835,9 @@ int resource_compiler_main(int argc, char** argv, const std::vector<ResourceType
         if (ResForkBuildFile(compiled.map, data, header, file) != noErr)
             throw CompileError("the resources do not fit one resource file");
         // A build product, readable as any file made here, whatever an older one allowed.
-        if (FSReplaceFileContents(argv[1], file.data(), file.size()) != noErr ||
-            chmod(argv[1], 0666 & ~CurrentUmask()) != 0)
-            throw CompileError(std::string(argv[1]) + ": cannot be written");
+        if (FSReplaceFileContents(argv[first], file.data(), file.size()) != noErr ||
+            chmod(argv[first], 0666 & ~CurrentUmask()) != 0)
+            throw CompileError(std::string(argv[first]) + ": cannot be written");
     } catch (const CompileError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "app/contents/ContentItems.h"
 #include "app/contents/ContentsManager.h"
 #include "platform/resources/Resources.h"
@@ -123,7 +124,7 @@ TEST(ContentItems, AResourceFileIsMadeWhenMissingAndHeldOpen) {
 TEST(ContentItems, AReadOnlyWorkspaceIsReadAndSaidOnceToBeUnkept) {
     TwoFolders f;
     SmallFileSystem disk(f.user.path(), "size=1m");
-    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    if (!disk.mounted()) SKIP_OR_FAIL_UNDER_CI(disk.why());
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     std::string folder = disk.path();
     std::ofstream(disk.path() + "/Colors") << "my colours";

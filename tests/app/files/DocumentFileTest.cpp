@@ -8,27 +8,28 @@
 #include <fstream>
 #include <set>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
 #include "app/contents/ContentsManager.h"
-#include "app/startup/AppleEventHandlers.h"
-#include "app/workspace/PreferenceRecords.h"
-#include "app/startup/QuitCheck.h"
 #include "app/hosts/ViewToolServices.h"
-#include "window/document/Zoom.h"
+#include "app/startup/AppleEventHandlers.h"
+#include "app/startup/QuitCheck.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "app/workspace/RecentDocuments.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/WindowMenu.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/pictures/PictureMaker.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
-#include "platform/files/Files.h"
-#include "app/workspace/RecentDocuments.h"
-#include "document/layers/CruiserIterator.h"
-#include "document/pictures/PictureMaker.h"
-#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/app/startup/ProgramWindowFixture.h"
-#include "SmallFileSystem.h"
+#include "window/document/Zoom.h"
 
 namespace {
 
@@ -514,7 +515,7 @@ TEST_F(FailingSave, TooLittleRoomSaidBeforeWriting) {
 
 TEST_F(FailingSave, OnAReadOnlyVolume) {
     SmallFileSystem volume(tmp.path(), "size=4m,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     SaveFirst(volume.path() + "/kept.rif");
     ASSERT_TRUE(volume.MakeReadOnly());
     ExpectSavesFailAndKeep(volume.path() + "/kept.rif", "The file could not be saved.");
@@ -524,7 +525,7 @@ TEST_F(FailingSave, OnAReadOnlyVolume) {
 // seems enough but runs out while the writer writes, the write fails midway just the same.
 TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
     SmallFileSystem volume(tmp.path(), "size=2m,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     const std::string file = volume.path() + "/kept.rif";
     SaveFirst(file);
     ASSERT_GT(before_.size(), 8192u);
@@ -549,7 +550,7 @@ TEST_F(FailingSave, OnAFullVolumeAndAWriterFailingMidway) {
 // not two in a row, whether the room is found wanting first or the writer fails midway.
 TEST_F(FailingSave, OnAVolumeWithNoRoomLeftEachSaveShowsOneAlert) {
     SmallFileSystem volume(tmp.path(), "size=2m,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     const std::string file = volume.path() + "/kept.rif";
     SaveFirst(file);
     {

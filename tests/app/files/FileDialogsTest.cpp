@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "app/contents/ContentsManager.h"
 #include "app/files/FileDialogs.h"
 #include "app/workspace/FileDialogLocations.h"
@@ -221,7 +221,7 @@ TEST(FileDialogs, TheDocumentsFolderIsTheOneTheDesktopsToolNames) {
     TestEnvironmentSetting home_setting("HOME", home.path());
     TestEnvironmentSetting config("XDG_CONFIG_HOME", home / "config");
     ASSERT_EQ(mkdir((home / "config").c_str(), 0700), 0);
-    if (desktop_documents_folder().empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
+    if (desktop_documents_folder().empty()) SKIP_OR_FAIL_UNDER_CI("xdg-user-dir is not installed");
     for (const char* folder : {"Documents", "My Papers", "abs"})
         ASSERT_EQ(mkdir((home / folder).c_str(), 0700), 0);
     const std::string lines[] = {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -7,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
+#include "SourceTree.h"
 #include "app/files/FilesPaths.h"
 #include "app/resources/ResourceFiles.h"
-#include "SourceTree.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
@@ -17,7 +18,6 @@
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
-#include "SmallFileSystem.h"
 
 namespace {
 constexpr unsigned long kType = 'TEST';
@@ -76,7 +76,7 @@ TEST_F(ResourceFiles, AddAndReadInOneFileRestoreTheCurrentFile) {
 // later reads nothing that was freed.
 TEST_F(ResourceFiles, AnAddThatCannotBeWrittenFailsAndKeepsTheStoredOne) {
     SmallFileSystem volume(folder_.path(), "size=64k,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     short file = Make(volume.path(), "full.rsrc");
     ASSERT_NE(file, -1);
     short id = 128;

@@ -1,5 +1,3 @@
-#include "editing/text/TextScripts.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "core/fonts/FontList.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoChanges.h"
@@ -22,11 +21,12 @@
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/CText.h"
 #include "editing/text/DTShape.h"
+#include "editing/text/FontMenu.h"
 #include "editing/text/TextPlacement.h"
 #include "editing/text/TextRecorders.h"
-#include "editing/text/TextSnapshots.h"
+#include "editing/text/TextScripts.h"
 #include "editing/text/TextSettings.h"
-#include "editing/text/FontMenu.h"
+#include "editing/text/TextSnapshots.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptTextOutput.h"
 
@@ -709,7 +709,7 @@ TEST_F(TextScripts, TheShadowsOffsetAndColourAreSettingsOfTheirOwn) {
 // and gives a chosen font to the current layer; a font is found by name, else the default.
 TEST_F(TextScripts, TheFontMenuListsChoosesAndFollowsFonts) {
     fonts->AddAllOutlineFonts();
-    if (fonts->Count() < 2) GTEST_SKIP() << "fewer than two outline fonts installed";
+    if (fonts->Count() < 2) SKIP_OR_FAIL_UNDER_CI("fewer than two outline fonts installed");
     reset_font_menu();
     stuff_font_menu();
     MenuRef m = font_menu();

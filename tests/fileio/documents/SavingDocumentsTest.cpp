@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
 #include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "platform/testing/TempFolder.h"
-#include "SmallFileSystem.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(SavingDocuments, TheNewVersionReplacesTheOldAndTheBackupKeepsIt) {
 // keeps the link's name.
 TEST_F(SavingDocuments, ASaveThroughALinkToAnotherFileSystemWritesBesideItsTarget) {
     SmallFileSystem volume(tmp.path(), "size=1m,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     const std::string target = volume.path() + "/real.rif";
     Write(target, "first");
     std::filesystem::create_symlink(target, At("study.rif"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "SmallFileSystem.h"
 #include "brushes/wet/WetLayers.h"
 #include "core/files/KVFile.h"
@@ -425,7 +426,7 @@ TEST_F(NativeDocument, SavingWritesTheDocumentsOwnFile) {
 TEST_F(NativeDocument, ASaveOverItsOwnFileThatFailsMidwayShowsOneAlert) {
     TestTempFolder tmp;
     SmallFileSystem volume(tmp.path(), "size=64k,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     const std::string path = volume.path() + "/picture.rif";
     std::ofstream(path) << "old";
     {

@@ -14,6 +14,7 @@
 
 #include "PrintRendering.h"
 #include "PrivateCups.h"
+#include "SetUpFault.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/documents/SavingDocuments.h"
 #include "fileio/formats/EPSSettings.h"
@@ -93,7 +94,7 @@ protected:
 // Each of the three PostScript kinds of job through the private queue, rendered back.
 TEST_F(Printing, CompositeGreyAndSeparationJobsReachTheQueueAndRenderToTheDocument) {
     PrivateCups cups(At("cups"));
-    if (!cups.started()) GTEST_SKIP() << "no private cupsd here: " << cups.why();
+    if (!cups.started()) SKIP_OR_FAIL_UNDER_CI(std::string("no private cupsd here: ") + cups.why());
     canvas* doc = Picture(40, 60, "Pattern (x)\r.lmv");
     const std::vector<UInt32> pixels = Pixels(doc);
     int cx = 0, cy = 0;

@@ -40,6 +40,15 @@ struct Hook {
     ~Hook() { gMade.push_back("gone"); }
 };
 const FireUpOnes<Hook> gHook;
+// Two more, registered after it as this file's statics are made in order.
+struct Second {
+    Second() { gMade.push_back("second"); }
+};
+struct Third {
+    Third() { gMade.push_back("third"); }
+};
+const FireUpOnes<Second> gSecond;
+const FireUpOnes<Third> gThird;
 
 }  // namespace
 
@@ -131,9 +140,17 @@ TEST_F(Serializer, APieceOfADamagedFileNeverBecomesTheTopElement) {
 
 TEST(GeneralInitializer, ActivateRunsEveryHookOnceInTheOrderTheyRegistered) {
     gMade.clear();
-    // The program's own hooks may be registered beside this one: it is there once.
+    // The program's own hooks may be registered beside these: each is there once, in the order
+    // it registered.
     const auto& list = GeneralInitializer::getList();
-    EXPECT_EQ(std::count(list.begin(), list.end(), &gHook), 1);
+    const GeneralInitializer* const ours[] = {&gHook, &gSecond, &gThird};
+    for (const GeneralInitializer* hook : ours)
+        EXPECT_EQ(std::count(list.begin(), list.end(), hook), 1);
+    const auto at = [&](const GeneralInitializer* hook) {
+        return std::find(list.begin(), list.end(), hook);
+    };
+    EXPECT_LT(at(&gHook), at(&gSecond));
+    EXPECT_LT(at(&gSecond), at(&gThird));
     GeneralInitializer::Activate();
-    EXPECT_EQ(gMade, (std::vector<std::string>{"made", "gone"}));
+    EXPECT_EQ(gMade, (std::vector<std::string>{"made", "gone", "second", "third"}));
 }

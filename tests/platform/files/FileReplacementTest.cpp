@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
 
@@ -69,7 +70,8 @@ TEST_F(FileReplacement, TheNewFileKeepsTheOldOnesPermissions) {
 // What kind of file it is (its stored type and creator) stays with the file.
 TEST_F(FileReplacement, TheNewFileKeepsTheOldOnesAttributes) {
     const char kind[] = "RSRCDED1";
-    if (setxattr(path.c_str(), "user.test-kind", kind, 8, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    if (setxattr(path.c_str(), "user.test-kind", kind, 8, 0) != 0)
+        SKIP_OR_FAIL_UNDER_CI("no user attributes here");
     ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
     char back[16] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.test-kind", back, sizeof back), 8);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "SetUpFault.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/Files.h"
 #include "platform/files/Folders.h"
@@ -169,7 +170,7 @@ TEST_F(FilesTest, TypeAndCreatorLiveInAnAttributeElseComeFromTheExtension) {
               noErr);
     char probe[16];
     if (getxattr(tif.path, "user.lumivar.finderinfo", probe, sizeof probe) < 0) {
-        GTEST_SKIP() << "this file system keeps no user attributes";
+        SKIP_OR_FAIL_UNDER_CI("this file system keeps no user attributes");
     }
     EXPECT_EQ(back.finderInfo.fileType, FOUR_CHAR_CODE("RIFF"));
     EXPECT_EQ(back.finderInfo.fileCreator, FOUR_CHAR_CODE("KVRE"));

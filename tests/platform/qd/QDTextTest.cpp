@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "SetUpFault.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/fonts/PlatformFonts.h"
 #include "platform/qd/QDText.h"
@@ -29,7 +30,7 @@ Rect InkBox(const QDTestPort& port) {
 }
 
 TEST(QDText, DrawsOnTheBaselineWithinTheMeasuredWidthAndMovesThePen) {
-    if (!HaveFonts()) GTEST_SKIP() << "no fonts installed";
+    if (!HaveFonts()) SKIP_OR_FAIL_UNDER_CI("no fonts installed");
     QDTestPort port(80, 30);
     TextSize(14);
     FontInfo fi;
@@ -64,7 +65,7 @@ TEST(QDText, DrawsOnTheBaselineWithinTheMeasuredWidthAndMovesThePen) {
 }
 
 TEST(QDText, ModesOfText) {
-    if (!HaveFonts()) GTEST_SKIP() << "no fonts installed";
+    if (!HaveFonts()) SKIP_OR_FAIL_UNDER_CI("no fonts installed");
     QDTestPort port(60, 20);
     TextSize(12);
     const std::vector<UInt32> before = port.pixels();

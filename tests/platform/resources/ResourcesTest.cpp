@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
@@ -17,9 +19,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/testing/PascalText.h"
 #include "platform/testing/ProgramResources.h"
-#include "tests/SourceTree.h"
 #include "platform/testing/TempFolder.h"
-#include "SmallFileSystem.h"
+#include "tests/SourceTree.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(Resources, AWriteAndDetachGivesTheHandleBackWhetherOrNotTheFileTookIt) {
     CloseResFile(f);
 
     SmallFileSystem volume(folder_.path(), "size=64k,mode=0755");
-    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
     path = Make("full.rsrc", {{128, "old"}}, volume.path());
     {
         std::ofstream out(volume.path() + "/filler", std::ios::binary);
@@ -387,12 +388,19 @@ struct Compile {
     bool wrote;
 };
 
-Compile RunCompiler(const TestTempFolder& folder, const std::string& text) {
-    std::string input = folder / "in.txt", output = folder / "out.rsrc", log = folder / "log.txt";
+Compile RunCompiler(const TestTempFolder& folder, const std::string& text,
+                    const std::string& ranges = "") {
+    std::string input = folder / "in.txt", output = folder / "out.rsrc", log = folder / "log.txt",
+                table = folder / "ranges.txt";
     std::remove(output.c_str());
     std::ofstream(input, std::ios::binary | std::ios::trunc) << text;
-    std::string command = ResourceCompilerPath() + " '" + output + "' '" + input +
-                          "' 2>'" + log + "'";
+    std::string option;
+    if (!ranges.empty()) {
+        std::ofstream(table, std::ios::binary | std::ios::trunc) << ranges;
+        option = "--ranges '" + table + "' ";
+    }
+    std::string command =
+        ResourceCompilerPath() + " " + option + "'" + output + "' '" + input + "' 2>'" + log + "'";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log),
             access(output.c_str(), F_OK) == 0};
@@ -435,6 +443,41 @@ TEST(ResourceCompiler, BadTextIsRefusedWithItsLineAndNothingWritten) {
         folder, "'TRSL' 7 \"t\" purgeable { int16 -1 fourcc 'abcd' pstring \"\\x41\" even }");
     EXPECT_EQ(ok.status, 0) << ok.message;
     EXPECT_TRUE(ok.wrote);
+}
+
+// With a table of ranges, a resource lies in a range its own file owns; the table's ranges of one
+// type never overlap.
+TEST(ResourceCompiler, ResourcesOutsideTheirFilesRangesAreRefused) {
+    TestTempFolder folder;
+    const std::string table =
+        "# owners\n'DLOG' 100 199 in\n'DLOG' 200 299 other\n'STR ' 1 9 in\n'STR#' 1 9 other\n";
+    struct Case {
+        const char* text;
+        const char* ranges;
+        const char* says;  // null: compiled
+    } cases[] = {
+        {"STR 3 { \"a\" }\nDLOG 150 { bounds 0 0 10 10 proc 0 refcon 0 items 1 title \"t\" }", "",
+         nullptr},
+        {"STR 10 { \"a\" }", "", "in.txt:1: 'STR ' 10 lies in no range of"},
+        {"STR# 3 { \"a\" }", "", "in.txt:1: 'STR#' 3 lies in other's range"},
+        {"STR 1 { \"a\" }\nDLOG 250 { bounds 0 0 10 10 proc 0 refcon 0 items 1 title \"t\" }", "",
+         "in.txt:2: 'DLOG' 250 lies in other's range"},
+        {"STR 1 { \"a\" }", "'STR ' 5 20 other\n", "overlaps in's range of line 4"},
+        {"STR 1 { \"a\" }", "DLOG 1 2 in\n", "a range starts with its type in quotes"},
+        {"STR 1 { \"a\" }", "'STR ' 9 2 in\n", "FIRST at most LAST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.ranges);
+        Compile r = RunCompiler(folder, c.text, table + c.ranges);
+        if (!c.says) {
+            EXPECT_EQ(r.status, 0) << r.message;
+            EXPECT_TRUE(r.wrote);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        EXPECT_FALSE(r.wrote);
+    }
 }
 
 // A number before a string gives that entry's index; the entries it skips are empty.

@@ -4,17 +4,18 @@
 #include <utility>
 #include <vector>
 
+#include "SourceTree.h"
 #include "platform/core/MacMemory.h"
+#include "platform/dnd/Scrap.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
-#include "SourceTree.h"
-#include "platform/testing/TempFolder.h"
 #include "platform/system/Sound.h"
 #include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -334,6 +335,23 @@ TEST_F(DialogManager, AlertsClimbTheirStagesAndShowTheParameterTexts) {
     EXPECT_EQ(NoteAlert(11, nullptr), -1);  // no such template
     EXPECT_TRUE(answerer.failures().empty());
     EXPECT_EQ(answerer.pending(), 0u);
+}
+
+// Copy in an alert puts what it says on the clipboard, its parameter texts filled in; the alert
+// stays until it is answered.
+TEST_F(DialogManager, CopyInAnAlertTakesItsMessage) {
+    ClearCurrentScrap();
+    Key('c', kVK_ANSI_C, cmdKey);
+    Key(0x0D, kVK_Return);
+    EXPECT_EQ(CautionAlert(10, nullptr), 1);
+    ScrapRef scrap = nullptr;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    Size size = 0;
+    ASSERT_EQ(GetScrapFlavorSize(scrap, kScrapFlavorTypeText, &size), noErr);
+    std::string text(size_t(size), '\0');
+    ASSERT_EQ(GetScrapFlavorData(scrap, kScrapFlavorTypeText, &size, text.data()), noErr);
+    EXPECT_NE(text.find("Save changes to \"Picture\"?"), std::string::npos) << text;
+    ClearCurrentScrap();
 }
 
 // An alert's own key filter, as the program's alerts install: "d" chooses item 3.

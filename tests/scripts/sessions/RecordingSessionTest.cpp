@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/testing/TickClock.h"
@@ -376,7 +377,7 @@ TEST_F(Sessions, PlaybackSavingFramesRefusesWhatItCannotSave) {
 // nothing is said of it.
 TEST_F(Sessions, ALibraryThatCanBeReadButNotWrittenOpens) {
     SmallFileSystem disk(tmp.path(), "size=1m");
-    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    if (!disk.mounted()) SKIP_OR_FAIL_UNDER_CI(disk.why());
     const std::string kept = disk.path() + "/Scripts";
     ASSERT_TRUE(open_session_file(kept.c_str(), true));
     ASSERT_NE(GetSessionScriptFile(), nullptr);

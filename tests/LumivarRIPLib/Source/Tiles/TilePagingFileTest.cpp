@@ -4,12 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "../TileStoreFixture.h"
+#include "SetUpFault.h"
 #include "SmallFileSystem.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/testing/EnvironmentSetting.h"
@@ -375,7 +375,7 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
             rmdir(deep.c_str());
             rmdir(target.c_str());
             rmdir(top);
-            GTEST_SKIP() << full.why();
+            SKIP_OR_FAIL_UNDER_CI(full.why());
         }
         const std::string link = full.path() + "/lumivar-" + std::to_string(geteuid());
         ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
@@ -405,7 +405,7 @@ TEST_F(PagingFile, AFolderThatCannotBeUsedIsReportedWithItsPath) {
 TEST_F(PagingFile, ASmallDiskIsFilledBeforeTilesAreLost) {
     constexpr long kDisk = 8L << 20;
     SmallFileSystem disk("/tmp", "size=" + std::to_string(kDisk) + ",mode=0700");
-    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    if (!disk.mounted()) SKIP_OR_FAIL_UNDER_CI(disk.why());
     TestEnvironmentSetting tmpdir("TMPDIR", disk.path());
     HostInfoStorage::pfnAppFreeMemCallback = refuseToFree;
     const int fits = int(kDisk / kTileBytes);  // slot 0 is a hole, never written

@@ -1,0 +1,43 @@
+# The brush library maker makes the same bytes from the same source wherever it runs: two runs
+# into two installations of their own (as two build trees are), each painting the shipped
+# category CATEGORY, write the same pictures (.nib, .stk, the category's .jpg) and variants.
+# cmake -DMAKER=program -DBUILD=folder -DSOURCE=folder -DCATEGORY=name -DWORK=folder
+#       -P LibraryMakerSameTwice.cmake
+file(REMOVE_RECURSE "${WORK}")
+foreach(run first second)
+  execute_process(COMMAND ${CMAKE_COMMAND} "-DMAKER=${MAKER}" "-DBUILD=${BUILD}" "-DSOURCE=${SOURCE}"
+    "-DCATEGORY=${CATEGORY}" "-DWORK=${WORK}/${run}" -P "${CMAKE_CURRENT_LIST_DIR}/LibraryMakerAlone.cmake"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the ${run} run of the maker failed (${status}):\n${out}")
+  endif()
+endforeach()
+set(first "${WORK}/first/install/resources/brushes/Lumivar Brushes")
+set(second "${WORK}/second/install/resources/brushes/Lumivar Brushes")
+file(GLOB_RECURSE made_first RELATIVE "${first}" "${first}/*")
+file(GLOB_RECURSE made_second RELATIVE "${second}" "${second}/*")
+list(SORT made_first)
+list(SORT made_second)
+if(NOT made_first STREQUAL made_second)
+  message(FATAL_ERROR "the two runs made different files:\n${made_first}\n---\n${made_second}")
+endif()
+set(pictures 0)
+set(differ)
+foreach(name IN LISTS made_first)
+  file(SHA256 "${first}/${name}" a)
+  file(SHA256 "${second}/${name}" b)
+  if(NOT a STREQUAL b)
+    list(APPEND differ "${name}")
+  endif()
+  if(name MATCHES "\\.(nib|stk|jpg)$")
+    math(EXPR pictures "${pictures} + 1")
+  endif()
+endforeach()
+if(differ)
+  list(JOIN differ "\n  " differ)
+  message(FATAL_ERROR "the two runs wrote different bytes in:\n  ${differ}")
+endif()
+if(pictures EQUAL 0)
+  message(FATAL_ERROR "the maker wrote no pictures")
+endif()
+message("the two runs wrote the same bytes in ${pictures} pictures")
