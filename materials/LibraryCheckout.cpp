@@ -37,11 +37,16 @@ bool replace_allowed(short alert) { return svc().caution_alert && svc().caution_
 
 // The item as a new document, read from the library it was chosen from; an item known only by
 // its name is looked for in the application library, then the user one. Reading a nozzle item
-// writes the hose's geometry.
-canvas* item_document(PortfolioFolder& folders, ConstStr255Param name, portfolio_port* port, attr_pointer where) {
+// writes the hose's geometry. *from gets the library read.
+canvas* item_document(PortfolioFolder& folders, ConstStr255Param name, portfolio_port* port, attr_pointer where,
+                      portfolio_port** from) {
+    *from = nullptr;
     if (port && !where.null()) {
         cruiser* c = floating_item_instance(port, where, true, 1, false, nullptr);
-        if (auto* doc = dynamic_cast<canvas*>(c)) return doc;
+        if (auto* doc = dynamic_cast<canvas*>(c)) {
+            *from = port;
+            return doc;
+        }
         if (c) dispose_cruiser(c);
     }
     if (!name || !name[0]) return nullptr;
@@ -50,16 +55,24 @@ canvas* item_document(PortfolioFolder& folders, ConstStr255Param name, portfolio
         attr_pointer at;
         if (!p || !lookup_FLOT_resource(p, name, &at)) continue;
         cruiser* c = floating_item_instance(p, at, true, 1, false, nullptr);
-        if (auto* doc = dynamic_cast<canvas*>(c)) return doc;
+        if (auto* doc = dynamic_cast<canvas*>(c)) {
+            *from = p;
+            return doc;
+        }
         if (c) dispose_cruiser(c);
         return nullptr;
     }
     return nullptr;
 }
 
-// What a checked-out document takes of a new one: its name from the item, the new-document
-// settings, and no mask or protection switched on.
-void dress_document(canvas* doc, ConstStr255Param name) {
+// What a checked-out document takes of a new one: its name from the item, the folder of the
+// library it came from (where a Save puts it), the new-document settings, and no mask or
+// protection switched on.
+void dress_document(canvas* doc, ConstStr255Param name, const portfolio_port* from) {
+    if (from) {
+        const size_t slash = from->path.rfind('/');
+        if (slash != std::string::npos) doc->setPathPOSIX(TKVStringUTF8(from->path.substr(0, slash + 1).c_str()));
+    }
     if (svc().file_name_of)
         doc->setFileName(TKVStringUTF8(svc().file_name_of(name).c_str()));
     else
@@ -155,15 +168,16 @@ std::string nozzle_note(short index_rank, const short rank_items[3], short item_
 }
 
 canvas* check_out_pattern() {
+    portfolio_port* from = nullptr;
     canvas* doc = item_document(pattern_folders(), GetCurrentPatternName(), GetCurrentPatternPort(),
-                                GetCurrentPatternPointer());
+                                GetCurrentPatternPointer(), &from);
     if (!doc) {
         menu_update();
         return nullptr;
     }
     const long scale = GetPatternScale();
     scale_pattern_picture(doc, scale ? scale : kUnitScale);
-    dress_document(doc, GetCurrentPatternName());
+    dress_document(doc, GetCurrentPatternName(), from);
     set_clone_to_pattern(doc);
     canvas* shown = show(doc) ? doc : nullptr;
     if (shown) rec_token(kCheckOutPatternToken);
@@ -179,11 +193,12 @@ canvas* check_out_nozzle() {
     const NozzleGeometry saved = hose_geometry();
     const short saved_columns = structured_clone_cols, saved_rows = structured_clone_rows;
     canvas* shown = nullptr;
+    portfolio_port* from = nullptr;
     if (canvas* doc = item_document(nozzle_folders(), GetCurrentNozzleName(), GetCurrentNozzlePort(),
-                                    GetCurrentNozzlePointer())) {
+                                    GetCurrentNozzlePointer(), &from)) {
         NozzleGeometry g = hose_geometry();
         scale_nozzle_picture(doc, g, checkout_scale);
-        dress_document(doc, GetCurrentNozzleName());
+        dress_document(doc, GetCurrentNozzleName(), from);
         const std::string note = nozzle_note(g.index_rank, g.rank_items, g.item_height, g.item_width);
         if (!note.empty()) doc->AddNote(TKVStringUTF8(note.c_str()));
         if (show(doc)) {

@@ -9,6 +9,7 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FillState.h"
 #include "app/files/FileDialogs.h"
@@ -263,7 +264,19 @@ std::string paper_working_copy() {
 std::string shipped_paper_library() { return ContentsManager::GetInstance().GetInstallFolder() + "/" + kDefaultPaperLibrary; }
 
 // Another paper library, chosen in the library browser, made current through the working copy.
+// A library with papers added is offered to the Paper Mover first.
 bool do_paper_library() {
+    if (grain_modified) {
+        Str255 kind{0};
+        GetIndString(kind, 22, 8);
+        ParamText(kind, grain_file_name, nullptr, nullptr);
+        const short answer = caution_alrt(kPaperLibraryModifiedAlert);
+        if (answer == 2) return false;
+        if (answer == 3) {
+            execute_command("MenuPapersPal|Paper_Mover", CMDParams(0, 0, true));
+            return true;
+        }
+    }
     std::string path;
     if (!library_browser(kPaperLibrary, path)) return false;
     if (open_grain_file(path)) {

@@ -115,6 +115,17 @@ std::string ask_open_path(const std::string& prompt) {
     return folder_of(spec) + name_of(spec);
 }
 
+// What Insert Movie takes: a frame stack or a movie file.
+std::string ask_insert_path(const std::string& prompt) {
+    Str255 p;
+    pascal_of(prompt, p);
+    FSSpec spec{};
+    OSType type = 0;
+    const OSType types[] = {kFrameStackFileType, kMovieFileType};
+    if (!POpenFileDialog(&spec, &type, p, 2, types, FileLocationMgr::Movies())) return {};
+    return folder_of(spec) + name_of(spec);
+}
+
 canvas* new_document(short width, short height, double resolution, short wu, short hu, short ru, UInt32 paper) {
     const size_t before = buffers.size();
     if (!new_file(width, height, resolution, wu, hu, ru, paper, 0, nullptr) || buffers.size() <= before)
@@ -350,7 +361,7 @@ void install_movie_commands() {
     m.centre_window = CenterWindow;
     m.menu_update = menu_update;
     m.text = general_text;
-    m.ask_frame_stack_path = ask_open_path;
+    m.ask_frame_stack_path = ask_insert_path;
     m.choose_script = [] { return slib_dialog(kApplyScriptButton, -1); };
     m.play_script = [](short script) {
         const bool held = wk_suppress_progress;

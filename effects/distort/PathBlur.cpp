@@ -17,6 +17,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
@@ -246,10 +247,11 @@ void path_blur_margins(short* left, short* top, short* right, short* bottom) {
 
 namespace {
 
-enum class BlurMode { Colour, Weighted, MaskByte };
+enum class BlurMode { Colour, Weighted, MaskByte, Channel };
 struct BlurSetup {
     BlurMode mode = BlurMode::Colour;
     bool inverted = false;
+    user_mask* plane = nullptr;  // the selected channel blurred in place of the colours
 };
 BlurSetup gSetup;
 bool pb_use_mask = false;
@@ -259,7 +261,10 @@ BlurSetup setup_for(picture* target, bool to_layer) {
     bool channel = false, mask_byte = false;
     effect_mask_targets(canvas::main_buffer, &channel, &mask_byte);
     layer* l = to_layer ? dynamic_cast<layer*>(target) : nullptr;
-    if (mask_byte) s.mode = BlurMode::MaskByte;
+    if (channel) {
+        s.mode = BlurMode::Channel;
+        s.plane = canvas::main_buffer->selected_mask->mask;
+    } else if (mask_byte) s.mode = BlurMode::MaskByte;
     else if (l && l->layer_flags[kLayerOwnMaskUsed] && !preserving()) s.mode = BlurMode::Weighted;
     s.inverted = l && l->layer_flags[kLayerOwnMaskInverted];
     return s;
@@ -299,6 +304,8 @@ UInt32 blur_pixel(picture* target, long x, long y, UInt32 own, short v) {
     }
     auto avg = [n](SInt64 sum) { return UInt32(std::clamp<SInt64>(((sum + n / 2) / n + 8) >> 4, 0, 255)); };
     if (gSetup.mode == BlurMode::MaskByte) return avg(t) << 24 | (own & 0x00FFFFFFu);
+    // The channel's values lie in the blue of its grey copy; they go to the word's low byte.
+    if (gSetup.mode == BlurMode::Channel) return (own & 0xFFFFFF00u) | avg(b);
     return (own & 0xFF000000u) | avg(r) << 16 | avg(g) << 8 | avg(b);
 }
 
@@ -386,6 +393,30 @@ bool pathblur_rect(picture* target, Rect* rect, Rect* source_rect, bool masked, 
         if (!preview) undo(true);
         return false;
     }
+    // A selected channel is sampled through a grey copy of its plane, so that every sample
+    // reads its values unchanged and between pixels as the colours are.
+    user_mask* plane = gSetup.mode == BlurMode::Channel ? gSetup.plane : nullptr;
+    struct Grey {
+        layer* copy = nullptr;
+        ~Grey() {
+            if (copy) dispose_picture_scrap(copy);
+        }
+    } grey;
+    if (plane) {
+        grey.copy = make_picture_scrap(target->height, target->width, 0xFF000000u);
+        if (!grey.copy) {
+            if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+            if (!preview) undo(true);
+            return false;
+        }
+        std::vector<UInt32> line(size_t(target->width));
+        for (short y = 0; y < target->height; ++y) {
+            get_mask_span(plane, y, 0, target->width, line.data(), 0);
+            for (UInt32& w : line) w = 0xFF000000u | (w & 0xFF) * 0x010101u;
+            RIP_pb_put(grey.copy->pd, y, 0, target->width, line.data());
+        }
+    }
+    picture* sampled = plane ? static_cast<picture*>(grey.copy) : target;
     const DocumentServices& ds = document_services();
     UInt32* dst = nullptr;
     if (preview) {
@@ -398,18 +429,21 @@ bool pathblur_rect(picture* target, Rect* rect, Rect* source_rect, bool masked, 
         if (ds.wk_start) ds.wk_start(name);
     }
     const short v = path_blur_anchor();
-    const bool all_four = gSetup.mode != BlurMode::Colour;
+    const bool all_four = gSetup.mode == BlurMode::Weighted || gSetup.mode == BlurMode::MaskByte;
     float f = 0;
     const float step = 1.0f / float(height);
     for (short y = rect->top; y < rect->bottom; ++y) {
         UInt32* row = fresh.get();
         RIP_pb_get(target->pd, y, rect->left, width, row);
+        if (plane) get_mask_span(plane, y, rect->left, width, row, 0);
         if (masked) std::copy(row, row + width, old.get());
-        for (short i = 0; i < width; ++i) row[i] = blur_pixel(target, rect->left + i, y, row[i], v);
+        for (short i = 0; i < width; ++i) row[i] = blur_pixel(sampled, rect->left + i, y, row[i], v);
         if (masked) restore_frisket_mask(target, y, rect->left, width, row, old.get(), all_four);
         if (preview) {
             for (short i = 0; i < width; ++i)
-                dst[i] = gSetup.mode == BlurMode::MaskByte ? (row[i] >> 24) * 0x010101u : row[i];
+                dst[i] = plane                              ? (row[i] & 0xFF) * 0x010101u
+                         : gSetup.mode == BlurMode::MaskByte ? (row[i] >> 24) * 0x010101u
+                                                             : row[i];
             dst += preview_write_next_scan(dst, width);
             continue;
         }
@@ -427,8 +461,11 @@ bool pathblur_rect(picture* target, Rect* rect, Rect* source_rect, bool masked, 
         return true;
     }
     if (ds.wk_done) ds.wk_done();
-    for (short y = rect->top; y < rect->bottom; ++y)
-        RIP_pb_put(target->pd, y, rect->left, width, scratch.data() + long(y - rect->top) * width);
+    for (short y = rect->top; y < rect->bottom; ++y) {
+        UInt32* done = scratch.data() + long(y - rect->top) * width;
+        if (plane) put_mask_span(plane, y, rect->left, width, done, 0);
+        else RIP_pb_put(target->pd, y, rect->left, width, done);
+    }
     return true;
 }
 
@@ -438,8 +475,6 @@ void do_path_blur(short played_back) {
     if (!area && !played_back) return;
     EffectRun run;
     if (!effect_target(run, played_back != 0)) return;
-    // The selected channel's own plane is not blurred along a path.
-    if (run.channel) return;
     pb_use_mask = run.masked;
     gSetup = setup_for(run.target, run.to_layer);
     if (!played_back) {
@@ -451,7 +486,7 @@ void do_path_blur(short played_back) {
     }
     aborted = false;
     Rect source = run.rect;
-    if (gSetup.mode != BlurMode::Colour && run.to_layer) {
+    if ((gSetup.mode == BlurMode::Weighted || gSetup.mode == BlurMode::MaskByte) && run.to_layer) {
         short l = 0, t = 0, r = 0, b = 0;
         path_blur_margins(&l, &t, &r, &b);
         if (!is_selection(run.doc, nullptr)) {

@@ -79,6 +79,17 @@ double running(long steps, double step) {
     return u;
 }
 
+// The warped pixel at (u, v) of the whole rectangle, each 0 … 1; own is the pixel it replaces.
+UInt32 quick_warp_pixel(const WarpRun& w, double u, double v, UInt32 own) {
+    const long W = w.whole.right - w.whole.left, H = w.whole.bottom - w.whole.top;
+    double uo = 0, vo = 0;
+    refl_function(u, v, &uo, &vo);
+    const long x = long(w.whole.left) * 65536 + long(std::trunc(double(W) * 65536.0 * uo));
+    const long y = long(w.whole.top) * 65536 + long(std::trunc(double(H) * 65536.0 * vo));
+    const UInt32 s = sample(w, x, y);
+    return w.keep_top ? (own & 0xFF000000u) | (s & 0x00FFFFFFu) : s;
+}
+
 void quick_warp_row(const void* context, UInt32* row, long count, short v, short h) {
     const WarpRun& w = *static_cast<const WarpRun*>(context);
     const long W = w.whole.right - w.whole.left, H = w.whole.bottom - w.whole.top;
@@ -86,14 +97,33 @@ void quick_warp_row(const void* context, UInt32* row, long count, short v, short
     const double du = 1.0 / double(W), dv = 1.0 / double(H);
     const double vv = running(v - w.whole.top, dv);
     double u = running(h - w.whole.left, du);
-    for (long i = 0; i < count; ++i, u += du) {
-        double uo = 0, vo = 0;
-        refl_function(u, vv, &uo, &vo);
-        const long x = long(w.whole.left) * 65536 + long(std::trunc(double(W) * 65536.0 * uo));
-        const long y = long(w.whole.top) * 65536 + long(std::trunc(double(H) * 65536.0 * vo));
-        const UInt32 s = sample(w, x, y);
-        row[i] = w.keep_top ? (row[i] & 0xFF000000u) | (s & 0x00FFFFFFu) : s;
+    for (long i = 0; i < count; ++i, u += du) row[i] = quick_warp_pixel(w, u, vv, row[i]);
+}
+
+// The preview: the whole rectangle, drawn into the visible part's pixels (u and v the column
+// and row over its width and height), so that the warp is seen whole.
+void quick_warp_preview_rows(picture* p, const Rect& visible, const WarpRun& w) {
+    refl_pow_recip = refl_pow != 0 ? 1.0 / refl_pow : 0.0;
+    UInt32* dst = preview_write_start();
+    if (!dst) return;
+    const short pw = short(visible.right - visible.left), ph = short(visible.bottom - visible.top);
+    const long W = w.whole.right - w.whole.left, H = w.whole.bottom - w.whole.top;
+    if (pw <= 0 || ph <= 0 || W <= 0 || H <= 0) {
+        preview_write_end(dst, 0);
+        return;
     }
+    const double du = 1.0 / double(pw), dv = 1.0 / double(ph);
+    double v = 0;
+    for (short r = 0; r < ph; ++r, v += dv) {
+        double u = 0;
+        for (short c = 0; c < pw; ++c, u += du) {
+            UInt32 own = 0;
+            RIP_pb_get(p->pd, short(w.whole.top + r * H / ph), short(w.whole.left + c * W / pw), 1, &own);
+            dst[c] = quick_warp_pixel(w, u, v, own);
+        }
+        dst += preview_write_next_scan(dst, pw);
+    }
+    preview_write_end(dst, ph);
 }
 
 void quick_warp_rows(picture* target, const Rect& rect, const WarpRun& w, bool preview) {
@@ -198,7 +228,7 @@ const EffectDialog kQuickDialog = [] {
     };
     e.preview = [](picture* p, const Rect& visible, bool) {
         gPreviewWarp.source = p;
-        quick_warp_rows(p, visible, gPreviewWarp, true);
+        quick_warp_preview_rows(p, visible, gPreviewWarp);
     };
     e.closing = [](DialogRef) { effect_dispose_sliders(gQuickRows, 2); };
     e.ready = [] { return gQuickMade; };
@@ -220,6 +250,14 @@ bool quick_warp_target(EffectRun& run, bool played_back) {
 }
 
 }  // namespace
+
+void quick_warp_preview(picture* p, const Rect& whole, const Rect& visible, bool keep_top) {
+    WarpRun w;
+    w.source = p;
+    w.whole = whole;
+    w.keep_top = keep_top;
+    quick_warp_preview_rows(p, visible, w);
+}
 
 layer* copy_of_layer(picture* target) {
     layer* copy = make_picture_scrap(target->height, target->width, 0);
@@ -470,27 +508,72 @@ struct ImageWarpRun {
     bool canvas_target = true;
 };
 
+// The pixel that field-space point (x, y) shows once the fields moved it; own is the pixel it
+// replaces, which keeps it when the fields give no answer.
+UInt32 image_warp_pixel(const ImageWarpRun& w, double x, double y, UInt32 own) {
+    const long ncols = w.rect.right - w.rect.left, nrows = w.rect.bottom - w.rect.top;
+    double xo = 0, yo = 0;
+    if (!total_vector_transform(x, y, &xo, &yo)) return own;
+    if (xo < field_xoff || xo >= field_xmax || yo < field_yoff || yo >= field_ymax)
+        return w.canvas_target ? (own & 0xFF000000u) | 0x00FFFFFFu : 0xFFFFFFFFu;
+    const double col = (xo - field_xoff) * ncols / field_d_width;
+    const double rw = (field_ymax - yo) * nrows / field_d_height;
+    const long sxp = long(w.rect.left) * 65536 + 32768 + long(col * 65536 + 0.5);
+    const long syp = long(w.rect.top) * 65536 + 32768 + long(rw * 65536 + 0.5);
+    const UInt32 s = w.undo_of ? pb_get_tmap_undo(w.undo_of, sxp, syp) : pb_get_tmap_alpha(w.source, sxp, syp);
+    return w.canvas_target ? (own & 0xFF000000u) | (s & 0x00FFFFFFu) : s;
+}
+
 void image_warp_row(const void* context, UInt32* row, long count, short v, short h) {
     const ImageWarpRun& w = *static_cast<const ImageWarpRun*>(context);
     const long ncols = w.rect.right - w.rect.left, nrows = w.rect.bottom - w.rect.top;
     if (ncols <= 0 || nrows <= 0) return;
     const double sx = field_d_width / ncols, sy = field_d_height / nrows;
     const double y = field_ymax - double(v - w.rect.top) * sy;
-    for (long i = 0; i < count; ++i) {
-        const double x = field_xoff + double(h - w.rect.left + i) * sx;
-        double xo = 0, yo = 0;
-        if (!total_vector_transform(x, y, &xo, &yo)) continue;
-        if (xo < field_xoff || xo >= field_xmax || yo < field_yoff || yo >= field_ymax) {
-            row[i] = w.canvas_target ? (row[i] & 0xFF000000u) | 0x00FFFFFFu : 0xFFFFFFFFu;
-            continue;
-        }
-        const double col = (xo - field_xoff) * ncols / field_d_width;
-        const double rw = (field_ymax - yo) * nrows / field_d_height;
-        const long sxp = long(w.rect.left) * 65536 + 32768 + long(col * 65536 + 0.5);
-        const long syp = long(w.rect.top) * 65536 + 32768 + long(rw * 65536 + 0.5);
-        const UInt32 s = w.undo_of ? pb_get_tmap_undo(w.undo_of, sxp, syp) : pb_get_tmap_alpha(w.source, sxp, syp);
-        row[i] = w.canvas_target ? (row[i] & 0xFF000000u) | (s & 0x00FFFFFFu) : s;
+    for (long i = 0; i < count; ++i)
+        row[i] = image_warp_pixel(w, field_xoff + double(h - w.rect.left + i) * sx, y, row[i]);
+}
+
+// Where the whole rectangle is drawn in a preview of pw × ph pixels: fitted, its sides kept in
+// proportion, and centred across the other way.
+Rect fitted_preview(const ImageWarpRun& w, short pw, short ph) {
+    const long ncols = w.rect.right - w.rect.left, nrows = w.rect.bottom - w.rect.top;
+    if (ncols <= 0 || nrows <= 0 || pw <= 0 || ph <= 0) return Rect{0, 0, 0, 0};
+    if (ncols * ph <= nrows * pw) {
+        const short fw = short(std::max<long>(1, ncols * ph / nrows)), left = short((pw - fw + 1) / 2);
+        return Rect{0, left, ph, short(left + fw)};
     }
+    const short fh = short(std::max<long>(1, nrows * pw / ncols)), top = short((ph - fh + 1) / 2);
+    return Rect{top, 0, short(top + fh), pw};
+}
+
+// The preview: the whole rectangle fitted into the visible part's pixels, white around it.
+void image_warp_preview_rows(picture* p, const Rect& visible, const ImageWarpRun& w) {
+    UInt32* dst = preview_write_start();
+    if (!dst) return;
+    const short pw = short(visible.right - visible.left), ph = short(visible.bottom - visible.top);
+    const Rect f = fitted_preview(w, pw, ph);
+    const long ncols = w.rect.right - w.rect.left, nrows = w.rect.bottom - w.rect.top;
+    const short fw = short(f.right - f.left), fh = short(f.bottom - f.top);
+    if (fw <= 0 || fh <= 0) {
+        preview_write_end(dst, 0);
+        return;
+    }
+    const double sx = field_d_width / fw, sy = field_d_height / fh;
+    for (short r = 0; r < ph; ++r) {
+        for (short c = 0; c < pw; ++c) {
+            if (r < f.top || r >= f.bottom || c < f.left || c >= f.right) {
+                dst[c] = 0xFFFFFFFFu;
+                continue;
+            }
+            UInt32 own = 0;
+            RIP_pb_get(p->pd, short(w.rect.top + (r - f.top) * nrows / fh),
+                       short(w.rect.left + (c - f.left) * ncols / fw), 1, &own);
+            dst[c] = image_warp_pixel(w, field_xoff + double(c - f.left) * sx, field_ymax - double(r - f.top) * sy, own);
+        }
+        dst += preview_write_next_scan(dst, pw);
+    }
+    preview_write_end(dst, ph);
 }
 
 void image_warp_rows(picture* target, const Rect& rect, bool masked, bool preview, const ImageWarpRun& w) {
@@ -540,12 +623,14 @@ bool warp_press(DialogRef d, const EventRecord& e) {
     GetMouse(&release);
     if (release.h != 0 || release.v != 0) last = release;
     SetPort(saved);
-    const double h0 = visible.left + (start.h - s.rect.left) - gWarpPreview.rect.left;
-    const double v0 = visible.top + (start.v - s.rect.top) - gWarpPreview.rect.top;
-    const double h1 = visible.left + (last.h - s.rect.left) - gWarpPreview.rect.left;
-    const double v1 = visible.top + (last.v - s.rect.top) - gWarpPreview.rect.top;
+    // The preview shows the whole picture fitted: its points are taken back to picture pixels.
     const short ncols = short(gWarpPreview.rect.right - gWarpPreview.rect.left);
     const short nrows = short(gWarpPreview.rect.bottom - gWarpPreview.rect.top);
+    const Rect fit = fitted_preview(gWarpPreview, short(visible.right - visible.left), short(visible.bottom - visible.top));
+    const double fw = fit.right - fit.left, fh = fit.bottom - fit.top;
+    if (fw <= 0 || fh <= 0) return true;
+    const double h0 = (start.h - s.rect.left - fit.left) * ncols / fw, v0 = (start.v - s.rect.top - fit.top) * nrows / fh;
+    const double h1 = (last.h - s.rect.left - fit.left) * ncols / fw, v1 = (last.v - s.rect.top - fit.top) * nrows / fh;
     warp_field f;
     if (!field_from_drag(h0, v0, h1, v1, ncols, nrows, field_amount, vfield_func, &f)) return true;
     fields.push_back(f);
@@ -584,10 +669,10 @@ const EffectDialog kWarpDialog = [] {
         field_amount = std::max(0.001, local_amount / 65536.0);
         return true;
     };
-    e.preview = [](picture* p, const Rect& visible, bool masked) {
+    e.preview = [](picture* p, const Rect& visible, bool) {
         gWarpPreview.source = p;
         gWarpPreview.undo_of = nullptr;
-        image_warp_rows(p, visible, masked, true, gWarpPreview);
+        image_warp_preview_rows(p, visible, gWarpPreview);
     };
     e.closing = [](DialogRef) { effect_dispose_sliders(gAmountRow, 1); };
     e.ready = [] { return gAmountMade; };
@@ -596,6 +681,14 @@ const EffectDialog kWarpDialog = [] {
 }();
 
 }  // namespace
+
+void image_warp_preview(picture* p, const Rect& whole, const Rect& visible, bool canvas_target) {
+    ImageWarpRun w;
+    w.source = p;
+    w.rect = whole;
+    w.canvas_target = canvas_target;
+    image_warp_preview_rows(p, visible, w);
+}
 
 void field_dialog(bool played_back) {
     EffectRun run;

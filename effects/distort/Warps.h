@@ -25,6 +25,9 @@ extern double refl_pow, refl_pow_recip, refl_angle_factor;
 // The warp on fractions (u, v) of the rectangle, with the parameters above.
 void refl_function(double u, double v, double* u_out, double* v_out);
 void perform_scaling(bool played_back);
+// The dialog's preview of p: the whole rectangle warped, drawn into the visible part's pixels
+// (the preview started over p); keep_top keeps each pixel's mask byte.
+void quick_warp_preview(picture* p, const Rect& whole, const Rect& visible, bool keep_top);
 void rec_quick_warp();
 bool proc_quick_warp(short mode, session_channel* c, token_header* h, char** text, bool);
 
@@ -59,6 +62,9 @@ bool field_from_drag(double h0, double v0, double h1, double v1, short ncols, sh
                      short type, warp_field* out);
 
 void field_dialog(bool played_back);
+// The dialog's preview of p: the whole rectangle (field space set over it) moved by the fields,
+// fitted into the visible part's pixels with white around it.
+void image_warp_preview(picture* p, const Rect& whole, const Rect& visible, bool canvas_target);
 void rec_image_warp();
 bool proc_image_warp(short mode, session_channel* c, token_header* h, char** text, bool);
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/menus/WindowMenu.h"
@@ -11,6 +15,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackWindow.h"
+#include "fileio/movies/MovieFiles.h"
 #include "fileio/nozzles/NozzleDescription.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -439,13 +444,25 @@ bool insert_movie(SInt32 index, const std::string& given) {
         return false;
     }
     multiframe_file* g = open_multiframe_file(TKVStringUTF8(path.c_str()), false, 1, 0);
+    // A movie file comes in through a frame stack of its own, made beside the stack and gone
+    // once its frames are in.
+    std::string made;
     if (!g) {
-        beep();
-        return false;
+        std::ifstream in(path, std::ios::binary);
+        made = std::string(f->getFullPath().StrGet()) + ".inserting";
+        long frames = 0;
+        if (in && import_movie(in, TKVStringUTF8(made.c_str()), &frames) == MovieError::None)
+            g = open_multiframe_file(TKVStringUTF8(made.c_str()), false, 1, 0);
+        if (!g) {
+            unlink(made.c_str());
+            beep();
+            return false;
+        }
     }
     auto release = [&] {
         close_multiframe_file(g);
         delete g;
+        if (!made.empty()) unlink(made.c_str());
     };
     if (g->header.height != f->header.height || g->header.width != f->header.width) {
         alert(kInsertSizeAlert);

@@ -116,9 +116,9 @@ void popup_install(popup_record* r, short resourceFile, DialogRef dialog, short,
     UseResFile(savedFile);
 }
 
-bool popup_respond(popup_record* r) { return popup_respond(r, false); }
+bool popup_respond(popup_record* r) { return popup_respond_repicking(r, false); }
 
-bool popup_respond(popup_record* r, bool repick) {
+bool popup_respond_repicking(popup_record* r, bool repick) {
     if (!r || !r->enabled || !r->value_ptr) return false;
     if (r->flags & kPopupIsControl) {
         ControlRef c = control_of(r);

@@ -35,7 +35,7 @@ void popup_install(popup_record* record, short resourceFile, DialogRef dialog, s
 // True when the user chose another item (the caller's value is then written).
 bool popup_respond(popup_record* record);
 // The same; with repick a pick of the item already chosen counts as a choice too.
-bool popup_respond(popup_record* record, bool repick);
+bool popup_respond_repicking(popup_record* record, bool repick);
 void popup_update(popup_record* record);
 void popup_dialog_update(DialogRef dialog, DialogItemIndex item);
 void recheck_popup(popup_record* record, bool redraw);

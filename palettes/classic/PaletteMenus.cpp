@@ -240,7 +240,7 @@ bool popup_object::hit(EventRecord* event) {
     if (record.menu) SetMenuFont(record.menu, 1, 10);
     const short before = current;
     const bool repick = g_repicks && g_repicks(this);
-    if (popup_respond(&record, repick) && (current != before || repick))
+    if (popup_respond_repicking(&record, repick) && (current != before || repick))
         run_button_command(command_name, this, event);
     recheck_popup(&record, false);
     Update(false);

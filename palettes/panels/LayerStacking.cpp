@@ -14,6 +14,7 @@
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "editing/transform/Crop.h"
 #include "document/undo/UndoOpen.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -401,6 +402,16 @@ bool proc_collapse(short mode, session_channel* c, token_header* h, char** text,
                         proc_collapse, kLayerNeeds);
 }
 
+// Trim, as the Layers menu's Trim runs it: the current layer cut to its pixels, recorded.
+void trim_and_record() {
+    call_operation("trim_btn_proc");
+    rec_token(kTrimToken);
+}
+
+bool proc_trim(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kTrimToken, "trim", trim_and_record, proc_trim, kLayerNeeds);
+}
+
 bool proc_float_group(short mode, session_channel* c, token_header* h, char** text, bool alt) {
     return paired_command(mode, c, h, text, alt, kGroupToken, "floating_ungroup_items",
                           "floating_group_items", [](bool group) {
@@ -567,7 +578,7 @@ bool proc_floater_move(short mode, session_channel* c, token_header* h, char** t
 void install_layer_stacking_scripts() {
     static const script_handler handlers[] = {
         proc_drop,          proc_drop_with_mask,         proc_floatwin_dropall,
-        proc_collapse,      proc_float_group,            proc_float_open_close_group,
+        proc_collapse,      proc_trim,                   proc_float_group,            proc_float_open_close_group,
         proc_float_forward_backward, proc_float_front_back, proc_floater_move,
         proc_floater_list_attributes};
     add_script_handlers(handlers, int(sizeof handlers / sizeof handlers[0]));
@@ -581,6 +592,7 @@ void install_layer_stacking_operations() {
     install_operation("drop_store_mask", +[] { return drop_store_mask; });
     install_operation("toggle_drop_with_mask", toggle_drop_with_mask);
     install_operation("collapse_btn_proc", collapse_btn_proc);
+    install_operation("trim_and_record", trim_and_record);
     install_operation("group_btn_proc", group_btn_proc);
     install_operation("ungroup_btn_proc", ungroup_btn_proc);
     install_operation("forwards_btn_proc", forwards_btn_proc);

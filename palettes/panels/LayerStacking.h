@@ -59,6 +59,9 @@ bool proc_drop(short mode, session_channel* c, token_header* h, char** text, boo
 bool proc_drop_with_mask(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_floatwin_dropall(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_collapse(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+bool proc_trim(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+// The Layers menu's Trim: trim_btn_proc, then token 134 recorded.
+void trim_and_record();
 bool proc_float_group(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_float_open_close_group(short mode, session_channel* c, token_header* h, char** text,
                                  bool alternate);

@@ -686,6 +686,8 @@ TEST_F(LibraryCheckoutTest, APatternIsCheckedOutFromTheLibraryItWasChosenFromAtI
         EXPECT_TRUE(doc->pattern_flag);
         EXPECT_EQ(g_clone_source, doc);
         EXPECT_EQ(std::string(doc->getFileName()), "Same");
+        // In the folder of the library it came from, where a Save puts it.
+        EXPECT_EQ(std::string(doc->getPathPOSIX()), user + "/");
         if (c.scale == kUnitScale) EXPECT_EQ(Pixels(doc), item);
     }
     EXPECT_EQ(g_opened.size(), 3u);
@@ -730,6 +732,7 @@ TEST_F(LibraryCheckoutTest, ANozzleIsCheckedOutCellByCellAndTheHoseKeepsItsGeome
         EXPECT_EQ(doc->height, c.height);
         EXPECT_EQ(doc->width, c.width);
         EXPECT_EQ(std::string(doc->note), c.note);
+        EXPECT_EQ(std::string(doc->getPathPOSIX()), app + "/");
         const NozzleGeometry after = hose_geometry();
         EXPECT_EQ(after.item_width, before.item_width);
         EXPECT_EQ(after.item_height, before.item_height);

@@ -17,7 +17,13 @@
 #include "materials/PaperButton.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperTexture.h"
+#include "materials/LibraryMover.h"
+#include "materials/LibraryKinds.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "platform/core/MacMemory.h"
+#include "platform/testing/Answerer.h"
+#include "platform/testing/ProgramResources.h"
+#include "tests/SourceTree.h"
 #include "tests/app/hosts/EngineStartup.h"
 
 namespace {
@@ -149,4 +155,46 @@ TEST_F(Materials, APaperButtonsNameMakesThatPaperCurrent) {
     EXPECT_EQ(cur_grain_name[0], 0);
     button.clickEvent()->unregisterForEvent(responder);
     std::memcpy(cur_grain_name, first, size_t(first[0]) + 1);
+}
+
+// Choosing another paper library while the one in use has papers added first offers the Paper
+// Mover: Cancel keeps the library and asks nothing more, Paper Mover opens the mover instead of
+// the library browser.
+TEST_F(Materials, AModifiedPaperLibraryIsOfferedToThePaperMoverBeforeAnotherIsChosen) {
+    // The alert's and the mover's resources are the program's.
+    const ResFileRefNum before = CurResFile();
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    grain_modified = true;
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 2);
+        call_operation("do_paper_library");
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const Asked& a = answers.asked()[0];
+        std::string shown;
+        for (const std::string& line : a.lines) shown += line + "\n";
+        EXPECT_NE(shown.find(name_of(grain_file_name)), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Paper Mover"), std::string::npos) << shown;
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    {
+        // The mover as the Paper Mover command opens it, watched here.
+        static short opened = 0;
+        install_operation("mv_dialog", +[](short kind, void*, void*) {
+            opened = kind;
+            return false;
+        });
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 3);
+        call_operation("do_paper_library");
+        install_operation("mv_dialog",
+                          +[](short kind, void* first, void* second) { return mv_dialog(kind, first, second); });
+        EXPECT_EQ(opened, kPaperLibrary) << "the Paper Mover, not the library browser";
+        EXPECT_EQ(answers.asked().size(), 1u);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    grain_modified = false;
+    CloseResFile(program);
+    UseResFile(before);
 }

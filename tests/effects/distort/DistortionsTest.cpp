@@ -17,6 +17,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/FeatherMask.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/SelectionRecords.h"
 #include "core/CRandom.h"
@@ -24,6 +25,7 @@
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/preview/DialogPreview.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
@@ -198,6 +200,49 @@ TEST_F(Distortions, QuickWarpLeavesASelectedCanvasAlone) {
     perform_scaling(true);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
     EXPECT_EQ(Pixels(), before);
+}
+
+// A preview smaller than the picture shows the whole picture, not the area under it: with a
+// warp that moves nothing, the preview's right and bottom edges show the picture's.
+TEST_F(Distortions, TheWarpPreviewsShowTheWholePicture) {
+    // Dark, but a red right quarter and a green bottom quarter.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) Put(x, y, x >= W * 3 / 4 ? 0xFF0000u : y >= H * 3 / 4 ? 0x00FF00u : 0x202020u);
+    const Rect whole{0, 0, H, W};
+    const Rect box{0, 0, H / 2, W / 2};
+    auto shown = [] {
+        const PreviewState s = preview_state();
+        return std::vector<UInt32>(s.work, s.work + size_t(s.rows) * size_t(s.columns));
+    };
+    for (int warp = 0; warp < 2; ++warp) {
+        SCOPED_TRACE(warp == 0 ? "Quick Warp" : "Image Warp");
+        ASSERT_TRUE(preview_init(nullptr, doc, &whole, &box, false, false, false));
+        picture* p = nullptr;
+        Rect visible{0, 0, 0, 0};
+        preview_clip_rect(&p, &visible, false);
+        ASSERT_EQ(p, doc);
+        ASSERT_EQ(visible.right - visible.left, W / 2);
+        if (warp == 0) {
+            refl_functype = kWarpBump, refl_angle_factor = 0;  // moves nothing
+            quick_warp_preview(doc, whole, visible, true);
+        } else {
+            fields.clear();
+            set_field_space(W, H);
+            image_warp_preview(doc, whole, visible, true);
+        }
+        const std::vector<UInt32> map = shown();
+        const PreviewState s = preview_state();
+        preview_term();
+        ASSERT_EQ(s.columns, W / 2);
+        auto at = [&](int x, int y) { return map[size_t(y) * size_t(s.columns) + size_t(x)] & 0xFFFFFF; };
+        // The picture is wider than high: fitted, it fills the preview's width.
+        EXPECT_EQ(at(W / 2 - 2, 2), 0xFF0000u) << "the picture's right edge";
+        EXPECT_EQ(at(2, 2), 0x202020u);
+        int bottom = s.rows - 1;
+        while (bottom > 0 && at(2, bottom) == 0xFFFFFFu) --bottom;  // white around a fitted picture
+        EXPECT_EQ(at(2, bottom), 0x00FF00u) << "the picture's bottom edge";
+    }
+    Flat(0);
 }
 
 TEST(ImageWarpFields, FalloffsComposeAndStoreAs2_30) {
@@ -392,6 +437,44 @@ TEST_F(Distortions, TheBlurSmearsAlongThePathFromItsAnchorAndAnEmptyPathLeavesTh
     std::vector<UInt8> lying = token;
     lying[23] = 0xFF;
     EXPECT_FALSE(Play(lying, kScriptPlay));
+}
+
+TEST_F(Distortions, ASelectedChannelIsSmearedAlongThePathInItsOwnPlaneAndTheColoursStay) {
+    install_channel_undo_services();
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    for (short y = 0; y < H; ++y)
+        for (short x = 0; x < W; ++x) {
+            const UInt8 v = x < W / 2 ? 40 : 200;
+            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
+        }
+    mask_entry entry;
+    entry.kind = kMaskCanvasChannel;
+    entry.mask = channel;
+    doc->selected_mask = &entry;
+    auto value = [&](short x) {
+        UInt8 v = 0;
+        get_mask_span_packed(channel, 10, x, 1, &v);
+        return int(v);
+    };
+    for (int k = 0; k <= 8; ++k) {
+        const SInt32 p[2] = {SInt32(k) << 16, 0};
+        if (k == 0) path_blur_first_point(p);
+        else path_blur_next_point(p);
+    }
+    pb_bias = 0;
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_EQ(RecordedTokens([] { do_path_blur(1); }), std::vector<short>{kPathBlurToken});
+    EXPECT_EQ(Pixels(), before) << "the colours stay";
+    // Bias 0: every value gathers from its left, so the light side takes from the dark.
+    EXPECT_EQ(value(4), 40);
+    EXPECT_GT(value(W / 2 + 3), 40);
+    EXPECT_LT(value(W / 2 + 3), 200);
+    EXPECT_EQ(value(W / 2 - 3), 40) << "nothing smears to the left with bias 0";
+    EXPECT_EQ(value(W - 2), 200);
+    undo(false);
+    EXPECT_EQ(value(W / 2 + 3), 200);
+    doc->selected_mask = nullptr;
 }
 
 TEST(AutoBrushstrokeSteps, BlurAndDirections) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/movies/MovieCommands.h"
+#include "fileio/movies/MovieFiles.h"
 #include "platform/files/Files.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
@@ -245,6 +247,33 @@ TEST_F(MovieCommands, InsertingAFrameStackCopiesItsFramesInWithoutOverwritingThe
         EXPECT_EQ(file->header.frame_count, SInt32(c.want.size()));
         EXPECT_EQ(FileSize(), file->frame_offset(SInt64(c.want.size())));
     }
+}
+
+TEST_F(MovieCommands, InsertingAMovieFileCopiesItsFramesInAndLeavesNoFileBehind) {
+    MovieOptions o;
+    o.frames_per_second = 10;
+    o.quality = 90;
+    MovieWriter w;
+    ASSERT_TRUE(w.open(Path("clip.webm"), kH, kW, o));
+    const std::vector<UInt32> grey(size_t(kH) * size_t(kW), 0xFF808080u);
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(w.add_frame(grey.data()));
+    ASSERT_TRUE(w.finish());
+    Make(2);
+    ASSERT_TRUE(insert_movie(1, Path("clip.webm")));
+    EXPECT_EQ(file->header.frame_count, 5);
+    const std::vector<int> frames = Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames.front(), 1);
+    EXPECT_EQ(frames.back(), 2);
+    struct stat st;
+    EXPECT_NE(stat((std::string(file->getFullPath().StrGet()) + ".inserting").c_str(), &st), 0);
+    // A file that is neither a frame stack nor a movie changes nothing.
+    {
+        std::ofstream junk(Path("junk.mp4"), std::ios::binary);
+        junk << "not a movie";
+    }
+    EXPECT_FALSE(insert_movie(1, Path("junk.mp4")));
+    EXPECT_EQ(file->header.frame_count, 5);
 }
 
 TEST_F(MovieCommands, AFrameStackThatDoesNotFitIsRefusedWithItsAlertAndNothingChanges) {

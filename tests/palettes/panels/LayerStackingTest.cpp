@@ -1,3 +1,4 @@
+#include "commands/legacy/LegacyOperations.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/Thumbnails.h"
@@ -332,6 +333,22 @@ TEST_F(Stacking, CollapsingSelectedLayersGivesOneLayerNamedLikeTheTopmost) {
     undo(false);
     undo(false);
     EXPECT_EQ(Order(doc), "a b c");
+}
+
+// "trim" plays the Layers menu's Trim on the current layer and records itself again; the menu's
+// Trim records it too.
+TEST_F(Stacking, ATrimTokenPlaysTheTrimAndIsRecorded) {
+    static int trims = 0;
+    trims = 0;
+    install_operation("trim_btn_proc", +[] { ++trims; });
+    const token_table_entry* e = script_token_entry(134);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->handler, proc_trim);
+    Select({Add(doc, "a", {0, 0, 20, 20}, 0x00FF0000)});
+    EXPECT_EQ(Recorded([] { EXPECT_TRUE(Play(proc_trim, 134, 0)); }), (Tokens{{134, 0}}));
+    EXPECT_EQ(trims, 1);
+    EXPECT_EQ(Recorded([] { trim_and_record(); }), (Tokens{{134, 0}}));
+    EXPECT_EQ(trims, 2);
 }
 
 TEST_F(Stacking, PlayedTokensReorderAsTheCommandsDid) {
