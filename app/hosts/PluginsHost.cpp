@@ -26,6 +26,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "brushes/controls/BrushKinds.h"
 #include "palettes/classic/PaletteMenus.h"
@@ -306,6 +307,7 @@ void install_plugins_host() {
 namespace {
 plugin_module_outcome g_started;
 constexpr short kPluginsLeftOutAlert = 592;
+}  // namespace
 
 // Property-list filters change what the effects change: the current layer or the document.
 void install_ps_plugin_services() {
@@ -331,12 +333,18 @@ void install_ps_plugin_services() {
     ps_strip_services& strips = ps_strip_services_installed();
     strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
     strips.built_picture_name = ps_acquiring_name;
+    // Export and format modules are handed the document as its window shows it, every layer
+    // composited.
+    strips.start_composite = composite_start;
+    strips.read_composite = [](canvas* doc, int32_t row, int32_t column, int32_t count,
+                               UInt32* out) {
+        pb_get_composited(doc, short(row), short(column), short(count), out, false, false, false);
+    };
     p.refresh = [](canvas* doc) {
         if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
         if (effect_services().menu_update) effect_services().menu_update();
     };
 }
-}  // namespace
 
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
 

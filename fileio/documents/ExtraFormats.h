@@ -16,6 +16,8 @@ struct ExtraFormat {
     std::string name;                     // as the pop-up shows it
     std::vector<std::string> extensions;  // without the dot, the first one appended on a save
     bool reads = true, writes = true;
+    // With the name, what a recorded save finds the format by whatever its place in the list.
+    uint32_t code = 0;
 };
 
 class ExtraFormatProvider {
@@ -52,3 +54,8 @@ std::vector<short> extra_save_types();
 short extra_save_type_of_name(const std::string& name);
 // The extension with its dot of an extra save type, "" when it is none listed now.
 std::string extra_extension(short save_type);
+// The name and code of the extra format listed now under the save type; false when none is.
+bool extra_format_identity(short save_type, std::string* name, uint32_t* code);
+// The save type of the writing extra format listed now under that name and code, -1 when none
+// is (its provider is gone, or no longer lists it).
+short extra_save_type_of_identity(const std::string& name, uint32_t code);

@@ -300,6 +300,8 @@ int32_t PSPI__LastCallBefore_Plugin(sImageInfo* info) {
 int32_t PSPI__LastCallBeforeStripLoop(sImageInfo* info) {
     if (!info || !info->state) return kKVErrGeneric;
     sAppStruct& s = *info->state;
+    if (s.read_composite && ps_strip_services_installed().start_composite)
+        ps_strip_services_installed().start_composite();
     if (info->build_mode) {
         const std::string name = ps_strip_services_installed().built_picture_name
                                      ? ps_strip_services_installed().built_picture_name()
