@@ -27,6 +27,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
+#include "tools/cursor/CCursor.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "brushes/controls/BrushKinds.h"
 #include "palettes/classic/PaletteMenus.h"
@@ -344,6 +345,8 @@ void install_ps_plugin_services() {
         if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
         if (effect_services().menu_update) effect_services().menu_update();
     };
+    p.push_cursor = Vexlo::Lumivar::CCursor::push_cursor;
+    p.pop_cursor = Vexlo::Lumivar::CCursor::pop_cursor;
 }
 
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
