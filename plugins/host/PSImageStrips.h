@@ -138,6 +138,8 @@ int32_t PSPI__LastCallBefore_Plugin(sImageInfo* info);
 int32_t PSPI__LastCallBeforeStripLoop(sImageInfo* info);
 int32_t PSPI__ReadOrWriteStrip(sImageInfo* info);
 int32_t PSPI__FirstCallAfterStripLoop(sImageInfo* info, int32_t status);
+// Opens the image built so far in its own window and readies the strategy for the next image of
+// the same run; 0x80010001 when no image is built yet or no window can be opened for it.
 int32_t Build_Image_FromStrips__SaveCurrentImageAndStartNewImage(sImageInfo* info);
 int32_t PSPI__HandOverImage(sImageInfo* info, canvas** out);
 int32_t PSPI__Destructor(sImageInfo* info);

@@ -19,6 +19,7 @@
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SaveDialog.h"
 #include "fileio/documents/SavingDocuments.h"
+#include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PSPluginRegistry.h"
@@ -57,6 +58,8 @@ protected:
         plugin_services().report_error = nullptr;
         unsetenv("LUMIVAR_PS_FORMAT_FAIL");
         unsetenv("LUMIVAR_PS_EXPORT_FILE");
+        unsetenv("LUMIVAR_PS_ACQUIRE_IMAGES");
+        ps_strip_services_installed().open_document_window = nullptr;
         install_extra_format_provider(nullptr);
         reset_ps_plugins_for_tests();
         fs::remove_all(root);
@@ -194,6 +197,33 @@ TEST_F(PluginFormats, AnExportAndASaveOfALayeredDocumentHandTheModuleTheComposit
                     << what << " at " << x << ", " << y;
             }
     dispose_layered(doc);
+}
+
+// An acquire module that delivers three images opens each in a window of its own, in order.
+std::vector<canvas*> g_windows;
+TEST_F(PluginFormats, EachImageOfAMultiImageAcquireOpensInItsOwnWindowInOrder) {
+    install_ps_plugin_services();
+    g_windows.clear();
+    ps_strip_services_installed().open_document_window = [](canvas* doc) {
+        g_windows.push_back(doc);
+        return true;
+    };
+    Register({"test-ps-acquire-export"});
+    setenv("LUMIVAR_PS_ACQUIRE_IMAGES", "3", 1);
+    sPluginInfo* acquirer = registered("PS Test Acquire");
+    ASSERT_NE(acquirer, nullptr);
+    canvas* last = nullptr;
+    ASSERT_EQ(TPSPlugin(acquirer).DoAcquire(&last), 0);
+    ASSERT_EQ(g_windows.size(), 3u);
+    EXPECT_EQ(g_windows.back(), last);
+    for (size_t i = 0; i < g_windows.size(); ++i) {
+        UInt32 v = 0;
+        RIP_pb_get(g_windows[i]->pd, 5, 10, 1, &v);
+        EXPECT_EQ(v & 0xFFFFFF, UInt32(20) << 16 | 5 << 8 | UInt32(200 - 50 * i)) << "image " << i;
+        EXPECT_EQ(g_windows[i]->width, 96);
+    }
+    for (canvas* c : g_windows) dispose_picture(c);
+    g_windows.clear();
 }
 
 // A read or a write the module fails is said, with the file's name.
