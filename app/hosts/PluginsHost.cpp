@@ -28,6 +28,9 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "tools/cursor/CCursor.h"
+#include "window/objects/WindowObjects.h"
+#include "plugins/host/PSHostProcs.h"
+#include "platform/events/Events.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "brushes/controls/BrushKinds.h"
 #include "palettes/classic/PaletteMenus.h"
@@ -347,6 +350,16 @@ void install_ps_plugin_services() {
     };
     p.push_cursor = Vexlo::Lumivar::CCursor::push_cursor;
     p.pop_cursor = Vexlo::Lumivar::CCursor::pop_cursor;
+    // A plug-in's own dialog passes the events it does not take on: the program's windows
+    // behind it draw (and show their activation) through their window objects.
+    ps_services().window_event = [](EventRecord* event) {
+        WindowObject* object = find_object(reinterpret_cast<WindowRef>(uintptr_t(event->message)));
+        if (!object) return;
+        if (event->what == updateEvt)
+            object->update_event(event);
+        else
+            object->activate_event(event);
+    };
 }
 
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
