@@ -56,13 +56,14 @@ public:
         }
         return out;
     }
-    bool open(size_t index, const std::string& path, canvas** out) override {
+    bool open(size_t index, const std::string& path, canvas** out, bool report_errors) override {
         const std::vector<sPluginInfo*> modules = format_modules();
         *out = nullptr;
         if (index >= modules.size()) return false;
         const int32_t err = TPSPlugin(modules[index]).DoOpen(out, path, false);
         if (err == 0 && *out) return true;
-        if (err != kPSHostCancelled && err != 128) Display_PSFileErrorMessage(err, path, false);
+        if (report_errors && err != kPSHostCancelled && err != 128)
+            Display_PSFileErrorMessage(err, path, false);
         return false;
     }
     short save(size_t index, canvas* document, const std::string& path, bool ask_options) override {

@@ -26,8 +26,8 @@ public:
     // The formats available now.
     virtual std::vector<ExtraFormat> formats() const = 0;
     // The file read by format `index` of the list into a new document without a window (*out);
-    // false when it could not be read (after the provider's alert).
-    virtual bool open(size_t index, const std::string& path, canvas** out) = 0;
+    // false when it could not be read (after the provider's alert, when errors are reported).
+    virtual bool open(size_t index, const std::string& path, canvas** out, bool report_errors) = 0;
     // The document written by format `index` to path, its options asked when ask_options: 0
     // written, 3 cancelled by the user, anything else failed (after the provider's alert).
     virtual short save(size_t index, canvas* document, const std::string& path,

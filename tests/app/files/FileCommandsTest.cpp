@@ -625,7 +625,7 @@ class ListedFormats : public ExtraFormatProvider {
 public:
     std::vector<ExtraFormat> listed;
     std::vector<ExtraFormat> formats() const override { return listed; }
-    bool open(size_t, const std::string&, canvas**) override { return false; }
+    bool open(size_t, const std::string&, canvas**, bool) override { return false; }
     short save(size_t, canvas*, const std::string&, bool) override { return 1; }
 };
 

@@ -239,6 +239,11 @@ TEST_F(PluginFormats, AFailedReadOrWriteIsSaidWithTheFilesName) {
     EXPECT_EQ(
         g_reported[0],
         "An error occurred while running plug-in. The file \"scan.lrw\" could not be opened.");
+    // A read whose errors are not reported says nothing.
+    g_reported.clear();
+    EXPECT_FALSE(open_and_read_buffer(TKVStringUTF8(path.c_str()), false, true, &read, &type, false,
+                                      false, false, false, false));
+    EXPECT_TRUE(g_reported.empty());
 
     g_reported.clear();
     canvas* doc = make_picture(kRows, kColumns, TKVStringUTF8("scan"), 0, false);
