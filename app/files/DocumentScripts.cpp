@@ -7,6 +7,7 @@
 #include "app/files/FileCommands.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/library/ScriptLibrary.h"
@@ -81,11 +82,39 @@ bool skip_rest(session_channel* c, const token_header* h) {
     return true;
 }
 
-void write_save_as(const token_writer& w, const unsigned char* path, short type, short options) {
-    w.header(kSaveAsToken, kHeaderLength + padded_size(path) + 4);
+// A save in an extra format carries the format's name and code (flag 1) before the path: the
+// type number alone is its place among the formats registered when it was recorded.
+void write_save_as(const token_writer& w, const unsigned char* path, short type, short options,
+                   const unsigned char* format = nullptr, UInt32 code = 0) {
+    const SInt32 identity = format ? 4 + padded_size(format) : 0;
+    const token_header h{kSaveAsToken, SInt16(format ? 1 : 0),
+                         kHeaderLength + identity + padded_size(path) + 4};
+    w.put(&h, sizeof h, kElementHeader);
+    if (format) {
+        w.s32(SInt32(code));
+        w.pstring(format);
+    }
     w.pstring(path);
     w.s16(type);
     w.s16(options);
+}
+
+void pascal_of(const std::string& text, unsigned char* out) {
+    const size_t n = text.size() > 255 ? 255 : text.size();
+    out[0] = UInt8(n);
+    std::memcpy(out + 1, text.data(), n);
+}
+
+// A four-character code as its text, and back (false unless the text has four characters).
+std::string code_text(UInt32 code) {
+    std::string t;
+    for (int shift = 24; shift >= 0; shift -= 8) t += char((code >> shift) & 0xFF);
+    return t;
+}
+bool code_of(const unsigned char* text, UInt32* code) {
+    if (text[0] != 4) return false;
+    *code = UInt32(text[1]) << 24 | UInt32(text[2]) << 16 | UInt32(text[3]) << 8 | text[4];
+    return true;
 }
 
 void write_open(const token_writer& w, const unsigned char* path, short convert) {
@@ -98,10 +127,35 @@ void write_open(const token_writer& w, const unsigned char* path, short convert)
 struct save_as_fields {
     unsigned char path[256] = {};
     SInt16 type = 0, options = 0;
+    bool has_format = false;
+    unsigned char format[256] = {};
+    UInt32 code = 0;
 };
 
+// The format's name and code of a token with flag 1, never read past the token's length.
+bool read_format(session_channel* c, const token_header* h, save_as_fields& f) {
+    f.has_format = (h->flags & 1) != 0;
+    if (!f.has_format) return true;
+    SInt32 code = 0;
+    unsigned char name[256] = {};
+    if (h->length < kHeaderLength + 4 + 2 + 2 + 4) return false;
+    if (session_get_bytes(c, reinterpret_cast<char*>(&code), 4, kElementLongs) ||
+        session_get_bytes(c, reinterpret_cast<char*>(name), 1, kElementBytes))
+        return false;
+    const short rest = short(padded_size(name) - 1);
+    if (kHeaderLength + 4 + padded_size(name) + 2 + 4 > h->length ||
+        session_get_bytes(c, reinterpret_cast<char*>(name + 1), rest, kElementBytes))
+        return false;
+    f.code = UInt32(code);
+    std::memcpy(f.format, name, size_t(name[0]) + 1);
+    return true;
+}
+
 bool read_save_as(session_channel* c, const token_header* h, save_as_fields& f) {
-    return read_path(c, h, 4, f.path) && read_short(c, &f.type) && read_short(c, &f.options);
+    if (!read_format(c, h, f)) return false;
+    const SInt32 identity = f.has_format ? 4 + padded_size(f.format) : 0;
+    return read_path(c, h, identity + 4, f.path) && read_short(c, &f.type) &&
+           read_short(c, &f.options);
 }
 
 struct open_fields {
@@ -130,7 +184,14 @@ bool play_save_as(const save_as_fields& f) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return true;
     doc->setFullPathPOSIX(TKVStringUTF8(posix_of(f.path)));
-    if (s.set_save_format) s.set_save_format(doc, f.type, (f.options & kSaveAsUncompressed) != 0);
+    // The format recorded by name is found among those listed now; when none is, the save is
+    // of no type and the writer says it cannot be made.
+    const short type =
+        f.has_format
+            ? extra_save_type_of_identity(
+                  std::string(reinterpret_cast<const char*>(f.format + 1), f.format[0]), f.code)
+            : f.type;
+    if (s.set_save_format) s.set_save_format(doc, type, (f.options & kSaveAsUncompressed) != 0);
     const bool written =
         s.write_file && s.write_file(doc, false, (f.options & kSaveAsAlpha) != 0, false);
     if (written) {
@@ -173,7 +234,15 @@ bool rec_save_as(const std::string& path, short type, short options) {
         too_long(path);
         return false;
     }
-    write_save_as(token_writer{nullptr}, p, type, options);
+    std::string name;
+    UInt32 code = 0;
+    if (extra_format_identity(type, &name, &code)) {
+        unsigned char format[256];
+        pascal_of(name, format);
+        write_save_as(token_writer{nullptr}, p, type, options, format, code);
+    } else {
+        write_save_as(token_writer{nullptr}, p, type, options);
+    }
     return true;
 }
 
@@ -212,24 +281,44 @@ bool proc_save_as(short mode, session_channel* channel, token_header* header, ch
         case kScriptTextToToken:
             if (!text || !input_qstring(text, f.path) ||
                 !kw_short_in(text, "type", &f.type, -32767, 32767) ||
-                !kw_short_in(text, "flags", &f.options, -32767, 32767) || !assure_eol(text))
+                !kw_short_in(text, "flags", &f.options, -32767, 32767))
                 return false;
-            write_save_as(token_writer{channel}, f.path, f.type, f.options);
+            if (kw_optional(text, "format")) {
+                unsigned char code[256];
+                if (!input_qstring(text, f.format) || !kw_next(text, "code") ||
+                    !input_qstring(text, code))
+                    return false;
+                if (!code_of(code, &f.code)) {
+                    set_script_text_error(kTextBadValue);
+                    return false;
+                }
+                f.has_format = true;
+            }
+            if (!assure_eol(text)) return false;
+            write_save_as(token_writer{channel}, f.path, f.type, f.options,
+                          f.has_format ? f.format : nullptr, f.code);
             return true;
         case kScriptTokenToText: {
             if (!read_save_as(channel, header, f)) return false;
             const std::string path(reinterpret_cast<const char*>(f.path + 1), f.path[0]);
-            char line[400];
-            std::snprintf(line, sizeof line, "save_as \"%s\" type %d flags %d\n", path.c_str(),
-                          f.type, f.options);
-            script_output(line);
+            std::string line = "save_as \"" + path + "\" type " + std::to_string(f.type) +
+                               " flags " + std::to_string(f.options);
+            if (f.has_format)
+                line += " format \"" +
+                        std::string(reinterpret_cast<const char*>(f.format + 1), f.format[0]) +
+                        "\" code \"" + code_text(f.code) + "\"";
+            script_output((line + "\n").c_str());
             return true;
         }
         case kScriptPlay:
             if (!read_save_as(channel, header, f)) return false;
             return play_save_as(f);
         case kScriptListElements: {
-            const SInt32 field = header->length - kHeaderLength - 4;
+            // The format's name and code are passed over: the list shows the path, type and
+            // options.
+            if (!read_format(channel, header, f)) return false;
+            const SInt32 identity = f.has_format ? 4 + padded_size(f.format) : 0;
+            const SInt32 field = header->length - kHeaderLength - identity - 4;
             if (field < 2 || field > 256) return false;
             add_sl_pascal_string(kLabelPath, get_session_offset(channel), short(field));
             if (session_get_bytes(channel, nullptr, short(field), kElementBytes)) return false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "document/canvas/Canvas.h"
 #include "fileio/documents/ExtraFormats.h"
-#include "fileio/documents/FileKinds.h"
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PSPluginRegistry.h"
@@ -39,6 +39,10 @@ public:
             const OSType* exts = nullptr;
             int32_t count = 0;
             ExtraFormat f{r->name, {}, r->can_read != 0, r->can_write != 0};
+            // The module's own type: a recorded save finds it by this and its name.
+            OSType main_type = 0;
+            TPSPlugin(r).GetFileTypes(&main_type, nullptr, nullptr, nullptr, nullptr);
+            f.code = main_type;
             // The extension a save writes comes first; then those it reads.
             if (const std::string w = extension_text(r->write_extension); !w.empty())
                 f.extensions.push_back(w);
@@ -52,11 +56,15 @@ public:
         }
         return out;
     }
-    bool open(size_t index, const std::string& path, canvas** out) override {
+    bool open(size_t index, const std::string& path, canvas** out, bool report_errors) override {
         const std::vector<sPluginInfo*> modules = format_modules();
         *out = nullptr;
         if (index >= modules.size()) return false;
-        return TPSPlugin(modules[index]).DoOpen(out, path, false) == 0 && *out;
+        const int32_t err = TPSPlugin(modules[index]).DoOpen(out, path, false);
+        if (err == 0 && *out) return true;
+        if (report_errors && err != kPSHostCancelled && err != 128)
+            Display_PSFileErrorMessage(err, path, false);
+        return false;
     }
     short save(size_t index, canvas* document, const std::string& path, bool ask_options) override {
         const std::vector<sPluginInfo*> modules = format_modules();
@@ -64,8 +72,9 @@ public:
         const int32_t err = TPSPlugin(modules[index]).DoSave(document, path, !ask_options);
         if (err == 0) return 0;
         if (err == kPSHostCancelled) return 3;
-        // The general message that the file could not be saved.
-        if (file_kind_services().stop_message) file_kind_services().stop_message(3);
+        // The path is the save's temporary file: the user knows the document's own name.
+        const std::string named(document->original_file_name.StrGet());
+        Display_PSFileErrorMessage(err, named.empty() ? path : named, true);
         return 1;
     }
 };

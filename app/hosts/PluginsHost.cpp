@@ -26,6 +26,11 @@
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "tools/cursor/CCursor.h"
+#include "window/objects/WindowObjects.h"
+#include "plugins/host/PSHostProcs.h"
+#include "platform/events/Events.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "brushes/controls/BrushKinds.h"
 #include "palettes/classic/PaletteMenus.h"
@@ -306,6 +311,7 @@ void install_plugins_host() {
 namespace {
 plugin_module_outcome g_started;
 constexpr short kPluginsLeftOutAlert = 592;
+}  // namespace
 
 // Property-list filters change what the effects change: the current layer or the document.
 void install_ps_plugin_services() {
@@ -331,12 +337,30 @@ void install_ps_plugin_services() {
     ps_strip_services& strips = ps_strip_services_installed();
     strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
     strips.built_picture_name = ps_acquiring_name;
+    // Export and format modules are handed the document as its window shows it, every layer
+    // composited.
+    strips.start_composite = composite_start;
+    strips.read_composite = [](canvas* doc, int32_t row, int32_t column, int32_t count,
+                               UInt32* out) {
+        pb_get_composited(doc, short(row), short(column), short(count), out, false, false, false);
+    };
     p.refresh = [](canvas* doc) {
         if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
         if (effect_services().menu_update) effect_services().menu_update();
     };
+    p.push_cursor = Vexlo::Lumivar::CCursor::push_cursor;
+    p.pop_cursor = Vexlo::Lumivar::CCursor::pop_cursor;
+    // A plug-in's own dialog passes the events it does not take on: the program's windows
+    // behind it draw (and show their activation) through their window objects.
+    ps_services().window_event = [](EventRecord* event) {
+        WindowObject* object = find_object(reinterpret_cast<WindowRef>(uintptr_t(event->message)));
+        if (!object) return;
+        if (event->what == updateEvt)
+            object->update_event(event);
+        else
+            object->activate_event(event);
+    };
 }
-}  // namespace
 
 const plugin_module_outcome& started_plugin_modules() { return g_started; }
 

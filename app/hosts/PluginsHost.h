@@ -13,6 +13,10 @@ void install_plugin_material_and_pack_services();
 // Opens the built-in plug-ins' modules (notes of those left out go to the alert log), starts the
 // plug-ins and finishes their menus: the start-up step "plug-ins".
 bool start_plugins();
+// What the property-list plug-ins' runs need of the program: the filter's target and colours,
+// the composited document that export and format modules read, the window of an acquired
+// picture (part of start_plugins).
+void install_ps_plugin_services();
 
 struct plugin_module_outcome;
 // The modules start-up opened and the entries it left out.

@@ -61,3 +61,21 @@ std::string extra_extension(short save_type) {
     if (i >= formats.size() || formats[i].extensions.empty()) return {};
     return "." + lower(formats[i].extensions.front());
 }
+
+bool extra_format_identity(short save_type, std::string* name, uint32_t* code) {
+    if (save_type < kFirstExtraSaveType) return false;
+    const std::vector<ExtraFormat> formats = extra_formats();
+    const size_t i = size_t(save_type - kFirstExtraSaveType);
+    if (i >= formats.size()) return false;
+    if (name) *name = formats[i].name;
+    if (code) *code = formats[i].code;
+    return true;
+}
+
+short extra_save_type_of_identity(const std::string& name, uint32_t code) {
+    const std::vector<ExtraFormat> formats = extra_formats();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].writes && formats[i].name == name && formats[i].code == code)
+            return short(kFirstExtraSaveType + i);
+    return -1;
+}

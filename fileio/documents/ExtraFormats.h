@@ -16,6 +16,8 @@ struct ExtraFormat {
     std::string name;                     // as the pop-up shows it
     std::vector<std::string> extensions;  // without the dot, the first one appended on a save
     bool reads = true, writes = true;
+    // With the name, what a recorded save finds the format by whatever its place in the list.
+    uint32_t code = 0;
 };
 
 class ExtraFormatProvider {
@@ -24,8 +26,8 @@ public:
     // The formats available now.
     virtual std::vector<ExtraFormat> formats() const = 0;
     // The file read by format `index` of the list into a new document without a window (*out);
-    // false when it could not be read (after the provider's alert).
-    virtual bool open(size_t index, const std::string& path, canvas** out) = 0;
+    // false when it could not be read (after the provider's alert, when errors are reported).
+    virtual bool open(size_t index, const std::string& path, canvas** out, bool report_errors) = 0;
     // The document written by format `index` to path, its options asked when ask_options: 0
     // written, 3 cancelled by the user, anything else failed (after the provider's alert).
     virtual short save(size_t index, canvas* document, const std::string& path,
@@ -52,3 +54,8 @@ std::vector<short> extra_save_types();
 short extra_save_type_of_name(const std::string& name);
 // The extension with its dot of an extra save type, "" when it is none listed now.
 std::string extra_extension(short save_type);
+// The name and code of the extra format listed now under the save type; false when none is.
+bool extra_format_identity(short save_type, std::string* name, uint32_t* code);
+// The save type of the writing extra format listed now under that name and code, -1 when none
+// is (its provider is gone, or no longer lists it).
+short extra_save_type_of_identity(const std::string& name, uint32_t code);

@@ -198,7 +198,8 @@ bool open_and_read_buffer(const TKVStringUTF8& path, bool reverting, bool with_r
             }
             if (type_out) *type_out = extra;
             canvas* doc = nullptr;
-            if (!extra_format_provider()->open(size_t(extra - kFirstExtraSaveType), file, &doc) ||
+            if (!extra_format_provider()->open(size_t(extra - kFirstExtraSaveType), file, &doc,
+                                               report_errors) ||
                 !doc)
                 return false;
             doc->setFullPathPOSIX(path);

@@ -823,6 +823,31 @@ Boolean IsValidWindowPtr(WindowRef w) { return Valid(w); }
 void ShowWindow(WindowRef w) { ShowHide(w, true); }
 void HideWindow(WindowRef w) { ShowHide(w, false); }
 
+namespace {
+// The floating windows HideFloatingWindows put away, front first, and how many calls are open.
+std::vector<WindowRef> g_floating_put_away;
+int g_floating_hides = 0;
+}  // namespace
+
+OSStatus HideFloatingWindows() {
+    if (g_floating_hides++ > 0) return noErr;
+    g_floating_put_away.clear();
+    for (WindowRef w = GetFrontWindowOfClass(kFloatingWindowClass, true); w;
+         w = GetNextWindowOfClass(w, kFloatingWindowClass, true))
+        g_floating_put_away.push_back(w);
+    for (WindowRef w : g_floating_put_away) HideWindow(w);
+    return noErr;
+}
+
+OSStatus ShowFloatingWindows() {
+    if (g_floating_hides == 0 || --g_floating_hides > 0) return noErr;
+    // From the back, so that each comes back in its place; a window closed meanwhile stays so.
+    for (auto w = g_floating_put_away.rbegin(); w != g_floating_put_away.rend(); ++w)
+        if (Valid(*w)) ShowWindow(*w);
+    g_floating_put_away.clear();
+    return noErr;
+}
+
 void ShowHide(WindowRef w, Boolean show) {
     if (!Valid(w) || bool(show) == w->visible) return;
     if (!show) InvalStructure(w);

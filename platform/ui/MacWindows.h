@@ -112,6 +112,11 @@ void ShowWindow(WindowRef window);
 void HideWindow(WindowRef window);
 void ShowHide(WindowRef window, Boolean show);
 Boolean IsWindowVisible(WindowRef window);
+// Puts away every shown floating window, and brings back those it put away; calls nest, the
+// outermost pair counting. A window hidden before stays hidden, one disposed of meanwhile is
+// passed over.
+OSStatus HideFloatingWindows();
+OSStatus ShowFloatingWindows();
 
 // Layering: floating windows stay above document windows, modal dialogs above both, overlays
 // and help tags above all. A window moves only within its own layer.

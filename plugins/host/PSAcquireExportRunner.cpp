@@ -19,6 +19,8 @@ intptr_t plugin_data = 0;
 
 bool empty(const PSRect16& r) { return !(r.left < r.right && r.top < r.bottom); }
 
+constexpr int32_t kPSMostAcquiredImages = 64;
+
 // The plane list low ... high and, for planar or indexed data, the codes the same; otherwise
 // the codes are the whole map.
 void plane_list(sImageInfo& info, const int16_t* map, int16_t lo, int16_t hi, bool listed_codes) {
@@ -148,10 +150,16 @@ int32_t ExecutePSAcquirePlugin(sPluginInfo* record, bool take_pixels, sImageInfo
         if (take_pixels && image->first_call_after_strip_loop)
             error = image->first_call_after_strip_loop(image, error);
         ++image->image_count;
-        image->last_image = 1;
         image->image_name = record->name;
-        // The first image ends the acquisition.
-        break;
+        // Another image follows when the plug-in let go of its data and asked to acquire again:
+        // this one opens in its own window first. A plug-in that keeps asking stops at the most
+        // a run takes.
+        const bool another = take_pixels && !error && !b.data && b.acquire_again &&
+                             b.can_finalize && image->image_count + 1 < kPSMostAcquiredImages;
+        image->last_image = another ? 0 : 1;
+        if (!another) break;
+        if (image->save_and_start_new_image)
+            error = run_code(image->save_and_start_new_image(image));
     }
     if (b.can_finalize && (b.want_finalize || b.acquire_again)) {
         DoPlugIn(record, kPSAcquireFinalize, &b, &plugin_data, &result);

@@ -26,22 +26,6 @@ intptr_t plugin_data = 0;
 
 bool empty(const PSRect16& r) { return !(r.left < r.right && r.top < r.bottom); }
 
-// The floating windows stay out of the plug-in's way while it works on the picture; those that
-// were shown come back after the run, whatever its result, and the hidden ones stay hidden.
-std::vector<WindowRef> hide_floating_windows() {
-    std::vector<WindowRef> hidden;
-    for (WindowRef w = GetFrontWindowOfClass(kFloatingWindowClass, true); w;
-         w = GetNextWindowOfClass(w, kFloatingWindowClass, true))
-        hidden.push_back(w);
-    for (WindowRef w : hidden) HideWindow(w);
-    return hidden;
-}
-
-void show_floating_windows(const std::vector<WindowRef>& hidden) {
-    for (auto w = hidden.rbegin(); w != hidden.rend(); ++w)
-        if (IsValidWindowPtr(*w)) ShowWindow(*w);
-}
-
 // The case whose plane layout the plug-in is offered: one that it cannot filter falls back.
 int16_t effective_case(const sPluginInfo* record, int16_t c, bool output_row) {
     if (!record || c < 1 || c >= kPSFilterCases) return c;
@@ -304,9 +288,11 @@ int32_t ExecutePSFilterPlugin(sPluginInfo* record, sImageInfo* image, bool* appl
         reapply();
     }
     int32_t error = result;
-    std::vector<WindowRef> hidden;
-    if (!error) {
-        hidden = hide_floating_windows();
+    // The floating windows stay out of the plug-in's way while it works on the picture; those
+    // that were shown come back after the run, whatever its result.
+    const bool hidden = !error;
+    if (hidden) {
+        HideFloatingWindows();
         DoPlugIn(record, kPSFilterPrepare, &b, &plugin_data, &result);
         error = result;
         reapply();
@@ -347,6 +333,6 @@ int32_t ExecutePSFilterPlugin(sPluginInfo* record, sImageInfo* image, bool* appl
     }
     record->parameters = b.parameters;
     gaImageInfo = nullptr;
-    show_floating_windows(hidden);
+    if (hidden) ShowFloatingWindows();
     return error == kPSUserCancelled ? 128 : error;
 }

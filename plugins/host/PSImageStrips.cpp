@@ -300,6 +300,8 @@ int32_t PSPI__LastCallBefore_Plugin(sImageInfo* info) {
 int32_t PSPI__LastCallBeforeStripLoop(sImageInfo* info) {
     if (!info || !info->state) return kKVErrGeneric;
     sAppStruct& s = *info->state;
+    if (s.read_composite && ps_strip_services_installed().start_composite)
+        ps_strip_services_installed().start_composite();
     if (info->build_mode) {
         const std::string name = ps_strip_services_installed().built_picture_name
                                      ? ps_strip_services_installed().built_picture_name()
@@ -473,8 +475,17 @@ int32_t PSPI__FirstCallAfterStripLoop(sImageInfo* info, int32_t status) {
     return status;
 }
 
-int32_t Build_Image_FromStrips__SaveCurrentImageAndStartNewImage(sImageInfo*) {
-    return kKVErrGeneric;
+int32_t Build_Image_FromStrips__SaveCurrentImageAndStartNewImage(sImageInfo* info) {
+    if (!info || !info->state || !info->build_mode) return kKVErrGeneric;
+    sAppStruct& s = *info->state;
+    // Only a built image is saved; without a window to open it in, it would have no owner.
+    if (!s.image_created || !s.document || !ps_strip_services_installed().open_document_window)
+        return kKVErrGeneric;
+    canvas* shown = nullptr;
+    if (int32_t err = PSPI__HandOverImage(info, &shown)) return err;
+    // The next image's picture is made when its strips start.
+    s.databases[info->host.index] = nullptr;
+    return 0;
 }
 
 int32_t PSPI__HandOverImage(sImageInfo* info, canvas** out) {

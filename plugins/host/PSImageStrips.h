@@ -138,6 +138,8 @@ int32_t PSPI__LastCallBefore_Plugin(sImageInfo* info);
 int32_t PSPI__LastCallBeforeStripLoop(sImageInfo* info);
 int32_t PSPI__ReadOrWriteStrip(sImageInfo* info);
 int32_t PSPI__FirstCallAfterStripLoop(sImageInfo* info, int32_t status);
+// Opens the image built so far in its own window and readies the strategy for the next image of
+// the same run; 0x80010001 when no image is built yet or no window can be opened for it.
 int32_t Build_Image_FromStrips__SaveCurrentImageAndStartNewImage(sImageInfo* info);
 int32_t PSPI__HandOverImage(sImageInfo* info, canvas** out);
 int32_t PSPI__Destructor(sImageInfo* info);
@@ -147,10 +149,12 @@ int32_t GetOrPutDataFromOrToImageStrip(sImageInfo* info, bool put);
 
 // What the strategies need of the program, installed at start-up; each may be left empty.
 struct ps_strip_services {
-    // Reads count pixels of a composited document row (a row of the document's own picture
-    // when not installed).
+    // Reads count pixels of a composited document row, every layer shown as the window draws
+    // it (a row of the document's own picture when not installed).
     void (*read_composite)(canvas* document, int32_t row, int32_t column, int32_t count,
                            UInt32* out) = nullptr;
+    // Called once before the first composited row of a run.
+    void (*start_composite)() = nullptr;
     // Opens a window for a picture built from strips; false when it cannot.
     bool (*open_document_window)(canvas* document) = nullptr;
     // The name of a picture built from strips.

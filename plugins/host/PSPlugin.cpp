@@ -89,10 +89,16 @@ void apply_through_selection(canvas* doc, const ps_filter_target& t) {
     }
 }
 
-// The program's cursors: 4 the busy one, -1 the normal arrow.
-constexpr int kPSBusyCursor = 4, kPSNormalCursor = -1;
+// The program's busy cursor; what showed before a run shows again after it.
+constexpr int kPSBusyCursor = 4;
 void set_cursor(int id) {
     if (document_services().set_cursor) document_services().set_cursor(id);
+}
+void push_cursor() {
+    if (ps_plugin_services_installed().push_cursor) ps_plugin_services_installed().push_cursor();
+}
+void pop_cursor() {
+    if (ps_plugin_services_installed().pop_cursor) ps_plugin_services_installed().pop_cursor();
 }
 
 }  // namespace
@@ -124,6 +130,8 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
         return -1;
     }
     Rect r = t.rect;
+    // Saving for undo shows the busy cursor already.
+    push_cursor();
     if (t.to_layer)
         save_floating_for_undo(doc, &r, kPluginFilterToken);
     else
@@ -134,6 +142,7 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
             const unsigned char none[1] = {0};
             run_services().stop_alert(kPSNoUndoAlert, none, none);
         }
+        pop_cursor();
         return -1;
     }
     sImageInfo info;
@@ -148,7 +157,6 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
     if (newest_entry(&doc->undo_queue)->ud.valid())
         state.saved = &newest_entry(&doc->undo_queue)->ud;
     // The busy cursor from the run to the end of the redraw, also after a failure or a cancel.
-    bool busy = false;
     int32_t err = info.last_call_before_plugin(&info);
     bool prepared = false;
     if (!err) {
@@ -168,7 +176,6 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
             services.preserve_transparency && services.preserve_transparency();
         if (services.foreground) info.foreground = services.foreground();
         if (services.background) info.background = services.background();
-        busy = true;
         set_cursor(kPSBusyCursor);
         err = ExecutePSFilterPlugin(record_, &info, &under_mask, recorded);
     }
@@ -192,7 +199,7 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
         const long n = kept ? long(GetHandleSize(record_->parameters)) : 0;
         rec_plugin(submenu, item, n > 0 ? *record_->parameters : nullptr, n);
     }
-    if (busy) set_cursor(kPSNormalCursor);
+    pop_cursor();
     return err;
 }
 

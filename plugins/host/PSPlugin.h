@@ -40,6 +40,9 @@ struct ps_plugin_services {
     uint32_t (*background)() = nullptr;
     // After a run: the document drawn again, menus brought up to date.
     void (*refresh)(canvas* document) = nullptr;
+    // Keeps the cursor shown before a run, and shows it again after.
+    void (*push_cursor)() = nullptr;
+    void (*pop_cursor)() = nullptr;
 };
 ps_plugin_services& ps_plugin_services_installed();
 

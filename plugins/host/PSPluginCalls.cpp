@@ -174,6 +174,17 @@ std::string ps_host_error_text(int32_t error) {
 
 void Display_PSHostErrorMessage(int32_t error) { report(ps_host_error_text(error)); }
 
+std::string ps_file_error_text(int32_t error, const std::string& path, bool saving) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return ps_host_error_text(error) + " The file \"" + name + "\" could not be " +
+           (saving ? "saved." : "opened.");
+}
+
+void Display_PSFileErrorMessage(int32_t error, const std::string& path, bool saving) {
+    report(ps_file_error_text(error, path, saving));
+}
+
 // The signature that plug-ins of this interface look for in their parameter block.
 OSType GetHostSig() { return 0x3842494D; }
 

@@ -39,5 +39,9 @@ int32_t ReleasePlugin(sPluginInfo* record, OSType subtype, int32_t error);
 // Through the program's error display.
 void Display_PSHostErrorMessage(int32_t error);
 std::string ps_host_error_text(int32_t error);
+// A format module's failed read or write of a file, the file named (by its name alone, the
+// folder left out): through the program's error display.
+std::string ps_file_error_text(int32_t error, const std::string& path, bool saving);
+void Display_PSFileErrorMessage(int32_t error, const std::string& path, bool saving);
 OSType GetHostSig();
 int32_t ConvertErrorCodeToPSPIErrorCode(int32_t error);

@@ -1498,7 +1498,10 @@ const ProgramOption kCheckOptions[] = {
      "property-list filter of Effects > Lumivar Checks, pick Layers > Dynamic Plugins >\n"
      "Equalize, File > Acquire and File > Export > Test Picture from the\n"
      "menu bar and see the module's entries and its requests, open the\n"
-     "same menus by clicks and click the entries while they show, see the\n"
+     "same menus by clicks and click the entries while they show; acquire\n"
+     "through the property-list module, add a red layer, export and save the\n"
+     "layered document through its modules, open the saved file and play\n"
+     "the recorded save back; see the\n"
      "alert log's notes of the entries left out; the screen grabs go to\n"
      "DIR; say what was seen, quit\n",
      false, [](ProgramOptionValues v) { prepare_plugins_check(v[0]); },

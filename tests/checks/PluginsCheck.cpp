@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -13,9 +14,12 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/dialogs/AlertLog.h"
+#include "app/files/DocumentScripts.h"
 #include "app/hosts/PluginsHost.h"
 #include "commands/menus/MenuBars.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
 #include "fileio/documents/SaveDialog.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/testing/Answerer.h"
@@ -31,7 +35,7 @@
 
 namespace {
 
-enum { kNew, kFilter, kFilterUndo, kFresh, kReplay, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSExport, kPSSaveAs, kPSOpen, kLog, kStepCount };
+enum { kNew, kFilter, kFilterUndo, kFresh, kReplay, kDynamic, kAcquire, kExport, kOpened, kOpenedAcquire, kOpenedExport, kPSAcquire, kPSLayer, kPSExport, kPSSaveAs, kPSOpen, kPSReplaySave, kLog, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Effects > Lumivar Checks opened by clicks lists the property-list filter, and a click on it inverted the document",
@@ -45,9 +49,11 @@ const char* const kSaid[kStepCount] = {
     "File > Acquire opened by clicks shows the format on the screen, and a click on it reached the module",
     "File > Export opened by clicks shows the format on the screen, and a click on it reached the module",
     "File > Acquire > PS Test Acquire built a document of the module's picture",
-    "File > Export > PS Test Export wrote the front document into a file that reads back",
-    "File > Save As offers PS Test Raw after the program's own types, and saving in it wrote the front document in the module's format",
+    "Layers > New Layer made a layer over it, painted red over its left half",
+    "File > Export > PS Test Export wrote the front document, its red layer over the module's picture, into a file that reads back",
+    "File > Save As offers PS Test Raw after the program's own types and the other format module's, and saving in it wrote the layered document composited in the module's format",
     "File > Open read a copy of that file through the module into a document of the same pixels",
+    "the recorded Save As names the module and its type code, and played back wrote the file again in the module's format",
     "the alert log notes the entries left out, and the program runs on",
 };
 
@@ -224,6 +230,36 @@ UInt32 module_picture(int x, int y) { return UInt32(x * 2) << 16 | UInt32(y) << 
 canvas* g_saved_from = nullptr;
 std::string g_saved_path;
 std::string ps_opened_file() { return gCheck->folder + "/ps-opened.lrw"; }
+// The recording of that Save As, in a folder of its own beside the filter's.
+CheckRecording g_save_recording;
+std::vector<std::string> g_save_lines;
+// The acquired picture with the new layer's red over its left half.
+UInt32 layered_picture(int x, int y) { return x < 48 ? 0xFF0000u : module_picture(x, y); }
+
+// The new layer opaque red over the left half of the document, transparent elsewhere. The
+// layer lies where it was made, in its own coordinates.
+bool paint_left_half_red(canvas* doc) {
+    layer* l = doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr;
+    if (!l || l->origin_h > 0 || l->origin_v > 0 || l->origin_h + l->width < 48 ||
+        l->origin_v + l->height < doc->height)
+        return false;
+    const UInt32 opaque = l->layer_flags[kLayerOwnMaskInverted] ? 0xFF000000u : 0u;
+    std::vector<UInt32> row(48, opaque | 0xFF0000u);
+    for (short y = 0; y < doc->height; ++y)
+        RIP_pb_put(l->pd, short(y - l->origin_v), short(-l->origin_h), 48, row.data());
+    l->layer_flags[kLayerOwnMaskUsed] = true;
+    recompute_mask_bounds(l, false);
+    doc->Invalidate();
+    return true;
+}
+
+// The file's pixel at (x, y) as the raw format holds it after its 8 bytes of head, or a value
+// no pixel has.
+UInt32 raw_pixel(const std::string& bytes, int x, int y) {
+    const size_t at = 8 + (size_t(y) * 96 + size_t(x)) * 3;
+    if (bytes.size() < at + 3) return 0xDEADBEEF;
+    return UInt32(uint8_t(bytes[at])) << 16 | UInt32(uint8_t(bytes[at + 1])) << 8 | uint8_t(bytes[at + 2]);
+}
 
 void run(canvas*, int step) {
     if (step == kFresh) {
@@ -256,7 +292,24 @@ void run(canvas*, int step) {
         return;
     }
     g_opened_sub = nullptr;
+    if (step == kPSLayer) {
+        gCheck->answers.reset();
+        gCheck->answers = std::make_unique<DialogAnswerer>();
+        if (!check_pick_menu(gCheck->answers, "Layers", std::string("New Layer"))) check_say("plug-ins check: no Layers menu");
+        return;
+    }
+    if (step == kPSReplaySave) {
+        check_end_recording(g_save_recording, false);
+        g_save_lines = check_recorded_lines(g_save_recording, [](short token) { return token == kSaveAsToken; });
+        // The file goes; the played save writes it again, from the front document (the copy
+        // Open read, of the same pixels).
+        std::remove(g_saved_path.c_str());
+        check_play_recording(
+            g_save_recording, [](short token) { return token == kSaveAsToken; }, [](short, bool) {});
+        return;
+    }
     if (step == kPSAcquire || step == kPSExport) {
+        if (step == kPSExport && !paint_left_half_red(canvas::main_buffer)) check_say("plug-ins check: no layer to paint");
         gCheck->answers.reset();
         gCheck->answers = std::make_unique<DialogAnswerer>();
         setenv("LUMIVAR_PS_EXPORT_FILE", ps_export_file().c_str(), 1);
@@ -280,10 +333,16 @@ void run(canvas*, int step) {
         gCheck->answers = std::make_unique<DialogAnswerer>();
         if (step == kPSSaveAs) {
             g_saved_from = canvas::main_buffer;
-            // The format module's type is the pop-up's entry after the program's ten.
+            const std::string recorded = gCheck->folder + "/save-as";
+            std::filesystem::create_directories(recorded);
+            if (!check_start_recording(g_save_recording, recorded)) check_say("plug-ins check: no recording of the save");
+            // The format module's type is the pop-up's entry after the program's ten and the
+            // other format module's.
             if (!check_pick_menu(gCheck->answers, "File", std::string("Save As...")))
                 check_say("plug-ins check: no File menu");
-            gCheck->answers->SaveAsType(kSaveTypeListCount, gCheck->folder + "/");
+            gCheck->answers->SaveAsType(kSaveTypeListCount + 1, gCheck->folder + "/");
+            // The layers are flattened in the file, as the question asks first.
+            gCheck->answers->PressButton(AskKind::Alert, 1);
         } else {
             // A copy: the saved file itself is open already and would only be brought forward.
             std::remove(ps_opened_file().c_str());
@@ -384,8 +443,16 @@ std::string unseen(canvas*, int step, const std::string& png) {
         std::snprintf(said, sizeof said, "the export module wrote %s %d x %d, its pixel at 10, 5 %06X",
                       magic.c_str(), width, height, unsigned(v));
         check_say(said);
-        need(magic == "P6" && width == 96 && height == 64 && whole && v == module_picture(10, 5),
-             "File > Export did not write the front document");
+        UInt32 right = 0;
+        if (whole && width > 80 && height > 5) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + (5 * width + 80) * 3;
+            right = UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2];
+        }
+        std::snprintf(said, sizeof said, "the exported pixel at 80, 5 is %06X", unsigned(right));
+        check_say(said);
+        need(magic == "P6" && width == 96 && height == 64 && whole && v == layered_picture(10, 5) &&
+                 right == layered_picture(80, 5),
+             "File > Export did not write the front document composited, its red layer over the picture");
         return out;
     }
     if (step == kPSSaveAs) {
@@ -406,6 +473,12 @@ std::string unseen(canvas*, int step, const std::string& png) {
              "the saved name does not take the format's extension");
         need(bytes.size() == 8 + size_t(96) * 64 * 3 && bytes.compare(0, 4, "LRW1") == 0,
              "the file is not the module's format of the 96 x 64 document");
+        char said[120];
+        std::snprintf(said, sizeof said, "the saved pixels at 10, 5 and 80, 5 are %06X and %06X",
+                      unsigned(raw_pixel(bytes, 10, 5)), unsigned(raw_pixel(bytes, 80, 5)));
+        check_say(said);
+        need(raw_pixel(bytes, 10, 5) == layered_picture(10, 5) && raw_pixel(bytes, 80, 5) == layered_picture(80, 5),
+             "the file does not hold the document composited, its red layer over the picture");
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
         return out;
     }
@@ -419,9 +492,31 @@ std::string unseen(canvas*, int step, const std::string& png) {
         check_say(said);
         need(doc && doc != g_saved_from && std::string(doc->getFullPathPOSIX().StrGet()) == ps_opened_file(),
              "File > Open did not open the copy in a document of its own");
-        need(doc && doc->width == 96 && doc->height == 64 && (v & 0xFFFFFF) == module_picture(10, 5),
+        need(doc && doc->width == 96 && doc->height == 64 && (v & 0xFFFFFF) == layered_picture(10, 5),
              "the opened document does not hold the saved pixels");
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
+        return out;
+    }
+    if (step == kPSLayer) {
+        canvas* doc = canvas::main_buffer;
+        need(doc && doc->floating_picture && dynamic_cast<layer*>(doc->floating_picture),
+             "Layers > New Layer made no layer");
+        return out;
+    }
+    if (step == kPSReplaySave) {
+        for (const std::string& line : g_save_lines) check_say("recorded: " + line);
+        need(g_save_lines.size() == 1 &&
+                 g_save_lines[0].find(" format \"PS Test Raw\" code \"LRW1\"") != std::string::npos,
+             "the recorded Save As does not name the module and its type code");
+        std::ifstream in(g_saved_path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        char said[160];
+        std::snprintf(said, sizeof said, "played back, the file holds %zu bytes, its pixel at 10, 5 %06X", bytes.size(),
+                      unsigned(raw_pixel(bytes, 10, 5)));
+        check_say(said);
+        need(bytes.size() == 8 + size_t(96) * 64 * 3 && bytes.compare(0, 4, "LRW1") == 0 &&
+                 raw_pixel(bytes, 10, 5) == layered_picture(10, 5),
+             "the played Save As did not write the file again in the module's format");
         return out;
     }
     if (step == kFresh) {
@@ -487,7 +582,7 @@ std::string unseen(canvas*, int step, const std::string& png) {
             registered += (registered.empty() ? "" : ", ") + r->name + " (" + r->category + ")" +
                           (r->valid && !r->connection ? "" : " [not as registered]");
         check_say("the property-list plug-ins registered: " + registered);
-        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks), PS Test Acquire (), PS Test Export (), PS Test Raw ()",
+        need(registered == "Test Invert (Lumivar Tests), PS Invert (Lumivar Checks), PS Test Acquire (), PS Test Export (), PS Test Raw Two (), PS Test Raw ()",
              "the second list's filters were not registered alone");
         // After start-up one alert named both entries left out.
         std::string said;

@@ -66,6 +66,22 @@ void CCursor::set_cursor(int id, bool color, unsigned long* tint) {
     if (m->show) m->show(m->shown, m->shownColor, m->shownTint);
 }
 
+void CCursor::push_cursor() {
+    CCursor* m = set_default();
+    m->kept.push_back(Kept{m->asked, m->shownColor, m->shownTint});
+}
+
+void CCursor::pop_cursor() {
+    CCursor* m = set_default();
+    if (m->kept.empty()) {
+        set_cursor(kArrow);
+        return;
+    }
+    Kept k = m->kept.back();
+    m->kept.pop_back();
+    set_cursor(k.id, k.color, &k.tint);
+}
+
 }  // namespace Vexlo::Lumivar
 
 void install_tool_document_services(DocumentServices& s) {

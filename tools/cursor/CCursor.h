@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "document/DocumentServices.h"
 #include "platform/core/MacTypes.h"
@@ -18,6 +19,10 @@ public:
     static CCursor* set_default();
     static void set_cursor(int id, bool color = false, unsigned long* tint = nullptr);
     static void set_supress_cursor_change(bool on) { set_default()->suppressChange = on; }
+    // Keeps the cursor asked for now; the pop shows it again (the arrow when nothing is kept),
+    // so that a long run's busy cursor gives way to whatever showed before it.
+    static void push_cursor();
+    static void pop_cursor();
 
     // The image shown for an id: the id itself when it has one, else the arrow (-1).
     static int find_cursor(int id);
@@ -44,6 +49,12 @@ private:
     bool shownColor = false;
     unsigned long shownTint = 0;
     ShowProc show = nullptr;
+    struct Kept {
+        int id;
+        bool color;
+        unsigned long tint;
+    };
+    std::vector<Kept> kept;
 };
 
 inline void set_wait_cursor() { CCursor::set_cursor(CCursor::kBusy, false, nullptr); }

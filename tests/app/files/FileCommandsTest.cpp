@@ -11,6 +11,7 @@
 #include "app/files/FileScriptCommands.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "fileio/documents/ExtraFormats.h"
 #include "fileio/formats/EPSSettings.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptListElements.h"
@@ -617,6 +618,47 @@ TEST_F(FileCommands, SaveAsRecordsTheScriptPathAndPlaysAsASaveOfThatTypeAndOptio
     EXPECT_EQ(calls.type, 2);
     EXPECT_TRUE(calls.uncompressed);
     EXPECT_FALSE(doc->changed);
+}
+
+// The formats a provider lists now, in the order set.
+class ListedFormats : public ExtraFormatProvider {
+public:
+    std::vector<ExtraFormat> listed;
+    std::vector<ExtraFormat> formats() const override { return listed; }
+    bool open(size_t, const std::string&, canvas**, bool) override { return false; }
+    short save(size_t, canvas*, const std::string&, bool) override { return 1; }
+};
+
+// A Save As in an extra format is recorded with the format's name and code, and plays back as a
+// save in that format wherever the provider lists it then; one no longer listed saves in none.
+TEST_F(FileCommands, ASaveAsInAnExtraFormatPlaysInThatFormatWhateverItsPlace) {
+    ListedFormats provider;
+    const ExtraFormat raw{"PS Test Raw", {"lrw"}, true, true, 0x4C525731};
+    const ExtraFormat other{"PS Test Raw Two", {"lr2"}, true, true, 0x4C525732};
+    provider.listed = {raw};
+    install_extra_format_provider(&provider);
+    ASSERT_TRUE(rec_save_as("/tmp/out/a.lrw", kFirstExtraSaveType, 0));
+    const std::vector<UInt8> b = Recorded();
+    const std::string text =
+        "save_as \":tmp:out:a.lrw\" type 100 flags 0 format \"PS Test Raw\" code \"LRW1\"\n";
+    EXPECT_EQ(ToText(b), text);
+    EXPECT_EQ(ToToken(text.substr(0, text.size() - 1)), b);
+    EXPECT_TRUE(
+        ToToken("save_as \":a\" type 100 flags 0 format \"PS Test Raw\" code \"LRW\"").empty());
+    EXPECT_TRUE(ToToken("save_as \":a\" type 100 flags 0 format \"PS Test Raw\"").empty());
+
+    provider.listed = {other, raw};
+    SavedDocument("/tmp/", "Open.png");
+    ASSERT_TRUE(Run(b, kScriptPlay));
+    ASSERT_EQ(calls.written.size(), 1u);
+    EXPECT_EQ(calls.written[0], "/tmp/out/a.lrw");
+    EXPECT_EQ(calls.type, kFirstExtraSaveType + 1);
+
+    provider.listed = {other};
+    calls.written.clear();
+    ASSERT_TRUE(Run(b, kScriptPlay));
+    EXPECT_EQ(calls.type, -1);
+    install_extra_format_provider(nullptr);
 }
 
 // A played save whose file cannot be written stops the script: what follows may rely on it.

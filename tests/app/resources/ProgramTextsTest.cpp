@@ -62,6 +62,7 @@ const Entries kMessages[] = {
     {"settings file reset", 1, 720, 720},
     // Titles and labels.
     {"progress: filling a picture", 1, 47, 47},
+    {"progress: property-list plug-in runs", 1, 59, 61},
     {"progress: writing a script as text", 1, 241, 241},
     {"progress: reading a script text", 1, 242, 242},
     {"window titles", 1, 368, 369},

@@ -25,7 +25,7 @@ public:
                 {"Fake Scan", {"fsc"}, true, false},
                 {"Fake Out", {"fou"}, false, true}};
     }
-    bool open(size_t index, const std::string& path, canvas** out) override {
+    bool open(size_t index, const std::string& path, canvas** out, bool) override {
         opened.emplace_back(index, path);
         *out = fail ? nullptr : make_picture(4, 4, "", 0xFFFFFFFF, false);
         return !fail;

@@ -74,6 +74,38 @@ TEST_F(Windows, ClicksSelectAndFloatingWindowsStayAbove) {
     EXPECT_EQ(ActiveNonFloatingWindow(), b);
 }
 
+// Hiding the floating windows puts away those shown, and showing them brings back only those,
+// in their order, once the outermost pair ends; a document window is never touched.
+TEST_F(Windows, FloatingWindowsPutAwayComeBackInTheirPlaceOnceTheOutermostPairEnds) {
+    WindowRef g =
+        Window(kFloatingWindowClass, Rect{260, 800, 400, 950}, kWindowStandardFloatingAttributes);
+    WindowRef closed =
+        Window(kFloatingWindowClass, Rect{420, 800, 500, 950}, kWindowStandardFloatingAttributes);
+    HideWindow(closed);
+    WindowRef gone =
+        Window(kFloatingWindowClass, Rect{520, 800, 600, 950}, kWindowStandardFloatingAttributes);
+    const WindowRef front = GetFrontWindowOfClass(kFloatingWindowClass, true);
+    EXPECT_EQ(HideFloatingWindows(), noErr);
+    EXPECT_EQ(GetFrontWindowOfClass(kFloatingWindowClass, true), nullptr);
+    EXPECT_TRUE(IsWindowVisible(a));
+    EXPECT_TRUE(IsWindowVisible(b));
+    HideFloatingWindows();
+    DisposeWindow(gone);
+    ShowFloatingWindows();
+    EXPECT_FALSE(IsWindowVisible(f));  // the inner pair ends nothing
+    ShowFloatingWindows();
+    EXPECT_TRUE(IsWindowVisible(f));
+    EXPECT_TRUE(IsWindowVisible(g));
+    EXPECT_FALSE(IsWindowVisible(closed));
+    EXPECT_EQ(GetFrontWindowOfClass(kFloatingWindowClass, true), front == gone ? g : front);
+    // A show without a hide changes nothing.
+    HideWindow(g);
+    ShowFloatingWindows();
+    EXPECT_FALSE(IsWindowVisible(g));
+    DisposeWindow(g);
+    DisposeWindow(closed);
+}
+
 TEST_F(Windows, FrameParts) {
     const Rect c = Content(a);
     WindowRef hit;

@@ -7,6 +7,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "plugins/host/PSAcquireExportRunner.h"
+#include "plugins/host/PSImageStrips.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ struct Module {
     int16_t next_top = 0;
     int16_t planes = 3;
     int16_t planes_offered = 0;
-    bool acquire_again = false;
+    int again = 0;                // how many more images it asks to acquire
+    std::vector<canvas*> opened;  // the images handed over in windows, in order
     std::vector<uint8_t> pixels;  // acquire: what it delivers; export: what it was handed
 } module;
 
@@ -36,7 +38,9 @@ void acquire_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
             b.image_columns = kColumns;
             b.depth = 8;
             b.planes = 3;
-            b.acquire_again = module.acquire_again;
+            b.acquire_again = module.again > 0;
+            if (module.again > 0) --module.again;
+            module.next_top = 0;
             break;
         case kPSAcquireContinue: {
             const int16_t top = module.next_top;
@@ -108,41 +112,87 @@ protected:
         // The record goes with the test: the progress display is no longer its.
         ReleaseOwnershipOfProgressMeter(&record);
         if (info.destructor) info.destructor(&info);
+        ps_strip_services_installed().open_document_window = nullptr;
+        for (canvas* c : module.opened) dispose_picture(c);
     }
     sPluginInfo record;
     sImageInfo info;
     sAppStruct state;
 };
 
-TEST_F(PSAcquireExport, AnAcquiredImageIsBuiltFromItsStrips) {
-    for (int i = 0; i < kRows * kColumns * 3; ++i) module.pixels.push_back(uint8_t(i * 3));
-    record.main_entry = acquire_main;
-    record.name = "Scanner";
-    module.acquire_again = true;
-    Build_Image_FromStrips__Constructor(info, state);
-    ASSERT_EQ(info.last_call_before_plugin(&info), 0);
-    bool can_handle = false;
-    EXPECT_EQ(ExecutePSAcquirePlugin(&record, true, &info, &can_handle), 0);
-    EXPECT_TRUE(can_handle);
-    // Prepare, start, continue until the data address is cleared, finish, and finalize, as it
-    // asked to acquire again; one image all the same.
-    EXPECT_EQ(module.selectors, (std::vector<int16_t>{4, 1, 2, 2, 2, 2, 3, 5}));
-    EXPECT_EQ(info.image_count, 0);
-    canvas* built = nullptr;
-    ASSERT_EQ(info.hand_over_image(&info, &built), 0);
-    ASSERT_NE(built, nullptr);
-    EXPECT_EQ(built->width, kColumns);
-    EXPECT_EQ(built->height, kRows);
-    bool same = true;
-    for (int y = 0; y < kRows; ++y)
+// The pixels of an image built from the module's strips are the module's.
+bool holds_module_pixels(canvas* built) {
+    bool same = built && built->width == kColumns && built->height == kRows;
+    for (int y = 0; same && y < kRows; ++y)
         for (int x = 0; x < kColumns; ++x) {
             UInt32 v = 0;
             RIP_pb_get(built->pd, short(y), short(x), 1, &v);
             const uint8_t* p = module.pixels.data() + (y * kColumns + x) * 3;
             same = same && (v & 0xFFFFFF) == (UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2]);
         }
-    EXPECT_TRUE(same);
+    return same;
+}
+
+TEST_F(PSAcquireExport, AnAcquiredImageIsBuiltFromItsStrips) {
+    for (int i = 0; i < kRows * kColumns * 3; ++i) module.pixels.push_back(uint8_t(i * 3));
+    record.main_entry = acquire_main;
+    record.name = "Scanner";
+    Build_Image_FromStrips__Constructor(info, state);
+    ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+    bool can_handle = false;
+    EXPECT_EQ(ExecutePSAcquirePlugin(&record, true, &info, &can_handle), 0);
+    EXPECT_TRUE(can_handle);
+    // Prepare, start, continue until the data address is cleared, finish.
+    EXPECT_EQ(module.selectors, (std::vector<int16_t>{4, 1, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(info.image_count, 0);
+    canvas* built = nullptr;
+    ASSERT_EQ(info.hand_over_image(&info, &built), 0);
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(holds_module_pixels(built));
     dispose_picture(built);
+}
+
+// Each image of a module that asks to acquire again opens in its own window before the next is
+// built, in order; the last, which asks for no more, is the caller's to hand over.
+TEST_F(PSAcquireExport, EveryImageOfAMultiImageAcquireOpensInItsOwnWindowInOrder) {
+    for (int i = 0; i < kRows * kColumns * 3; ++i) module.pixels.push_back(uint8_t(i * 3));
+    record.main_entry = acquire_main;
+    record.name = "Scanner";
+    module.again = 2;
+    ps_strip_services_installed().open_document_window = [](canvas* doc) {
+        module.opened.push_back(doc);
+        return true;
+    };
+    Build_Image_FromStrips__Constructor(info, state);
+    ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+    bool can_handle = false;
+    EXPECT_EQ(ExecutePSAcquirePlugin(&record, true, &info, &can_handle), 0);
+    EXPECT_EQ(module.selectors,
+              (std::vector<int16_t>{4, 1, 2, 2, 2, 2, 3, 1, 2, 2, 2, 2, 3, 1, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(info.image_count, 2);
+    EXPECT_EQ(info.last_image, 1);
+    ASSERT_EQ(module.opened.size(), 2u);
+    canvas* last = nullptr;
+    ASSERT_EQ(info.hand_over_image(&info, &last), 0);
+    ASSERT_EQ(module.opened.size(), 3u);
+    EXPECT_EQ(module.opened[2], last);
+    EXPECT_NE(module.opened[0], module.opened[1]);
+    EXPECT_NE(module.opened[1], module.opened[2]);
+    for (canvas* c : module.opened) EXPECT_TRUE(holds_module_pixels(c));
+
+    // Without a window for them, the images after the first are not started.
+    for (canvas* c : module.opened) dispose_picture(c);
+    module.opened.clear();
+    ps_strip_services_installed().open_document_window = nullptr;
+    info.destructor(&info);
+    info = sImageInfo{};
+    state = sAppStruct{};
+    module.selectors.clear();
+    module.again = 2;
+    Build_Image_FromStrips__Constructor(info, state);
+    ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+    EXPECT_EQ(ExecutePSAcquirePlugin(&record, true, &info, &can_handle), 1);
+    EXPECT_EQ(module.selectors, (std::vector<int16_t>{4, 1, 2, 2, 2, 2, 3, 5}));
 }
 
 TEST_F(PSAcquireExport, AnImageTheCopierCannotTakeEndsAtFinish) {

@@ -147,13 +147,16 @@ TEST_F(PSFilterCommand, InputComesFromTheTargetBeforeTheRunAndTheColoursAreHande
     for (int y = 0; y < H; ++y) ASSERT_EQ(Get(5, y), Original(5, y)) << "undone, row " << y;
 }
 
-// The busy cursor shows from the run to the end of the redraw and the normal one comes back
-// after it, as do the floating windows, also when the plug-in fails or the user cancels.
+// The busy cursor shows from the run to the end of the redraw and the one that showed before
+// comes back after it, as do the floating windows, also when the plug-in fails or the user
+// cancels.
 TEST_F(PSFilterCommand, TheBusyCursorAndTheFloatingWindowsComeBackWhateverTheResult) {
     static std::vector<std::string> shown;
     const DocumentServices kept = document_services();
     DocumentServices d = kept;
     d.set_cursor = [](int id) { shown.push_back("cursor " + std::to_string(id)); };
+    ps_plugin_services_installed().push_cursor = [] { shown.push_back("kept"); };
+    ps_plugin_services_installed().pop_cursor = [] { shown.push_back("shown again"); };
     install_document_services(&d);
     ps_plugin_services_installed().refresh = [](canvas*) { shown.push_back("redrawn"); };
     const Rect bounds{40, 40, 120, 200};
@@ -176,10 +179,11 @@ TEST_F(PSFilterCommand, TheBusyCursorAndTheFloatingWindowsComeBackWhateverTheRes
         shown.clear();
         const UInt32 before = Get(3, 2) & 0xFFFFFF;
         EXPECT_EQ(Run(), c.result);
-        // Saving for undo shows the busy cursor of its own before.
-        ASSERT_GE(shown.size(), 3u);
+        // The cursor is kept before saving for undo, which shows the busy cursor of its own.
+        ASSERT_GE(shown.size(), 4u);
+        EXPECT_EQ(shown.front(), "kept");
         EXPECT_EQ(std::vector<std::string>(shown.end() - 3, shown.end()),
-                  (std::vector<std::string>{"cursor 4", "redrawn", "cursor -1"}));
+                  (std::vector<std::string>{"cursor 4", "redrawn", "shown again"}));
         EXPECT_TRUE(IsWindowVisible(palette));
         EXPECT_EQ(Get(3, 2) & 0xFFFFFF, c.inverted ? ~before & 0xFFFFFF : before);
     }

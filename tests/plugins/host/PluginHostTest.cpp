@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
 #include "plugins/testing/PluginTesting.h"
+#include "tests/plugins/host/CaseNames.h"
 #include "tests/plugins/host/ScriptedPlugin.h"
 
 namespace {
@@ -187,6 +189,11 @@ struct PickCase {
     const char* sent;
 };
 
+void PrintTo(const PickCase& c, std::ostream* os) {
+    *os << "kind " << c.kind << " modifiers " << c.modifiers << " failing "
+        << (c.failing ? c.failing : "none");
+}
+
 class PluginPicks : public PluginHost, public ::testing::WithParamInterface<PickCase> {};
 
 uint16_t g_modifiers = 0;
@@ -208,16 +215,32 @@ TEST_P(PluginPicks, APickSendsTheKindsRequests) {
 INSTANTIATE_TEST_SUITE_P(
     ByKind, PluginPicks,
     ::testing::Values(
-        PickCase{kEntryFloater, 0, nullptr, "AI Reload Plug-in, Plugin Floater Menu Hit, AI Unload Plug-in"},
+        PickCase{kEntryFloater, 0, nullptr,
+                 "AI Reload Plug-in, Plugin Floater Menu Hit, AI Unload Plug-in"},
         PickCase{kEntryAcquire, 0, nullptr,
-                 "AI Reload Plug-in, AI Get File Format Parameters, AI Go File Format, AI Unload Plug-in"},
+                 "AI Reload Plug-in, AI Get File Format Parameters, AI Go File Format, AI Unload "
+                 "Plug-in"},
         PickCase{kEntryExport, 0, ai_selector::kGetFileFormatParameters,
                  "AI Reload Plug-in, AI Get File Format Parameters, AI Unload Plug-in"},
-        PickCase{kEntryBrush, 0, nullptr, "AI Reload Plug-in, AI Get Filter Parameters, AI Go Filter, AI Unload Plug-in"},
+        PickCase{kEntryBrush, 0, nullptr,
+                 "AI Reload Plug-in, AI Get Filter Parameters, AI Go Filter, AI Unload Plug-in"},
         PickCase{kEntryBrush, 0, ai_selector::kGetFilterParameters,
                  "AI Reload Plug-in, AI Get Filter Parameters, AI Unload Plug-in"},
-        PickCase{kEntryAcquire, 0x1000, nullptr, "AI Reload Plug-in, AI About Plug-in, AI Unload Plug-in"},
-        PickCase{kEntryFloater, 0x1000, nullptr, "AI Reload Plug-in, AI About Plug-in, AI Unload Plug-in"}));
+        PickCase{kEntryAcquire, 0x1000, nullptr,
+                 "AI Reload Plug-in, AI About Plug-in, AI Unload Plug-in"},
+        PickCase{kEntryFloater, 0x1000, nullptr,
+                 "AI Reload Plug-in, AI About Plug-in, AI Unload Plug-in"}),
+    [](const ::testing::TestParamInfo<PickCase>& p) {
+        const PickCase& c = p.param;
+        std::string name = c.kind == kEntryFloater   ? "Floater"
+                           : c.kind == kEntryAcquire ? "Acquire"
+                           : c.kind == kEntryExport  ? "Export"
+                           : c.kind == kEntryBrush   ? "Brush"
+                                                     : "Kind" + std::to_string(c.kind);
+        if (c.modifiers) name += "_WithControl";
+        if (c.failing) name += "_Failing_" + case_name(c.failing);
+        return name;
+    });
 
 // The bracket of file-format calls: an error is shown with the plug-in's name, a user stop and
 // a success refresh the document instead.
@@ -229,6 +252,10 @@ struct OutcomeCase {
     AIErr result;
     bool noted;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << "result " << c.result << (c.noted ? ", noted" : "");
+}
 
 class FileFormatOutcomes : public PluginHost, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -265,7 +292,16 @@ TEST_P(FileFormatOutcomes, ErrorsAreNotedAndTheRestRefreshes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, FileFormatOutcomes,
-                         ::testing::Values(OutcomeCase{kNoErr, false}, OutcomeCase{kUserStopErr, false},
-                                           OutcomeCase{ai_code("!MEM"), true}));
+                         ::testing::Values(OutcomeCase{kNoErr, false},
+                                           OutcomeCase{kUserStopErr, false},
+                                           OutcomeCase{ai_code("!MEM"), true}),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& p) {
+                             const AIErr r = p.param.result;
+                             if (r == kNoErr) return std::string("Success");
+                             std::string code;
+                             for (int shift = 24; shift >= 0; shift -= 8)
+                                 code += char((r >> shift) & 0xFF);
+                             return case_name(code);
+                         });
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/testing/ProgramResources.h"
 #include "plugins/host/Suites.h"
 #include "plugins/testing/PluginTesting.h"
 #include "tests/SourceTree.h"
+#include "tests/plugins/host/CaseNames.h"
 
 namespace {
 
@@ -40,6 +42,11 @@ struct Request {
     AIErr result;
 };
 
+// Shown as the case, not as the bytes of the name's pointer.
+void PrintTo(const Request& r, std::ostream* os) {
+    *os << '"' << r.name << "\" version " << r.version;
+}
+
 class SuiteRequests : public Suites, public ::testing::WithParamInterface<Request> {};
 
 TEST_P(SuiteRequests, AreServedByExactNameUpToTheHighestVersion) {
@@ -51,27 +58,32 @@ TEST_P(SuiteRequests, AreServedByExactNameUpToTheHighestVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SuiteRequests,
-    ::testing::Values(Request{"AI File Format Suite", 4, kNoErr}, Request{"AI File Format Suite", 0, kNoErr},
-                      Request{"AI File Format Suite", -3, kNoErr},
-                      Request{"AI File Format Suite", 5, kSuiteNotFoundErr},
-                      Request{"AI Mac File Format Suite", 2, kNoErr},
-                      Request{"AI Mac File Format Suite", 3, kSuiteNotFoundErr},
-                      Request{"ai file format suite", 1, kSuiteNotFoundErr},
-                      Request{"AI File Format Suite ", 1, kSuiteNotFoundErr},
-                      Request{"AI Layer Suite", 5, kSuiteNotFoundErr},
-                      Request{"AI Layer Suite", 4, kNoErr}, Request{"ZVT Picture Suite", 2, kNoErr},
-                      Request{"ZVT Picture Suite", 3, kSuiteNotFoundErr}, Request{"AI Art Suite", 2, kNoErr},
-                      Request{"AI Path Style Suite", 2, kNoErr},
-                      Request{"AI Block Suite", 2, kNoErr}, Request{"AI Block Suite", 3, kSuiteNotFoundErr},
-                      Request{"ZVT Art Material Suite", 1, kNoErr}, Request{"AI Document View Suite", 2, kNoErr},
-                      Request{"ZVT Output Preview", 1, kNoErr}, Request{"ZVT Lumivar Pack Suite", 1, kNoErr},
-                      Request{"AI User Suite", 2, kNoErr}, Request{"AI Mac User Suite", 3, kNoErr},
-                      Request{"AI ZVT User Suite", 1, kNoErr}, Request{"AI Plugin Suite", 2, kNoErr},
-                      Request{"AI Mac Plugin Suite", 2, kNoErr},
-                      Request{"ZVT Go Plugin Brush", 2, kNoErr}, Request{"ZVT Go Plugin Brush", 3, kSuiteNotFoundErr},
-                      Request{"ZVT Plugin Floater Suite", 1, kNoErr},
-                      Request{"ZVT Plugin Floater Suite", 2, kSuiteNotFoundErr},
-                      Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}));
+    ::testing::Values(
+        Request{"AI File Format Suite", 4, kNoErr}, Request{"AI File Format Suite", 0, kNoErr},
+        Request{"AI File Format Suite", -3, kNoErr},
+        Request{"AI File Format Suite", 5, kSuiteNotFoundErr},
+        Request{"AI Mac File Format Suite", 2, kNoErr},
+        Request{"AI Mac File Format Suite", 3, kSuiteNotFoundErr},
+        Request{"ai file format suite", 1, kSuiteNotFoundErr},
+        Request{"AI File Format Suite ", 1, kSuiteNotFoundErr},
+        Request{"AI Layer Suite", 5, kSuiteNotFoundErr}, Request{"AI Layer Suite", 4, kNoErr},
+        Request{"ZVT Picture Suite", 2, kNoErr}, Request{"ZVT Picture Suite", 3, kSuiteNotFoundErr},
+        Request{"AI Art Suite", 2, kNoErr}, Request{"AI Path Style Suite", 2, kNoErr},
+        Request{"AI Block Suite", 2, kNoErr}, Request{"AI Block Suite", 3, kSuiteNotFoundErr},
+        Request{"ZVT Art Material Suite", 1, kNoErr}, Request{"AI Document View Suite", 2, kNoErr},
+        Request{"ZVT Output Preview", 1, kNoErr}, Request{"ZVT Lumivar Pack Suite", 1, kNoErr},
+        Request{"AI User Suite", 2, kNoErr}, Request{"AI Mac User Suite", 3, kNoErr},
+        Request{"AI ZVT User Suite", 1, kNoErr}, Request{"AI Plugin Suite", 2, kNoErr},
+        Request{"AI Mac Plugin Suite", 2, kNoErr}, Request{"ZVT Go Plugin Brush", 2, kNoErr},
+        Request{"ZVT Go Plugin Brush", 3, kSuiteNotFoundErr},
+        Request{"ZVT Plugin Floater Suite", 1, kNoErr},
+        Request{"ZVT Plugin Floater Suite", 2, kSuiteNotFoundErr},
+        Request{"No Such Suite", 1, kSuiteNotFoundErr}, Request{"", 1, kSuiteNotFoundErr}),
+    [](const ::testing::TestParamInfo<Request>& p) {
+        const int32_t v = p.param.version;
+        return case_name(p.param.name) + "_v" + (v < 0 ? "minus" : "") +
+               std::to_string(v < 0 ? -v : v);
+    });
 
 TEST_F(Suites, TwoRequestsGetTheSameTableAndAMissingOutIsRefused) {
     const void* a = nullptr;

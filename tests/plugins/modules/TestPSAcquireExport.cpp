@@ -1,5 +1,6 @@
 // A property-list acquire module and an export module of the check installation. The acquire
-// module delivers a 96 x 64 picture of a horizontal red ramp over blue 200, 16 rows a request;
+// module delivers a 96 x 64 picture of a horizontal red ramp over blue 200, 16 rows a request
+// (while LUMIVAR_PS_ACQUIRE_IMAGES names a number, that many, the blue 50 less each time);
 // the export module writes the document it is handed, as a binary PPM, to the file named by
 // LUMIVAR_PS_EXPORT_FILE.
 #include <algorithm>
@@ -16,6 +17,7 @@ constexpr int16_t kRows = 64, kColumns = 96, kBand = 16;
 std::vector<uint8_t> g_pixels;
 int16_t g_next = 0;
 std::FILE* g_out = nullptr;
+int g_image = 0, g_images = 1;
 
 void export_ask(PSExportRecord& b) {
     if (g_next >= b.image_rows) {
@@ -35,7 +37,12 @@ extern "C" __attribute__((visibility("default"))) void AcquireMain(int16_t selec
                                                                    intptr_t*, int16_t* result) {
     *result = 0;
     PSAcquireRecord& b = *static_cast<PSAcquireRecord*>(block);
-    if (selector == kPSAcquireStart) {
+    if (selector == kPSAcquirePrepare) {
+        const char* n = std::getenv("LUMIVAR_PS_ACQUIRE_IMAGES");
+        g_images = n ? std::max(1, std::atoi(n)) : 1;
+        g_image = 0;
+    } else if (selector == kPSAcquireStart) {
+        b.acquire_again = g_image + 1 < g_images;
         b.image_mode = 3;
         b.image_rows = kRows;
         b.image_columns = kColumns;
@@ -47,9 +54,10 @@ extern "C" __attribute__((visibility("default"))) void AcquireMain(int16_t selec
                 uint8_t* p = g_pixels.data() + (size_t(y) * kColumns + x) * 3;
                 p[0] = uint8_t(x * 2);
                 p[1] = uint8_t(y);
-                p[2] = 200;
+                p[2] = uint8_t(200 - 50 * g_image);
             }
         g_next = 0;
+        ++g_image;
     } else if (selector == kPSAcquireContinue) {
         if (g_next >= kRows) {
             b.data = nullptr;

@@ -1,9 +1,16 @@
 // A property-list format module of a raw format of its own: "LRW1", the width and the height as
 // 16-bit big-endian numbers, then the rows of 8-bit RGB. It reads and writes one row a request.
+// Built a second time as a format of its own, its files begin "LRW2". A write fails (a disk
+// error) while LUMIVAR_PS_FORMAT_FAIL is set.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#ifndef TEST_PS_FORMAT_MAGIC
+#define TEST_PS_FORMAT_MAGIC '1'
+#endif
 
 #include "plugins/host/PSFormatRunner.h"
 
@@ -43,7 +50,7 @@ extern "C" __attribute__((visibility("default"))) void FormatMain(int16_t select
         case kPSReadStart: {
             uint8_t head[8] = {};
             if (!whole(::read(fd, head, 8), 8) || head[0] != 'L' || head[1] != 'R' ||
-                head[2] != 'W' || head[3] != '1') {
+                head[2] != 'W' || head[3] != TEST_PS_FORMAT_MAGIC) {
                 *result = -39;
                 return;
             }
@@ -67,12 +74,16 @@ extern "C" __attribute__((visibility("default"))) void FormatMain(int16_t select
                 *result = -39;
             break;
         case kPSWritePrepare + 1: {  // write start
+            if (std::getenv("LUMIVAR_PS_FORMAT_FAIL")) {
+                *result = -36;
+                return;
+            }
             g_width = b.image_columns;
             g_height = b.image_rows;
             const uint8_t head[8] = {'L',
                                      'R',
                                      'W',
-                                     '1',
+                                     TEST_PS_FORMAT_MAGIC,
                                      uint8_t(g_width >> 8),
                                      uint8_t(g_width),
                                      uint8_t(g_height >> 8),

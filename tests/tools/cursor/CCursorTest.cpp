@@ -34,6 +34,22 @@ TEST_F(Cursor, BusyWhileADocumentIsMadeAndForItsCallerToReset) {
     dispose_picture(c);
 }
 
+// A kept cursor shows again when popped, colour and tint too, pairs nesting; with nothing kept
+// the arrow shows.
+TEST_F(Cursor, APoppedCursorIsTheOneKeptBeforeIt) {
+    CCursor::set_cursor(2);
+    CCursor::push_cursor();
+    CCursor::set_cursor(CCursor::kBusy);
+    CCursor::push_cursor();
+    CCursor::set_cursor(3);
+    CCursor::pop_cursor();
+    EXPECT_EQ(CCursor::current(), CCursor::kBusy);
+    CCursor::pop_cursor();
+    EXPECT_EQ(CCursor::current(), 2);
+    CCursor::pop_cursor();
+    EXPECT_EQ(CCursor::current(), CCursor::kArrow);
+}
+
 }  // namespace
 
 namespace {
