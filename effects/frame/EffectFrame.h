@@ -34,6 +34,9 @@ struct EffectServices {
     // when it stays as it was.
     bool (*commit_layer)(cruiser* layer, bool ask) = nullptr;
     short (*stop_alert)(short list, short index) = nullptr;
+    // Makes the current layer's drawing buffer ready for drawing into; false when it cannot be
+    // (a locked layer).
+    bool (*set_drawing_buffer)() = nullptr;
     // The dialog kit's pop-up of menu `menu` on item `item`, titled by `label`, showing and
     // changing *value; null when it cannot be made. popup_respond answers whether the user chose
     // another item; popup_terminate ends every pop-up of the dialog.
