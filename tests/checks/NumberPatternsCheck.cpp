@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/hosts/PatternsHost.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/menus/MenuBars.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
@@ -15,13 +20,13 @@
 #include "effects/patterns/FractalSynthesis.h"
 #include "effects/patterns/Maze.h"
 #include "effects/patterns/MazeBuilder.h"
-#include "brushes/library/CurrentBrush.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
 #include "materials/halftone/Halftone.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 
@@ -84,6 +89,23 @@ void grab_dialog(DialogRef d, short preview_item) {
             if (!any) first = p, any = true;
             if (p != first) c.preview_varied = true;
         }
+}
+
+// An item of a palette's menu picked as the painter picks it, the dialog it opens then left to
+// the injected input.
+void pick_palette_menu(const char* guid, const std::string& item) {
+    Check& c = *gCheck;
+    c.answers = std::make_unique<DialogAnswerer>();
+    c.answers->PickPopUpItem({item});
+    c.answers->AnswerByInput();
+    MenuRef menu = GetMenuInfo(guid).menu;
+    if (!menu) return fault(std::string("no ") + guid + " menu");
+    // Opened from the palette, its items follow the program's state first.
+    UpdateContainer("PaletteMenus", true);
+    const long chosen = PopUpMenuSelect(menu, 120, 120, 1);
+    if ((chosen & 0xFFFF) == 0)
+        return fault(std::string("the ") + guid + " menu picked nothing for " + item);
+    do_menu(chosen, 0, nullptr);
 }
 
 void drive(short preview_item, DialogRef d, int stage) {
@@ -190,7 +212,7 @@ void run(canvas* doc, int step) {
             c.driver.stage = [](DialogRef d, int stage) { drive(3, d, stage); };
             c.driver.stuck = [] { fault("the fractal dialog's stages did not finish"); };
             check_start_driving(c.driver, c.answers);
-            execute_command("MenuPatternPal|Make_Fractal_Pattern", CMDParams(0, 0, true));
+            pick_palette_menu("MenuPalettes|Patterns", "Make Fractal Pattern");
             check_stop_driving(c.driver);
             check_end_recording(c.fractal_recording, false);
             break;
@@ -228,7 +250,7 @@ void run(canvas* doc, int step) {
             };
             c.driver.stuck = [] { fault("the paper dialog's stages did not finish"); };
             check_start_driving(c.driver, c.answers);
-            execute_command("MenuPapersPal|Make_Paper", CMDParams(0, 0, true));
+            pick_palette_menu("MenuPalettes|Papers", "Make Paper");
             check_stop_driving(c.driver);
             break;
         default: break;
