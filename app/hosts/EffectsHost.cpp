@@ -7,40 +7,47 @@
 #include <map>
 #include <vector>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
-#include "app/contents/ContentsManager.h"
-#include "app/resources/ResourceFlippers.h"
-#include "app/resources/StringSubstitution.h"
+#include "app/dialogs/ImpastoDialog.h"
 #include "app/hosts/ElementEffectsHost.h"
 #include "app/hosts/LayerCommit.h"
 #include "app/hosts/LightingHost.h"
 #include "app/hosts/TonalDialogsHost.h"
+#include "app/mosaic/MosaicDialog.h"
+#include "app/mosaic/TesselationDialog.h"
+#include "app/resources/ResourceFlippers.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/startup/StartUp.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushStateRec.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/CloneSampling.h"
+#include "brushes/engine/output/Jitter.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
-#include "LumivarRIPLib/Source/ColorConversions.h"
+#include "core/KVRect.h"
+#include "document/DocumentServices.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/ObeyFrisket.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
-#include "effects/focus/DepthOfField.h"
-#include "effects/focus/ZoomBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/filters/FocusEffects.h"
 #include "effects/filters/GlassDistortion.h"
+#include "effects/filters/ImageProcessor.h"
 #include "effects/filters/ReliefFields.h"
 #include "effects/filters/SurfaceTexture.h"
-#include "app/dialogs/ImpastoDialog.h"
-#include "effects/filters/ImageProcessor.h"
+#include "effects/focus/DepthOfField.h"
+#include "effects/focus/ZoomBlur.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/CustomTile.h"
@@ -48,29 +55,20 @@
 #include "effects/generative/Growth.h"
 #include "effects/marbling/Marbling.h"
 #include "effects/marbling/RakeRecipes.h"
-#include "core/KVRect.h"
-#include "document/DocumentServices.h"
-#include "brushes/engine/output/Jitter.h"
-#include "app/mosaic/MosaicDialog.h"
-#include "app/mosaic/TesselationDialog.h"
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/MosaicScripts.h"
-#include "platform/events/Events.h"
-#include "platform/ui/MacWindows.h"
-#include "window/document/EditArea.h"
-#include "document/canvas/Canvas.h"
 #include "effects/mosaic/TileRender.h"
 #include "effects/mosaic/VlrTable.h"
+#include "effects/spot/Sketch.h"
+#include "effects/spot/SpotColour.h"
+#include "effects/surface/Distress.h"
+#include "effects/surface/Woodcut.h"
 #include "effects/tonal/BrightnessContrast.h"
 #include "effects/tonal/CorrectColors.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/PixelEffects.h"
 #include "effects/tonal/PrintableColors.h"
-#include "effects/surface/Distress.h"
-#include "effects/spot/Sketch.h"
-#include "effects/spot/SpotColour.h"
-#include "effects/surface/Woodcut.h"
 #include "effects/tonal/Separations.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LegacyPopup.h"
@@ -78,11 +76,14 @@
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/Dropper.h"
+#include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/EditArea.h"
 #include "window/document/EditWindow.h"
 
 namespace {
@@ -178,6 +179,8 @@ void install_mosaic_host() {
         clone_get(y, x, 1, colour);
         return 1;
     };
+    m.site_placed = show_tesselation_site;
+    m.tidy_memory = resume_mem_with_mainbuf;
     install_mosaic_services(&m);
     install_mosaic_scripts();
     install_operation("do_mosaic", do_mosaic);
@@ -297,6 +300,7 @@ void install_effects_host() {
     // Effects change pixels, so a shape, text, reference or wet layer becomes an image layer first.
     s.commit_layer = [](cruiser* layer, bool ask) { return ask ? commit_layer_asking(layer) : commit_layer(layer); };
     s.preserve_transparency = get_prefs_preserve_transparency;
+    s.set_drawing_buffer = set_drawing_buffer;
     s.slider_make = make_effect_slider;
     s.slider_make_bare = [](DialogRef d, short item, short list, short index, const short* aligned,
                             int count, long min, long max, SInt32* value, long step,

@@ -6,20 +6,25 @@
 #include <thread>
 #include <vector>
 
+#include "LumivarRIPLib/Source/IRIP.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/NumericFields.h"
-#include "LumivarRIPLib/Source/IRIP.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/DabOutput.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/DocumentServices.h"
 #include "document/undo/UndoStore.h"
 #include "document/view/DrawPicture.h"
 #include "effects/elements/AutoClone.h"
+#include "effects/elements/DropShadow.h"
+#include "effects/elements/ElementStrings.h"
+#include "effects/elements/PlaceElements.h"
+#include "effects/frame/EffectFrame.h"
 #include "fileio/nozzles/NozzleFiles.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
@@ -27,17 +32,13 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
-#include "window/document/EditArea.h"
 #include "platform/system/Sound.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokeTokens.h"
-#include "commands/menus/MenuUpdate.h"
-#include "effects/elements/DropShadow.h"
-#include "effects/elements/ElementStrings.h"
-#include "effects/elements/PlaceElements.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/MacWindows.h"
+#include "window/document/EditArea.h"
 
 bool ready_drawing_buffer_for_dabs() {
     if (!set_drawing_buffer()) return false;
@@ -129,30 +130,26 @@ bool drop_shadow_dialog(DropShadowSettings* s) {
     return ok;
 }
 
-// Place Elements: items 3 the iterations, 4 Display, 5 Cull, 7 to 11 the points, the sub-sphere
-// size, the world extent, the ambient amount and the delay, 12 to 14 the levels.
+// Place Elements: items 3 the iterations, 4 Display, 5 Cull, 7 to 11 the sliders of the points,
+// the sub-sphere size, the window oversizing, the ambient amount and the delay, 12 to 14 the
+// levels.
 enum : short { kPlaceDialog = 16284, kIterations = 3, kDisplay, kCull, kPoints = 7, kFraction, kOversizing, kAmbient,
                kDelay, kOneLevel };
+enum : short { kPointsLabel = 145, kFractionLabel, kOversizingLabel, kAmbientLabel, kDelayLabel };
 
 void set_levels(DialogRef d, short levels) {
     for (short i = 0; i < 3; ++i) set_checked(d, short(kOneLevel + i), levels == i + 1);
 }
 
-// Nothing is stored until every field reads within its range.
-bool read_place_fields(DialogRef d, PlaceElementsSettings* s, short levels) {
-    short iterations = 0, points = 0, delay = 0;
-    float fraction = s->radius_fraction, oversizing = s->oversizing, ambient = s->ambient;
-    if (!GetShortIText(d, kIterations, &iterations, 0, 1000) || !GetShortIText(d, kPoints, &points, 4, 100) ||
-        !GetFloatIText(d, kFraction, &fraction, 0, 2, true) || !GetFloatIText(d, kOversizing, &oversizing, 2, 10, true) ||
-        !GetFloatIText(d, kAmbient, &ambient, 0, 1, true) || !GetShortIText(d, kDelay, &delay, 1, 10))
-        return false;
-    s->iterations = iterations, s->points = points, s->delay = delay;
-    s->radius_fraction = fraction, s->oversizing = oversizing, s->ambient = ambient;
-    s->levels = levels;
-    s->display = checked(d, kDisplay);
-    s->cull = checked(d, kCull);
-    return true;
-}
+constexpr SInt32 kOne = 0x10000;
+
+// The sliders' values (16.16) while the dialog is up.
+struct PlaceSliders {
+    SInt32 points = 0, fraction = 0, oversizing = 0, ambient = 0, delay = 0;
+};
+
+SInt32 fixed_of(float v) { return SInt32(std::floor(double(v) * 65536.0 + 0.5)); }
+short whole_of(SInt32 v) { return short((v + 0x8000) >> 16); }
 
 bool place_elements_dialog(PlaceElementsSettings* s) {
     DialogRef d = GetNewDialog(kPlaceDialog, nullptr, reinterpret_cast<WindowRef>(-1));
@@ -161,12 +158,28 @@ bool place_elements_dialog(PlaceElementsSettings* s) {
         return false;
     }
     CenterWindow(GetDialogWindow(d));
+    PlaceSliders v;
+    v.points = SInt32(std::clamp<short>(s->points, 4, 100)) * kOne;
+    v.fraction = std::clamp(fixed_of(s->radius_fraction), 0, 2 * kOne);
+    v.oversizing = std::clamp(fixed_of(s->oversizing), 2 * kOne, 10 * kOne);
+    v.ambient = std::clamp(fixed_of(s->ambient), 0, kOne);
+    v.delay = SInt32(std::clamp<short>(s->delay, 1, 10)) * kOne;
+    EffectSliderRow rows[5] = {
+        {kPoints, kPointsLabel, 4 * kOne, 100 * kOne, kOne, &v.points},
+        {kFraction, kFractionLabel, 0, 2 * kOne, kOne / 100, &v.fraction},
+        {kOversizing, kOversizingLabel, 2 * kOne, 10 * kOne, kOne / 10, &v.oversizing},
+        {kAmbient, kAmbientLabel, 0, kOne, kOne / 100, &v.ambient},
+        {kDelay, kDelayLabel, kOne, 10 * kOne, kOne, &v.delay},
+    };
+    // The counts read out as whole numbers, the oversizing with one decimal.
+    rows[0].decimals = rows[4].decimals = 0;
+    rows[2].decimals = 1;
+    if (!effect_make_sliders(d, rows, 5)) {
+        effect_dispose_sliders(rows, 5);
+        DisposeDialog(d);
+        return false;
+    }
     PutShortIText(d, kIterations, s->iterations);
-    PutShortIText(d, kPoints, s->points);
-    PutFloatIText(d, kFraction, s->radius_fraction, 2);
-    PutFloatIText(d, kOversizing, s->oversizing, 1);
-    PutFloatIText(d, kAmbient, s->ambient, 2);
-    PutShortIText(d, kDelay, s->delay);
     set_checked(d, kDisplay, s->display);
     set_checked(d, kCull, s->cull);
     short levels = std::clamp<short>(s->levels, 1, 3);
@@ -178,14 +191,27 @@ bool place_elements_dialog(PlaceElementsSettings* s) {
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
         if (hit == 2) break;
-        if (hit == 1 && read_place_fields(d, s, levels)) {
+        short iterations = 0;
+        // Nothing is stored until the iterations read within their range.
+        if (hit == 1 && GetShortIText(d, kIterations, &iterations, 0, 1000)) {
+            s->iterations = iterations;
+            s->points = whole_of(v.points);
+            s->radius_fraction = float(v.fraction / 65536.0);
+            s->oversizing = float(v.oversizing / 65536.0);
+            s->ambient = float(v.ambient / 65536.0);
+            s->delay = whole_of(v.delay);
+            s->levels = levels;
+            s->display = checked(d, kDisplay);
+            s->cull = checked(d, kCull);
             ok = true;
             break;
         }
         if (hit == kDisplay || hit == kCull) set_checked(d, hit, !checked(d, hit));
         if (hit >= kOneLevel && hit < kOneLevel + 3) set_levels(d, levels = short(hit - kOneLevel + 1));
         if (hit == 6) SelectDialogItemText(d, kIterations, 0, 32767);
+        if (hit >= kPoints && hit <= kDelay) effect_slider_item(d, rows, 5, hit);
     }
+    effect_dispose_sliders(rows, 5);
     end_modal_dialog(d);
     return ok;
 }

@@ -23,6 +23,7 @@
 #include "effects/mosaic/TileBoundary.h"
 #include "effects/mosaic/TileRender.h"
 #include "framework/FrameworkServices.h"
+#include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
@@ -103,7 +104,7 @@ struct Open {
     LmvrEditArea* area = nullptr;
     short tool = 1;
     UInt32 grout = 0;
-    short actions = 0, page = 1, mode = 1;
+    short actions = 1, page = 1, mode = 1;
     popup_record* action_popup = nullptr;
     popup_record* mode_popup = nullptr;
     popup_record* page_popup = nullptr;
@@ -118,19 +119,27 @@ void fore(UInt32 rgb) {
     RGBForeColor(&c);
 }
 
+// The tools' pictures: apply, erase, colour, select.
+constexpr short kToolPictures[4] = {130, 131, 132, 162};
+
 void draw_tool(DialogRef d, DialogItemIndex item) {
     Rect box = effect_item_box(d, item);
     EraseRect(&box);
-    const char* name = kToolNames[item - kApplyTool];
     Rect inner = box;
     InsetRect(&inner, 2, 2);
     ForeColor(blackColor);
-    FrameRect(&inner);
-    TextFont(3);
-    TextSize(10);
-    const short w = TextWidth(name, 0, short(std::strlen(name)));
-    MoveTo(short((box.left + box.right - w) / 2), short((box.top + box.bottom) / 2 + 4));
-    DrawText(name, 0, short(std::strlen(name)));
+    if (pic_handle pic = get_pic_resource(kToolPictures[item - kApplyTool])) {
+        draw_pic(pic, &inner);
+    } else {
+        // Without its picture the button shows the tool's name.
+        const char* name = kToolNames[item - kApplyTool];
+        FrameRect(&inner);
+        TextFont(3);
+        TextSize(10);
+        const short w = TextWidth(name, 0, short(std::strlen(name)));
+        MoveTo(short((box.left + box.right - w) / 2), short((box.top + box.bottom) / 2 + 4));
+        DrawText(name, 0, short(std::strlen(name)));
+    }
     fore(g && g->tool == item - kApplyTool + 1 ? 0xFF0000 : 0xFFFFFF);
     PenSize(2, 2);
     FrameRect(&box);
@@ -159,8 +168,10 @@ void invalidate_document() {
 
 void check_actions() {
     if (!g->action_popup || !g->action_popup->menu) return;
-    CheckMenuItem(g->action_popup->menu, kPointStart, point_start);
-    CheckMenuItem(g->action_popup->menu, kRespectEdge, respect_edge);
+    // Only the two switches carry a check mark; the pop-up shows the last action chosen.
+    for (short item = 1; item <= kFillSelection; ++item)
+        CheckMenuItem(g->action_popup->menu, item,
+                      item == kPointStart ? point_start : item == kRespectEdge && respect_edge);
 }
 
 void redraw_sliders() {
@@ -363,6 +374,7 @@ void fail_open() {
 }  // namespace
 
 DialogRef mosaic_dialog() { return g ? g->d : nullptr; }
+short mosaic_action_shown() { return g ? g->actions : 0; }
 
 void update_ntiles(canvas* doc) {
     if (!g || !g->d) return;
@@ -462,8 +474,14 @@ void do_mosaic(short left, short top) {
         } else if (hit == kGrout) {
             choose_grout();
         } else if (hit == kActions) {
-            if (open.action_popup && popup_respond(open.action_popup)) run_action(open.actions);
+            // The pop-up keeps showing the action last chosen; the same one may be chosen again.
+            const short shown = open.actions;
             open.actions = 0;
+            if (open.action_popup && popup_respond(open.action_popup))
+                run_action(open.actions);
+            else
+                open.actions = shown;
+            check_actions();
         } else if (hit == kPages) {
             if (!open.page_popup || !popup_respond(open.page_popup)) continue;
             slider_state = open.page;

@@ -20,3 +20,5 @@ void update_ntiles(canvas* doc);
 
 // The dialog open now, or null (for checks that drive it).
 DialogRef mosaic_dialog();
+// The item the open dialog's action pop-up shows (0 while none is open).
+short mosaic_action_shown();

@@ -674,7 +674,11 @@ UInt8 load_pixel_mask(picture* p, user_mask* m, short x, short y) {
     return value_at(m, short(lx), short(ly));
 }
 
-UInt32 pb_get_tmap_mask(picture* p, user_mask* m, Fixed x, Fixed y) {
+namespace {
+
+// The bilinear value of m's plane at 16.16 (x, y) of p, pixel i covering [i, i + 1), its four
+// values taken scale times as large before they are blended.
+SInt32 mask_bilinear(picture* p, user_mask* m, Fixed x, Fixed y, SInt32 scale) {
     if (!p || !m || p->width < 1 || p->height < 1) return 0;
     const long fx_max = long(p->width) * 65536 - 0x10001;
     const long fy_max = long(p->height) * 65536 - 0x10001;
@@ -685,12 +689,21 @@ UInt32 pb_get_tmap_mask(picture* p, user_mask* m, Fixed x, Fixed y) {
     // The neighbours past the last column or row are the edge values.
     const short ix1 = short(std::min<int>(ix + 1, p->width - 1));
     const short iy1 = short(std::min<int>(iy + 1, p->height - 1));
-    const SInt16 a = value_at(m, ix, iy), b = value_at(m, ix1, iy);
-    const SInt16 c = value_at(m, ix, iy1), d = value_at(m, ix1, iy1);
-    const SInt16 left = SInt16(a + (((c - a) * fy * 2) >> 16));
-    const SInt16 right = SInt16(b + (((d - b) * fy * 2) >> 16));
-    const SInt16 value = SInt16(left + (((right - left) * fx * 2) >> 16));
-    return UInt32(UInt8(value)) << 24;
+    const SInt32 a = value_at(m, ix, iy) * scale, b = value_at(m, ix1, iy) * scale;
+    const SInt32 c = value_at(m, ix, iy1) * scale, d = value_at(m, ix1, iy1) * scale;
+    const SInt32 left = SInt32(a + (((c - a) * fy * 2) >> 16));
+    const SInt32 right = SInt32(b + (((d - b) * fy * 2) >> 16));
+    return SInt32(left + (((right - left) * fx * 2) >> 16));
+}
+
+}  // namespace
+
+UInt32 pb_get_tmap_mask(picture* p, user_mask* m, Fixed x, Fixed y) {
+    return UInt32(UInt8(SInt16(mask_bilinear(p, m, x, y, 1)))) << 24;
+}
+
+UInt16 pb_get_tmap_mask_fine(picture* p, user_mask* m, Fixed x, Fixed y) {
+    return UInt16(std::clamp<SInt32>(mask_bilinear(p, m, x, y, 16), 0, 4080));
 }
 
 void install_selection_document_services(DocumentServices& s) {

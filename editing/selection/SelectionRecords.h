@@ -174,6 +174,8 @@ void unpack_mask(UInt32* buffer, long n);
 UInt8 load_pixel_mask(picture* p, user_mask* m, short x, short y);
 // Bilinear value at 16.16 (x, y), in the top byte.
 UInt32 pb_get_tmap_mask(picture* p, user_mask* m, Fixed x, Fixed y);
+// The same in 1/16 units (0 to 4080), as fine as the colour readers' samples.
+UInt16 pb_get_tmap_mask_fine(picture* p, user_mask* m, Fixed x, Fixed y);
 
 // Layer-mask placement. A new mask over r1 and r2 (document coordinates) filled with fill;
 // false when the layer already has one or the plane cannot be had.

@@ -404,9 +404,9 @@ bool proc_quick_warp(short mode, session_channel* c, token_header* h, char** tex
             if (!h) return false;
             add_sl_radio_buttons(207, get_session_offset(c), 5);
             if (!read_bytes(c, nullptr, 2, kElementShorts)) return false;
-            add_sl_slider_fixed(205, get_session_offset(c), 0x10000, 0, 256, 3);
+            add_sl_slider_fixed(205, get_session_offset(c), 0, 0x10000, 256, 3);
             if (!read_bytes(c, nullptr, 4, kElementLongs)) return false;
-            add_sl_slider_fixed(206, get_session_offset(c), 0x10000, 0, 256, 3);
+            add_sl_slider_fixed(206, get_session_offset(c), 0, 0x10000, 256, 3);
             return read_bytes(c, nullptr, 4, kElementLongs);
         default:
             return true;

@@ -251,7 +251,7 @@ void convert_to_masked_pixel(picture_database db, const Rect* r, float threshold
     contour(db, r, threshold, true, colour, progress);
 }
 
-bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst) {
+bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst, short list) {
     *progress = nullptr;
     *dst = nullptr;
     if (preview) {
@@ -261,7 +261,7 @@ bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst
     const DocumentServices& ds = document_services();
     if (ds.set_cursor) ds.set_cursor(4);
     unsigned char text[256] = {0};
-    if (ds.get_index_string) ds.get_index_string(text, 1, title);
+    if (ds.get_index_string) ds.get_index_string(text, list, title);
     if (ds.wk_start) ds.wk_start(text);
     *progress = fracproc;
     return true;

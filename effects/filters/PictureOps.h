@@ -48,8 +48,9 @@ void convert_to_pixel_classic(picture_database db, const Rect* r, FracProc progr
 
 // The start of a run of such steps: previewing, the preview's scan-line writer in *dst (false
 // when it cannot be had) and no progress; otherwise the busy cursor and the progress display
-// titled by general message `title`, *progress the standard callback.
-bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst);
+// titled by string `title` of string list `list` (the general messages unless given),
+// *progress the standard callback.
+bool plane_run_start(bool preview, short title, FracProc* progress, UInt32** dst, short list = 1);
 // Its end: the preview writer closed after rows, or the progress display ended.
 void plane_run_end(bool preview, UInt32* dst, short rows);
 // The computed rows of r written back into target, through the selection when masked and a

@@ -199,7 +199,9 @@ const EffectDialog kDialogSpec = [] {
         local_max_radius = std::clamp<SInt32>(effect_fixed(dof_max_radius), kOne, SInt32(bound));
         local_min_radius = std::clamp<SInt32>(effect_fixed(dof_min_radius), kOne, SInt32(bound));
         gRows[0] = EffectSliderRow{kMaxItem, kMaxLabel, kOne, bound, kOne / 10, &local_max_radius, false, take_sliders};
+        gRows[0].decimals = 1;
         gRows[1] = EffectSliderRow{kMinItem, kMinLabel, kOne, bound, kOne / 10, &local_min_radius, false, take_sliders};
+        gRows[1].decimals = 1;
         gSlidersMade = effect_make_sliders(d, gRows, 2);
         if (!effect_source_exists(dof_using, kBuiltinSources) || dof_using == 5) dof_using = kDofLuminance;
         const bool offered[kBuiltinSources] = {true, true, true, clone_exists()};

@@ -156,7 +156,7 @@ UInt32 zoom_pixel(picture* p, const ZoomSetup& z, long x, long y, const long* c,
     for (int k = 0; k < n; ++k) {
         const long px = p0[0] + k * sx, py = p0[1] + k * sy;
         if (z.mode == ZoomMode::Channel) {
-            b += SInt64(pb_get_tmap_mask(p, z.plane, Fixed(px), Fixed(py)) >> 24) * 16;
+            b += pb_get_tmap_mask_fine(p, z.plane, Fixed(px), Fixed(py));
         } else if (z.mode == ZoomMode::Transparency) {
             UInt16 s[4] = {0, 0, 0, 0};
             pb_get_tmap_color_alpha(p, px, py, &s[0], &s[1], &s[2], &s[3]);

@@ -228,13 +228,25 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
 
 }  // namespace
 
+std::unique_ptr<UInt32[]> effect_row_buffer(long count) {
+    if (count <= 0 || AllocationRefused("effect rows")) return nullptr;
+    return std::unique_ptr<UInt32[]>(new (std::nothrow) UInt32[size_t(count)]);
+}
+
+void effect_progress_start(short title) {
+    const DocumentServices& ds = document_services();
+    set_cursor(kBusyCursor);
+    unsigned char name[256] = {0};
+    if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
+    if (ds.wk_start) ds.wk_start(name);
+}
+
 RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
                     const EffectRule& rule) {
     const short width = short(rect.right - rect.left), height = short(rect.bottom - rect.top);
     if (!target || width <= 0 || height <= 0 || (!rule.apply && !rule.apply_at)) return RowsEnd::Done;
-    const bool refused = AllocationRefused("effect rows");
-    std::unique_ptr<UInt32[]> fresh(refused ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
-    std::unique_ptr<UInt32[]> old(refused ? nullptr : new (std::nothrow) UInt32[size_t(width)]);
+    std::unique_ptr<UInt32[]> fresh = effect_row_buffer(width);
+    std::unique_ptr<UInt32[]> old = effect_row_buffer(width);
     if (!fresh || !old) {
         memory_alert();
         // The run ends as a stopped one: nothing kept in undo, nothing recorded.
@@ -251,10 +263,7 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         dst = preview_write_start();
         if (!dst) return RowsEnd::Done;
     } else if (!rule.silent) {
-        set_cursor(kBusyCursor);
-        unsigned char name[256] = {0};
-        if (ds.get_index_string) ds.get_index_string(name, kGeneralMessages, title);
-        if (ds.wk_start) ds.wk_start(name);
+        effect_progress_start(title);
     }
     if (rule.banded && !preview && !plane && !masked && target->pd.valid() &&
         effect_rect_inside(target, rect)) {

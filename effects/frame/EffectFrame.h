@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
@@ -33,6 +34,9 @@ struct EffectServices {
     // when it stays as it was.
     bool (*commit_layer)(cruiser* layer, bool ask) = nullptr;
     short (*stop_alert)(short list, short index) = nullptr;
+    // Makes the current layer's drawing buffer ready for drawing into; false when it cannot be
+    // (a locked layer).
+    bool (*set_drawing_buffer)() = nullptr;
     // The dialog kit's pop-up of menu `menu` on item `item`, titled by `label`, showing and
     // changing *value; null when it cannot be made. popup_respond answers whether the user chose
     // another item; popup_terminate ends every pop-up of the dialog.
@@ -121,6 +125,12 @@ enum class RowsEnd { Done, Stopped, NoMemory };
 // undo record is then discarded too, so that the run ends as a stopped one.
 RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview, short title,
                     const EffectRule& rule);
+
+// For an effect's own row loop: a buffer of count words, null when it cannot be had (as the
+// frame's row buffers, whose memory failure it shares); the busy cursor and the progress
+// display titled by general message title.
+std::unique_ptr<UInt32[]> effect_row_buffer(long count);
+void effect_progress_start(short title);
 
 // The workers a pass over whole rows of width x rows pixels runs on: one for a small area or
 // inside another parallel region, else those the machine's other work leaves.

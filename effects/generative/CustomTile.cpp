@@ -124,10 +124,17 @@ Point doc_offset(const picture* p) {
 }
 
 // The channel-list entry a source names, or false (the source then falls back to bricks).
-bool channel_source(short using_source, VariationSource* out) {
+// Entry 0, the document itself, has no plane of its own: its pixels' own fourth bytes are its
+// values (own set).
+bool channel_source(short using_source, VariationSource* out, bool* own) {
+    *own = false;
     if (using_source < kTileFirstChannel) return false;
     const short entry = short(using_source - kTileFirstChannel);
-    return entry > 0 && resolve_variation_source(canvas::main_buffer, short(kVaryMask + entry), out);
+    if (entry == 0) {
+        *own = canvas::main_buffer != nullptr;
+        return *own;
+    }
+    return resolve_variation_source(canvas::main_buffer, short(kVaryMask + entry), out);
 }
 
 // The grout colour painted into the grout pixels of area.
@@ -159,6 +166,14 @@ TileShape shape_of(short using_source) {
 
 }  // namespace
 
+bool ct_source_exists(short value) {
+    if (value >= 1 && value < kTileFirstChannel) return true;
+    // Entry 0, the document, counts as a channel as every other entry does.
+    if (value == kTileFirstChannel) return canvas::main_buffer != nullptr;
+    return value > kTileFirstChannel && value <= kTileLastSource &&
+           get_indexed_mask(short(value - kTileFirstChannel), false) != nullptr;
+}
+
 Rect custom_tile_working_rect(const picture* p, const Rect& r) {
     Rect w{short(std::max(0, r.top - kMargin)), short(std::max(0, r.left - kMargin)),
            short(std::min<int>(p ? p->height : 0, r.bottom + kMargin)),
@@ -173,7 +188,9 @@ bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_s
     auto bytes = get_array<UInt8>(2, size_t(w));
     if (!pixels || !bytes) return false;
     VariationSource channel;
-    if (using_source >= kTileFirstChannel && !channel_source(using_source, &channel)) using_source = kTileBricks;
+    bool own = false;
+    if (using_source >= kTileFirstChannel && !channel_source(using_source, &channel, &own))
+        using_source = kTileBricks;
     if (using_source < kTileHexagon) using_source = kTileBricks;
     const int threshold = std::clamp(ct_whole(ct_settings.threshold), 1, 255);
     auto by_threshold = [&](int y) {
@@ -188,7 +205,12 @@ bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_s
         const VariationSource& from = using_source == kTilePaper ? paper : channel;
         for (int y = area.top; y < area.bottom; ++y) {
             RIP_pb_get(source->pd, short(y), area.left, short(w), pixels.get());
-            variation_row(from, source, short(y), area.left, short(w), pixels.get(), bytes.get());
+            if (own && using_source != kTilePaper) {
+                for (int x = 0; x < w; ++x) bytes[size_t(x)] = UInt8(pixels[size_t(x)] >> 24);
+            } else {
+                variation_row(from, source, short(y), area.left, short(w), pixels.get(),
+                              bytes.get());
+            }
             by_threshold(y);
         }
     } else if (using_source == kTileClone) {
@@ -278,8 +300,18 @@ struct TileFill {
     UInt32 red = 0, green = 0, blue = 0, count = 0;
     std::vector<std::array<short, 3>> spans;
     bool out_of_memory = false;
+    bool full = false;  // the tile has more spans than the list holds
+    // For a tile filled again: the grout map, the pixels painted so far, the tile's colour and
+    // where its runs go.
+    const UInt8* map = nullptr;
+    std::unique_ptr<UInt8[]> painted;
+    UInt32 colour = 0;
+    Surface* out = nullptr;
+    UInt32* row = nullptr;
 };
 TileFill* gFill = nullptr;
+constexpr size_t kMostSpans = 5000;
+size_t gLongestList = 0;
 
 // A tile pixel not measured yet; measuring marks it and adds its colour.
 int tile_visit(int x, int y) {
@@ -299,13 +331,31 @@ int tile_visit(int x, int y) {
 
 void tile_span(int first, int last, int row) {
     TileFill& f = *gFill;
-    if (f.out_of_memory) return;
-    try {
+    // The list keeps its size: a tile of more spans is filled a second time instead.
+    if (f.spans.size() < kMostSpans) {
         f.spans.push_back({short(first), short(last), short(row)});
-    } catch (const std::bad_alloc&) {
-        f.out_of_memory = true;
-        abort_flood();
+        gLongestList = std::max(gLongestList, f.spans.size());
+    } else {
+        f.full = true;
     }
+}
+
+void paint_run(int first, int last, int row) {
+    TileFill& f = *gFill;
+    const int n = last - first + 1;
+    std::fill(f.row, f.row + n, f.colour);
+    f.out->put(row, first, n, f.row);
+}
+
+// The second fill of a tile too long for the span list: its tile pixels not painted yet.
+int tile_visit_again(int x, int y) {
+    TileFill& f = *gFill;
+    if (x < f.area.left || x >= f.area.right || y < f.area.top || y >= f.area.bottom) return 0;
+    const size_t at = size_t(y - f.map_top) * size_t(f.row_bytes);
+    const int bx = x - f.area.left;
+    if (ct_is_bit_set(f.map + at, bx) || ct_is_bit_set(f.painted.get() + at, bx)) return 0;
+    ct_set_bit(f.painted.get() + at, bx);
+    return 1;
 }
 
 enum class Stage { Done, Stopped, NoMemory };
@@ -326,7 +376,11 @@ Stage custom_tile(picture* source, Surface& out, const Rect& area, const UInt8* 
         return Stage::NoMemory;
     }
     std::memcpy(work.get(), map, size_t(f.row_bytes) * size_t(h));
+    gLongestList = 0;
     f.work = work.get();
+    f.map = map;
+    f.out = &out;
+    f.row = row.get();
     gFill = &f;
     Stage end = Stage::Done;
     {
@@ -349,17 +403,31 @@ Stage custom_tile(picture* source, Surface& out, const Rect& area, const UInt8* 
                 if (ct_is_bit_set(bits, x)) continue;
                 f.red = f.green = f.blue = f.count = 0;
                 f.spans.clear();
-                flood_fill(area.left + x, y, tile_visit, tile_span);
+                f.full = false;
+                if (flood_fill(area.left + x, y, tile_visit, tile_span) != 0)
+                    f.out_of_memory = true;
                 if (f.out_of_memory) {
                     end = Stage::NoMemory;
                     break;
                 }
-                const UInt32 colour =
-                    f.count == 0 ? 0xFFFFFFu : (f.red / f.count) << 16 | (f.green / f.count) << 8 | (f.blue / f.count);
-                for (const auto& s : f.spans) {
-                    const int n = s[1] - s[0] + 1;
-                    std::fill(row.get(), row.get() + n, colour);
-                    out.put(s[2], s[0], n, row.get());
+                f.colour = f.count == 0 ? 0xFFFFFFu
+                                        : (f.red / f.count) << 16 | (f.green / f.count) << 8 |
+                                              (f.blue / f.count);
+                if (!f.full) {
+                    for (const auto& s : f.spans) paint_run(s[0], s[1], s[2]);
+                    continue;
+                }
+                if (!f.painted) {
+                    f.painted = get_array<UInt8>(3, size_t(f.row_bytes) * size_t(h));
+                    if (!f.painted) {
+                        end = Stage::NoMemory;
+                        break;
+                    }
+                    std::memset(f.painted.get(), 0, size_t(f.row_bytes) * size_t(h));
+                }
+                if (flood_fill(area.left + x, y, tile_visit_again, paint_run) != 0) {
+                    end = Stage::NoMemory;
+                    break;
                 }
             }
         }
@@ -367,6 +435,12 @@ Stage custom_tile(picture* source, Surface& out, const Rect& area, const UInt8* 
     gFill = nullptr;
     return end;
 }
+
+}  // namespace
+
+size_t custom_tile_longest_span_list() { return gLongestList; }
+
+namespace {
 
 // --- The smoothing
 
@@ -602,7 +676,7 @@ const EffectDialog kDialogSpec = [] {
     e.fill = [](DialogRef d) {
         gDialog = d;
         gRowCount = 0;
-        if (!effect_source_exists(ct_settings.using_source, kBuiltinSources)) ct_settings.using_source = kTileBricks;
+        if (!ct_source_exists(ct_settings.using_source)) ct_settings.using_source = kTileBricks;
         local = ct_settings;
         set_check(d, kGroutItem, ct_settings.use_grout);
         effect_user_item(d, kSwatchItem, draw_swatch);
@@ -649,6 +723,8 @@ int custom_tile_group_labels(short* labels) {
 }
 
 void do_custom_tile(bool played_back) {
+    // A document whose own layer kind reads as a group is left alone.
+    if (canvas::main_buffer && canvas::main_buffer->kind == kCruiserGroup) return;
     EffectRun run;
     if (!effect_target(run, played_back)) return;
     // The smoothing and the tiles reach past the selection's edge.
@@ -656,7 +732,7 @@ void do_custom_tile(bool played_back) {
     run.doc_rect = custom_tile_working_rect(run.doc, run.doc_rect);
     gMasked = run.masked;
     if (!played_back && !run_effect_dialog(kDialogSpec, run)) return;
-    if (!effect_source_exists(ct_settings.using_source, kBuiltinSources)) ct_settings.using_source = kTileBricks;
+    if (!ct_source_exists(ct_settings.using_source)) ct_settings.using_source = kTileBricks;
     aborted = false;
     effect_open_undo(run, kCustomTileToken, false);
     if (perform_custom_tile(run.target, run.rect, false, run.masked) != RowsEnd::Done) {

@@ -5,6 +5,8 @@
 // number of times. Main thread only; a run's working state is process-wide.
 #pragma once
 
+#include <cstddef>
+
 #include "effects/frame/EffectFrame.h"
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -35,6 +37,14 @@ inline int ct_whole(SInt32 v) { return int(((long long)v + 0x8000) >> 16); }
 // The grout map (one bit a pixel, rows of (width + 7) / 8 bytes, a set bit grout) of area of
 // source for the settings' source; false when its rows cannot be had.
 bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_source);
+
+// Whether a source setting names something there: a built-in source, or an entry of the
+// current document's channel list (entry 0, the document itself, among them).
+bool ct_source_exists(short value);
+
+// The most spans the tile fill's list held in the last run: never more than 5,000, a tile of
+// more being filled a second time.
+size_t custom_tile_longest_span_list();
 
 // The working rectangle: rect grown by 20 pixels each way and clipped to the picture.
 Rect custom_tile_working_rect(const picture* p, const Rect& rect);

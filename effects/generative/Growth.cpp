@@ -55,7 +55,7 @@ bool any_growth_yet = false;
 
 namespace {
 
-enum : short { kStopLists = 1, kNoMemory = 11, kUndoMissing = 249 };
+enum : short { kStopLists = 1, kNoMemory = 11, kUndoMissing = 249, kNoDrawingBuffer = 606 };
 enum : short { kProgressTitle = 415, kGeneralMessages = 1 };
 constexpr int kLevels = 14;
 
@@ -285,6 +285,12 @@ UInt32 current_colour() {
 
 bool render_tree(canvas* doc, picture* target, Point centre, SInt32 size) {
     if (!doc || !target || target->width < 1 || target->height < 1) return false;
+    // The layer must take drawing (a locked one does not).
+    const EffectServices& es = effect_services();
+    if (!es.set_drawing_buffer || !es.set_drawing_buffer()) {
+        alert(kNoDrawingBuffer);
+        return false;
+    }
     picture_database mask;
     picture_database::new_database(mask, target, target->width, target->height, 0xFF000000u, 0,
                                    false, 0, 0);
@@ -501,6 +507,13 @@ void invert_circle(GrafPtr port, Point centre, int r) {
 
 }  // namespace
 
+SInt32 growth_total_size(double d, SInt32 one_pixel) {
+    // A click without a drag grows nothing.
+    if (!(d > 0)) return 0;
+    const double radius = std::min<double>(d * one_pixel / 65536.0, kMostRadius);
+    return SInt32(std::trunc(radius * 65536 + 0.5));
+}
+
 void GrowthEventDelegate::Init(LmvrEditArea* area, DialogRef dialog, picture* t) {
     IEventDelegate::Init(area, dialog);
     target = t;
@@ -536,14 +549,14 @@ void GrowthEventDelegate::doMouseDown(const DocEvent& event) {
         if (!ok || result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled) break;
     }
     invert_circle(port, press, drawn);
-    if (d == 0) return;
-    const double radius = std::min<double>(d * area->one_pixel() / 65536.0, kMostRadius);
+    const SInt32 size = growth_total_size(d, area->one_pixel());
+    if (size == 0) return;
     Point centre = picture_point;
     if (target != static_cast<picture*>(doc)) {
         centre.h = short(centre.h - target->origin_h);
         centre.v = short(centre.v - target->origin_v);
     }
-    render_tree(doc, target, centre, SInt32(std::trunc(radius * 65536 + 0.5)));
+    render_tree(doc, target, centre, size);
     if (DialogRef dlg = effect_dialog()) SetPortDialogPort(dlg);
 }
 

@@ -53,6 +53,10 @@ void composite_temp_mask_to_image(canvas* doc, picture* target, IPictureDatabase
 // Grows one tree on target (its own coordinates) with radius size (16.16), opening the dialog's
 // undo step for the first tree; false when nothing was drawn.
 bool render_tree(canvas* doc, picture* target, Point centre, SInt32 size);
+// The tree's total size (16.16 document pixels) for a drag of d window pixels, one window pixel
+// being one_pixel (16.16) document pixels: at most 750 pixels; 0, no tree, for a click without
+// a drag.
+SInt32 growth_total_size(double d, SInt32 one_pixel);
 // Whether a tree has been drawn since the dialog opened (its undo step exists), and the
 // dialog's end: the step kept, or taken back.
 extern bool any_growth_yet;

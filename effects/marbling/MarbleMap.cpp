@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "editing/resample/PictureSampling.h"
 #include "platform/core/MacMemory.h"
 
@@ -96,13 +97,44 @@ void marble_point(const std::vector<PreparedPass>& passes, double* x, double* y)
     }
 }
 
+MarbleSource marble_source(picture* p, long left, long top, long width, long height) {
+    MarbleSource s;
+    s.from = p;
+    s.left = left;
+    s.top = top;
+    s.width = width;
+    s.height = height;
+    IPictureAccess* access = RIP_GetPictureAccess();
+    if (p && access) {
+        const PicturePattern pattern = access->Pattern(p);
+        s.wraps = pattern.wrap && pattern.wrapMode >= 1 && pattern.wrapMode <= 3;
+    }
+    return s;
+}
+
 UInt32 MarbleSource::at(long x, long y) const {
+    if (from) {
+        if (!wraps) {
+            x = std::clamp(x, 0L, width - 1);
+            y = std::clamp(y, 0L, height - 1);
+        }
+        return load_pixel(from, SInt16(std::clamp(left + x, -32768L, 32767L)),
+                          SInt16(std::clamp(top + y, -32768L, 32767L)));
+    }
     x = std::clamp(x, 0L, width - 1);
     y = std::clamp(y, 0L, height - 1);
     return pixels[size_t(y) * size_t(width) + size_t(x)];
 }
 
 UInt32 MarbleSource::bilinear(long x, long y) const {
+    if (from) {
+        // Unless the picture repeats, the 2 x 2 block stays inside the rectangle.
+        if (!wraps) {
+            x = std::clamp(x, 0x8000L, (width - 1) * 0x10000L + 0x8000);
+            y = std::clamp(y, 0x8000L, (height - 1) * 0x10000L + 0x8000);
+        }
+        return pb_get_tmap(from, x + left * 0x10000L, y + top * 0x10000L) & 0x00FFFFFFu;
+    }
     // The 2 x 2 block around the point less half a pixel, kept inside the rectangle.
     x = std::clamp(x - 0x8000, 0L, (width - 1) * 0x10000L);
     y = std::clamp(y - 0x8000, 0L, (height - 1) * 0x10000L);
@@ -119,7 +151,7 @@ UInt32 MarbleSource::bilinear(long x, long y) const {
 MarbleRows::MarbleRows(const MarbleSource& source, const std::vector<PreparedPass>& passes,
                        short quality)
     : src_(source), passes_(passes), quality_(quality) {
-    if (source.width <= 0 || source.height <= 0 || !source.pixels) return;
+    if (source.width <= 0 || source.height <= 0 || (!source.pixels && !source.from)) return;
     above_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
     ok_ = bool(above_);
 }
@@ -168,7 +200,7 @@ void MarbleRows::row(long y, UInt32* out) {
                 dx = std::fabs(sx - prev_x);
                 dy = std::fabs(sy - prev_y);
             }
-            if (y > 0) {
+            if (y > 0 && last_row_ == y - 1) {
                 dx = std::max(dx, std::fabs(sx - above_[2 * x]));
                 dy = std::max(dy, std::fabs(sy - above_[2 * x + 1]));
             }
@@ -183,4 +215,5 @@ void MarbleRows::row(long y, UInt32* out) {
         }
         out[x] = s;
     }
+    last_row_ = y;
 }

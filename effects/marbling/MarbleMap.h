@@ -10,6 +10,8 @@
 
 #include "platform/core/MacTypes.h"
 
+class picture;
+
 // One rake pass, as the dialog edits it and a recipe stores it.
 struct MarblePass {
     bool horizontal = true;    // the tines move along x (else along y)
@@ -42,14 +44,23 @@ void marble_func(double along, double across, double* new_along, double* new_acr
 // (x, y) through every pass from the last to the first.
 void marble_point(const std::vector<PreparedPass>& passes, double* x, double* y);
 
-// The unchanged pixels the rows sample (the target rectangle's, row after row), and the
-// readers of a 16.16 or whole-pixel position in them, held inside the rectangle.
+// The unchanged pixels the rows sample, and the readers of a 16.16 or whole-pixel position in
+// them measured from the rectangle's top-left corner. Either packed pixels (the rectangle's,
+// row after row), held inside the rectangle; or a picture presenting the unchanged pixels, the
+// rectangle at (left, top) in it, read by the picture's own readers: held inside the
+// rectangle, or wrapped around the picture when it repeats as a pattern.
 struct MarbleSource {
     const UInt32* pixels = nullptr;
     long width = 0, height = 0;
+    picture* from = nullptr;
+    long left = 0, top = 0;
+    bool wraps = false;                     // from repeats as a pattern (set by marble_source)
     UInt32 at(long x, long y) const;        // nearest: the pixel at whole (x, y)
     UInt32 bilinear(long x, long y) const;  // 16.16, pixel i covering [i, i + 1); top byte 0
 };
+
+// The source of a run reading rect's pixels of p (rect at (left, top), width by height).
+MarbleSource marble_source(picture* p, long left, long top, long width, long height);
 
 // The rows of one run in order. quality 1 nearest, 2 bilinear, 3 and 4 (any other value is 4)
 // supersampled where neighbouring source points lie two pixels or more apart (3 with nearest
@@ -59,8 +70,9 @@ public:
     MarbleRows(const MarbleSource& source, const std::vector<PreparedPass>& passes, short quality);
     // False when the row buffers cannot be had.
     bool ready() const { return ok_; }
-    // Row y (0 at the rectangle's top), in order from 0 (the finest qualities compare each row's
-    // source points with the row above): width pixels into out.
+    // Row y (0 at the rectangle's top): width pixels into out. The finest qualities compare
+    // each row's source points with the row above, so rows go in order: from 0, or from the
+    // row above the first one wanted.
     void row(long y, UInt32* out);
 
 private:
@@ -70,4 +82,5 @@ private:
     short quality_;
     bool ok_ = false;
     std::unique_ptr<double[]> above_;  // the previous row's source points (x, y pairs)
+    long last_row_ = -1;               // the row whose points above_ holds
 };

@@ -7,16 +7,23 @@
 #include <new>
 #include <tuple>
 
+#include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/pictures/ObeyFrisket.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/marbling/RakeRecipes.h"
+#include "effects/tonal/TransferTables.h"
 #include "platform/core/FixMath.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/channels/SessionChannels.h"
@@ -40,57 +47,51 @@ void stop_alert(short index) {
     if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, index);
 }
 
-struct RowContext {
-    MarbleRows* rows = nullptr;
-    UInt32* out = nullptr;
-    short top = 0;
-};
-
-// Only colour moves: every pixel keeps its own fourth byte (a layer's transparency, the
-// canvas's selection protection).
-void marble_row(const void* context, UInt32* row, long count, short v, short) {
-    const RowContext& c = *static_cast<const RowContext*>(context);
-    c.rows->row(long(v) - c.top, c.out);
-    for (long i = 0; i < count; ++i) row[i] = (row[i] & 0xFF000000u) | (c.out[i] & 0x00FFFFFFu);
-}
-
 }  // namespace
 
-MarbleEnd marbleize(picture* target, const Rect& rect, const std::vector<MarblePass>& steps,
-                    short quality, bool masked) {
+MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, const Rect& area,
+                    const std::vector<MarblePass>& steps, short quality, bool masked) {
     const long w = rect.right - rect.left, h = rect.bottom - rect.top;
-    if (!target || w <= 0 || h <= 0) return MarbleEnd::Done;
+    Rect a = area;
+    SectRect(&area, &rect, &a);
+    if (!target || !live || w <= 0 || h <= 0 || EmptyRect(&a)) return MarbleEnd::Done;
+    const short first = a.top, count = short(a.right - a.left);
     std::vector<PreparedPass> passes;
-    // The pixels as they were, which every output point samples while the rows change.
-    std::unique_ptr<UInt32[]> before(new (std::nothrow) UInt32[size_t(w) * size_t(h)]);
-    std::unique_ptr<UInt32[]> out(new (std::nothrow) UInt32[size_t(w)]);
-    if (!prepare_passes(steps, passes) || !before || !out) {
+    std::unique_ptr<UInt32[]> out = effect_row_buffer(w);
+    std::unique_ptr<UInt32[]> old = effect_row_buffer(count);
+    if (!prepare_passes(steps, passes) || !out || !old) {
         stop_alert(kNoMemory);
         return MarbleEnd::NoMemory;
     }
-    for (long y = 0; y < h; ++y)
-        RIP_pb_get(target->pd, short(rect.top + y), rect.left, short(w),
-                   before.get() + size_t(y) * size_t(w));
-    const MarbleSource source{before.get(), w, h};
+    // The target presents the unchanged pixels, read through its own readers (which wrap a
+    // picture that repeats as a pattern); the rows go to the live database.
+    const MarbleSource source = marble_source(target, rect.left, rect.top, w, h);
     MarbleRows rows(source, passes, quality);
     if (!rows.ready()) {
         stop_alert(kNoMemory);
         return MarbleEnd::NoMemory;
     }
-    RowContext context{&rows, out.get(), rect.top};
-    EffectRule rule;
-    rule.context = &context;
-    rule.apply_at = marble_row;
-    rule.honours_masks = false;
-    switch (effect_rows(target, rect, masked, false, kProgressTitle, rule)) {
-        case RowsEnd::Done:
-            return MarbleEnd::Done;
-        case RowsEnd::Stopped:
-            return MarbleEnd::Stopped;
-        case RowsEnd::NoMemory:
-            return MarbleEnd::NoMemory;
+    const DocumentServices& ds = document_services();
+    effect_progress_start(kProgressTitle);
+    bool stopped = false;
+    // The finest qualities compare a row's source points with those of the row above it.
+    const short from = quality <= 2 || first == rect.top ? first : short(first - 1);
+    for (short y = from; y < a.bottom; ++y) {
+        rows.row(long(y) - rect.top, out.get());
+        if (y < first) continue;
+        UInt32* row = out.get() + (a.left - rect.left);
+        if (masked) {
+            RIP_pb_get(target->pd, y, a.left, count, old.get());
+            restore_frisket_mask(target, y, a.left, count, row, old.get(), false);
+        }
+        RIP_pb_put_nomask(live, y, a.left, count, row);
+        if (wk_fraction(int((long(y) - first) * 65536L / (a.bottom - first)), true)) {
+            stopped = true;
+            break;
+        }
     }
-    return MarbleEnd::Done;
+    if (ds.wk_done) ds.wk_done();
+    return stopped || aborted ? MarbleEnd::Stopped : MarbleEnd::Done;
 }
 
 // --- Tine lines
@@ -303,30 +304,44 @@ void make_preview(DialogRef d) {
     }
 }
 
-// The pen of each direction (left to right, right to left, top to bottom, bottom to top) at
-// step 0 to 7: dashes half on, half off, moved one pixel a step the way the rake drags, so that
-// the lines march while the dialog is up.
-Pattern rake_pen(int direction, int step) {
-    Pattern p{};
-    step &= 7;
-    for (int r = 0; r < 8; ++r) {
-        switch (direction) {
-            case 0:
-                p.pat[r] = UInt8((0xF0F0 >> step) & 0xFF);
-                break;
-            case 1:
-                p.pat[r] = UInt8((0x0F0F << step) >> 8 & 0xFF);
-                break;
-            case 2:
-                p.pat[r] = ((r - step) & 7) < 4 ? 0xFF : 0x00;
-                break;
-            default:
-                p.pat[r] = ((r + step) & 7) < 4 ? 0xFF : 0x00;
-                break;
-        }
+// The pattern lists of the four directions: top to bottom, bottom to top, left to right and
+// right to left, each eight dash patterns that march the way the rake drags.
+enum : short { kFirstPenList = 2 };
+Handle gPenLists[4] = {nullptr, nullptr, nullptr, nullptr};
+
+void load_pen_lists() {
+    for (int i = 0; i < 4; ++i)
+        gPenLists[i] = GetResource(FOUR_CHAR_CODE("PAT#"), short(kFirstPenList + i));
+}
+void release_pen_lists() {
+    for (Handle& h : gPenLists) {
+        if (h) ReleaseResource(h);
+        h = nullptr;
     }
+}
+
+}  // namespace
+
+Pattern rake_pen(bool horizontal, bool reversed, int step) {
+    Pattern p{};
+    std::memset(p.pat, 0xFF, sizeof p.pat);  // no list: solid lines
+    const int list = (horizontal ? 2 : 0) + (reversed ? 1 : 0);
+    Handle h = gPenLists[list] ? gPenLists[list]
+                               : GetResource(FOUR_CHAR_CODE("PAT#"), short(kFirstPenList + list));
+    if (!h || !*h) return p;
+    // A count, then eight bytes a pattern; a list shorter than it says gives what it holds.
+    const long size = GetHandleSize(h);
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*h);
+    if (size < 2) return p;
+    const long count = long(bytes[0]) << 8 | bytes[1];
+    const long index = step & 7;
+    if (index >= count || 2 + (index + 1) * 8 > size) return p;
+    std::memcpy(p.pat, bytes + 2 + index * 8, 8);
     return p;
 }
+
+namespace {
+
 int gPenStep = 0;
 UInt32 gLastMarch = 0;
 constexpr UInt32 kMarchTicks = 8;
@@ -357,7 +372,7 @@ void draw_preview_item(DialogRef d, DialogItemIndex) {
     v.horizontal = gWork.horizontal;
     ClipRect(&gPreview);
     ForeColor(blackColor);
-    const Pattern pen = rake_pen((gWork.horizontal ? 0 : 2) + (gWork.reversed ? 1 : 0), gPenStep);
+    const Pattern pen = rake_pen(gWork.horizontal, gWork.reversed, gPenStep);
     gPenStep = (gPenStep + 1) & 7;
     PenPat(&pen);
     std::vector<RakeLine> lines;
@@ -383,6 +398,7 @@ const EffectDialog kDialogSpec = [] {
     e.fill = [](DialogRef d) {
         gDialog = d;
         gReady = true;
+        load_pen_lists();
         try {
             gList = *gSteps;
         } catch (const std::bad_alloc&) {
@@ -470,6 +486,7 @@ const EffectDialog kDialogSpec = [] {
     };
     e.closing = [](DialogRef) {
         effect_dispose_sliders(gRows, 7);
+        release_pen_lists();
         gList.clear();
         gImage.clear();
         gDialog = nullptr;
@@ -488,9 +505,34 @@ const EffectDialog kDialogSpec = [] {
 
 }  // namespace
 
+namespace {
+
+// The whole of the target: the canvas, or the selected layer's bounds in its own pixels.
+Rect whole_target(const EffectRun& run) {
+    picture* t = run.target;
+    Rect r{0, 0, t->height, t->width};
+    if (run.to_layer && run.doc->floating_picture == t) {
+        const cruiser* l = run.doc->floating_picture;
+        const Rect b = l->bounds;
+        const Rect own{short(b.top - l->origin_v), short(b.left - l->origin_h),
+                       short(b.bottom - l->origin_v), short(b.right - l->origin_h)};
+        SectRect(&own, &r, &r);
+    }
+    return r;
+}
+
+// The target's colour database and the one the undo record holds change places.
+void exchange_databases(picture_database& a, picture_database& b) { std::swap(a.holder, b.holder); }
+
+}  // namespace
+
 void do_marbleize(bool played_back) {
     EffectRun run;
     if (!effect_target(run, played_back)) return;
+    // The map spans the whole layer or canvas; the selection says which of its pixels change.
+    const Rect area = run.rect;
+    run.rect = whole_target(run);
+    if (EmptyRect(&run.rect)) return;
     if (!played_back) {
         gSteps = &marble_steps;
         gQuality = &marble_quality;
@@ -503,15 +545,19 @@ void do_marbleize(bool played_back) {
     aborted = false;
     effect_open_undo(run, kMarblingToken, false);
     undo_stack_entry* e = newest_entry(&run.doc->undo_queue);
-    if (!e || e->name_token != kMarblingToken) {
+    if (!e || e->name_token != kMarblingToken || !e->ud.valid()) {
         stop_alert(kUndoMissing);
         return;
     }
-    const MarbleEnd end = marbleize(run.target, run.rect, marble_steps, marble_quality, run.masked);
+    // The target presents the saved pixels while the record holds the live ones, which the
+    // rows are written into; then they change back.
+    exchange_databases(run.target->pd, e->ud);
+    const MarbleEnd end =
+        marbleize(run.target, e->ud, run.rect, area, marble_steps, marble_quality, run.masked);
+    exchange_databases(run.target->pd, e->ud);
     if (end != MarbleEnd::Done) {
-        // No memory: the record is discarded as a stopped run's is, and nothing is recorded.
-        if (end == MarbleEnd::NoMemory && newest_entry(&run.doc->undo_queue) == e && e->in_use)
-            undo(true);
+        // Stopped, or no memory: the record is discarded, and nothing is recorded.
+        if (newest_entry(&run.doc->undo_queue) == e && e->in_use) undo(true);
         aborted = false;
         return;
     }

@@ -7,9 +7,11 @@
 
 #include "effects/marbling/MarbleMap.h"
 #include "platform/core/MacTypes.h"
+#include "platform/qd/QDPorts.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 class picture;
+class IPictureDatabase;
 struct Rect;
 
 enum : short { kMarblingToken = 61 };
@@ -23,13 +25,14 @@ extern SInt32 marble_nail_spacing, marble_start_offset, marble_pullscale, marble
     marble_wavelength, marble_wave_phase;
 extern UInt8 marble_hvbool;
 
-// The passes over rect of target (its own coordinates) with quality, every pixel's fourth byte
-// kept, the rows blended through the selection when masked. Done when every row went; NoMemory
-// (after the memory alert, nothing written) when the tables, the copy of the unchanged pixels
-// or the rows cannot be had; Stopped when the user stopped (the rows put back).
+// The passes mapped over rect of target (its own coordinates) with quality, the pixels of area
+// within it written: target presents the unchanged pixels, read through its readers, and every
+// row goes to live keeping the fourth bytes there, blended through the selection when masked.
+// Done when every row went; NoMemory (after the memory alert, nothing written) when the tables
+// or the rows cannot be had; Stopped when the user stopped.
 enum class MarbleEnd { Done, Stopped, NoMemory };
-MarbleEnd marbleize(picture* target, const Rect& rect, const std::vector<MarblePass>& steps,
-                    short quality, bool masked);
+MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, const Rect& area,
+                    const std::vector<MarblePass>& steps, short quality, bool masked);
 
 // played_back false: the dialog first; true: marble_steps with marble_quality at once.
 void do_marbleize(bool played_back);
@@ -49,3 +52,6 @@ struct RakeValues {
     bool horizontal = true;
 };
 std::vector<RakeLine> rake_lines(const RakeValues& v, short top, short left, short pw, short ph);
+// The pen the tine lines are drawn with at step 0 to 7 of their march, from the direction's
+// pattern list; solid when the list is missing or short.
+Pattern rake_pen(bool horizontal, bool reversed, int step);

@@ -370,6 +370,20 @@ void tesselation_draw(LmvrEditArea& area) {
     });
 }
 
+void show_tesselation_site(canvas* doc, SInt32 x, SInt32 y) {
+    if (!doc || !doc->edit_area) return;
+    const SInt32 at[2] = {x, y};
+    in_window(*doc->edit_area, [&](canvas* d) {
+        CFixedPoint2 in(at[0], at[1]), out;
+        d->_picture_fixed_to_window_fixed(&in, &out);
+        const short h = short((out.x + 0x8000) >> 16), v = short((out.y + 0x8000) >> 16);
+        MoveTo(h, v);
+        LineTo(h, v);
+    });
+    GrafPtr port = GetWindowPort(doc->edit_area->GetWindow());
+    if (port && QDIsPortBuffered(port)) QDFlushPortBuffer(port, nullptr);
+}
+
 void draw_mosaic_aids(LmvrEditArea& area) {
     if (doing_mosaic) show_selected_tiles(area);
     tesselation_draw(area);

@@ -56,6 +56,9 @@ void show_outsets(LmvrEditArea& area);
 // and the tessellation tool's, its triangles or cells over the picture.
 void draw_mosaic_aids(LmvrEditArea& area);
 void tesselation_draw(LmvrEditArea& area);
+// A one-pixel dot at a 16.16 picture point of doc over its window, in the pen's black: a
+// tessellation site as it is placed.
+void show_tesselation_site(canvas* doc, SInt32 x, SInt32 y);
 
 // Outsets that no longer match their outlines (wider or taller than the outline by more than
 // three grout widths, or smaller than it) rebuilt from the outline widened by the grout width.

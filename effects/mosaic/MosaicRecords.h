@@ -61,6 +61,8 @@ constexpr short kMosaicLaidToken = 157, kMosaicRemovedToken = 158, kMosaicRecolo
 // The stop alerts of a damaged 'MOSA' resource and of memory running out.
 constexpr short kDamagedMosaicAlert = 558;
 constexpr short kMosaicMemoryAlert = 11;
+// A mosaic that cannot be started (its coverage plane or its rows not to be had).
+constexpr short kMosaicStartAlert = 21;
 // A stop alert through the document services.
 void mosaic_alert(short number);
 
@@ -90,6 +92,11 @@ struct MosaicServices {
     int (*clone_colour)(SInt16 x, SInt16 y, UInt32* colour) = nullptr;
     // The laying of tiles tells the count of the document's tiles (the Mosaic dialog shows it).
     void (*tile_count_changed)(canvas* doc) = nullptr;
+    // A tessellation site placed at a 16.16 picture point: a one-pixel dot drawn there over the
+    // document window in the current pen.
+    void (*site_placed)(canvas* doc, SInt32 x, SInt32 y) = nullptr;
+    // Frees tile memory down to what the tile pool wants kept free (many tiles made at once).
+    void (*tidy_memory)() = nullptr;
 };
 void install_mosaic_services(const MosaicServices* services);  // null removes them
 const MosaicServices& mosaic_services();

@@ -8,6 +8,7 @@
 #include "core/CRandom.h"
 #include "core/FixedMath.h"
 #include "core/Queue.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
@@ -34,6 +35,10 @@ constexpr long kChunkSize = 60000, kHoleSlots = 300;
 constexpr SInt32 kOpeningSeed = 0x1234567;
 constexpr SInt32 kSpacing = 0x50000, kSeparation = 0x40000;
 constexpr int kBatch = 500, kAttempts = 10000;
+constexpr short kGeneralMessages = 1, kTilesProgressTitle = 480;
+constexpr long kTidyEvery = 1000;
+// Tiles made since the tile pool last gave memory back.
+long g_tilenum = 0;
 // The settings every tessellation tile is made with, whatever the current ones are.
 constexpr SInt32 kTileValues[kMosaicValueCount] = {10 << 16, 8 << 16, 0x8000, 2 << 16,
                                                    0x4000,   0x1000,  0x1000, 0x5000};
@@ -248,6 +253,7 @@ bool delunay_output_point_inner(canvas* doc, SInt32 x, SInt32 y) {
     if (x < 0 || y < 0 || int64_t(x) >= int64_t(doc->width) << 16 ||
         int64_t(y) >= int64_t(doc->height) << 16)
         return false;
+    if (mosaic_services().site_placed) mosaic_services().site_placed(doc, x, y);
     if (!InsertSite(vo_s, {x / 65536.0, y / 65536.0})) return false;
     ++vo_nodes;
     return true;
@@ -288,13 +294,30 @@ long subdivision_to_tiles(canvas* doc, Subdivision* s, short kind) {
     if (!doc->mosaic_tiles.next) initqueue(&doc->mosaic_tiles);
     std::vector<mosaic_tile*> saved;
     const long attributes = assign_mosaic_attributes_index(doc, kTileValues);
-    for (const SubdivisionPiece& piece : subdivision_pieces(s, kind)) {
+    const std::vector<SubdivisionPiece> pieces = subdivision_pieces(s, kind);
+    const DocumentServices& ds = document_services();
+    if (ds.wk_start) {
+        unsigned char title[256] = {0};
+        if (ds.get_index_string) ds.get_index_string(title, kGeneralMessages, kTilesProgressTitle);
+        ds.wk_start(title);
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        // Progress only: the tiles are made whatever is asked.
+        if (ds.wk_fraction) ds.wk_fraction(float(double(k) / double(pieces.size())));
+        const SubdivisionPiece& piece = pieces[k];
         if (!piece.closed) continue;
-        if (make_tile(doc, piece.corners, piece.sample, attributes, saved) == Made::NoMemory) {
+        const Made made = make_tile(doc, piece.corners, piece.sample, attributes, saved);
+        if (made == Made::NoMemory) {
             mosaic_alert(kMosaicMemoryAlert);
             break;
         }
+        // Many tiles made at once: the tile pool gives back what it may every thousand.
+        if (made == Made::Tile && ++g_tilenum > kTidyEvery) {
+            if (mosaic_services().tidy_memory) mosaic_services().tidy_memory();
+            g_tilenum = 0;
+        }
     }
+    if (ds.wk_done) ds.wk_done();
     if (saved.empty()) return 0;
     rec_lay_tiles(saved);
     if (init_other_undo(doc, kUndoMosaicLaid, kMosaicLaidToken, false)) {
@@ -313,7 +336,7 @@ bool tesselation_apply(canvas* doc) {
         if (opened) undo(true);
         tesselation_release();
         doing_tesselation = false;
-        mosaic_alert(kMosaicMemoryAlert);
+        mosaic_alert(kMosaicStartAlert);
         return false;
     }
     rtb_setup(doc);

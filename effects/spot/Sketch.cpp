@@ -34,7 +34,7 @@ SketchSettings sketch_settings;
 
 namespace {
 
-enum : short { kGeneralMessages = 1, kNoMemory = 11, kSketchTitle = 621 };
+enum : short { kGeneralMessages = 1, kNoMemory = 11, kSketchTitleList = 400, kSketchTitle = 159 };
 enum : short { kPreviewItem = 3, kFirstSlider = 4, kLastSlider = 8, kPresetLabel = 9, kPresetItem = 10,
                kSaveItem = 11 };
 enum : short { kBusyCursor = 4, kArrowCursor = -1 };
@@ -98,7 +98,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     }
     FracProc progress = nullptr;
     UInt32* dst = nullptr;
-    if (!plane_run_start(preview, kSketchTitle, &progress, &dst)) return;
+    if (!plane_run_start(preview, kSketchTitle, &progress, &dst, kSketchTitleList)) return;
     wk_offset = 0.0f;
     wk_stepfactor = 0.125f;
     auto step = [] { wk_offset += wk_stepfactor; };

@@ -18,7 +18,9 @@
 #include "effects/elements/AutoClone.h"
 #include "effects/elements/DropShadow.h"
 #include "effects/elements/PlaceElements.h"
+#include "palettes/classic/LegacySlider.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -61,6 +63,9 @@ struct Check : CheckProgress {
     std::vector<std::string> looked;
     layer* square = nullptr;
     cruiser_group* group = nullptr;
+    CheckDialogDriver driver;
+    bool place_shown = false;
+    long slider_points = -1;  // what the points slider showed after the injected click
 };
 Check* gCheck = nullptr;
 
@@ -124,6 +129,60 @@ bool mouse_down_later() {
         InjectMouse(kEventMouseUp, at.h, at.v);
     }
     return c.real.mouse_down && c.real.mouse_down();
+}
+
+// The Place Elements dialog while it is in front.
+DialogRef place_dialog() {
+    WindowRef w = FrontWindow();
+    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    if (!d) return nullptr;
+    Str255 title;
+    GetWTitle(w, title);
+    return std::string(reinterpret_cast<const char*>(title + 1), title[0]) == "Place Elements"
+               ? d
+               : nullptr;
+}
+
+// The slider of the dialog's window bound to the value its points item holds: the first of the
+// window's sliders, made in item order.
+slider* points_slider(DialogRef d) {
+    if (!sliders) return nullptr;
+    for (queue* q = sliders->next; q && q != sliders; q = q->next) {
+        auto* s = reinterpret_cast<slider*>(q);
+        if (s->window == GetDialogWindow(d)) return s;
+    }
+    return nullptr;
+}
+
+constexpr long kPointsWanted = 16;
+
+// Iterations typed over the selected field, a click on the points slider's bar where 16
+// points lie, then Return.
+void place_stage(DialogRef d, int stage) {
+    Check& c = *gCheck;
+    c.place_shown = true;
+    if (stage == 0) {
+        check_key(kVK_ANSI_3, '3');
+        check_key(kVK_ANSI_0, '0');
+    } else if (stage == 1) {
+        slider* s = points_slider(d);
+        if (!s) return fail("the Place Elements dialog shows no slider");
+        const short pos = slider_position_of(s, kPointsWanted << 16);
+        Point at{short((s->bar_rect.top + s->bar_rect.bottom) / 2), short(s->bar_rect.left + pos)};
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPortDialogPort(d);
+        LocalToGlobal(&at);
+        SetPort(saved);
+        check_click(at);
+    } else if (stage == 2) {
+        slider* s = points_slider(d);
+        c.slider_points = s && s->value_ptr ? (*s->value_ptr + 0x8000) >> 16 : -1;
+        check_key(kVK_Return, 0x0D);
+    } else if (stage > 30) {
+        fail("the Place Elements dialog did not close");
+        check_key(kVK_Escape, 0x1B);
+    }
 }
 
 size_t count_kind(cruiser_group* g, short kind) {
@@ -195,9 +254,13 @@ void run(canvas* doc, int step) {
         case kPlace:
             c.before = colours(doc);
             if (!check_start_recording(c.recording, c.folder)) fail("no recording could be started");
-            check_pick_menu(c.answers, "Effects", std::vector<std::string>{"Esoterica", "Place Elements"});
-            // Fewer iterations and points than the starting values, the spreading shown.
-            c.answers->Then(TypedAnswer({{3, "30"}, {7, "16"}}, 1));
+            // Fewer iterations and points than the starting values, typed and slid by input.
+            c.driver.dialog = place_dialog;
+            c.driver.stage = place_stage;
+            c.driver.stuck = [] { fail("the Place Elements dialog was stuck"); };
+            check_start_driving(c.driver, c.answers);
+            if (!check_pick_menu_by_input(c.answers, "Effects", {"Esoterica", "Place Elements"}))
+                fail("no Effects menu");
             break;
         case kShadow:
         case kMerge: {
@@ -284,12 +347,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (step != kReplayAuto) need(differing(now, c.after) > 0, "undo changed nothing");
             break;
         case kPlace: {
+            check_stop_driving(c.driver);
+            c.answers = std::make_unique<DialogAnswerer>();
             const int painted = differing(now, c.before);
             const PlaceElementsSettings& s = place_elements_settings();
+            say("Place Elements: the points slider showed " + std::to_string(c.slider_points) +
+                " after the injected click");
             say("Place Elements: " + std::to_string(s.points) + " points, " + std::to_string(s.iterations) +
                 " iterations, " + std::to_string(s.levels) + " levels; " + std::to_string(painted) +
                 " pixels painted");
-            need(s.points == 16 && s.iterations == 30, "the dialog's answers were not taken");
+            need(c.place_shown, "the Place Elements dialog was not seen");
+            need(
+                c.slider_points == kPointsWanted && s.points == kPointsWanted && s.iterations == 30,
+                "the dialog's slider and field were not taken");
             need(painted > area / 50, "Place Elements painted too little");
             check_end_recording(c.recording, false);
             const std::vector<std::pair<short, short>> tokens = check_recorded_tokens(c.recording);

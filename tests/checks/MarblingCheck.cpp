@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,7 +24,7 @@
 
 namespace {
 
-enum { kNew, kPaint, kDialog, kUndo, kEscape, kPlay, kStepCount };
+enum { kNew, kPaint, kDialog, kUndo, kEscape, kFresh, kPlay, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted",
@@ -30,7 +32,8 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo put the picture back",
     "an injected Escape stopped Apply Marbling mid-run, leaving picture, undo list and recording "
     "as before",
-    "the recorded token played its passes to the same pixels",
+    "File > New made a fresh document for the recording",
+    "the recorded token played its passes in the fresh document to the same pixels",
 };
 // The run after: the document, then the dialog that opens the recipe and deletes it.
 constexpr int kAgainStepCount = kDialog + 1;
@@ -72,6 +75,8 @@ struct Check : CheckProgress {
     bool played_same = false;
     size_t played_passes = 0;
     std::string undo_before;
+    canvas* first_doc = nullptr;
+    bool fresh = false;
 };
 Check* gCheck = nullptr;
 
@@ -87,16 +92,67 @@ std::vector<UInt32> pixels(picture* p) {
     return out;
 }
 
-// The map's rows over the picture as it was, each pixel keeping its fourth byte.
+// The two passes the check adds, worked through by hand from the rake's rules: the dialog's
+// default pass (spacing 1/6, waviness 1/2, wavelength 1/4, phase 0, pull 1/2, offset 0) left to
+// right, then the same pass top to bottom, each pixel read at quality 1 (nearest) from the
+// picture as it was, held to the picture, keeping its own fourth byte.
+struct HandPass {
+    bool horizontal;
+    float wavelength, spacing, waviness, pull, offset, phase;
+    std::vector<double> P, W;
+};
+
+HandPass hand_pass(bool horizontal) {
+    const float S = float(10923 / 65536.0), waviness = float(0x8000 / 65536.0),
+                wavelength = float(0x4000 / 65536.0), pull = float(0x8000 / 65536.0);
+    HandPass p{horizontal,
+               wavelength / 6.2831855f,
+               1.0f / S,
+               waviness * S,
+               pull * S,
+               S - 0 * S,
+               0 * 6.2831855f,
+               {},
+               {}};
+    for (int j = 0; j < 1024; ++j)
+        p.P.push_back(double(p.pull) * std::log(std::sin(M_PI * (1.0 / 2048 + j / 1024.0))));
+    for (int j = 0; j < 8192; ++j)
+        p.W.push_back(double(p.waviness) *
+                      std::sin(j / 8192.0 / double(p.wavelength) - double(p.phase)));
+    return p;
+}
+
+long cell(double v, long last) { return v < 0 ? 0 : v >= double(last) ? last : long(v); }
+
+// Where the paint at (a along, b across) stood before one pass.
+void undo_pass(const HandPass& p, double& a, double& b) {
+    const double g = p.W[size_t(cell(8192 * a, 8191))];
+    const double u = (b - double(p.offset) - g) * double(p.spacing);
+    const double f = u - std::floor(u);
+    double l = a + p.P[size_t(cell(1024 * f, 1023))];
+    if (l < 0.02) l = 0.02 / (2 - 50 * l);  // the pull is above 0: the near edge is soft
+    const double a2 = std::clamp(l, 0.0, 1.0);
+    b = std::clamp(b - g + p.W[size_t(cell(8192 * a2, 8191))], 0.0, 1.0);
+    a = a2;
+}
+
 std::vector<UInt32> worked(const std::vector<UInt32>& before, int w, int h) {
-    std::vector<PreparedPass> passes;
-    if (!prepare_passes(marble_steps, passes)) return {};
-    const MarbleSource source{before.data(), w, h};
-    MarbleRows rows(source, passes, marble_quality);
+    const HandPass passes[2] = {hand_pass(true), hand_pass(false)};
     std::vector<UInt32> out(before.size());
-    for (long y = 0; y < h; ++y) rows.row(y, out.data() + size_t(y) * size_t(w));
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = (before[i] & 0xFF000000u) | (out[i] & 0x00FFFFFFu);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double X = double(x) / w, Y = double(y) / h;
+            for (int i = 1; i >= 0; --i) {
+                if (passes[i].horizontal)
+                    undo_pass(passes[i], X, Y);
+                else
+                    undo_pass(passes[i], Y, X);
+            }
+            const int sx = std::clamp(int(X * w), 0, w - 1), sy = std::clamp(int(Y * h), 0, h - 1);
+            const size_t at = size_t(y) * size_t(w) + size_t(x);
+            out[at] = (before[at] & 0xFF000000u) |
+                      (before[size_t(sy) * size_t(w) + size_t(sx)] & 0x00FFFFFFu);
+        }
     return out;
 }
 
@@ -281,6 +337,8 @@ void run(canvas* doc, int step) {
             check_say(std::string("marbling check: ") +
                       (c.again ? "the recipe of the run before is there"
                                : "no recipe of the check's name yet"));
+            // A small picture, every pixel of which the check works out by hand.
+            check_offer_new_size(64, 48);
             if (!check_pick_menu(c.answers, "File", "New...")) fail("no File menu");
             break;
         case kPaint:
@@ -309,12 +367,18 @@ void run(canvas* doc, int step) {
             start_dialog(true);
             break;
         }
-        case kPlay: {
+        case kFresh:
             stop_dialog_timer();
             check_end_recording(c.escape_recording, false);
             for (const auto& t : check_recorded_tokens(c.escape_recording))
                 if (t.first == kMarblingToken) ++c.tokens_while_stopped;
             check_end_recording(c.escape_recording, true);
+            c.first_doc = doc;
+            if (!check_pick_menu(c.answers, "File", "New...")) fail("no File menu");
+            break;
+        case kPlay: {
+            c.fresh = doc != c.first_doc;
+            paint(doc);
             // The program's list emptied: the token brings its own.
             const std::vector<MarblePass> used = marble_steps;
             marble_steps.clear();
@@ -373,11 +437,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 wrong += now[i] != expected[i];
             char text[200];
             std::snprintf(text, sizeof text,
-                          "OK: %zu passes, %zu pixels compared with the map's, %d differ",
-                          marble_steps.size(), now.size(), wrong);
+                          "OK: %zu passes at quality %d, %zu pixels compared with hand-worked "
+                          "ones, %d differ",
+                          marble_steps.size(), int(marble_quality), now.size(), wrong);
             check_say(std::string("marbling check: ") + text);
-            need(marble_steps.size() == 2 && expected.size() == now.size() && wrong == 0 &&
-                     now != c.before,
+            need(marble_steps.size() == 2 && marble_quality == 1 && expected.size() == now.size() &&
+                     wrong == 0 && now != c.before,
                  text);
             break;
         }
@@ -390,7 +455,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             menu_update();
             need(check_undo_item() == c.undo_before, "the undo list changed: " + check_undo_item());
             break;
+        case kFresh:
+            need(doc != c.first_doc, "no second document");
+            break;
         case kPlay:
+            need(c.fresh, "the recording played into the first document");
             need(c.tokens_while_stopped == 0,
                  "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
             need(c.tokens_played == 1 && c.played_same,

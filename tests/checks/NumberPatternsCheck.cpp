@@ -2,11 +2,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "app/hosts/PatternsHost.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/menus/MenuBars.h"
+#include "commands/menus/MenuUpdate.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
@@ -15,30 +21,49 @@
 #include "effects/patterns/FractalSynthesis.h"
 #include "effects/patterns/Maze.h"
 #include "effects/patterns/MazeBuilder.h"
-#include "brushes/library/CurrentBrush.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
 #include "materials/halftone/Halftone.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 
 namespace {
 
-enum { kNew, kMaze, kMazeUndo, kMazePlay, kFractal, kFractalPlay, kPaper, kPaperNew, kPaperStroke, kStepCount };
+enum {
+    kNew,
+    kMaze,
+    kMazeUndo,
+    kMazePlay,
+    kFractalCancel,
+    kFractal,
+    kFractalPlay,
+    kPaper,
+    kPaperNew,
+    kPaperStroke,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    ("Effects > Esoterica > Maze showed its dialog with the maze in its preview; a seed of 0 was refused with its "
-     "alert and the dialog stayed; OK drew the seed's maze with its solution, every two passage cells joined by "
+    ("Effects > Esoterica > Maze showed its dialog with the maze in its preview; a seed of 0 was "
+     "refused with its "
+     "alert and the dialog stayed; OK drew the seed's maze with its solution, every two passage "
+     "cells joined by "
      "exactly one path"),
     "Edit > Undo took the maze back in one step",
     "the recorded maze played back to the same pixels",
-    ("Make Fractal Pattern from the patterns palette menu showed its preview; OK opened a new document of the "
+    ("Make Fractal Pattern from the patterns palette menu with little memory greyed the 1024 and "
+     "2048 edge "
+     "buttons; a slider moved, another edge chosen and Cancel put every setting back"),
+    ("Make Fractal Pattern from the patterns palette menu showed its preview; OK opened a new "
+     "document of the "
      "seed's pattern whose opposite edges join seamlessly"),
     "the recorded pattern played back to a new document of the same pixels",
-    ("Make Paper from the papers palette menu showed its halftone preview; the name typed and OK added a halftone "
+    ("Make Paper from the papers palette menu showed its halftone preview; the name typed and OK "
+     "added a halftone "
      "paper the selector lists"),
     "File > New made another document",
     "a grainy brush's stroke follows the halftone paper",
@@ -57,6 +82,8 @@ struct Check : CheckProgress {
     ScreenPixels dialog_grab;
     bool dialog_grabbed = false, preview_varied = false, refused_kept_dialog = false;
     int played = 0;
+    FractalSettings kept;
+    bool big_edges_grey = false, small_edge_offered = false, edge_moved = false;
 };
 Check* gCheck = nullptr;
 
@@ -84,6 +111,23 @@ void grab_dialog(DialogRef d, short preview_item) {
             if (!any) first = p, any = true;
             if (p != first) c.preview_varied = true;
         }
+}
+
+// An item of a palette's menu picked as the painter picks it, the dialog it opens then left to
+// the injected input.
+void pick_palette_menu(const char* guid, const std::string& item) {
+    Check& c = *gCheck;
+    c.answers = std::make_unique<DialogAnswerer>();
+    c.answers->PickPopUpItem({item});
+    c.answers->AnswerByInput();
+    MenuRef menu = GetMenuInfo(guid).menu;
+    if (!menu) return fault(std::string("no ") + guid + " menu");
+    // Opened from the palette, its items follow the program's state first.
+    UpdateContainer("PaletteMenus", true);
+    const long chosen = PopUpMenuSelect(menu, 120, 120, 1);
+    if ((chosen & 0xFFFF) == 0)
+        return fault(std::string("the ") + guid + " menu picked nothing for " + item);
+    do_menu(chosen, 0, nullptr);
 }
 
 void drive(short preview_item, DialogRef d, int stage) {
@@ -176,6 +220,43 @@ void run(canvas* doc, int step) {
                     ++gCheck->played;
                 });
             break;
+        case kFractalCancel: {
+            // Memory for a 512 edge, not for the larger ones.
+            set_fractal_memory_query([] { return UInt64(3000000); });
+            FractalSettings& s = fractal_settings;
+            s = FractalSettings{};
+            s.edge = 512;
+            c.kept = s;
+            c.driver.dialog = fractal_dialog_open;
+            c.driver.stage = [](DialogRef d, int stage) {
+                Check& k = *gCheck;
+                auto hilite = [d](short item) {
+                    ControlRef control = nullptr;
+                    return GetDialogItemAsControl(d, item, &control) == noErr && control
+                               ? GetControlHilite(control)
+                               : -1;
+                };
+                // The edge buttons: 256 at item 10, 512 at 11, 1024 at 12, 2048 at 13.
+                if (stage == 1) {
+                    k.big_edges_grey = hilite(12) == 255 && hilite(13) == 255;
+                    k.small_edge_offered = hilite(11) != 255;
+                    grab_dialog(d, 3);
+                    check_click(check_dialog_item_centre(d, 10));
+                }
+                if (stage == 2) {
+                    k.edge_moved = fractal_settings.edge == 256;
+                    const Rect power = check_dialog_item_box(d, 4);
+                    check_click({short((power.top + power.bottom) / 2), short(power.right - 12)});
+                }
+                if (stage == 3) check_click(check_dialog_item_centre(d, 2));
+            };
+            c.driver.stuck = [] { fault("the fractal dialog's stages did not finish"); };
+            check_start_driving(c.driver, c.answers);
+            pick_palette_menu("MenuPalettes|Patterns", "Make Fractal Pattern");
+            check_stop_driving(c.driver);
+            set_fractal_memory_query([] { return RIP_pool()->GetTotalMemForApp(); });
+            break;
+        }
         case kFractal: {
             FractalSettings& s = fractal_settings;
             s = FractalSettings{};
@@ -190,7 +271,7 @@ void run(canvas* doc, int step) {
             c.driver.stage = [](DialogRef d, int stage) { drive(3, d, stage); };
             c.driver.stuck = [] { fault("the fractal dialog's stages did not finish"); };
             check_start_driving(c.driver, c.answers);
-            execute_command("MenuPatternPal|Make_Fractal_Pattern", CMDParams(0, 0, true));
+            pick_palette_menu("MenuPalettes|Patterns", "Make Fractal Pattern");
             check_stop_driving(c.driver);
             check_end_recording(c.fractal_recording, false);
             break;
@@ -228,7 +309,7 @@ void run(canvas* doc, int step) {
             };
             c.driver.stuck = [] { fault("the paper dialog's stages did not finish"); };
             check_start_driving(c.driver, c.answers);
-            execute_command("MenuPapersPal|Make_Paper", CMDParams(0, 0, true));
+            pick_palette_menu("MenuPalettes|Papers", "Make Paper");
             check_stop_driving(c.driver);
             break;
         default: break;
@@ -296,6 +377,24 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.played == 1, "the recording held no maze");
             need(pixels(doc) == c.maze, "the played maze is not the dialog's");
             break;
+        case kFractalCancel: {
+            const FractalSettings& s = fractal_settings;
+            const bool same = s.power == c.kept.power && s.feature_size == c.kept.feature_size &&
+                              s.softness == c.kept.softness && s.angle == c.kept.angle &&
+                              s.thinness == c.kept.thinness && s.edge == c.kept.edge &&
+                              s.kind == c.kept.kind && s.seed == c.kept.seed;
+            check_say(
+                std::string("number patterns check: with little memory the 1024 and 2048 edges ") +
+                (c.big_edges_grey ? "were greyed" : "were offered") + ", 512 " +
+                (c.small_edge_offered ? "offered" : "greyed") + "; the 256 edge " +
+                (c.edge_moved ? "was chosen" : "was not chosen") + "; after Cancel the settings " +
+                (same ? "were as before" : "had changed"));
+            need(c.big_edges_grey && c.small_edge_offered,
+                 "the edge buttons did not follow the memory");
+            need(c.edge_moved, "the edge button did not choose its edge");
+            need(same, "Cancel did not put the settings back");
+            break;
+        }
         case kFractal: {
             if (c.dialog_grabbed) WritePixelsPNG(c.dialog_grab, c.folder + "/fractal-dialog.png");
             need(c.dialog_grabbed && c.preview_varied, "the dialog's preview showed no pattern");

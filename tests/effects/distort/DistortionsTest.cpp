@@ -12,6 +12,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
+#include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -20,7 +21,6 @@
 #include "editing/fill/FeatherMask.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/SelectionRecords.h"
-#include "core/CRandom.h"
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
@@ -29,6 +29,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/text/ScriptListElements.h"
 
 namespace {
 
@@ -186,6 +187,31 @@ TEST_F(Distortions, ASwirlWarpsTheMiddleRecordsItsTokenUndoesAndPlaysBackTheSame
     refl_pow = 0;
     ASSERT_TRUE(Run(token, kScriptPlay));
     EXPECT_EQ(Pixels(), swirled) << "the power plays no part in a swirl";
+}
+
+namespace {
+std::vector<script_list_element> gListed;
+}  // namespace
+
+// The script list edits the power and the angle factor with sliders whose low end is below
+// their high end.
+TEST_F(Distortions, QuickWarpsListSlidersRunFromLowToHigh) {
+    const std::vector<UInt8> token = ToToken("quick_warp type 3 power 0.5 angle_factor 4");
+    gListed.clear();
+    sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
+    sl_index = 0;
+    display_element[0] = 1;
+    const bool listed = Run(token, kScriptListElements);
+    sl_elt_proc = nullptr;
+    ASSERT_TRUE(listed);
+    int sliders = 0;
+    for (const script_list_element& e : gListed) {
+        if (e.item != 205 && e.item != 206) continue;
+        ++sliders;
+        EXPECT_EQ(e.low, 0) << e.item;
+        EXPECT_EQ(e.high, 0x10000) << e.item;
+    }
+    EXPECT_EQ(sliders, 2);
 }
 
 TEST_F(Distortions, QuickWarpLeavesASelectedCanvasAlone) {

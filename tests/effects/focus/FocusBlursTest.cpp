@@ -452,3 +452,31 @@ TEST_F(FocusBlurs, ASelectedChannelIsBlurredInItsOwnPlaneAndTheColoursStay) {
     }
     doc->selected_mask = nullptr;
 }
+
+// Zoom Blur reads a channel as finely as it reads colours (1/16 of a step): columns of 0 and 1
+// streaked along the centre's row sample half-way between columns, 0.5 each time, which
+// averages to 1 where a reader of whole steps would see 0.
+TEST_F(FocusBlurs, ZoomBlurReadsAChannelAsFinelyAsColours) {
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    ASSERT_NE(channel, nullptr);
+    for (short y = 0; y < H; ++y)
+        for (short x = 0; x < W; ++x) {
+            const UInt8 v = UInt8(x % 2);
+            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
+        }
+    mask_entry entry;
+    entry.kind = kMaskCanvasChannel;
+    entry.mask = channel;
+    doc->selected_mask = &entry;
+    // Out from (0, 10) by half: pixel (x, 10) streaks from x to 2x in x whole steps.
+    zoomblur_amount = 0.5, zoomblur_zoom_in = false;
+    zoomblur_cen[0] = 0, zoomblur_cen[1] = SInt32(10 * kOne);
+    do_zoomblur(1);
+    for (short x : {4, 9, 10, 15}) {
+        UInt8 v = 0;
+        get_mask_span_packed(channel, 10, x, 1, &v);
+        EXPECT_EQ(int(v), 1) << x;
+    }
+    undo(false);
+    doc->selected_mask = nullptr;
+}

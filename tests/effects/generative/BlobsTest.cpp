@@ -156,15 +156,8 @@ TEST_F(Blobs, OnALayerTheBlobsLieWhereTheyLieOnTheDocument) {
     const std::vector<UInt32> on_document = Pixels();
     undo(false);
     // The layer holds the document's pixels at an offset into its own plane.
-    const Rect r{0, 0, H, W};
-    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    layer* l = AddLayer();
     ASSERT_NE(l, nullptr);
-    l->origin_h = short(-l->data_left);
-    l->origin_v = short(-l->data_top);
-    l->bounds = r;
-    l->is_floating = 0;
-    doc->AppendChild(l);
-    doc->floating_picture = l;
     auto at = [&](int x, int y) {
         UInt32 v = 0;
         RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);

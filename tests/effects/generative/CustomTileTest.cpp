@@ -329,6 +329,91 @@ TEST_F(CustomTile, EachTileTakesTheAverageOfItsPixelsAndTheGroutItsColour) {
     gCloneSource = false;
 }
 
+// Channel entry 0 is the document itself: its pixels' own fourth bytes are the values.
+TEST_F(CustomTile, ChannelEntryZeroTakesTheDocumentsOwnFourthBytes) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            UInt32 v = 0;
+            RIP_pb_get(doc->pd, short(y), short(x), 1, &v);
+            Put(x, y, (v & 0xFFFFFF) | (x == 30 ? 0u : 0xFF000000u));
+        }
+    mask_list_reset();
+    ASSERT_TRUE(ct_source_exists(kTileFirstChannel));
+    PaperOneLine(true, 0);
+    ct_settings.using_source = kTileFirstChannel;
+    EXPECT_EQ(RecordedTokens([] { do_custom_tile(true); }), std::vector<short>{kCustomTileToken});
+    EXPECT_EQ(ct_settings.using_source, kTileFirstChannel) << "the source stays";
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(Get(x, y), x == 30  ? 0x00FF0000u
+                                 : x < 30 ? Mean(0, 30)
+                                          : Mean(31, W))
+                << x << "," << y;
+    undo(false);
+}
+
+// A document whose own layer kind reads as a group is left alone.
+TEST_F(CustomTile, ADocumentWhoseKindReadsAsAGroupIsLeftAlone) {
+    const std::vector<UInt32> before = Pixels();
+    const short kind = doc->kind;
+    doc->kind = kCruiserGroup;
+    EXPECT_TRUE(RecordedTokens([] { do_custom_tile(true); }).empty());
+    doc->kind = kind;
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
+namespace {
+constexpr int kSnakeH = 120, kSnakeW = 240;
+}  // namespace
+
+// One tile that winds up and down through the picture in a strip a column wide has more runs
+// than the span list holds: it is filled a second time, whole and in its one colour, and the
+// list never grows past its 5,000.
+TEST_F(CustomTile, ATileOfMoreThan5000RunsIsFilledAgainInItsOneColour) {
+    dispose_undo_queue(&doc->undo_queue);
+    canvas::main_buffer = nullptr;
+    doc->edit_area = nullptr;
+    dispose_picture(doc);
+    doc = make_picture(kSnakeH, kSnakeW, "", 0xFFFFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+    doc->view_rect = {0, 0, kSnakeH, kSnakeW};
+    canvas::main_buffer = doc;
+    VariationServices v = variation_services();
+    // Grout on the odd columns, open at the top into the next strip for columns 1, 5, 9 and
+    // so on and at the bottom for 3, 7, 11: the even columns join into one winding strip.
+    v.grain = [](SInt16 row, SInt16 column, SInt16 count, UInt8* out) {
+        for (SInt16 i = 0; i < count; ++i) {
+            const int x = column + i;
+            const bool open = (row == 0 && x % 4 == 1) || (row == kSnakeH - 1 && x % 4 == 3);
+            out[i] = x % 2 == 1 && !open && x < kSnakeW - 1 ? 10 : 200;
+        }
+    };
+    install_variation_services(&v);
+    UInt64 red = 0, count = 0;
+    for (int y = 0; y < kSnakeH; ++y)
+        for (int x = 0; x < kSnakeW; ++x) {
+            const UInt32 c = UInt32((x * 7 + y) & 0xFF) << 16 | 0x2040;
+            RIP_pb_put(doc->pd, short(y), short(x), 1, &c);
+            const bool open = (y == 0 && x % 4 == 1) || (y == kSnakeH - 1 && x % 4 == 3);
+            if (!(x % 2 == 1 && !open && x < kSnakeW - 1)) red += c >> 16, ++count;
+        }
+    PaperOneLine(true, 0);
+    ct_settings.grout_color = 0x000000FF;
+    perform_custom_tile(doc, Rect{0, 0, short(kSnakeH), short(kSnakeW)}, false);
+    const UInt32 tile = UInt32(red / count) << 16 | 0x2040;
+    for (int y = 0; y < kSnakeH; ++y)
+        for (int x = 0; x < kSnakeW; ++x) {
+            const bool open = (y == 0 && x % 4 == 1) || (y == kSnakeH - 1 && x % 4 == 3);
+            const bool grout = x % 2 == 1 && !open && x < kSnakeW - 1;
+            UInt32 got = 0;
+            RIP_pb_get(doc->pd, short(y), short(x), 1, &got);
+            ASSERT_EQ(got & 0xFFFFFF, grout ? 0x0000FFu : tile) << x << "," << y;
+        }
+    EXPECT_EQ(custom_tile_longest_span_list(), 5000u);
+}
+
 TEST_F(CustomTile, AnAreaWithoutGroutIsOneTileAndNoCloneSourceMeansNoGrout) {
     for (short source : {short(kTilePaper), short(kTileClone)}) {
         ct_settings.using_source = source;

@@ -173,6 +173,8 @@ TEST(GrowthTrees, ThePreviewShowsOneTreeForTheSettingsAndLeavesTheGenerator) {
     EXPECT_GT(covered, 0);
 }
 
+bool gDrawingBuffer = true;
+
 class Growth : public GenerativeDocument {
 protected:
     void InstallScripts() override {}
@@ -185,6 +187,8 @@ protected:
             static char slider;
             return &slider;
         };
+        gDrawingBuffer = true;
+        e.set_drawing_buffer = [] { return gDrawingBuffer; };
         install_effect_services(&e);
     }
     Settings keep;
@@ -272,3 +276,69 @@ TEST_F(Growth, TheMaskCompositesThroughTheSelectionWithoutOverflow) {
 }
 
 }  // namespace
+
+// A layer that takes no drawing (a locked one) grows no tree: the drawing-buffer alert, and the
+// picture and undo list as they were.
+TEST_F(Growth, ALayerThatTakesNoDrawingGrowsNothingAndSaysSo) {
+    const std::vector<UInt32> before = Pixels();
+    any_growth_yet = false;
+    gDrawingBuffer = false;
+    EXPECT_FALSE(render_tree(doc, doc, Point{20, 15}, 12 << 16));
+    gDrawingBuffer = true;
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], 606);
+}
+
+// The drag's length gives the tree's size: none for a click without a drag, the drag in
+// document pixels up to 750.
+TEST(GrowthSize, AClickGrowsNothingAndADragAtMost750Pixels) {
+    struct Case {
+        double d;
+        SInt32 one_pixel, size;
+    } cases[] = {
+        {0, 0x10000, 0},           {10, 0x10000, 10 << 16},   {10, 0x20000, 20 << 16},
+        {12.5, 0x8000, 0x64000},   {749, 0x10000, 749 << 16}, {751, 0x10000, 750 << 16},
+        {400, 0x40000, 750 << 16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(growth_total_size(c.d, c.one_pixel), c.size) << c.d << " " << c.one_pixel;
+}
+
+// On a layer whose pixels begin past a margin in its own plane the tree lies where it lies on
+// the document: the same seed grows the same tree at the same place.
+TEST_F(Growth, OnALayerWithADataOffsetTheTreeLiesWhereItLiesOnTheDocument) {
+    const std::vector<UInt32> before = Pixels();
+    any_growth_yet = false;
+    set_rnd_seed(4321);
+    ASSERT_TRUE(render_tree(doc, doc, Point{20, 30}, 12 << 16));
+    const std::vector<UInt32> on_document = Pixels();
+    end_growth(false);
+    ASSERT_EQ(Pixels(), before);
+    layer* l = AddLayer();
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(l->data_left != 0 || l->data_top != 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            // Opaque, as the document's pixels are.
+            const UInt32 v = before[size_t(y * W + x)] & 0x00FFFFFFu;
+            RIP_pb_put(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+        }
+    any_growth_yet = false;
+    set_rnd_seed(4321);
+    // The document point (30, 20) in the layer's own pixels.
+    ASSERT_TRUE(
+        render_tree(doc, l, Point{short(20 - l->origin_v), short(30 - l->origin_h)}, 12 << 16));
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            UInt32 v = 0;
+            RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
+            differ += (v & 0x00FFFFFF) != (on_document[size_t(y * W + x)] & 0x00FFFFFF);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Pixels(), before) << "the document's own picture stays";
+    end_growth(false);
+    doc->floating_picture = nullptr;
+}

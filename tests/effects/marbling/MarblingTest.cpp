@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
@@ -16,12 +17,15 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/resample/DocumentPictureAccess.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/marbling/Marbling.h"
 #include "effects/marbling/RakeRecipes.h"
 #include "painting-aids/presets/PresetResources.h"
+#include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
@@ -248,6 +252,7 @@ protected:
         ASSERT_TRUE(initialize_scripts());
         ASSERT_TRUE(init_parsing());
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        InstallMipServices();
         marble_steps = {Pass(true, 0.5f, 0.25f, 0, 1.0f / 6, 0.5f, 0),
                         Pass(false, 1, 0.5f, 0.1f, 0.2f, -0.7f, 0.3f)};
         marble_quality = 2;
@@ -275,6 +280,7 @@ protected:
         doc->edit_area = nullptr;
         dispose_picture(doc);
         install_document_services(nullptr);
+        RIP_SetPictureAccess(nullptr);
         ITileManager::instance()->cleanupTiles();
         ITileManager::finalize();
         TestSetPhysicalMemorySize(-1);
@@ -293,13 +299,27 @@ protected:
         return out;
     }
     // The rows the map gives for the list over the pixels, each keeping its own fourth byte.
-    static std::vector<UInt32> Expected(const std::vector<UInt32>& before,
-                                        const std::vector<MarblePass>& list, short quality) {
+    // They are read from a picture of their own, as the run reads the target's saved pixels: a
+    // canvas, or a layer like the test's (its pixels past its data offset).
+    std::vector<UInt32> Expected(const std::vector<UInt32>& before,
+                                 const std::vector<MarblePass>& list, short quality,
+                                 bool as_layer = false) {
         const std::vector<PreparedPass> p = Prepared(list);
-        const MarbleSource source{before.data(), W, H};
+        const Rect r{0, 0, H, W};
+        picture* from = as_layer
+                            ? static_cast<picture*>(make_floating_picture(doc, &r, 0xFF000000u))
+                            : make_picture(H, W, "", 0xFFFFFFFF, false);
+        const short left = as_layer ? from->data_left : 0, top = as_layer ? from->data_top : 0;
+        for (int y = 0; y < H; ++y)
+            RIP_pb_put(from->pd, short(top + y), left, W, before.data() + y * W);
+        const MarbleSource source = marble_source(from, left, top, W, H);
         MarbleRows rows(source, p, quality);
         std::vector<UInt32> out(before.size());
         for (long y = 0; y < H; ++y) rows.row(y, out.data() + y * W);
+        if (as_layer)
+            dispose_cruiser(static_cast<layer*>(from));
+        else
+            dispose_picture(from);
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = (before[i] & 0xFF000000u) | (out[i] & 0x00FFFFFFu);
         return out;
@@ -371,6 +391,92 @@ TEST_F(Marbling, TheListMovesOnlyColourInOneUndoStepRecordedOnce) {
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
 }
 
+// A picture that repeats as a pattern is read across its seams. With no passes every pixel is
+// sampled at its own position less half a pixel, so at quality 2 it is the mean of itself and
+// its left neighbour: at the left edge that neighbour is the far column of a repeating picture,
+// the edge column itself of one that does not repeat.
+TEST_F(Marbling, APatternPictureIsSampledAcrossItsSeams) {
+    auto blue_of = [](int x) { return x == 0 ? 0x10u : x == W - 1 ? 0x70u : 0x40u; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) Put(x, y, blue_of(x));
+    struct Case {
+        bool repeats;
+        UInt32 first, second, last;
+    } cases[] = {
+        {true, (0x70 + 0x10) / 2, (0x10 + 0x40) / 2, (0x40 + 0x70) / 2},
+        {false, 0x10, (0x10 + 0x40) / 2, (0x40 + 0x70) / 2},
+    };
+    for (const Case& c : cases) {
+        doc->pattern_flag = c.repeats;
+        doc->pattern_type = 1;
+        marble_steps.clear();
+        marble_quality = 2;
+        do_marbleize(true);
+        for (int y : {0, H / 2, H - 1}) {
+            EXPECT_EQ(Get(0, y) & 0xFF, c.first) << c.repeats << " row " << y;
+            EXPECT_EQ(Get(1, y) & 0xFF, c.second) << c.repeats << " row " << y;
+            EXPECT_EQ(Get(W / 2, y) & 0xFF, 0x40u) << c.repeats << " row " << y;
+            EXPECT_EQ(Get(W - 1, y) & 0xFF, c.last) << c.repeats << " row " << y;
+        }
+        undo(false);
+        EXPECT_EQ(Get(0, 0), blue_of(0));
+    }
+    doc->pattern_flag = 0;
+}
+
+// The map spans the whole canvas whatever the selection: inside a rectangular selection the
+// pixels are those of the whole canvas's run, outside it they stay.
+TEST_F(Marbling, ARectangularSelectionTakesItsPixelsFromTheWholeCanvasMap) {
+    const std::vector<UInt32> before = Pixels();
+    const std::vector<UInt32> whole = Expected(before, marble_steps, 2);
+    const Rect area{4, 6, 15, 23};
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_state = 1;
+    doc->selection_rect = area;
+    do_marbleize(true);
+    int inside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool in = y >= area.top && y < area.bottom && x >= area.left && x < area.right;
+            const size_t i = size_t(y * W + x);
+            ASSERT_EQ(Get(x, y), in ? whole[i] : before[i]) << x << "," << y;
+            inside += in && whole[i] != before[i];
+        }
+    EXPECT_GT(inside, 20);
+    undo(false);
+    EXPECT_EQ(Pixels(), before);
+    doc->selection_flags[kSelSelectionActive] = 0;
+    doc->selection_state = 0;
+}
+
+// The tine lines' pens come from the program's four pattern lists, eight steps each, every
+// step the one before moved a pixel the way the rake drags.
+TEST_F(Marbling, TheRakesPensMarchFromItsPatternLists) {
+    for (short id = 2; id <= 5; ++id) {
+        Handle h = GetResource(FOUR_CHAR_CODE("PAT#"), id);
+        ASSERT_NE(h, nullptr) << id;
+        ASSERT_EQ(GetHandleSize(h), 2 + 8 * 8) << id;
+    }
+    auto rotate = [](UInt8 b, bool right) {
+        return UInt8(right ? (b >> 1 | b << 7) : (b << 1 | b >> 7));
+    };
+    for (const bool horizontal : {true, false})
+        for (const bool reversed : {false, true})
+            for (int step = 0; step < 8; ++step) {
+                const Pattern now = rake_pen(horizontal, reversed, step);
+                const Pattern next = rake_pen(horizontal, reversed, step + 1);
+                int set = 0;
+                for (int r = 0; r < 8; ++r) {
+                    set += __builtin_popcount(now.pat[r]);
+                    const UInt8 want = horizontal ? rotate(now.pat[r], !reversed)
+                                                  : now.pat[(r + (reversed ? 1 : 7)) & 7];
+                    EXPECT_EQ(next.pat[r], want)
+                        << horizontal << reversed << " step " << step << " row " << r;
+                }
+                EXPECT_EQ(set, 32) << "dashes half on, half off";
+            }
+}
+
 TEST_F(Marbling, ASelectedLayerIsMarbledWithinItselfKeepingItsTransparency) {
     const Rect r{0, 0, H, W};
     layer* l = make_floating_picture(doc, &r, 0xFF000000u);
@@ -401,7 +507,7 @@ TEST_F(Marbling, ASelectedLayerIsMarbledWithinItselfKeepingItsTransparency) {
     };
     const std::vector<UInt32> canvas_before = Pixels();
     do_marbleize(true);
-    EXPECT_EQ(layer_pixels(), Expected(layer_before, marble_steps, 2));
+    EXPECT_EQ(layer_pixels(), Expected(layer_before, marble_steps, 2, true));
     EXPECT_EQ(Pixels(), canvas_before) << "the canvas stays";
     undo(false);
     EXPECT_EQ(layer_pixels(), layer_before);

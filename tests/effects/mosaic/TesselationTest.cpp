@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -159,3 +161,78 @@ TEST_F(TesselationTest, TheOverlayDrawsEveryEdgeOrEveryCell) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<SInt32, SInt32>> gDots;
+int gTidied = 0;
+std::vector<std::string> gTitles;
+std::vector<float> gFractions;
+int gDone = 0;
+}  // namespace
+
+// Each site is shown as it is placed; one outside the picture is not.
+TEST_F(TesselationTest, EachSitePlacedIsShownAsADot) {
+    MosaicServices m = mosaic_services();
+    m.site_placed = [](canvas*, SInt32 x, SInt32 y) { gDots.emplace_back(x, y); };
+    install_mosaic_services(&m);
+    gDots.clear();
+    ASSERT_TRUE(tesselation_open(doc));
+    EXPECT_TRUE(delunay_output_point_inner(doc, 10 << 16, 12 << 16));
+    EXPECT_FALSE(delunay_output_point_inner(doc, -1, 12 << 16));
+    delunay_first_point(doc, 20 << 16, 20 << 16, false);
+    delunay_next_point(doc, 31 << 16, 20 << 16, false);
+    const std::vector<std::pair<SInt32, SInt32>> want{
+        {10 << 16, 12 << 16}, {20 << 16, 20 << 16}, {25 << 16, 20 << 16}, {30 << 16, 20 << 16}};
+    EXPECT_EQ(gDots, want);
+    EXPECT_EQ(vo_nodes, 4);
+}
+
+// Making the tiles shows its progress under its own title, and the tile pool gives memory back
+// after every thousand tiles made.
+TEST_F(TesselationTest, MakingTheTilesShowsProgressAndTidiesMemoryEveryThousandTiles) {
+    dispose_undo_queue(&doc->undo_queue);
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    doc = make_picture(300, 400, "/tmp/mosaic.lmv", 0x00FFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    MosaicServices m = mosaic_services();
+    m.tidy_memory = [] { ++gTidied; };
+    install_mosaic_services(&m);
+    DocumentServices d = document_services();
+    d.get_index_string = [](unsigned char* out, short list, short index) {
+        const std::string s = std::to_string(list) + "/" + std::to_string(index);
+        out[0] = UInt8(s.size());
+        std::memcpy(out + 1, s.data(), s.size());
+    };
+    d.wk_start = [](const unsigned char* title) {
+        gTitles.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]);
+    };
+    d.wk_fraction = [](float f) {
+        gFractions.push_back(f);
+        return false;
+    };
+    d.wk_done = [] { ++gDone; };
+    install_document_services(&d);
+    gTidied = gDone = 0;
+    gTitles.clear();
+    gFractions.clear();
+    ASSERT_TRUE(tesselation_open(doc));
+    vo_local_mode = 1;
+    // Rows of sites ten pixels apart, each row shifted by half of that.
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 40; ++column)
+            delunay_output_point_inner(doc, SInt32(column * 10 + 2 + (row % 2) * 5) << 16,
+                                       SInt32(row * 10 + 3) << 16);
+    ASSERT_EQ(vo_nodes, 1200);
+    const long made = subdivision_to_tiles(doc, vo_s, 1);
+    ASSERT_GT(made, 2000);
+    EXPECT_GE(gTidied, int(made / 1001));
+    EXPECT_LE(gTidied, int(made / 1001) + 1);
+    EXPECT_EQ(gTitles, std::vector<std::string>{"1/480"});
+    ASSERT_FALSE(gFractions.empty());
+    EXPECT_EQ(gFractions.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(gFractions.begin(), gFractions.end()));
+    EXPECT_LT(gFractions.back(), 1.0f);
+    EXPECT_EQ(gDone, 1);
+}

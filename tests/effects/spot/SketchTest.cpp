@@ -1,13 +1,15 @@
-#include "effects/spot/Sketch.h"
-
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SpotFixture.h"
 #include "core/Queue.h"
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/NewLayer.h"
 #include "effects/colour/VariationSources.h"
+#include "effects/spot/Sketch.h"
 
 namespace {
 
@@ -183,3 +185,28 @@ TEST_F(Sketch, PlayingChangesThePictureOnceUndoablyAndAStopPutsItBackUnrecorded)
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<short, short>> gTitlesAsked;
+std::vector<std::string> gTitlesShown;
+}  // namespace
+
+// The run's progress display is titled by its own string, Drawing the sketch (string 159 of the
+// document names).
+TEST_F(Sketch, ItsProgressIsTitledDrawingTheSketch) {
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short list, short index) {
+        gTitlesAsked.emplace_back(list, index);
+        GetIndString(out, list, index);
+    };
+    s.wk_start = [](const unsigned char* title) {
+        gTitlesShown.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]);
+    };
+    install_document_services(&s);
+    gTitlesAsked.clear();
+    gTitlesShown.clear();
+    do_sketch(1);
+    EXPECT_EQ(gTitlesAsked, (std::vector<std::pair<short, short>>{{400, 159}}));
+    EXPECT_EQ(gTitlesShown, std::vector<std::string>{"Drawing the sketch"});
+    undo(false);
+}

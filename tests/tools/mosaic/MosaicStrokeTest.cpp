@@ -26,6 +26,10 @@ public:
     }
     bool SyncOSMouseDown(long, long, long) override { return true; }
     bool ReadPacket(TKVTabletPacket& packet) override {
+        if (silent > 0) {
+            --silent;
+            return false;
+        }
         if (packets.empty()) return false;
         packet = packets.front();
         packets.pop_front();
@@ -33,6 +37,7 @@ public:
     }
     bool ReadHoverPacket(TKVTabletPacket&) override { return false; }
     std::deque<TKVTabletPacket> packets;
+    int silent = 0;  // reads that find no packet yet, before the queue is read
 };
 
 class MosaicStroke : public MosaicTest {
@@ -141,3 +146,26 @@ TEST_F(MosaicStroke, PointStartBeginsEachStrokeWithATriangleAndZeroWidthLaysNoth
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<SInt32, SInt32>> gAccepted;
+}  // namespace
+
+// When the spooler has no first sample the click's point starts the stroke, and the later
+// samples are measured from it in the same coordinates: one pixel on within two ticks is not a
+// move, four pixels on is.
+TEST_F(MosaicStroke, WithoutAFirstSampleTheClickStartsTheStrokeAndLaterSamplesAreMeasuredFromIt) {
+    MosaicServices m = mosaic_services();
+    m.still_down = [] { return true; };
+    install_mosaic_services(&m);
+    device.silent = 1;
+    device.packets.push_back(Packet(41, 30, 4095, 101, true));
+    device.packets.push_back(Packet(44, 30, 4095, 106, true));
+    device.packets.push_back(Packet(44, 30, 4095, 109, false));
+    gAccepted.clear();
+    MosaicStrokeSink sink;
+    sink.point = [](void*, SInt32 x, SInt32 y) { gAccepted.emplace_back(x >> 16, y >> 16); };
+    track_mosaic_stroke(doc, Point{30, 40}, 100, sink);
+    const std::vector<std::pair<SInt32, SInt32>> want{{40, 30}, {44, 30}};
+    EXPECT_EQ(gAccepted, want);
+}
