@@ -37,13 +37,13 @@ lumivar_build() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     local generator=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    cmake -S "$root" -B "$dir" "${generator[@]}" "$@" >/dev/null
+    cmake -S "$root" -B "$dir" "${generator[@]}" "$@" >/dev/null || return
   else
-    cmake -S "$root" -B "$dir" "$@" >/dev/null
+    cmake -S "$root" -B "$dir" "$@" >/dev/null || return
   fi
-  cmake --build "$dir" -j "$jobs" ${LUMIVAR_TARGETS:+--target $LUMIVAR_TARGETS}
-  [ -n "${LUMIVAR_TARGETS:-}" ] && lumivar_relink_stale "$dir"
-  return 0
+  # Each step says its own failure: the callers run this where errexit does not reach.
+  cmake --build "$dir" -j "$jobs" ${LUMIVAR_TARGETS:+--target $LUMIVAR_TARGETS} || return
+  if [ -n "${LUMIVAR_TARGETS:-}" ]; then lumivar_relink_stale "$dir" || return; fi
 }
 
 # lumivar_relink_stale <build dir>: a build limited by LUMIVAR_TARGETS may change the shared
