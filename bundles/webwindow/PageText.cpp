@@ -83,6 +83,25 @@ std::string PageHTML(const PageState& page) {
             p = close == std::string::npos ? in.size() : close + 1;
             continue;
         }
+        if (name == "iframe" || name == "frame") {
+            // The frame's own page in its place, its scripts dropped and its frames not drawn.
+            auto frame = page.frames.find(attribute(tag, "src"));
+            if (name == "iframe") {
+                const size_t end = lower(in).find("</iframe", p);
+                const size_t close = end == std::string::npos ? std::string::npos : in.find('>', end);
+                if (close != std::string::npos) p = close + 1;
+            }
+            if (frame == page.frames.end()) continue;
+            PageState inner;
+            const std::string low = lower(frame->second);
+            const size_t body = low.find("<body");
+            const size_t open = body == std::string::npos ? std::string::npos : frame->second.find('>', body);
+            const size_t from = open == std::string::npos ? 0 : open + 1;
+            const size_t until = low.find("</body", from);
+            inner.source = frame->second.substr(from, until == std::string::npos ? std::string::npos : until - from);
+            out += "<div class=\"frame\">" + PageHTML(inner) + "</div>";
+            continue;
+        }
         const std::string id = attribute(tag, "id");
         if (name == "select") {
             const size_t end = lower(in).find("</select", p);

@@ -18,6 +18,9 @@ struct PageState {
     std::map<std::string, std::string> texts;
     std::map<std::string, std::vector<std::string>> options;
     std::map<std::string, bool> checks;
+    // The markup of each subframe that may load, by the "src" its element gives: drawn in the
+    // element's place.
+    std::map<std::string, std::string> frames;
 };
 
 // The markup to lay out.

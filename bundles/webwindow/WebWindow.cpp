@@ -172,10 +172,11 @@ bool readable(const std::string& path) {
 
 // Sets the page's text from its file and the values given so far, and lays it out; each
 // subframe its markup asks for is decided by the protocol delegate and, when it may load,
-// counted as a finished frame (its content is not drawn).
+// counted as a finished frame and drawn in its element's place.
 bool load(WebWindow* w) {
     w->finished.clear();
     w->links = PageLinks{};
+    w->state.frames.clear();
     QFile file(QString::fromStdString(w->path));
     if (!file.open(QIODevice::ReadOnly)) {
         w->document.setHtml(QString());
@@ -192,6 +193,11 @@ bool load(WebWindow* w) {
         if (!w->policy || !w->policy->decidePolicyForNavigationAction(src, frame)) continue;
         const std::string path = SubframePath(src, folder);
         if (path.empty() || !readable(path)) continue;
+        QFile frame(QString::fromStdString(path));
+        if (frame.open(QIODevice::ReadOnly)) {
+            const QByteArray markup = frame.read(kLargestPage);
+            w->state.frames[src] = std::string(markup.constData(), size_t(markup.size()));
+        }
         w->finished.push_back(page.resolved(QUrl(QString::fromStdString(src))).toString().toStdString());
     }
     w->document.setBaseUrl(page);

@@ -13,9 +13,13 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/PathDisplay.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/transform/Crop.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "scripts/channels/SessionChannels.h"
@@ -48,7 +52,8 @@ constexpr short kDropWithMaskCategory = 45;
 constexpr short kDropWithMaskControls = 187;
 constexpr short kFloaterListCategory = 192;
 constexpr short kDropWithMaskLabel = 117;
-constexpr short kMemoryAlert = 11;
+constexpr short kMemoryAlert = 11, kNoPathToRestoreAlert = 359;
+constexpr short kRestoreFrisketToken = 101;
 constexpr SInt32 kMaxPathSize = 100000000;
 constexpr short kLayerNeeds = kTokenNeedsDocument | kTokenNeedsLayer;
 
@@ -402,6 +407,53 @@ bool proc_collapse(short mode, session_channel* c, token_header* h, char** text,
                         proc_collapse, kLayerNeeds);
 }
 
+// A selected path of the list, groups walked depth first, that is not a representative one.
+bool has_selected_path(queue* paths) {
+    if (!paths || !paths->next) return false;
+    for (queue* q = paths->next; q != paths; q = q->next) {
+        frisket* f = frisket_of(q);
+        if ((f->flags & kFrisketSelected) && !(f->flags & kFrisketRepresentative)) return true;
+        if (f->group && has_selected_path(&f->holes)) return true;
+    }
+    return false;
+}
+
+bool restore_frisket(picture* p) {
+    canvas* d = doc();
+    if (!d || !p) return false;
+    if (!has_selected_path(&p->friskets)) {
+        if (document_services().stop_alert) document_services().stop_alert(kNoPathToRestoreAlert);
+        return false;
+    }
+    aborted = false;
+    Rect r{short(p->bounds.top - p->origin_v), short(p->bounds.left - p->origin_h),
+           short(p->bounds.bottom - p->origin_v), short(p->bounds.right - p->origin_h)};
+    save_floating_for_undo(d, &r, kRestoreFrisketToken);
+    save_frisket_undo(d);
+    // The mask is made afresh from the paths alone.
+    delete_all_representatives(p);
+    rerender_all_friskets(p);
+    p->selection_flags[kSelMaskWithoutPaths] = 0;
+    clear_selection_mask(p);
+    Rect changed{0, 0, 0, 0};
+    render_frisket_queue(p, &p->friskets, &changed);
+    p->selection_flags[kSelMarqueeTraced] = 0;
+    redraw(p);
+    done_with_undo();
+    return true;
+}
+
+bool proc_floatwin_restore_frisket(short mode, session_channel* c, token_header* h, char** text, bool) {
+    return bare_command(mode, c, h, text, kRestoreFrisketToken, "floating_restore_frisket", [] {
+        // Groups, shapes and text layers have no mask paths.
+        cruiser* a = active();
+        const bool raster = a && (a->kind == kCruiserPicture || a->kind == kCruiserPlugin ||
+                                  a->kind == kCruiserWatercolor || a->kind == kCruiserLiquidInk);
+        if (raster) restore_frisket(dynamic_cast<picture*>(a));
+        rec_token(kRestoreFrisketToken);
+    }, proc_floatwin_restore_frisket, kLayerNeeds);
+}
+
 // Trim, as the Layers menu's Trim runs it: the current layer cut to its pixels, recorded.
 void trim_and_record() {
     call_operation("trim_btn_proc");
@@ -578,7 +630,8 @@ bool proc_floater_move(short mode, session_channel* c, token_header* h, char** t
 void install_layer_stacking_scripts() {
     static const script_handler handlers[] = {
         proc_drop,          proc_drop_with_mask,         proc_floatwin_dropall,
-        proc_collapse,      proc_trim,                   proc_float_group,            proc_float_open_close_group,
+        proc_collapse,      proc_trim,                   proc_floatwin_restore_frisket,
+        proc_float_group,   proc_float_open_close_group,
         proc_float_forward_backward, proc_float_front_back, proc_floater_move,
         proc_floater_list_attributes};
     add_script_handlers(handlers, int(sizeof handlers / sizeof handlers[0]));

@@ -7,6 +7,7 @@
 #include <string>
 
 class cruiser;
+class picture;
 struct session_channel;
 struct token_header;
 
@@ -60,6 +61,10 @@ bool proc_drop_with_mask(short mode, session_channel* c, token_header* h, char**
 bool proc_floatwin_dropall(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_collapse(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_trim(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+bool proc_floatwin_restore_frisket(short mode, session_channel* c, token_header* h, char** text, bool alternate);
+// The layer's mask rebuilt from its paths, with undo; false (stop alert 359) without a selected
+// path that is not a representative one.
+bool restore_frisket(picture* p);
 // The Layers menu's Trim: trim_btn_proc, then token 134 recorded.
 void trim_and_record();
 bool proc_float_group(short mode, session_channel* c, token_header* h, char** text, bool alternate);

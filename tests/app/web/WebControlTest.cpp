@@ -132,6 +132,18 @@ TEST(WebPageValues, ThePageShowsItsValuesListsAndBoxesEscaped) {
     EXPECT_EQ(PageHTML(page), "<p>ok</p>");
 }
 
+// A subframe that may load is drawn in its element's place, its scripts and frames dropped; one
+// that may not is left out.
+TEST(WebPageValues, ASubframeThatLoadsIsDrawnInItsPlace) {
+    PageState page;
+    page.source = "<p>before</p><iframe src=\"sub.html\">fallback</iframe><p>between</p>"
+                  "<iframe src=\"http://example.com/\"></iframe><frame src=\"other.html\"><p>after</p>";
+    page.frames["sub.html"] = "<html><body><p>the subframe</p><script>x()</script>"
+                              "<iframe src=\"deeper.html\"></iframe></body></html>";
+    const std::string html = PageHTML(page);
+    EXPECT_EQ(html, "<p>before</p><div class=\"frame\"><p>the subframe</p></div><p>between</p><p>after</p>");
+}
+
 TEST(WelcomeLinks, NavigationSegmentsStayInsideTheHTMLFolder) {
     // Without an HTML folder no local page is made at all.
     EXPECT_EQ(get_target_browser_url("lumivar://right/Welcome/WebRight.html", "lumivar://right/", true), "");

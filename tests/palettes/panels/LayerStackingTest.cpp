@@ -1,5 +1,6 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/panels/LayerStacking.h"
+#include "editing/selection/Frisket.h"
 #include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/Thumbnails.h"
 #include "framework/FrameworkServices.h"
@@ -349,6 +350,52 @@ TEST_F(Stacking, ATrimTokenPlaysTheTrimAndIsRecorded) {
     EXPECT_EQ(trims, 1);
     EXPECT_EQ(Recorded([] { trim_and_record(); }), (Tokens{{134, 0}}));
     EXPECT_EQ(trims, 2);
+}
+
+// "floating_restore_frisket" rebuilds the current layer's mask from its paths, as one step that
+// undoes; without a selected path it says so and changes nothing.
+TEST_F(Stacking, ARestoreFrisketTokenRebuildsTheLayersMaskFromItsPaths) {
+    static std::vector<short> alerts;
+    alerts.clear();
+    DocumentServices s = document_services();
+    s.stop_alert = [](short n) -> short {
+        alerts.push_back(n);
+        return 1;
+    };
+    s.free_frisket_queue = free_frisket_queue;  // the layer's paths go with it
+    install_document_services(&s);
+    const token_table_entry* e = script_token_entry(101);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->handler, proc_floatwin_restore_frisket);
+    layer* l = Add(doc, "a", {10, 10, 50, 50}, 0x80102030);  // half covered all over
+    Select({l});
+    auto top = [&](short x, short y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
+        return v >> 24;
+    };
+    // No path: the alert, and nothing changes.
+    EXPECT_EQ(Recorded([] { EXPECT_TRUE(Play(proc_floatwin_restore_frisket, 101, 0)); }), (Tokens{{101, 0}}));
+    EXPECT_EQ(alerts, std::vector<short>{359});
+    EXPECT_EQ(top(20, 20), 0x80u);
+    // A selected path over the layer's left half, in its data coordinates.
+    const SInt32 x0 = SInt32(10 - l->origin_h) << 16, x1 = SInt32(30 - l->origin_h) << 16;
+    const SInt32 y0 = SInt32(10 - l->origin_v) << 16, y1 = SInt32(50 - l->origin_v) << 16;
+    const BPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    frisket* f = make_polygon_frisket(corners, 4);
+    ASSERT_NE(f, nullptr);
+    f->flags = kFrisketSelected;
+    if (!l->friskets.next) initqueue(&l->friskets);
+    insqueue(l->friskets.previous, &f->link);
+    EXPECT_TRUE(Play(proc_floatwin_restore_frisket, 101, 0));
+    EXPECT_EQ(alerts.size(), 1u);
+    const UInt32 inside = top(20, 30), outside = top(40, 30);
+    EXPECT_NE(inside, 0x80u);
+    EXPECT_NE(outside, 0x80u);
+    EXPECT_NE(inside, outside) << "the path's inside and outside differ in the mask";
+    undo(false);
+    EXPECT_EQ(top(20, 30), 0x80u);
+    EXPECT_EQ(top(40, 30), 0x80u);
 }
 
 TEST_F(Stacking, PlayedTokensReorderAsTheCommandsDid) {
