@@ -362,7 +362,6 @@ void update_text_point_size(text_cruiser* layer) {
     show_fixed(kTextPointSizeCategory, text_settings.point_size, true);
 }
 
-
 void text_angle_update_proc(bool flag) {
     canvas* doc;
     text_cruiser* layer;

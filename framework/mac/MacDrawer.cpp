@@ -343,7 +343,8 @@ OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
                 mPulling = true;
                 mPullEdge = r.right;
             } else if (PtInRect(where, &content) &&
-                       !onOtherButton(::Point{short(where.v - content.top), short(where.h - content.left)})) {
+                       !onOtherButton(
+                           ::Point{short(where.v - content.top), short(where.h - content.left)})) {
                 mPulling = mStripPress = true;
                 mPullEdge = content.right;
             }
