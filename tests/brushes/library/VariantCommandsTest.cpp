@@ -1,5 +1,3 @@
-#include "brushes/library/VariantCommands.h"
-
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -8,8 +6,10 @@
 #include <vector>
 
 #include "SourceTree.h"
+#include "brushes/library/VariantCommands.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ProgramResources.h"
+#include "platform/testing/WindowTesting.h"
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
 namespace {
@@ -280,10 +280,7 @@ TEST_F(VariantCommands, TheDialogsFiltersPassOtherWindowsEventsOnAndEscapeCancel
     EXPECT_FALSE(variant_name_filter(d, &idle, &hit));
     ASSERT_FALSE(gPassed.empty());
     EXPECT_EQ(gPassed.front(), std::make_pair(EventKind(updateEvt), behind));
-    RgnHandle waiting = NewRgn();
-    GetWindowRegion(behind, kWindowUpdateRgn, waiting);
-    EXPECT_TRUE(EmptyRgn(waiting));
-    DisposeRgn(waiting);
+    EXPECT_FALSE(update_pending(behind));
 
     DisposeWindow(behind);
     DisposeDialog(d);

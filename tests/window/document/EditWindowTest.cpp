@@ -2,6 +2,7 @@
 #include "document/pictures/DisplayBuffers.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRegions.h"
+#include "platform/testing/WindowTesting.h"
 #include "window/document/EditWindow.h"
 #include "window/document/ViewFixture.h"
 
@@ -37,13 +38,7 @@ protected:
         g_abortable = true;
         ViewTest::TearDown();
     }
-    static bool Pending(WindowRef w) {
-        RgnHandle r = NewRgn();
-        GetWindowRegion(w, kWindowUpdateRgn, r);
-        const bool pending = !EmptyRgn(r);
-        DisposeRgn(r);
-        return pending;
-    }
+    static bool Pending(WindowRef w) { return update_pending(w); }
 };
 
 TEST_F(EditWindowRedraw, InputCutsTheRedrawShortAndLeavesTheRestInvalid) {
