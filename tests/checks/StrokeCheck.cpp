@@ -37,6 +37,9 @@ constexpr int kEraseColumn = 200, kBleachColumn = 240, kWideColumn = 100, kHardC
 constexpr short kBrushPage = 4, kEraserPage = 22, kStampPage = 20, kClonerPage = 21;
 // The shipped soft eraser and soft rubber stamp: the rounded tip, larger than the hard ones.
 constexpr float kSoftEraserRadius = 25.0f, kSoftStampRadius = 30.0f;
+// Whether an eraser stroke took the paint away: a fifth or more of its darkness gone. The shipped
+// erasers work at 30 % opacity, and a stroke takes a pixel no further than its opacity.
+bool took_paint(int now, int before) { return now * 5 < before * 4; }
 constexpr SInt32 kPencilTip = 7, kRoundedTip = 4, kSoftRoundTip = 8;
 constexpr int kStampRow = 100, kStampA = 200, kStampB = 300;
 constexpr Rect kAutoArea{150, 40, 200, 160};
@@ -427,7 +430,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                                                    "the cover method in the paper's colour erased",
                           after, before);
             check_say(text);
-            need(after * 2 < before, "the stroke was not erased where it was crossed");
+            need(took_paint(after, before), "the stroke was not erased where it was crossed");
             need(bdef == gCheck->user, "the user's brush is not the brush again");
             break;
         }
@@ -446,7 +449,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             // their paint: the stroke's left end to 40 pixels past the eraser's centre.
             const int reference = darkness(doc, kWideColumn + 75, kPenRow);
             int erased = 0;
-            for (int x = kPenLeft + 5; x <= kWideColumn + 65; ++x) erased += darkness(doc, x, kPenRow) * 2 < reference;
+            for (int x = kPenLeft + 5; x <= kWideColumn + 65; ++x) erased += took_paint(darkness(doc, x, kPenRow), reference);
             std::snprintf(text, sizeof text, "stroke check: the wide eraser stroke took the paint from %d columns", erased);
             check_say(text);
             need(erased >= 55 && erased <= 95, "the wide eraser stroke did not erase about 80 pixels wide");
@@ -481,7 +484,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             std::snprintf(text, sizeof text, "stroke check: the soft round tip erased: darkness %d where it crossed, %d before",
                           after, gCheck->before_soft_round);
             check_say(text);
-            need(gCheck->before_soft_round > 60 && after * 2 < gCheck->before_soft_round,
+            need(gCheck->before_soft_round > 60 && took_paint(after, gCheck->before_soft_round),
                  "the eraser with the soft round tip did not erase");
             break;
         }
@@ -531,7 +534,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             if (!gCheck->eraser_painted) set_brush_colors(gCheck->colour, back_rgb_color);
             int erased = 0;
             for (int i = 0; i < int(gCheck->before_hard.size()); ++i)
-                erased += gCheck->before_hard[i] > 60 && darkness(doc, kHardColumn - 35 + i, kPenRow) * 2 < gCheck->before_hard[i];
+                erased += gCheck->before_hard[i] > 60 && took_paint(darkness(doc, kHardColumn - 35 + i, kPenRow), gCheck->before_hard[i]);
             std::snprintf(text, sizeof text, "stroke check: the hard eraser stroke took the paint from %d columns", erased);
             check_say(text);
             need(erased >= 18 && erased <= 42, "the hard eraser stroke did not erase about 30 pixels wide");
