@@ -38,7 +38,7 @@ const char* const kSaid[kStepCount] = {
     "the recorded token played to the same pixels, and printed, read back and played to them too",
 };
 
-enum : short { kOKItem = 1, kSourceItem = 4 };
+enum : short { kOKItem = 1, kSourceItem = 4, kSwatchItem = 8 };
 enum : short {
     kBrickWidthLabel = 139,
     kBrickHeightLabel = 140,
@@ -73,6 +73,7 @@ struct Check : CheckProgress {
     bool grabbed = false, hexagons_grabbed = false;
     int tokens_while_stopped = 0, tokens_played = 0;
     bool played_same = false, line_same = false;
+    UInt32 grout_picked = 0;
 };
 Check* gCheck = nullptr;
 
@@ -112,7 +113,11 @@ bool preview_has_tiles(const std::vector<UInt32>& shown) {
     return !shown.empty() && black > int(shown.size()) / 8 && colours.size() < shown.size() / 20;
 }
 
-// The picture as bricks of 12 x 6 with black one-pixel grout and no smoothing make it.
+// The grout colour picked by input in the dialog's swatch.
+constexpr UInt32 kGroutColour = 0x3060C0u;
+
+// The picture as bricks of 12 x 6 with one-pixel grout of the picked colour and no smoothing
+// make it.
 std::vector<UInt32> worked_bricks(const std::vector<UInt32>& was, int width, int height) {
     auto brick = [](int x, int y) {
         const int shift = y % 12 < 6 ? 0 : 6;
@@ -134,7 +139,7 @@ std::vector<UInt32> worked_bricks(const std::vector<UInt32>& was, int width, int
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * size_t(width) + size_t(x);
-            UInt32 colour = 0;
+            UInt32 colour = kGroutColour;
             if (!grout(x, y)) {
                 const auto& s = sums[brick(x, y)];
                 colour = (s[0] / s[3]) << 16 | (s[1] / s[3]) << 8 | (s[2] / s[3]);
@@ -181,7 +186,7 @@ void drive(EventLoopTimerRef, void*) {
     const std::vector<UInt32> shown = shown_preview();
     if (c.stage == 0) {
         c.tiles_shown = preview_has_tiles(shown);
-    } else {
+    } else if (c.stage <= kPickCount) {
         // The pick of the stage before: its source, its sliders and a changed preview.
         const Pick& p = kPicks[c.stage - 1];
         short labels[3] = {0, 0, 0};
@@ -202,6 +207,13 @@ void drive(EventLoopTimerRef, void*) {
         c.answers->PickPopUpItem({p.item ? std::string(p.item) : c.channel_name});
         check_click(middle(check_dialog_item_box(d, kSourceItem)));
     } else if (c.stage == kPickCount) {
+        // The grout colour from the colour picker the swatch opens.
+        c.answers->PickColor(kGroutColour);
+        check_click(middle(check_dialog_item_box(d, kSwatchItem)));
+    } else if (c.stage == kPickCount + 1) {
+        c.grout_picked = ct_settings.grout_color & 0x00FFFFFFu;
+        check_say("custom tile check: the swatch's colour picker chose grout " +
+                  check_hex(c.grout_picked));
         c.grabbed = GrabScreen(&c.grab);
         check_click(middle(check_dialog_item_box(d, kOKItem)));
     }
@@ -328,6 +340,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.dialog_seen, "no dialog with its preview was seen");
             need(c.tiles_shown, "the preview shows no bricks");
             need(c.stage > kPickCount && c.picks_wrong.empty(), "the picks went wrong:" + c.picks_wrong);
+            need(c.grout_picked == kGroutColour, "the swatch did not take the picked grout colour");
             const std::vector<UInt32> now = pixels(doc);
             const std::vector<UInt32> worked = worked_bricks(c.before, doc->width, doc->height);
             int wrong = 0;
@@ -359,7 +372,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.tokens_while_stopped == 0,
                  "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
             need(c.tokens_played == 1 && c.played_same, "the recorded token did not play to the pixels of OK");
-            need(c.line.rfind("custom_tile using 1 red1 0 green1 0 blue1 0 use_grout 1 blur_radius 2 blur_passes 0 ",
+            need(c.line.rfind("custom_tile using 1 red1 48 green1 96 blue1 192 use_grout 1 "
+                              "blur_radius 2 blur_passes 0 ",
                               0) == 0,
                  "the printed line is not the settings used: " + c.line);
             need(c.line_same, "the line read back did not play to the pixels of OK");

@@ -65,6 +65,7 @@ struct Check : CheckProgress {
     bool centre_shown_red = false, fill_shown_green = false;
     UInt32 fill = 0;
     UInt32 picked[2] = {0, 0};
+    UInt32 dragged = 0, dragged_before_release = 0;
     size_t layers_before = 0;
     std::vector<std::string> names, notes;
     bool again = false;
@@ -174,6 +175,22 @@ void click_document(double along) {
     check_click(check_global_point(doc, int(doc->width * along), doc->height / 2));
 }
 
+// A press at one fraction of the document's width and a drag to another, the button held: the
+// picking follows the pointer while it is down. release() lets it go.
+Point gDragEnd{0, 0};
+void drag_document(double from, double to) {
+    canvas* doc = check_document();
+    if (!doc) return;
+    const Point a = check_global_point(doc, int(doc->width * from), doc->height / 2);
+    const Point b = check_global_point(doc, int(doc->width * to), doc->height / 2);
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    for (int i = 1; i <= 12; ++i)
+        InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 12),
+                    short(a.v + (b.v - a.v) * i / 12));
+    gDragEnd = b;
+}
+void release() { InjectMouse(kEventMouseUp, gDragEnd.h, gDragEnd.v); }
+
 bool shown_near(const ScreenPixels& s, Point at, UInt32 colour) {
     return at.h >= 0 && at.v >= 0 && at.h < s.width && at.v < s.height && check_near(s.at(at.h, at.v), colour, 24);
 }
@@ -272,8 +289,17 @@ void run(canvas* doc, int step) {
             stop_dialog_timer();
             c.layers_before = layers(doc).size();
             pick_effect("Serigraphy");
-            start_dialog({[](DialogRef) { click_document(0.25); },
-                          [](DialogRef d) { press(d, kMakeLayer); },
+            // A drag from the left half into the right one, released there, picks the right
+            // half's colour as the screen shows it.
+            start_dialog({[](DialogRef) { drag_document(0.25, 0.75); },
+                          [](DialogRef) {
+                              gCheck->dragged_before_release = affinity.center_color;
+                              release();
+                          },
+                          [](DialogRef d) {
+                              gCheck->dragged = affinity.center_color;
+                              press(d, kMakeLayer);
+                          },
                           [](DialogRef d) {
                               gCheck->names.assign(1, std::to_string(layers(check_document()).size()));
                               gCheck->grabbed = GrabScreen(&gCheck->grab);
@@ -380,6 +406,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             case kCancelled: {
                 stop_dialog_timer();
                 const size_t now = layers(doc).size();
+                say("the drag picked " + check_hex(c.dragged_before_release) +
+                    " before the release, " + check_hex(c.dragged) + " after it");
+                need(check_near(c.dragged, kBlue, 8),
+                     "the drag did not pick the colour where it was released");
                 say("the run had " + (c.names.empty() ? std::string("?") : c.names[0]) + " layers before Cancel, " +
                     std::to_string(now) + " after");
                 need(!c.names.empty() && c.names[0] == std::to_string(c.layers_before + 1),

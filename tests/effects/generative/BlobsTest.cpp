@@ -158,6 +158,7 @@ TEST_F(Blobs, OnALayerTheBlobsLieWhereTheyLieOnTheDocument) {
     // The layer holds the document's pixels at an offset into its own plane.
     layer* l = AddLayer();
     ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(l->data_left != 0 || l->data_top != 0) << "the layer's pixels begin past a margin";
     auto at = [&](int x, int y) {
         UInt32 v = 0;
         RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);
