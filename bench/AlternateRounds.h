@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchTiming.h"
+#include "SmokeRun.h"
 
 struct RoundsSummary {
     double median = 0;
@@ -43,6 +44,8 @@ template <class Ours, class Peer, class Between>
 void alternate_rounds_between(benchmark::State& state, Ours&& ours, Peer&& peer, Between&& between,
                               int rounds = 5) {
     std::vector<double> o, p;
+    // CI's smoke run proves the pair runs: one round is enough.
+    rounds = int(SmokeIterations(rounds));
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             o.push_back(nanoseconds(ours));

@@ -1,17 +1,20 @@
-// Create Drop Shadow's blur of a 4,000 x 3,000 layer's mask, one thread: the elliptical kernel
+// Create Drop Shadow's blur of a 4,000 x 3,000 layer's mask, one thread on both sides (ours is
+// single-threaded; cv::setNumThreads(1)), five alternate rounds: the elliptical kernel
 // of radius 50, half as thin as long, by running row sums over a ring of source rows, against
 // OpenCV on the mask bytes held as one contiguous 8-bit image: cv::blur with a box the size of
 // the kernel's side-bearings (the floor: one box, separable) and cv::filter2D with the same
 // elliptical kernel.
 //   BM_ShadowBlurAgainstBox, BM_ShadowBlurAgainstFilter2D  ours and the peer timed in turn
-// Counters: ours_ns and peer_ns per pixel, ours_over_peer. filter2D's result is compared with
-// ours (within one level away from the picture's edges, where the two read outside it alike).
+// Counters: ours_ns and peer_ns a round (medians), their spreads, ours_over_peer. filter2D's result
+// is compared with ours (within one level away from the picture's edges, where the two read outside
+// it alike).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/elements/DropShadow.h"
@@ -63,19 +66,19 @@ void in_turn(benchmark::State& state, Peer peer_run, bool compare) {
     const std::vector<UInt32> start = coverage();
     std::vector<UInt8> bytes = mask_bytes(start);
     cv::Mat source(kH, kW, CV_8UC1, bytes.data()), result;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        effect_bench_restore(doc, start);
-        auto t0 = Clock::now();
-        motion_blur_mask(doc, Rect{0, 0, kH, kW}, kRadius, kAngle, kThin);
-        auto t1 = Clock::now();
-        peer_run(source, result);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(result.data);
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
-    }
+    effect_bench_restore(doc, start);
+    alternate_rounds_between(
+        state,
+        [&] {
+            motion_blur_mask(doc, Rect{0, 0, kH, kW}, kRadius, kAngle, kThin);
+        },
+        [&] {
+            peer_run(source, result);
+            benchmark::DoNotOptimize(result.data);
+        },
+        [&] { effect_bench_restore(doc, start); });
     if (compare) {
+        motion_blur_mask(doc, Rect{0, 0, kH, kW}, kRadius, kAngle, kThin);
         const std::vector<UInt32> mine = effect_bench_pixels(doc);
         for (int y = 200; y < kH - 200; y += 97)
             for (int x = 200; x < kW - 200; x += 89) {
@@ -87,7 +90,7 @@ void in_turn(benchmark::State& state, Peer peer_run, bool compare) {
                 }
             }
     }
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+    dispose_effect_bench_document(doc);
 }
 #endif
 
@@ -119,9 +122,7 @@ void BM_ShadowBlurAgainstFilter2D(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_ShadowBlurAgainstBox)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
-BENCHMARK(BM_ShadowBlurAgainstFilter2D)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(2));
+BENCHMARK(BM_ShadowBlurAgainstBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShadowBlurAgainstFilter2D)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -46,14 +46,19 @@ inline void effect_bench_restore(picture* p, const std::vector<UInt32>& pixels) 
         RIP_pb_put(p->pd, y, 0, p->width, const_cast<UInt32*>(pixels.data()) + size_t(y) * size_t(p->width));
 }
 
+// The document and its undo steps gone, no document left current.
+inline void dispose_effect_bench_document(canvas* doc) {
+    dispose_undo_queue(&doc->undo_queue);
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+    install_document_services(nullptr);
+}
+
 // ours_ns and peer_ns per pixel and ours_over_peer; then the document goes.
 inline void finish_effect_bench(benchmark::State& state, canvas* doc, double pixels, double ours, double peer) {
     const double n = double(state.iterations()) * pixels;
     state.counters["ours_ns"] = ours * 1e9 / n;
     state.counters["peer_ns"] = peer * 1e9 / n;
     state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
-    dispose_undo_queue(&doc->undo_queue);
-    canvas::main_buffer = nullptr;
-    dispose_picture(doc);
-    install_document_services(nullptr);
+    dispose_effect_bench_document(doc);
 }

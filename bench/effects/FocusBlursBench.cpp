@@ -1,15 +1,20 @@
-// Depth of Field and Zoom Blur over a 4,000 x 3,000 document, one thread, against OpenCV on the
-// same pixels held in one contiguous image:
+// Depth of Field and Zoom Blur over a 4,000 x 3,000 document, one thread on both sides (ours is
+// single-threaded; cv::setNumThreads(1)), against OpenCV on the same pixels held in one
+// contiguous image, timed in five alternate rounds:
 //   BM_DepthOfFieldInTurn  radius 20 everywhere (source none, both radii 20) played back against
-//                          cv::filter2D with the same 41 x 41 aperture weights
+//                          cv::filter2D with the same 41 x 41 aperture weights (as floats; it
+//                          sums large kernels by transform). Ours sums each window's 16.16
+//                          weights times bytes exactly, tap by tap across runs of one depth
 //   BM_ZoomBlurInTurn      zoom in at half amount from the middle played back against one
 //                          cv::remap pass of bilinear samples; compared per bilinear sample
-// Counters: ours_ns and peer_ns per pixel (per sample for the zoom) and ours_over_peer.
+// Counters: ours_ns and peer_ns a round (medians), their spreads, ours_ns_per_unit and
+// peer_ns_per_unit (a pixel; a sample for our zoom), ours_over_peer per unit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/focus/Aperture.h"
@@ -33,30 +38,23 @@ cv::Mat source_image(std::vector<UInt32>& px) {
     return cv::Mat(kH, kW, CV_8UC4, px.data());
 }
 
-// Ours played back, its pixels put back, then the peer; units is what each is divided by.
+// Ours played back, then its pixels checked and put back (untimed), then the peer, in five
+// alternate rounds; units is what each is divided by. Counters: the rounds' medians and spreads
+// (alternate_rounds_between) and ours_over_peer per unit of work.
 template <class Ours, class Peer>
 void in_turn(benchmark::State& state, Ours ours_run, Peer peer_run, double ours_units, double peer_units) {
     cv::setNumThreads(1);
     canvas* doc = make_effect_bench_document(kH, kW);
     const std::vector<UInt32> before = effect_bench_pixels(doc);
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours_run();
-        auto t1 = Clock::now();
-        peer_run();
-        auto t2 = Clock::now();
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
-        state.PauseTiming();
-        if (effect_bench_pixels(doc) == before) state.SkipWithError("the effect left the picture unchanged");
+    alternate_rounds_between(state, ours_run, peer_run, [&] {
+        if (effect_bench_pixels(doc) == before)
+            state.SkipWithError("the effect left the picture unchanged");
         effect_bench_restore(doc, before);
-        state.ResumeTiming();
-    }
-    // Per unit of work: the counters of the frame are per pixel, so each side's time is scaled to
-    // its own units first.
-    finish_effect_bench(state, doc, double(kW) * kH, ours * double(kW) * kH / ours_units,
-                        peer * double(kW) * kH / peer_units);
+    });
+    state.counters["ours_over_peer"] = state.counters["ours_over_peer"] * peer_units / ours_units;
+    state.counters["ours_ns_per_unit"] = state.counters["ours_ns"] / ours_units;
+    state.counters["peer_ns_per_unit"] = state.counters["peer_ns"] / peer_units;
+    dispose_effect_bench_document(doc);
 }
 #endif
 

@@ -6,8 +6,10 @@
 //   BM_BlobsInTurn            1,000 blobs (50 to 70 pixels, 4 subsamples on edges) over a
 //                             4000 x 3000 document, undo record included, against cv::remap of
 //                             that size (bilinear, maps built outside its timing): the floor
-//                             any inverse warp of the picture pays
-// Counters: ours_ns and peer_ns per segment or pixel and ours_over_peer.
+//                             any inverse warp of the picture pays; one thread each side
+//                             (cv::setNumThreads(1)), five alternate rounds
+// Counters: ours_ns and peer_ns per segment and ours_over_peer; for the blobs the rounds'
+// medians (ns a round), their spreads and ours_over_peer.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
@@ -118,10 +121,10 @@ void BM_TaperedSegmentsInTurn(benchmark::State& state) {
 }
 
 void BM_BlobsInTurn(benchmark::State& state) {
+#if LUMIVAR_HAVE_OPENCV
     omp_set_num_threads(1);
     canvas* doc = make_undoable_effect_bench_document(kH, kW);
     Rect whole{0, 0, kH, kW};
-#if LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(1);
     const std::vector<UInt32> px = effect_bench_pixels(doc);
     const cv::Mat src(kH, kW, CV_8UC4, const_cast<UInt32*>(px.data()));
@@ -131,28 +134,22 @@ void BM_BlobsInTurn(benchmark::State& state) {
             mx.at<float>(y, x) = float(x) + 0.3f * std::sin(y * 0.01f);
             my.at<float>(y, x) = float(y) + 0.3f * std::cos(x * 0.01f);
         }
+    alternate_rounds_between(
+        state,
+        [&] {
+            save_for_undo(doc, &whole, kBlobsToken);
+            make_stone(doc, doc, whole, 1000, 50, 70, 4, 4711, false, nullptr);
+            done_with_undo();
+        },
+        [&] { cv::remap(src, out, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE); },
+        [&] {
+            undo(false);
+            dispose_undo_queue(&doc->redo_queue);
+        });
+    dispose_effect_bench_document(doc);
+#else
+    state.SkipWithError("built without OpenCV");
 #endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        save_for_undo(doc, &whole, kBlobsToken);
-        make_stone(doc, doc, whole, 1000, 50, 70, 4, 4711, false, nullptr);
-        done_with_undo();
-        const auto t1 = Clock::now();
-#if LUMIVAR_HAVE_OPENCV
-        cv::remap(src, out, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-#endif
-        const auto t2 = Clock::now();
-        ours += seconds(t0, t1);
-#if LUMIVAR_HAVE_OPENCV
-        peer += seconds(t1, t2);
-#endif
-        state.PauseTiming();
-        undo(false);
-        dispose_undo_queue(&doc->redo_queue);
-        state.ResumeTiming();
-    }
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
 }
 
 }  // namespace

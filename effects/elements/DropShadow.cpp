@@ -37,6 +37,29 @@ constexpr double kPi = 3.141592653589793;
 
 short floor_short(double v) { return short(std::clamp(std::floor(v), -32768.0, 32767.0)); }
 
+// sums[x] = the sum over spans of last[x] - first[x] (ends holds each span's first and last
+// running sums), four spans a pass so the sums are read and written once for four. Built for
+// the wider vector units too, chosen where the processor has them: integer sums, the same
+// on each.
+__attribute__((target_clones("avx2", "default"))) void add_span_sums(const SInt32* const* ends,
+                                                                     size_t n, int W,
+                                                                     SInt32* sums) {
+    std::fill(sums, sums + W, 0);
+    size_t i = 0;
+    for (; i + 3 < n; i += 4) {
+        const SInt32 *f0 = ends[2 * i], *l0 = ends[2 * i + 1], *f1 = ends[2 * i + 2],
+                     *l1 = ends[2 * i + 3];
+        const SInt32 *f2 = ends[2 * i + 4], *l2 = ends[2 * i + 5], *f3 = ends[2 * i + 6],
+                     *l3 = ends[2 * i + 7];
+        for (int x = 0; x < W; ++x)
+            sums[x] += (l0[x] - f0[x]) + (l1[x] - f1[x]) + (l2[x] - f2[x]) + (l3[x] - f3[x]);
+    }
+    for (; i < n; ++i) {
+        const SInt32 *f = ends[2 * i], *l = ends[2 * i + 1];
+        for (int x = 0; x < W; ++x) sums[x] += l[x] - f[x];
+    }
+}
+
 }  // namespace
 
 DropShadowSettings& drop_shadow_settings() { return gSettings; }
@@ -98,6 +121,15 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
         lmin = std::min(lmin, k.lo);
         hmax = std::max(hmax, short(k.lo + k.count - 1));
     }
+    // The rounded mean (sum + total / 2) / total as a multiply and shift, exact for every
+    // numerator below 2^bits (sums are at most 255 × total): with 2^(shift - bits) ≥ total
+    // and reciprocal = ⌈2^shift / total⌉ the product's error stays below one step.
+    const UInt32 half = UInt32(total / 2);
+    int bits = 1, log_total = 0;
+    while ((UInt64(1) << bits) <= UInt64(255) * UInt64(total) + half) ++bits;
+    while ((UInt64(1) << log_total) < UInt64(total)) ++log_total;
+    const int shift = bits + log_total;
+    const UInt64 reciprocal = ((UInt64(1) << shift) + UInt64(total) - 1) / UInt64(total);
     const int K = G - F + 1;
     const int N = W + hmax - lmin + 1;
     // The ring of source rows, one per kernel row, each with the running sums of its mask bytes
@@ -107,7 +139,9 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
     std::vector<std::vector<SInt32>> prefix;
     std::vector<UInt32> out;
     std::vector<SInt32> sums;
+    std::vector<const SInt32*> ends;
     try {
+        ends.resize(2 * spans.size());
         ring.assign(size_t(K), std::vector<UInt32>(size_t(N)));
         prefix.assign(size_t(K), std::vector<SInt32>(size_t(N) + 1));
         out.resize(size_t(W));
@@ -133,17 +167,18 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
     int s = 0;
     bool stopped = false;
     for (int y = rect.top; y < rect.bottom && !stopped; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        SInt32* acc = sums.data();
-        for (const ShadowSpan& k : spans) {
-            // The span's row is the ring line of its offset; its window starts at lo.
-            const SInt32* first = prefix[size_t((s + k.u - F) % K)].data() + (k.lo - lmin);
-            const SInt32* last = first + k.count;
-            for (int x = 0; x < W; ++x) acc[x] += last[x] - first[x];
+        // The span's row is the ring line of its offset; its window starts at lo.
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const ShadowSpan& k = spans[i];
+            ends[2 * i] = prefix[size_t((s + k.u - F) % K)].data() + (k.lo - lmin);
+            ends[2 * i + 1] = ends[2 * i] + k.count;
         }
+        add_span_sums(ends.data(), spans.size(), W, sums.data());
+        const SInt32* acc = sums.data();
         const UInt32* centre = ring[size_t((s - F) % K)].data() - lmin;
         for (int x = 0; x < W; ++x)
-            out[size_t(x)] = (centre[x] & 0x00FFFFFFu) | UInt32((acc[x] + total / 2) / total) << 24;
+            out[size_t(x)] = (centre[x] & 0x00FFFFFFu) |
+                             UInt32((UInt64(UInt32(acc[x]) + half) * reciprocal) >> shift) << 24;
         RIP_pb_put(p->pd, short(y), rect.left, short(W), out.data());
         // Every row read from now on lies below the rows written so far.
         fill(s, y + G + 1);

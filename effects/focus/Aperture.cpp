@@ -34,6 +34,7 @@ bool CAperture::Compute() {
     RIP_memory_prep(UInt64(GetMemoryRequired()));
     delete[] weights;
     delete[] spans;
+    taps_by_weight.clear();
     weights = new (std::nothrow) SInt32[size_t(n)];
     spans = new (std::nothrow) short[size_t(bottom - top) * 2];
     if (!weights || !spans) {
@@ -156,4 +157,81 @@ UInt32 CAperture::IntegrateAt(const UInt32* origin, long stride, bool coverage, 
     }
     auto round = [](UInt32 v) { return std::min<UInt32>((v + 0x8000) >> 16, 255); };
     return round(r) << 16 | round(g) << 8 | round(b);
+}
+
+namespace {
+
+// Each channel's sums of weight times value over count windows, taps ordered by weight: each
+// weight multiplies the 16-bit sum of its taps' values once (k·a + k·b is k·(a + b) modulo
+// 2^32), in blocks of columns that stay in the nearest cache. Built for the wider vector units
+// too, chosen where the processor has them: the integer sums are the same on each.
+__attribute__((target_clones("avx2", "default"))) void sum_taps_by_weight(
+    const ApertureTap* taps, size_t n, const UInt16* const planes[3], long stride, long count,
+    UInt16* gathered, UInt32* sums) {
+    constexpr long kBlock = 512;
+    for (int c = 0; c < 3; ++c)
+        for (long at = 0; at < count; at += kBlock) {
+            const long length = std::min(kBlock, count - at);
+            UInt32* acc = sums + c * count + at;
+            std::fill(acc, acc + length, 0u);
+            const UInt16* plane = planes[c] + at;
+            auto tap = [&](size_t t) { return plane + long(taps[t].i) * stride + taps[t].j; };
+            for (size_t g = 0; g < n;) {
+                const UInt16 k = taps[g].k;
+                size_t end = g + 1;
+                while (end < n && end - g < 257 && taps[end].k == k) ++end;
+                const UInt16* first = tap(g);
+                std::copy(first, first + length, gathered);
+                size_t t = g + 1;
+                for (; t + 3 < end; t += 4) {
+                    const UInt16 *a = tap(t), *b = tap(t + 1), *c2 = tap(t + 2), *d = tap(t + 3);
+                    for (long x = 0; x < length; ++x)
+                        gathered[x] = UInt16(gathered[x] + a[x] + b[x] + c2[x] + d[x]);
+                }
+                for (; t < end; ++t) {
+                    const UInt16* from = tap(t);
+                    for (long x = 0; x < length; ++x) gathered[x] = UInt16(gathered[x] + from[x]);
+                }
+                for (long x = 0; x < length; ++x) acc[x] += UInt32(k) * UInt32(gathered[x]);
+                g = end;
+            }
+        }
+}
+
+}  // namespace
+
+bool CAperture::IntegrateColourRun(const UInt16* const planes[3], long stride, long count,
+                                   UInt16* gathered, UInt32* sums, UInt32* out) const {
+    if (!weights || count <= 0) return false;
+    const short w = short(right - left);
+    if (taps_by_weight.empty()) {
+        // The non-zero taps ordered by weight, so each weight multiplies the sum of its taps'
+        // bytes once; a group holds at most 257 taps, whose bytes sum within 16 bits.
+        for (short i = 0; i < bottom - top; ++i)
+            for (short j = spans[2 * i]; j < spans[2 * i + 1]; ++j) {
+                const SInt32 k = weights[long(i) * w + j];
+                if (k < 0 || k > 0xFFFF) {
+                    taps_by_weight.clear();
+                    return false;
+                }
+                try {
+                    if (k) taps_by_weight.push_back({UInt16(k), i, j});
+                } catch (const std::bad_alloc&) {
+                    taps_by_weight.clear();
+                    return false;
+                }
+            }
+        if (taps_by_weight.empty()) return false;
+        std::stable_sort(taps_by_weight.begin(), taps_by_weight.end(),
+                         [](const ApertureTap& a, const ApertureTap& b) { return a.k < b.k; });
+    }
+    // The products and their sums modulo 2^32 are IntegrateAt's, whatever the order, and
+    // k·a + k·b is k·(a + b).
+    const UInt16* sources[3] = {planes[0], planes[1], planes[2]};
+    sum_taps_by_weight(taps_by_weight.data(), taps_by_weight.size(), sources, stride, count,
+                       gathered, sums);
+    auto round = [](UInt32 v) { return std::min<UInt32>((v + 0x8000) >> 16, 255); };
+    for (long x = 0; x < count; ++x)
+        out[x] = round(sums[x]) << 16 | round(sums[count + x]) << 8 | round(sums[2 * count + x]);
+    return true;
 }

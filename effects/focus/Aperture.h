@@ -5,10 +5,18 @@
 // byte alone, or plain colour.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 
 class picture;
 struct mask_entry;
+
+// A non-zero weight k of a window, at row i and column j from its first.
+struct ApertureTap {
+    UInt16 k;
+    short i, j;
+};
 
 class CAperture {
 public:
@@ -40,6 +48,15 @@ public:
     UInt32 IntegrateAt(const UInt32* origin, long stride, bool coverage, bool alpha_sense, bool channel,
                        bool transparency) const;
 
+    // Plain colour (IntegrateAt's last mode) for count windows side by side, the first at
+    // column 0 of the three planes of bytes widened to 16 bits (red, green, blue; rows stride
+    // values apart), into out's low three bytes (the top byte 0); gathered is count values of
+    // scratch, sums 3 × count. The same 32-bit sums, taken weight by weight across the windows
+    // so they run in vector lanes. False (out untouched) when a weight does not fit 16 bits:
+    // those windows need IntegrateAt. Main thread only (builds its tap list on first use).
+    bool IntegrateColourRun(const UInt16* const planes[3], long stride, long count,
+                            UInt16* gathered, UInt32* sums, UInt32* out) const;
+
     const SInt32* Weights() const { return weights; }
     long Radius() const { return radius; }
 
@@ -50,4 +67,5 @@ private:
     // Per window row, the columns from the first to past the last non-zero weight.
     short* spans = nullptr;
     long radius;
+    mutable std::vector<ApertureTap> taps_by_weight;
 };

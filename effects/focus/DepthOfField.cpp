@@ -139,6 +139,28 @@ bool depth_of_field_rect(picture* p, Rect* rect, Rect* inner, bool masked, bool 
         CAperture::PBGetExtended(p, m.mask, short(r.top + top + y), short(r.left + left), short(pad_w),
                                  pad.data() + y * pad_w);
 
+    // Plain colour is summed across runs of equal depth from planes of the pad's colour bytes,
+    // widened to 16 bits (where the memory is there; without it, window by window).
+    const bool plain = !m.coverage && !m.channel && !m.transparency;
+    std::vector<UInt16> planes, gathered;
+    std::vector<UInt32> sums, run_out;
+    std::vector<UInt8> summed;  // per column of a row: done through the planes
+    if (plain) {
+        try {
+            planes.resize(3 * pad.size());
+            sums.resize(3 * size_t(width));
+            run_out.resize(size_t(width));
+            gathered.resize(size_t(width));
+            summed.resize(size_t(width));
+        } catch (const std::bad_alloc&) {
+            planes.clear();
+        }
+        for (size_t i = 0; i < pad.size() && !planes.empty(); ++i) {
+            const UInt32 px = pad[i];
+            planes[i] = UInt16(px >> 16 & 0xFF), planes[pad.size() + i] = UInt16(px >> 8 & 0xFF),
+            planes[2 * pad.size() + i] = UInt16(px & 0xFF);
+        }
+    }
     std::vector<UInt8> depth(size_t(width), 255);
     const bool edged = m.coverage || m.transparency;
     FocusRows f;
@@ -161,7 +183,27 @@ bool depth_of_field_rect(picture* p, Rect* rect, Rect* inner, bool masked, bool 
     };
     f.compute = [&](short y, UInt32* row) {
         const UInt32* base = pad.data() + long(y - r.top) * pad_w;
+        // Runs of one aperture long enough to fill vector lanes go through the planes.
+        constexpr short kShortestRun = 16;
+        std::fill(summed.begin(), summed.end(), UInt8(0));
+        for (short x = 0; x < width && !planes.empty();) {
+            short end = short(x + 1);
+            while (end < width && depth[size_t(end)] == depth[size_t(x)]) ++end;
+            const CAperture& a = *apertures[size_t(255 - depth[size_t(x)])];
+            const long at = (long(y - r.top) + (a.top - top)) * pad_w + (x + a.left - left);
+            const UInt16* from[3] = {planes.data() + at, planes.data() + pad.size() + at,
+                                     planes.data() + 2 * pad.size() + at};
+            if (end - x >= kShortestRun &&
+                a.IntegrateColourRun(from, pad_w, end - x, gathered.data(), sums.data(),
+                                     run_out.data())) {
+                for (short i = x; i < end; ++i)
+                    row[i] = (row[i] & 0xFF000000u) | run_out[size_t(i - x)];
+                std::fill(summed.begin() + x, summed.begin() + end, UInt8(1));
+            }
+            x = end;
+        }
         for (short x = 0; x < width; ++x) {
+            if (!summed.empty() && summed[size_t(x)]) continue;
             const CAperture& a = *apertures[size_t(255 - depth[size_t(x)])];
             const UInt32* origin = base + long(a.top - top) * pad_w + (x + a.left - left);
             const UInt32 got = a.IntegrateAt(origin, pad_w, m.coverage, m.alpha_sense, m.channel, m.transparency);

@@ -107,46 +107,70 @@ void solve_point(const blob* blobs, short n, float sx, float sy, double x, doubl
     *v = trunc32(y * 65536 + 0.5);
 }
 
-void solve_points(const blob* blobs, short n, float sx, float sy, const double* xs,
-                  const double* ys, long count, short* index, SInt32* u, SInt32* v) {
-    // Points in groups of eight: their chains through the blobs are independent, so the
-    // divisions of one hide behind another's, and every point gets solve_point's own values.
-    constexpr int kLanes = 8;
+namespace {
+
+typedef double Lanes __attribute__((vector_size(32)));
+typedef long long LaneMask __attribute__((vector_size(32)));
+
+}  // namespace
+
+// Points in groups of eight, four lanes a vector: their chains through the blobs are
+// independent, so the divisions of one hide behind another's. Every lane takes every step and
+// keeps or drops it by a mask; the operations are solve_point's, one by one and unfused (the
+// wider vector units taken where the processor has them), so every point gets its values.
+__attribute__((target_clones("avx2", "default"))) void solve_points(
+    const blob* blobs, short n, float sx, float sy, const double* xs, const double* ys, long count,
+    short* index, SInt32* u, SInt32* v) {
+    constexpr int kLanes = 8, kHalves = 2;
     long i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-        double x[kLanes], y[kLanes];
-        bool open[kLanes];
-        int left = kLanes;
-        for (int l = 0; l < kLanes; ++l) {
-            x[l] = xs[i + l];
-            y[l] = ys[i + l];
-            open[l] = true;
+        Lanes x[kHalves], y[kHalves], hit_dx[kHalves] = {}, hit_dy[kHalves] = {};
+        LaneMask open[kHalves], hit[kHalves];
+        for (int h = 0; h < kHalves; ++h) {
+            const long at = i + 4 * h;
+            x[h] = Lanes{xs[at], xs[at + 1], xs[at + 2], xs[at + 3]};
+            y[h] = Lanes{ys[at], ys[at + 1], ys[at + 2], ys[at + 3]};
+            open[h] = LaneMask{-1, -1, -1, -1};
+            hit[h] = LaneMask{-1, -1, -1, -1};
         }
-        for (short k = 0; k < n && left > 0; ++k) {
+        for (short k = 0; k < n; ++k) {
             const blob& b = blobs[k];
-            const double cx = b.cx, cy = b.cy, r2 = b.r2;
-            for (int l = 0; l < kLanes; ++l) {
-                if (!open[l]) continue;
-                const double dx = x[l] - cx, dy = y[l] - cy, d2 = dx * dx + dy * dy;
-                if (r2 > d2) {
-                    open[l] = false;
-                    --left;
-                    index[i + l] = k;
-                    u[i + l] = trunc32((dx * b.half_inv_r + 0.5) * sx);
-                    v[i + l] = trunc32((0.5 + dy * b.half_inv_r) * sy);
-                    continue;
-                }
-                const double f = (d2 - r2) / d2;
-                x[l] = cx + dx * f;
-                y[l] = cy + dy * f;
+            const double c_x = b.cx, c_y = b.cy, r_2 = b.r2;
+            const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
+            const LaneMask kk{k, k, k, k};
+            LaneMask any{0, 0, 0, 0};
+            for (int h = 0; h < kHalves; ++h) {
+                const Lanes dx = x[h] - cx, dy = y[h] - cy;
+                const Lanes dx2 = dx * dx, dy2 = dy * dy;
+                const Lanes d2 = dx2 + dy2;
+                const Lanes f = (d2 - r2) / d2;
+                const Lanes mx = dx * f, my = dy * f;
+                const Lanes nx = cx + mx, ny = cy + my;
+                const LaneMask inside = r2 > d2;
+                const LaneMask now_in = open[h] & inside;
+                hit[h] = (now_in & kk) | (hit[h] & ~now_in);
+                hit_dx[h] = Lanes((LaneMask(dx) & now_in) | (LaneMask(hit_dx[h]) & ~now_in));
+                hit_dy[h] = Lanes((LaneMask(dy) & now_in) | (LaneMask(hit_dy[h]) & ~now_in));
+                open[h] &= ~inside;
+                x[h] = Lanes((LaneMask(nx) & open[h]) | (LaneMask(x[h]) & ~open[h]));
+                y[h] = Lanes((LaneMask(ny) & open[h]) | (LaneMask(y[h]) & ~open[h]));
+                any |= open[h];
+            }
+            if (!(any[0] | any[1] | any[2] | any[3])) break;
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            const int h = l / 4, q = l % 4;
+            if (hit[h][q] >= 0) {
+                const blob& b = blobs[hit[h][q]];
+                index[i + l] = short(hit[h][q]);
+                u[i + l] = trunc32((hit_dx[h][q] * b.half_inv_r + 0.5) * sx);
+                v[i + l] = trunc32((0.5 + hit_dy[h][q] * b.half_inv_r) * sy);
+            } else {
+                index[i + l] = -1;
+                u[i + l] = trunc32(x[h][q] * 65536 + 0.5);
+                v[i + l] = trunc32(y[h][q] * 65536 + 0.5);
             }
         }
-        for (int l = 0; l < kLanes; ++l)
-            if (open[l]) {
-                index[i + l] = -1;
-                u[i + l] = trunc32(x[l] * 65536 + 0.5);
-                v[i + l] = trunc32(y[l] * 65536 + 0.5);
-            }
     }
     for (; i < count; ++i) solve_point(blobs, n, sx, sy, xs[i], ys[i], &index[i], &u[i], &v[i]);
 }

@@ -93,7 +93,7 @@ protected:
 TEST_F(DropShadow, BlurIsTheAverageOverTheKernel) {
     struct Case {
         float radius, angle, thinness;
-    } cases[] = {{3, 0, 1}, {4, 0.7f, 0.3f}, {5, 0, 0.01f}, {2.5f, 2.0f, 0.45f}};
+    } cases[] = {{3, 0, 1}, {4, 0.7f, 0.3f}, {5, 0, 0.01f}, {2.5f, 2.0f, 0.45f}, {9, 0.6f, 0.5f}};
     set_rnd_seed(77);
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.radius << " " << k.angle << " " << k.thinness);

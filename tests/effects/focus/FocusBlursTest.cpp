@@ -183,6 +183,51 @@ TEST(Aperture, IntegratesEachModeByHand) {
     EXPECT_EQ(a.Integrate(centre.data(), true, false, false, false) & 0x00FFFFFFu, 0x00AABBCCu);
 }
 
+// Runs of windows summed weight by weight across the run give each window's own plain sum,
+// bit for bit: the plain form is IntegrateAt over the same pixels, one window at a time.
+TEST(Aperture, ColourRunsSumAsEachWindowAlone) {
+    struct Case {
+        long radius;
+        long count;  // windows in the run: whole vector blocks and ragged tails
+    } cases[] = {{0x18000, 37}, {2 * kOne, 16}, {0x54CCD, 600}, {20 * kOne, 1029}, {0x25999A, 91}};
+    UInt32 state = 12345;
+    for (const Case& c : cases) {
+        CAperture a(c.radius);
+        ASSERT_TRUE(a.Compute()) << c.radius;
+        const long side = a.right - a.left, stride = c.count + side + 3;
+        std::vector<UInt32> px(size_t(stride * side));
+        // Bytes at both ends of their range most, where a lost carry or sign would show.
+        for (UInt32& p : px) {
+            state = state * 1664525u + 1013904223u;
+            p = (state >> 8) & 1 ? 0xFFFFFFFFu : state;
+        }
+        std::vector<UInt16> planes(3 * px.size());
+        for (size_t i = 0; i < px.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                planes[k * px.size() + i] = UInt16(px[i] >> (16 - 8 * k) & 0xFF);
+        const UInt16* from[3] = {planes.data(), planes.data() + px.size(),
+                                 planes.data() + 2 * px.size()};
+        std::vector<UInt16> gathered(size_t(c.count));
+        std::vector<UInt32> sums(3 * size_t(c.count)), out(size_t(c.count));
+        ASSERT_TRUE(
+            a.IntegrateColourRun(from, stride, c.count, gathered.data(), sums.data(), out.data()));
+        for (long x = 0; x < c.count; ++x)
+            ASSERT_EQ(
+                out[size_t(x)],
+                a.IntegrateAt(px.data() + x, stride, false, false, false, false) & 0x00FFFFFFu)
+                << c.radius << " at " << x;
+    }
+    // A weight of a whole 16.16 one does not fit the 16-bit sums: the run is refused.
+    CAperture one(0x6666);
+    ASSERT_TRUE(one.Compute());
+    const UInt16 plane[4] = {1, 2, 3, 4};
+    const UInt16* from[3] = {plane, plane, plane};
+    UInt16 gathered[4];
+    UInt32 sums[12], out[4] = {7, 7, 7, 7};
+    EXPECT_FALSE(one.IntegrateColourRun(from, 4, 4, gathered, sums, out));
+    EXPECT_EQ(out[0], 7u);
+}
+
 TEST_F(FocusBlurs, LoadingRepeatsEdgesAsTransparentAndPatternsWrap) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) Put(x, y, UInt32(y) << 8 | UInt32(x));

@@ -49,28 +49,33 @@ TEST(BlobPoints, EachPointComesFromTheFirstBlobHoldingItOrFromWhereTheBlobsPushe
 UInt32 Grey() { return 0x808080; }
 
 TEST(BlobPoints, ManyAtOnceGiveWhatEachGivesAlone) {
-    const auto blobs = lay_out_blobs(30, 4, 12, 5, Rect{0, 0, 40, 60}, 0, 0, Grey);
-    std::vector<double> xs, ys;
-    for (int i = 0; i < 37; ++i) {  // groups and a remainder
-        xs.push_back((i * 7) % 60 + 0.25);
-        ys.push_back((i * 11) % 40 - 0.5);
+    // A sparse layout over a few points, and a crowded one over every half pixel of it.
+    for (const bool crowded : {false, true}) {
+        SCOPED_TRACE(crowded);
+        const auto blobs =
+            lay_out_blobs(crowded ? 400 : 30, 4, 12, 5, Rect{0, 0, 40, 60}, 0, 0, Grey);
+        std::vector<double> xs, ys;
+        for (int i = 0; i < (crowded ? 9603 : 37); ++i) {  // groups and a remainder
+            xs.push_back(crowded ? (i % 120) * 0.5 : (i * 7) % 60 + 0.25);
+            ys.push_back(crowded ? (i / 120) * 0.5 - 0.5 : (i * 11) % 40 - 0.5);
+        }
+        std::vector<short> index(xs.size());
+        std::vector<SInt32> u(xs.size()), v(xs.size());
+        solve_points(blobs.data(), short(blobs.size()), 3e6f, 2e6f, xs.data(), ys.data(),
+                     long(xs.size()), index.data(), u.data(), v.data());
+        int inside = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            short k = 0;
+            SInt32 uu = 0, vv = 0;
+            solve_point(blobs.data(), short(blobs.size()), 3e6f, 2e6f, xs[i], ys[i], &k, &uu, &vv);
+            ASSERT_EQ(index[i], k) << i;
+            ASSERT_EQ(u[i], uu) << i;
+            ASSERT_EQ(v[i], vv) << i;
+            inside += k >= 0;
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_TRUE(crowded || inside < int(xs.size()));
     }
-    std::vector<short> index(xs.size());
-    std::vector<SInt32> u(xs.size()), v(xs.size());
-    solve_points(blobs.data(), short(blobs.size()), 3e6f, 2e6f, xs.data(), ys.data(),
-                 long(xs.size()), index.data(), u.data(), v.data());
-    int inside = 0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-        short k = 0;
-        SInt32 uu = 0, vv = 0;
-        solve_point(blobs.data(), short(blobs.size()), 3e6f, 2e6f, xs[i], ys[i], &k, &uu, &vv);
-        EXPECT_EQ(index[i], k) << i;
-        EXPECT_EQ(u[i], uu) << i;
-        EXPECT_EQ(v[i], vv) << i;
-        inside += k >= 0;
-    }
-    EXPECT_GT(inside, 0);
-    EXPECT_LT(inside, int(xs.size()));
 }
 
 TEST(BlobLayout, TheSeedGivesTheLayoutAndFixedPointsOfTheGeneratorFallBack) {
