@@ -131,6 +131,10 @@ void install_services() {
     s.paste_vector_art = [](const UInt8* data, size_t size) {
         return invoke_AIpaste(kScrapFlavorTypeVectorArt, data, size) == kNoErr;
     };
+    // Copied shapes are given to other programs as the vector art that plug-in writes.
+    s.copy_vector_art = [](std::vector<UInt8>& art) {
+        invoke_AIcopy(kScrapFlavorTypeVectorArt, art);
+    };
     install_clipboard_services(&s);
     get_feather_mask = feather_dialog;
     install_channel_undo_services();

@@ -1,8 +1,8 @@
 // The program's own clipboard, the scrap: one layer object that belongs to no document. Copy,
 // Copy Merged and Cut replace it, Clear empties the selection without it, Paste and Paste Into
 // New Image read it, and the system clipboard is told of each new scrap and given its pixels
-// (PNG) only when another program asks for them; a picture another program put there comes in
-// as a flat scrap over white.
+// (PNG) only when another program asks for them, and copied shapes as vector art beside them;
+// a picture another program put there comes in as a flat scrap over white.
 #pragma once
 
 #include <vector>
@@ -56,6 +56,9 @@ struct ClipboardServices {
     // Vector art from another program read into the current document as shapes; false when
     // nothing could read it.
     bool (*paste_vector_art)(const UInt8* data, size_t size) = nullptr;
+    // The current document's selected shapes as the vector art other programs paste (EPS
+    // text); empty for none.
+    void (*copy_vector_art)(std::vector<UInt8>& art) = nullptr;
 };
 void install_clipboard_services(const ClipboardServices* services);
 const ClipboardServices& clipboard_services();
@@ -93,7 +96,8 @@ bool paste_into_new_picture();
 // The system clipboard.
 void InitPasteboard();
 OSStatus zero_mac_scrap();
-// The new scrap is promised to the system clipboard.
+// The new scrap is promised to the system clipboard; a scrap of shapes also gives it their
+// vector art at once, as the selection is then.
 void finalize_copy();
 // Renders the scrap as a PNG onto the system clipboard; 1 when the picture was large.
 OSStatus MyPromiseKeeperCallback(ScrapRef pasteboard, ScrapFlavorType flavour, void* context);

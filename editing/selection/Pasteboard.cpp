@@ -1,7 +1,7 @@
 // The scrap kept in step with the system clipboard: a copy promises a PNG picture that is made
-// only when some program asks for it, and a picture another program put there comes in as a
-// flat scrap over white the next time the program looks (start-up, coming back to the front,
-// command keys, clicks in the menu bar).
+// only when some program asks for it (and puts copied shapes' vector art beside it), and a picture
+// another program put there comes in as a flat scrap over white the next time the program looks
+// (start-up, coming back to the front, command keys, clicks in the menu bar).
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -44,6 +44,10 @@ bool renders(const cruiser* s) {
             s->kind == kCruiserLiquidInk);
 }
 
+bool is_shapes(const cruiser* s) {
+    return s && (s->kind == kCruiserShape || s->kind == kCruiserGroup);
+}
+
 }  // namespace
 
 void InitPasteboard() {
@@ -59,6 +63,13 @@ OSStatus zero_mac_scrap() {
 
 void finalize_copy() {
     if (gPasteboard) {
+        // Put before the picture's promise, so that the system clipboard lists both.
+        std::vector<UInt8> art;
+        if (is_shapes(scrap_cruiser) && clipboard_services().copy_vector_art)
+            clipboard_services().copy_vector_art(art);
+        if (!art.empty())
+            PutScrapFlavor(gPasteboard, kScrapFlavorTypeVectorArt, kScrapFlavorMaskNone,
+                           Size(art.size()), art.data());
         SetScrapPromiseKeeper(gPasteboard, MyPromiseKeeperCallback, nullptr);
         PutScrapFlavor(gPasteboard, kScrapFlavorTypePNG, kScrapFlavorMaskNone, kScrapFlavorSizeUnknown,
                        nullptr);

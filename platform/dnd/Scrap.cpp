@@ -49,7 +49,8 @@ void RefreshPicture() {
     }
 }
 
-// Vector art comes only from other programs: while one of them holds the clipboard, its art.
+// While another program holds the clipboard its vector art is the one there is; while we hold
+// it, what our copy put.
 void RefreshVectorArt() {
     if (!PlatformClipboardOwned() && PlatformClipboardChanges() != 0) {
         std::vector<UInt8> art;
@@ -102,7 +103,11 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags, 
         b.flavors.erase(type);
         b.promised.insert(type);
         ++b.changes;
-        if (type == kScrapFlavorTypePNG) PlatformClipboardPromisePicture();
+        if (type == kScrapFlavorTypePNG) {
+            auto art = b.flavors.find(kScrapFlavorTypeVectorArt);
+            PlatformClipboardPromisePicture(art == b.flavors.end() ? std::vector<UInt8>()
+                                                                   : art->second);
+        }
         return noErr;
     }
     if (size < 0 || (size > 0 && !data)) return paramErr;
@@ -115,6 +120,7 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags, 
         if (PlatformClipboardSetText(static_cast<const char*>(data), size)) {
             b.promised.clear();
             b.flavors.erase(kScrapFlavorTypePNG);
+            b.flavors.erase(kScrapFlavorTypeVectorArt);
         }
     }
     return noErr;

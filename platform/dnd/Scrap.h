@@ -16,7 +16,8 @@ typedef UInt32 ScrapFlavorFlags;
 constexpr ScrapFlavorType kScrapFlavorTypeText = FOUR_CHAR_CODE("TEXT");
 // A picture, PNG-encoded.
 constexpr ScrapFlavorType kScrapFlavorTypePNG = FOUR_CHAR_CODE("PNGf");
-// Vector art another program put on the clipboard, as EPS text of vector shapes.
+// Vector art as EPS text of vector shapes: what another program put on the clipboard, or what
+// our copy of shapes put there beside the picture's promise.
 constexpr ScrapFlavorType kScrapFlavorTypeVectorArt = FOUR_CHAR_CODE("AICB");
 constexpr ScrapFlavorFlags kScrapFlavorMaskNone = 0;
 // The size given with no data to promise a flavor.
@@ -49,9 +50,9 @@ OSStatus GetScrapState(ScrapRef scrap, Boolean* ours, UInt32* changes);
 bool PlatformClipboardSetText(const char* bytes, Size size);
 bool PlatformClipboardClear();
 bool PlatformClipboardGetText(std::string& bytes);
-// Lists the picture flavor (promised) on the system clipboard; what other programs then ask
-// for comes from ScrapKeepPromise.
-bool PlatformClipboardPromisePicture();
+// Lists the picture flavor (promised) on the system clipboard, and the vector art beside it when
+// there is some; the picture other programs then ask for comes from ScrapKeepPromise.
+bool PlatformClipboardPromisePicture(const std::vector<UInt8>& vector_art);
 // The system clipboard's picture as PNG bytes, when it holds one.
 bool PlatformClipboardGetPicture(std::vector<UInt8>& png);
 // The system clipboard's vector art (EPS or Illustrator clipboard text), when it holds some.

@@ -11,20 +11,37 @@
 namespace {
 
 const char kPNGType[] = "image/png";
+// The types other programs offer vector art as, the most particular first; our copied shapes are
+// EPS text, offered as the last two.
+const char* const kVectorArtTypes[] = {"application/illustrator", "application/postscript",
+                                       "image/x-eps"};
 
-// A promised picture: listed at once, made by the promise keeper only when a program asks.
+// A promised picture: listed at once, made by the promise keeper only when a program asks; the
+// vector art of copied shapes beside it, as it was when copied.
 class PromisedPicture : public QMimeData {
 public:
-    QStringList formats() const override { return {QString::fromLatin1(kPNGType)}; }
-    bool hasFormat(const QString& type) const override { return type == QLatin1String(kPNGType); }
+    explicit PromisedPicture(const std::vector<UInt8>& art)
+        : art_(reinterpret_cast<const char*>(art.data()), qsizetype(art.size())) {}
+    QStringList formats() const override {
+        QStringList list{QString::fromLatin1(kPNGType)};
+        if (!art_.isEmpty())
+            for (const char* type : {kVectorArtTypes[1], kVectorArtTypes[2]})
+                list << QString::fromLatin1(type);
+        return list;
+    }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
 
 protected:
     QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (type != QLatin1String(kPNGType)) return hasFormat(type) ? QVariant(art_) : QVariant();
         std::vector<UInt8> data;
         if (type != QLatin1String(kPNGType) || !ScrapKeepPromise(kScrapFlavorTypePNG, data))
             return QVariant();
         return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
     }
+
+private:
+    QByteArray art_;
 };
 
 // What this program last put on the clipboard; null once the clipboard let it go.
@@ -64,10 +81,10 @@ bool PlatformClipboardGetText(std::string& bytes) {
     return true;
 }
 
-bool PlatformClipboardPromisePicture() {
+bool PlatformClipboardPromisePicture(const std::vector<UInt8>& vector_art) {
     if (!PlatformApplicationRunning()) return false;
     Watch();
-    auto* data = new PromisedPicture;
+    auto* data = new PromisedPicture(vector_art);
     g_ours = data;
     QApplication::clipboard()->setMimeData(data);
     return true;
@@ -88,8 +105,7 @@ bool PlatformClipboardGetVectorArt(std::vector<UInt8>& bytes) {
     if (!PlatformApplicationRunning()) return false;
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data) return false;
-    // The types other programs offer vector art as, the most particular first.
-    for (const char* type : {"application/illustrator", "application/postscript", "image/x-eps"}) {
+    for (const char* type : kVectorArtTypes) {
         if (!data->hasFormat(QString::fromLatin1(type))) continue;
         const QByteArray art = data->data(QString::fromLatin1(type));
         bytes.assign(art.constData(), art.constData() + art.size());

@@ -140,22 +140,53 @@ int16_t invoke_plugin(int16_t type, int16_t item, int16_t menu, void* parameters
     }
 }
 
-AIErr invoke_AIpaste(OSType type, const UInt8* data, size_t size) {
-    AI_plugin_instance* entry = nullptr;
-    for (queue* q = plugin_acquires.next; q != &plugin_acquires && !entry; q = q->next) {
+namespace {
+
+// The reader entry of the paste kind that holds the file type; null for none.
+AI_plugin_instance* paste_entry(OSType type) {
+    for (queue* q = plugin_acquires.next; q != &plugin_acquires; q = q->next) {
         auto* candidate = reinterpret_cast<AI_plugin_instance*>(q);
-        if (candidate->kind == kEntryReadNoMenu && candidate->file_type == type) entry = candidate;
+        if (candidate->kind == kEntryReadNoMenu && candidate->file_type == type) return candidate;
     }
+    return nullptr;
+}
+
+// The entry run with the option and the handle as its data.
+AIErr run_clipboard_entry(AI_plugin_instance* entry, int32_t option, void* handle) {
+    AIFileFormatMessage message{};
+    message.file_format = entry->plugin_ref;
+    message.option = option;
+    message.data = handle;
+    return invoke_AIplugin_with_PCP(entry, &message);
+}
+
+}  // namespace
+
+AIErr invoke_AIpaste(OSType type, const UInt8* data, size_t size) {
+    AI_plugin_instance* entry = paste_entry(type);
     if (!entry || !data || size == 0 || size > size_t(kMostFilterData)) return -1;
     void* handle = my_NewHandle(long(size));
     if (!handle) return kOutOfMemoryErr;
     std::memcpy(my_HLock(handle), data, size);
     my_HUnlock(handle);
-    AIFileFormatMessage message{};
-    message.file_format = entry->plugin_ref;
-    message.option = 8;
-    message.data = handle;
-    const AIErr result = invoke_AIplugin_with_PCP(entry, &message);
+    const AIErr result = run_clipboard_entry(entry, 8, handle);
+    my_DisposeHandle(handle);
+    return result;
+}
+
+AIErr invoke_AIcopy(OSType type, std::vector<UInt8>& data) {
+    data.clear();
+    AI_plugin_instance* entry = paste_entry(type);
+    if (!entry) return -1;
+    void* handle = my_NewHandle(0);
+    if (!handle) return kOutOfMemoryErr;
+    const AIErr result = run_clipboard_entry(entry, 16, handle);
+    const Size size = GetHandleSize(static_cast<Handle>(handle));
+    if (result == kNoErr && size > 0) {
+        const auto* from = static_cast<const UInt8*>(my_HLock(handle));
+        data.assign(from, from + size);
+        my_HUnlock(handle);
+    }
     my_DisposeHandle(handle);
     return result;
 }

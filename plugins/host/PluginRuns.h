@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacTypes.h"
 #include "platform/files/Files.h"
@@ -45,6 +46,10 @@ AIErr invoke_AIplugin_filter(int16_t item, int16_t menu);
 // Pasted data of the file type read by the reader entry of the paste kind that holds the type
 // (option 8, the data in a handle of its own); -1 when no entry reads the type.
 AIErr invoke_AIpaste(OSType type, const UInt8* data, size_t size);
+// The same entry's text of the document's selected art for the clipboard (option 16, written
+// into a handle of the host's); data empty when nothing is selected, -1 when no entry holds the
+// type.
+AIErr invoke_AIcopy(OSType type, std::vector<UInt8>& data);
 
 // 0 read, 1 the file cannot be opened, 10 no PostScript or no readable bounding box. The box is
 // left, bottom, right, top in 16.16.

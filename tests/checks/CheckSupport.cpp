@@ -206,6 +206,14 @@ Point check_global_point(canvas* doc, int x, int y) {
     return w;
 }
 
+void check_drag(canvas* doc, int x0, int y0, int x1, int y1) {
+    const Point a = check_global_point(doc, x0, y0), b = check_global_point(doc, x1, y1);
+    InjectMouse(kEventMouseDown, a.h, a.v);
+    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
+    InjectMouse(kEventMouseDragged, b.h, b.v);
+    InjectMouse(kEventMouseUp, b.h, b.v);
+}
+
 UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off) {
     const Point g = check_global_point(doc, x, y);
     if (screen.pixels.empty() || g.h < 0 || g.v < 0 || g.h >= screen.width || g.v >= screen.height)

@@ -74,6 +74,9 @@ std::string check_run_command(const std::string& command);
 
 // The global screen point of a picture point of the document.
 Point check_global_point(canvas* doc, int x, int y);
+// A drag by injected input from one picture point of the document to another, by way of their
+// middle.
+void check_drag(canvas* doc, int x0, int y0, int x1, int y1);
 // The colour (0x00RRGGBB) the grab shows at a picture point of the document; off when the point
 // lies outside the grab or nothing was grabbed.
 UInt32 check_shown_pixel(const ScreenPixels& screen, canvas* doc, int x, int y, UInt32 off);

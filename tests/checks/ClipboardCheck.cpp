@@ -34,8 +34,33 @@ extern char** environ;
 namespace {
 
 enum {
-    kNew, kPaint, kAll, kCopy, kTargets, kPicture, kClear, kOpenClear, kUndoClear, kCut, kOpenCut,
-    kUndoCut, kRectTool, kDrag, kFeather, kCopyMerged, kPlayMerged, kPut, kPaste, kPasteNew, kStepCount
+    kNew,
+    kPaint,
+    kAll,
+    kCopy,
+    kTargets,
+    kPicture,
+    kClear,
+    kOpenClear,
+    kUndoClear,
+    kCut,
+    kOpenCut,
+    kUndoCut,
+    kRectTool,
+    kDrag,
+    kFeather,
+    kCopyMerged,
+    kPlayMerged,
+    kPut,
+    kPaste,
+    kPasteNew,
+    kDeselect,
+    kShapeTool,
+    kShape,
+    kCopyShape,
+    kShapeTargets,
+    kShapeArt,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -58,6 +83,12 @@ const char* const kSaid[kStepCount] = {
     "xclip put a PNG of its own on the clipboard",
     "Edit > Paste made a layer of xclip's picture",
     "Edit > Paste into New Image made a document of xclip's picture",
+    "Select > None took the selection away",
+    "the rectangle shape tool is chosen",
+    "a drag drew a rectangle shape",
+    "Edit > Copy made a scrap of the shape",
+    "xclip lists the vector art types beside image/png",
+    "xclip asked for application/postscript and got the shape as EPS text",
 };
 
 // xclip's picture: its size and colours.
@@ -216,14 +247,9 @@ void run_action(canvas* doc, int step) {
         case kUndoClear:
         case kUndoCut: pick("Edit", check_undo_item()); break;
         case kRectTool: execute_command("Toolbox|Rectangular_Selection", CMDParams(0, 0, true)); break;
-        case kDrag: {
-            const Point a = check_global_point(doc, kLeft, kTop), b = check_global_point(doc, kRight, kBottom);
-            InjectMouse(kEventMouseDown, a.h, a.v);
-            InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
-            InjectMouse(kEventMouseDragged, b.h, b.v);
-            InjectMouse(kEventMouseUp, b.h, b.v);
+        case kDrag:
+            check_drag(doc, kLeft, kTop, kRight, kBottom);
             break;
-        }
         case kFeather:
             pick("Select", "Feather");
             gCheck->answers->Then(TypedAnswer({{3, "6"}}, 1));
@@ -265,6 +291,28 @@ void run_action(canvas* doc, int step) {
         }
         case kPaste: pick("Edit", "Paste"); break;
         case kPasteNew: pick("Edit", "Paste into New Image"); break;
+        case kDeselect:
+            pick("Select", "None");
+            break;
+        case kShapeTool:
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            break;
+        case kShape:
+            check_drag(doc, 10, 8, 40, 30);
+            break;
+        case kCopyShape:
+            pick("Edit", "Copy");
+            break;
+        case kShapeTargets:
+            gCheck->waiting =
+                run_xclip({"-selection", "clipboard", "-t", "TARGETS", "-o"},
+                          gCheck->folder + "/shape-targets.txt", gCheck->folder + "/xclip.log");
+            break;
+        case kShapeArt:
+            gCheck->waiting =
+                run_xclip({"-selection", "clipboard", "-t", "application/postscript", "-o"},
+                          gCheck->folder + "/copied.eps", gCheck->folder + "/xclip.log");
+            break;
         default: break;
     }
 }
@@ -371,6 +419,34 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc->width == kPutWidth && doc->height == kPutHeight, "the new document is not the picture's size");
             need(holds_put_picture(doc, 0, 0), "the new document does not hold xclip's picture");
             break;
+        case kDeselect:
+            need(doc->selection_flags[kSelSelectionActive] == 0, "the selection is still there");
+            break;
+        case kShape:
+            need(doc->floating_picture && doc->floating_picture->kind == kCruiserShape,
+                 "no current shape");
+            break;
+        case kCopyShape:
+            need(scrap_cruiser && scrap_cruiser->kind == kCruiserShape, "the scrap is not a shape");
+            break;
+        case kShapeTargets: {
+            const std::string listed = file_text(gCheck->folder + "/shape-targets.txt");
+            say("after the copy of a shape xclip -t TARGETS listed: " + listed);
+            for (const char* type : {"image/png", "application/postscript", "image/x-eps"})
+                need(listed.find(type) != std::string::npos, std::string(type) + " is not listed");
+            break;
+        }
+        case kShapeArt: {
+            const std::string eps = file_text(gCheck->folder + "/copied.eps");
+            say("xclip got " + std::to_string(eps.size()) + " bytes of EPS text");
+            need(eps.rfind("%!PS-Adobe-2.0 EPSF-1.2\r", 0) == 0, "the text is not EPS");
+            // A rectangle: a move, its sides, and a closed path's paint.
+            bool closed = false;
+            for (const char* paint : {"\rf\r", "\rs\r", "\rb\r"})
+                closed = closed || eps.find(paint) != std::string::npos;
+            need(eps.find(" m\r") != std::string::npos && closed, "the text holds no closed path");
+            break;
+        }
         default: break;
     }
     return out;

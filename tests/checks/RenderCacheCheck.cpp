@@ -118,14 +118,6 @@ void mask_group(canvas* doc) {
     doc->Invalidate();
 }
 
-void drag(canvas* doc, int x0, int y0, int x1, int y1) {
-    const Point a = check_global_point(doc, x0, y0), b = check_global_point(doc, x1, y1);
-    InjectMouse(kEventMouseDown, a.h, a.v);
-    InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
-    InjectMouse(kEventMouseDragged, b.h, b.v);
-    InjectMouse(kEventMouseUp, b.h, b.v);
-}
-
 void run_action(canvas* doc, int step) {
     if (step == kNew) {
         check_pick_menu(gCheck->answers, "File", "New...");
@@ -139,7 +131,9 @@ void run_action(canvas* doc, int step) {
             if (shape_defaults) shape_defaults->fill_color = kGreen;
             execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
             break;
-        case kShapeDrag: drag(doc, p.shape_x - 12, p.shape_y - 12, p.shape_x + 12, p.shape_y + 12); break;
+        case kShapeDrag:
+            check_drag(doc, p.shape_x - 12, p.shape_y - 12, p.shape_x + 12, p.shape_y + 12);
+            break;
         case kTextTool: execute_command("Toolbox|Text", CMDParams(0, 0, true)); break;
         case kTextClick: {
             const Point at = check_global_point(doc, doc->width * 3 / 4, doc->height * 7 / 8);

@@ -1,7 +1,7 @@
 // The vector file-format plug-in: three entries of the host's File Format suite (reading an EPS
-// file into a new document, reading vector art pasted from the clipboard, and writing the
-// document's shapes as EPS), its selectors, its property blocks, its about box, and every error
-// of reading and writing shown from its error list.
+// file into a new document, reading vector art pasted from the clipboard and writing copied
+// shapes for it, and writing the document's shapes as EPS), its selectors, its property blocks, its
+// about box, and every error of reading and writing shown from its error list.
 #include "plugins/builtin/FileFormatAI/FileFormatAI.h"
 
 #include <cstdlib>
@@ -22,7 +22,7 @@ namespace {
 constexpr short kNames = 15360, kErrors = 15370, kErrorAlert = 15370, kGradientAlert = 15372, kAbout = 15360;
 constexpr uint32_t kVendor = FOUR_CHAR_CODE("ADBE"), kImports = FOUR_CHAR_CODE("impt"),
                    kExports = FOUR_CHAR_CODE("expt");
-enum : int32_t { kReadFile = 1, kWriteFile = 2, kReadClipboard = 8 };
+enum : int32_t { kReadFile = 1, kWriteFile = 2, kReadClipboard = 8, kWriteClipboard = 16 };
 
 vector_suites sSuites;
 const AIFileFormatSuite* sFileFormat = nullptr;
@@ -221,6 +221,18 @@ AIErr go(AIFileFormatMessage* m) {
             line_source lines(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)));
             static const unsigned char kPasted[] = "\x0D" "Pasted Shapes";
             read_vector_art(sSuites, hooks, lines, kPasted);
+            return kNoErr;
+        }
+        case kWriteClipboard: {
+            // The selected art copied: its text fills the host's handle, which stays empty when
+            // nothing is selected. A copy goes on without it, so nothing is reported.
+            auto h = static_cast<Handle>(m->data);
+            if (!h) return kBadParameterErr;
+            std::string text;
+            if (const AIErr e = write_vector_art(sSuites, "Copied Shapes", text, true)) return e;
+            SetHandleSize(h, Size(text.size()));
+            if (GetHandleSize(h) != Size(text.size())) return kOutOfMemoryErr;
+            if (!text.empty()) std::memcpy(*h, text.data(), text.size());
             return kNoErr;
         }
         case kWriteFile:

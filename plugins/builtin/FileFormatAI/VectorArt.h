@@ -79,9 +79,12 @@ AIErr read_vector_art(const vector_suites& s, const read_hooks& hooks, line_sour
 // for anything within 3/65536 of zero.
 std::string fixed_text(int32_t value);
 
-// The document's shapes as EPS text with the title, lines ended by a carriage return.
-// 'STOP' when the user stopped, else the first host error; the text holds what was written.
-AIErr write_vector_art(const vector_suites& s, const std::string& title, std::string& out);
+// The document's shapes (selected_only: its selected art, each piece with what it holds, boxed
+// by their bounds; no text when nothing is selected) as EPS text with the title, lines ended by
+// a carriage return. 'STOP' when the user stopped, else the first host error; the text holds
+// what was written.
+AIErr write_vector_art(const vector_suites& s, const std::string& title, std::string& out,
+                       bool selected_only = false);
 // Writes the text beside the target and renames it over the target when all went well; a
 // failure leaves the old file as it was. 0, kOpenErr or kWriteErr, or the writer's error.
 AIErr export_vector_file(const vector_suites& s, const std::string& path, const std::string& title);

@@ -65,9 +65,11 @@ void copy_part(AIPathStyle& to, const AIPathStyle& from, size_t at, size_t size)
 
 class writer {
 public:
-    writer(const vector_suites& s, std::string& out) : s_(s), out_(out) {}
+    writer(const vector_suites& s, std::string& out, bool selected_only)
+        : s_(s), out_(out), filter_(selected_only) {}
 
     void line(const std::string& text) {
+        if (mute_) return;
         out_ += text;
         out_ += '\r';
     }
@@ -101,7 +103,42 @@ public:
         return object(top, true);
     }
 
+    // Only the selected art, each piece whole with what it holds, when filtering: art outside
+    // the selection is walked without a line, so the host's walk of compound paths stays in step.
     AIErr object(AIArtHandle art, bool top) {
+        if (!filter_ || top) return walk(art, top);
+        int32_t attributes = 0;
+        if (s_.art->GetArtUserAttr) s_.art->GetArtUserAttr(art, kArtSelected, &attributes);
+        int16_t type = kOtherArt;
+        if (const AIErr e = s_.art->GetArtType(art, &type)) return e;
+        const bool take = (attributes & kArtSelected) != 0;
+        if (take) {
+            AIFixedRect b{};
+            if (s_.art->GetArtBounds(art, &b) == kNoErr) {
+                if (!taken_) bounds_ = b;
+                bounds_.left = b.left < bounds_.left ? b.left : bounds_.left;
+                bounds_.bottom = b.bottom < bounds_.bottom ? b.bottom : bounds_.bottom;
+                bounds_.right = b.right > bounds_.right ? b.right : bounds_.right;
+                bounds_.top = b.top > bounds_.top ? b.top : bounds_.top;
+            }
+            ++taken_;
+        }
+        // A group outside the selection may hold selected art; its own lines are left out.
+        const bool was_muted = mute_, was_filtering = filter_;
+        if (take)
+            filter_ = false;
+        else if (type != kGroupArt)
+            mute_ = true;
+        const AIErr e = take || type != kGroupArt ? walk(art, false) : walk(art, true);
+        mute_ = was_muted;
+        filter_ = was_filtering;
+        return e;
+    }
+
+    int32_t taken() const { return taken_; }
+    const AIFixedRect& taken_bounds() const { return bounds_; }
+
+    AIErr walk(AIArtHandle art, bool top) {
         int16_t type = kOtherArt;
         if (const AIErr e = s_.art->GetArtType(art, &type)) return e;
         if (type == kPathArt) return path(art);
@@ -152,6 +189,7 @@ public:
 
     AIErr path(AIArtHandle art) {
         if (s_.user && s_.user->Cancel()) return kUserStopErr;
+        if (mute_) return kNoErr;
         int16_t count = 0;
         AIPathStyle style{};
         uint8_t closed = 0;
@@ -200,6 +238,9 @@ private:
     AIPathStyle previous_{};
     int32_t ox_ = 0, oy_ = 0, qx_ = 0, qy_ = 0;
     int32_t written_ = 0, total_ = 0;
+    bool filter_ = false, mute_ = false;
+    int32_t taken_ = 0;
+    AIFixedRect bounds_{};
 };
 
 std::string printable(const std::string& title) {
@@ -211,34 +252,46 @@ std::string printable(const std::string& title) {
 
 }  // namespace
 
-AIErr write_vector_art(const vector_suites& s, const std::string& title, std::string& out) {
+AIErr write_vector_art(const vector_suites& s, const std::string& title, std::string& out,
+                       bool selected_only) {
     if (!s.art || !s.path || !s.style || !s.layer) return kBadParameterErr;
     AILayerHandle layer = nullptr;
     AIArtHandle top = nullptr;
     AIFixedRect bounds{};
     if (const AIErr e = s.layer->GetFirstLayer(&layer)) return e;
     if (const AIErr e = s.art->GetFirstArtOfLayer(layer, &top)) return e;
-    // The whole document is written: from the first layer's art up to the document itself.
+    // The whole document is walked: from the first layer's art up to the document itself.
     for (AIArtHandle up = nullptr; top && s.art->GetArtParent(top, &up) == kNoErr && up;) top = up;
     if (const AIErr e = s.art->GetArtBounds(top, &bounds)) return e;
-    writer w(s, out);
-    w.line("%!PS-Adobe-2.0 EPSF-1.2");
-    w.line("%%Creator: Lumivar 7");
-    w.line("%%Title: " + printable(title));
-    w.line("%%BoundingBox: " + fixed_text(bounds.left) + " " + fixed_text(bounds.bottom) + " " +
-           fixed_text(bounds.right) + " " + fixed_text(bounds.top));
-    w.line("%AI5_FileFormat 1.1");
-    w.line("%%EndComments");
-    for (const char* p : kProcedures) w.line(p);
-    w.line("%%EndProlog");
-    w.line("");
-    w.line("%%BeginSetup");
-    w.line("2 M");
-    w.line("%%EndSetup");
-    w.line("%% start of Lumivar Shapes data");
+    // The shapes first, so that the box can be the selected art's.
+    std::string body;
+    writer w(s, body, selected_only);
     const AIErr result = w.shapes(top);
-    w.line("% end of Lumivar Shapes data");
-    w.line("%%Trailer");
+    if (selected_only) {
+        if (!w.taken()) {
+            out.clear();
+            return result;
+        }
+        bounds = w.taken_bounds();
+    }
+    writer head(s, out, false);
+    head.line("%!PS-Adobe-2.0 EPSF-1.2");
+    head.line("%%Creator: Lumivar 7");
+    head.line("%%Title: " + printable(title));
+    head.line("%%BoundingBox: " + fixed_text(bounds.left) + " " + fixed_text(bounds.bottom) + " " +
+              fixed_text(bounds.right) + " " + fixed_text(bounds.top));
+    head.line("%AI5_FileFormat 1.1");
+    head.line("%%EndComments");
+    for (const char* p : kProcedures) head.line(p);
+    head.line("%%EndProlog");
+    head.line("");
+    head.line("%%BeginSetup");
+    head.line("2 M");
+    head.line("%%EndSetup");
+    head.line("%% start of Lumivar Shapes data");
+    out += body;
+    head.line("% end of Lumivar Shapes data");
+    head.line("%%Trailer");
     return result;
 }
 

@@ -27,16 +27,29 @@ std::string flavor(ScrapRef scrap, ScrapFlavorType type) {
     return out;
 }
 
+// The application object running, the clipboard empty; the keeper gone and the clipboard
+// emptied after.
+class Scrap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(PlatformStartApplication(argc, argv));
+        ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+        ASSERT_EQ(ClearCurrentScrap(), noErr);
+    }
+    void TearDown() override {
+        SetScrapPromiseKeeper(scrap, nullptr, nullptr);
+        ClearCurrentScrap();
+        PlatformEndApplication();
+    }
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    ScrapRef scrap = nullptr;
+};
+
 }  // namespace
 
-TEST(Scrap, APromisedPictureIsListedAtOnceAndMadeOnlyWhenAProgramAsks) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(PlatformStartApplication(argc, argv));
-    ScrapRef scrap = nullptr;
-    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
-    ASSERT_EQ(ClearCurrentScrap(), noErr);
+TEST_F(Scrap, APromisedPictureIsListedAtOnceAndMadeOnlyWhenAProgramAsks) {
     g_kept = 0;
     ASSERT_EQ(SetScrapPromiseKeeper(scrap, keeper, nullptr), noErr);
     ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypePNG, kScrapFlavorMaskNone, kScrapFlavorSizeUnknown, nullptr),
@@ -75,19 +88,9 @@ TEST(Scrap, APromisedPictureIsListedAtOnceAndMadeOnlyWhenAProgramAsks) {
     ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone, 5, text), noErr);
     EXPECT_EQ(flavor(scrap, kScrapFlavorTypePNG), "(none)");
     EXPECT_EQ(g_kept, 1);
-    SetScrapPromiseKeeper(scrap, nullptr, nullptr);
-    ClearCurrentScrap();
-    PlatformEndApplication();
 }
 
-TEST(Scrap, AnotherProgramsVectorArtIsItsFlavorUntilItsClipboardChanges) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(PlatformStartApplication(argc, argv));
-    ScrapRef scrap = nullptr;
-    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
-    ASSERT_EQ(ClearCurrentScrap(), noErr);
+TEST_F(Scrap, AnotherProgramsVectorArtIsItsFlavorUntilItsClipboardChanges) {
     EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), "(none)");
     const struct {
         const char* type;
@@ -102,6 +105,27 @@ TEST(Scrap, AnotherProgramsVectorArtIsItsFlavorUntilItsClipboardChanges) {
         TestPutForeignClipboard(r.type, std::vector<UInt8>(r.data.begin(), r.data.end()));
         EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), r.art) << r.type;
     }
-    ClearCurrentScrap();
-    PlatformEndApplication();
+}
+
+// Our copied shapes' vector art, put before the picture's promise, is listed beside it as the
+// EPS types other programs paste, given as it was put, and gone once our text replaces it.
+TEST_F(Scrap, OurVectorArtIsListedBesideThePromisedPicture) {
+    const std::string art = "%!PS-Adobe-2.0 EPSF-1.2\r0 0 m\r";
+    ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypeVectorArt, kScrapFlavorMaskNone,
+                             Size(art.size()), art.data()),
+              noErr);
+    ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypePNG, kScrapFlavorMaskNone,
+                             kScrapFlavorSizeUnknown, nullptr),
+              noErr);
+    EXPECT_EQ(TestClipboardFormats(),
+              (std::vector<std::string>{"image/png", "application/postscript", "image/x-eps"}));
+    for (const char* type : {"application/postscript", "image/x-eps"}) {
+        std::vector<UInt8> got;
+        ASSERT_TRUE(TestClipboardData(type, got)) << type;
+        EXPECT_EQ(std::string(got.begin(), got.end()), art) << type;
+    }
+    EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), art);
+    const char text[] = "words";
+    ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone, 5, text), noErr);
+    EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), "(none)");
 }

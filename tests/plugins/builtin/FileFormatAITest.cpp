@@ -14,8 +14,12 @@
 
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Duplicate.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/Clipboard.h"
 #include "editing/shapes/ShapeCreation.h"
+#include "editing/shapes/ShapePoints.h"
+#include "platform/dnd/Scrap.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/ProgramResources.h"
 #include "plugins/builtin/FileFormatAI/FileFormatAI.h"
@@ -686,6 +690,13 @@ TEST_F(VectorFormat, TheEntryPointAnswersPropertiesAndIgnoresOtherOptions) {
 
 namespace {
 
+// The registered plug-in shut down, its globals given back, and the host's entries gone.
+void ShutDown() {
+    AIPluginMessage head{nullptr, nullptr, &gBasicSuite};
+    EXPECT_EQ(ENTRYPOINT("AI Shutdown Plug-in", &head), kNoErr);
+    reset_plugin_host_for_tests();
+}
+
 // Pasted vector art reaches the plug-in's paste entry through the host, as option 8 with the
 // data in a handle.
 TEST_F(VectorFormat, PastedVectorArtIsReadByThePasteEntry) {
@@ -702,7 +713,69 @@ TEST_F(VectorFormat, PastedVectorArtIsReadByThePasteEntry) {
     // No entry reads another type, and empty data is no paste.
     EXPECT_EQ(invoke_AIpaste(FOUR_CHAR_CODE("EPSF"), bytes, art.size()), -1);
     EXPECT_EQ(invoke_AIpaste(FOUR_CHAR_CODE("AICB"), bytes, 0), -1);
+    ShutDown();
+}
+
+// Copying selected shapes puts the writer's text of them on the clipboard as vector art, through
+// the paste entry's copy option; the paste entry reads it back as those shapes, and art outside
+// the selection stays out of it.
+TEST_F(VectorFormat, CopiedShapesAreVectorArtOnTheClipboardThatPastesBack) {
     reset_plugin_host_for_tests();
+    AI_Integrated_Plugin registration(ENTRYPOINT);
+    registration.Add();
+    ClipboardServices c;
+    c.copy_vector_art = [](std::vector<UInt8>& art) {
+        invoke_AIcopy(kScrapFlavorTypeVectorArt, art);
+    };
+    install_clipboard_services(&c);
+    // The program's copy of a shape, for the scrap.
+    DuplicateServices d;
+    d.copy_vector = [](cruiser* v) -> cruiser* { return copyshape(static_cast<shape*>(v)); };
+    install_duplicate_services(&d);
+    ASSERT_EQ(
+        Read(Eps("u 0 0 m 10 0 l 10 10 l f\r0 0 m 5 5 l S\rU\r0 0 m 20 0 l 20 20 l 0 20 l s\r")),
+        kNoErr);
+    const std::vector<AIArtHandle> read = Children(Top());
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(s.art->SetArtUserAttr(read[0], kArtSelected, kArtSelected), kNoErr);
+    // Copy acts on a document with a window.
+    static char edit_area;
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&edit_area);
+    const bool copied = copy();
+    doc->edit_area = nullptr;
+    ASSERT_TRUE(copied);
+    ScrapRef scrap = nullptr;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    Size size = 0;
+    ASSERT_EQ(GetScrapFlavorSize(scrap, kScrapFlavorTypeVectorArt, &size), noErr)
+        << "no vector art";
+    std::vector<UInt8> art(static_cast<size_t>(size));
+    ASSERT_EQ(GetScrapFlavorData(scrap, kScrapFlavorTypeVectorArt, &size, art.data()), noErr);
+    const std::string text(art.begin(), art.end());
+    EXPECT_EQ(text.rfind("%!PS-Adobe-2.0 EPSF-1.2\r", 0), 0u);
+    // The box is the selected group's, not the document's.
+    AIFixedRect b{};
+    ASSERT_EQ(s.art->GetArtBounds(read[0], &b), kNoErr);
+    const std::string box = "%%BoundingBox: " + fixed_text(b.left) + " " + fixed_text(b.bottom) +
+                            " " + fixed_text(b.right) + " " + fixed_text(b.top) + "\r";
+    EXPECT_NE(text.find(box), std::string::npos) << text;
+
+    NewDocument();
+    ASSERT_EQ(invoke_AIpaste(kScrapFlavorTypeVectorArt, art.data(), art.size()), kNoErr);
+    ASSERT_NE(Top(), nullptr);
+    EXPECT_EQ(Name(Top()), "Pasted Shapes");
+    EXPECT_EQ(PathCount(), 2);
+    const std::vector<AIArtHandle> pasted = Children(Top());
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(Tree(pasted[0]), "p3cf p2os ");
+
+    dispose_cruiser(scrap_cruiser);
+    scrap_cruiser = nullptr;
+    private_scrap_write = false;
+    ClearCurrentScrap();
+    install_clipboard_services(nullptr);
+    install_duplicate_services(nullptr);
+    ShutDown();
 }
 
 }  // namespace
