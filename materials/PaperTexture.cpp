@@ -297,7 +297,8 @@ void update_grain_stats() {
     gGrainMin = mn;
     gGrainMax = mx;
     gGrainMedian = md;
-    grain_modified = true;
+    // Loading a paper changes no library: only a stored paper marks its library modified, or
+    // every library would be offered to the Paper Mover and marked in its file.
 }
 
 Fixed GetPaperScale() { return paper_scale; }

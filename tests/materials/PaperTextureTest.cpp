@@ -150,13 +150,15 @@ TEST_F(Paper, StatisticsCoverTheTextureNotItsTail) {
         {{200}, 200, 200, 200},
         {{0, 255, 255, 255, 3}, 0, 255, 255},
     };
+    grain_modified = false;
     for (const Case& k : cases) {
         ASSERT_TRUE(load(make_record(SInt16(k.texels.size()), 1, k.texels)));
         EXPECT_EQ(gGrainMin, k.min);
         EXPECT_EQ(gGrainMax, k.max);
         EXPECT_EQ(gGrainMedian, k.median);
     }
-    EXPECT_TRUE(grain_modified);
+    // Loading papers leaves their library as it was.
+    EXPECT_FALSE(grain_modified);
     // Without a texture the statistics say a flat middle paper.
     reset_paper_texture();
     UInt8 mn = 1, mx = 1, md = 1;
