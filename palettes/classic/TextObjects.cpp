@@ -278,9 +278,15 @@ void edit_text_object::make_field(bool wide) {
     TESetSelect(0, 0, field);
 }
 
+// A value for the slider form's own slider: within its range, whatever the range read.
+static SInt32 slider_value_in(long v, long minimum, long maximum) {
+    return SInt32(std::max(minimum, std::min(v, std::max(minimum, maximum))));
+}
+
 void edit_text_object::make_slider_form() {
     const Rect r{1, 0, 13, 100};
-    legacy = make_slider(&r, minimum, maximum, nullptr, owner ? owner->window : nullptr,
+    own_slider_value = slider_value_in(GetFixed(), minimum, maximum);
+    legacy = make_slider(&r, minimum, maximum, &own_slider_value, owner ? owner->window : nullptr,
                          sldr_changeproc_dispatcher(command_name), nullptr,
                          sldr_reportproc_dispatcher(readout_kind), step, false);
     if (legacy) {
@@ -308,7 +314,11 @@ void edit_text_object::SetString(const unsigned char* text, bool redraw) {
 }
 
 void edit_text_object::SetFixed(long v, bool redraw) {
-    if (legacy && legacy->value_ptr) v = *legacy->value_ptr;
+    // A slider bound to a setting shows the setting's value; one of its own follows the field.
+    if (legacy && legacy->value_ptr == &own_slider_value)
+        own_slider_value = slider_value_in(v, minimum, maximum);
+    else if (legacy && legacy->value_ptr)
+        v = *legacy->value_ptr;
     unsigned char text[256];
     to_pascal(readout_text(readout_kind, v, true, true), text, sizeof text);
     SetString(text, redraw);
@@ -379,6 +389,9 @@ bool edit_text_object::hit(EventRecord* event) {
                 GetMouse(&p);
                 if (std::abs(p.h - local.h) > 3) break;
             }
+            // A value typed since: the pop-up opens at it.
+            if (legacy && legacy->value_ptr == &own_slider_value)
+                own_slider_value = slider_value_in(GetFixed(), minimum, maximum);
             Point below{short(rect.bottom + 4), rect.left};
             LocalToGlobal(&below);
             popup->ShowSlider(below);

@@ -97,6 +97,8 @@ struct edit_text_object : palette_obj, authored_object {
     bool editing() const { return IsTEditActive(field); }
 
     slider* legacy = nullptr;  // the slider form's; owned
+    // The slider form's value when no setting lends it one: it follows the field.
+    SInt32 own_slider_value = 0;
     std::unique_ptr<CDropDownSliderControl> popup;  // the arrow's pop-up, with the slider form
     short readout_kind = -1;
     short font_id = -1, font_size = 9;

@@ -1804,6 +1804,10 @@ Rect ControlWindowRect(ControlRef c) { return valid(c) ? c->bounds : Rect{0, 0, 
 void RedrawControl(ControlRef c) {
     if (valid(c)) redraw(c);
 }
+std::vector<ControlRef> WindowControls(WindowRef window) {
+    auto it = lists().find(window);
+    return it == lists().end() ? std::vector<ControlRef>() : it->second;
+}
 std::string ControlTitleUTF8(ControlRef c) { return valid(c) ? c->title : std::string(); }
 void SetControlTitleUTF8(ControlRef c, const std::string& title) {
     if (valid(c)) c->title = title;

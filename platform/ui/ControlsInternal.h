@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 
@@ -57,6 +58,8 @@ ControlKind* KindOf(ControlRef control);
 Rect ControlWindowRect(ControlRef control);
 // Draws the control now (in a compositing window: at the next update).
 void RedrawControl(ControlRef control);
+// The window's controls in making order (its root not among them).
+std::vector<ControlRef> WindowControls(WindowRef window);
 std::string ControlTitleUTF8(ControlRef control);
 void SetControlTitleUTF8(ControlRef control, const std::string& title);
 // The UTF-8 text of a CoreFoundation string.

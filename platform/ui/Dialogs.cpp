@@ -14,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/system/Sound.h"
+#include "platform/ui/ControlsInternal.h"
 #include "platform/ui/DialogAnswering.h"
 #include "platform/ui/WindowsInternal.h"
 
@@ -790,6 +791,21 @@ void UpdateDialog(DialogRef d, RgnHandle region) {
             if (region) EraseRect(&it.box);
             draw_item(d, it, DialogItemIndex(i + 1));
         }
+    }
+    // A control made on the dialog's window that is no item's (a list over a user item's box)
+    // is drawn after the items: the erase before them would otherwise leave it blank until
+    // something redraws it.
+    ControlRef root = nullptr;
+    GetRootControl(d->window, &root);
+    for (ControlRef c : WindowControls(d->window)) {
+        ControlRef parent = nullptr;
+        GetSuperControl(c, &parent);
+        if (parent && parent != root) continue;  // its embedder draws it
+        if (std::any_of(d->items.begin(), d->items.end(),
+                        [c](const Item& it) { return it.control == c; }))
+            continue;
+        const Rect box = ControlWindowRect(c);
+        if (!region || RectInRgn(&box, region)) Draw1Control(c);
     }
     // The default button wears a ring.
     if (const Item* def = item_of(d, d->defaultItem);

@@ -177,6 +177,19 @@ TEST_F(TextObjects, TheSliderFormSplitsItsRectangleAndStepsWithTheArrows) {
     EXPECT_EQ(f->GetFixed(), 0x8000);
 }
 
+// A field whose command lends its slider no setting (the crop page's sizes) still gives the
+// arrow's pop-up a value to show and move: the field's own, kept in step with it.
+TEST_F(TextObjects, TheSliderFormWithoutASettingShowsTheFieldsValue) {
+    edit_text_object* f = SliderForm(7, 0, kOne, 655);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->legacy, nullptr);
+    ASSERT_NE(f->legacy->value_ptr, nullptr);
+    for (const long v : {0x8000L, kOne, 2 * kOne, 0L}) {
+        f->SetFixed(v, false);
+        EXPECT_EQ(*f->legacy->value_ptr, std::min(v, kOne)) << v;
+    }
+}
+
 TEST_F(TextObjects, ADisabledFieldIgnoresClicks) {
     edit_text_object* f = SliderForm(7, 0, kOne, 655);
     f->Enable(false, false);

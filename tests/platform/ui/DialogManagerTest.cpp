@@ -17,6 +17,7 @@
 #include "platform/testing/ProgramResources.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/WindowTesting.h"
+#include "platform/ui/DataBrowser.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -312,6 +313,19 @@ TEST_F(DialogManager, DialogsDrawIntoTheirPorts) {
     EXPECT_GE(box.left, 8192);
     DrawDialog(d);
     EXPECT_FALSE(inked(Rect{10, 10, 40, 260}));
+    DisposeDialog(d);
+}
+
+// A list made on the dialog's window, no item of its own, shows with the dialog's first drawing
+// and every full one after, not only once something redraws it.
+TEST_F(DialogManager, AListMadeOnTheDialogsWindowIsDrawnWithTheDialog) {
+    DialogRef d = GetNewDialog(200, nullptr, nullptr);
+    const Rect frame{0, 0, 8, 270};
+    ControlRef list = nullptr;
+    ASSERT_EQ(CreateDataBrowserControl(GetDialogWindow(d), &frame, kDataBrowserListView, &list),
+              noErr);
+    DrawDialog(d);
+    EXPECT_TRUE(Inked(d, Rect{0, 0, 1, 270}));  // its frame's top edge
     DisposeDialog(d);
 }
 
