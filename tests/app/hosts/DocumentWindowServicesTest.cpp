@@ -33,6 +33,7 @@
 #include "platform/testing/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/playback/Playback.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "window/display/Monitors.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -61,6 +62,9 @@ protected:
     void TearDown() override {
         close_all_documents(false);
         install_file_command_services(&saved_);
+        // The file commands' script handlers it installed: a later initialize_scripts would
+        // register them twice and stop at the alert.
+        clear_script_handlers();
         install_doc_window_services(nullptr);
         install_document_creation_services(nullptr);
         LmvrEditArea::SetCurrent(nullptr);
