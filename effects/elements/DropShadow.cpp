@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -41,7 +42,7 @@ short floor_short(double v) { return short(std::clamp(std::floor(v), -32768.0, 3
 // running sums), four spans a pass so the sums are read and written once for four. Built for
 // the wider vector units too, chosen where the processor has them: integer sums, the same
 // on each.
-__attribute__((target_clones("avx2", "default"))) void add_span_sums(const SInt32* const* ends,
+LUMIVAR_AVX2_CLONES void add_span_sums(const SInt32* const* ends,
                                                                      size_t n, int W,
                                                                      SInt32* sums) {
     std::fill(sums, sums + W, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/VectorClones.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
 #include "platform/core/MacMemory.h"
@@ -165,7 +166,7 @@ namespace {
 // weight multiplies the 16-bit sum of its taps' values once (k·a + k·b is k·(a + b) modulo
 // 2^32), in blocks of columns that stay in the nearest cache. Built for the wider vector units
 // too, chosen where the processor has them: the integer sums are the same on each.
-__attribute__((target_clones("avx2", "default"))) void sum_taps_by_weight(
+LUMIVAR_AVX2_CLONES void sum_taps_by_weight(
     const ApertureTap* taps, size_t n, const UInt16* const planes[3], long stride, long count,
     UInt16* gathered, UInt32* sums) {
     constexpr long kBlock = 512;

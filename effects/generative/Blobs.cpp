@@ -11,6 +11,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "core/CRandom.h"
+#include "core/VectorClones.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/layers/Cruiser.h"
@@ -118,7 +119,7 @@ typedef long long LaneMask __attribute__((vector_size(32)));
 // independent, so the divisions of one hide behind another's. Every lane takes every step and
 // keeps or drops it by a mask; the operations are solve_point's, one by one and unfused (the
 // wider vector units taken where the processor has them), so every point gets its values.
-__attribute__((target_clones("avx2", "default"))) void solve_points(
+LUMIVAR_AVX2_CLONES void solve_points(
     const blob* blobs, short n, float sx, float sy, const double* xs, const double* ys, long count,
     short* index, SInt32* u, SInt32* v) {
     constexpr int kLanes = 8, kHalves = 2;
