@@ -193,9 +193,9 @@ bool load(WebWindow* w) {
         if (!w->policy || !w->policy->decidePolicyForNavigationAction(src, frame)) continue;
         const std::string path = SubframePath(src, folder);
         if (path.empty() || !readable(path)) continue;
-        QFile frame(QString::fromStdString(path));
-        if (frame.open(QIODevice::ReadOnly)) {
-            const QByteArray markup = frame.read(kLargestPage);
+        QFile subframe(QString::fromStdString(path));
+        if (subframe.open(QIODevice::ReadOnly)) {
+            const QByteArray markup = subframe.read(kLargestPage);
             w->state.frames[src] = std::string(markup.constData(), size_t(markup.size()));
         }
         w->finished.push_back(page.resolved(QUrl(QString::fromStdString(src))).toString().toStdString());
