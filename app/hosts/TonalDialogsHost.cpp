@@ -200,6 +200,13 @@ void cw_draw_item(DialogRef d, DialogItemIndex item) {
     }
 }
 
+// Every step of a drag or an arrow shows on the document while the button is held: the slider's
+// tracking takes no events, so the document's waiting update is drawn here.
+void bc_slider_moved() {
+    cw_changeproc();
+    if (gOpen) draw_other_windows(gOpen);
+}
+
 bool brightness_contrast_dialog() {
     DialogRef d = open_dialog(2);
     if (!d) return false;
@@ -207,10 +214,10 @@ bool brightness_contrast_dialog() {
     Rect c = dialog_item_box(d, kBCContrast), b = dialog_item_box(d, kBCBrightness);
     InsetRect(&c, 1, 1);
     InsetRect(&b, 1, 1);
-    csl_contrast = make_slider(&c, -kBCLimit, kBCLimit, &bc_contrast, GetDialogWindow(d), cw_changeproc, nullptr,
-                               nullptr, 65536 / 50, false);
-    csl_brightness = make_slider(&b, -kBCLimit, kBCLimit, &bc_brightness, GetDialogWindow(d), cw_changeproc, nullptr,
-                                 nullptr, 65536 / 50, false);
+    csl_contrast = make_slider(&c, -kBCLimit, kBCLimit, &bc_contrast, GetDialogWindow(d),
+                               bc_slider_moved, nullptr, nullptr, 65536 / 50, false);
+    csl_brightness = make_slider(&b, -kBCLimit, kBCLimit, &bc_brightness, GetDialogWindow(d),
+                                 bc_slider_moved, nullptr, nullptr, 65536 / 50, false);
     auto reset = [] {
         set_slider(csl_contrast, 0, false);
         set_slider(csl_brightness, 0, false);

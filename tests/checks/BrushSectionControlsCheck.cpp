@@ -9,12 +9,15 @@
 
 #include "brushes/library/CurrentBrush.h"
 #include "editing/text/TextSettings.h"
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/testing/ScreenTesting.h"
+#include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 
@@ -32,6 +35,8 @@ enum {
     kDirectional,
     kJustify,
     kGeneral,
+    kWetMethod,
+    kLongVariety,
     kCloning,
     kRandomSource,
     kLiquidInk,
@@ -58,6 +63,9 @@ const char* const kSaid[kStepCount] = {
     "a click on Directional Blur turned the text's directional blur on",
     "\"Centered\" from the Justify pop-up centres the text",
     "the General section shows the Boost slider, greyed unless the brush's dab is computed",
+    "\"Digital Wet\" from the Method pop-up lists the digital wet varieties",
+    "\"Digital Wet Diffuse Buildup\" from the Variety pop-up shows whole, as every method's "
+    "varieties would",
     "the Cloning section shows a cloner's Random Clone Source switch and randomness sliders",
     "a click on Random Clone Source made the brush take its source from random places",
     "the Liquid Ink section is shown and open",
@@ -77,9 +85,12 @@ constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 1
 constexpr short kMinSizeObject = 7, kSizeStepObject = 8, kDampingObject = 5, kInBetweensObject = 6;
 constexpr short kTypeObject = 5, kHueObject = 2, kFontObject = 2, kDirectionalObject = 9,
                 kDirectionObject = 10, kJustifyObject = 11, kBoostObject = 17,
-                kRandomSourceObject = 8, kLocationObject = 6, kOftenObject = 7,
-                kMinFeatureObject = 17, kGridObject = 14, kOilTipObject = 11;
+                kRandomSourceObject = 8, kMethodObject = 3, kVarietyObject = 7, kLocationObject = 6,
+                kOftenObject = 7, kMinFeatureObject = 17, kGridObject = 14, kOilTipObject = 11;
 constexpr UInt32 kRandomCloneLookup = 0x10;
+// The method categories' variety menus, one a category; the pop-up draws its choice from 6 px in
+// to 22 px short of its box's right, clear of the arrow.
+constexpr short kFirstVarietyMenu = 2150, kVarietyMenus = 10, kPopupTextMargins = 28;
 
 struct Check : CheckProgress {
     float before = 0;
@@ -188,6 +199,28 @@ void compare_redrawn(std::string& out, const ScreenPixels& screen, short index) 
                "the scrolled palette left pixels its redraw does not show");
 }
 
+// The varieties whose names the Variety pop-up's box would cut, with their widths and its room.
+std::string cut_varieties() {
+    auto* p = dynamic_cast<popup_object*>(check_section_object(kGeneralSection, kVarietyObject));
+    if (!p) return "no Variety pop-up";
+    const int room = p->record.item_rect.right - p->record.item_rect.left - kPopupTextMargins;
+    std::string out;
+    for (short m = kFirstVarietyMenu; m < kFirstVarietyMenu + kVarietyMenus; ++m) {
+        MenuRef menu = palette_menu(m);
+        if (!menu) continue;
+        for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+            Str255 t = {0};
+            GetMenuItemText(menu, i, t);
+            const short w = label_width(t);
+            if (w > room)
+                out += std::string(out.empty() ? "" : ", ") + "\"" +
+                       std::string(reinterpret_cast<const char*>(t + 1), t[0]) + "\" needs " +
+                       std::to_string(w) + " px";
+        }
+    }
+    return out.empty() ? out : out + " of the " + std::to_string(room) + " px its box leaves";
+}
+
 void run(canvas*, int step) {
     switch (step) {
         case kNew:
@@ -227,6 +260,14 @@ void run(canvas*, int step) {
             break;
         case kGeneral:
             check_open_section(gCheck->answers, kGeneralSection, "Show General");
+            break;
+        case kWetMethod:
+            check_pick_section_popup(gCheck->answers, kGeneralSection, kMethodObject,
+                                     "Digital Wet");
+            break;
+        case kLongVariety:
+            check_pick_section_popup(gCheck->answers, kGeneralSection, kVarietyObject,
+                                     "Digital Wet Diffuse Buildup");
             break;
         case kCloning:
             // A cloner, for which the Cloning section's controls are enabled.
@@ -363,6 +404,21 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(enabled(kGeneralSection, kBoostObject) == bdef.is_computed_brush(),
                  "the Boost slider does not follow the dab type");
             break;
+        case kWetMethod:
+            check_say("the Method pop-up shows " + shown_item(kGeneralSection, kMethodObject) +
+                      ", the Variety pop-up " + shown_item(kGeneralSection, kVarietyObject));
+            need(shown_item(kGeneralSection, kMethodObject) == "Digital Wet",
+                 "the Method pop-up does not show Digital Wet");
+            break;
+        case kLongVariety: {
+            const std::string cut = cut_varieties();
+            check_say("the Variety pop-up shows " + shown_item(kGeneralSection, kVarietyObject) +
+                      (cut.empty() ? "; every variety fits its box" : "; cut: " + cut));
+            need(shown_item(kGeneralSection, kVarietyObject) == "Digital Wet Diffuse Buildup",
+                 "the Variety pop-up does not show Digital Wet Diffuse Buildup");
+            need(cut.empty(), "the Variety pop-up cuts " + cut);
+            break;
+        }
         case kCloning:
             shown(kCloningSection);
             check_say("the Cloning section's sliders: " + title(kCloningSection, kLocationObject) +

@@ -1980,7 +1980,8 @@ const ProgramOption kCheckOptions[] = {
     {"--brush-section-controls-at-start", "DIR",
      "make a document, drag the Size section's Min Size and the Spacing\n"
      "section's Damping sliders, pick the Color Variability type, click the\n"
-     "Text section's Directional Blur and pick its justification, scroll the\n"
+     "Text section's Directional Blur and pick its justification, pick the\n"
+     "General section's longest method variety and see it shown whole, scroll the\n"
      "palette to reveal controls and by its arrow and compare it with its\n"
      "redraw (grabs into DIR), quit\n",
      true, nullptr,

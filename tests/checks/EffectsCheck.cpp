@@ -78,8 +78,8 @@ const char* const kSaid[kStepCount] = {
     "Video Legal Colors pulled a saturated red into range, hue kept",
     "an injected Escape stopped Negative mid-run, leaving picture, undo list and recording as "
     "before",
-    ("Brightness/Contrast: an injected drag of its brightness slider showed the document through "
-     "the tables "
+    ("Brightness/Contrast: an injected drag of its brightness slider, the button held, showed the "
+     "document through the tables "
      "with its pixels unchanged, and OK gave the pixels the tables gave"),
     "Brightness/Contrast again: a drag and Cancel left the pixels and the display at the identity",
     ("Correct Colors: Curves mode picked, the master curve dragged up in the curve area showed on "
@@ -92,7 +92,8 @@ const char* const kSaid[kStepCount] = {
     "applied it",
     "the recording of the three played back onto the picture before them gave the same pixels",
     "Effects > Tonal Control > Adjust Colors showed its live preview; an injected 25 reached it, a "
-    "drag of its hue slider moved the field beside it, and OK turned every hue by the slider's turn",
+    "drag of its hue slider moved the field beside it, and OK turned every hue by the slider's "
+    "turn",
     "Edit > Undo put the picture back after Adjust Colors",
     "the Adjust Colors recording played back gave the same pixels",
     "Effects > Surface Control > Dye Concentration showed its live preview; by paper grain, an "
@@ -137,6 +138,8 @@ struct Check : CheckProgress {
     CheckRecording tonal_recording;
     std::vector<UInt32> tonal_before, tonal_after;
     bool tonal_ok = true;            // the step ends with OK, else Cancel
+    Point held_at{0, 0};             // where a drag still held is to be released
+    bool looked_held = false;        // the preview was looked at with the button held
     bool tonal_seen = false;         // the dialog came up
     bool identity_at_open = false;   // the tables were the identity when it opened
     bool preview_tables = false;     // the drag left the tables other than the identity
@@ -394,8 +397,13 @@ void drive_tonal(DialogRef d) {
         return;
     }
     if (stage == 0 && c.step != kCorrect) {
+        // The button stays down: the document shows the preview before it is released.
         const Rect b = global_box(d, 4);
-        drag({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)}, 50, 0);
+        const Point from{short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
+        InjectMouse(kEventMouseDown, from.h, from.v);
+        for (int i = 1; i <= 4; ++i)
+            InjectMouse(kEventMouseDragged, short(from.h + 50 * i / 4), from.v);
+        c.held_at = Point{from.v, short(from.h + 50)};
         return;
     }
     if (c.step == kCorrect && stage < 9) {
@@ -433,9 +441,19 @@ void drive_tonal(DialogRef d) {
                 return;
         }
     }
-    c.preview_tables = !unity_transfer;
-    c.pixels_kept = pixels(doc) == c.tonal_before;
-    look_at_display(doc);
+    if (!c.looked_held) {
+        c.preview_tables = !unity_transfer;
+        c.pixels_kept = pixels(doc) == c.tonal_before;
+        look_at_display(doc);
+    }
+    if (c.held_at.h || c.held_at.v) {
+        // Released once looked at; the tables are read when the drag is over.
+        InjectMouse(kEventMouseUp, c.held_at.h, c.held_at.v);
+        c.held_at = Point{0, 0};
+        c.looked_held = true;
+        return;
+    }
+    c.looked_held = false;
     std::copy(transfer_table_red, transfer_table_red + 1024, c.tables);
     if (c.step == kCorrect) {
         DialogItemType kind = 0;
