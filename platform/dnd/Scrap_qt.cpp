@@ -47,12 +47,14 @@ private:
 // What this program last put on the clipboard; null once the clipboard let it go.
 QPointer<QMimeData> g_ours;
 UInt32 g_changes = 0;
-bool g_watching = false;
+// The clipboard whose changes are counted: an application started again has another.
+QPointer<QClipboard> g_watched;
 
 void Watch() {
-    if (g_watching) return;
-    g_watching = true;
-    QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [] { ++g_changes; });
+    QClipboard* clipboard = QApplication::clipboard();
+    if (g_watched == clipboard) return;
+    g_watched = clipboard;
+    QObject::connect(clipboard, &QClipboard::dataChanged, [] { ++g_changes; });
 }
 
 }  // namespace
