@@ -165,6 +165,8 @@ TEST_F(Materials, AModifiedPaperLibraryIsOfferedToThePaperMoverBeforeAnotherIsCh
     const ResFileRefNum before = CurResFile();
     const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
     ASSERT_NE(program, kResFileNotOpened);
+    // The command as start-up installs it, whatever an earlier test left in its place.
+    install_material_services();
     grain_modified = true;
     {
         DialogAnswerer answers;
