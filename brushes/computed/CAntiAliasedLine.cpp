@@ -372,10 +372,8 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
         draw(data, target);
         // Dye and water laid into a watercolour layer move again and show once they have.
         if (mode == kTileKindWet && context->rect)
-            if (auto* layer = dynamic_cast<water_color_layer*>(static_cast<cruiser*>(pic))) {
+            if (auto* layer = dynamic_cast<water_color_layer*>(static_cast<cruiser*>(pic)))
                 layer->wake(*context->rect);
-                layer->stroke_laid_dye = 1;
-            }
     }
     for (ITile* tile : tiles)
         if (tile) tile->Unlock();

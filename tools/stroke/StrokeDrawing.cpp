@@ -124,9 +124,8 @@ water_color_layer* painted_water_color_layer() {
     picture* target = main_drawing_picture;
     if (!target || target->kind != kCruiserWatercolor) return nullptr;
     auto* layer = dynamic_cast<water_color_layer*>(target);
-    // A dry brush's paint lies in the result plane, which the dye would cover; a computed
-    // brush's marks, though, may have laid dye and water into the layer.
-    if (!layer || !(bdef.wet || bdef.is_eraser() || layer->stroke_laid_dye)) return nullptr;
+    // A computed brush's marks woke the layer when they laid dye and water into it.
+    if (!layer || !(bdef.wet || bdef.is_eraser() || !layer->idle)) return nullptr;
     return layer;
 }
 
@@ -379,7 +378,6 @@ void brush_first_point(BrushSavePnt* p) {
     draw_extents_timestamp = TickCount();
     gShownSeconds = ClockSeconds();
     if (auto* l = dynamic_cast<layer*>(main_drawing_picture)) l->layer_flags[kLayerFresh] = 0;
-    if (auto* w = dynamic_cast<water_color_layer*>(main_drawing_picture)) w->stroke_laid_dye = 0;
     stroke_aborted = false;
     // Every stroke dithers from the first token of the table, whatever painted before it: a
     // stroke played from a script lays the pixels it laid when it was recorded.

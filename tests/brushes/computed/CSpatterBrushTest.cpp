@@ -212,7 +212,6 @@ TEST_F(SpatterBrushes, AnAirbrushOnAWatercolourLayerLaysDyeTheLayerShows) {
         ASSERT_NE(choose(dab_type), nullptr);
         stroke({{100, 150}, {200, 150}, {300, 150}});
         EXPECT_EQ(wet->idle, 0);  // the stroke's dye moves again
-        EXPECT_EQ(wet->stroke_laid_dye, 1);
         EXPECT_LE(wet->active_rect.top, 150);
         EXPECT_GE(wet->active_rect.bottom, 150);
         wet->draw_R(nullptr, false);
