@@ -122,11 +122,9 @@ void add_rect(Rect& to, bool& virgin, const Rect& r) {
 // from there, and the layer itself turns it into pixels.
 water_color_layer* painted_water_color_layer() {
     picture* target = main_drawing_picture;
-    if (!target || target->kind != kCruiserWatercolor) return nullptr;
-    auto* layer = dynamic_cast<water_color_layer*>(target);
-    // A computed brush's marks woke the layer when they laid dye and water into it.
-    if (!layer || !(bdef.wet || bdef.is_eraser() || !layer->idle)) return nullptr;
-    return layer;
+    if (!target || target->kind != kCruiserWatercolor || !(bdef.wet || bdef.is_eraser()))
+        return nullptr;
+    return dynamic_cast<water_color_layer*>(target);
 }
 
 // The painted area since the last update, drawn into the window now.
