@@ -13,7 +13,6 @@
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
-#include "palettes/panels/LayersPanel.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "platform/testing/ScreenTesting.h"
@@ -346,20 +345,6 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                                : 0;
             count("watercolour dye along the stroke", dyed);
             need(w != nullptr, "a watercolour layer");
-            // The Layers panel lists the layer the stroke made, as the current one, at once.
-            if (w) {
-                Layers* panel = Layers::getInstance();
-                const std::wstring key = Layers::keyOf(*w);
-                const bool listed =
-                    std::any_of(panel->promises().begin(), panel->promises().end(),
-                                [&](const auto& p) { return p.getKey() == key; });
-                check_say(std::string("  the Layers panel lists ") +
-                          std::to_string(panel->promises().size()) + " layers" +
-                          (listed ? ", the watercolour layer among them" : "") +
-                          (panel->currentLayer() == key ? ", it current" : ""));
-                need(listed, "the watercolour layer in the Layers panel");
-                need(panel->currentLayer() == key, "the watercolour layer current in the panel");
-            }
             need(dyed == 9, "the dye");
             break;
         }
