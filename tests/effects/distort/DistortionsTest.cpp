@@ -30,6 +30,7 @@
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptListElements.h"
+#include "tests/effects/EffectLayers.h"
 
 namespace {
 
@@ -467,17 +468,9 @@ TEST_F(Distortions, TheBlurSmearsAlongThePathFromItsAnchorAndAnEmptyPathLeavesTh
 
 TEST_F(Distortions, ASelectedChannelIsSmearedAlongThePathInItsOwnPlaneAndTheColoursStay) {
     install_channel_undo_services();
-    user_mask* channel = new_user_mask(doc, doc, nullptr);
-    ASSERT_NE(channel, nullptr);
-    for (short y = 0; y < H; ++y)
-        for (short x = 0; x < W; ++x) {
-            const UInt8 v = x < W / 2 ? 40 : 200;
-            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
-        }
     mask_entry entry;
-    entry.kind = kMaskCanvasChannel;
-    entry.mask = channel;
-    doc->selected_mask = &entry;
+    user_mask* channel = select_half_and_half_channel(doc, entry, H, W);
+    ASSERT_NE(channel, nullptr);
     auto value = [&](short x) {
         UInt8 v = 0;
         get_mask_span_packed(channel, 10, x, 1, &v);

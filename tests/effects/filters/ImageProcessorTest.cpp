@@ -24,6 +24,7 @@
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "tests/effects/EffectLayers.h"
 
 namespace {
 
@@ -176,17 +177,9 @@ TEST_F(ImageProcessor, EachOperationAndApertureGivesItsReferenceUndoesAndRecords
 }
 
 TEST_F(ImageProcessor, AChannelTargetChangesOnlyTheChannelWithEitherAperture) {
-    user_mask* channel = new_user_mask(doc, doc, nullptr);
-    ASSERT_NE(channel, nullptr);
-    for (short y = 0; y < H; ++y)
-        for (short x = 0; x < W; ++x) {
-            const UInt8 v = x < W / 2 ? 40 : 200;
-            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
-        }
     mask_entry entry;
-    entry.kind = kMaskCanvasChannel;
-    entry.mask = channel;
-    doc->selected_mask = &entry;
+    user_mask* channel = select_half_and_half_channel(doc, entry, H, W);
+    ASSERT_NE(channel, nullptr);
     const std::vector<UInt32> before = Pixels();
     for (short aperture : {0, 1}) {
         aperture_type = aperture;

@@ -23,6 +23,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "platform/testing/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
+#include "tests/effects/EffectLayers.h"
 
 namespace {
 
@@ -461,17 +462,9 @@ TEST_F(FocusBlurs, ALayerWithTransparencyGrowsWhereTheBlursSpread) {
 }
 
 TEST_F(FocusBlurs, ASelectedChannelIsBlurredInItsOwnPlaneAndTheColoursStay) {
-    user_mask* channel = new_user_mask(doc, doc, nullptr);
-    ASSERT_NE(channel, nullptr);
-    for (short y = 0; y < H; ++y)
-        for (short x = 0; x < W; ++x) {
-            const UInt8 v = x < W / 2 ? 40 : 200;
-            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
-        }
     mask_entry entry;
-    entry.kind = kMaskCanvasChannel;
-    entry.mask = channel;
-    doc->selected_mask = &entry;
+    user_mask* channel = select_half_and_half_channel(doc, entry, H, W);
+    ASSERT_NE(channel, nullptr);
     const std::vector<UInt32> before = Pixels();
     auto value = [&](short x) {
         UInt8 v = 0;

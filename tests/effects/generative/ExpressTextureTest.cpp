@@ -22,6 +22,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
+#include "tests/effects/EffectLayers.h"
 
 namespace {
 
@@ -317,15 +318,8 @@ TEST_F(ExpressTexture, ASoftSelectionBlendsTheGreyIntoTheColours) {
 }
 
 TEST_F(ExpressTexture, OnALayersTransparencyOnlyTheOpacityChangesReadInTheLayersSense) {
-    const Rect r{0, 0, H, W};
-    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    layer* l = add_plain_layer(doc, H, W);
     ASSERT_NE(l, nullptr);
-    l->origin_h = short(-l->data_left);
-    l->origin_v = short(-l->data_top);
-    l->bounds = r;
-    l->is_floating = 0;
-    doc->AppendChild(l);
-    doc->floating_picture = l;
     auto at = [&](int x, int y) {
         UInt32 v = 0;
         RIP_pb_get(l->pd, short(l->data_top + y), short(l->data_left + x), 1, &v);

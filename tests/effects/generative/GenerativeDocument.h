@@ -27,6 +27,7 @@
 #include "platform/testing/ProgramResources.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/ScriptTestSupport.h"
+#include "tests/effects/EffectLayers.h"
 
 inline int gRows = 0, gStopAt = -1;
 inline std::vector<short> gAlerts;
@@ -112,20 +113,7 @@ protected:
             for (int x = 0; x < W; ++x) out.push_back(Get(x, y));
         return out;
     }
-    // A plain image layer over the whole document, selected, its pixels past the margin its
-    // plane keeps around them (a data offset that is not zero); null when it cannot be made.
-    layer* AddLayer() {
-        const Rect r{0, 0, H, W};
-        layer* l = make_floating_picture(doc, &r, 0xFF000000u);
-        if (!l) return nullptr;
-        l->origin_h = short(-l->data_left);
-        l->origin_v = short(-l->data_top);
-        l->bounds = r;
-        l->is_floating = 0;
-        doc->AppendChild(l);
-        doc->floating_picture = l;
-        return l;
-    }
+    layer* AddLayer() { return add_plain_layer(doc, H, W); }
     static constexpr int H = 40, W = 60;
     canvas* doc = nullptr;
 };

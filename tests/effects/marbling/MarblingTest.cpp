@@ -29,6 +29,7 @@
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
+#include "tests/effects/EffectLayers.h"
 
 namespace {
 
@@ -478,15 +479,8 @@ TEST_F(Marbling, TheRakesPensMarchFromItsPatternLists) {
 }
 
 TEST_F(Marbling, ASelectedLayerIsMarbledWithinItselfKeepingItsTransparency) {
-    const Rect r{0, 0, H, W};
-    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    layer* l = add_plain_layer(doc, H, W);
     ASSERT_NE(l, nullptr);
-    l->origin_h = short(-l->data_left);
-    l->origin_v = short(-l->data_top);
-    l->bounds = r;
-    l->is_floating = 0;
-    doc->AppendChild(l);
-    doc->floating_picture = l;
     std::vector<UInt32> layer_before;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {

@@ -1,0 +1,38 @@
+// Layers and channels the effect tests run on, made as the program makes them.
+#pragma once
+
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/selection/SelectionRecords.h"
+
+// A plain image layer over the whole h × w document, selected, its pixels past the margin its
+// plane keeps around them (a data offset that is not zero); null when it cannot be made.
+inline layer* add_plain_layer(canvas* doc, short h, short w) {
+    const Rect r{0, 0, h, w};
+    layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+    if (!l) return nullptr;
+    l->origin_h = short(-l->data_left);
+    l->origin_v = short(-l->data_top);
+    l->bounds = r;
+    l->is_floating = 0;
+    doc->AppendChild(l);
+    doc->floating_picture = l;
+    return l;
+}
+
+// A new channel, 40 on the left half and 200 on the right, made the selected mask through
+// `entry` (which must outlive its use); null when it cannot be made.
+inline user_mask* select_half_and_half_channel(canvas* doc, mask_entry& entry, short h, short w) {
+    user_mask* channel = new_user_mask(doc, doc, nullptr);
+    if (!channel) return nullptr;
+    for (short y = 0; y < h; ++y)
+        for (short x = 0; x < w; ++x) {
+            const UInt8 v = x < w / 2 ? 40 : 200;
+            RIP_pb_put_mask_packed(channel->pixels, y, x, 1, &v);
+        }
+    entry.kind = kMaskCanvasChannel;
+    entry.mask = channel;
+    doc->selected_mask = &entry;
+    return channel;
+}
