@@ -6,14 +6,14 @@
 //   BM_MazeInTurn              Maze at thickness 1 over a 4,000 x 3,000 document, the whole road
 //                              (target, undo record, walls, rows), against the floor: reading and
 //                              writing the same rows through the tile store with no work between
-// Counters: ours_ns and peer_ns (per iteration) and ours_over_peer.
+// Ours and the peer in five alternate rounds: medians, spreads and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/AlternateRounds.h"
 #include "bench/BenchTiming.h"
-#include "bench/OursOverPeer.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
@@ -36,21 +36,25 @@ void BM_FractalSynthesisInTurn(benchmark::State& state) {
     cv::Mat spectrum(n, n, CV_32FC2), transformed;
     cv::randu(spectrum, -1.0f, 1.0f);
     cv::Mat ours_spectrum;
-    double ours = 0, peer = 0, transform = 0;
-    for (auto _ : state) {
-        spectrum.copyTo(ours_spectrum);
-        transform += nanoseconds([&] { fft2d(reinterpret_cast<float*>(ours_spectrum.data), n, true); });
-        set_rnd_seed(12345);
-        ours += nanoseconds([&] {
+    std::vector<double> transform;
+    alternate_rounds_between(
+        state,
+        [&] {
+            set_rnd_seed(12345);
             if (!make_fractal(-1.5f, 0.25f, 0.3f, 0.5f, 0.2f, n, nullptr, true, out.data(), 3))
                 state.SkipWithError("the synthesis did not run");
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            cv::dft(spectrum, transformed);
+            benchmark::DoNotOptimize(transformed.data);
+        },
+        [&] {
+            spectrum.copyTo(ours_spectrum);
+            transform.push_back(
+                nanoseconds([&] { fft2d(reinterpret_cast<float*>(ours_spectrum.data), n, true); }));
         });
-        peer += nanoseconds([&] { cv::dft(spectrum, transformed); });
-        benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(transformed.data);
-    }
-    report_ours_over_peer(state, ours, peer);
-    state.counters["transform_ns"] = transform / double(state.iterations());
+    state.counters["transform_ns"] = summarise_rounds(transform).median;
     canvas::main_buffer = nullptr;
     dispose_picture(doc);
     install_document_services(nullptr);
@@ -58,33 +62,33 @@ void BM_FractalSynthesisInTurn(benchmark::State& state) {
     state.SkipWithError("OpenCV is not installed");
 #endif
 }
-BENCHMARK(BM_FractalSynthesisInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_FractalSynthesisInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MazeInTurn(benchmark::State& state) {
     constexpr short kW = 4000, kH = 3000;
     canvas* doc = make_undoable_effect_bench_document(kH, kW);
     std::vector<UInt32> row(static_cast<size_t>(kW));
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        maze_settings = MazeSettings{};
-        maze_settings.thickness = 1;
-        maze_settings.seed = 777;
-        ours += nanoseconds([] { create_maze(true); });
-        if (emptyqueue(&doc->undo_queue)) state.SkipWithError("Maze did not run");
-        dispose_undo_queue(&doc->undo_queue);
-        peer += nanoseconds([&] {
+    alternate_rounds_between(
+        state,
+        [&] {
+            maze_settings = MazeSettings{};
+            maze_settings.thickness = 1;
+            maze_settings.seed = 777;
+            create_maze(true);
+            if (emptyqueue(&doc->undo_queue)) state.SkipWithError("Maze did not run");
+        },
+        [&] {
             for (short y = 0; y < kH; ++y) {
                 RIP_pb_get(doc->pd, y, 0, kW, row.data());
                 RIP_pb_put(doc->pd, y, 0, kW, row.data());
             }
-        });
-        benchmark::DoNotOptimize(row.data());
-    }
-    report_ours_over_peer(state, ours, peer);
+            benchmark::DoNotOptimize(row.data());
+        },
+        [&] { dispose_undo_queue(&doc->undo_queue); });
     canvas::main_buffer = nullptr;
     dispose_picture(doc);
     install_document_services(nullptr);
 }
-BENCHMARK(BM_MazeInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(3));
+BENCHMARK(BM_MazeInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/CRandom.h"
 #include "core/FixedMath.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "platform/core/MacMemory.h"
@@ -74,15 +75,196 @@ struct Progress {
     }
 };
 
-// The neighbour pass's differences at (k, l): left and above, both wrapping.
-inline void slopes(const float* v, int n, int k, int l, float* dl, float* du) {
-    const float here = v[2 * (size_t(k) * size_t(n) + size_t(l))];
-    const int left = l == 0 ? n - 1 : l - 1, above = k == 0 ? n - 1 : k - 1;
-    *dl = v[2 * (size_t(k) * size_t(n) + size_t(left))] - here;
-    *du = v[2 * (size_t(above) * size_t(n) + size_t(l))] - here;
+// Each element's modulus in place of its real part, and the least and largest of them (taken
+// as `a < b ? a : b` over lanes: the result is the same in any order).
+LUMIVAR_AVX2_CLONES
+void magnitudes(float* v, size_t count, float* lo, float* hi) {
+    constexpr size_t kRun = 8;
+    float least[kRun], most[kRun];
+    for (size_t j = 0; j < kRun; ++j) least[j] = most[j] = float(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1]));
+    size_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (size_t j = 0; j < kRun; ++j) {
+            const double re = v[2 * (i + j)], im = v[2 * (i + j) + 1];
+            const float mag = float(std::sqrt(re * re + im * im));
+            v[2 * (i + j)] = mag;
+            least[j] = mag < least[j] ? mag : least[j];
+            most[j] = mag > most[j] ? mag : most[j];
+        }
+    for (; i < count; ++i) {
+        const double re = v[2 * i], im = v[2 * i + 1];
+        const float mag = float(std::sqrt(re * re + im * im));
+        v[2 * i] = mag;
+        least[0] = mag < least[0] ? mag : least[0];
+        most[0] = mag > most[0] ? mag : most[0];
+    }
+    *lo = least[0], *hi = most[0];
+    for (size_t j = 1; j < kRun; ++j) *lo = least[j] < *lo ? least[j] : *lo, *hi = most[j] > *hi ? most[j] : *hi;
+}
+
+// *lo and *hi widened to take in count values, in lanes as the magnitudes' range is.
+LUMIVAR_AVX2_CLONES
+void widen_range(const float* x, int count, float* lo, float* hi) {
+    constexpr int kRun = 8;
+    float least[kRun], most[kRun];
+    for (int j = 0; j < kRun; ++j) least[j] = *lo, most[j] = *hi;
+    int i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int j = 0; j < kRun; ++j) {
+            least[j] = x[i + j] < least[j] ? x[i + j] : least[j];
+            most[j] = x[i + j] > most[j] ? x[i + j] : most[j];
+        }
+    for (; i < count; ++i) least[0] = x[i] < least[0] ? x[i] : least[0], most[0] = x[i] > most[0] ? x[i] : most[0];
+    for (int j = 0; j < kRun; ++j) *lo = least[j] < *lo ? least[j] : *lo, *hi = most[j] > *hi ? most[j] : *hi;
+}
+
+// One row's slopes (left and above, both wrapping) into dl and du.
+void row_slopes(const float* v, int n, int k, float* dl, float* du) {
+    const float* here = v + 2 * size_t(k) * size_t(n);
+    const float* above = v + 2 * size_t(k == 0 ? n - 1 : k - 1) * size_t(n);
+    for (int l = 0; l < n; ++l) {
+        const float h = here[2 * l];
+        dl[l] = here[2 * (l == 0 ? n - 1 : l - 1)] - h;
+        du[l] = above[2 * l] - h;
+    }
+}
+
+// The direction byte as the pixels define it, from the exact arc tangent.
+int slope_direction_exactly(float dl, float du) {
+    float phi = float(std::atan2(double(du), double(dl)));
+    if (phi < 0) phi = phi + kTwoPi;
+    return std::clamp(int(std::trunc(phi * 255.0f / kTwoPi)), 0, 255);
+}
+
+// The two-dimensional transform works on strips of kLanes rows or columns at once: element k of
+// the strip's sequences is kLanes real parts and then kLanes imaginary parts, so that one
+// butterfly of every sequence is a short loop the compiler turns into vector instructions. Each
+// lane's arithmetic is four1's, operation for operation (no fused multiply-adds), so every
+// sequence comes out bit for bit as four1 would make it.
+constexpr int kLanes = 8;
+constexpr int kStrip = 2 * kLanes;  // floats an element of a strip takes
+
+LUMIVAR_AVX2_CLONES
+void four1_lanes(float* strip, int n, const float* cache) {
+    for (int i = 0, j = 0; i < n - 1; ++i) {
+        if (i < j)
+            for (int l = 0; l < kStrip; ++l) std::swap(strip[kStrip * i + l], strip[kStrip * j + l]);
+        int m = n / 2;
+        while (m >= 1 && m <= j) {
+            j -= m;
+            m /= 2;
+        }
+        j += m;
+    }
+    for (int d = 2; d <= n; d *= 2) {
+        const int h = d / 2, g = n / d;
+        for (int m = 0; m < h; ++m) {
+            const double c = cache[m * g], s = n >= 4 ? cache[(3 * n / 4 + m * g) % n] : 0.0;
+            const double cs = c + s;
+            for (int j = 0; j < g; ++j) {
+                float* a = strip + kStrip * (m + j * d);
+                float* b = strip + kStrip * (m + h + j * d);
+                for (int l = 0; l < kLanes; ++l) {
+                    const double bre = b[l], bim = b[kLanes + l];
+                    const double t1 = bim * cs;
+                    const double wr = (bre + bim) * c - t1;
+                    const double wi = t1 + (bre - bim) * s;
+                    const double are = a[l], aim = a[kLanes + l];
+                    b[l] = float(are - wr), b[kLanes + l] = float(aim - wi);
+                    a[l] = float(are + wr), a[kLanes + l] = float(aim + wi);
+                }
+            }
+        }
+    }
+    const double scale = 1.0 / std::sqrt(double(n));
+    for (int i = 0; i < kStrip * n; ++i) strip[i] = float(double(strip[i]) * scale);
+}
+
+// Complex element e of sequence l of a strip whose sequences start `first` elements apart and
+// step `step` elements: moved into the strip and back.
+void gather_strip(float* strip, const float* data, int n, size_t first, size_t step) {
+    for (int k = 0; k < n; ++k)
+        for (int l = 0; l < kLanes; ++l) {
+            const float* e = data + 2 * (size_t(l) * first + size_t(k) * step);
+            strip[kStrip * k + l] = e[0];
+            strip[kStrip * k + kLanes + l] = e[1];
+        }
+}
+
+void scatter_strip(const float* strip, float* data, int n, size_t first, size_t step) {
+    for (int k = 0; k < n; ++k)
+        for (int l = 0; l < kLanes; ++l) {
+            float* e = data + 2 * (size_t(l) * first + size_t(k) * step);
+            e[0] = strip[kStrip * k + l];
+            e[1] = strip[kStrip * k + kLanes + l];
+        }
 }
 
 }  // namespace
+
+namespace {
+
+// The arc tangent of the smaller over the larger magnitude by its series about 0 (up to
+// tan(pi/8)) or about 1 (the quotient then (small - big) / (small + big)), at most 2e-8 off, put
+// in its quadrant, as a number of the 255 steps: one loop without branches for vector
+// instructions.
+// Floating-point exceptions are never looked at here; letting them go unraised lets the
+// compiler choose between worked-out candidates in vector registers. No value changes.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-trapping-math")))
+#endif
+LUMIVAR_AVX2_CLONES
+void approximate_steps(const float* dl, const float* du, int count, double* steps) {
+    constexpr double kTanEighth = 0.41421356237309503, kQuarter = 0.78539816339744828;
+    for (int i = 0; i < count; ++i) {
+        // Every candidate is worked out and then chosen, so that the loop has no branch.
+        const double x = std::fabs(double(dl[i])), y = std::fabs(double(du[i]));
+        const double big = x > y ? x : y, small = x > y ? y : x;
+        const bool far = small > kTanEighth * big;
+        const double difference = small - big, sum = small + big, whole = big > 0 ? big : 1.0;
+        const double z = (far ? difference : small) / (far ? sum : whole);
+        const double z2 = z * z;
+        double t = 1.0 / 17;
+        t = 1.0 / 15 - z2 * t;
+        t = 1.0 / 13 - z2 * t;
+        t = 1.0 / 11 - z2 * t;
+        t = 1.0 / 9 - z2 * t;
+        t = 1.0 / 7 - z2 * t;
+        t = 1.0 / 5 - z2 * t;
+        t = 1.0 / 3 - z2 * t;
+        const double first = (far ? kQuarter : 0.0) + z * (1 - z2 * t);
+        const double turned = M_PI / 2 - first;
+        const double second = y > x ? turned : first;
+        const double mirrored = M_PI - second;
+        const double third = dl[i] < 0 ? mirrored : second;
+        const double below = 2 * M_PI - third;
+        const double angle = du[i] < 0 ? below : third;
+        steps[i] = angle * (255.0 / (2 * M_PI));
+    }
+}
+
+}  // namespace
+
+void slope_directions(const float* dl, const float* du, int count, double* steps, int* out) {
+    // Only a value well inside one step decides the byte: one near a step's edge, on an axis or
+    // not finite takes the exact form, whose single-precision roundings move it by less than
+    // 5e-5 of a step.
+    approximate_steps(dl, du, count, steps);
+    constexpr double kMargin = 1e-4;
+    for (int i = 0; i < count; ++i) {
+        const double below = std::floor(steps[i] - kMargin);
+        const bool sure = below == std::floor(steps[i] + kMargin) && below >= 0 && below <= 254 &&
+                          dl[i] != 0 && du[i] != 0 && std::fabs(dl[i]) < 1e30f && std::fabs(du[i]) < 1e30f;
+        out[i] = sure ? int(below) : slope_direction_exactly(dl[i], du[i]);
+    }
+}
+
+int slope_direction(float dl, float du) {
+    double step = 0;
+    int out = 0;
+    slope_directions(&dl, &du, 1, &step, &out);
+    return out;
+}
 
 bool four1(float* data, int n) {
     if (!data || !power_of_two(n)) return false;
@@ -130,25 +312,46 @@ bool four1(float* data, int n) {
 
 bool fft2d(float* data, int n, bool quiet) {
     if (!data || !power_of_two(n) || !cosines_for(n)) return false;
-    auto column = AllocationRefused("fractal transform") ? nullptr : working<float>(2 * size_t(n));
+    const bool strips = n >= kLanes;
+    auto column = AllocationRefused("fractal transform")
+                      ? nullptr
+                      : working<float>(strips ? size_t(kStrip) * size_t(n) : 2 * size_t(n));
     if (!column) return false;
     // A stop asked for here is not honoured: the transform is short beside the other stages.
     const Progress progress(!quiet, kTransformTitle);
-    for (int i = 0; i < n; ++i) {
-        four1(data + 2 * size_t(i) * size_t(n), n);
-        progress.fraction(double(i) / (2.0 * n));
+    const size_t row = size_t(n);
+    if (!strips) {
+        for (int i = 0; i < n; ++i) {
+            four1(data + 2 * size_t(i) * row, n);
+            progress.fraction(double(i) / (2.0 * n));
+        }
+        for (int i = 0; i < n; ++i) {
+            float* first = data + 2 * size_t(i);
+            for (int k = 0; k < n; ++k) {
+                column[2 * size_t(k)] = first[2 * size_t(k) * row];
+                column[2 * size_t(k) + 1] = first[2 * size_t(k) * row + 1];
+            }
+            four1(column.get(), n);
+            for (int k = 0; k < n; ++k) {
+                first[2 * size_t(k) * row] = column[2 * size_t(k)];
+                first[2 * size_t(k) * row + 1] = column[2 * size_t(k) + 1];
+            }
+            progress.fraction(double(i + n) / (2.0 * n));
+        }
+        return true;
     }
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < n; ++k) {
-            column[2 * size_t(k)] = data[2 * (size_t(k) * size_t(n) + size_t(i))];
-            column[2 * size_t(k) + 1] = data[2 * (size_t(k) * size_t(n) + size_t(i)) + 1];
-        }
-        four1(column.get(), n);
-        for (int k = 0; k < n; ++k) {
-            data[2 * (size_t(k) * size_t(n) + size_t(i))] = column[2 * size_t(k)];
-            data[2 * (size_t(k) * size_t(n) + size_t(i)) + 1] = column[2 * size_t(k) + 1];
-        }
-        progress.fraction(double(i + n) / (2.0 * n));
+    const float* cache = g_cosines.data();
+    for (int i = 0; i < n; i += kLanes) {
+        gather_strip(column.get(), data + 2 * size_t(i) * row, n, row, 1);
+        four1_lanes(column.get(), n, cache);
+        scatter_strip(column.get(), data + 2 * size_t(i) * row, n, row, 1);
+        for (int r = i; r < i + kLanes; ++r) progress.fraction(double(r) / (2.0 * n));
+    }
+    for (int i = 0; i < n; i += kLanes) {
+        gather_strip(column.get(), data + 2 * size_t(i), n, 1, row);
+        four1_lanes(column.get(), n, cache);
+        scatter_strip(column.get(), data + 2 * size_t(i), n, 1, row);
+        for (int c = i; c < i + kLanes; ++c) progress.fraction(double(c + n) / (2.0 * n));
     }
     return true;
 }
@@ -216,6 +419,12 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
                     fixed = quick_length(SInt16(kx), SInt16(ky));
                     r = float(double(fixed) / 65536.0);
                 }
+                float* z = spectrum.get() + 2 * (size_t(k) * size_t(n) + size_t(l));
+                // Outside the band nothing is drawn, and the amplitude is not wanted.
+                if (window && (r < lo1 || r > hi2)) {
+                    z[0] = z[1] = 0;
+                    continue;
+                }
                 float F = 0;
                 if (r > 0 && r < 10) {
                     F = float(std::pow(double(r), double(e)));
@@ -223,12 +432,7 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
                     const int64_t q = fixed < INT32_MAX ? (fixed + 8192) >> 14 : INT64_MAX;
                     F = q < 3 * int64_t(n) ? powtab[size_t(q)] : float(std::pow(double(r), double(e)));
                 }
-                float* z = spectrum.get() + 2 * (size_t(k) * size_t(n) + size_t(l));
                 if (window) {
-                    if (r < lo1 || r > hi2) {
-                        z[0] = z[1] = 0;
-                        continue;
-                    }
                     if (r < hi1) {
                         const float t = float((r - lo1) / (hi1 - lo1));
                         F = F * float((3 - t - t) * t * t);
@@ -257,14 +461,7 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
 
     float* v = spectrum.get();
     float lo = 0, hi = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const double re = v[2 * i], im = v[2 * i + 1];
-        const float mag = float(std::sqrt(re * re + im * im));
-        v[2 * i] = mag;
-        if (i == 0) lo = hi = mag;
-        if (mag < lo) lo = mag;
-        if (mag > hi) hi = mag;
-    }
+    magnitudes(v, count, &lo, &hi);
     {
         const Progress progress(!preview, kPixelTitle);
         // A zero range (the band kept nothing) leaves every value 0.
@@ -279,32 +476,36 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
     }
     if (stopped) return false;
 
+    // A row's slopes and directions, worked out a row at a time.
+    auto slope_row = working<float>(2 * size_t(n));
+    auto step_row = slope_row ? working<double>(size_t(n)) : nullptr;
+    auto direction_row = step_row ? working<int>(size_t(n)) : nullptr;
+    if (!direction_row) {
+        memory_alert();
+        return false;
+    }
+    float* const dls = slope_row.get();
+    float* const dus = dls + n;
     float min_dl = 0, max_dl = 0, min_du = 0, max_du = 0, scale_dl = 0, scale_du = 0;
     if (output_kind == kFractalSlopes) {
-        for (int k = 0; k < n; ++k)
-            for (int l = 0; l < n; ++l) {
-                float dl = 0, du = 0;
-                slopes(v, n, k, l, &dl, &du);
-                min_dl = std::min(min_dl, dl), max_dl = std::max(max_dl, dl);
-                min_du = std::min(min_du, du), max_du = std::max(max_du, du);
-            }
+        for (int k = 0; k < n; ++k) {
+            row_slopes(v, n, k, dls, dus);
+            widen_range(dls, n, &min_dl, &max_dl);
+            widen_range(dus, n, &min_du, &max_du);
+        }
         if (max_dl > min_dl) scale_dl = float(255.0 / double(max_dl - min_dl));
         if (max_du > min_du) scale_du = float(255.0 / double(max_du - min_du));
     }
     const Progress progress(!preview, kPixelTitle);
     for (int k = 0; k < n; ++k) {
         UInt32* out = preview ? buffer + size_t(k) * size_t(n) : row.get();
+        row_slopes(v, n, k, dls, dus);
+        if (output_kind != kFractalHeight) slope_directions(dls, dus, n, step_row.get(), direction_row.get());
         for (int l = 0; l < n; ++l) {
             const float value = v[2 * (size_t(k) * size_t(n) + size_t(l))];
-            float dl = 0, du = 0;
-            slopes(v, n, k, l, &dl, &du);
+            const float dl = dls[l], du = dus[l];
             const int h = std::clamp(int(std::trunc(value * 255.0f + 0.5f)), 0, 255);
-            int a = 0;
-            if (output_kind != kFractalHeight) {
-                float phi = float(std::atan2(double(du), double(dl)));
-                if (phi < 0) phi = phi + kTwoPi;
-                a = std::clamp(int(std::trunc(phi * 255.0f / kTwoPi)), 0, 255);
-            }
+            const int a = output_kind != kFractalHeight ? direction_row[size_t(l)] : 0;
             int red = h, green = h, blue = h;
             if (output_kind == kFractalHeightAndDirection) {
                 red = a;

@@ -3,9 +3,11 @@
 // refused edges and missing memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/CRandom.h"
@@ -65,6 +67,56 @@ TEST(FourierTransform, MatchesTheDirectSumWithAPositiveExponentAndUnitaryScaling
     std::vector<float> odd(2 * 12, 1.0f);
     EXPECT_FALSE(four1(odd.data(), 12));
     EXPECT_EQ(odd[3], 1.0f);
+}
+
+TEST(FourierTransform, TheTwoDimensionalTransformIsEveryRowThenEveryColumnBitForBit) {
+    // Rows first, then columns, each through the one-dimensional transform: the plain form.
+    for (int n : {4, 8, 64, 256}) {
+        std::vector<float> data(2 * size_t(n) * size_t(n));
+        unsigned state = 12345u + unsigned(n);
+        for (float& v : data) {
+            state = state * 1103515245u + 12345u;
+            v = float(int(state >> 8 & 0xFFFF) - 32768) / 1024.0f;
+        }
+        std::vector<float> plain = data, column(2 * size_t(n));
+        for (int r = 0; r < n; ++r) ASSERT_TRUE(four1(plain.data() + 2 * size_t(r) * size_t(n), n));
+        for (int c = 0; c < n; ++c) {
+            for (int k = 0; k < n; ++k)
+                for (int p : {0, 1}) column[2 * size_t(k) + p] = plain[2 * (size_t(k) * n + c) + p];
+            ASSERT_TRUE(four1(column.data(), n));
+            for (int k = 0; k < n; ++k)
+                for (int p : {0, 1}) plain[2 * (size_t(k) * n + c) + p] = column[2 * size_t(k) + p];
+        }
+        ASSERT_TRUE(fft2d(data.data(), n, true));
+        size_t differ = 0;
+        for (size_t i = 0; i < data.size(); ++i) differ += data[i] != plain[i];
+        EXPECT_EQ(differ, 0u) << "edge " << n;
+    }
+}
+
+TEST(FractalDirection, TheDirectionByteIsTheSinglePrecisionArcTangentsEverywhere) {
+    auto plain = [](float dl, float du) {
+        float phi = float(std::atan2(double(du), double(dl)));
+        if (phi < 0) phi = phi + 6.2831854820251465f;
+        return std::clamp(int(std::trunc(phi * 255.0f / 6.2831854820251465f)), 0, 255);
+    };
+    std::vector<std::pair<float, float>> cases = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1},
+                                                  {-1, -1}, {1e-30f, 1}, {3e38f, 1}, {1, -1e-7f}};
+    // Every step's edges, approached from both sides, and a spread of slopes of every size.
+    for (int step = 0; step <= 255; ++step) {
+        const double angle = step * 2 * M_PI / 255;
+        for (double off : {-1e-6, -1e-7, 0.0, 1e-7, 1e-6})
+            cases.emplace_back(float(std::cos(angle + off)), float(std::sin(angle + off)));
+    }
+    unsigned state = 99;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const float dl = float(int(state >> 8 & 0xFFFF) - 32768) / float(1 << (state & 15));
+        state = state * 1103515245u + 12345u;
+        const float du = float(int(state >> 8 & 0xFFFF) - 32768) / float(1 << (state & 15));
+        cases.emplace_back(dl, du);
+    }
+    for (const auto& [dl, du] : cases) ASSERT_EQ(slope_direction(dl, du), plain(dl, du)) << dl << " " << du;
 }
 
 TEST_F(FractalSynthesis, OneGeneratorStateGivesOnePatternAndAnotherADifferentOne) {
@@ -144,4 +196,21 @@ TEST_F(FractalSynthesis, AnEdgeThatIsNoPowerOfTwoOrMissingMemoryDrawsNothingAfte
     EXPECT_FALSE(make_fractal(-1.5f, 1, 0, 1, 0, 64, nullptr, true, out.data(), 1));
     EXPECT_EQ(gAlerts, (std::vector<short>{11, 11, 11}));
     for (UInt32 p : out) ASSERT_EQ(p, 7u);
+}
+TEST_F(FractalSynthesis, OneGeneratorStateGivesTheSamePixelsBitForBitAsEver) {
+    // Hashes of the pixels the synthesis has always made from this state: any change of its
+    // arithmetic (order of sums, rounding, the transform's strips) shows here.
+    struct Case {
+        short kind;
+        float thinness;
+        unsigned long long hash;
+    };
+    for (const Case& c : {Case{1, 1.0f, 0xf493612210578b53ull}, Case{1, 0.5f, 0x55a79765e2b33ef8ull},
+                          Case{2, 1.0f, 0x9d71aaa8a5038b53ull}, Case{2, 0.5f, 0xe75abd4ce9633ef8ull},
+                          Case{3, 1.0f, 0x64eb7eb17da2af81ull}, Case{3, 0.5f, 0x5e5d6b1ecfd215f1ull}}) {
+        unsigned long long h = 1469598103934665603ull;
+        for (UInt32 p : Make(4242, 256, c.kind, -1.5f, 0.25f, 0.3f, c.thinness, 0.2f))
+            h = (h ^ p) * 1099511628211ull;
+        EXPECT_EQ(h, c.hash) << "kind " << c.kind << ", thinness " << c.thinness;
+    }
 }
