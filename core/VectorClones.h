@@ -8,3 +8,13 @@
 #else
 #define LUMIVAR_AVX2_CLONES
 #endif
+
+// For a loop whose floating-point exception flags nobody reads: letting them go unset lets g++
+// choose between worked-out candidates in vector registers. No value changes. Such a function
+// calls no function of the library's headers (std::clamp, std::max): the option stops them
+// being inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LUMIVAR_UNTRAPPED __attribute__((optimize("no-trapping-math")))
+#else
+#define LUMIVAR_UNTRAPPED
+#endif

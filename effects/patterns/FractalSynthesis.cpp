@@ -75,35 +75,18 @@ struct Progress {
     }
 };
 
-// Each element's modulus in place of its real part, and the least and largest of them (taken
-// as `a < b ? a : b` over lanes: the result is the same in any order).
-LUMIVAR_AVX2_CLONES
-void magnitudes(float* v, size_t count, float* lo, float* hi) {
-    constexpr size_t kRun = 8;
-    float least[kRun], most[kRun];
-    for (size_t j = 0; j < kRun; ++j) least[j] = most[j] = float(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1]));
-    size_t i = 0;
-    for (; i + kRun <= count; i += kRun)
-        for (size_t j = 0; j < kRun; ++j) {
-            const double re = v[2 * (i + j)], im = v[2 * (i + j) + 1];
-            const float mag = float(std::sqrt(re * re + im * im));
-            v[2 * (i + j)] = mag;
-            least[j] = mag < least[j] ? mag : least[j];
-            most[j] = mag > most[j] ? mag : most[j];
-        }
-    for (; i < count; ++i) {
+// Each of count elements' modulus in place of its real part and in row.
+LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
+void magnitudes(float* v, int count, float* row) {
+    for (int i = 0; i < count; ++i) {
         const double re = v[2 * i], im = v[2 * i + 1];
-        const float mag = float(std::sqrt(re * re + im * im));
-        v[2 * i] = mag;
-        least[0] = mag < least[0] ? mag : least[0];
-        most[0] = mag > most[0] ? mag : most[0];
+        v[2 * i] = row[i] = float(std::sqrt(re * re + im * im));
     }
-    *lo = least[0], *hi = most[0];
-    for (size_t j = 1; j < kRun; ++j) *lo = least[j] < *lo ? least[j] : *lo, *hi = most[j] > *hi ? most[j] : *hi;
 }
 
-// *lo and *hi widened to take in count values, in lanes as the magnitudes' range is.
-LUMIVAR_AVX2_CLONES
+// *lo and *hi widened to take in count values, in lanes (taken as `a < b ? a : b`, the result is
+// the same in any order).
+LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
 void widen_range(const float* x, int count, float* lo, float* hi) {
     constexpr int kRun = 8;
     float least[kRun], most[kRun];
@@ -118,14 +101,43 @@ void widen_range(const float* x, int count, float* lo, float* hi) {
     for (int j = 0; j < kRun; ++j) *lo = least[j] < *lo ? least[j] : *lo, *hi = most[j] > *hi ? most[j] : *hi;
 }
 
+// What a pixel is made of beside its value and slopes.
+struct PixelRule {
+    short kind;
+    float min_dl, min_du, scale_dl, scale_du;
+};
+
+// One row's pixels from the values (every second float), slopes and direction bytes.
+LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
+void compose_row(const float* values, const float* dl, const float* du, const int* direction, int n,
+                 const PixelRule& rule, UInt32* out) {
+    auto byte = [](float f) {
+        const int i = int(f);  // toward zero, as trunc
+        return i < 0 ? 0 : i > 255 ? 255 : i;
+    };
+    // Every channel's candidates are worked out and the kind chooses, so that the loop has no
+    // branch (a height pixel's direction row is zeros).
+    const bool height = rule.kind == kFractalHeight, slopes = rule.kind == kFractalSlopes;
+    for (int l = 0; l < n; ++l) {
+        const int h = byte(values[2 * l] * 255.0f + 0.5f);
+        const int g = byte(float((dl[l] - rule.min_dl) * rule.scale_dl));
+        const int b = byte(float((du[l] - rule.min_du) * rule.scale_du));
+        const int red = height ? h : direction[l];
+        const int green = slopes ? g : h, blue = slopes ? b : h;
+        out[l] = 0xFF000000u | UInt32(red) << 16 | UInt32(green) << 8 | UInt32(blue);
+    }
+}
+
 // One row's slopes (left and above, both wrapping) into dl and du.
+LUMIVAR_AVX2_CLONES
 void row_slopes(const float* v, int n, int k, float* dl, float* du) {
     const float* here = v + 2 * size_t(k) * size_t(n);
     const float* above = v + 2 * size_t(k == 0 ? n - 1 : k - 1) * size_t(n);
-    for (int l = 0; l < n; ++l) {
-        const float h = here[2 * l];
-        dl[l] = here[2 * (l == 0 ? n - 1 : l - 1)] - h;
-        du[l] = above[2 * l] - h;
+    dl[0] = here[2 * (n - 1)] - here[0];
+    du[0] = above[0] - here[0];
+    for (int l = 1; l < n; ++l) {
+        dl[l] = here[2 * (l - 1)] - here[2 * l];
+        du[l] = above[2 * l] - here[2 * l];
     }
 }
 
@@ -208,14 +220,12 @@ namespace {
 // tan(pi/8)) or about 1 (the quotient then (small - big) / (small + big)), at most 2e-8 off, put
 // in its quadrant, as a number of the 255 steps: one loop without branches for vector
 // instructions.
-// Floating-point exceptions are never looked at here; letting them go unraised lets the
-// compiler choose between worked-out candidates in vector registers. No value changes.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-trapping-math")))
-#endif
-LUMIVAR_AVX2_CLONES
-void approximate_steps(const float* dl, const float* du, int count, double* steps) {
+LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
+void approximate_directions(const float* dl, const float* du, int count, int* out) {
     constexpr double kTanEighth = 0.41421356237309503, kQuarter = 0.78539816339744828;
+    // Only a value well inside one step decides the byte (-1 otherwise): the exact form's
+    // single-precision roundings move it by less than 5e-5 of a step.
+    constexpr double kMargin = 1e-4;
     for (int i = 0; i < count; ++i) {
         // Every candidate is worked out and then chosen, so that the loop has no branch.
         const double x = std::fabs(double(dl[i])), y = std::fabs(double(du[i]));
@@ -239,30 +249,25 @@ void approximate_steps(const float* dl, const float* du, int count, double* step
         const double third = dl[i] < 0 ? mirrored : second;
         const double below = 2 * M_PI - third;
         const double angle = du[i] < 0 ? below : third;
-        steps[i] = angle * (255.0 / (2 * M_PI));
+        const double step = angle * (255.0 / (2 * M_PI));
+        const double low = std::floor(step - kMargin), high = std::floor(step + kMargin);
+        // Axes (a zero slope) and slopes too large for the series go to the exact form too.
+        const bool sure = low == high && low >= 0 && low <= 254 && small > 0 && big < 1e30;
+        out[i] = sure ? int(low) : -1;
     }
 }
 
 }  // namespace
 
-void slope_directions(const float* dl, const float* du, int count, double* steps, int* out) {
-    // Only a value well inside one step decides the byte: one near a step's edge, on an axis or
-    // not finite takes the exact form, whose single-precision roundings move it by less than
-    // 5e-5 of a step.
-    approximate_steps(dl, du, count, steps);
-    constexpr double kMargin = 1e-4;
-    for (int i = 0; i < count; ++i) {
-        const double below = std::floor(steps[i] - kMargin);
-        const bool sure = below == std::floor(steps[i] + kMargin) && below >= 0 && below <= 254 &&
-                          dl[i] != 0 && du[i] != 0 && std::fabs(dl[i]) < 1e30f && std::fabs(du[i]) < 1e30f;
-        out[i] = sure ? int(below) : slope_direction_exactly(dl[i], du[i]);
-    }
+void slope_directions(const float* dl, const float* du, int count, int* out) {
+    approximate_directions(dl, du, count, out);
+    for (int i = 0; i < count; ++i)
+        if (out[i] < 0) out[i] = slope_direction_exactly(dl[i], du[i]);
 }
 
 int slope_direction(float dl, float du) {
-    double step = 0;
     int out = 0;
-    slope_directions(&dl, &du, 1, &step, &out);
+    slope_directions(&dl, &du, 1, &out);
     return out;
 }
 
@@ -460,8 +465,21 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
     }
 
     float* v = spectrum.get();
+    // A row's slopes and directions, worked out a row at a time.
+    auto slope_row = working<float>(2 * size_t(n));
+    auto direction_row = slope_row ? working<int>(size_t(n)) : nullptr;
+    if (!direction_row) {
+        memory_alert();
+        return false;
+    }
+    float* const dls = slope_row.get();
+    float* const dus = dls + n;
     float lo = 0, hi = 0;
-    magnitudes(v, count, &lo, &hi);
+    for (int k = 0; k < n; ++k) {
+        magnitudes(v + 2 * size_t(k) * size_t(n), n, dls);
+        if (k == 0) lo = hi = dls[0];
+        widen_range(dls, n, &lo, &hi);
+    }
     {
         const Progress progress(!preview, kPixelTitle);
         // A zero range (the band kept nothing) leaves every value 0.
@@ -476,16 +494,6 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
     }
     if (stopped) return false;
 
-    // A row's slopes and directions, worked out a row at a time.
-    auto slope_row = working<float>(2 * size_t(n));
-    auto step_row = slope_row ? working<double>(size_t(n)) : nullptr;
-    auto direction_row = step_row ? working<int>(size_t(n)) : nullptr;
-    if (!direction_row) {
-        memory_alert();
-        return false;
-    }
-    float* const dls = slope_row.get();
-    float* const dus = dls + n;
     float min_dl = 0, max_dl = 0, min_du = 0, max_du = 0, scale_dl = 0, scale_du = 0;
     if (output_kind == kFractalSlopes) {
         for (int k = 0; k < n; ++k) {
@@ -497,25 +505,12 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
         if (max_du > min_du) scale_du = float(255.0 / double(max_du - min_du));
     }
     const Progress progress(!preview, kPixelTitle);
+    const PixelRule rule{output_kind, min_dl, min_du, scale_dl, scale_du};
     for (int k = 0; k < n; ++k) {
         UInt32* out = preview ? buffer + size_t(k) * size_t(n) : row.get();
         row_slopes(v, n, k, dls, dus);
-        if (output_kind != kFractalHeight) slope_directions(dls, dus, n, step_row.get(), direction_row.get());
-        for (int l = 0; l < n; ++l) {
-            const float value = v[2 * (size_t(k) * size_t(n) + size_t(l))];
-            const float dl = dls[l], du = dus[l];
-            const int h = std::clamp(int(std::trunc(value * 255.0f + 0.5f)), 0, 255);
-            const int a = output_kind != kFractalHeight ? direction_row[size_t(l)] : 0;
-            int red = h, green = h, blue = h;
-            if (output_kind == kFractalHeightAndDirection) {
-                red = a;
-            } else if (output_kind == kFractalSlopes) {
-                red = a;
-                green = std::clamp(int(std::trunc(float((dl - min_dl) * scale_dl))), 0, 255);
-                blue = std::clamp(int(std::trunc(float((du - min_du) * scale_du))), 0, 255);
-            }
-            out[l] = 0xFF000000u | UInt32(red) << 16 | UInt32(green) << 8 | UInt32(blue);
-        }
+        if (output_kind != kFractalHeight) slope_directions(dls, dus, n, direction_row.get());
+        compose_row(v + 2 * size_t(k) * size_t(n), dls, dus, direction_row.get(), n, rule, out);
         if (!preview) {
             RIP_pb_put(target->pd, short(k), 0, short(n), out);
             if (progress.fraction(0.5 + double(k) / (2.0 * n))) {

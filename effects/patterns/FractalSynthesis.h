@@ -24,8 +24,8 @@ bool fft2d(float* data, int n, bool quiet);
 // The slope direction byte of the pixels of kinds 2 and 3: the angle of (dl, du) from 0 to 2 pi
 // in 255 steps, from the single-precision arc tangent.
 int slope_direction(float dl, float du);
-// The same for count slopes at once into out (steps: count working numbers).
-void slope_directions(const float* dl, const float* du, int count, double* steps, int* out);
+// The same for count slopes at once into out.
+void slope_directions(const float* dl, const float* du, int count, int* out);
 
 // Fills target's colour plane (row k at row k from column 0, with progress that can be stopped)
 // or, for the preview, buffer's n x n pixels row after row. Phases come from the shared generator
