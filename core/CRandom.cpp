@@ -21,14 +21,6 @@ float randfactor = 0;
 SInt32 seed = 0;
 bool random_going = false;
 
-SInt32 MinStdStep(SInt32 s) {
-    // Schrage's form: no intermediate leaves 32 bits.
-    const SInt32 hi = s / 127773, lo = s % 127773;
-    SInt32 t = 16807 * lo - 2836 * hi;
-    if (t <= 0) t += 2147483647;
-    return t;
-}
-
 CRandom::CRandom() : fSeed(positiveTickSeed()), fJitterPos(0), fScale(kScale) { FillJitter(); }
 
 void CRandom::Reset(int s) {

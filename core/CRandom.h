@@ -11,7 +11,14 @@ public:
 };
 
 // One step of the minimal standard generator; from 1 … 2,147,483,646 it stays in that range.
-SInt32 MinStdStep(SInt32 s);
+// Inline: loops that draw millions of numbers take it without a call.
+inline SInt32 MinStdStep(SInt32 s) {
+    // Schrage's form: no intermediate leaves 32 bits.
+    const SInt32 hi = s / 127773, lo = s % 127773;
+    SInt32 t = 16807 * lo - 2836 * hi;
+    if (t <= 0) t += 2147483647;
+    return t;
+}
 
 class CRandom : public IRandomInitializer {
 public:

@@ -101,6 +101,18 @@ void widen_range(const float* x, int count, float* lo, float* hi) {
     for (int j = 0; j < kRun; ++j) *lo = least[j] < *lo ? least[j] : *lo, *hi = most[j] > *hi ? most[j] : *hi;
 }
 
+// The stretched radius of every column of row ky (its signed frequency), in a vector loop.
+LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
+void stretched_radii(int ky, int n, bool turned, double c, double s, float thinness, float* r) {
+    const double t = double(thinness);
+    for (int l = 0; l < n; ++l) {
+        const int kx = l <= n - l ? l : l - n;
+        const double u = turned ? c * kx - s * ky : double(kx);
+        const double v = (turned ? s * kx + c * ky : double(ky)) / t;
+        r[l] = float(std::sqrt(u * u + v * v));
+    }
+}
+
 // What a pixel is made of beside its value and slopes.
 struct PixelRule {
     short kind;
@@ -374,7 +386,8 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
     auto row = spectrum ? working<UInt32>(size_t(n)) : nullptr;
     auto phases = row ? working<float>(2 * kPhases) : nullptr;
     auto powtab = phases ? working<float>(3 * size_t(n)) : nullptr;
-    if (!powtab) {
+    auto radii = powtab ? working<float>(size_t(n)) : nullptr;
+    if (!radii) {
         // No unshaped noise in place of a pattern.
         memory_alert();
         return false;
@@ -408,17 +421,14 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
         const Progress progress(!preview, kSpectrumTitle);
         for (int k = 0; k < n; ++k) {
             const int ky = k <= n - k ? k : k - n;
+            if (stretch) stretched_radii(ky, n, turned, c, s, thinness, radii.get());
+            SInt32 state = start_rnd();
             for (int l = 0; l < n; ++l) {
                 const int kx = l <= n - l ? l : l - n;
                 float r = 0;
                 int64_t fixed = 0;
                 if (stretch) {
-                    double u = kx, v = ky / double(thinness);
-                    if (turned) {
-                        u = c * kx - s * ky;
-                        v = (s * kx + c * ky) / double(thinness);
-                    }
-                    r = float(std::sqrt(u * u + v * v));
+                    r = radii[size_t(l)];
                     fixed = int64_t(std::trunc(double(r) * 65536.0 + 0.5));
                 } else {
                     fixed = quick_length(SInt16(kx), SInt16(ky));
@@ -446,10 +456,12 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
                         F = F * float((t - 3 + t) * t * t + 1);
                     }
                 }
-                const int phase = int((rnd() >> 16) & (kPhases - 1));
+                state = MinStdStep(state);  // rnd, the shared state kept in a register
+                const int phase = int((state >> 16) & (kPhases - 1));
                 z[0] = F * phases[2 * size_t(phase) + 1];
                 z[1] = F * phases[2 * size_t(phase)];
             }
+            seed = state;
             if (progress.fraction(double(k) / n)) {
                 stopped = aborted = true;
                 break;
