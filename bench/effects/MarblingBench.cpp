@@ -5,11 +5,12 @@
 //   BM_MarblingInTurn/W/H/4  the finest quality: supersampled (up to 8 x 8 points, each through
 //                            every pass) wherever the map stretches by two pixels or more
 //   BM_MarblingInTurn/W/H/2  one bilinear sample a pixel, as the peer takes
-// Counters: ours_ns and peer_ns per pixel, ours_over_peer.
+// Ours and the peer in five alternate rounds: medians, spreads and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/AlternateRounds.h"
 #include "bench/BenchTiming.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
@@ -50,21 +51,25 @@ void BM_MarblingInTurn(benchmark::State& state) {
                 map_y.at<float>(y, x) = float(Y * kH);
             }
     }
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        effect_bench_restore(doc, start);
-        dispose_undo_queue(&doc->undo_queue);
-        marble_steps = passes;
-        marble_quality = quality;
-        ours += seconds([] { do_marbleize(true); });
-        peer += seconds([&] {
+    bool changed = false;
+    alternate_rounds_between(
+        state,
+        [&] {
+            marble_steps = passes;
+            marble_quality = quality;
+            do_marbleize(true);
+        },
+        [&] {
             cv::remap(source, result, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(result.data);
+        },
+        [&] {
+            changed = changed || effect_bench_pixels(doc) != start;
+            effect_bench_restore(doc, start);
+            dispose_undo_queue(&doc->undo_queue);
         });
-        benchmark::DoNotOptimize(result.data);
-    }
-    if (effect_bench_pixels(doc) == start)
-        state.SkipWithError("Marbling left the picture as it was");
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+    if (!changed) state.SkipWithError("Marbling left the picture as it was");
+    dispose_effect_bench_document(doc);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -74,6 +79,6 @@ BENCHMARK(BM_MarblingInTurn)
     ->Args({4000, 3000, 4})
     ->Args({4000, 3000, 2})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(2));
+    ->Iterations(1);
 
 }  // namespace

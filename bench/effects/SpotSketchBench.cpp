@@ -8,11 +8,12 @@
 //   BM_SketchInTurn     ours draws the sketch (luminance, soften at 1.2, edges, cleaning, grey
 //                       pixels, the undo record); the peer runs cv::cvtColor to grey,
 //                       cv::GaussianBlur, cv::Laplacian and cv::threshold.
-// Counters: ours_ns and peer_ns per pixel, ours_over_peer.
+// Ours and the peer in five alternate rounds: medians, spreads and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/AlternateRounds.h"
 #include "bench/BenchTiming.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
@@ -51,17 +52,17 @@ void BM_SpotColorInTurn(benchmark::State& state) {
                            centre_lab.at<cv::Vec3f>(0, 0)[2]);
     const AffinitySettings settings;
     const float T = settings.threshold * settings.dist_weighting;
-    double ours = 0, peer = 0;
     bool made = false;
-    for (auto _ : state) {
-        dispose_undo_queue(&doc->undo_queue);
-        affinity = settings;
-        affinity.center_color = centre;
-        affinity.fill_color = 0x00FF00;
-        ours += seconds([] { do_spot_color(1); });
-        made = made || newest_entry(&doc->undo_queue) != nullptr;
-        undo(true);
-        peer += seconds([&] {
+    alternate_rounds_between(
+        state,
+        [&] {
+            affinity = settings;
+            affinity.center_color = centre;
+            affinity.fill_color = 0x00FF00;
+            do_spot_color(1);
+            made = made || newest_entry(&doc->undo_queue) != nullptr;
+        },
+        [&] {
             cv::cvtColor(source, bgr, cv::COLOR_BGRA2BGR);
             bgr.convertTo(fbgr, CV_32F, 1.0 / 255);
             cv::cvtColor(fbgr, lab, cv::COLOR_BGR2Lab);
@@ -72,11 +73,14 @@ void BM_SpotColorInTurn(benchmark::State& state) {
             dist *= 0.01 * double(settings.dist_weighting);
             cv::GaussianBlur(dist, soft, cv::Size(), double(settings.edge));
             cv::threshold(soft, cut, double(T), 255.0, cv::THRESH_BINARY);
+            benchmark::DoNotOptimize(cut.data);
+        },
+        [&] {
+            undo(true);
+            dispose_undo_queue(&doc->undo_queue);
         });
-        benchmark::DoNotOptimize(cut.data);
-    }
     if (!made) state.SkipWithError("Serigraphy made no layer");
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+    dispose_effect_bench_document(doc);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -92,23 +96,28 @@ void BM_SketchInTurn(benchmark::State& state) {
     const SketchSettings settings;  // the defaults
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data()));
     cv::Mat grey8, grey, soft, edges, cut;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        effect_bench_restore(doc, start);
-        dispose_undo_queue(&doc->undo_queue);
-        sketch_settings = settings;
-        ours += seconds([] { do_sketch(1); });
-        peer += seconds([&] {
+    bool changed = false;
+    alternate_rounds_between(
+        state,
+        [&] {
+            sketch_settings = settings;
+            do_sketch(1);
+        },
+        [&] {
             cv::cvtColor(source, grey8, cv::COLOR_BGRA2GRAY);
             grey8.convertTo(grey, CV_32F, 1.0 / 255);
             cv::GaussianBlur(grey, soft, cv::Size(), double(settings.smoothing));
             cv::Laplacian(soft, edges, CV_32F, 3, double(settings.sensitivity));
             cv::threshold(edges, cut, 0.62, 1.0, cv::THRESH_TRUNC);
+            benchmark::DoNotOptimize(cut.data);
+        },
+        [&] {
+            changed = changed || effect_bench_pixels(doc) != start;
+            effect_bench_restore(doc, start);
+            dispose_undo_queue(&doc->undo_queue);
         });
-        benchmark::DoNotOptimize(cut.data);
-    }
-    if (effect_bench_pixels(doc) == start) state.SkipWithError("Sketch left the picture as it was");
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+    if (!changed) state.SkipWithError("Sketch left the picture as it was");
+    dispose_effect_bench_document(doc);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -117,10 +126,10 @@ void BM_SketchInTurn(benchmark::State& state) {
 BENCHMARK(BM_SpotColorInTurn)
     ->Args({4000, 3000})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(2));
+    ->Iterations(1);
 BENCHMARK(BM_SketchInTurn)
     ->Args({4000, 3000})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(2));
+    ->Iterations(1);
 
 }  // namespace

@@ -1,22 +1,19 @@
 // Opening and saving a movie of 120 frames of 1920 × 1080: ours reads the MP4 into a frame stack
 // (every frame decoded and stored) and writes the stack out as an MP4 again (every frame read
 // and encoded), against the ffmpeg command line converting the same file to the same codec at
-// the same quality in one go. Both are timed in turn in every iteration so that a shared
-// machine's load falls on both alike; both leave the encoder its own threads.
-// Counters: ours_ns and peer_ns per conversion, ours_over_peer.
+// the same quality in one go. Both in five alternate rounds, so that a shared machine's load
+// falls on both alike (medians, spreads and their ratio); both leave the encoder its own threads.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/OursOverPeer.h"
-#include "bench/SmokeRun.h"
+#include "bench/AlternateRounds.h"
 #include "core/KVStringUTF8.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieFiles.h"
@@ -28,12 +25,6 @@ namespace {
 constexpr short kWidth = 1920, kRows = 1080;
 constexpr int kFrames = 120;
 constexpr int kQuality = 75;
-
-double seconds_of(const auto& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool run_peer(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -86,9 +77,9 @@ static void BM_MovieOpenAndSave(benchmark::State& state) {
     }
     // The quality ours gives H.264, as its constant rate factor.
     const std::string crf = std::to_string(std::lround(51 - kQuality / 100.0 * 41));
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        ours += seconds_of([&] {
+    alternate_rounds(
+        state,
+        [&] {
             std::ifstream in(source, std::ios::binary);
             long frames = 0;
             if (import_movie(in, TKVStringUTF8(stack.c_str()), &frames) != MovieError::None || frames != kFrames) {
@@ -100,17 +91,15 @@ static void BM_MovieOpenAndSave(benchmark::State& state) {
                 state.SkipWithError("the frame stack was not saved");
             if (file) close_multiframe_file(file);
             delete file;
-        });
-        theirs += seconds_of([&] {
+        },
+        [&] {
             if (!run_peer({ffmpeg, "-v", "error", "-y", "-i", source, "-c:v", "libx264", "-preset", "medium",
                            "-crf", crf, "-pix_fmt", "yuv420p", peer_out}))
                 state.SkipWithError("ffmpeg failed");
         });
-    }
-    report_ours_over_peer(state, ours * 1e9, theirs * 1e9);
     for (const std::string& f : {source, stack, ours_out, peer_out}) ::unlink(f.c_str());
 }
 BENCHMARK(BM_MovieOpenAndSave)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(1))
+    ->Iterations(1)
     ->UseRealTime();

@@ -3,16 +3,15 @@
 // and shaped, the blend or the lighting, and the rows written. Bevel Edge with a wide bevel (a
 // quarter of the side) against OpenCV's cv::distanceTransform of the same shape for its distance
 // stage alone; Burn with its defaults against a distance transform and a Gaussian blur of the same
-// mask, and against a memcpy of the layer's bytes, the floor of any render. One thread;
-// "ours_over_peer" is ours over the peer.
+// mask, and against a memcpy of the layer's bytes, the floor of any render. One thread; ours and
+// the peer in five alternate rounds (medians, spreads and their ratio).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "bench/OursOverPeer.h"
-#include "bench/SmokeRun.h"
+#include "bench/AlternateRounds.h"
 #include "plugins/builtin/BurnAndTear/EdgeEffect.h"
 #include "tests/plugins/builtin/EdgePictureIO.h"
 
@@ -44,17 +43,18 @@ edge_record record_of(int kind) {
     return r;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double time_render(const edge_record& r, const std::vector<uint32_t>& base) {
-    edge_test::picture_io io(kSide, kSide, base);
-    const auto t0 = std::chrono::steady_clock::now();
-    do_edge_effect(r, io);
-    const double s = seconds_since(t0);
-    benchmark::DoNotOptimize(io.result.data());
-    return s;
+// Ours against the peer in five alternate rounds; each round renders into a fresh picture made
+// off the clock.
+template <class Peer>
+void render_in_rounds(benchmark::State& state, const edge_record& r, const std::vector<uint32_t>& base, Peer&& peer) {
+    auto io = std::make_unique<edge_test::picture_io>(kSide, kSide, base);
+    alternate_rounds_between(
+        state,
+        [&] {
+            do_edge_effect(r, *io);
+            benchmark::DoNotOptimize(io->result.data());
+        },
+        peer, [&] { io = std::make_unique<edge_test::picture_io>(kSide, kSide, base); });
 }
 
 #ifdef LUMIVAR_HAVE_OPENCV
@@ -66,19 +66,14 @@ void BM_BevelRenderVersusDistanceTransform(benchmark::State& state) {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) shape.at<uint8_t>(y, x) = base[size_t(y) * kSide + size_t(x)] == edge_test::kClear ? 0 : 255;
     cv::Mat distance;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        ours += time_render(r, base);
-        const auto t0 = std::chrono::steady_clock::now();
+    render_in_rounds(state, r, base, [&] {
         cv::distanceTransform(shape, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-        peer += seconds_since(t0);
         benchmark::DoNotOptimize(distance.data);
-    }
-    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+    });
 }
 BENCHMARK(BM_BevelRenderVersusDistanceTransform)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(1));
+    ->Iterations(1);
 
 // Burn with its defaults against the nearest peer of its band: the distance to the outline of the
 // same mask, softened by a Gaussian as wide as the burn margin (a fifth of the side's 2000 at the
@@ -94,20 +89,15 @@ void BM_BurnRenderVersusDistanceAndBlur(benchmark::State& state) {
             shape.at<uint8_t>(y, x) =
                 base[size_t(y) * kSide + size_t(x)] == edge_test::kClear ? 0 : 255;
     cv::Mat distance, band;
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        ours += time_render(r, base);
-        const auto t0 = std::chrono::steady_clock::now();
+    render_in_rounds(state, r, base, [&] {
         cv::distanceTransform(shape, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
         cv::GaussianBlur(distance, band, cv::Size(0, 0), 400.0 / 6);
-        peer += seconds_since(t0);
         benchmark::DoNotOptimize(band.data);
-    }
-    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+    });
 }
 BENCHMARK(BM_BurnRenderVersusDistanceAndBlur)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(1));
+    ->Iterations(1);
 #endif
 
 void BM_BurnRenderVersusMemcpy(benchmark::State& state) {
@@ -115,16 +105,11 @@ void BM_BurnRenderVersusMemcpy(benchmark::State& state) {
     edge_record r = record_of(kBurn);
     r.put<int32_t>(kSeed, 1);
     std::vector<uint32_t> copy(base.size());
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        ours += time_render(r, base);
-        const auto t0 = std::chrono::steady_clock::now();
+    render_in_rounds(state, r, base, [&] {
         std::memcpy(copy.data(), base.data(), base.size() * 4);
         benchmark::DoNotOptimize(copy.data());
-        peer += seconds_since(t0);
-    }
-    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+    });
 }
-BENCHMARK(BM_BurnRenderVersusMemcpy)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
+BENCHMARK(BM_BurnRenderVersusMemcpy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -2,16 +2,14 @@
 // read from and written back into the stored field, then the layer's pixels over the dab's box
 // sampled from the picture beneath at their displacements, on a 2000 x 2000 picture; against
 // OpenCV's cv::remap with INTER_CUBIC over the same box by the same displacement. One thread;
-// "ours_over_peer" is ours over the peer.
+// ours and the peer in five alternate rounds of 40 dabs each (medians, spreads and their ratio).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "bench/OursOverPeer.h"
-#include "bench/SmokeRun.h"
+#include "bench/AlternateRounds.h"
 #include "bench/plugins/SquarePlane.h"
 #include "plugins/builtin/LiquidLens/LensField.h"
 
@@ -48,10 +46,6 @@ uint32_t sample(void* c, int32_t h, int32_t v) {
     return out;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_LensDabVersusRemapCubic(benchmark::State& state) {
     using namespace liquid_lens;
     plane h, v;
@@ -70,35 +64,39 @@ void BM_LensDabVersusRemapCubic(benchmark::State& state) {
     cv::setNumThreads(1);
     cv::Mat in(kSide, kSide, CV_8UC4, under.pixels.data()), dst, map_x(height, width, CV_32F), map_y(height, width, CV_32F);
 #endif
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        apply_dab(f, d, 0.3f, buffer);
-        for (int r = box.top; r < box.bottom; ++r)
-            render_span(f, 0, 0, r, box.left, width, sample, &under, rh, rv, out.data());
-        ours += seconds_since(t0);
-        benchmark::DoNotOptimize(out.data());
-#ifdef LUMIVAR_HAVE_OPENCV
-        t0 = std::chrono::steady_clock::now();
-        for (int y = 0; y < height; ++y) {
-            float* mx = map_x.ptr<float>(y);
-            float* my = map_y.ptr<float>(y);
-            const float* u = reinterpret_cast<const float*>(&h.words[size_t(box.top + y) * kSide + size_t(box.left)]);
-            const float* w = reinterpret_cast<const float*>(&v.words[size_t(box.top + y) * kSide + size_t(box.left)]);
-            for (int x = 0; x < width; ++x) {
-                mx[x] = float(box.left + x) + u[x];
-                my[x] = float(box.top + y) + w[x];
+    // Each side's round is kDabs dabs: one dab is too short to time alone.
+    constexpr int kDabs = 40;
+    alternate_rounds(
+        state,
+        [&] {
+            for (int i = 0; i < kDabs; ++i) {
+                apply_dab(f, d, 0.3f, buffer);
+                for (int r = box.top; r < box.bottom; ++r)
+                    render_span(f, 0, 0, r, box.left, width, sample, &under, rh, rv, out.data());
+                benchmark::DoNotOptimize(out.data());
             }
-        }
-        cv::remap(in, dst, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
-        peer += seconds_since(t0);
-        benchmark::DoNotOptimize(dst.data);
+        },
+        [&] {
+#ifdef LUMIVAR_HAVE_OPENCV
+            for (int i = 0; i < kDabs; ++i) {
+                for (int y = 0; y < height; ++y) {
+                    float* mx = map_x.ptr<float>(y);
+                    float* my = map_y.ptr<float>(y);
+                    const float* u = reinterpret_cast<const float*>(&h.words[size_t(box.top + y) * kSide + size_t(box.left)]);
+                    const float* w = reinterpret_cast<const float*>(&v.words[size_t(box.top + y) * kSide + size_t(box.left)]);
+                    for (int x = 0; x < width; ++x) {
+                        mx[x] = float(box.left + x) + u[x];
+                        my[x] = float(box.top + y) + w[x];
+                    }
+                }
+                cv::remap(in, dst, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+                benchmark::DoNotOptimize(dst.data);
+            }
 #endif
-    }
-    report_ours_over_peer(state, ours * 1e9, peer * 1e9);
+        });
 }
 BENCHMARK(BM_LensDabVersusRemapCubic)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(SmokeIterations(200));
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
