@@ -1,5 +1,6 @@
 #include "effects/patterns/MazeBuilder.h"
 
+#include <cstdint>
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -13,14 +14,21 @@ const UInt8 kMazePatterns[3][8] = {
 MazeRandom::MazeRandom(SInt32 seed) : state_(seed) { fill(); }
 
 void MazeRandom::fill() {
-    // The minimal standard step in Schrage's form, here in the loop the walls spend their time in.
-    SInt32 s = state_;
-    for (SInt32& v : table_) {
-        s = 16807 * (s % 127773) - 2836 * (s / 127773);
-        if (s <= 0) s += 0x7FFFFFFF;
-        v = s - 1;
-    }
-    state_ = s;
+    // The minimal standard step in 64 bits, here in the loop the walls spend their time in: the
+    // first four values one after another, then each from the one four before by 16807^4, so
+    // that four steps are under way at once. The same values as Schrage's form gives.
+    constexpr uint64_t kModulus = 2147483647, kStep = 16807, kFourSteps = 984943658;  // 16807^4 mod m
+    auto reduce = [](uint64_t t) {
+        t = (t & kModulus) + (t >> 31);
+        t = (t & kModulus) + (t >> 31);
+        return t >= kModulus ? t - kModulus : t;
+    };
+    uint64_t states[64];
+    uint64_t x = uint64_t(state_);
+    for (int i = 0; i < 4; ++i) states[i] = x = reduce(x * kStep);
+    for (int i = 4; i < 64; ++i) states[i] = reduce(states[i - 4] * kFourSteps);
+    for (int i = 0; i < 64; ++i) table_[i] = SInt32(states[i]) - 1;
+    state_ = SInt32(states[63]);
     at_ = 0;
 }
 
@@ -41,17 +49,23 @@ void Maze::set(std::vector<UInt8>& b, int r, int c, bool on) {
         b[size_t(i >> 3)] &= UInt8(~(1u << (i & 7)));
 }
 
-void Maze::connect(long a, long b) {
-    long p = set_[size_t(a)], q = set_[size_t(b)];
-    if (size_[size_t(p)] < size_[size_t(q)]) std::swap(p, q);
-    // Every member of the smaller set takes the larger one's representative.
-    long m = q;
-    do {
-        set_[size_t(m)] = SInt32(p);
-        m = next_[size_t(m)];
-    } while (m != q);
-    size_[size_t(p)] += size_[size_t(q)];
-    std::swap(next_[size_t(p)], next_[size_t(q)]);
+long Maze::find(long a) {
+    // Halving the path on the way: every point looked up comes nearer its set's root.
+    while (forest_[size_t(a)] >= 0) {
+        const SInt32 up = forest_[size_t(a)];
+        if (forest_[size_t(up)] >= 0) forest_[size_t(a)] = forest_[size_t(up)];
+        a = up;
+    }
+    return a;
+}
+
+void Maze::join(long p, long q) {
+    // The smaller set hangs under the larger one's root (a root holds its set's size, negated).
+    if (p != q) {
+        if (forest_[size_t(p)] > forest_[size_t(q)]) std::swap(p, q);
+        forest_[size_t(p)] += forest_[size_t(q)];
+        forest_[size_t(q)] = SInt32(p);
+    }
     --numnets_;
 }
 
@@ -70,16 +84,13 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
     try {
         bits_.assign(bitmap_bytes, 0);
         arcs.assign(size_t(numarcs + 7) / 8, 0);
-        set_.resize(size_t(nverts));
-        next_.resize(size_t(nverts));
-        size_.assign(size_t(nverts), 1);
+        forest_.assign(size_t(nverts), -1);
         path_.clear();
     } catch (const std::bad_alloc&) {
         return MazeEnd::NoMemory;
     }
     for (int r = 0; r < 2 * nrows - 1; r += 2)
         for (int c = 0; c < rowbits; c += 2) set(bits_, r, c, true);
-    for (long i = 0; i < nverts; ++i) set_[size_t(i)] = next_[size_t(i)] = SInt32(i);
     numnets_ = nverts;
     int k = 0;
     while ((1L << k) <= numarcs) ++k;
@@ -95,19 +106,19 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
     auto point = [&](int g, int e) { return long(g) * ncols + e; };
     // The border first, all but the arc right of the top-left point (the entrance).
     for (int e = 1; e < ncols - 1; ++e) {
-        connect(point(0, e), point(0, e + 1));
+        join(find(point(0, e)), find(point(0, e + 1)));
         set(bits_, 0, 2 * e + 1, true);
         mark(row_arc(0, e));
     }
     for (int g = 0; g < nrows - 1; ++g)
         for (int e : {0, ncols - 1}) {
-            connect(point(g, e), point(g + 1, e));
+            join(find(point(g, e)), find(point(g + 1, e)));
             set(bits_, 2 * g + 1, 2 * e, true);
             mark(column_arc(g, e));
         }
     for (int e = 0; e < ncols - 1; ++e) {
-        if (set_[size_t(point(nrows - 1, e))] != set_[size_t(point(nrows - 1, e + 1))])
-            connect(point(nrows - 1, e), point(nrows - 1, e + 1));
+        const long p = find(point(nrows - 1, e)), q = find(point(nrows - 1, e + 1));
+        if (p != q) join(p, q);
         set(bits_, 2 * nrows - 2, 2 * e + 1, true);
         mark(row_arc(nrows - 1, e));
     }
@@ -130,15 +141,14 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
         }
         // The cheap test first: either skip leaves the arc marked.
         if (pattern && !(pattern[r % 8] >> ((c % 8) ^ 7) & 1)) continue;
-        if (set_[size_t(p)] == set_[size_t(q)]) continue;
-        connect(p, q);
+        const long rp = find(p), rq = find(q);
+        if (rp == rq) continue;
+        join(rp, rq);
         set(bits_, r, c, true);
     }
     // The exit: the bottom wall under the last passage column.
     set(bits_, 2 * nrows - 2, 2 * ncols - 3, false);
-    std::vector<SInt32>().swap(set_);
-    std::vector<SInt32>().swap(next_);
-    std::vector<SInt32>().swap(size_);
+    std::vector<SInt32>().swap(forest_);
     return MazeEnd::Done;
 }
 

@@ -1,5 +1,5 @@
 // Perfect mazes: the walls a random spanning tree over a lattice of wall points (randomised
-// Kruskal, the point sets joined by size with member lists), driven by a seeded generator of
+// Kruskal, the point sets joined by size), driven by a seeded generator of
 // their own so that one seed always gives one maze, optionally restricted by an 8 x 8 pattern;
 // and the solution, a walk from the entrance at the top left to the exit at the bottom right.
 #pragma once
@@ -53,14 +53,16 @@ private:
         return (b[size_t(i >> 3)] >> (i & 7)) & 1;
     }
     void set(std::vector<UInt8>& b, int r, int c, bool on);
-    void connect(long a, long b);
+    // The root of a wall point's set, and two roots' sets made one.
+    long find(long a);
+    void join(long p, long q);
 
     short ncols_ = 0, nrows_ = 0;
     long row_bits_ = 0;
     std::vector<UInt8> bits_, path_;
-    // Each wall point's set (its representative), the next member of that set (a circular
-    // list) and, at a representative, the set's size.
-    std::vector<SInt32> set_, next_, size_;
+    // The wall points' sets as a forest: each point's parent or, at a root, its set's size
+    // negated. Which arcs join sets, and so the maze, is as with any other record of the sets.
+    std::vector<SInt32> forest_;
     long numnets_ = 0;
 };
 

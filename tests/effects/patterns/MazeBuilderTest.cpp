@@ -121,3 +121,26 @@ TEST(MazeBuilder, TheSolutionIsTheOnePathFromEntranceToExit) {
             }
     }
 }
+
+TEST(MazeBuilder, OneSeedGivesTheSameWallsAndSolutionBitForBitAsEver) {
+    // Hashes of the walls and solution these seeds have always made: any change of how the sets
+    // are joined or the arcs drawn shows here.
+    struct Case {
+        short cols, rows;
+        SInt32 seed;
+        int pattern;
+        unsigned long long hash;
+    };
+    for (const Case& c : {Case{300, 200, 777, -1, 18308125947618497639ull},
+                          Case{301, 157, 12345, 0, 6662708920976655317ull},
+                          Case{64, 500, 9, 2, 6226387902192034463ull}}) {
+        Maze m;
+        ASSERT_EQ(m.build(c.cols, c.rows, c.seed, c.pattern < 0 ? nullptr : kMazePatterns[c.pattern]), MazeEnd::Done);
+        m.solve();
+        unsigned long long h = 1469598103934665603ull;
+        for (int r = 0; r < m.bit_rows(); ++r)
+            for (int col = 0; col < m.bit_columns(); ++col)
+                h = (h ^ unsigned(m.wall(r, col) + 2 * m.on_path(r, col))) * 1099511628211ull;
+        EXPECT_EQ(h, c.hash) << c.cols << " x " << c.rows << " seed " << c.seed;
+    }
+}
