@@ -21,6 +21,7 @@
 #include "fileio/movies/MovieFiles.h"
 #include "fileio/movies/VideoCapture.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -56,6 +57,7 @@ enum {
     kOpenWebM,
     kGrabVideo,
     kGrabPreview,
+    kGrabCancel,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -85,6 +87,7 @@ const char* const kSaid[kStepCount] = {
     "codec's error",
     "Grab Video reads the capture device, or says there is none",
     "Grab Video shows the check camera's frames live in its monitor; a click grabs the frame shown",
+    "Escape in the capture's monitor gives up: no document, the monitor closed",
 };
 
 constexpr int kFrames = 3;
@@ -95,6 +98,7 @@ constexpr const char* kScriptName = "Frames";
 // What the check's capture source saw: the frames it handed out and what the monitor showed
 // when it clicked.
 struct CameraRun {
+    bool escape = false;  // Escape is typed in the monitor rather than a click
     int handed = 0;
     bool clicked = false;
     std::string seen;
@@ -184,8 +188,13 @@ void look_at_monitor_and_click() {
             c.camera.seen = "the monitor showed " + std::to_string(shown) +
                             ", not the last frame's " + std::to_string(want);
     }
-    InjectMouse(kEventMouseDown, h, v);
-    InjectMouse(kEventMouseUp, h, v);
+    if (c.camera.escape) {
+        InjectKey(kVK_Escape, kEscapeCharCode, 0, true);
+        InjectKey(kVK_Escape, kEscapeCharCode, 0, false);
+    } else {
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+    }
 }
 
 class CheckCamera : public VideoSource {
@@ -364,8 +373,10 @@ void run_action(canvas* doc, int step) {
             execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
             break;
         case kGrabPreview:
+        case kGrabCancel:
             c.documents = buffers.size();
             c.camera = CameraRun{};
+            c.camera.escape = step == kGrabCancel;
             fresh();
             install_video_sources(&kCheckCamera);
             execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
@@ -545,6 +556,14 @@ std::string unseen(canvas*, int step, const std::string& png) {
             }
             break;
         }
+        case kGrabCancel:
+            check_need(out, c.camera.clicked,
+                       "the monitor did not show " + std::to_string(kShownBeforeClick) + " frames");
+            if (!c.camera.seen.empty()) check_need(out, false, c.camera.seen);
+            check_need(out, !GetFrontWindowOfClass(kMovableModalWindowClass, true),
+                       "the monitor stayed open");
+            check_need(out, buffers.size() == c.documents, "a document was made");
+            break;
         case kGrabPreview: {
             check_need(out, c.camera.clicked,
                        "the source gave " + std::to_string(c.camera.handed) +
