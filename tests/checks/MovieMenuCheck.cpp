@@ -33,32 +33,9 @@
 namespace {
 
 enum {
-    kNew,
-    kWindow,
-    kAdd,
-    kDelete,
-    kInsert,
-    kGoTo,
-    kPaint,
-    kErase,
-    kStrokeAll,
-    kRecord,
-    kScriptStroke,
-    kStop,
-    kScriptAll,
-    kChroma,
-    kChromaBack,
-    kSaveAs,
-    kSaveMP4,
-    kSaveWebM,
-    kNozzle,
-    kOpenMovie,
-    kOpenMP4,
-    kOpenWebM,
-    kGrabVideo,
-    kGrabPreview,
-    kGrabCancel,
-    kStepCount
+    kNew, kWindow, kAdd, kDelete, kInsert, kGoTo, kPaint, kErase, kStrokeAll, kRecord, kScriptStroke, kStop, kScriptAll,
+    kChroma, kChromaBack, kSaveAs, kSaveMP4, kSaveWebM, kNozzle, kOpenMovie, kOpenMP4, kOpenWebM, kGrabVideo,
+    kGrabPreview, kGrabCancel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New with the movie option made a frame stack of 3 frames",
