@@ -374,8 +374,51 @@ bool plain_paper_library_name(ConstStr255Param name) {
     return true;
 }
 
-bool assure_paper(bool check_only, ConstStr255Param library, ConstStr255Param paper, Handle record) {
+namespace {
+
+constexpr short kScriptLibraryNames = 3, kFirstScriptLibraryPair = 80, kScriptLibraryPairs = 13;
+
+// Entry `item` of the names list when it is not empty and equals name.
+bool entry_is(ConstStr255Param name, short item) {
+    Str255 entry{0};
+    GetIndString(entry, kScriptLibraryNames, item);
+    return entry[0] && same(name, entry);
+}
+
+bool take_entry(unsigned char* name, short item) {
+    Str255 entry{0};
+    GetIndString(entry, kScriptLibraryNames, item);
+    if (!entry[0]) return false;
+    std::memcpy(name, entry, size_t(entry[0]) + 1);
+    return true;
+}
+
+}  // namespace
+
+void Common2Mac_grain_library(unsigned char* name) {
+    if (!name) return;
+    for (short pair = 0; pair < kScriptLibraryPairs; ++pair) {
+        const short script = short(kFirstScriptLibraryPair + 2 * pair);
+        if (entry_is(name, short(script + 1))) take_entry(name, script);
+    }
+}
+
+void Mac2Common_grain_library(unsigned char* name) {
+    if (!name) return;
+    for (short pair = 0; pair < kScriptLibraryPairs; ++pair) {
+        const short script = short(kFirstScriptLibraryPair + 2 * pair);
+        if (entry_is(name, script) && take_entry(name, short(script + 1))) return;
+    }
+}
+
+bool assure_paper(bool check_only, ConstStr255Param script_library, ConstStr255Param paper,
+                  Handle record) {
     if (!paper || !paper[0]) return false;
+    // The library as its file is named, whatever name the script gave it.
+    Str255 file_name{0};
+    if (script_library) std::memcpy(file_name, script_library, size_t(script_library[0]) + 1);
+    Mac2Common_grain_library(file_name);
+    ConstStr255Param library = script_library ? file_name : nullptr;
     const bool current = library && gLibrary != kResFileNotOpened && same(library, grain_file_name);
     short file = gLibrary;
     bool opened = false;

@@ -77,6 +77,12 @@ bool save_texture(Handle record, ConstStr255Param name, bool rebuild, bool ask);
 bool assure_paper(bool check_only, ConstStr255Param library, ConstStr255Param paper, Handle record);
 // A library name a script may carry: one path component, no "/" or NUL, not starting with ".".
 bool plain_paper_library_name(ConstStr255Param name);
+// Library names as scripts carry them and as their files are named: string list 3 holds the
+// pairs from entry 80 on (the script's name, then the file's). Common2Mac turns a file name into
+// the script's name, testing every pair in turn; Mac2Common turns a script's name into the file
+// name at the first pair it matches. A name no pair holds stays as it is.
+void Common2Mac_grain_library(unsigned char* name);
+void Mac2Common_grain_library(unsigned char* name);
 
 // The seamless tile of a grey raster (rows x columns bytes): its left and top `crossfade`
 // texels blended into the columns and rows that follow its right and bottom edges with a cos²

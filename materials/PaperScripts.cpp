@@ -185,9 +185,22 @@ bool same(ConstStr255Param a, ConstStr255Param b) {
     return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
+// A copy of a library name in the form scripts carry it (script), or as its file is named.
+struct LibraryName {
+    Str255 text{0};
+    LibraryName(ConstStr255Param name, bool script) {
+        std::memcpy(text, name, size_t(name[0]) + 1);
+        if (script)
+            Common2Mac_grain_library(text);
+        else
+            Mac2Common_grain_library(text);
+    }
+};
 
 // Makes the named library and paper current, as a played change does.
-bool play_change(ConstStr255Param library, ConstStr255Param paper) {
+bool play_change(ConstStr255Param script_library, ConstStr255Param paper) {
+    const LibraryName file(script_library, false);
+    ConstStr255Param library = file.text;
     if (!same(library, grain_file_name)) {
         const std::string path = gServices && gServices->library_path ? gServices->library_path(text_of(library)) : "";
         if (path.empty() || !open_grain_file(path)) return false;
@@ -257,8 +270,10 @@ bool proc_invert_check_box(short mode, session_channel* c, token_header*, char**
 
 void install_paper_script_services(const PaperScriptServices* services) { gServices = services; }
 
-void rec_paper_change(ConstStr255Param library, ConstStr255Param paper) {
-    if (!library || !paper) return;
+void rec_paper_change(ConstStr255Param file_library, ConstStr255Param paper) {
+    if (!file_library || !paper) return;
+    const LibraryName script(file_library, true);
+    ConstStr255Param library = script.text;
     if (script_fully_self_contained) {
         const std::vector<UInt8> body = stored_body(paper);
         if (body.empty()) {
@@ -275,14 +290,16 @@ void rec_grain_position_change(SInt16 operation, SInt16 row, SInt16 column) {
 }
 
 void rec_paper_change_direct(session_channel* channel, ConstStr255Param library, ConstStr255Param paper) {
-    if (channel && library && paper) put_change(channel, library, paper);
+    if (channel && library && paper) put_change(channel, LibraryName(library, true).text, paper);
 }
 
 void rec_paper_state_direct(session_channel* channel) {
     if (!channel || !cur_grain_name[0]) return;
     if (script_fully_self_contained) {
         const std::vector<UInt8> body = stored_body(cur_grain_name);
-        if (!body.empty()) put_material_body(channel, kPaperBodyToken, grain_file_name, cur_grain_name, body);
+        if (!body.empty())
+            put_material_body(channel, kPaperBodyToken, LibraryName(grain_file_name, true).text,
+                              cur_grain_name, body);
     }
     rec_paper_change_direct(channel, grain_file_name, cur_grain_name);
     rec_short_parameter_change_direct(channel, kGrainInvertedParameter, grain_inverted ? 1 : 0);

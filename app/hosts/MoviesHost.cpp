@@ -40,6 +40,11 @@
 #include "fileio/movies/VideoCapture.h"
 #include "fileio/movies/NumberedFiles.h"
 #include "framework/strings/StringTable.h"
+#include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/clone/ClonePoints.h"
@@ -217,6 +222,90 @@ void open_movie_as_frame_stack(const std::string& movie) {
 MovieOptions g_movie_options;
 // The video source of a Grab Video, from its start to its end.
 std::unique_ptr<VideoSource> g_video;
+
+// Grab Video's monitor: the source's frames shown live, scaled down by the command's factor,
+// until a click grabs the frame shown.
+constexpr short kFrameStackStrings = 9700, kMonitorTitleIndex = 16;
+struct CaptureMonitor {
+    WindowRef window = nullptr;
+    std::vector<UInt32> frame;  // the frame shown last
+};
+CaptureMonitor g_monitor;
+
+void close_monitor() {
+    if (g_monitor.window) DisposeWindow(g_monitor.window);
+    g_monitor = CaptureMonitor{};
+}
+
+bool open_monitor(const VideoSource& source, short factor) {
+    close_monitor();
+    const short f = std::max<short>(factor, 1);
+    const short h = short(std::max(source.height() / f, 1)),
+                w = short(std::max(source.width() / f, 1));
+    const Rect bounds{0, 0, h, w};
+    if (CreateNewWindow(kMovableModalWindowClass, kWindowNoAttributes, &bounds,
+                        &g_monitor.window) != noErr ||
+        !g_monitor.window) {
+        g_monitor.window = nullptr;
+        return false;
+    }
+    Str255 title{0};
+    GetIndString(title, kFrameStackStrings, kMonitorTitleIndex);
+    SetWTitle(g_monitor.window, title);
+    CenterWindow(g_monitor.window);
+    ShowWindow(g_monitor.window);
+    BringToFront(g_monitor.window);
+    return true;
+}
+
+void show_monitor_frame(const std::vector<UInt32>& pixels, short height, short width) {
+    CGrafPtr port = GetWindowPort(g_monitor.window);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    PixMap map{};
+    map.baseAddr = reinterpret_cast<Ptr>(const_cast<UInt32*>(pixels.data()));
+    map.rowBytes = SInt32(width) * 4;
+    map.bounds = {0, 0, height, width};
+    Rect to{};
+    GetPortBounds(port, &to);
+    CopyBits(&map, GetPortBitMapForCopyBits(port), &map.bounds, &to, srcCopy, nullptr);
+    QDFlushPortBuffer(port, nullptr);
+    SetPort(saved);
+}
+
+// The source's frames go to the monitor until the mouse button goes down: true, and the frame
+// shown then is the one grabbed. Escape or Ctrl+period gives up, as does a source that gives no
+// frame at all; one that stops keeps its last frame shown.
+bool preview_until_click() {
+    bool live = true;
+    for (;;) {
+        if (live) {
+            std::vector<UInt32> pixels;
+            live = g_video->next_frame(pixels) &&
+                   pixels.size() == size_t(g_video->height()) * size_t(g_video->width());
+            if (live) {
+                show_monitor_frame(pixels, g_video->height(), g_video->width());
+                g_monitor.frame.swap(pixels);
+            } else if (g_monitor.frame.empty()) {
+                stop_alert(kVideoReadAlert);
+                return false;
+            }
+        }
+        EventRecord e{};
+        if (!WaitNextEvent(mDownMask | keyDownMask, &e, live ? 0 : 1, nullptr)) continue;
+        if (e.what == mouseDown) {
+            while (StillDown()) {
+            }
+            FlushEvents(mDownMask | mUpMask, 0);
+            return true;
+        }
+        const char c = char(e.message & charCodeMask);
+        if (c == kEscapeCharCode || (c == '.' && (e.modifiers & cmdKey))) return false;
+    }
+}
 
 void save_frame_stack_as_movie() {
     multiframe_file* f = frame_chan;
@@ -424,36 +513,52 @@ void install_movie_operations() {
     install_operation("process_movie_menu", +[](short item) { process_movie_menu(item); });
     install_operation("movie_to_structured_clone", +[] { movie_to_structured_clone(); });
     install_operation("update_frames_for_tracing_paper", +[] { update_frames_for_tracing_paper(); });
-    // No video source on this platform: capture stops at once, as a capture that cannot start.
-    // Video capture from the first capture device; where there is none, the alert says so.
-    install_operation("start_qtvideo", +[](short) {
-        g_video.reset();
-        const std::vector<std::string> devices = find_video_devices();
-        if (devices.empty()) {
-            stop_alert(kNoVideoAlert);
-            aborted = true;
-            return;
-        }
-        std::string why;
-        g_video = open_video_device(devices.front(), &why);
-        if (!g_video) {
-            stop_alert(kVideoReadAlert);
-            aborted = true;
-        }
-    });
-    install_operation("grab_qtvideo_on_click", +[] {
-        if (!g_video) return;
-        canvas* doc = grab_video_frame(*g_video, [](short h, short w) -> canvas* {
-            return new_document(w, h, 72.0, 1, 1, 1, 0xFFFFFFFF);
+    // Video capture from the first source (a capture device); where there is none, the alert
+    // says so. Its frames show in the monitor until a click grabs one.
+    install_operation(
+        "start_qtvideo", +[](short factor) {
+            close_monitor();
+            g_video.reset();
+            const VideoSources& sources = video_sources();
+            if (!sources.any || !sources.any()) {
+                stop_alert(kNoVideoAlert);
+                aborted = true;
+                return;
+            }
+            std::string why;
+            g_video = sources.open_first ? sources.open_first(&why) : nullptr;
+            if (!g_video || !open_monitor(*g_video, factor)) {
+                g_video.reset();
+                stop_alert(kVideoReadAlert);
+                aborted = true;
+            }
         });
-        if (!doc) {
-            stop_alert(kVideoReadAlert);
-            return;
-        }
-        draw_picture(doc, nullptr, nullptr);
-    });
-    install_operation("close_qtvideo", +[] { g_video.reset(); });
-    install_operation("video_source", +[] { return !find_video_devices().empty(); });
+    install_operation(
+        "grab_qtvideo_on_click", +[] {
+            if (!g_video || !preview_until_click()) return;
+            const short h = g_video->height(), w = g_video->width();
+            const std::vector<UInt32> frame = std::move(g_monitor.frame);
+            // The monitor goes before the document takes its place.
+            close_monitor();
+            canvas* doc = document_of_frame(frame, h, w, [](short height, short width) -> canvas* {
+                return new_document(width, height, 72.0, 1, 1, 1, 0xFFFFFFFF);
+            });
+            if (!doc) {
+                stop_alert(kVideoReadAlert);
+                return;
+            }
+            draw_picture(doc, nullptr, nullptr);
+        });
+    install_operation(
+        "close_qtvideo", +[] {
+            close_monitor();
+            g_video.reset();
+        });
+    install_operation(
+        "video_source", +[] {
+            const VideoSources& sources = video_sources();
+            return sources.any && sources.any();
+        });
     install_operation("doing_frame_stack", +[] { return doing_frame_stack(); });
     install_operation("frame_chan_clear_new_frames", +[] { return frame_chan && frame_chan->clear_new_frames; });
     install_operation("frame_movie", +[] { frame_movie(); });

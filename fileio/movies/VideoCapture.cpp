@@ -234,11 +234,36 @@ std::unique_ptr<VideoSource> open_movie_source(const std::string& path) {
 canvas* grab_video_frame(VideoSource& source, canvas* (*make_document)(short height, short width)) {
     std::vector<UInt32> pixels;
     if (!make_document || !source.next_frame(pixels)) return nullptr;
-    const short h = source.height(), w = source.width();
-    if (pixels.size() != size_t(h) * size_t(w)) return nullptr;
+    return document_of_frame(pixels, source.height(), source.width(), make_document);
+}
+
+canvas* document_of_frame(const std::vector<UInt32>& pixels, short h, short w,
+                          canvas* (*make_document)(short height, short width)) {
+    if (!make_document || h <= 0 || w <= 0 || pixels.size() != size_t(h) * size_t(w))
+        return nullptr;
     canvas* doc = make_document(h, w);
     if (!doc || doc->height != h || doc->width != w) return nullptr;
     for (short y = 0; y < h; ++y) RIP_pb_put(doc->pd, y, 0, w, pixels.data() + size_t(y) * size_t(w));
     doc->changed = true;
     return doc;
 }
+
+namespace {
+
+const VideoSources kDevices{[] { return !find_video_devices().empty(); },
+                            [](std::string* why) -> std::unique_ptr<VideoSource> {
+                                const std::vector<std::string> devices = find_video_devices();
+                                if (devices.empty()) {
+                                    if (why) *why = "no capture device";
+                                    return nullptr;
+                                }
+                                return open_video_device(devices.front(), why);
+                            }};
+const VideoSources* gSources = &kDevices;
+
+}  // namespace
+
+void install_video_sources(const VideoSources* sources) {
+    gSources = sources ? sources : &kDevices;
+}
+const VideoSources& video_sources() { return *gSources; }

@@ -36,3 +36,16 @@ std::unique_ptr<VideoSource> open_movie_source(const std::string& path);
 // One frame of the source into a new document made by make_document(height, width); null when
 // no frame came or no document could be made. The document's pixels are the frame's.
 canvas* grab_video_frame(VideoSource& source, canvas* (*make_document)(short height, short width));
+// A frame already read (height × width pixels) into a new document, as grab_video_frame does.
+canvas* document_of_frame(const std::vector<UInt32>& pixels, short height, short width,
+                          canvas* (*make_document)(short height, short width));
+
+// Where Grab Video takes its frames: the first capture device under /dev unless other sources
+// are installed (null puts the devices back).
+struct VideoSources {
+    bool (*any)() = nullptr;  // a source to capture from
+    // The first source opened; null when it cannot be, with *why set.
+    std::unique_ptr<VideoSource> (*open_first)(std::string* why) = nullptr;
+};
+void install_video_sources(const VideoSources* sources);
+const VideoSources& video_sources();

@@ -21,6 +21,7 @@
 #include "fileio/movies/MovieFiles.h"
 #include "fileio/movies/VideoCapture.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -34,7 +35,7 @@ namespace {
 enum {
     kNew, kWindow, kAdd, kDelete, kInsert, kGoTo, kPaint, kErase, kStrokeAll, kRecord, kScriptStroke, kStop, kScriptAll,
     kChroma, kChromaBack, kSaveAs, kSaveMP4, kSaveWebM, kNozzle, kOpenMovie, kOpenMP4, kOpenWebM, kGrabVideo,
-    kStepCount
+    kGrabPreview, kGrabCancel, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New with the movie option made a frame stack of 3 frames",
@@ -57,9 +58,13 @@ const char* const kSaid[kStepCount] = {
     "File > Save As wrote the movie as WebM: 5 frames of the stack's size",
     "Make Nozzle From Movie made a nozzle of the 5 frames",
     "File > Open of a file that is no movie showed the alert and opened nothing",
-    "File > Open of the MP4 movie made a frame stack of its 5 frames, each the stack's within the codec's error",
-    "File > Open of the WebM movie made a frame stack of its 5 frames, each the stack's within the codec's error",
+    "File > Open of the MP4 movie made a frame stack of its 5 frames, each the stack's within the "
+    "codec's error",
+    "File > Open of the WebM movie made a frame stack of its 5 frames, each the stack's within the "
+    "codec's error",
     "Grab Video reads the capture device, or says there is none",
+    "Grab Video shows the check camera's frames live in its monitor; a click grabs the frame shown",
+    "Escape in the capture's monitor gives up: no document, the monitor closed",
 };
 
 constexpr int kFrames = 3;
@@ -67,7 +72,17 @@ constexpr short kWidth = 216, kHeight = 144;
 constexpr UInt32 kRed = 0xFFC02020;
 constexpr const char* kScriptName = "Frames";
 
+// What the check's capture source saw: the frames it handed out and what the monitor showed
+// when it clicked.
+struct CameraRun {
+    bool escape = false;  // Escape is typed in the monitor rather than a click
+    int handed = 0;
+    bool clicked = false;
+    std::string seen;
+};
+
 struct Check : CheckProgress {
+    CameraRun camera;
     canvas* stack = nullptr;
     int stroke_row = 0, script_row = 0;
     std::vector<std::vector<UInt32>> before;  // each frame's row before a step paints it
@@ -115,6 +130,65 @@ void write_red_stack(const std::string& path) {
     for (int i = 0; i < 2; ++i)
         out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size() * 4));
 }
+
+// The check's capture source: frame k is filled with a colour of its own. Once the monitor has
+// shown kShownBeforeClick frames it reads the monitor off the screen and clicks it.
+constexpr short kCameraHeight = 120, kCameraWidth = 160;
+constexpr int kShownBeforeClick = 3;
+
+UInt32 camera_colour(int k) {
+    return 0xFF009000u | UInt32(0x30 + 12 * (k % 16)) << 16 | UInt32(0xE0 - 8 * (k % 16));
+}
+
+void look_at_monitor_and_click() {
+    Check& c = *gCheck;
+    c.camera.clicked = true;
+    WindowRef monitor = GetFrontWindowOfClass(kMovableModalWindowClass, true);
+    Rect content{};
+    if (!monitor || GetWindowBounds(monitor, kWindowContentRgn, &content) != noErr) {
+        c.camera.seen = "no monitor window was shown";
+        return;
+    }
+    const short h = short((content.left + content.right) / 2),
+                v = short((content.top + content.bottom) / 2);
+    ScreenPixels screen;
+    if (!GrabScreen(&screen) || h >= screen.width || v >= screen.height) {
+        c.camera.seen = "the screen could not be read";
+    } else {
+        WritePixelsPNG(screen, c.folder + "/capture-monitor.png");
+        const UInt32 shown = screen.at(h, v) & 0x00FFFFFF,
+                     want = camera_colour(kShownBeforeClick - 1) & 0x00FFFFFF;
+        if (content.right - content.left != kCameraWidth ||
+            content.bottom - content.top != kCameraHeight)
+            c.camera.seen = "the monitor is not the source's size";
+        else if (shown != want)
+            c.camera.seen = "the monitor showed " + std::to_string(shown) +
+                            ", not the last frame's " + std::to_string(want);
+    }
+    if (c.camera.escape) {
+        InjectKey(kVK_Escape, kEscapeCharCode, 0, true);
+        InjectKey(kVK_Escape, kEscapeCharCode, 0, false);
+    } else {
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+    }
+}
+
+class CheckCamera : public VideoSource {
+public:
+    short height() const override { return kCameraHeight; }
+    short width() const override { return kCameraWidth; }
+    bool next_frame(std::vector<UInt32>& pixels) override {
+        CameraRun& run = gCheck->camera;
+        if (run.handed == kShownBeforeClick && !run.clicked) look_at_monitor_and_click();
+        pixels.assign(size_t(kCameraHeight) * size_t(kCameraWidth), camera_colour(run.handed++));
+        return true;
+    }
+};
+
+const VideoSources kCheckCamera{
+    [] { return true; },
+    [](std::string*) -> std::unique_ptr<VideoSource> { return std::make_unique<CheckCamera>(); }};
 
 void click_menu_title(const char* title) {
     Rect bounds{};
@@ -274,6 +348,16 @@ void run_action(canvas* doc, int step) {
             if (find_video_devices().empty()) fresh().PressButton(AskKind::Alert, 1);
             else fresh();
             execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
+            break;
+        case kGrabPreview:
+        case kGrabCancel:
+            c.documents = buffers.size();
+            c.camera = CameraRun{};
+            c.camera.escape = step == kGrabCancel;
+            fresh();
+            install_video_sources(&kCheckCamera);
+            execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
+            install_video_sources(nullptr);
             break;
         default: break;
     }
@@ -447,6 +531,38 @@ std::string unseen(canvas*, int step, const std::string& png) {
             } else {
                 check_need(out, buffers.size() == c.documents + 1, "no document of the grabbed frame");
             }
+            break;
+        }
+        case kGrabCancel:
+            check_need(out, c.camera.clicked,
+                       "the monitor did not show " + std::to_string(kShownBeforeClick) + " frames");
+            if (!c.camera.seen.empty()) check_need(out, false, c.camera.seen);
+            check_need(out, !GetFrontWindowOfClass(kMovableModalWindowClass, true),
+                       "the monitor stayed open");
+            check_need(out, buffers.size() == c.documents, "a document was made");
+            break;
+        case kGrabPreview: {
+            check_need(out, c.camera.clicked,
+                       "the source gave " + std::to_string(c.camera.handed) +
+                           " frames and the capture ended before the monitor showed " +
+                           std::to_string(kShownBeforeClick));
+            if (!c.camera.seen.empty()) check_need(out, false, c.camera.seen);
+            check_need(out, !GetFrontWindowOfClass(kMovableModalWindowClass, true),
+                       "the monitor stayed open");
+            if (buffers.size() != c.documents + 1) {
+                check_need(out, false, "no document of the grabbed frame");
+                break;
+            }
+            canvas* grabbed = buffers.back();
+            check_need(out, grabbed->height == kCameraHeight && grabbed->width == kCameraWidth,
+                       "the document is not the frame's size");
+            if (grabbed->height != kCameraHeight || grabbed->width != kCameraWidth) break;
+            std::vector<UInt32> row(kCameraWidth, 0);
+            RIP_pb_get(grabbed->pd, kCameraHeight / 2, 0, kCameraWidth, row.data());
+            const UInt32 want = camera_colour(c.camera.handed - 1) & 0x00FFFFFF;
+            check_need(out, (row[kCameraWidth / 2] & 0x00FFFFFF) == want,
+                       "the document holds " + std::to_string(row[kCameraWidth / 2] & 0x00FFFFFF) +
+                           ", not the frame shown last, " + std::to_string(want));
             break;
         }
         default: break;

@@ -1,5 +1,3 @@
-#include "materials/PaperScripts.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +6,13 @@
 #include <vector>
 
 #include "materials/PaperControls.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
+#include "platform/testing/ProgramResources.h"
+#include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "tests/SourceTree.h"
 #include "tests/scripts/ScriptTestSupport.h"
 
 namespace {
@@ -75,6 +78,40 @@ TEST_F(PaperScriptsTest, NamesAreTrustedOnlyAsFarAsTheTokenReaches) {
     // Another library that cannot be found ends the playback, the paper unchanged.
     EXPECT_FALSE(Run(ToToken("texture \"Other.rsrc\" \"Rough\""), kScriptPlay));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(grain_file_name + 1), grain_file_name[0]), "Lib.rsrc");
+}
+
+TEST_F(PaperScriptsTest, AScriptNamesTheShippedLibraryByItsNameInTheNamesListAndFindsItsFile) {
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    set_pascal(grain_file_name, "Lumivar Papers.rsrc");
+    struct Case {
+        const char* name;
+        const char* as_file;
+        const char* in_script;
+    };
+    for (const Case& c : {Case{"Lumivar Papers", "Lumivar Papers.rsrc", "Lumivar Papers"},
+                          Case{"Lumivar Papers.rsrc", "Lumivar Papers.rsrc", "Lumivar Papers"},
+                          Case{"Other.rsrc", "Other.rsrc", "Other.rsrc"}}) {
+        Str255 name{0};
+        set_pascal(name, c.name);
+        Mac2Common_grain_library(name);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.as_file)
+            << c.name;
+        set_pascal(name, c.name);
+        Common2Mac_grain_library(name);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.in_script)
+            << c.name;
+    }
+    // Played by its script name, the library in use is found: nothing to open.
+    EXPECT_TRUE(Run(ToToken("texture \"Lumivar Papers\" \"Rough\""), kScriptPlay));
+    // Recorded, the library goes by its script name.
+    session_channel* channel = Recording();
+    rec_paper_change(grain_file_name, cur_grain_name);
+    const std::vector<UInt8> written = written_bytes(channel);
+    token_end(channel);
+    session_free(channel);
+    EXPECT_EQ(ToText(written), "texture \"Lumivar Papers\" \"Rough\"\n");
+    CloseResFile(program);
 }
 
 TEST_F(PaperScriptsTest, TheSettingsPlayOntoThePaper) {
