@@ -38,11 +38,6 @@ std::string working_copy() { return gServices && gServices->working_copy ? gServ
 
 bool same(ConstStr255Param a, ConstStr255Param b) { return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0; }
 
-void to_pascal(const std::string& s, Str255 out) {
-    out[0] = UInt8(std::min<size_t>(s.size(), 255));
-    std::memcpy(out + 1, s.data(), out[0]);
-}
-
 // Runs f with the library as the current resource file, and puts the previous one back.
 template <typename F>
 auto in_library(F f) {
