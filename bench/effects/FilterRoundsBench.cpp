@@ -23,7 +23,6 @@
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "editing/fill/Feather.h"
-#include "effects/filters/LevelPlan.h"
 #include "effects/filters/PixelKernels.h"
 
 #if LUMIVAR_HAVE_OPENCV
@@ -43,15 +42,6 @@ int use_threads(benchmark::State& state, int arg) {
     omp_set_num_threads(n);
     state.counters["threads"] = n;
     return n;
-}
-
-// The deviation of our level plan's blur of that radius.
-double plan_sigma(float radius) {
-    const LevelPlan plan = level_plan(kW, kH, radius);
-    double variance = 0;
-    for (short i = 0; i < plan.levels; ++i) variance += std::pow(4.0, i) / 2;
-    variance += plan.fraction * std::pow(4.0, plan.levels) / 2;
-    return std::sqrt(variance);
 }
 
 void finish(canvas* doc) {
@@ -108,7 +98,7 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
     canvas* doc = make_effect_bench_document(kH, kW);
     const std::vector<UInt32> start = effect_bench_pixels(doc);
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), blurred, result;
-    const double sigma = plan_sigma(radius);
+    const double sigma = level_plan_sigma(kW, kH, radius);
     const float three[9] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
     const cv::Mat kernel(3, 3, CV_32F, const_cast<float*>(three));
     picture_database work, copy;
