@@ -55,6 +55,8 @@ void BM_EffectRoadInTurn(benchmark::State& state) {
     picture_database::new_database(work, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
     picture_database::new_database(copy, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
     CPixelDatabase kernels;
+    // As the menu's run over the whole document calls them: no copy of the picture kept.
+    kernels.KeepOriginal(false);
     auto road = [&] {
         if (kind == 2) {
             soften_radius = radius;

@@ -7,9 +7,10 @@
 //                          repeated
 //   BM_SoftenRounds/R/T    the square-kernel soften of radius R against cv::GaussianBlur of our
 //                          level plan's deviation
-//   BM_SharpenRounds/R/T   the sharpen of radius R: of radius 1 against cv::filter2D of the 3 x 3
-//                          sharpening kernel, above against cv::GaussianBlur of the same
-//                          deviation and cv::addWeighted (an unsharp mask)
+//   BM_SharpenRounds/R/T   the sharpen of radius R: of radius 2 (the least that changes a pixel:
+//                          radius 1 changes none) against cv::filter2D of the 3 x 3 sharpening
+//                          kernel, above against cv::GaussianBlur of the same deviation and
+//                          cv::addWeighted (an unsharp mask)
 // Counters: ours_ns and peer_ns (medians of a run), the spreads, ours_over_peer and
 // peer_over_ours (above 1: ours is faster), threads.
 #include <benchmark/benchmark.h>
@@ -106,6 +107,8 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
     if (sharpen) picture_database::new_database(copy, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
     const Rect whole{0, 0, kH, kW};
     CPixelDatabase kernels;
+    // As the menu's run over the whole document calls them: no copy of the picture kept.
+    kernels.KeepOriginal(false);
     alternate_rounds_between(
         state,
         [&] {
@@ -116,7 +119,7 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
                 kernels.Soften(doc, doc->pd, work, &whole, radius, nullptr, false);
         },
         [&] {
-            if (sharpen && radius <= 1) {
+            if (sharpen && radius <= 2) {
                 cv::filter2D(source, result, -1, kernel, cv::Point(-1, -1), 0,
                              cv::BORDER_REPLICATE);
             } else {
@@ -154,10 +157,10 @@ BENCHMARK(BM_SoftenRounds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(SmokeIterations(1));
 BENCHMARK(BM_SharpenRounds)
-    ->Args({1, 1})
+    ->Args({2, 1})
     ->Args({8, 1})
     ->Args({64, 1})
-    ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({8, 0})
     ->Args({64, 0})
     ->Unit(benchmark::kMillisecond)

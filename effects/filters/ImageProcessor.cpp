@@ -129,6 +129,7 @@ bool image_processor_rect(picture* target, const Rect* rect, bool masked, bool p
     if (!in_place) copy_database(channel ? M : P, copy, &E, progress, channel);
     wk_offset += wk_stepfactor;
     CPixelDatabase kernels;
+    kernels.KeepOriginal(!in_place);
     switch (operation) {
         case kSoftenOperation:
             if (softened_by_mask) kernels.MaskedSoften(target, P, work, &E, radius, progress);

@@ -902,7 +902,7 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
     auto band_read = [&](int b, long q, UInt32* out) {
         held[size_t(b)]->read.Get(q, out);
-        if (how) held[size_t(b)]->copy_write.Put(q, out);
+        if (how && keep_original_) held[size_t(b)]->copy_write.Put(q, out);
     };
     auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
         if (plan.blend) {
