@@ -179,8 +179,7 @@ struct MachineLoad {
         for (int i = 0; i < processes; ++i) {
             const pid_t p = fork();
             if (p == 0) {
-                for (volatile unsigned long n = 0;; n += 1) {
-                }
+                for (unsigned long n = 0;; ++n) benchmark::DoNotOptimize(n);
             }
             if (p > 0) spinners.push_back(p);
         }
