@@ -2,24 +2,33 @@
 //   BM_DistortInTurn/threads:<n>  the commit of a 4000 x 3000 layer onto a perspective outline
 //                             (cell size 1) on n threads (0: all), against the peer's
 //                             nearest-neighbour perspective warp of the same pixels to the same
-//                             outline on as many threads (on all, ours the team the load leaves,
+//                             outline on as many threads (on all, ours the team WorkerTeam gives,
 //                             ours_team at the last round), in alternate rounds
 //                             (bench/AlternateRounds.h: ours_ns, peer_ns, spreads,
 //                             ours_over_peer); on one thread also the second peer's projective
 //                             nearest fetch once (pixman_ns, ours_over_pixman)
 //   BM_PreviewFrame           one preview frame of the same layer at 25 % (cells of 4 pixels),
 //                             after the first frame has made the preview picture's tiles, on the
-//                             team the machine's load leaves
+//                             team WorkerTeam gives
+//   BM_PreviewFrameUnderLoad  the same frame while as many other processes as the cores this
+//                             one may run on each keep a core busy (a machine load of the core
+//                             count), ours on the team WorkerTeam gives against the same code on
+//                             every core the process may use, in alternate rounds
+//                             (AlternateRounds.h counters; frames: ours over a 16 ms frame)
 // Counters for the frame: frame_ms and ms_over_16, the frame's time over a 16 ms frame. The
 // peers map through a true homography and ours through perspective-corrected edges: the same
 // work, not the same pixels.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <vector>
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
@@ -87,11 +96,11 @@ void BM_DistortInTurn(benchmark::State& state) {
     const int n = threads > 0 ? threads : omp_get_num_procs();
     Pictures p;
     const DistortJob job = p.Job(1, false);
-    // On all threads ours takes the team the machine's load leaves, as the painter's commit
+    // On all threads ours takes the team WorkerTeam gives, as the painter's commit
     // does (the peer takes every core).
     int team = n;
     auto ours = [&] {
-        if (threads == 0) team = TeamForLoad(omp_get_max_threads());
+        if (threads == 0) team = WorkerTeam();
         ApplyDistort(job, threads);
     };
 #ifdef LUMIVAR_HAVE_OPENCV
@@ -162,5 +171,45 @@ void BM_PreviewFrame(benchmark::State& state) {
     state.counters["ms_over_16"] = ms / 16.0;
 }
 BENCHMARK(BM_PreviewFrame)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond);
+
+// Other programs each keeping a core busy until the end of the scope.
+struct MachineLoad {
+    std::vector<pid_t> spinners;
+    explicit MachineLoad(int processes) {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t p = fork();
+            if (p == 0) {
+                for (unsigned long n = 0;; ++n) benchmark::DoNotOptimize(n);
+            }
+            if (p > 0) spinners.push_back(p);
+        }
+    }
+    ~MachineLoad() {
+        for (pid_t p : spinners) kill(p, SIGKILL);
+        for (pid_t p : spinners) waitpid(p, nullptr, 0);
+    }
+};
+
+void BM_PreviewFrameUnderLoad(benchmark::State& state) {
+    Pictures p;
+    const DistortJob job = p.Job(4, true);
+    ApplyDistort(job);
+    const int cores = AllowedCores();
+    int team = 0;
+    {
+        const MachineLoad load(cores);
+        alternate_rounds(
+            state,
+            [&] {
+                team = WorkerTeam();
+                ApplyDistort(job);
+            },
+            [&] { ApplyDistort(job, cores); }, 7);
+    }
+    state.counters["cores"] = cores;
+    state.counters["ours_team"] = team;
+    state.counters["frames"] = state.counters["ours_ns"] / 16e6;
+}
+BENCHMARK(BM_PreviewFrameUnderLoad)->Iterations(SmokeIterations(1))->Unit(benchmark::kMillisecond);
 
 }  // namespace

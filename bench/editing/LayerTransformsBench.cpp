@@ -1,8 +1,8 @@
 // The layer transforms and the document resize against a peer library, ours and the peer in
 // alternate rounds of one run (bench/AlternateRounds.h: ours_ns and peer_ns medians a run, their
 // spreads, ours_over_peer and peer_over_ours), what ours changed undone between rounds, untimed.
-// The last argument is the threads: 1, both on one; 0, the peer on all and ours on the team it
-// takes for the load the machine has (the rotation's shears and the colour planes' resize).
+// The last argument is the threads: 1, both on one; 0, the peer on all and ours on the team
+// WorkerTeam gives (the rotation's shears and the colour planes' resize).
 //   BM_RotateLayerInTurn/cubic:c  Layers > Transform > Rotate by 30 degrees of a 4000 x 3000
 //                            image layer with its layer mask (three shears with linear
 //                            interpolation of its colour plane and its mask, the undo it keeps),

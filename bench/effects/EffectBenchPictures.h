@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/editing/BenchDocument.h"
 #include "document/undo/UndoStore.h"
+#include "effects/filters/LevelPlan.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,4 +63,14 @@ inline void finish_effect_bench(benchmark::State& state, canvas* doc, double pix
     state.counters["peer_ns"] = peer * 1e9 / n;
     state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
     dispose_effect_bench_document(doc);
+}
+
+// The deviation of our level plan's blur of that radius over w x h: the deviation of the
+// Gaussian peer it is timed against.
+inline double level_plan_sigma(long w, long h, float radius) {
+    const LevelPlan plan = level_plan(w, h, radius);
+    double variance = 0;
+    for (short i = 0; i < plan.levels; ++i) variance += std::pow(4.0, i) / 2;
+    variance += plan.fraction * std::pow(4.0, plan.levels) / 2;
+    return std::sqrt(variance);
 }

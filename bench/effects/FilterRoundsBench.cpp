@@ -7,9 +7,10 @@
 //                          repeated
 //   BM_SoftenRounds/R/T    the square-kernel soften of radius R against cv::GaussianBlur of our
 //                          level plan's deviation
-//   BM_SharpenRounds/R/T   the sharpen of radius R: of radius 1 against cv::filter2D of the 3 x 3
-//                          sharpening kernel, above against cv::GaussianBlur of the same
-//                          deviation and cv::addWeighted (an unsharp mask)
+//   BM_SharpenRounds/R/T   the sharpen of radius R: of radius 2 (the least that changes a pixel:
+//                          radius 1 changes none) against cv::filter2D of the 3 x 3 sharpening
+//                          kernel, above against cv::GaussianBlur of the same deviation and
+//                          cv::addWeighted (an unsharp mask)
 // Counters: ours_ns and peer_ns (medians of a run), the spreads, ours_over_peer and
 // peer_over_ours (above 1: ours is faster), threads.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,6 @@
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "editing/fill/Feather.h"
-#include "effects/filters/LevelPlan.h"
 #include "effects/filters/PixelKernels.h"
 
 #if LUMIVAR_HAVE_OPENCV
@@ -43,15 +43,6 @@ int use_threads(benchmark::State& state, int arg) {
     omp_set_num_threads(n);
     state.counters["threads"] = n;
     return n;
-}
-
-// The deviation of our level plan's blur of that radius.
-double plan_sigma(float radius) {
-    const LevelPlan plan = level_plan(kW, kH, radius);
-    double variance = 0;
-    for (short i = 0; i < plan.levels; ++i) variance += std::pow(4.0, i) / 2;
-    variance += plan.fraction * std::pow(4.0, plan.levels) / 2;
-    return std::sqrt(variance);
 }
 
 void finish(canvas* doc) {
@@ -108,7 +99,7 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
     canvas* doc = make_effect_bench_document(kH, kW);
     const std::vector<UInt32> start = effect_bench_pixels(doc);
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), blurred, result;
-    const double sigma = plan_sigma(radius);
+    const double sigma = level_plan_sigma(kW, kH, radius);
     const float three[9] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
     const cv::Mat kernel(3, 3, CV_32F, const_cast<float*>(three));
     picture_database work, copy;
@@ -116,6 +107,8 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
     if (sharpen) picture_database::new_database(copy, doc, kW, kH, 0xFF000000u, 0, false, 0, 0);
     const Rect whole{0, 0, kH, kW};
     CPixelDatabase kernels;
+    // As the menu's run over the whole document calls them: no copy of the picture kept.
+    kernels.KeepOriginal(false);
     alternate_rounds_between(
         state,
         [&] {
@@ -126,7 +119,7 @@ void kernel_rounds(benchmark::State& state, bool sharpen) {
                 kernels.Soften(doc, doc->pd, work, &whole, radius, nullptr, false);
         },
         [&] {
-            if (sharpen && radius <= 1) {
+            if (sharpen && radius <= 2) {
                 cv::filter2D(source, result, -1, kernel, cv::Point(-1, -1), 0,
                              cv::BORDER_REPLICATE);
             } else {
@@ -164,10 +157,10 @@ BENCHMARK(BM_SoftenRounds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(SmokeIterations(1));
 BENCHMARK(BM_SharpenRounds)
-    ->Args({1, 1})
+    ->Args({2, 1})
     ->Args({8, 1})
     ->Args({64, 1})
-    ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({8, 0})
     ->Args({64, 0})
     ->Unit(benchmark::kMillisecond)

@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <mutex>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "platform/core/FixMath.h"
@@ -1535,70 +1534,6 @@ bool StrictlyConvex(const CDoublePoint* h) {
     return true;
 }
 
-// The tasks of other processes runnable at this moment, or -1 when unknown: the kernel's count
-// of runnable tasks less every thread of this process (those of ours that run are in the count,
-// the sleeping ones make this an underestimate, which the average covers). A burst of other
-// work shows here at once, while the one-minute average takes a minute to reach it.
-int OthersRunningNow() {
-    int running = -1, threads = -1;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%*f %*f %*f %d/", &running) != 1) running = -1;
-        std::fclose(f);
-    }
-    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
-        char text[1024];
-        const size_t n = std::fread(text, 1, sizeof text - 1, f);
-        std::fclose(f);
-        text[n] = 0;
-        // The thread count is the 18th field after the command name's closing bracket.
-        if (const char* end = std::strrchr(text, ')')) {
-            const char* at = end + 1;
-            for (int field = 0; field < 17 && at; ++field) at = std::strchr(at + 1, ' ');
-            if (at) threads = std::atoi(at + 1);
-        }
-    }
-    if (running < 0 || threads <= 0) return -1;
-    return running - threads;
-}
-
-}  // namespace
-
-int TeamForLoad(int asked) {
-    if (asked <= 1) return std::max(1, asked);
-    double load = 0;
-    if (getloadavg(&load, 1) != 1 || !std::isfinite(load)) return asked;
-    timespec cpu{}, wall{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    clock_gettime(CLOCK_MONOTONIC, &wall);
-    const double cpuS = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
-    const double wallS = double(wall.tv_sec) + double(wall.tv_nsec) * 1e-9;
-    // This process's processor seconds a second, damped over a minute as the load is.
-    static std::mutex lock;
-    static double own = 0, lastCpu = -1, lastWall = 0;
-    double ownNow;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (lastCpu < 0) {
-            lastCpu = cpuS;
-            lastWall = wallS;
-        } else if (wallS - lastWall >= 0.05) {
-            const double rate = (cpuS - lastCpu) / (wallS - lastWall);
-            own += (1.0 - std::exp(-(wallS - lastWall) / 60.0)) * (rate - own);
-            lastCpu = cpuS;
-            lastWall = wallS;
-        }
-        ownNow = own;
-    }
-    return TeamAmong(asked, omp_get_num_procs(), load - ownNow, OthersRunningNow());
-}
-
-int TeamAmong(int asked, int cores, double othersOnAverage, int othersNow) {
-    const long others = std::max(std::lround(std::max(0.0, othersOnAverage)), long(std::max(0, othersNow)));
-    return int(std::clamp<long>(long(cores) - others, 1, std::max(1, asked)));
-}
-
-namespace {
-
 // A view-scale preview's positions to clear, cleared alone, for a run that draws nothing.
 void ClearOnly(const DistortJob& job) {
     const Rect& c = job.preview_clear;
@@ -1681,9 +1616,10 @@ void ApplyDistort(const DistortJob& job, int threads) {
     Run run{job,    st,          columns, bandLines,   previewTiles,     previewDepth,
             target, targetDepth, canvas,  destination, destinationDepth, source,
             mask,   usesMask,    nullptr, columnBlocks};
-    // The team for the load; one asked for by number is given it whole.
-    int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
+    // The team WorkerTeam gives; one asked for by number is given it whole.
+    int team = threads > 0 ? threads : WorkerTeam();
     if (omp_in_parallel()) team = 1;
+    const WorkerTeamHold team_hold(team);
     if (cells && !keptCells) {
         // Every band's cells, each band its own slot: the same pixels the bands would read.
         cells->source.assign(size_t(bands) * columns.size(), 0);

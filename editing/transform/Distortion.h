@@ -119,16 +119,8 @@ struct DistortJob {
     DistortPlane destination_depth;
 };
 
-// Renders the whole source onto the outline. threads 0 takes the team's default, less the cores
-// the machine's other work takes (TeamForLoad); inside another parallel region, with one thread
-// or for a folded outline the work runs on the calling thread.
+// Renders the whole source onto the outline. threads 0 takes the team WorkerTeam gives; inside
+// another parallel region, with one thread or for a folded outline the work runs on the calling
+// thread.
 // The pixels are the same whatever the number of threads.
 void ApplyDistort(const DistortJob& job, int threads = 0);
-
-// Of asked workers, those the cores free of the machine's other work can run at once: workers
-// past them would wait for a core and hold up the frame the painter waits on. The other work is
-// the one-minute load less this process's own share of it.
-int TeamForLoad(int asked);
-// Of asked workers, those the cores leave free of other work: the more of the other work's two
-// readings, its one-minute average and what runs at this moment (negative: unknown), at least 1.
-int TeamAmong(int asked, int cores, double othersOnAverage, int othersNow);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
@@ -26,7 +27,6 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeGeometry.h"
 #include "editing/text/TextSettings.h"
-#include "editing/transform/Distortion.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
@@ -108,8 +108,8 @@ bool resample_colour_in_memory(picture_database& from, short h, short w, short n
     std::unique_ptr<UInt32[]> made(new (std::nothrow) UInt32[size_t(nh) * size_t(nw)]);
     if (!in || !made) return false;
     for (short y = 0; y < h; ++y) RIP_pb_get(from, y, 0, w, &in[size_t(y) * size_t(w)]);
-    if (resize_colour_plane(bicubic, h, w, nh, nw, in.get(), w, made.get(), nw,
-                            TeamForLoad(omp_get_max_threads())) != kResizeDone)
+    if (resize_colour_plane(bicubic, h, w, nh, nw, in.get(), w, made.get(), nw, WorkerTeam()) !=
+        kResizeDone)
         return false;
     for (short y = 0; y < nh; ++y) putscan(&to, &made[size_t(y) * size_t(nw)]);
     return true;

@@ -23,6 +23,7 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -449,7 +450,7 @@ void prefer_large_pages(const void* p, size_t bytes) {
     constexpr uintptr_t kShare = uintptr_t(8) << 20;
     const long shares = long((to - from + kShare - 1) / kShare);
     if (shares < 2 || omp_in_parallel()) return;
-#pragma omp parallel for num_threads(TeamForLoad(omp_get_max_threads())) schedule(dynamic)
+#pragma omp parallel for num_threads(WorkerTeam()) schedule(dynamic)
     for (long i = 0; i < shares; ++i) {
         const uintptr_t at = from + uintptr_t(i) * kShare;
         madvise(reinterpret_cast<void*>(at), std::min(kShare, to - at), MADV_POPULATE_WRITE);
@@ -641,6 +642,7 @@ bool run_pass(long count, long step, int team, std::vector<PassScratch>& scratch
     std::atomic<long> done{0};
     std::atomic<bool> halted{false};
     long reported = 0;
+    const WorkerTeamHold team_hold(team);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 4)
     for (long i = 0; i < count; ++i) {
         if (halted.load(std::memory_order_relaxed)) continue;
@@ -690,9 +692,9 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
         skew_kind(kind, v, 0, n, m, sh, to, 0, m, fill, weight_of(sh));
     };
     // Every row and column is shifted by itself, so any number of workers gives the same
-    // values; small planes are not worth a team. 0 takes the cores the machine's other work
-    // leaves.
-    int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+    // values; small planes are not worth a team. 0 takes the team WorkerTeam
+    // gives.
+    int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : WorkerTeam();
     if (omp_in_parallel()) team = 1;
     // The first pass's plane is written whole before it is read: left uninitialised, and kept
     // from plane to plane while a turn lasts. It is laid out in strips of kColumnBlock columns,
@@ -879,7 +881,7 @@ double radians_of(double degrees) { return degrees * kPi / 180.0; }
 bool fits(const ShearPlan& p) { return p.w3 >= 1 && p.h2 >= 1 && p.w3 <= kLargestCanvasSide && p.h2 <= kLargestCanvasSide; }
 
 // Runs rows(y0, y1, worker) over bands of rows 0 .. h of a plane (its rows from `row`) that each
-// lie within one row of tiles, on the team the machine's load leaves (one for a small plane):
+// lie within one row of tiles, on the team WorkerTeam gives (one for a small plane):
 // every tile is read or written by one worker alone, each holding it once a row.
 template <class Rows>
 void by_tile_rows(long row, long h, int team, Rows rows) {
@@ -891,13 +893,14 @@ void by_tile_rows(long row, long h, int team, Rows rows) {
         bands.emplace_back(y, end);
         y = end;
     }
+    const WorkerTeamHold team_hold(team);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1)
     for (size_t i = 0; i < bands.size(); ++i)
         rows(bands[i].first, bands[i].second, omp_get_thread_num());
 }
 
 int plane_team(long w, long h) {
-    return w * h < (1L << 16) || omp_in_parallel() ? 1 : TeamForLoad(omp_get_max_threads());
+    return w * h < (1L << 16) || omp_in_parallel() ? 1 : WorkerTeam();
 }
 
 void write_plane(picture_database& db, long row, long column, long w, long h, bool mask,

@@ -50,8 +50,8 @@ struct TurnProgress {
 };
 // Rows of plan.w x plan.h values (a mask's values one a word) turned into plan.w3 x plan.h2.
 // False when memory runs out or when the progress says stop (its stopped flag set). The rows
-// and columns of each shear run on threads workers (0: as many as the machine's other work
-// leaves cores for, one for a small plane), the values the same whatever their number.
+// and columns of each shear run on threads workers (0: the team WorkerTeam
+// gives, one for a small plane), the values the same whatever their number.
 bool rotate_values(const ShearPlan& plan, const std::vector<UInt32>& source, PlaneKind kind,
                    UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr,
                    int threads = 0);

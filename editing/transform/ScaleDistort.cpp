@@ -16,6 +16,7 @@
 #endif
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -566,7 +567,7 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     if (!held.usable()) return false;
     const UInt32 outside = source->pd->GetConstValue();
     IPictureDatabase* out = made->pd;
-    int team = threads > 0 ? threads : TeamForLoad(omp_get_max_threads());
+    int team = threads > 0 ? threads : WorkerTeam();
     if (omp_in_parallel()) team = 1;
     team = std::max(1, std::min<int>(team, height));
     // Each worker's row, made before the team starts so that a shortage ends nothing midway.
@@ -577,6 +578,7 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
         return false;
     }
     std::atomic<int> done{0};
+    const WorkerTeamHold team_hold(team);
 #pragma omp parallel num_threads(team)
     {
         std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];

@@ -37,7 +37,7 @@ bool perform_scale(float x_percent, float y_percent);
 // Maps the current layer onto q's corners, sampling 3 x 3 per pixel when oversampled. False
 // with the layer as it was when there is nothing to map, when the corners reach past 32,767
 // (stop alert 20) or when memory is short (stop alert 249). The oversampled colour rows are
-// shared among threads workers (0: the cores the machine's other work leaves), with the same
+// shared among threads workers (0: the team WorkerTeam gives), with the same
 // values for any number.
 bool perform_distort(quad& q, bool oversampled, int threads = 0);
 

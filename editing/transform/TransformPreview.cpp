@@ -8,6 +8,7 @@
 
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -276,8 +277,8 @@ void CPreview::EraseBackground() {
     // Every frame clears this much, zoomed out most of the layer: the rows go to workers in
     // bands of whole tile rows (the preview lies at the document's origin), one writer a tile.
     const int firstBand = top / kTileSize, bands = (bottom - 1) / kTileSize - firstBand + 1;
-    const int team =
-        omp_in_parallel() ? 1 : std::max(1, std::min(bands, TeamForLoad(omp_get_max_threads())));
+    const int team = std::max(1, std::min(bands, WorkerTeam()));
+    const WorkerTeamHold team_hold(team);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1)
     for (int band = 0; band < bands; ++band) {
         const int from = std::max(top, (firstBand + band) * kTileSize);
@@ -519,7 +520,8 @@ void CPreview::AntialiaseResult() {
     auto tileRow = [](int y) { return y >= 0 ? y / kTileSize : -((kTileSize - 1 - y) / kTileSize); };
     const int firstBand = tileRow(first);
     const int bands = std::max(0, tileRow(first + h - 1) - firstBand + 1);
-    const int team = omp_in_parallel() ? 1 : std::max(1, std::min(bands, omp_get_max_threads()));
+    const int team = std::max(1, std::min(bands, WorkerTeam()));
+    const WorkerTeamHold team_hold(team);
 #pragma omp parallel num_threads(team)
     {
         Rows mine(w);

@@ -1,6 +1,9 @@
 #include "effects/colour/ColourEffects.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "core/FixedMath.h"
 #include "document/DocumentServices.h"
@@ -22,6 +26,7 @@
 #include "document/undo/UndoStore.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/qd/QDRects.h"
@@ -352,6 +357,8 @@ void do_hue_shift(short played_back, bool with_undo, bool with_progress) {
     rule.context = tables.get();
     rule.apply_at = hue_apply;
     rule.honours_masks = false;
+    // A uniform change reads nothing but the word itself and the tables: the tiles go to a team.
+    rule.banded = tables->source.kind == kVaryUniform;
     if (effect_rows(run.target, run.rect, run.masked, false, kHueTitle, rule) != RowsEnd::Done) {
         aborted = false;
         return;
@@ -817,8 +824,32 @@ Rect fade_rect(canvas* doc, undo_stack_entry* e) {
     return r;
 }
 
+// Words of the faded picture mixed toward what they were, in place.
+void fade_mix(canvas* doc, picture* p, UInt32* present, const UInt32* saved, short count,
+              UInt16 t) {
+    const bool layer = p != static_cast<picture*>(doc);
+    // A watercolour layer keeps its coverage: its bare paper stays bare, and its pigment mixes
+    // in colour alone.
+    const bool watercolour = p->kind == kCruiserWatercolor;
+    if (!layer) {
+        // The document's words in a loop the compiler can widen.
+        for (short i = 0; i < count; ++i)
+            present[i] = (present[i] & 0xFF000000u) |
+                         (mix_colors_inline(present[i], saved[i], t) & 0x00FFFFFFu);
+        return;
+    }
+    for (short i = 0; i < count; ++i) {
+        if (watercolour && present[i] == 0x00FFFFFFu) continue;
+        present[i] =
+            layer && !watercolour
+                ? mix_colors_mask(present[i], saved[i], t)
+                : (present[i] & 0xFF000000u) | (mix_colors(present[i], saved[i], t) & 0x00FFFFFFu);
+    }
+}
+
 // One row of the faded picture mixed toward what it was.
-void fade_row(canvas* doc, picture* p, short v, short h, short count, UInt16 t, UInt32* present, UInt32* saved) {
+void fade_row(canvas* doc, picture* p, short v, short h, short count, UInt16 t, UInt32* present,
+              UInt32* saved) {
     // The saved colours where the record kept a tile, the present ones elsewhere: every kind of
     // layer keeps its colours in its colour plane, a watercolour layer too.
     const undo_stack_entry* e = fade_record(doc);
@@ -827,17 +858,7 @@ void fade_row(canvas* doc, picture* p, short v, short h, short count, UInt16 t, 
     else
         RIP_pb_get(p->pd, v, h, count, saved);
     RIP_pb_get(p->pd, v, h, count, present);
-    const bool layer = p != static_cast<picture*>(doc);
-    // A watercolour layer keeps its coverage: its bare paper stays bare, and its pigment mixes
-    // in colour alone.
-    const bool watercolour = p->kind == kCruiserWatercolor;
-    for (short i = 0; i < count; ++i) {
-        if (watercolour && present[i] == 0x00FFFFFFu) continue;
-        present[i] =
-            layer && !watercolour
-                ? mix_colors_mask(present[i], saved[i], t)
-                : (present[i] & 0xFF000000u) | (mix_colors(present[i], saved[i], t) & 0x00FFFFFFu);
-    }
+    fade_mix(doc, p, present, saved, count, t);
 }
 
 UInt16 fade_weight(double fraction) { return UInt16(std::clamp(int(65535 * fraction + 0.5), 0, 65535)); }
@@ -967,21 +988,50 @@ void partial_undo(double fraction) {
     unsigned char title[256] = {0};
     if (ds.get_index_string) ds.get_index_string(title, kGeneralMessages, kFadeTitle);
     if (ds.wk_start) ds.wk_start(title);
-    std::vector<UInt32> present(kTile), saved(kTile);
-    int done = 0;
-    for (int y = 0; y < down; ++y) {
-        for (int x = 0; x < across; ++x) {
-            if (!saved_plane->GetTileControl(y * across + x)->IsUndone()) continue;
+    // Each saved tile is mixed by one thread alone, its rows where they lie (the calling thread
+    // reports the tiles done); every word is mixed on its own, so the team changes no value.
+    std::vector<int> tiles;
+    for (int i = 0; i < across * down; ++i) {
+        const int x = i % across;
+        if (saved_plane->GetTileControl(i)->IsUndone() && x * kTile < p->width) tiles.push_back(i);
+    }
+    const int count = int(tiles.size());
+    const int team = std::max(1, std::min(effect_rows_workers(p->width, p->height), count));
+    std::atomic<int> done{0};
+    const WorkerTeamHold team_hold(team);
+#pragma omp parallel num_threads(team)
+    {
+        std::vector<UInt32> present(kTile), saved(kTile);
+#pragma omp for schedule(dynamic, 1)
+        for (int k = 0; k < count; ++k) {
+            const int x = tiles[size_t(k)] % across, y = tiles[size_t(k)] / across;
             const short left = short(x * kTile), right = short(std::min<int>((x + 1) * kTile, p->width));
             const short bottom = short(std::min<int>((y + 1) * kTile, p->height));
-            if (right <= left) continue;
-            for (short v = short(y * kTile); v < bottom; ++v) {
-                fade_row(doc, p, v, left, short(right - left), t, present.data(), saved.data());
-                RIP_pb_put(p->pd, v, left, short(right - left), present.data());
+            const short n = short(right - left);
+            // A tile saved whole is mixed from its saved copy into the picture's tile, both held,
+            // without the row calls and their sections.
+            bool held = false;
+            if (!saved_plane->GetTileControl(tiles[size_t(k)])->IsPartial()) {
+                if (ITile* u = saved_plane->HoldTile(x, y, false)) {
+                    const UInt32* was = u->RGetData();
+                    const TilePiece piece{short(y * kTile), left, bottom, right, x, y};
+                    held = each_piece_row(p->pd, piece, true, [&](UInt32* run, short v) {
+                        fade_mix(doc, p, run, was + (v - y * kTile) * kTile, n, t);
+                        return true;
+                    });
+                    u->Unpin();
+                }
             }
+            for (short v = short(y * kTile); !held && v < bottom; ++v) {
+                fade_row(doc, p, v, left, n, t, present.data(), saved.data());
+                RIP_pb_put(p->pd, v, left, n, present.data());
+            }
+            done.fetch_add(1, std::memory_order_relaxed);
             // A fade cannot be stopped: the answer is not asked for.
-            wk_fraction(int(long(done) * 65536L / std::max(marked, 1)), false);
-            ++done;
+            if (omp_get_thread_num() == 0)
+                wk_fraction(
+                    int(long(done.load(std::memory_order_relaxed)) * 65536L / std::max(marked, 1)),
+                    false);
         }
     }
     if (ds.wk_done) ds.wk_done();

@@ -20,6 +20,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/channels/SessionChannels.h"
@@ -121,9 +122,14 @@ bool image_processor_rect(picture* target, const Rect* rect, bool masked, bool p
     const Rect E = grown(*rect, long(radius), target->height, target->width);
     picture_database& P = target->pd;
     picture_database M = plane ? plane->pixels : picture_database{};
-    copy_database(channel ? M : P, copy, &E, progress, channel);
+    // Without a selection to blend through or a margin to put back, the kernel's pixels are the
+    // result as they stand: the target as it was is kept by the undo record alone.
+    const bool selected = is_selection(doc, nullptr);
+    const bool in_place = !preview && !selected && EqualRect(&E, rect);
+    if (!in_place) copy_database(channel ? M : P, copy, &E, progress, channel);
     wk_offset += wk_stepfactor;
     CPixelDatabase kernels;
+    kernels.KeepOriginal(!in_place);
     switch (operation) {
         case kSoftenOperation:
             if (softened_by_mask) kernels.MaskedSoften(target, P, work, &E, radius, progress);
@@ -145,6 +151,10 @@ bool image_processor_rect(picture* target, const Rect* rect, bool masked, bool p
             break;
     }
     wk_offset += wk_stepfactor;
+    if (in_place) {
+        if (ds.wk_done) ds.wk_done();
+        return true;
+    }
     const bool alpha_blend = softened_by_mask || mask_byte;
     // A row of the filtered target (a channel's values in byte 0), and the unfiltered one.
     auto read_new = [&](short r, short left, short count, UInt32* out) {
@@ -183,7 +193,6 @@ bool image_processor_rect(picture* target, const Rect* rect, bool masked, bool p
     if (!row || !before) {
         alert(kGeneralMessages, kNoMemory);
     } else {
-        const bool selected = is_selection(doc, nullptr);
         for (short r = E.top; r < E.bottom; ++r) {
             read_new(r, E.left, ew, row.get());
             read_old(r, E.left, ew, before.get());

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "core/KVMemCopy.h"
 #include "document/layers/Cruiser.h"
-#include "editing/transform/Distortion.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/frame/HeldTileRow.h"
@@ -532,9 +532,7 @@ constexpr long kBandWords = 1L << 25;
 
 int blur_team(const BlurPlan& plan) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
-    int team = gTeam > 0                      ? gTeam
-               : plan.W * plan.H < (1L << 16) ? 1
-                                              : TeamForLoad(omp_get_max_threads());
+    int team = gTeam > 0 ? gTeam : plan.W * plan.H < (1L << 16) ? 1 : WorkerTeam();
     if (omp_in_parallel()) team = 1;
     const long band_words = std::max(1L, (plan.ring_rows() + 3 * plan.reach() + 3) * plan.W);
     return int(
@@ -574,6 +572,7 @@ bool run_bands(const BlurPlan& plan, int bands, bool originals, Read read, BandF
         one(0);
         return true;
     }
+    const WorkerTeamHold team_hold(bands);
 #pragma omp parallel num_threads(bands)
     {
 #pragma omp for schedule(static, 1)
@@ -903,7 +902,7 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
     auto band_read = [&](int b, long q, UInt32* out) {
         held[size_t(b)]->read.Get(q, out);
-        if (how) held[size_t(b)]->copy_write.Put(q, out);
+        if (how && keep_original_) held[size_t(b)]->copy_write.Put(q, out);
     };
     auto emit = [&](int b, long y, const UInt32* current, UInt32* blurred, const UInt32* original) {
         if (plan.blend) {

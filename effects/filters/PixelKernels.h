@@ -60,6 +60,10 @@ public:
                        const Rect* r, float radius, FracProc progress);
     void HighpassUserMask(picture* p, picture_database source, picture_database work, picture_database copy,
                           const Rect* r, float radius, FracProc progress);
+    // Whether the sharpens and high-passes leave the picture as it was in their copy (the
+    // default). A caller that never reads the copy after a run over the whole picture turns it
+    // off: that run then writes no copy at all.
+    void KeepOriginal(bool keep) { keep_original_ = keep; }
 
     // The passes the operations run.
     void SoftenConvolution(long spacing, FracProc progress, bool alpha);
@@ -101,6 +105,7 @@ private:
     short top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;
     short levels_ = 0;
     float fraction_ = 0.0f;
+    bool keep_original_ = true;
 };
 
 // Test hook: the passes as they once ran (the plain column passes reading the plane a column at

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -23,7 +24,6 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
-#include "editing/transform/Distortion.h"
 #include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
@@ -137,7 +137,7 @@ void effect_open_undo(const EffectRun& run, short token, bool inner) {
 int effect_rows_workers(long width, long rows) {
     if (omp_in_parallel()) return 1;
     if (gRowsTeam > 0) return gRowsTeam;
-    return width * rows < (1L << 16) ? 1 : TeamForLoad(omp_get_max_threads());
+    return width * rows < (1L << 16) ? 1 : WorkerTeam();
 }
 
 void effect_rows_team(int workers) { gRowsTeam = workers; }
@@ -182,6 +182,7 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
     // A stop already asked for ends the run before any row changes.
     if (!rule.silent && wk_fraction(0, true)) stop = true;
     std::atomic<int> next{1};
+    const WorkerTeamHold team_hold(workers);
 #pragma omp parallel num_threads(workers)
     {
         std::unique_ptr<UInt32[]> row;

@@ -133,7 +133,7 @@ std::unique_ptr<UInt32[]> effect_row_buffer(long count);
 void effect_progress_start(short title);
 
 // The workers a pass over whole rows of width x rows pixels runs on: one for a small area or
-// inside another parallel region, else those the machine's other work leaves.
+// inside another parallel region, else the team WorkerTeam gives.
 int effect_rows_workers(long width, long rows);
 // Whether r lies within p (whose tiles a team's pieces then are).
 bool effect_rect_inside(const picture* p, const Rect& r);

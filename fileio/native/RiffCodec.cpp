@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "document/canvas/Canvas.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
@@ -407,10 +408,7 @@ namespace {
 
 // The threads a batch of lines is coded on: one for every 64 lines, at most 8, one inside
 // another parallel region.
-int team_for(short count) {
-    if (omp_in_parallel()) return 1;
-    return std::max(1, std::min({omp_get_max_threads(), 8, count / 64}));
-}
+int team_for(short count) { return std::max(1, std::min({WorkerTeam(), 8, count / 64})); }
 
 template <class Use>
 void run_lines(RIFF_IO_Block* b, const UInt8* lines, size_t stride, short from, short to,

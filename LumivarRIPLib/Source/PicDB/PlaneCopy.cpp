@@ -15,6 +15,7 @@
 
 #include "core/KVMemCopy.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 
 namespace {
@@ -161,14 +162,14 @@ bool run_pieces(const std::vector<std::pair<int, int>>& pieces, Held&& held, Sin
     std::vector<char> missed(size_t(count), 0);
     std::atomic<int> rows_done{0};
     std::atomic<bool> stop{false};
-    const int team =
-        omp_in_parallel() ? 1 : std::max(1, std::min({omp_get_max_threads(), 8, count}));
+    const int team = std::max(1, std::min({WorkerTeam(), 8, count}));
     int told = 0;
     auto tell = [&] {
         const int now = rows_done.load(std::memory_order_acquire);
         if (band_done && now > told && !band_done(now - told)) stop.store(true);
         told = now;
     };
+    const WorkerTeamHold team_hold(team);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1)
     for (int p = 0; p < count; ++p) {
         if (stop.load(std::memory_order_relaxed)) continue;

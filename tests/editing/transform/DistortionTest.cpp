@@ -693,25 +693,6 @@ TEST_F(DistortionTest, AViewScalePreviewClearsItsGivenPositionsAndThenDraws) {
     }
 }
 
-// A busy machine takes workers away, never all of them, and never gives more than asked.
-TEST(DistortionTeam, TheTeamForTheLoadLiesBetweenOneAndTheAsked) {
-    for (int asked : {-1, 0, 1, 2, 64}) {
-        const int team = TeamForLoad(asked);
-        EXPECT_GE(team, 1) << asked;
-        EXPECT_LE(team, std::max(1, asked)) << asked;
-    }
-    // The busier of the two readings decides: a burst the average has not caught up with yet,
-    // or an average above what happens to run this moment.
-    struct Case {
-        int asked, cores;
-        double average;
-        int now, team;
-    } cases[] = {{15, 15, 2.4, 9, 6}, {15, 15, 8.6, 2, 6}, {15, 15, 0.2, -1, 15}, {4, 15, 0, 0, 4},
-                 {15, 15, 30, 40, 1},  {0, 15, 0, 0, 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(TeamAmong(c.asked, c.cores, c.average, c.now), c.team) << c.average << " " << c.now;
-}
-
 TEST_F(DistortionTest, InsideAnotherParallelRegionTheCallerRendersAlone) {
     MakeSource(0, 0, 30, 30);
     Corners({{0, 0}, {60, 5}, {55, 70}, {3, 60}});

@@ -280,6 +280,56 @@ TEST_F(ColourEffects, FadeMixesTheLastChangeBackAndOneUndoTakesBothBack) {
     undo(false);
 }
 
+// Over a document of several tiles every word changes by the one rule, whichever thread changes
+// its tile, and Undo takes the change back whole.
+TEST_F(ColourEffects, AdjustColorsAndFadeChangeEveryTileOfALargeDocumentByTheOneRule) {
+    constexpr short kH = 500, kW = 700;
+    dispose_picture(doc);
+    doc = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+    doc->view_rect = {0, 0, kH, kW};
+    canvas::main_buffer = doc;
+    std::vector<UInt32> row(kW);
+    auto all = [&] {
+        std::vector<UInt32> out(size_t(kH) * kW);
+        for (short y = 0; y < kH; ++y) RIP_pb_get(doc->pd, y, 0, kW, &out[size_t(y) * kW]);
+        return out;
+    };
+    for (short y = 0; y < kH; ++y) {
+        for (short x = 0; x < kW; ++x)
+            row[size_t(x)] = (UInt32(x * 7 + y * 3) * 2654435761u) & 0x7FFFFFFFu;
+        RIP_pb_put(doc->pd, y, 0, kW, row.data());
+    }
+    const std::vector<UInt32> before = all();
+    // Adjust Colors by a uniform amount goes tile by tile on a team: the same words as the quiet
+    // form's plain row loop.
+    hue_shift_hue = 0.3, hue_shift_saturation = 0.4, hue_shift_value = -0.2;
+    do_hue_shift(1, false, false);
+    const std::vector<UInt32> plain = all();
+    for (short y = 0; y < kH; ++y)
+        RIP_pb_put(doc->pd, y, 0, kW, const_cast<UInt32*>(&before[size_t(y) * kW]));
+    do_hue_shift(1, true, true);
+    ASSERT_EQ(all(), plain);
+    ASSERT_NE(plain, before);
+    undo(false);
+    ASSERT_EQ(all(), before);
+    dispose_undo_queue(&doc->undo_queue);
+    for (double fraction : {0.25, 0.5}) {
+        do_negative();
+        const std::vector<UInt32> negated = all();
+        partial_undo(fraction);
+        const std::vector<UInt32> now = all();
+        const UInt16 t = UInt16(int(65535 * fraction + 0.5));
+        for (size_t i = 0; i < now.size(); ++i)
+            ASSERT_EQ(now[i], (negated[i] & 0xFF000000u) |
+                                  (mix_colors(negated[i], before[i], t) & 0xFFFFFFu))
+                << "at " << i % kW << ", " << i / kW << ", fraction " << fraction;
+        undo(false);
+        ASSERT_EQ(all(), before) << fraction;
+    }
+}
+
 // The last change to a watercolour or liquid-ink layer fades too: a watercolour layer's bare
 // paper stays bare and its pigment keeps its coverage; a liquid-ink layer mixes all four bytes.
 TEST_F(ColourEffects, FadeMixesTheLastChangeOfAWetLayer) {

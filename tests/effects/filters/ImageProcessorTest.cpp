@@ -1,5 +1,3 @@
-#include "effects/filters/ImageProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "SourceTree.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -17,8 +16,9 @@
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/filters/DiscFilter.h"
+#include "effects/filters/ImageProcessor.h"
+#include "effects/filters/PixelKernels.h"
 #include "effects/frame/EffectFrame.h"
-#include "SourceTree.h"
 #include "platform/testing/MemoryTesting.h"
 #include "platform/testing/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
@@ -174,6 +174,43 @@ TEST_F(ImageProcessor, EachOperationAndApertureGivesItsReferenceUndoesAndRecords
         }
     undo(false);
     EXPECT_EQ(Pixels(), before);
+}
+
+// Over the whole document with nothing selected the run writes the kernel's pixels where they
+// lie: the same pixels as the kernel gives over a copy of the document, and Undo puts back the
+// document as it was.
+TEST_F(ImageProcessor, AWholeDocumentRunGivesTheKernelsOwnPixels) {
+    const std::vector<UInt32> before = Pixels();
+    const Rect whole{0, 0, H, W};
+    for (short op : {kSoftenOperation, kSharpenOperation, kHighpassOperation})
+        for (float radius : {2.0f, 9.0f}) {
+            picture* plain = make_picture(H, W, "", 0xFFFFFFFF, false);
+            ASSERT_NE(plain, nullptr);
+            for (short y = 0; y < H; ++y)
+                RIP_pb_put(plain->pd, y, 0, W, const_cast<UInt32*>(&before[size_t(y) * W]));
+            picture_database work, copy;
+            picture_database::new_database(work, plain, W, H, 0xFF000000u, 0, false, 0, 0);
+            picture_database::new_database(copy, plain, W, H, 0xFF000000u, 0, false, 0, 0);
+            CPixelDatabase kernels;
+            if (op == kSoftenOperation)
+                kernels.Soften(plain, plain->pd, work, &whole, radius, nullptr, false);
+            else if (op == kSharpenOperation)
+                kernels.Sharpen(plain, plain->pd, work, copy, &whole, radius, 1.0f, 1.0f, true,
+                                true, true, nullptr, false);
+            else
+                kernels.Highpass(plain, plain->pd, work, copy, &whole, radius, nullptr, false);
+            std::vector<UInt32> want(before.size());
+            for (short y = 0; y < H; ++y) RIP_pb_get(plain->pd, y, 0, W, &want[size_t(y) * W]);
+            work.release();
+            copy.release();
+            dispose_picture(plain);
+            amount = radius;
+            do_image_processor(op, 1);
+            EXPECT_EQ(Pixels(), want) << "operation " << op << ", radius " << radius;
+            EXPECT_NE(want, before) << "operation " << op << ", radius " << radius;
+            undo(false);
+            ASSERT_EQ(Pixels(), before) << "operation " << op << ", radius " << radius;
+        }
 }
 
 TEST_F(ImageProcessor, AChannelTargetChangesOnlyTheChannelWithEitherAperture) {

@@ -1,0 +1,31 @@
+// How many workers a parallel pass gets: every subsystem sizes its teams here. A team is as
+// large as the cores the calling thread may run on (its affinity mask), less the workers of this
+// process's other teams running at that moment, at least one, never more than asked. The load of
+// other programs plays no part: the kernel shares the cores among everyone, and a team sized
+// down for a busy machine only finishes later.
+#pragma once
+
+// The team for asked workers (asked <= 1: one); one inside another parallel region.
+int WorkerTeam(int asked);
+// The team for as many workers as the thread pool offers.
+int WorkerTeam();
+
+// The cores the calling thread may run on (at least 1).
+int AllowedCores();
+
+// Of asked workers, those that cores leave once busy of them are other teams' workers: at
+// least 1, at most asked.
+int TeamAmong(int asked, int cores, int busy);
+
+// Marks a team's workers busy while it runs, so that a team sized meanwhile on another thread
+// leaves their cores to them. The calling thread is one of them.
+class WorkerTeamHold {
+public:
+    explicit WorkerTeamHold(int team);
+    ~WorkerTeamHold();
+    WorkerTeamHold(const WorkerTeamHold&) = delete;
+    WorkerTeamHold& operator=(const WorkerTeamHold&) = delete;
+
+private:
+    int held_;
+};
