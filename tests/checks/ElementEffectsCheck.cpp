@@ -143,16 +143,8 @@ DialogRef place_dialog() {
                : nullptr;
 }
 
-// The slider of the dialog's window bound to the value its points item holds: the first of the
-// window's sliders, made in item order.
-slider* points_slider(DialogRef d) {
-    if (!sliders) return nullptr;
-    for (queue* q = sliders->next; q && q != sliders; q = q->next) {
-        auto* s = reinterpret_cast<slider*>(q);
-        if (s->window == GetDialogWindow(d)) return s;
-    }
-    return nullptr;
-}
+// The points slider is the dialog's first, made in item order.
+slider* points_slider(DialogRef d) { return check_first_dialog_slider(d); }
 
 constexpr long kPointsWanted = 16;
 
@@ -167,14 +159,7 @@ void place_stage(DialogRef d, int stage) {
     } else if (stage == 1) {
         slider* s = points_slider(d);
         if (!s) return fail("the Place Elements dialog shows no slider");
-        const short pos = slider_position_of(s, kPointsWanted << 16);
-        Point at{short((s->bar_rect.top + s->bar_rect.bottom) / 2), short(s->bar_rect.left + pos)};
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPortDialogPort(d);
-        LocalToGlobal(&at);
-        SetPort(saved);
-        check_click(at);
+        check_click(check_slider_point(d, s, kPointsWanted << 16));
     } else if (stage == 2) {
         slider* s = points_slider(d);
         c.slider_points = s && s->value_ptr ? (*s->value_ptr + 0x8000) >> 16 : -1;
