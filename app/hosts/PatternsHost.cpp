@@ -125,6 +125,8 @@ int ask_halftone(unsigned char* name, float* wavelength, float* angle, SInt16* s
 
 DialogRef make_paper_dialog_open() { return g_dialog; }
 
+float make_paper_preview_wavelength() { return float(g_wavelength / 65536.0); }
+
 void install_patterns_host() {
     install_make_fractal_texture();
     install_maze();

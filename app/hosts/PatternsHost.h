@@ -8,3 +8,5 @@
 void install_patterns_host();
 // Make Paper's dialog while it is open, or null.
 DialogRef make_paper_dialog_open();
+// The wavelength the open dialog's slider holds, in pixels.
+float make_paper_preview_wavelength();

@@ -57,6 +57,8 @@ void install_place_elements_services(const PlaceElementsServices* s) {
     gServices = s ? *s : PlaceElementsServices{};
 }
 
+const PlaceElementsServices& place_elements_services() { return gServices; }
+
 std::vector<SpherePoint> create_sphere_points(int n, SInt32 seed) {
     std::vector<SpherePoint> points;
     if (n < 4) return points;

@@ -92,6 +92,7 @@ struct PlaceElementsServices {
                 SInt32 rank3) = nullptr;
 };
 void install_place_elements_services(const PlaceElementsServices* services);
+const PlaceElementsServices& place_elements_services();
 
 // The command (played_back false: the dialog first) or the play-back of elements.
 void place_elements(bool played_back);

@@ -181,7 +181,11 @@ Rect custom_tile_working_rect(const picture* p, const Rect& r) {
     return w;
 }
 
-bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_source) {
+namespace {
+
+// The grout map as ct_draw_bitset makes it; with out given, the clone source's rows are written
+// there as they are measured (their grout pixels in the grout colour when grout is on).
+bool draw_bitset(picture* source, const Rect& area, UInt8* map, short using_source, Surface* out) {
     const int w = area.right - area.left, h = area.bottom - area.top, rb = (w + 7) / 8;
     if (!source || w <= 0 || h <= 0) return true;
     auto pixels = get_array<UInt32>(2, size_t(w));
@@ -223,6 +227,16 @@ bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_s
                     bytes[size_t(x)] = UInt8(((c >> 16 & 0xFF) + 2 * (c >> 8 & 0xFF) + (c & 0xFF)) / 4);
                 }
                 by_threshold(y);
+                if (!out) continue;
+                // The row goes out at once, its grout in the grout colour; through a soft
+                // selection the grout pass after the thickening blends those pixels once more.
+                const UInt8* bits = map + size_t(y - area.top) * size_t(rb);
+                out->get(y, area.left, w, pixels.get());
+                const UInt32 grout = ct_settings.grout_color & 0x00FFFFFFu;
+                for (int x = 0; x < w; ++x)
+                    if (ct_settings.use_grout && ct_is_bit_set(bits, x))
+                        pixels[size_t(x)] = (pixels[size_t(x)] & 0xFF000000u) | grout;
+                out->put(y, area.left, w, pixels.get());
             }
         }
     } else if (using_source == kTileBricks) {
@@ -249,6 +263,12 @@ bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_s
     const int thickness = clamp_whole(ct_settings.thickness, 1, 20);
     if (thickness > 1 && !grow_bit_image_square(map, h, rb, thickness)) return false;
     return true;
+}
+
+}  // namespace
+
+bool ct_draw_bitset(picture* source, const Rect& area, UInt8* map, short using_source) {
+    return draw_bitset(source, area, map, using_source, nullptr);
 }
 
 // --- The tile fill
@@ -519,7 +539,7 @@ Stage render(picture* target, Surface& s, const Rect& area, bool preview) {
     if (w <= 0 || h <= 0) return Stage::Done;
     auto map = get_array<UInt8>(1, size_t(rb) * size_t(h));
     if (!map) return Stage::NoMemory;
-    if (!ct_draw_bitset(target, area, map.get(), ct_settings.using_source)) return Stage::NoMemory;
+    if (!draw_bitset(target, area, map.get(), ct_settings.using_source, &s)) return Stage::NoMemory;
     if (ct_settings.use_grout && !bitset_to_grout(s, area, map.get(), rb)) return Stage::NoMemory;
     const Stage tiles = custom_tile(target, s, area, map.get(), preview);
     if (tiles != Stage::Done) return tiles;

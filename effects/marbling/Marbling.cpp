@@ -555,12 +555,14 @@ void do_marbleize(bool played_back) {
     const MarbleEnd end =
         marbleize(run.target, e->ud, run.rect, area, marble_steps, marble_quality, run.masked);
     exchange_databases(run.target->pd, e->ud);
-    if (end != MarbleEnd::Done) {
-        // Stopped, or no memory: the record is discarded, and nothing is recorded.
+    if (end == MarbleEnd::Stopped) {
+        // The rows done so far are taken back, and nothing is recorded.
         if (newest_entry(&run.doc->undo_queue) == e && e->in_use) undo(true);
         aborted = false;
         return;
     }
+    // Without memory nothing was written: the run still ends as a whole one, its record closed
+    // over the unchanged picture and its token recorded.
     effect_finish(run, rec_marbleize);
 }
 

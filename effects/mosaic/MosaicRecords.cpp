@@ -420,6 +420,7 @@ bool alloc_mosaic_coverage(canvas* doc) {
     // A document without a colour plane has no picture for the tiles to cover.
     if (!doc || !doc->pd.valid()) return false;
     if (doc->xd.valid()) return true;
+    if (AllocationRefused("mosaic coverage")) return false;
     picture_database::new_database(doc->xd, doc, doc->width, doc->height, 0xFF000000u,
                                    doc->pd->GetType(), false,
                                    0, 0);

@@ -1,67 +1,67 @@
 #include "tests/checks/CheckSupport.h"
-#include "tests/checks/SectionCheckSupport.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/files/FileCommands.h"
+#include "app/hosts/PluginsHost.h"
 #include "app/startup/AppleEventHandlers.h"
 #include "app/startup/MainLoop.h"
-#include "app/files/FileCommands.h"
 #include "app/workspace/NewPictureDialog.h"
-#include "commands/menus/EditMenu.h"
-#include "LumivarRIPLib/Source/RIPCalls.h"
-#include "platform/core/MacMemory.h"
-#include "platform/core/PascalStrings.h"
-#include "brushes/library/CurrentBrush.h"
 #include "brushes/library/BrushPaths.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/menus/EditMenu.h"
 #include "document/canvas/Canvas.h"
-#include "fileio/formats/jpeg/JpegStream.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/PackedFrisket.h"
 #include "editing/selection/SelectionRecords.h"
+#include "fileio/formats/jpeg/JpegStream.h"
 #include "framework/FrameworkServices.h"
 #include "palettes/classic/BrushPropertyBar.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/DropDownList.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
-#include "platform/events/KeyCodes.h"
 #include "platform/ae/AppleEvents.h"
+#include "platform/core/MacMemory.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/Files.h"
+#include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/Processes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/testing/ScreenTesting.h"
-#include "app/hosts/PluginsHost.h"
-#include "plugins/host/PluginModules.h"
-#include "window/document/DocumentCreation.h"
-#include "window/objects/WindowObjects.h"
 #include "platform/testing/TabletInjection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
+#include "plugins/host/PluginModules.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
-#include "platform/resources/ResourceFork.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "tests/checks/SectionCheckSupport.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "window/objects/WindowObjects.h"
 
 void check_need(std::string& out, bool ok, const std::string& what) {
     if (!ok) out += (out.empty() ? "" : ", ") + what;
@@ -328,6 +328,24 @@ Rect check_dialog_item_box(DialogRef d, short item) {
 void check_click(Point at) {
     InjectMouse(kEventMouseDown, at.h, at.v);
     InjectMouse(kEventMouseUp, at.h, at.v);
+}
+
+slider* check_first_dialog_slider(DialogRef d) {
+    for (queue* q = sliders ? sliders->next : nullptr; q && q != sliders; q = q->next)
+        if (reinterpret_cast<slider*>(q)->window == GetDialogWindow(d))
+            return reinterpret_cast<slider*>(q);
+    return nullptr;
+}
+
+Point check_slider_point(DialogRef d, const slider* s, long value) {
+    Point at{short((s->bar_rect.top + s->bar_rect.bottom) / 2),
+             short(s->bar_rect.left + slider_position_of(s, value))};
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortDialogPort(d);
+    LocalToGlobal(&at);
+    SetPort(saved);
+    return at;
 }
 
 Point check_dialog_item_centre(DialogRef d, short item) {

@@ -116,6 +116,11 @@ Point check_dialog_item_centre(DialogRef d, short item);
 std::string check_shown_texts(DialogRef d);
 // A press and release of the mouse at a global point, injected (run by the next input run).
 void check_click(Point at);
+// The dialog's first slider (the first one made for its window), or null.
+struct slider;
+slider* check_first_dialog_slider(DialogRef d);
+// The global point of the slider's bar where the 16.16 value lies.
+Point check_slider_point(DialogRef d, const slider* s, long value);
 
 // Drives a modal dialog from inside its loop: a timer of the main event loop runs stage with the
 // dialog open now (as dialog gives it) and the stage's number from 0, every 16th tick, so that

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/workspace/PreferenceRecords.h"
+#include "brushes/engine/BrushEngineBoundary.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/MaskCommands.h"
@@ -22,20 +24,40 @@
 #include "platform/testing/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
+#include "tools/commands/CloneCommands.h"
 
 namespace {
 
-enum { kNew, kPaint, kDialog, kUndo, kCancel, kEscape, kPrint, kStepCount };
+enum {
+    kNew,
+    kPaint,
+    kDialog,
+    kUndo,
+    kCancel,
+    kEscape,
+    kPrint,
+    kQuickClone,
+    kCloneTiles,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the document is painted and has a channel",
-    ("Effects > Esoterica > Custom Tile showed its dialog with a preview of tiles; each source picked in its "
-     "pop-up by an injected click changed the preview and the sliders it brings, and OK gave the hand-worked "
+    ("Effects > Esoterica > Custom Tile showed its dialog with a preview of tiles; each source "
+     "picked in its "
+     "pop-up by an injected click changed the preview and the sliders it brings, and OK gave the "
+     "hand-worked "
      "bricks"),
     "Edit > Undo put the picture back in one step",
-    "the hexagons picked, then Cancel, put every setting back and left the picture and the undo list",
-    "an injected Escape stopped Custom Tile mid-run, leaving picture, undo list and recording as before",
+    "the hexagons picked, then Cancel, put every setting back and left the picture and the undo "
+    "list",
+    "an injected Escape stopped Custom Tile mid-run, leaving picture, undo list and recording as "
+    "before",
     "the recorded token played to the same pixels, and printed, read back and played to them too",
+    "File > Quick Clone made a cleared document with the painted one as its clone source",
+    ("Custom Tile with Clone Source picked in its pop-up by an injected click laid its grout where "
+     "the clone "
+     "source is dark and gave the hand-worked tiles"),
 };
 
 enum : short { kOKItem = 1, kSourceItem = 4, kSwatchItem = 8 };
@@ -66,7 +88,10 @@ struct Check : CheckProgress {
     std::vector<UInt32> before, after, last_preview;
     EventLoopTimerRef timer = nullptr;
     int fires = 0, stage = 0;
-    bool escape_run = false, cancel_run = false, cancel_changed = false;
+    bool escape_run = false, cancel_run = false, cancel_changed = false, clone_run = false;
+    canvas* clone_source = nullptr;
+    std::vector<UInt32> clone_colours;  // the clone source's pixels
+    short clone_picked = 0;
     bool dialog_seen = false, tiles_shown = false;
     std::string undo_before, channel_name, line, picks_wrong;
     ScreenPixels grab, hexagons;
@@ -175,6 +200,18 @@ void drive(EventLoopTimerRef, void*) {
         ++c.stage;
         return;
     }
+    if (c.clone_run) {
+        if (c.stage == 0) {
+            c.answers->PickPopUpItem({"Clone Source"});
+            check_click(middle(check_dialog_item_box(d, kSourceItem)));
+        } else if (c.stage == 1) {
+            c.clone_picked = ct_settings.using_source;
+            c.grabbed = GrabScreen(&c.grab);
+            check_click(middle(check_dialog_item_box(d, kOKItem)));
+        }
+        ++c.stage;
+        return;
+    }
     if (c.escape_run) {
         if (c.stage++ == 0) {
             // Return presses OK; the Escape after it waits in the queue when the rows begin.
@@ -220,11 +257,12 @@ void drive(EventLoopTimerRef, void*) {
     ++c.stage;
 }
 
-void start_dialog(bool escape_run, bool cancel_run = false) {
+void start_dialog(bool escape_run, bool cancel_run = false, bool clone_run = false) {
     Check& c = *gCheck;
     c.stage = c.fires = 0;
     c.escape_run = escape_run;
     c.cancel_run = cancel_run;
+    c.clone_run = clone_run;
     c.dialog_seen = false;
     if (!check_pick_menu_by_input(c.answers, "Effects", {"Esoterica", "Custom Tile"}))
         fail("no Effects menu in the menu bar");
@@ -248,6 +286,54 @@ void paint(canvas* doc) {
 }
 
 bool is_custom_tile(short token) { return token == kCustomTileToken; }
+
+// The tiles the clone source's luminance gives over the target: grout (in the grout colour)
+// where the clone pixel's (R + 2G + B) / 4 lies below the threshold, every 4-connected region of
+// the rest one tile of its pixels' mean colour.
+std::vector<UInt32> worked_clone_tiles(const std::vector<UInt32>& target,
+                                       const std::vector<UInt32>& source, int width, int height,
+                                       int threshold, UInt32 grout_colour) {
+    const size_t n = target.size();
+    std::vector<int> tile(n, -1);
+    std::vector<UInt32> out(n);
+    auto grout = [&](size_t i) {
+        const UInt32 c = source[i];
+        return int(((c >> 16 & 0xFF) + 2 * (c >> 8 & 0xFF) + (c & 0xFF)) / 4) < threshold;
+    };
+    for (size_t start = 0; start < n; ++start) {
+        if (grout(start)) {
+            out[start] = (target[start] & 0xFF000000u) | grout_colour;
+            continue;
+        }
+        if (tile[start] >= 0) continue;
+        std::vector<size_t> members{start}, todo{start};
+        tile[start] = int(start);
+        UInt32 r = 0, g = 0, b = 0;
+        while (!todo.empty()) {
+            const size_t i = todo.back();
+            todo.pop_back();
+            const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            const std::pair<int, int> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                const size_t k = size_t(ny) * size_t(width) + size_t(nx);
+                if (tile[k] >= 0 || grout(k)) continue;
+                tile[k] = int(start);
+                members.push_back(k);
+                todo.push_back(k);
+            }
+        }
+        for (size_t i : members) {
+            r += target[i] >> 16 & 0xFF;
+            g += target[i] >> 8 & 0xFF;
+            b += target[i] & 0xFF;
+        }
+        const UInt32 m = UInt32(members.size());
+        const UInt32 mean = (r / m) << 16 | (g / m) << 8 | (b / m);
+        for (size_t i : members) out[i] = (target[i] & 0xFF000000u) | mean;
+    }
+    return out;
+}
 
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
@@ -327,6 +413,30 @@ void run(canvas* doc, int step) {
             check_end_recording(c.recording, true);
             break;
         }
+        case kQuickClone:
+            // The painted picture is the clone source of a cleared document.
+            put_pixels(doc, c.before);
+            c.clone_source = doc;
+            c.clone_colours = pixels(doc);
+            prefs.quick_clone = Vexlo::Lumivar::Tools::kQuickCloneClearImage;
+            if (!check_pick_menu(c.answers, "File", "Quick Clone")) fail("no File menu");
+            break;
+        case kCloneTiles: {
+            // Colours of the target's own, which its tiles average.
+            std::vector<UInt32> row(size_t(doc->width));
+            for (short y = 0; y < doc->height; ++y) {
+                for (short x = 0; x < doc->width; ++x)
+                    row[size_t(x)] =
+                        UInt32((200 - y) & 0xFF) << 16 | UInt32((x * 5) & 0xFF) << 8 | 0x40;
+                RIP_pb_put(doc->pd, y, 0, doc->width, row.data());
+            }
+            doc->Invalidate();
+            c.before = pixels(doc);
+            ct_settings = CustomTileSettings{};
+            ct_settings.passes = 0;
+            start_dialog(false, false, true);
+            break;
+        }
         default: break;
     }
 }
@@ -368,6 +478,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             menu_update();
             need(check_undo_item() == c.undo_before, "the undo list changed: " + check_undo_item());
             break;
+        case kQuickClone: {
+            picture* source = glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr;
+            need(doc != c.clone_source, "no new document");
+            need(source == c.clone_source, "the painted document is not the clone source");
+            break;
+        }
+        case kCloneTiles: {
+            stop_dialog_timer();
+            need(c.dialog_seen, "no dialog was seen");
+            need(c.clone_picked == kTileClone, "the pop-up did not pick the clone source");
+            const std::vector<UInt32> now = pixels(doc);
+            const std::vector<UInt32> worked =
+                c.clone_colours.size() == now.size()
+                    ? worked_clone_tiles(c.before, c.clone_colours, doc->width, doc->height, 128, 0)
+                    : std::vector<UInt32>{};
+            int wrong = 0, grout = 0;
+            for (size_t i = 0; i < now.size() && i < worked.size(); ++i) {
+                wrong += (now[i] & 0xFFFFFFu) != (worked[i] & 0xFFFFFFu);
+                grout += (worked[i] & 0xFFFFFFu) == 0;
+            }
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "OK with the clone source: %zu pixels compared with hand-worked tiles, "
+                          "%d of grout, %d differ",
+                          now.size(), grout, wrong);
+            check_say(std::string("custom tile check: ") + text);
+            need(!worked.empty() && wrong == 0 && grout > 0, text);
+            break;
+        }
         case kPrint:
             need(c.tokens_while_stopped == 0,
                  "the stopped run recorded " + std::to_string(c.tokens_while_stopped) + " tokens");
@@ -381,6 +520,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         default: break;
     }
     if (c.hexagons_grabbed && step == kDialog) WritePixelsPNG(c.hexagons, c.folder + "/custom-tile-hexagons.png");
+    if (c.grabbed && step == kCloneTiles) {
+        WritePixelsPNG(c.grab, c.folder + "/custom-tile-clone-dialog.png");
+        c.grabbed = false;
+    }
     if (c.grabbed && step == kDialog) {
         WritePixelsPNG(c.grab, png);
         c.grabbed = false;

@@ -1,5 +1,6 @@
 #include "tests/checks/ElementEffectsCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,10 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/BrushStateRec.h"
+#include "brushes/engine/ImageHoseState.h"
+#include "brushes/engine/SingleDabs.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
@@ -21,6 +26,7 @@
 #include "palettes/classic/LegacySlider.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/qd/QDRects.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -29,8 +35,23 @@
 namespace {
 
 enum {
-    kNew, kPaint, kQuickClone, kCloner, kAuto, kUndoAuto, kReplayAuto, kPlace, kUndoPlace, kShadow, kUndoShadow,
-    kMerge, kUndoMerge, kGroupShadow, kUndoGroup, kStepCount
+    kNew,
+    kPaint,
+    kQuickClone,
+    kCloner,
+    kAuto,
+    kUndoAuto,
+    kReplayAuto,
+    kFlat,
+    kPlace,
+    kUndoPlace,
+    kShadow,
+    kUndoShadow,
+    kMerge,
+    kUndoMerge,
+    kGroupShadow,
+    kUndoGroup,
+    kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -40,7 +61,10 @@ const char* const kSaid[kStepCount] = {
     "Effects > Esoterica > Auto Clone painted dabs of the clone source until an injected click",
     "Edit > Undo took all of Auto Clone's dabs back in one step",
     "the recorded auto_clone token played back repeated the run's dabs",
-    "Effects > Esoterica > Place Elements, its dialog answered, painted the elements of a fractal sphere",
+    "the flat overwrite variant is chosen",
+    ("Effects > Esoterica > Place Elements, its dialog answered, painted the elements of a fractal "
+     "sphere far to "
+     "near: on the screen each nearer element covers the farther ones where they overlap"),
     "Edit > Undo took Place Elements back",
     "Layers > Create Drop Shadow, its dialog answered, grouped a shadow under the layer",
     "Edit > Undo put the layer back alone",
@@ -66,6 +90,15 @@ struct Check : CheckProgress {
     CheckDialogDriver driver;
     bool place_shown = false;
     long slider_points = -1;  // what the points slider showed after the injected click
+    // Place Elements' dabs in the order painted: centre, rectangle and nearness (the size
+    // factor, 1.0 the nearest), each in a colour that tells its nearness.
+    struct Dab {
+        Point at;
+        Rect rect;
+        SInt32 near;
+    };
+    std::vector<Dab> placed;
+    PlaceElementsServices real_place{};
 };
 Check* gCheck = nullptr;
 
@@ -143,18 +176,54 @@ DialogRef place_dialog() {
                : nullptr;
 }
 
-// The slider of the dialog's window bound to the value its points item holds: the first of the
-// window's sliders, made in item order.
-slider* points_slider(DialogRef d) {
-    if (!sliders) return nullptr;
-    for (queue* q = sliders->next; q && q != sliders; q = q->next) {
-        auto* s = reinterpret_cast<slider*>(q);
-        if (s->window == GetDialogWindow(d)) return s;
-    }
-    return nullptr;
-}
+// The points slider is the dialog's first, made in item order.
+slider* points_slider(DialogRef d) { return check_first_dialog_slider(d); }
 
 constexpr long kPointsWanted = 16;
+
+// An element's nearness (16.16, 0 the farthest, 1.0 the nearest) as a colour: red up and green
+// down with it, so that the screen tells which element it shows.
+UInt32 nearness_colour(SInt32 near) {
+    const UInt32 r = UInt32(std::clamp<SInt32>(near >> 8, 0, 255));
+    return r << 16 | (255 - r) << 8 | 0x30;
+}
+SInt32 nearness_of(UInt32 colour) { return SInt32(colour >> 16 & 0xFF) << 8; }
+
+// Each dab painted by the program's own dab, in the colour of its nearness, and noted.
+void coloured_dab(SInt32* loc, Rect* changed, SInt32 size, SInt32 angle, SInt32 opacity, SInt32 r1,
+                  SInt32 r2, SInt32 r3) {
+    const UInt32 was = pBSR->cur_color;
+    pBSR->cur_color = nearness_colour(size);
+    StructuredCloneParams hose = image_hose_params();
+    dab_of_paint(loc, changed, size, angle, 0x10000, opacity, r1, r2, r3, false, hose);
+    pBSR->cur_color = was;
+    gCheck->placed.push_back(
+        {Point{short((loc[1] + 0x8000) >> 16), short((loc[0] + 0x8000) >> 16)}, *changed, size});
+}
+
+// The dabs whose centre a farther dab's rectangle holds, painted before or after it, and how
+// many of their centres the screen shows in the colour of a farther element than theirs.
+void far_to_near_on_screen(const ScreenPixels& screen, canvas* doc, int* overlapped,
+                           int* farther_shown) {
+    const auto& dabs = gCheck->placed;
+    *overlapped = *farther_shown = 0;
+    // A tolerance of a few steps of the colour's red for the display's rounding.
+    constexpr SInt32 kSlack = 4 << 8;
+    for (size_t j = 0; j < dabs.size(); ++j) {
+        const Point c = dabs[j].at;
+        if (EmptyRect(&dabs[j].rect) || c.h < 0 || c.v < 0 || c.h >= doc->width ||
+            c.v >= doc->height)
+            continue;
+        bool covered = false;
+        for (size_t i = 0; i < dabs.size() && !covered; ++i)
+            covered = dabs[i].near + kSlack < dabs[j].near && PtInRect(c, &dabs[i].rect);
+        if (!covered) continue;
+        const UInt32 shown = check_unhidden_pixel(screen, doc, c.h, c.v);
+        if (shown == 0xFFFFFFFFu) continue;
+        ++*overlapped;
+        *farther_shown += nearness_of(shown) + kSlack < dabs[j].near;
+    }
+}
 
 // Iterations typed over the selected field, a click on the points slider's bar where 16
 // points lie, then Return.
@@ -167,14 +236,7 @@ void place_stage(DialogRef d, int stage) {
     } else if (stage == 1) {
         slider* s = points_slider(d);
         if (!s) return fail("the Place Elements dialog shows no slider");
-        const short pos = slider_position_of(s, kPointsWanted << 16);
-        Point at{short((s->bar_rect.top + s->bar_rect.bottom) / 2), short(s->bar_rect.left + pos)};
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPortDialogPort(d);
-        LocalToGlobal(&at);
-        SetPort(saved);
-        check_click(at);
+        check_click(check_slider_point(d, s, kPointsWanted << 16));
     } else if (stage == 2) {
         slider* s = points_slider(d);
         c.slider_points = s && s->value_ptr ? (*s->value_ptr + 0x8000) >> 16 : -1;
@@ -251,8 +313,23 @@ void run(canvas* doc, int step) {
             for (const std::string& line : check_recorded_lines(c.recording, [](short t) { return t == kAutoCloneToken; }))
                 c.looked.push_back("recorded: " + line.substr(0, line.find('\n')));
             break;
-        case kPlace:
+        case kFlat:
+            check_choose(c, "element effects", "Basics", "Flat Overwrite");
+            // Large enough for the elements to overlap, the farthest at half the nearest's size.
+            bdef.radius = 10.0f;
+            bdef.min_radius_fraction = 0.5f;
+            build_current_variant(false);
+            break;
+        case kPlace: {
             c.before = colours(doc);
+            // Every element fully opaque, so that the nearer one's colour alone shows.
+            place_elements_settings().ambient = 1.0f;
+            c.placed.clear();
+            c.real_place = place_elements_services();
+            static PlaceElementsServices wrapped;
+            wrapped = c.real_place;
+            wrapped.dab = coloured_dab;
+            install_place_elements_services(&wrapped);
             if (!check_start_recording(c.recording, c.folder)) fail("no recording could be started");
             // Fewer iterations and points than the starting values, typed and slid by input.
             c.driver.dialog = place_dialog;
@@ -262,6 +339,7 @@ void run(canvas* doc, int step) {
             if (!check_pick_menu_by_input(c.answers, "Effects", {"Esoterica", "Place Elements"}))
                 fail("no Effects menu");
             break;
+        }
         case kShadow:
         case kMerge: {
             if (!c.square) {
@@ -348,6 +426,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kPlace: {
             check_stop_driving(c.driver);
+            install_place_elements_services(&c.real_place);
+            ScreenPixels screen;
+            int overlapped = 0, farther_shown = 0;
+            if (GrabScreen(&screen))
+                far_to_near_on_screen(screen, doc, &overlapped, &farther_shown);
+            say("Place Elements: " + std::to_string(c.placed.size()) + " dabs; " +
+                std::to_string(overlapped) + " lie over a farther one, " +
+                std::to_string(farther_shown) + " of them shown in a farther element's colour");
+            need(overlapped > 10, "too few elements overlap a farther one");
+            need(farther_shown == 0, "a farther element covers a nearer one on the screen");
             c.answers = std::make_unique<DialogAnswerer>();
             const int painted = differing(now, c.before);
             const PlaceElementsSettings& s = place_elements_settings();

@@ -17,6 +17,7 @@
 #include "effects/focus/ZoomBlur.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "palettes/classic/LegacySlider.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
@@ -56,6 +57,7 @@ struct Check : CheckProgress {
     std::vector<UInt32> shown_before;
     bool slider_followed = false, channel_followed = false, centre_followed = false;
     double max_dragged = 0;
+    std::vector<std::string> readouts;  // the dialog's sliders' readouts after the drag
     short using_picked = 0;
     SInt32 centre[2] = {0, 0};
     int click_x = 0, click_y = 0;
@@ -196,6 +198,22 @@ void paint_layer(canvas* doc) {
     doc->Invalidate();
 }
 
+// The readouts the dialog's sliders show, in the order they were made, each written by the
+// slider's own report procedure from the value it holds.
+std::vector<std::string> slider_readouts(DialogRef d) {
+    std::vector<std::string> out;
+    for (queue* q = sliders ? sliders->next : nullptr; q && q != sliders; q = q->next) {
+        const auto* s = reinterpret_cast<const slider*>(q);
+        if (s->window != GetDialogWindow(d) || !s->report_proc || !s->value_ptr) continue;
+        unsigned char text[256] = {0};
+        s->report_proc(*s->value_ptr, text, true);
+        std::string t(reinterpret_cast<const char*>(text + 1), text[0]);
+        t.erase(0, t.find_first_not_of(' '));
+        out.push_back(t);
+    }
+    return out;
+}
+
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
     switch (step) {
@@ -214,12 +232,14 @@ void run(canvas* doc, int step) {
                               // Pressed on the bar right of the thumb, then dragged further right.
                               const Point a = item_point(d, kMaxItem, 0.6);
                               InjectMouse(kEventMouseDown, a.h, a.v);
-                              for (int i = 1; i <= 6; ++i) InjectMouse(kEventMouseDragged, short(a.h + 5 * i), a.v);
+                              for (int i = 1; i <= 6; ++i)
+                                  InjectMouse(kEventMouseDragged, short(a.h + 5 * i), a.v);
                               InjectMouse(kEventMouseUp, short(a.h + 30), a.v);
                           },
-                          [](DialogRef) {
+                          [](DialogRef d) {
                               gCheck->slider_followed = preview_changed();
                               gCheck->max_dragged = dof_max_radius;
+                              gCheck->readouts = slider_readouts(d);
                           },
                           [](DialogRef d) {
                               gCheck->answers->PickPopUpItem({gCheck->channel_name});
@@ -331,6 +351,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             say(line);
             need(c.title == "Depth of Field", "the dialog's title is \"" + c.title + "\"");
             need(c.max_dragged > 12.5, "the drag of the slider did not raise the maximum radius");
+            {
+                // Both radii read out with one decimal, the maximum's the value it set.
+                std::string shown;
+                bool one_decimal = c.readouts.size() == 2;
+                for (const std::string& r : c.readouts) {
+                    shown += " \"" + r + "\"";
+                    const size_t dot = r.find('.');
+                    one_decimal =
+                        one_decimal && dot != std::string::npos && dot > 0 && dot + 2 == r.size();
+                }
+                char worked[32];
+                std::snprintf(worked, sizeof worked, "%.1f", c.max_dragged);
+                say("Depth of Field: the radius sliders read" + shown);
+                need(one_decimal, "the radius sliders do not read out with one decimal:" + shown);
+                need(!c.readouts.empty() && c.readouts[0] == worked,
+                     "the maximum radius reads out other than its value");
+            }
             need(c.slider_followed, "the preview did not follow the slider");
             need(c.using_picked == kDofFirstChannel, "the channel was not picked in the pop-up");
             need(c.channel_followed, "the preview did not follow the source");

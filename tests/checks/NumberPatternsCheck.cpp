@@ -41,6 +41,7 @@ enum {
     kFractalCancel,
     kFractal,
     kFractalPlay,
+    kPaperCancel,
     kPaper,
     kPaperNew,
     kPaperStroke,
@@ -62,6 +63,9 @@ const char* const kSaid[kStepCount] = {
      "document of the "
      "seed's pattern whose opposite edges join seamlessly"),
     "the recorded pattern played back to a new document of the same pixels",
+    ("Make Paper from the papers palette menu, a name typed, the wavelength slider moved and "
+     "Cancel "
+     "left the paper library, the current paper and the halftone settings as they were"),
     ("Make Paper from the papers palette menu showed its halftone preview; the name typed and OK "
      "added a halftone "
      "paper the selector lists"),
@@ -73,6 +77,17 @@ constexpr int kWidth = 301, kHeight = 203;
 constexpr SInt32 kMazeSeed = 4242, kFractalSeed = 9031;
 constexpr short kThickness = 5;
 constexpr const char* kPaperName = "Halftone Check";
+constexpr const char* kCancelledPaperName = "Halftone Cancelled";
+
+// What Make Paper's Cancel must leave as it was.
+struct PaperState {
+    std::vector<std::string> library;
+    std::string current;
+    long columns = 0, rows = 0;
+    float wavelength = 0, angle = 0;
+    SInt16 spot = 0;
+    bool operator==(const PaperState&) const = default;
+};
 
 struct Check : CheckProgress {
     CheckDialogDriver driver;
@@ -84,6 +99,8 @@ struct Check : CheckProgress {
     int played = 0;
     FractalSettings kept;
     bool big_edges_grey = false, small_edge_offered = false, edge_moved = false;
+    PaperState paper_kept;
+    float wavelength_shown = 0;  // the wavelength the dialog's preview took from the moved slider
 };
 Check* gCheck = nullptr;
 
@@ -93,6 +110,16 @@ std::vector<UInt32> pixels(picture* p) {
     std::vector<UInt32> out(size_t(p->width) * size_t(p->height));
     for (short y = 0; y < p->height; ++y) RIP_pb_get(p->pd, y, 0, p->width, out.data() + size_t(y) * size_t(p->width));
     return out;
+}
+
+PaperState paper_state() {
+    return {paper_names(),
+            std::string(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]),
+            long(grain_ncols),
+            long(grain_nrows),
+            texture_wavelength,
+            texture_angle,
+            texture_spot_index};
 }
 
 // The dialog open now shown on the screen, and whether its preview item shows more than one
@@ -298,6 +325,28 @@ void run(canvas* doc, int step) {
             check_paint_row(doc, 2);
             break;
         }
+        case kPaperCancel:
+            c.paper_kept = paper_state();
+            c.driver.dialog = make_paper_dialog_open;
+            c.driver.stage = [](DialogRef d, int stage) {
+                // A name typed and the wavelength slider, the dialog's first, pressed where 40
+                // lies.
+                if (stage == 1) {
+                    effect_set_item_text(d, 3, kCancelledPaperName);
+                    const slider* first = check_first_dialog_slider(d);
+                    if (!first) return fault("the paper dialog shows no slider");
+                    check_click(check_slider_point(d, first, 40L << 16));
+                }
+                if (stage == 2) {
+                    gCheck->wavelength_shown = make_paper_preview_wavelength();
+                    check_click(check_dialog_item_centre(d, 2));
+                }
+            };
+            c.driver.stuck = [] { fault("the paper dialog's stages did not finish"); };
+            check_start_driving(c.driver, c.answers);
+            pick_palette_menu("MenuPalettes|Papers", "Make Paper");
+            check_stop_driving(c.driver);
+            break;
         case kPaper:
             c.dialog_grabbed = c.preview_varied = false;
             c.driver.dialog = make_paper_dialog_open;
@@ -429,6 +478,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say("number patterns check: the stroke follows the halftone paper: correlation " +
                       std::to_string(follows).substr(0, 4) + ", shifted " + std::to_string(shifted).substr(0, 5));
             need(follows > 0.8 && shifted < follows, "the stroke does not follow the halftone paper");
+            break;
+        }
+        case kPaperCancel: {
+            const PaperState now = paper_state();
+            check_say("number patterns check: the moved slider gave the preview a wavelength of " +
+                      std::to_string(c.wavelength_shown) + "; after Cancel the library holds " +
+                      std::to_string(now.library.size()) + " papers (" +
+                      std::to_string(c.paper_kept.library.size()) +
+                      " before), the current paper is \"" + now.current + "\" (\"" +
+                      c.paper_kept.current + "\" before), the wavelength " +
+                      std::to_string(now.wavelength));
+            need(c.wavelength_shown > c.paper_kept.wavelength + 10,
+                 "the wavelength slider did not move");
+            need(now == c.paper_kept,
+                 "Cancel did not leave the papers and their settings as they were");
             break;
         }
         case kPaper: {

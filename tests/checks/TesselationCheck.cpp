@@ -25,7 +25,8 @@ const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "Canvas > Make Tesselation showed its dialog; injected clicks and a drag placed sites with "
     "their cells "
-    "drawn over the picture, Random added its batch, and Done made the cells tiles over the grout",
+    "drawn over the picture, a drag held showed a dot at each site it placed before its release, "
+    "Random added its batch, and Done made the cells tiles over the grout",
     "File > New made a fresh document",
     "the recording of the tool played there made the same tiles",
 };
@@ -41,6 +42,15 @@ struct Check : CheckProgress {
     UInt32 grout = 0, tile_shown = 0;
     CheckRecording recording;
     std::vector<std::string> lines;
+    // The held drag: the sites placed while the button is down, how many of them the screen
+    // shows as dots before the release, the looks taken, and whether it was let go.
+    std::vector<std::pair<SInt32, SInt32>> held_sites;
+    size_t dots_shown = 0;
+    long held_nodes = 0;
+    int held_looks = 0;
+    bool released = false;
+    Point release_at{0, 0};
+    MosaicServices real{};
 };
 Check* gCheck = nullptr;
 
@@ -70,6 +80,47 @@ long overlay_pixels(const ScreenPixels& s, canvas* doc) {
         for (int x = 0; x < doc->width; x += 1)
             if (check_shown_pixel(s, doc, x, y, 0xFF000000u) == 0x000080) ++n;
     return n;
+}
+
+// The sites placed from now on are noted, then shown as the program shows them.
+void note_sites() {
+    Check& c = *gCheck;
+    c.real = mosaic_services();
+    static MosaicServices wrapped;
+    wrapped = c.real;
+    wrapped.site_placed = [](canvas* doc, SInt32 x, SInt32 y) {
+        gCheck->held_sites.emplace_back(x, y);
+        if (gCheck->real.site_placed) gCheck->real.site_placed(doc, x, y);
+    };
+    install_mosaic_services(&wrapped);
+}
+
+// The held sites the screen shows as dark dots where the document window shows them.
+size_t dots_on_screen(const ScreenPixels& s, canvas* doc) {
+    size_t n = 0;
+    for (const auto& [x, y] : gCheck->held_sites) {
+        const UInt32 p =
+            check_shown_pixel(s, doc, (x + 0x8000) >> 16, (y + 0x8000) >> 16, 0xFFFFFFFFu);
+        n += p != 0xFFFFFFFFu && check_near(p, 0, 0x40);
+    }
+    return n;
+}
+
+// Looked at from the tracking loop while the button is held: once every site placed so far
+// shows its dot, or after a hundred looks, the button is let go.
+bool held_look() {
+    Check& c = *gCheck;
+    canvas* doc = check_document();
+    ScreenPixels screen;
+    const bool grabbed = doc && GrabScreen(&screen);
+    if (grabbed) c.dots_shown = dots_on_screen(screen, doc);
+    const bool all = !c.held_sites.empty() && c.dots_shown == c.held_sites.size();
+    if (!all && ++c.held_looks < 100) return true;
+    if (grabbed) WritePixelsPNG(screen, c.folder + "/tesselation-held.png");
+    install_mosaic_services(&c.real);
+    InjectMouse(kEventMouseUp, c.release_at.h, c.release_at.v);
+    c.released = true;
+    return false;
 }
 
 void stop() {
@@ -119,7 +170,29 @@ void drive(EventLoopTimerRef, void*) {
             if (!still) return;
             break;
         }
-        case 5:
+        case 5: {
+            // Pressed and dragged, the button still down: the dots are looked for before the
+            // release, which the looks inject.
+            c.held_nodes = vo_nodes;
+            note_sites();
+            const Point a = check_global_point(doc, check_column(doc, 0.15), check_row(doc, 0.2));
+            const Point b = check_global_point(doc, check_column(doc, 0.45), check_row(doc, 0.2));
+            c.release_at = b;
+            InjectMouse(kEventMouseMoved, a.h, a.v);
+            InjectMouse(kEventMouseDown, a.h, a.v);
+            for (int i = 1; i <= 12; ++i)
+                InjectMouse(kEventMouseDragged, short(a.h + (b.h - a.h) * i / 12), a.v);
+            RepeatFromWindowSystem(held_look);
+            break;
+        }
+        case 6: {
+            if (!c.released) return;
+            const bool still = vo_nodes == c.held_nodes;
+            c.held_nodes = vo_nodes;
+            if (!still) return;
+            break;
+        }
+        case 7:
             if (ScreenPixels screen; GrabScreen(&screen)) {
                 WritePixelsPNG(screen, c.folder + "/tesselation-overlay.png");
                 c.overlay = overlay_pixels(screen, doc);
@@ -127,9 +200,9 @@ void drive(EventLoopTimerRef, void*) {
             c.answers->PickPopUpItem({"Random"});
             check_click(check_dialog_item_centre(d, kActions));
             break;
-        case 6:
-            if (vo_nodes < c.dragged + 100) return;
-            c.batch = vo_nodes - c.dragged;
+        case 8:
+            if (vo_nodes < c.held_nodes + 100) return;
+            c.batch = vo_nodes - c.held_nodes;
             check_click(check_dialog_item_centre(d, kDone));
             stop();
             break;
@@ -186,11 +259,15 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(c.dragged - c.clicked) + ", Random " +
                       std::to_string(c.batch) + "; " + std::to_string(c.overlay) +
                       " overlay pixels shown");
+            check_say("  the held drag placed " + std::to_string(c.held_sites.size()) + " sites, " +
+                      std::to_string(c.dots_shown) + " shown as dots before the release");
             check_say("  made: " + c.tiles);
             need(c.texts.find("Done") != std::string::npos, "its Done button");
             need(c.clicked == 3, "a site for each click");
             need(c.dragged - c.clicked > 10, "sites along the drag");
             need(c.batch >= 100, "the random batch");
+            need(c.held_sites.size() >= 3 && c.dots_shown == c.held_sites.size(),
+                 "a dot at each site the held drag placed");
             need(c.overlay > 50, "the cells drawn over the picture");
             need(c.made > c.batch / 2, "the cells made tiles");
             need(!doing_tesselation && !tesselation_dialog() && !vo_s, "the tool closed");

@@ -1,8 +1,6 @@
 // Custom Tile: the vector shapes' grout lines, the bricks and the thickening on small
 // hand-worked maps; the tiles' averages, the smoothing, a stop and a stage without memory on a
 // document; its script text and token.
-#include "effects/generative/CustomTile.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,8 +15,10 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
+#include "editing/selection/MaskRestore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/colour/VariationSources.h"
+#include "effects/generative/CustomTile.h"
 #include "effects/generative/TileShapes.h"
 #include "effects/preview/DialogPreview.h"
 #include "platform/testing/MemoryTesting.h"
@@ -327,6 +327,46 @@ TEST_F(CustomTile, EachTileTakesTheAverageOfItsPixelsAndTheGroutItsColour) {
         EXPECT_EQ(Pixels(), before) << "one undo step takes it all back";
     }
     gCloneSource = false;
+}
+
+// The clone source's rows go out as they are measured, their grout in the grout colour, before
+// the grout pass paints the (thickened) grout again: without a selection, or through a
+// selection that takes every pixel whole, the grout simply has its colour; through a soft
+// selection (every mask byte 128) the grout pixels are blended towards it twice.
+TEST_F(CustomTile, TheCloneSourcesRowsGoOutAsTheyAreMeasuredBeforeTheGroutPass) {
+    constexpr UInt32 kGrout = 0x00FF0000u;
+    for (UInt32 mask : {0u, 128u}) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                Put(x, y, mask << 24 | ((x < 30 ? kLeft : kRight) + UInt32((x + y) % 3)));
+        const bool soft = mask != 0;
+        doc->selection_flags[kSelSelectionActive] = soft;
+        doc->selection_flags[kSelMaskWithoutPaths] = soft;
+        doc->selection_state = 0;
+        doc->mask_rect = doc->selection_rect = {0, 0, H, W};
+        std::vector<UInt32> before(size_t(H) * W);
+        for (int y = 0; y < H; ++y)
+            RIP_pb_get(doc->pd, short(y), 0, W, before.data() + size_t(y) * W);
+        PaperOneLine(true, 0);
+        ct_settings.using_source = kTileClone;
+        ct_settings.grout_color = kGrout;
+        gCloneSource = true;
+        do_custom_tile(true);
+        gCloneSource = false;
+        for (int y = 0; y < H; ++y) {
+            // The grout colour blended over the pixel through its selection byte, once per pass.
+            const UInt32 old = before[size_t(y) * W + 30];
+            UInt32 once = kGrout, twice = kGrout;
+            mask_restore(&once, &old, 1);
+            mask_restore(&twice, &once, 1);
+            const UInt32 worked = soft ? twice & 0x00FFFFFFu : kGrout;
+            ASSERT_EQ(Get(30, y), worked) << "row " << y << " mask " << mask;
+            if (soft) ASSERT_NE(twice & 0x00FFFFFFu, once & 0x00FFFFFFu);
+        }
+        undo(false);
+    }
+    doc->selection_flags[kSelSelectionActive] = 0;
+    doc->selection_flags[kSelMaskWithoutPaths] = 0;
 }
 
 // Channel entry 0 is the document itself: its pixels' own fourth bytes are the values.

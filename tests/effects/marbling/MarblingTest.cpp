@@ -507,26 +507,42 @@ TEST_F(Marbling, ASelectedLayerIsMarbledWithinItselfKeepingItsTransparency) {
     EXPECT_EQ(layer_pixels(), layer_before);
 }
 
-TEST_F(Marbling, AStopOrNoMemoryLeavesEverythingAsBefore) {
+// A stop takes the rows back and records nothing. Without memory for the tables or the rows
+// nothing is written, and the run ends as a whole one: one undo step over the unchanged
+// picture, its token recorded, after the memory alert.
+TEST_F(Marbling, AStopLeavesNothingAndNoMemoryEndsAsAWholeRunOverTheUnchangedPicture) {
     const std::vector<UInt32> before = Pixels();
     enum class Fail { Stop, Tables, Rows };
-    for (Fail f : {Fail::Stop, Fail::Tables, Fail::Rows}) {
+    struct Case {
+        Fail fail;
+        bool whole_run;
+    };
+    for (const Case& k :
+         {Case{Fail::Stop, false}, Case{Fail::Tables, true}, Case{Fail::Rows, true}}) {
+        const int f = int(k.fail);
         gRows = 0;
-        gStopAt = f == Fail::Stop ? 10 : -1;
+        gStopAt = k.fail == Fail::Stop ? 10 : -1;
         gAlerts.clear();
         doc->changed = false;
-        if (f == Fail::Tables) TestSetAllocationFailure("marble tables");
-        if (f == Fail::Rows) TestSetAllocationFailure("effect rows");
-        EXPECT_TRUE(RecordedTokens([] { do_marbleize(true); }).empty()) << int(f);
+        if (k.fail == Fail::Tables) TestSetAllocationFailure("marble tables");
+        if (k.fail == Fail::Rows) TestSetAllocationFailure("effect rows");
+        const std::vector<short> recorded = RecordedTokens([] { do_marbleize(true); });
         TestResetAllocationFailures();
-        EXPECT_EQ(Pixels(), before) << int(f);
-        EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << int(f);
-        EXPECT_FALSE(doc->changed) << int(f);
-        EXPECT_FALSE(aborted) << int(f);
-        if (f == Fail::Stop)
+        EXPECT_EQ(recorded, k.whole_run ? std::vector<short>{kMarblingToken} : std::vector<short>{})
+            << f;
+        EXPECT_EQ(Pixels(), before) << f;
+        EXPECT_EQ(countqueue(&doc->undo_queue), k.whole_run ? 1 : 0) << f;
+        if (k.whole_run && !emptyqueue(&doc->undo_queue))
+            EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kMarblingToken) << f;
+        EXPECT_EQ(doc->changed, k.whole_run) << f;
+        EXPECT_FALSE(aborted) << f;
+        if (k.fail == Fail::Stop)
             EXPECT_TRUE(gAlerts.empty());
         else
-            EXPECT_EQ(gAlerts.at(0), (std::pair<short, short>{1, 11})) << int(f);
+            EXPECT_EQ(gAlerts.at(0), (std::pair<short, short>{1, 11})) << f;
+        if (k.whole_run) undo(false);
+        EXPECT_EQ(Pixels(), before) << f;
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << f;
     }
 }
 

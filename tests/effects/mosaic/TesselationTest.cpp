@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "effects/mosaic/MosaicFixture.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/Tesselation.h"
+#include "platform/testing/MemoryTesting.h"
 
 namespace {
 
@@ -147,6 +149,30 @@ TEST_F(TesselationTest, ApplyingMakesTilesWithGroutBetweenThemAsOneStep) {
         EXPECT_EQ(e->kind, kUndoMosaicLaid);
         EXPECT_EQ(countqueue(&e->mosaic_tiles), long(tiles.size()));
     }
+}
+
+// A mosaic that cannot start says so in its own words and leaves the document, its undo list
+// and the tool's state as they were before the tool was opened.
+TEST_F(TesselationTest, AMosaicThatCannotStartSaysSoAndLeavesTheDocumentAsItWas) {
+    std::vector<UInt32> before(size_t(doc->width) * doc->height);
+    for (short y = 0; y < doc->height; ++y)
+        RIP_pb_get(doc->pd, y, 0, doc->width, before.data() + size_t(y) * doc->width);
+    ASSERT_TRUE(tesselation_open(doc));
+    tesselation_action(doc, 2, nullptr);
+    ASSERT_GT(vo_nodes, 10);
+    calls.alerts.clear();
+    TestSetAllocationFailure("mosaic coverage");
+    EXPECT_FALSE(tesselation_apply(doc));
+    TestResetAllocationFailures();
+    EXPECT_EQ(calls.alerts, std::vector<short>{kMosaicStartAlert});
+    EXPECT_FALSE(doing_tesselation);
+    EXPECT_EQ(vo_s, nullptr);
+    EXPECT_TRUE(Tiles(doc).empty());
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    std::vector<UInt32> after(before.size());
+    for (short y = 0; y < doc->height; ++y)
+        RIP_pb_get(doc->pd, y, 0, doc->width, after.data() + size_t(y) * doc->width);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(TesselationTest, TheOverlayDrawsEveryEdgeOrEveryCell) {
