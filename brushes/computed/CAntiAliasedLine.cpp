@@ -14,6 +14,7 @@
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/output/TransparencyCoding.h"
 #include "brushes/wet/DyePixel.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "core/FixedMath.h"
 #include "document/layers/Cruiser.h"
 
@@ -369,6 +370,12 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
             target.selection = reinterpret_cast<picture*>(doc);
         }
         draw(data, target);
+        // Dye and water laid into a watercolour layer move again and show once they have.
+        if (mode == kTileKindWet && context->rect)
+            if (auto* layer = dynamic_cast<water_color_layer*>(static_cast<cruiser*>(pic))) {
+                layer->wake(*context->rect);
+                layer->stroke_laid_dye = 1;
+            }
     }
     for (ITile* tile : tiles)
         if (tile) tile->Unlock();

@@ -1,14 +1,17 @@
 // Spatter brushes: their particle and pixel marks drawn directly, and strokes of every mark kind
 // sprayed through the engine's entries into a document layer with a fixed seed, with undo and a
 // picture each.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/wet/LiquidInkLayer.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "core/CRandom.h"
 #include "tests/brushes/computed/ComputedFixture.h"
 
@@ -192,6 +195,42 @@ TEST_F(SpatterBrushes, ALiquidInkSprayLaysDropsThatTheInkLayerShowsAndSavesForUn
     keep_png(ink->pd, "spatter-liquid-ink");
     host.main_drawing_picture = lay;
     dispose_picture_scrap(ink);
+}
+
+// An airbrush on a watercolour layer lays grey dye and water where its particles land and wakes
+// the layer, so that the dye flows and shows; rendered, its marks are grey, as it painted.
+TEST_F(SpatterBrushes, AnAirbrushOnAWatercolourLayerLaysDyeTheLayerShows) {
+    ASSERT_TRUE(load_colormix_tables());
+    water_color_layer* wet = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet, nullptr);
+    host.main_drawing_picture = wet;
+    host.fore_rgb_color = 0x002A2A2A;
+    host.bdef.wetness = 38;
+    for (SInt32 dab_type : {9, 23}) {
+        SCOPED_TRACE(dab_type);
+        wet->idle = 1;
+        ASSERT_NE(choose(dab_type), nullptr);
+        stroke({{100, 150}, {200, 150}, {300, 150}});
+        EXPECT_EQ(wet->idle, 0);  // the stroke's dye moves again
+        EXPECT_EQ(wet->stroke_laid_dye, 1);
+        EXPECT_LE(wet->active_rect.top, 150);
+        EXPECT_GE(wet->active_rect.bottom, 150);
+        wet->draw_R(nullptr, false);
+        int dyed = 0, coloured = 0;
+        for (short r = 130; r < 170; ++r)
+            for (short c = 90; c < 310; ++c) {
+                const UInt32 d = pixel(wet->fd, r, c);
+                if (d == 0) continue;
+                ++dyed;
+                const UInt32 p = pixel(wet->pd, r, c);
+                const int R = (p >> 16) & 0xFF, G = (p >> 8) & 0xFF, B = p & 0xFF;
+                if (std::max({R, G, B}) - std::min({R, G, B}) > 30) ++coloured;
+            }
+        EXPECT_GT(dyed, 40);
+        EXPECT_EQ(coloured, 0);
+    }
+    host.main_drawing_picture = lay;
+    dispose_picture_scrap(wet);
 }
 
 TEST_F(SpatterBrushes, APenLyingFlatSpraysOnlyRaysThatReachThePaper) {

@@ -228,6 +228,27 @@ TEST_F(PlaneStroke, WatercolourVariantsLayDyeAndWaterIntoAWatercolourLayer) {
     EXPECT_EQ(host.canvas_touches, touches);
 }
 
+// A watercolour layer's wet plane holds its suspended dye: a digital wet stroke there leaves it
+// and the layer as they were, and takes no digital wet paint state for it.
+TEST_F(PlaneStroke, DigitalWetPaintLeavesAWatercolourLayersDyeAlone) {
+    wet_layer = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet_layer, nullptr);
+    host.main_drawing_picture = wet_layer;
+    const UInt32 dye = 200u << 20 | 200u << 10 | 200u;
+    for (short r = 140; r < 160; ++r) {
+        std::vector<UInt32> d(kWidth, dye);
+        RIP_pb_put(wet_layer->fd, r, 0, kWidth, d.data());
+    }
+    for (const char* name : {"Digital Wet Diffuse", "Digital Wet Grainy"}) {
+        SCOPED_TRACE(name);
+        variant("Wet", name);
+        stroke(150);
+        EXPECT_EQ(at(wet_layer->fd, 150, 200), dye);
+        EXPECT_EQ(at(wet_layer->pd, 150, 200), at(wet_layer->pd, 50, 200));
+        EXPECT_EQ(wet_layer->digital_wet, nullptr);
+    }
+}
+
 TEST_F(PlaneStroke, TheEraserOnAWatercolourLayerLiftsBothDyePlanesAndLeavesTheWater) {
     wet_layer = water_color_layer::Create(doc, nullptr);
     ASSERT_NE(wet_layer, nullptr);
