@@ -9,6 +9,7 @@
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorLayer.h"
@@ -238,6 +239,51 @@ TEST_F(SpatterBrushes, APenLyingFlatSpraysOnlyRaysThatReachThePaper) {
     host.bdef.radius = 2;
     stroke({{100, 150}, {200, 150}, {300, 150}}, 0x10000, 0x10000);  // a quarter turn of tilt
     EXPECT_GT(painted(0, kWidth).first, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The farthest channel of a pixel from white.
+int from_white(UInt32 p) {
+    int d = 0;
+    for (int k = 0; k < 24; k += 8) d = std::max(d, 255 - int((p >> k) & 0xFF));
+    return d;
+}
+
+// A spray at 20 % passed over the same place again and again takes no pixel more than a fifth of
+// the way to its colour: its marks are held by the stroke's cap, as a dab is; uncapped they build
+// up far past it.
+TEST_F(SpatterBrushes, ASprayAtAFifthOpacityTakesNoPixelPastAFifthOfTheWay) {
+    constexpr short kOpacityMethod = 2;
+    const int way = from_white(kInk), fifth = (way + 4) / 5;
+    for (SInt32 dab_type : {9, 10, 11}) {
+        SCOPED_TRACE(dab_type);
+        const auto spray = [&](bool capped) {
+            for (short r = 0; r < kHeight; ++r) {
+                std::vector<UInt32> white(kWidth, kWhite);
+                RIP_pb_put(lay->pd, r, 0, kWidth, white.data());
+            }
+            switch_stroke_cap(capped);
+            ASSERT_NE(choose(dab_type), nullptr);
+            host.bdef.pen_type = kOpacityMethod;
+            host.bdef.opacity = 0.2f;
+            host.bdef.flow = 400;
+            stroke({{100, 150}, {300, 150}, {100, 150}, {300, 150}, {100, 150}, {300, 150}});
+            switch_stroke_cap(true);
+        };
+        spray(false);
+        int uncapped = 0;
+        for (short c = 100; c < 300; ++c) uncapped = std::max(uncapped, from_white(rgb(150, c)));
+        spray(true);
+        int capped = 0;
+        for (short r = 120; r < 180; ++r)
+            for (short c = 80; c < 320; ++c) capped = std::max(capped, from_white(rgb(r, c)));
+        EXPECT_GT(uncapped, fifth + 1);
+        EXPECT_LE(capped, fifth + 1) << "of " << way;
+        EXPECT_GE(capped, fifth - 2);
+    }
 }
 
 }  // namespace

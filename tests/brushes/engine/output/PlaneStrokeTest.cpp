@@ -371,6 +371,8 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         Plane plane;
         bool capped;
         SInt16 method = 0;  // 0: the variant's own
+        // Its one dab takes a pixel the whole way at any opacity: the cap holds that dab too.
+        bool whole_way = false;
     };
     // The eraser tool's own brushes keep the wet density removal as their method: they erase
     // under the cap all the same.
@@ -382,6 +384,7 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         {"Grain", "Grainy Flat", kColour, true},
         {"Grain", "Grainy Pen", kColour, false},
         {"Grain", "Bandpass Opacity", kColour, true},
+        {"Grain", "Threshold Overwrite", kColour, true, 0, true},
         {"Erasers", "Eraser", kTransparency, true},
         {"Basics", "Felt Subtractive", kColour, false},
         {"Markers", "Marker Opacity", kColour, false},
@@ -447,7 +450,10 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         const std::vector<UInt32> uncapped_dab = row();
         switch_stroke_cap(true);
         paint(false);
-        EXPECT_TRUE(row() == uncapped_dab);
+        if (c.whole_way)
+            EXPECT_LE(reach(), full / 5 + 1);
+        else
+            EXPECT_TRUE(row() == uncapped_dab);
         const int one_dab = reach();
         paint(true);
         const int stroke = reach();
