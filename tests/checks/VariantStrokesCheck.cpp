@@ -54,6 +54,7 @@ enum {
     kWetCanvas,
     kAirbrushOnWatercolour,
     kDigitalWetOnWatercolour,
+    kImpastoOnWatercolour,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -73,6 +74,7 @@ const char* const kSaid[kStepCount] = {
     "Wet > Wet Diffuse on the canvas took a new watercolour layer and laid its dye there",
     "Airbrushes > Fine Airbrush in grey on the watercolour layer showed grey specks",
     "Wet > Digital Wet Diffuse on the watercolour layer was refused with an alert",
+    "Basics > Thick Impasto on the watercolour layer was refused with an alert",
 };
 
 struct Check : CheckProgress {
@@ -233,8 +235,12 @@ void run(canvas* doc, int step) {
             set_brush_colors(kGrey, brush_back_color());
             stroke(doc, kWetRow, kAirbrushX0, kAirbrushX1);
             break;
-        case kDigitalWetOnWatercolour: {
-            choose("Wet", "Digital Wet Diffuse");
+        case kDigitalWetOnWatercolour:
+        case kImpastoOnWatercolour: {
+            if (step == kDigitalWetOnWatercolour)
+                choose("Wet", "Digital Wet Diffuse");
+            else
+                choose("Basics", "Thick Impasto");
             gCheck->answers = std::make_unique<DialogAnswerer>();
             Answer ok;
             ok.kind = AskKind::Alert;
@@ -265,7 +271,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     need(grabbed, "no screen grab");
-    if (gCheck->answers && step != kDigitalWetOnWatercolour)
+    if (gCheck->answers && step != kDigitalWetOnWatercolour && step != kImpastoOnWatercolour)
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
     auto shown = [&](double x, double y) {
         return check_shown_pixel(screen, doc, cols(doc, x), rows(doc, y), 0xFF000000);
@@ -408,13 +414,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(coloured * 100 <= specks, "grey specks");
             break;
         }
-        case kDigitalWetOnWatercolour: {
+        case kDigitalWetOnWatercolour:
+        case kImpastoOnWatercolour: {
             std::string said;
             if (gCheck->answers)
                 for (const Asked& a : gCheck->answers->asked())
                     if (a.kind == AskKind::Alert)
                         for (const std::string& line : a.lines) said += line + " ";
             check_say("  the alert said: " + said);
+            if (step == kImpastoOnWatercolour) {
+                need(
+                    said.find("depth cannot be painted on a watercolor layer") != std::string::npos,
+                    "the alert that depth cannot go on a watercolour layer");
+                break;
+            }
             need(said.find("cannot paint on a watercolor layer") != std::string::npos,
                  "the alert that digital wet paint cannot go on a watercolour layer");
             // Its dye still flows, so its pixels move on their own: a stroke that went ahead

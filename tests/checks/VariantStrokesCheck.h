@@ -5,8 +5,8 @@
 // canvas and, in a blue, on an image layer, each looked at after four seconds of the clock; and
 // Wet Diffuse on the canvas, which takes a new watercolour layer that the Layers panel lists at
 // once as the current one; Fine Airbrush in grey on that layer, whose specks show grey; and
-// Digital Wet Diffuse there, refused with an alert. Each step's screen grab goes to a folder;
-// then it says what it saw and quits.
+// Digital Wet Diffuse and Thick Impasto there, each refused with an alert. Each step's screen grab
+// goes to a folder; then it says what it saw and quits.
 #pragma once
 
 #include <string>
