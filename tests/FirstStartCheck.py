@@ -9,8 +9,11 @@ open library's category and variant, before and after a restart; the brush drawe
 its arrow and help, and a click and a pull on it open the drawer; the drawer lists every shipped
 category; New Image shows its labels, units and paper swatch where its layout puts them; a new
 document window opens beside the drawer's handle; one stroke of every shipped variant, on paper
-no palette covers, paints where and what it should; and nothing lies cut off at the screen's
-bottom edge.
+no palette covers, paints where and what it should (a variant that lays the main colour, a grey,
+changes pixels and lays no coloured ones); on one more document, after a Wet Diffuse stroke, an
+airbrush, Digital Wet Diffuse (refused there with an alert) and the airbrush again, then every
+category in turn, so that what one medium leaves for the next shows; and nothing lies cut off at
+the screen's bottom edge.
 
 usage: FirstStartCheck.py PROGRAM FOLDER
 The grabs and the program's output are left in FOLDER (made afresh). Exits 77 when the X server,
@@ -28,7 +31,7 @@ import time
 import xml.etree.ElementTree as ET
 
 try:
-    from PIL import Image, ImageChops
+    from PIL import Image, ImageChops, ImageDraw
 except ImportError:  # the setup installs it; without it nothing can be read
     print("first start: python3-pil is missing")
     sys.exit(1)
@@ -266,6 +269,8 @@ def read_library(install):
                 text = open(os.path.join(path, f), encoding="utf-8", errors="replace").read()
                 get = lambda key: (re.search(r'\s%s="([^"]*)"' % key, text) or [None, ""])[1]
                 variants.append({"name": f[:-4], "pen": get("pen-type"), "stroke": get("stroke-type"),
+                                 "source": get("brush-source") or "Color",
+                                 "depth": "DrawDepth" in get("z-drawing-mask"),
                                  "radius": float(get("radius") or 10)})
         library[name] = {"icon": Image.open(path + ".jpg").convert("RGB"), "variants": variants}
     return library
@@ -280,6 +285,9 @@ def family(category, variant):
     # A cloner lays whatever its source shows (the image hose's pictures among it).
     if category == "Cloners" or "Clone" in pen:
         return "clones"
+    # A pattern or gradient source lays its own colours.
+    if variant.get("source", "Color") != "Color":
+        return "source"
     if category in ("Blenders", "Cloners", "Palette Knives", "Masking") or "Drop" in pen or \
             "Clone" in pen or "Frisket" in pen or "Mask" in pen or pen == "Linoleum" or "Colorize" in pen:
         return "moves"
@@ -326,17 +334,25 @@ def residual(p, main):
     return math.sqrt(sum((pc - qc) ** 2 for pc, qc in zip(p, q)))
 
 
-def judge(name, kind, radius, before, after, path, canvas_size):
-    """Compares a stroke's document grabs; the failures said, what was seen given back."""
+def judge(name, kind, radius, before, after, path, canvas_size, paper=None, leave_out=(), moving=()):
+    """Compares a stroke's document grabs, where the paper shows (255 in paper: a palette over the
+    window is no part of the stroke's); the boxes left out hold earlier strokes, whose wet paint
+    may go on moving; the moving boxes, earlier wet strokes' rows away from this one's, are not
+    looked at for its colours either. The failures said, what was seen given back."""
     reach = max(radius, 2.0) + 8
     far = 2.5 * max(radius, 2.0) + 30
     diff = ImageChops.difference(before, after).convert("L").point(lambda v: 255 if v > 24 else 0)
+    if paper:
+        diff = ImageChops.multiply(diff, paper)
+    on_paper = paper.load() if paper else None
     changed = diff.histogram()[255]
     # Far from the stroke's line: a band round it is left out.
     outside = diff.copy()
     ys = [p[1] for p in path]
     xs = [p[0] for p in path]
     outside.paste(0, (int(min(xs) - far), int(min(ys) - far), int(max(xs) + far), int(max(ys) + far)))
+    for box in leave_out:
+        outside.paste(0, box)
     stray = outside.histogram()[255]
     # Along the stroke: each sample point with a change within reach.
     pa, pb = before.load(), after.load()
@@ -367,7 +383,9 @@ def judge(name, kind, radius, before, after, path, canvas_size):
     for yy in range(top, bottom, 2):
         for xx in range(int(max(0, min(xs) - far)), int(min(w, max(xs) + far)), 2):
             a, b = pa[xx, yy], pb[xx, yy]
-            if max(abs(u - v) for u, v in zip(a, b)) <= 40:
+            if max(abs(u - v) for u, v in zip(a, b)) <= 40 or (on_paper and not on_paper[xx, yy]):
+                continue
+            if any(x0 <= xx < x1 and y0 <= yy < y1 for x0, y0, x1, y1 in moving):
                 continue
             count += 1
             if sum(b) > sum(a):
@@ -376,10 +394,20 @@ def judge(name, kind, radius, before, after, path, canvas_size):
                 darker += 1
             if residual(b, MAIN) > 70:
                 off += 1
+    # Painted from a grey, every changed pixel is a grey: one whose channels lie far apart is a
+    # colour no stroke of the main colour can lay (one medium reading another's data, say).
+    r, g, b = after.split()
+    spread = ImageChops.subtract(ImageChops.lighter(ImageChops.lighter(r, g), b),
+                                 ImageChops.darker(ImageChops.darker(r, g), b))
+    coloured = ImageChops.multiply(diff, spread.point(lambda v: 255 if v > 30 else 0)).histogram()[255]
     seen = "changed %d px, %d%% of the stroke's points painted, %d px far outside, %d of %d strong " \
-           "changes off the main colour's line, %d lighter, %d darker" % (
-               changed, round(100 * along), stray, off, count, lighter, darker)
+           "changes off the main colour's line, %d lighter, %d darker, %d coloured" % (
+               changed, round(100 * along), stray, off, count, lighter, darker, coloured)
     wrong = []
+    if kind == "colour" and changed == 0:
+        wrong.append("changes no pixel where it should paint")
+    if kind == "colour" and coloured * 100 > changed:
+        wrong.append("lays coloured pixels from a grey (a channel spread above 30)")
     if stray > max(40, changed // 50):
         wrong.append("paints far outside its size")
     if kind in ("colour", "hose") and along < 0.6:
@@ -483,6 +511,7 @@ def run_checks(s):
     docs = Documents(s, layout, d_left, desk)
     if order:
         paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe, docs)
+        stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, probe, docs)
     s.app.send_signal(signal.SIGKILL)  # its documents are not to be kept
     s.app.wait()
 
@@ -747,9 +776,10 @@ class Documents:
     def __init__(self, s, layout, d_left, desk):
         self.s, self.layout, self.d_left, self.desk = s, layout, d_left, desk
         self.box = None
+        self.paper = None
         self.lanes = []
 
-    def new(self, first=False):
+    def new(self, first=False, columns=2, spacing=55):
         s = self.s
         before = s.grab()
         s.key("ctrl+n")
@@ -776,9 +806,11 @@ class Documents:
             if left < handle:
                 fail("the new document window lies under the drawer's handle")
         self.lanes = []
-        mid = (left + right) // 2
-        for y in range(top + 40, bottom - 30, 55):
-            for lane in (((left + 40, y), (mid - 30, y)), ((mid + 30, y), (right - 40, y))):
+        step = (right - left - 80) / float(columns)
+        for y in range(top + 40, bottom - 30, spacing):
+            for lane in [((int(left + 40 + step * i + (30 if i else 0)), y),
+                          (int(left + 40 + step * (i + 1) - (30 if i + 1 < columns else 0)), y))
+                         for i in range(columns)]:
                 # Only where the paper shows round the whole lane: a palette may stand over part
                 # of the window, and a stroke under it paints nothing the screen shows.
                 (xa, _), (xb, _) = lane
@@ -787,6 +819,14 @@ class Documents:
                     self.lanes.append(lane)
         if not self.lanes:
             fail("no lane of the new document's paper is left uncovered for a stroke")
+        # The paper a stroke can show on: the white joined to the lanes. A palette standing over
+        # part of the window changes there as it follows the document (a new layer listed).
+        self.paper = None
+        if self.lanes:
+            white = shown.crop(self.box).convert("L").point(lambda v: 255 if v == 255 else 0)
+            (xa, y), _ = self.lanes[0]
+            ImageDraw.floodfill(white, (xa - left, y - top), 128)
+            self.paper = white.point(lambda v: 255 if v == 128 else 0)
 
     def check_labels(self, before, shot):
         """The dialog's labels, unit pop-ups and paper swatch, each where the dialog's layout puts
@@ -852,6 +892,106 @@ def find_canvas(g, desk):
     return (left, top, right, bottom)
 
 
+def choose_variant(s, layout, d_left, d_top, toggle, probe, tab, count, category, variant, rows):
+    """The variant chosen from the drawer (its category's tab, then its row), the drawer closed;
+    False when the drawer did not open. The drawer keeps its tab while closed."""
+    if not drawer_open(s, probe) and not open_drawer(s, toggle, probe):
+        fail("the drawer did not open to choose %s > %s" % (category, variant["name"]))
+        return False
+    if tab != getattr(s, "drawer_tab", None):
+        go_to_tab(s, layout, d_left, d_top, tab, count)
+        s.settled((0, 0, 400, 600), 5)
+        s.drawer_tab = tab
+    s.click(*row_centre(layout, d_left, d_top, [v["name"] for v in rows].index(variant["name"])))
+    close_drawer(s, probe)
+    return True
+
+
+ALERT_FRAME, ALERT_INNER = (64, 64, 64), (221, 221, 221)
+
+
+def alert_box(g):
+    """Where an alert stands on a grab: its dark frame, a light line inside it, at least 250 px
+    wide and 60 high; None when none shows."""
+    w, h = g.size
+    px = g.load()
+    # Only the rows that hold that many pixels of the frame's grey are looked at closely.
+    frame = ImageChops.difference(g, Image.new("RGB", g.size, ALERT_FRAME)).convert("L").point(
+        lambda v: 255 if v == 0 else 0)
+    share = frame.resize((1, h), Image.BOX).load()
+    for y in range(0, h - 61):
+        if share[0, y] * w < 250 * 255 - w:
+            continue
+        x = 0
+        while x < w:
+            if px[x, y] != ALERT_FRAME:
+                x += 1
+                continue
+            x0 = x
+            while x < w and px[x, y] == ALERT_FRAME:
+                x += 1
+            if x - x0 < 250 or px[x0 + 1, y + 1] != ALERT_INNER or px[x0 + 100, y + 1] != ALERT_INNER:
+                continue
+            y1 = y
+            while y1 + 1 < h and px[x0, y1 + 1] == ALERT_FRAME:
+                y1 += 1
+            if y1 - y >= 60:
+                return (x0, y, x, y1 + 1)
+    return None
+
+
+def stroke_lane(s, docs, lane, category, variant, kind, earlier=()):
+    """One stroke along a lane of the front document, judged (the changes near earlier strokes,
+    each (lane, radius, whether its paint goes on moving), are not far outside it); an alert it brings up is read and answered.
+    The failures said, and whether an alert came."""
+    (xa, y), (xb, _) = lane
+    left, top, right, bottom = docs.box
+    path = [(xa + (xb - xa) * i / 24.0, y + 6 * math.sin(i / 24.0 * math.pi * 2)) for i in range(25)]
+    before = s.grab().crop(docs.box)
+    s.drag([(int(px), int(py)) for px, py in path])
+    # The pointer leaves the canvas, and the brush's outline with it.
+    s.move(420, SCREEN[1] - 70)
+    after = s.settled(docs.box, 15)
+    label = "%s > %s (%s)" % (category, variant["name"], kind)
+    shot = s.grab()
+    box = alert_box(shot)
+    if box:
+        s.grab("alert-" + re.sub(r"[^A-Za-z0-9]+", "-", variant["name"]))
+        # Its text: dark pixels inside the frame, the OK button's aside.
+        inside = shot.crop((box[0] + 4, box[1] + 4, box[2] - 4, box[3] - 40))
+        ink = sum(1 for p in inside.getdata() if sum(p) < 240)
+        say("%s brought up an alert of %d x %d showing %d dark pixels of text" % (
+            label, box[2] - box[0], box[3] - box[1], ink))
+        if ink < 100:
+            fail("%s: its alert shows no text" % label)
+        s.key("Return")
+        wait_for("the alert answered", lambda: not alert_box(s.grab()), 10)
+        return [], True
+    local = [(px - left, py - top) for px, py in path]
+    # An earlier stroke's band: its row of the document, as far up and down as its own stroke's
+    # far reach (wet paint goes on spreading).
+    bands, moving = [], []
+    near = max(variant["radius"], 2.0) + 8 + 6
+    for ((_, ly), _), radius, wet in earlier:
+        f = int(2.5 * max(radius, 2.0) + 30)
+        bands.append((0, ly - top - f, right - left, ly - top + f))
+        # A wet stroke's row, up to where this stroke reaches.
+        if wet and abs(ly - y) > near:
+            reach = int(min(f, abs(ly - y) - near))
+            moving.append((0, ly - top - reach, right - left, ly - top + reach))
+    wrong, seen = judge(variant["name"], kind, variant["radius"], before, after, local,
+                        (right - left, bottom - top), docs.paper, bands, moving)
+    if wrong:
+        shown = re.sub(r"[^A-Za-z0-9]+", "-", category + "-" + variant["name"])
+        s.grab("stroke-" + shown)
+        before.save(os.path.join(s.folder, "stroke-%s-before.png" % shown))
+        after.save(os.path.join(s.folder, "stroke-%s-after.png" % shown))
+        fail("%s: %s; %s" % (label, ", ".join(wrong), seen))
+    else:
+        say("%s paints as it should: %s" % (label, seen))
+    return wrong, False
+
+
 def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe, docs):
     """Every variant chosen from the drawer (its category's tab, then its row), the drawer
     closed, and one stroke across a lane of a document; colour brushes on bare paper, the
@@ -864,20 +1004,12 @@ def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe,
     # Colour brushes first, so that the others find paint to work on.
     plan.sort(key=lambda p: family(p[1], p[2]) not in ("colour", "hose"))
     tested = 0
-    current = None  # the category the drawer shows; it keeps it while closed
     last_alone = False
     for tab, category, variant in plan:
         kind = family(category, variant)
-        if not drawer_open(s, probe) and not open_drawer(s, toggle, probe):
-            fail("the drawer did not open to choose %s > %s" % (category, variant["name"]))
+        if not choose_variant(s, layout, d_left, d_top, toggle, probe, tab, count, category, variant,
+                              library[category]["variants"]):
             continue
-        if tab != current:
-            go_to_tab(s, layout, d_left, d_top, tab, count)
-            s.settled((0, 0, 400, 600), 5)
-            current = tab
-        row = [v["name"] for v in library[category]["variants"]].index(variant["name"])
-        s.click(*row_centre(layout, d_left, d_top, row))
-        close_drawer(s, probe)
         # Wet paint goes on spreading and drying, and depth relights the whole canvas: such a
         # stroke is read on a document of its own, so that no other stroke's changes are its.
         alone = "Wet" in variant["pen"] or "Impasto" in variant["name"] or \
@@ -891,33 +1023,80 @@ def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe,
         else:
             usable = [l for l in painted if l[2] is docs.box]
             lane = (usable[tested % len(usable)][0], usable[tested % len(usable)][1]) if usable else docs.lane()
-        (xa, y), (xb, _) = lane
-        left, top, right, bottom = docs.box
-        path = [(xa + (xb - xa) * i / 24.0, y + 6 * math.sin(i / 24.0 * math.pi * 2)) for i in range(25)]
-        before = s.grab().crop(docs.box)
-        s.drag([(int(px), int(py)) for px, py in path])
-        # The pointer leaves the canvas, and the brush's outline with it.
-        s.move(420, SCREEN[1] - 70)
-        after = s.settled(docs.box, 15)
-        local = [(px - left, py - top) for px, py in path]
-        wrong, seen = judge(variant["name"], kind, variant["radius"], before, after, local,
-                            (right - left, bottom - top))
+        wrong, alerted = stroke_lane(s, docs, lane, category, variant, kind)
         tested += 1
-        label = "%s > %s (%s)" % (category, variant["name"], kind)
-        if wrong:
-            shown = re.sub(r"[^A-Za-z0-9]+", "-", category + "-" + variant["name"])
-            s.grab("stroke-" + shown)
-            before.save(os.path.join(s.folder, "stroke-%s-before.png" % shown))
-            after.save(os.path.join(s.folder, "stroke-%s-after.png" % shown))
-            wrong_variants.append(label)
-            fail("%s: %s; %s" % (label, ", ".join(wrong), seen))
-        else:
-            say("%s paints as it should: %s" % (label, seen))
+        if wrong or alerted:
+            wrong_variants.append("%s > %s" % (category, variant["name"]))
+            if alerted:
+                fail("%s > %s brought up an alert on bare paper" % (category, variant["name"]))
     s.grab("strokes")
     say("%d of the %d shipped variants stroked; %d wrong" % (
         tested, sum(len(e["variants"]) for e in library.values()), len(wrong_variants)))
     if tested < sum(len(e["variants"]) for e in library.values()):
         fail("not every shipped variant could be chosen and stroked")
+
+
+def stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, probe, docs):
+    """One document: a Wet Diffuse stroke, an airbrush beside it, Digital Wet Diffuse, the airbrush
+    again, then every category in the drawer's order, each its first variant that lays the main
+    colour (or its first variant, across the last lane painted, where none does), so that what
+    one medium leaves behind for the next shows. The wet stroke leaves a watercolour layer
+    current, where the airbrush lays dye and digital wet paint and depth are refused with an
+    alert."""
+    count = len(order)
+    tab = {name: i for i, name in enumerate(order) if name}
+    named = lambda category, name: next((v for v in library.get(category, {"variants": []})["variants"]
+                                         if v["name"] == name), None)
+    first_colour = lambda category: next((v for v in library[category]["variants"]
+                                          if family(category, v) == "colour"), library[category]["variants"][0])
+    # The second airbrush stroke goes over the first: specks it shows coloured then are changes.
+    plan = [("Wet", named("Wet", "Wet Diffuse"), "paints", "fresh"), ("Airbrushes", None, "paints", "fresh"),
+            ("Wet", named("Wet", "Digital Wet Diffuse"), "refused", "fresh"),
+            ("Airbrushes", None, "paints", "first airbrush")]
+    plan += [(c, None, "either", None) for c in order if c]
+    if "Wet" not in tab or "Airbrushes" not in tab or not plan[0][1] or not plan[2][1]:
+        fail("the library has no Wet Diffuse, Digital Wet Diffuse or Airbrushes to begin the categories in turn")
+        return
+    # Lanes close together, for every category to find one on the document.
+    docs.new(columns=3, spacing=40)
+    first_box = docs.box
+    last, earlier, airbrushed = None, [], None
+    for category, variant, want, where in plan:
+        variant = variant or first_colour(category)
+        variants = library[category]["variants"]
+        kind = family(category, variant)
+        if not choose_variant(s, layout, d_left, d_top, toggle, probe, tab[category], count, category,
+                              variant, variants):
+            continue
+        # The brushes that work on paint already there go over the last lane a dry brush painted
+        # in the main colour: the watercolour layer's dye, the airbrush's among it, goes on moving.
+        if where == "first airbrush" and airbrushed:
+            lane = airbrushed
+        elif where == "fresh" or kind in ("colour", "hose") or not last:
+            lane = docs.lane()
+            if kind == "colour" and "Wet" not in variant["pen"] and category not in (
+                    "Airbrushes", "Watercolour", "Digital Watercolour", "Wet"):
+                last = lane
+        else:
+            lane = last
+        if category == "Airbrushes" and not airbrushed:
+            airbrushed = lane
+        wrong, alerted = stroke_lane(s, docs, lane, "in turn: " + category, variant, kind,
+                                     [e for e in earlier if e[0] is not lane])
+        if not alerted:
+            earlier.append((lane, variant["radius"], "Wet" in variant["pen"] or category in (
+                "Airbrushes", "Watercolour", "Wet")))
+        # Digital wet paint (the markers' among it) and depth would land in the planes that hold
+        # its dye: the brush says so.
+        refusable = "DigitalWet" in variant["pen"] or "Marker" in variant["pen"] or variant["depth"]
+        if alerted and (want == "paints" or not refusable):
+            fail("in turn: %s > %s brought up an alert" % (category, variant["name"]))
+        if want == "refused" and not alerted:
+            fail("in turn: %s > %s painted digital wet paint on the watercolour layer without an alert"
+                 % (category, variant["name"]))
+    if docs.box is not first_box:
+        fail("the categories in turn ran out of lanes on their one document")
+    s.grab("categories-in-turn")
 
 
 if __name__ == "__main__":

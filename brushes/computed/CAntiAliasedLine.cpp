@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
@@ -11,9 +12,11 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/computed/CBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/output/TransparencyCoding.h"
 #include "brushes/wet/DyePixel.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "core/FixedMath.h"
 #include "document/layers/Cruiser.h"
 
@@ -368,7 +371,46 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
             target.offsetY = SInt16((glbFunc.GetOrgY ? glbFunc.GetOrgY(c) : 0) + t->v_org);
             target.selection = reinterpret_cast<picture*>(doc);
         }
+        // Under the stroke's cap the marks' pixels are held like a dab's: the mark's part of the
+        // tile, as it was before.
+        Rect held{0, 0, 0, 0};
+        if (mode == kTileKindColour && !mask8 && context->rect && computed_marks_capped()) {
+            held.top = std::max<SInt32>(context->rect->top - t->v_org, 0);
+            held.left = std::max<SInt32>(context->rect->left - t->h_org, 0);
+            held.bottom = std::min<SInt32>(context->rect->bottom - t->v_org, target.clip.bottom);
+            held.right = std::min<SInt32>(context->rect->right - t->h_org, target.clip.right);
+        }
+        const int held_w = held.right - held.left, held_h = held.bottom - held.top;
+        std::vector<UInt32> before;
+        UInt32* pixels = static_cast<UInt32*>(tiles[0]->GetData());
+        if (held_w > 0 && held_h > 0) {
+            before.resize(size_t(held_w) * size_t(held_h));
+            for (int r = 0; r < held_h; ++r)
+                std::copy_n(pixels + (held.top + r) * 240 + held.left, held_w,
+                            before.begin() + r * held_w);
+        }
         draw(data, target);
+        if (!before.empty()) {
+            // One of the stroke's marks at full cover: the main colour at the stroke's opacity.
+            struct Full {
+                UInt32 colour;
+                SInt32 amount;
+            } full{*glbLumivar.fore_rgb_color, DoubleToFixed(engine_bdef().opacity)};
+            hold_computed_marks(
+                pixels + held.top * 240 + held.left, 240, t->h_org + held.left, t->v_org + held.top,
+                held_w, held_h, before.data(),
+                [](UInt32 start, const void* d) {
+                    const Full& f = *static_cast<const Full*>(d);
+                    return NewBrushMix(f.colour, start, f.amount);
+                },
+                &full);
+        }
+        // Dye and water laid into a watercolour layer move again and show once they have.
+        if (mode == kTileKindWet && context->rect)
+            if (auto* layer = dynamic_cast<water_color_layer*>(static_cast<cruiser*>(pic))) {
+                layer->wake(*context->rect);
+                layer->stroke_laid_dye = 1;
+            }
     }
     for (ITile* tile : tiles)
         if (tile) tile->Unlock();

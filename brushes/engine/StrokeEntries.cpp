@@ -203,7 +203,11 @@ namespace {
 
 void prepare_digital_wet(const BrushDefinition& b) {
     picture* target = *glbLumivar.main_drawing_picture;
-    if (!target) return;
+    // A watercolour layer's wet plane is its suspended dye: no digital wet paint goes there.
+    constexpr SInt16 kWaterColourLayerKind = 4;
+    if (!target ||
+        (glbFunc.get_layer_kind && glbFunc.get_layer_kind(target) == kWaterColourLayerKind))
+        return;
     DigitalWet* wet = glbFunc.get_digital_wet(target);
     if (!wet) {
         attach_digital_wet(target);

@@ -55,6 +55,8 @@ short do_new_liquid_ink_layer(bool fromCommand, bool b) {
     while (cruiser* item = it.next_item()) item->selected = 0;
     l->selected = 1;
     set_active_cruiser(l);
+    // The layer list and its controls show the new layer, current, as soon as it exists.
+    if (document_services().layers_reselected) document_services().layers_reselected();
     (void)fromCommand;
     Rect area = l->bounds;
     inval_picture_rect(doc, &area);

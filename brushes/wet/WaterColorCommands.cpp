@@ -77,6 +77,8 @@ bool do_new_water_color_layer(bool fromCommand, bool aboveCurrent) {
     while (cruiser* item = it.next_item()) item->selected = 0;
     l->selected = 1;
     set_active_cruiser(l);
+    // The layer list and its controls show the new layer, current, as soon as it exists.
+    if (document_services().layers_reselected) document_services().layers_reselected();
     (void)fromCommand;
     invalidate_layer(doc, l);
     doc->changed = true;

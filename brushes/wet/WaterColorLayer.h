@@ -100,6 +100,9 @@ public:
     UInt8 delayed = 0;
     UInt32 delay_start = 0;
     UInt8 wc_flag = 0;
+    // Set when a computed brush's marks laid dye and water into the layer during the stroke
+    // being painted (the stroke's start clears it): that stroke's paint shows through the dye.
+    UInt8 stroke_laid_dye = 0;
     short wc_settings[4] = {};
     short shown_icon = 0;
 

@@ -13,8 +13,10 @@
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "palettes/panels/LayersPanel.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
+#include "platform/testing/Answerer.h"
 #include "platform/testing/ScreenTesting.h"
 #include "platform/testing/TabletInjection.h"
 
@@ -50,6 +52,9 @@ enum {
     kImageLayer,
     kDigitalWetLayer,
     kWetCanvas,
+    kAirbrushOnWatercolour,
+    kDigitalWetOnWatercolour,
+    kImpastoOnWatercolour,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -67,6 +72,9 @@ const char* const kSaid[kStepCount] = {
     "Layers > New Layer made an empty image layer",
     "Wet > Digital Wet Diffuse in blue left blue on the image layer that spread beyond its dabs",
     "Wet > Wet Diffuse on the canvas took a new watercolour layer and laid its dye there",
+    "Airbrushes > Fine Airbrush in grey on the watercolour layer showed grey specks",
+    "Wet > Digital Wet Diffuse on the watercolour layer was refused with an alert",
+    "Basics > Thick Impasto on the watercolour layer was refused with an alert",
 };
 
 struct Check : CheckProgress {
@@ -94,6 +102,9 @@ int cols(canvas* doc, double f) { return check_column(doc, f); }
 
 double opacity_row(int i) { return 0.06 + 0.065 * i; }
 constexpr double kImpastoRow = 0.5, kDigitalWetRow = 0.62, kLayerRow = 0.8, kWetRow = 0.92;
+// The grey the airbrush sprays on the watercolour layer, beside the Wet Diffuse stroke.
+constexpr UInt32 kGrey = 0x002A2A2A;
+constexpr double kAirbrushX0 = 0.6, kAirbrushX1 = 0.9;
 
 UInt32 pixel_of(picture* p, int x, int y) {
     UInt32 v = 0;
@@ -219,6 +230,25 @@ void run(canvas* doc, int step) {
             set_brush_colors(0x002050D0, brush_back_color());
             stroke(doc, kWetRow, 0.1, 0.5);
             break;
+        case kAirbrushOnWatercolour:
+            choose("Airbrushes", "Fine Airbrush");
+            set_brush_colors(kGrey, brush_back_color());
+            stroke(doc, kWetRow, kAirbrushX0, kAirbrushX1);
+            break;
+        case kDigitalWetOnWatercolour:
+        case kImpastoOnWatercolour: {
+            if (step == kDigitalWetOnWatercolour)
+                choose("Wet", "Digital Wet Diffuse");
+            else
+                choose("Basics", "Thick Impasto");
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            Answer ok;
+            ok.kind = AskKind::Alert;
+            ok.button = 1;
+            gCheck->answers->Then(ok);
+            stroke(doc, kWetRow, kAirbrushX0, kAirbrushX1);
+            break;
+        }
         default:
             break;
     }
@@ -241,7 +271,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     need(grabbed, "no screen grab");
-    if (gCheck->answers)
+    if (gCheck->answers && step != kDigitalWetOnWatercolour && step != kImpastoOnWatercolour)
         for (const std::string& f : gCheck->answers->failures()) need(false, f);
     auto shown = [&](double x, double y) {
         return check_shown_pixel(screen, doc, cols(doc, x), rows(doc, y), 0xFF000000);
@@ -345,7 +375,67 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                                : 0;
             count("watercolour dye along the stroke", dyed);
             need(w != nullptr, "a watercolour layer");
+            // The Layers panel lists the layer the stroke made, as the current one, at once.
+            if (w) {
+                Layers* panel = Layers::getInstance();
+                const std::wstring key = Layers::keyOf(*w);
+                const bool listed =
+                    std::any_of(panel->promises().begin(), panel->promises().end(),
+                                [&](const auto& p) { return p.getKey() == key; });
+                check_say(std::string("  the Layers panel lists ") +
+                          std::to_string(panel->promises().size()) + " layers" +
+                          (listed ? ", the watercolour layer among them" : "") +
+                          (panel->currentLayer() == key ? ", it current" : ""));
+                need(listed, "the watercolour layer in the Layers panel");
+                need(panel->currentLayer() == key, "the watercolour layer current in the panel");
+            }
             need(dyed == 9, "the dye");
+            break;
+        }
+        case kAirbrushOnWatercolour: {
+            // The specks shown along the stroke: every one a grey, as the airbrush sprays.
+            const int y = rows(doc, kWetRow);
+            auto* w = dynamic_cast<water_color_layer*>(doc->floating_picture);
+            int specks = 0, coloured = 0, dyed = 0;
+            for (int x = cols(doc, kAirbrushX0); x <= cols(doc, kAirbrushX1); ++x)
+                for (int d = -8; d <= 8; ++d) {
+                    if (w && (plane_of(w->fd, w, x, y + d) | plane_of(w->dd, w, x, y + d)) != 0) ++dyed;
+                    const UInt32 c = check_shown_pixel(screen, doc, x, y + d, 0xFF000000);
+                    const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                    if (r + g + b > 3 * 250) continue;
+                    ++specks;
+                    if (std::max({r, g, b}) - std::min({r, g, b}) > 30) ++coloured;
+                }
+            check_say("  the airbrush on the watercolour layer shows " + std::to_string(specks) +
+                      " specks along its stroke, " + std::to_string(coloured) +
+                      " of them coloured, where " + std::to_string(dyed) + " pixels hold dye");
+            // The dye it laid shows (the palest of it is too light to count as a speck).
+            need(dyed > 20 && specks * 2 > dyed, "the airbrush's specks on the screen");
+            need(coloured * 100 <= specks, "grey specks");
+            break;
+        }
+        case kDigitalWetOnWatercolour:
+        case kImpastoOnWatercolour: {
+            std::string said;
+            if (gCheck->answers)
+                for (const Asked& a : gCheck->answers->asked())
+                    if (a.kind == AskKind::Alert)
+                        for (const std::string& line : a.lines) said += line + " ";
+            check_say("  the alert said: " + said);
+            if (step == kImpastoOnWatercolour) {
+                need(
+                    said.find("depth cannot be painted on a watercolor layer") != std::string::npos,
+                    "the alert that depth cannot go on a watercolour layer");
+                break;
+            }
+            need(said.find("cannot paint on a watercolor layer") != std::string::npos,
+                 "the alert that digital wet paint cannot go on a watercolour layer");
+            // Its dye still flows, so its pixels move on their own: a stroke that went ahead
+            // would have given the layer digital wet paint.
+            auto* w = dynamic_cast<water_color_layer*>(doc->floating_picture);
+            check_say(std::string("  the watercolour layer ") +
+                      (w && !w->digital_wet ? "holds no digital wet paint" : "took digital wet paint"));
+            need(w && !w->digital_wet, "no digital wet paint on the watercolour layer");
             break;
         }
         default:

@@ -60,7 +60,9 @@ constexpr short kGroupLayerAlert = 219;     // template
 constexpr short kLockedLayerAlert = 606;    // message list
 constexpr short kNoBrushBuffersAlert = 11;  // message list
 constexpr short kWetOnMaskAlert = 218;      // template
+constexpr short kDryBrushOnWatercolourAlert = 130;  // template
 constexpr short kDigitalWetOnMaskAlert = 643;  // message list
+constexpr short kDepthOnWatercolourAlert = 641;  // message list
 constexpr short kNoNozzleAlert = 136;          // message list, caution
 constexpr SInt32 kImageHoseStroke = 3;
 constexpr short kLiquidInkEraserDab = 14, kEraserDab = 4;
@@ -365,6 +367,18 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
                 return;
             }
             cruiser* current = doc ? doc->floating_picture : nullptr;
+            // A watercolour layer's wet plane holds its dye: digital wet paint cannot go there.
+            if (bdef.is_digital_wet_brush() && current && current->kind == kCruiserWatercolor) {
+                stop_alrt(kDryBrushOnWatercolourAlert);
+                return;
+            }
+            // Nor depth: its depth plane holds the dye settled on the paper.
+            constexpr UInt16 kDrawDepth = 2;
+            if (current && current->kind == kCruiserWatercolor && !bdef.is_wet_brush() &&
+                !bdef.is_eraser() && (bdef.z_drawing_mask & kDrawDepth)) {
+                stop_alert(kDepthOnWatercolourAlert);
+                return;
+            }
             if (current && current->kind == kCruiserGroup) {
                 stop_alrt(kGroupLayerAlert);
                 return;

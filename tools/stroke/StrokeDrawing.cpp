@@ -122,9 +122,12 @@ void add_rect(Rect& to, bool& virgin, const Rect& r) {
 // from there, and the layer itself turns it into pixels.
 water_color_layer* painted_water_color_layer() {
     picture* target = main_drawing_picture;
-    if (!target || target->kind != kCruiserWatercolor || !(bdef.wet || bdef.is_eraser()))
-        return nullptr;
-    return dynamic_cast<water_color_layer*>(target);
+    if (!target || target->kind != kCruiserWatercolor) return nullptr;
+    auto* layer = dynamic_cast<water_color_layer*>(target);
+    // A dry brush's paint lies in the result plane, which the dye would cover; a computed
+    // brush's marks, though, may have laid dye and water into the layer.
+    if (!layer || !(bdef.wet || bdef.is_eraser() || layer->stroke_laid_dye)) return nullptr;
+    return layer;
 }
 
 // The painted area since the last update, drawn into the window now.
@@ -376,6 +379,7 @@ void brush_first_point(BrushSavePnt* p) {
     draw_extents_timestamp = TickCount();
     gShownSeconds = ClockSeconds();
     if (auto* l = dynamic_cast<layer*>(main_drawing_picture)) l->layer_flags[kLayerFresh] = 0;
+    if (auto* w = dynamic_cast<water_color_layer*>(main_drawing_picture)) w->stroke_laid_dye = 0;
     stroke_aborted = false;
     // Every stroke dithers from the first token of the table, whatever painted before it: a
     // stroke played from a script lays the pixels it laid when it was recorded.

@@ -181,7 +181,8 @@ void wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* s
 void digital_wet_store(pen_header* pen, Point p, SInt32*, picture* pic, BrushStateRec* state) {
     set_wet_diffusion();
     Rect rect;
-    if (!dab_rect(pen, p, pic, state, &rect)) return;
+    // A watercolour layer's wet plane holds its suspended dye, not digital wet paint.
+    if (water_colour_layer(pic) || !dab_rect(pen, p, pic, state, &rect)) return;
     walk(pen, pic, state, &rect, kTileKindColour, digital_wet_store_tile_proc);
 }
 

@@ -58,6 +58,8 @@ bool paints_with_opacity(BrushVectorProc p) {
                                              grain_pen_opacity_mask,
                                              grain_bandpass_opacity_mask,
                                              pen_zbuf_mask,
+                                             grain_threshold_overwrite,
+                                             grain_threshold_overwrite_mask,
                                              grain_colorize,
                                              mask_colorize,
                                              pen_eraser,
@@ -90,9 +92,19 @@ struct DabKey {
     bool operator==(const DabKey&) const = default;
 };
 
+// The threshold procedures take a pixel the whole way wherever the grain lets them, whatever
+// the opacity: their cap is the opacity's share of that way.
+bool ignores_opacity(BrushVectorProc p) {
+    return p == grain_threshold_overwrite || p == grain_threshold_overwrite_mask;
+}
+
 struct StrokePlane {
     bool enabled = true;
     bool active = false;
+    // The stroke's computed marks are held too (see hold_computed_marks).
+    bool computed = false;
+    // The stroke's opacity, 16.16, and the share of a full-cover dab's way a pixel may go.
+    SInt32 opacity = 0, scale = 0x10000;
     std::unordered_map<UInt64, std::unique_ptr<StartSquare>> squares;
     // Squares of earlier strokes, cleared, for the next ones.
     std::vector<std::unique_ptr<StartSquare>> spare;
@@ -187,6 +199,13 @@ void begin_stroke_cap() {
     // The eraser's dab erases with its own procedures whatever method it names (the eraser
     // tool's brushes name the wet density removal, which only a watercolour layer takes).
     p.active = p.enabled && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
+    p.opacity = SInt32(std::max(b.opacity, 0.0f) * 65536.0f + 0.5f);
+    // A computed brush that lays the main colour; the knives smear, the blending dabs and the
+    // oil tool move and build up paint their own way, and the drip methods move paint.
+    constexpr short kDripFamily = 3;
+    p.computed = p.active && b.is_computed_brush() && !b.is_palette_knife() &&
+                 !b.is_digital_oil_brush() && category_of(b.pen_type) != kDripFamily &&
+                 b.brush_source == 0 && !b.clone_sample;
 }
 
 void end_stroke_cap() {
@@ -196,6 +215,11 @@ void end_stroke_cap() {
 }
 
 bool stroke_cap_active() { return plane().active; }
+
+bool computed_marks_capped() {
+    const StrokePlane& p = plane();
+    return p.active && p.computed;
+}
 
 void switch_stroke_cap(bool on) {
     plane().enabled = on;
@@ -341,7 +365,8 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
         pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
             for (int j = i; j < i + k; ++j) {
                 if (!cover[j]) continue;
-                const int c = distance(e.get(j), start[j]) + 1;
+                const int c =
+                    int((SInt64(distance(e.get(j), start[j])) * p.scale + 0xFFFF) >> 16) + 1;
                 if (c > cap[j]) cap[j] = UInt16(c);
                 e.set(j, painted[j]);
             }
@@ -365,11 +390,13 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
     StrokePlane& p = plane();
     // The stroke's runs mostly come with the same procedure.
     static BrushVectorProc last_proc = nullptr;
-    static bool last_capped = false;
+    static bool last_capped = false, last_scaled = false;
     if (p.active && proc != last_proc) {
         last_proc = proc;
         last_capped = paints_with_opacity(proc);
+        last_scaled = ignores_opacity(proc);
     }
+    p.scale = last_scaled ? p.opacity : 0x10000;
     if (!p.active || msg->count <= 0 || !last_capped) {
         proc(msg, state);
         return;
@@ -378,4 +405,33 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
         capped_run(p, proc, msg, state, Bytes{reinterpret_cast<UInt8*>(msg->dest), byte_step});
     else
         capped_run(p, proc, msg, state, Words{msg->dest});
+}
+
+void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
+                         const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
+                         const void* data) {
+    StrokePlane& p = plane();
+    if (!p.active || !p.computed) return;
+    constexpr int slack = 1;
+    for (int r = 0; r < height; ++r) {
+        UInt32* now = pixels + r * row_words;
+        const UInt32* was = before + r * width;
+        const SInt32 py = y + r, row = floor_div(py, kSide), v = py - row * kSide;
+        for (int i = 0; i < width;) {
+            const SInt32 px = x + i, col = floor_div(px, kSide), h = px - col * kSide;
+            const int k = std::min(width - i, int(kSide - h));
+            StartSquare* s = p.square(col, row);
+            UInt32* start = s->start.get() + v * kSide + h - i;
+            UInt16* cap = s->cap.get() + v * kSide + h - i;
+            for (int j = i; j < i + k; ++j) {
+                if (now[j] == was[j]) continue;
+                if (cap[j] == 0) {
+                    start[j] = was[j];
+                    cap[j] = UInt16(distance(full(was[j], data), was[j]) + 1);
+                }
+                now[j] = held(now[j], was[j], start[j], cap[j], slack);
+            }
+            i += k;
+        }
+    }
 }

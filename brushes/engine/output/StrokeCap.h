@@ -8,7 +8,9 @@
 // same dab at full cover would take it from its start value (at opacity p: p of the way, with
 // the grain and mask the dab meets there), the farthest of the stroke's dabs. A pixel taken past
 // its cap is taken back to it along the way it went. At full opacity nothing is held back, and a
-// stroke's first dab paints exactly what it painted uncapped.
+// stroke's first dab paints exactly what it painted uncapped (but for the threshold methods,
+// whose dab takes a pixel the whole way at any opacity: their cap is the opacity's share of it).
+// A computed brush's marks are held the same way, a mark at full cover giving the cap.
 #pragma once
 
 #include "brushes/engine/BrushEngineTypes.h"
@@ -27,6 +29,19 @@ void end_stroke_cap();
 bool stroke_cap_active();
 // On unless switched off; for measuring what the cap costs and comparing with uncapped paint.
 void switch_stroke_cap(bool on);
+
+// Whether the running stroke's computed marks are held by its cap: a computed brush that lays
+// the main colour (not a knife, a blending dab, the oil tool, a drip method or a pattern or
+// clone source).
+bool computed_marks_capped();
+// After a computed brush drew its marks into height rows of width pixels (32-bit words,
+// row_words apart) whose first is at picture position x, y, and whose values before are in
+// before (width a row): each pixel the marks changed is held by the stroke's cap. full gives,
+// from a pixel's start value, what one of the stroke's marks at full cover makes of it: the
+// pixel's cap, as a dab's is.
+void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
+                         const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
+                         const void* data);
 
 // Paints one run of msg with proc: under the cap when a capped stroke runs and proc paints with
 // the stroke's opacity, plainly otherwise. msg->x and msg->y are the picture position of the

@@ -288,6 +288,9 @@ TEST_F(ComputedStroke, TheEngineDrivesTheCurrentObjectThroughAStroke) {
     host.bdef.dab_type = 5;
     host.bdef.radius = 4.0f;
     host.bdef.boost = 1.0f;
+    // At full opacity: the line's own opacity follows the pressure, which the stroke's cap
+    // would hold at the variant's.
+    host.bdef.opacity = 1.0f;
     rendered_brush_update();
     ASSERT_EQ(host.fBrushGlobals->current, brush);
     StrokeParams params{};

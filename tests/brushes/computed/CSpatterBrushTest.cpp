@@ -1,14 +1,18 @@
 // Spatter brushes: their particle and pixel marks drawn directly, and strokes of every mark kind
 // sprayed through the engine's entries into a document layer with a fixed seed, with undo and a
 // picture each.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/wet/LiquidInkLayer.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "core/CRandom.h"
 #include "tests/brushes/computed/ComputedFixture.h"
 
@@ -194,11 +198,92 @@ TEST_F(SpatterBrushes, ALiquidInkSprayLaysDropsThatTheInkLayerShowsAndSavesForUn
     dispose_picture_scrap(ink);
 }
 
+// An airbrush on a watercolour layer lays grey dye and water where its particles land and wakes
+// the layer, so that the dye flows and shows; rendered, its marks are grey, as it painted.
+TEST_F(SpatterBrushes, AnAirbrushOnAWatercolourLayerLaysDyeTheLayerShows) {
+    ASSERT_TRUE(load_colormix_tables());
+    water_color_layer* wet = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet, nullptr);
+    host.main_drawing_picture = wet;
+    host.fore_rgb_color = 0x002A2A2A;
+    host.bdef.wetness = 38;
+    for (SInt32 dab_type : {9, 23}) {
+        SCOPED_TRACE(dab_type);
+        wet->idle = 1;
+        ASSERT_NE(choose(dab_type), nullptr);
+        stroke({{100, 150}, {200, 150}, {300, 150}});
+        EXPECT_EQ(wet->idle, 0);  // the stroke's dye moves again
+        EXPECT_EQ(wet->stroke_laid_dye, 1);
+        EXPECT_LE(wet->active_rect.top, 150);
+        EXPECT_GE(wet->active_rect.bottom, 150);
+        wet->draw_R(nullptr, false);
+        int dyed = 0, coloured = 0;
+        for (short r = 130; r < 170; ++r)
+            for (short c = 90; c < 310; ++c) {
+                const UInt32 d = pixel(wet->fd, r, c);
+                if (d == 0) continue;
+                ++dyed;
+                const UInt32 p = pixel(wet->pd, r, c);
+                const int R = (p >> 16) & 0xFF, G = (p >> 8) & 0xFF, B = p & 0xFF;
+                if (std::max({R, G, B}) - std::min({R, G, B}) > 30) ++coloured;
+            }
+        EXPECT_GT(dyed, 40);
+        EXPECT_EQ(coloured, 0);
+    }
+    host.main_drawing_picture = lay;
+    dispose_picture_scrap(wet);
+}
+
 TEST_F(SpatterBrushes, APenLyingFlatSpraysOnlyRaysThatReachThePaper) {
     ASSERT_NE(choose(9), nullptr);
     host.bdef.radius = 2;
     stroke({{100, 150}, {200, 150}, {300, 150}}, 0x10000, 0x10000);  // a quarter turn of tilt
     EXPECT_GT(painted(0, kWidth).first, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The farthest channel of a pixel from white.
+int from_white(UInt32 p) {
+    int d = 0;
+    for (int k = 0; k < 24; k += 8) d = std::max(d, 255 - int((p >> k) & 0xFF));
+    return d;
+}
+
+// A spray at 20 % passed over the same place again and again takes no pixel more than a fifth of
+// the way to its colour: its marks are held by the stroke's cap, as a dab is; uncapped they build
+// up far past it.
+TEST_F(SpatterBrushes, ASprayAtAFifthOpacityTakesNoPixelPastAFifthOfTheWay) {
+    constexpr short kOpacityMethod = 2;
+    const int way = from_white(kInk), fifth = (way + 4) / 5;
+    for (SInt32 dab_type : {9, 10, 11}) {
+        SCOPED_TRACE(dab_type);
+        const auto spray = [&](bool capped) {
+            for (short r = 0; r < kHeight; ++r) {
+                std::vector<UInt32> white(kWidth, kWhite);
+                RIP_pb_put(lay->pd, r, 0, kWidth, white.data());
+            }
+            switch_stroke_cap(capped);
+            ASSERT_NE(choose(dab_type), nullptr);
+            host.bdef.pen_type = kOpacityMethod;
+            host.bdef.opacity = 0.2f;
+            host.bdef.flow = 400;
+            stroke({{100, 150}, {300, 150}, {100, 150}, {300, 150}, {100, 150}, {300, 150}});
+            switch_stroke_cap(true);
+        };
+        spray(false);
+        int uncapped = 0;
+        for (short c = 100; c < 300; ++c) uncapped = std::max(uncapped, from_white(rgb(150, c)));
+        spray(true);
+        int capped = 0;
+        for (short r = 120; r < 180; ++r)
+            for (short c = 80; c < 320; ++c) capped = std::max(capped, from_white(rgb(r, c)));
+        EXPECT_GT(uncapped, fifth + 1);
+        EXPECT_LE(capped, fifth + 1) << "of " << way;
+        EXPECT_GE(capped, fifth - 2);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/WaterColorCommands.h"
+#include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
@@ -396,6 +397,27 @@ TEST_F(WaterColorCommandsTest, NewLayerIsCurrentSelectedAndRecorded) {
     EXPECT_TRUE(canvas::main_buffer->changed);
     canvas::main_buffer = nullptr;
     EXPECT_FALSE(do_new_water_color_layer(true, false));
+}
+
+// The layer list is rebuilt once the new layer is the current one, so that it shows the layer
+// as soon as it exists, chosen.
+cruiser* gListedCurrent = nullptr;
+int gListRebuilds = 0;
+TEST_F(WaterColorCommandsTest, TheLayerListShowsTheNewLayerCurrentAtOnce) {
+    const DocumentServices saved = document_services();
+    DocumentServices s = saved;
+    s.layers_reselected = [] {
+        ++gListRebuilds;
+        gListedCurrent = canvas::main_buffer ? canvas::main_buffer->floating_picture : nullptr;
+    };
+    install_document_services(&s);
+    gListRebuilds = 0;
+    gListedCurrent = nullptr;
+    Doc(100, 100);
+    ASSERT_TRUE(do_new_water_color_layer(true, false));
+    install_document_services(&saved);
+    EXPECT_GE(gListRebuilds, 1);
+    EXPECT_EQ(gListedCurrent, usable_water_color_layer());
 }
 
 TEST_F(WaterColorCommandsTest, UndoingANewLayerLeavesTheLayerThatWasCurrentItsMask) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
@@ -226,6 +227,64 @@ TEST_F(StrokeDrawing, AMultiStrokeIsPaintedItsCountOfTimesAtItsEnd) {
         EXPECT_GE(u.right, h + 2);
     }
     EXPECT_EQ(Vexlo::Lumivar::Tools::nstroke, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Stands for a computed brush's marks on a watercolour layer: dye laid into its suspended plane
+// at the point, the layer woken, the piece handed to the screen update.
+water_color_layer* gDyed = nullptr;
+void lay_dye(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
+    const short row = short(p->v >> 16), col = short(p->h >> 16);
+    const UInt32 dye = water_color_dye(300, 300, 300);
+    gDyed->sus_dye_put(row, col, 1, &dye);
+    Rect r{row, col, short(row + 1), short(col + 1)};
+    gDyed->wake(r);
+    gDyed->stroke_laid_dye = 1;
+    output_point_update(&r, 1, false);
+}
+const StrokeEngine kDyeing{lay_dye, lay_dye, [] {},
+                           [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+// Stands for a dry brush on it: paint in its result plane.
+constexpr UInt32 kPainted = 0x00102030;
+void lay_paint(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
+    const short row = short(p->v >> 16), col = short(p->h >> 16);
+    gDyed->result_put(row, col, 1, &kPainted);
+    Rect r{row, col, short(row + 1), short(col + 1)};
+    output_point_update(&r, 1, false);
+}
+const StrokeEngine kPainting{lay_paint, lay_paint, [] {},
+                             [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
+
+TEST_F(StrokeDrawing, DyeThatADryBrushLaidInAWatercolourLayerShowsAtTheStrokesEnd) {
+    gDyed = water_color_layer::Create(doc, false);
+    ASSERT_NE(gDyed, nullptr);
+    doc->floating_picture = gDyed;
+    const SInt32 dab_type = bdef.dab_type;
+    const UInt8 wet = bdef.wet;
+    bdef.dab_type = 9;  // an airbrush: not a watercolour brush
+    bdef.wet = 0;
+    set_stroke_engine(&kDyeing);
+    BrushSavePnt first = at(50, 40);
+    draw_first_point(&first);
+    draw_end();
+    UInt32 shown = 0;
+    RIP_pb_get(gDyed->pd, short(40 + 50), short(50 + 50), 1, &shown);
+    EXPECT_NE(shown & 0x00FFFFFF, 0x00FFFFFFu);
+    // A dry brush's next stroke on the still wet layer paints the result plane, which the dye
+    // does not then cover.
+    set_stroke_engine(&kPainting);
+    BrushSavePnt second = at(80, 60);
+    draw_first_point(&second);
+    draw_end();
+    RIP_pb_get(gDyed->pd, short(60 + 50), short(80 + 50), 1, &shown);
+    EXPECT_EQ(shown & 0x00FFFFFF, kPainted);
+    bdef.dab_type = dab_type;
+    bdef.wet = wet;
+    doc->floating_picture = nullptr;
+    gDyed = nullptr;
 }
 
 }  // namespace

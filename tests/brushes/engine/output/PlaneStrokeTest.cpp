@@ -228,6 +228,27 @@ TEST_F(PlaneStroke, WatercolourVariantsLayDyeAndWaterIntoAWatercolourLayer) {
     EXPECT_EQ(host.canvas_touches, touches);
 }
 
+// A watercolour layer's wet plane holds its suspended dye: a digital wet stroke there leaves it
+// and the layer as they were, and takes no digital wet paint state for it.
+TEST_F(PlaneStroke, DigitalWetPaintLeavesAWatercolourLayersDyeAlone) {
+    wet_layer = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet_layer, nullptr);
+    host.main_drawing_picture = wet_layer;
+    const UInt32 dye = 200u << 20 | 200u << 10 | 200u;
+    for (short r = 140; r < 160; ++r) {
+        std::vector<UInt32> d(kWidth, dye);
+        RIP_pb_put(wet_layer->fd, r, 0, kWidth, d.data());
+    }
+    for (const char* name : {"Digital Wet Diffuse", "Digital Wet Grainy"}) {
+        SCOPED_TRACE(name);
+        variant("Wet", name);
+        stroke(150);
+        EXPECT_EQ(at(wet_layer->fd, 150, 200), dye);
+        EXPECT_EQ(at(wet_layer->pd, 150, 200), at(wet_layer->pd, 50, 200));
+        EXPECT_EQ(wet_layer->digital_wet, nullptr);
+    }
+}
+
 TEST_F(PlaneStroke, TheEraserOnAWatercolourLayerLiftsBothDyePlanesAndLeavesTheWater) {
     wet_layer = water_color_layer::Create(doc, nullptr);
     ASSERT_NE(wet_layer, nullptr);
@@ -350,6 +371,8 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         Plane plane;
         bool capped;
         SInt16 method = 0;  // 0: the variant's own
+        // Its one dab takes a pixel the whole way at any opacity: the cap holds that dab too.
+        bool whole_way = false;
     };
     // The eraser tool's own brushes keep the wet density removal as their method: they erase
     // under the cap all the same.
@@ -361,6 +384,7 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         {"Grain", "Grainy Flat", kColour, true},
         {"Grain", "Grainy Pen", kColour, false},
         {"Grain", "Bandpass Opacity", kColour, true},
+        {"Grain", "Threshold Overwrite", kColour, true, 0, true},
         {"Erasers", "Eraser", kTransparency, true},
         {"Basics", "Felt Subtractive", kColour, false},
         {"Markers", "Marker Opacity", kColour, false},
@@ -426,7 +450,10 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         const std::vector<UInt32> uncapped_dab = row();
         switch_stroke_cap(true);
         paint(false);
-        EXPECT_TRUE(row() == uncapped_dab);
+        if (c.whole_way)
+            EXPECT_LE(reach(), full / 5 + 1);
+        else
+            EXPECT_TRUE(row() == uncapped_dab);
         const int one_dab = reach();
         paint(true);
         const int stroke = reach();
