@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzReach.h"
+
 #define FUZZ_TARGET(name) extern "C" int lumivar_fuzz_##name(const uint8_t* data, size_t size);
 #include "FuzzTargets.inc"
 #undef FUZZ_TARGET
@@ -54,11 +56,11 @@ int main(int argc, char** argv) {
         argv[1] = argv[0];
         int n = argc - 1;
         char** rest = argv + 1;
-        return LLVMFuzzerRunDriver(&n, &rest, t->one);
+        return LLVMFuzzerRunDriver(&n, &rest, lumivar_fuzz::reach_watching(t->one));
     }
     // A child the driver started: its arguments are all the driver's.
     if (const Target* t = target_named(std::getenv(kTargetVariable)))
-        return LLVMFuzzerRunDriver(&argc, &argv, t->one);
+        return LLVMFuzzerRunDriver(&argc, &argv, lumivar_fuzz::reach_watching(t->one));
     std::fprintf(stderr, "%s: no fuzz target \"%s\"\n", argv[0], argv[1]);
     return usage(argv[0]);
 }
