@@ -8,10 +8,11 @@
 # since compared values and the stack's depth are features and mutation hints. What is left to
 # timing is a target whose code runs threads (coverage is counted on every thread, so the edges
 # the compositing, file-writing and toolkit threads happen to pass while an input runs count as
-# its own) or reads the clock (ticks, timers, frame intervals), and one whose inputs are compared
-# with names the system makes (process numbers, temporary names). Making those repeatable would
-# mean running the program's code without its threads and with a stopped clock, which would no
-# longer fuzz the code as it runs.
+# its own) or reads the clock (ticks, timers, frame intervals), one whose inputs are compared
+# with names the system makes (process numbers, temporary names), and now and then, on a busy
+# machine, a few others for reasons not found. Making the threads' and the clock's repeatable
+# would mean running the program's code without its threads and with a stopped clock, which
+# would no longer fuzz the code as it runs.
 # cmake -DFUZZ=fuzz_all -DTARGET=name -DWORK=folder -DSEEDS=folder -DRUNS=n -P RunFuzzTarget.cmake
 # It runs in a folder of its own, emptied too: a target that writes files where it stands leaves
 # nothing for the next run to find. Its temporary folder is one of its own as well, which must be
