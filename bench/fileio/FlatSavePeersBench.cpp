@@ -6,7 +6,9 @@
 // interpreter's start is not timed; a request's round trip through its pipes is. The peers do not
 // flush their files; the _flushed variants add one fsync of the peer's file and of its folder
 // after it, as ours does. Ours lets the file it replaced go after the save has returned; that is
-// waited for between the rounds, untimed, so that neither side's time holds it. Ours composites
+// waited for between the rounds, untimed, so that neither side's time holds it; and the peer's
+// file of the round before is removed there too, so that each peer writes a fresh file instead of
+// cutting its old one short on the clock. Ours composites
 // and packs on one thread and hands the bytes to one writing thread; the peers use one.
 //   BM_FlatSaveInTurn/<format>/<peer>/<flushed>  format 0 TIFF, 1 BMP; peer 0 Pillow, 1 ImageMagick
 // Counters (AlternateRounds.h): ours_ns, peer_ns, spreads, peer_over_ours (above 1: ours faster).
@@ -142,7 +144,11 @@ void BM_FlatSaveInTurn(benchmark::State& state) {
                 if (flushed && !flush_file_and_folder(peer))
                     state.SkipWithError("the peer's file was not flushed");
             },
-            FSWaitForReplacedFiles, 7);
+            [&] {
+                FSWaitForReplacedFiles();
+                ::unlink(peer.c_str());
+            },
+            7);
     }
     for (const std::string& p : {ours, peer, raw}) ::unlink(p.c_str());
     dispose_picture(doc);

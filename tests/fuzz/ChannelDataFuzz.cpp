@@ -1,6 +1,5 @@
 // Hostile "Channel Data" files: any bytes read as the channel tags' file give an address or
 // none, never a read outside what was read.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +8,11 @@
 #include <string>
 
 #include "app/web/ChannelTags.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/channel-data-fuzz-" + std::to_string(getpid());
-    }();
+    static const std::string path = FuzzFolder() + "/channel-data";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +18,14 @@ inline const std::string& FuzzFolder() {
     static pid_t owner = 0;
     static const std::string folder = [] {
         const char* base = std::getenv("TMPDIR");
-        std::snprintf(made, sizeof made, "%s/lumivar-fuzz-XXXXXX", base && *base ? base : "/tmp");
-        if (!mkdtemp(made)) return std::string("/tmp");
+        // The same name each run where the folder is free (CI's runs have a temporary folder of
+        // their own): the inputs' paths are compared as the inputs are, and steer the mutations.
+        std::snprintf(made, sizeof made, "%s/lumivar-fuzz", base && *base ? base : "/tmp");
+        if (mkdir(made, 0700) != 0) {
+            std::snprintf(made, sizeof made, "%s/lumivar-fuzz-XXXXXX",
+                          base && *base ? base : "/tmp");
+            if (!mkdtemp(made)) return std::string("/tmp");
+        }
         owner = getpid();
         std::atexit([] {
             if (getpid() == owner) RemoveFolderTree(made);
