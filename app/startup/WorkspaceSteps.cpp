@@ -199,16 +199,20 @@ bool CWorkspaceManager::InitWorkspacePrefs() {
         SelectionsItem& item = selections_item();
         item.Initialize(contents.GetInstallFolder(), &contents.GetUserFolder());
         int opened = item.Open(name, kContentUserDomain);
-        if (opened != 0 && name != shipped && !shipped.empty()) {
+        // Without the library named, the workspace's own: made empty when the program ships
+        // none, so that the Selection Portfolio always has a library to keep paths in.
+        if (opened != 0 && !shipped.empty()) {
             name = shipped;
-            opened = item.Open(name, kContentUserDomain);
+            opened = item.Open(name, kContentUserDomain, kPathLibraryType);
         }
         std::string path = opened == 0 ? item.GetPath(name) : std::string();
         if (!path.empty() && !open_path_library(path)) {
             // Unreadable under both names: kept aside, and a fresh copy takes its place.
             const bool moved = move_aside(path);
             part(step, moved ? "selection library " + name + " moved aside" : "selection library unreadable");
-            path = moved && item.Open(name, kContentUserDomain) == 0 ? item.GetPath(name) : std::string();
+            path = moved && item.Open(name, kContentUserDomain, kPathLibraryType) == 0
+                       ? item.GetPath(name)
+                       : std::string();
             if (!path.empty()) open_path_library(path);
         }
         part(step, path.empty() ? "no selection library" : "selection library " + name);

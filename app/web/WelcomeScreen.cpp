@@ -288,11 +288,13 @@ bool CWelcomeDialog::DoDialog(bool show) {
     right_->SetPageCompleteCallback(on_right_page_complete);
     left_->Navigate(left_page.c_str());
     right_->Navigate(right_page.c_str());
-    static const EventTypeSpec kinds[] = {{kEventClassKeyboard, kEventRawKeyUp}};
-    InstallApplicationEventHandler(AppEventHandler, 1, kinds, this, &app_handler_);
-    // The release of the key that opened the screen is not a choice made on it.
+    // The release of the key that opened the screen is not a choice made on it. Flushing
+    // dispatches the input not yet looked at, so the screen's key handler comes after it: an
+    // Escape pressed while the screen was being made would otherwise close it, freeing it here.
     FlushEvents(keyUpMask, 0);
     if (show) Show(true);
+    static const EventTypeSpec kinds[] = {{kEventClassKeyboard, kEventRawKeyUp}};
+    InstallApplicationEventHandler(AppEventHandler, 1, kinds, this, &app_handler_);
     return true;
 }
 

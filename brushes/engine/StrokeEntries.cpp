@@ -11,6 +11,7 @@
 #include "brushes/engine/DabOutput.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/output/StrokeCap.h"
+#include "brushes/engine/pen/DabServices.h"
 #include "brushes/wet/DigitalWet.h"
 #include "core/FixedMath.h"
 #include "platform/core/FixMath.h"
@@ -147,7 +148,9 @@ void place_dabs(SInt32 d, const Slopes& slopes, SInt32 dir_h, SInt32 dir_v, Stro
     }
     if (d == 0) {
         BrushTrackingState state{&lastpoint, last_v, dir_h, dir_v};
+        set_dab_travel(0);
         output_point(&state, params, clone);
+        set_dab_travel(-1);
         phase = s;
         return;
     }
@@ -159,7 +162,9 @@ void place_dabs(SInt32 d, const Slopes& slopes, SInt32 dir_h, SInt32 dir_v, Stro
     for (;;) {
         advance_lastpoint(slopes, dir_h, dir_v, step);
         BrushTrackingState state{&lastpoint, last_v, dir_h, dir_v};
+        set_dab_travel(step);
         output_point(&state, params, clone);
+        set_dab_travel(-1);
         SInt16 angles = *glbLumivar.n_ang_steps, radii = *glbLumivar.n_rad_steps;
         if (angles > 1) base = spacing_base(dir_h, dir_v);
         if (angles > 1 || radii > 1) s = spacing_from_base(base);

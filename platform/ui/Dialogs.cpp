@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
@@ -822,6 +823,31 @@ void UpdateDialog(DialogRef d, RgnHandle region) {
 
 // ---- events
 
+namespace {
+
+// The frontmost visible window other than the dialog's whose update region is not empty and
+// that was not offered already (offered lists those a filter was handed and left waiting; a
+// window drawn since leaves the list); null when none waits.
+WindowRef other_window_to_update(WindowRef dialog, std::vector<WindowRef>& offered) {
+    RgnHandle update = NewRgn();
+    WindowRef found = nullptr;
+    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+        if (w == dialog || !IsWindowVisible(w)) continue;
+        GetWindowRegion(w, kWindowUpdateRgn, update);
+        const auto at = std::find(offered.begin(), offered.end(), w);
+        if (EmptyRgn(update)) {
+            if (at != offered.end()) offered.erase(at);
+        } else if (!found && at == offered.end()) {
+            found = w;
+        }
+    }
+    DisposeRgn(update);
+    if (found) offered.push_back(found);
+    return found;
+}
+
+}  // namespace
+
 void ModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit) {
     DialogItemIndex ignored = 0;
     if (!itemHit) itemHit = &ignored;
@@ -834,6 +860,7 @@ void ModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit) {
     }
     // Without a display nobody can answer: after a while of nothing the dialog is cancelled.
     int idle = 0;
+    std::vector<WindowRef> offered;
     for (;;) {
         RgnHandle update = NewRgn();
         GetWindowRegion(d->window, kWindowUpdateRgn, update);
@@ -854,6 +881,20 @@ void ModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit) {
         if (filter && filter(d, &e, &item)) {
             *itemHit = item;
             return;
+        }
+        // The windows behind the dialog are drawn while it is up: a filter is handed the update
+        // of the frontmost other window that waits for one, as the loop takes no update events;
+        // one it leaves waiting is not handed again until it has been drawn.
+        if (filter) {
+            if (WindowRef waiting = other_window_to_update(d->window, offered)) {
+                EventRecord u = e;
+                u.what = updateEvt;
+                u.message = UInt64(reinterpret_cast<uintptr_t>(waiting));
+                if (filter(d, &u, &item)) {
+                    *itemHit = item;
+                    return;
+                }
+            }
         }
         if (e.what == mouseDown) {
             WindowRef w = nullptr;

@@ -58,9 +58,13 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "Window > Library Panels > Show Selection Portfolio showed the selection palette on the screen with its swatch in the mask "
-    "colour, its mode buttons, feather slider and buttons, each with its text",
-    "a click on the swatch opened the colour picker from the mask colour, and the blue picked is the mask "
+    "Window > Library Panels > Show Selection Portfolio showed the selection palette on the screen "
+    "with its swatch in the mask "
+    "colour, its mode buttons, feather slider and buttons, each with its text, and the workspace's "
+    "selection library open to "
+    "keep paths in",
+    "a click on the swatch opened the colour picker from the mask colour, and the blue picked is "
+    "the mask "
     "colour the swatch shows",
     "a click on the feather slider set the feather of new paths, its readout showing it",
     "the rectangle selection tool is current",
@@ -94,17 +98,20 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo took the shape layer away",
     "Open Selections Lib opened the chosen path library, its item listed with its preview",
     "a recording carried an item the library lacks (path_body) and its placing (place_path)",
-    "the recording played into the library and placed the item as the selection, its ants on the screen",
+    "the recording played into the library and placed the item as the selection, its ants on the "
+    "screen",
     "Edit > Undo took the placed path away",
     "a dragged rectangle made the path to keep",
     "the selection adjuster is current",
-    "the path dragged by the selection adjuster onto the library list, named \"Box\" in the dialog, is listed with its "
+    "the path dragged by the selection adjuster onto the library list, named \"Box\" in the "
+    "dialog, is listed with its "
     "preview, the path left where it was",
     "the drop left nothing to undo: the Edit menu names the rectangle",
     "Edit > Undo took the rectangle away and the library keeps the item",
     "a click on the item in the list made it current, the preview showing it",
     "File > New made a second document",
-    "a double click on the item in the list placed it into the second document with its ants, recorded",
+    "a double click on the item in the list placed it into the second document with its ants, "
+    "recorded",
     "the Edit menu names the placing",
     "Edit > Undo took the placed item away from the second document",
 };
@@ -429,6 +436,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(s && score_card_visible(s) && !s->closed, "the selection palette is not shown open");
             if (!s) break;
             need(text_of(s->name) == "Selection Portfolio", "the section is titled \"" + text_of(s->name) + "\"");
+            // On a fresh home too: a path dropped on the list is kept in it.
+            need(path_library_file() != -1, "no selection library is open");
             auto* swatch = object_named<rect_program_object>("Mask Color");
             need(swatch != nullptr, "no mask colour swatch");
             if (swatch) {

@@ -17,16 +17,38 @@
 
 namespace {
 
-enum { kNew, kStripes, kWater, kUndoWater, kHard, kRake, kUndoRake, kBristleClick, kWash, kStepCount };
+enum {
+    kNew,
+    kStripes,
+    kWater,
+    kUndoWater,
+    kHard,
+    kBand,
+    kUndoBand,
+    kPaper,
+    kUndoPaper,
+    kRake,
+    kUndoRake,
+    kBristleClick,
+    kWash,
+    kStepCount
+};
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "red and blue stripes lie over the upper part of the canvas",
     "Blenders > Just Add Water dragged the stripes along its stroke",
     "Edit > Undo gave the stripes back",
     "Blenders > Hard Blender dragged the stripes along its stroke",
+    "Blenders > Just Add Water dragged from the paper across a band of paint moved and mixed the "
+    "band's paint, "
+    "wiping no paper through it",
+    "Edit > Undo gave the band back",
+    "Blenders > Hard Blender stroked on bare paper laid no grey",
+    "Edit > Undo took the blender's stroke away",
     "Basics > Bristle Rake laid separate bristle lines on the paper",
     "Edit > Undo took the bristle lines away",
-    "a single click with Oils and Acrylics > Round Camel Oil, a bristle brush, left paint where it fell",
+    "a single click with Oils and Acrylics > Round Camel Oil, a bristle brush, left paint where it "
+    "fell",
     "Watercolour > Wash Round, a computed watercolour brush, laid its dye along its stroke",
 };
 
@@ -34,6 +56,10 @@ constexpr UInt32 kRed = 0x00C02020, kBlue = 0x002040C0, kWhite = 0x00FFFFFF;
 constexpr int kStripe = 8;
 constexpr double kStripesEnd = 0.6, kWaterRow = 0.2, kHardRow = 0.45, kRakeRow = 0.8, kLowRow = 0.93;
 constexpr double kClickColumn = 0.12;
+// The band of paint a blender is dragged across, on the paper below the stripes: its columns
+// and, about the stroke's row, its rows; a Hard Blender's stroke on bare paper below it.
+constexpr double kBandRow = 0.66, kBandColumn = 0.45, kPaperRow = 0.74;
+constexpr int kBandWidth = 60, kBandHalfHeight = 30;
 
 struct Check : CheckProgress {
     std::vector<UInt32> before_rake;
@@ -59,6 +85,16 @@ void lay_stripes(canvas* doc) {
     std::vector<UInt32> row(doc->width);
     for (int x = 0; x < doc->width; ++x) row[x] = stripe_at(x);
     for (int y = 0; y < rows(doc, kStripesEnd); ++y) RIP_pb_put(doc->pd, short(y), 0, doc->width, row.data());
+    doc->changed = true;
+    doc->Invalidate();
+}
+
+// The band laid over the paper, or the paper put back.
+void lay_band(canvas* doc, UInt32 colour) {
+    std::vector<UInt32> row(kBandWidth, colour);
+    for (int y = rows(doc, kBandRow) - kBandHalfHeight; y <= rows(doc, kBandRow) + kBandHalfHeight;
+         ++y)
+        RIP_pb_put(doc->pd, short(y), short(cols(doc, kBandColumn)), kBandWidth, row.data());
     doc->changed = true;
     doc->Invalidate();
 }
@@ -95,6 +131,21 @@ void run(canvas* doc, int step) {
         case kHard:
             choose("Blenders", "Hard Blender");
             check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kHardRow));
+            break;
+        case kBand:
+            lay_band(doc, kBlue);
+            choose("Blenders", "Just Add Water");
+            check_pen_stroke(doc, cols(doc, 0.2), cols(doc, kBandColumn) + kBandWidth + 60,
+                             rows(doc, kBandRow));
+            break;
+        case kUndoBand:
+        case kUndoPaper:
+            pick("Edit", "Undo Brush Stroke");
+            break;
+        case kPaper:
+            lay_band(doc, kWhite);
+            choose("Blenders", "Hard Blender");
+            check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kPaperRow));
             break;
         case kRake:
             gCheck->before_rake = rake_column(doc);
@@ -178,6 +229,42 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kHard: check_drag(kHardRow); break;
+        case kBand: {
+            // Along the stroke's middle the band's far half keeps paint, nearer its blue than the
+            // paper's white, and the paint moved on past the band's end.
+            const int y0 = rows(doc, kBandRow), x0 = cols(doc, kBandColumn), x1 = x0 + kBandWidth;
+            int wiped = 0, moved = 0;
+            for (int y = y0 - 4; y <= y0 + 4; ++y) {
+                for (int x = x0 + kBandWidth / 2; x < x1; ++x)
+                    wiped += ((canvas_rgb(x, y) >> 16) & 0xFF) > 0x90;
+                for (int x = x1; x < x1 + 20; ++x)
+                    moved += ((canvas_rgb(x, y) >> 16) & 0xFF) < 0xE0;
+            }
+            check_say("  " + std::to_string(wiped) +
+                      " pixels of the band's far half wiped toward the paper, " +
+                      std::to_string(moved) + " past its end painted");
+            need(wiped == 0, "paper wiped through the band");
+            need(moved > 20, "the band's paint moved past its end");
+            break;
+        }
+        case kUndoBand:
+            need(canvas_rgb(cols(doc, kBandColumn) + kBandWidth - 2, rows(doc, kBandRow)) == kBlue,
+                 "the band back");
+            break;
+        case kPaper: {
+            // The variant's 3 % tint laid once, not built up along the stroke into grey.
+            int darkest = 255;
+            for (int y = rows(doc, kPaperRow) - 16; y <= rows(doc, kPaperRow) + 16; ++y)
+                for (int x = cols(doc, 0.15); x < cols(doc, 0.85); ++x) {
+                    const UInt32 p = canvas_rgb(x, y);
+                    darkest = std::min(
+                        {darkest, int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+                }
+            check_say("  the darkest channel along the Hard Blender's stroke on the paper is " +
+                      std::to_string(darkest));
+            need(darkest >= 230, "grey on the paper");
+            break;
+        }
         case kRake: {
             const int on_canvas = lines_in(rake_column(doc));
             std::vector<UInt32> screen_column;

@@ -592,7 +592,14 @@ bool process_modal_event(EventRecord* event, DialogRef dialog, bool,
                 BeginUpdate(w);
                 SetPortWindowPort(w);
                 if (WindowObject* object = find_object(w)) object->update_event(event);
-                if (update && current && w == current->GetWindow()) update(*current);
+                // The document drawn while a dialog is up shows what the dialog laid into it
+                // (an effect's preview, the mosaic's tiles), whoever hands its update on.
+                if (current && w == current->GetWindow()) {
+                    if (update)
+                        update(*current);
+                    else
+                        update_canvas(*current);
+                }
                 EndUpdate(w);
             }
             break;

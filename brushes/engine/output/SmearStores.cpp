@@ -102,6 +102,8 @@ struct SmearDab {
     picture* pic;
     picture* source;      // the clone comb's samples
     SInt32 dx, dy;
+    UInt16 opacity_257, opacity_258;  // a drop's tint, for the dab's share of the stroke
+    UInt32 take;                      // of its samples, / 65536
     UInt32 write_mask;
     BrushStateRec* state;
     Rect pen_rect;        // the dab's rectangle on the picture
@@ -511,6 +513,40 @@ void random_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void*
     }
 }
 
+// A drop's dabs lie closer than its reach: each replacing the pixels under it by those behind,
+// the next reads what it wrote and what lay at the stroke's start rides on under the dab (the
+// paper wiped through the paint). So a dab a stroke spaces takes of its sample the share of a
+// radius the stroke moved since the last (the whole of it a radius or more apart): the paint
+// under the dab moves no faster than the grain's share of the brush, mixed with the paint it
+// passes, and is left behind.
+UInt32 drop_take(SInt32 radius, SInt32 travel) {
+    if (travel < 0 || radius <= 0 || travel >= radius) return 65536;
+    return UInt32(SInt64(travel) * 65536 / radius);
+}
+
+// The pixel old taking the share take / 65536 of its sample s, every byte.
+[[gnu::always_inline]] inline UInt32 drop_blend(UInt32 old, UInt32 s, UInt32 take) {
+    if (take >= 65536) return s;
+    UInt32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const SInt32 p = SInt32((old >> shift) & 0xFF), q = SInt32((s >> shift) & 0xFF);
+        out |= UInt32(p + (((q - p) * SInt32(take) + 32768) >> 16)) << shift;
+    }
+    return out;
+}
+
+// Likewise the tint: a pixel lies under (a diameter over the travel) of a stroke's dabs, which
+// together tint it as far toward the colour as one dab of the brush's opacity (a light tint is
+// not laid ten times over into grey). The tint's form is scaled at full weight, top / 65536 of
+// the way; a dab that no stroke spaces keeps its own.
+UInt16 drop_share(UInt16 opacity, UInt32 top, SInt32 radius, SInt32 travel) {
+    if (travel < 0 || opacity == 0 || radius <= 0) return opacity;
+    const double share = std::min(1.0, double(travel) / (2.0 * radius));
+    const double f = std::min(1.0, double(opacity) * top / 65536.0);
+    const double each = f >= 1.0 ? 1.0 : 1.0 - std::pow(1.0 - f, share);
+    return UInt16(std::lround(each * 65536.0 / top));
+}
+
 // A drop pixel from its sample s: the depth plane takes it as it is, colour mixed toward the
 // current colour by the opacity and written through the write mask.
 void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
@@ -518,12 +554,13 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
         px = s;
         return;
     }
-    const BrushStateRec& st = *d.state;
     const bool grains = grain_drop(d.pen_type);
-    UInt32 result = s;
-    if (grains ? st.opacity_258 != 0 : st.opacity_257 != 0) {
-        const UInt32 f = grains ? (UInt32(st.opacity_258) * UInt32(w)) >> 8 : UInt32(st.opacity_257) * c;
-        result = (s & 0xFF000000u) | mix_colors_inline(s, st.cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
+    UInt32 result = drop_blend(px, s, d.take);
+    if (grains ? d.opacity_258 != 0 : d.opacity_257 != 0) {
+        const UInt32 f =
+            grains ? (UInt32(d.opacity_258) * UInt32(w)) >> 8 : UInt32(d.opacity_257) * c;
+        result = (result & 0xFF000000u) |
+                 mix_colors_inline(result, d.state->cur_color, UInt16(std::min<UInt32>(f, 0xFFFF)));
     }
     px = (px & ~d.write_mask) | (result & d.write_mask);
 }
@@ -532,14 +569,14 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
 // held for the run: without a tint (no opacity) the fraction is 0 and the sample goes in as it
 // is; a pixel without coverage has itself for its sample, so that it is written back as it was.
 template <class Samples>
-void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour, UInt32 take, UInt32* px,
-                      const Samples& samples) {
+void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour,
+                      UInt32 take, UInt32* px, const Samples& samples, UInt32 share) {
     static const DropMix mix = pick_drop_mix();
     by_blocks(
         count,
         [&](MixBlock& m, SInt32 i, SInt32 j) {
             const UInt32 c = coverage[i];
-            m.a[j] = c ? samples.back(i, c) : px[i];
+            m.a[j] = c ? drop_blend(px[i], samples.back(i, c), share) : px[i];
             m.f[j] = std::min<UInt32>(opacity * c, 0xFFFF);
         },
         [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, colour, take, px + k0); });
@@ -548,12 +585,13 @@ void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt3
 void hard_drop_mode1(const SmearDab& d, const CoverageSteps& st, const UInt8* coverage, SInt16 count, SInt16 x0,
                      UInt32* px, const BlockSampler& sample) {
     const bool depth = d.kind == Smear::DropDepth;
-    const UInt32 opacity = depth ? 0 : UInt32(d.state->opacity_257), colour = d.state->cur_color;
+    const UInt32 opacity = depth ? 0 : UInt32(d.opacity_257), colour = d.state->cur_color;
     const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask;
     if (const UInt32* base = sample.holding(x0, d.row, count, st))
-        hard_drop_pixels(coverage, count, opacity, colour, take, px, HeldSamples{base, st});
+        hard_drop_pixels(coverage, count, opacity, colour, take, px, HeldSamples{base, st}, d.take);
     else
-        hard_drop_pixels(coverage, count, opacity, colour, take, px, TestedSamples{sample, st, x0, d.row});
+        hard_drop_pixels(coverage, count, opacity, colour, take, px,
+                         TestedSamples{sample, st, x0, d.row}, d.take);
 }
 
 // The interpolated positions of a run's k pixels from x (16.16, the first pixel's centre) and
@@ -729,12 +767,16 @@ void drop_spanproc(UInt8* coverage, SInt16 count, SInt16 column, SInt16, void* d
 void finish_drops(const SmearDab& d, PendingSamples& q) {
     static const DropMix mix = pick_drop_mix();
     const bool depth = d.kind == Smear::DropDepth, grains = grain_drop(d.pen_type);
-    const UInt32 opacity = depth ? 0 : UInt32(grains ? d.state->opacity_258 : d.state->opacity_257);
+    const UInt32 opacity = depth ? 0 : UInt32(grains ? d.opacity_258 : d.opacity_257);
     const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask, colour = d.state->cur_color;
     if (!q.runs.empty()) {
         // The samples are tinted where they lie, in one loop, then written into their runs.
         static const DropTint tint = pick_drop_tint();
         UInt32* s = q.s.data();
+        if (d.take < 65536)
+            for (const PendingSamples::Run& r : q.runs)
+                for (SInt32 j = 0; j < r.count; ++j)
+                    s[r.first + j] = drop_blend(r.px[j], s[r.first + j], d.take);
         if (opacity) tint(s, q.coverage.data(), q.n, opacity, colour);
         static const TakeInto into = pick_take_into();
         for (const PendingSamples::Run& r : q.runs) into(r.px, s + r.first, r.count, take);
@@ -745,7 +787,7 @@ void finish_drops(const SmearDab& d, PendingSamples& q) {
         SInt32(q.n),
         [&](MixBlock& m, SInt32 i, SInt32 j) {
             const PendingSamples::For& t = q.to[size_t(i)];
-            m.a[j] = q.s[size_t(i)];
+            m.a[j] = drop_blend(*t.px, q.s[size_t(i)], d.take);
             m.f[j] = std::min<UInt32>(grains ? (opacity * UInt32(t.w)) >> 8 : opacity * t.c, 0xFFFF);
             px[j] = *t.px;
         },
@@ -801,7 +843,16 @@ bool begin_smear(SmearDab& d, pen_header* pen, Point p, picture* pic, SInt16 tou
             N = d.mask_mode == 1 ? 65025.0 : 64770.0;
         else
             N = d.mask_mode == 1 ? 65280.0 : 65025.0;
-        smear_offsets(d.state->grain, get_brush_radius(), direction, N, &d.dx, &d.dy);
+        const SInt32 radius = get_brush_radius();
+        const bool drop = d.kind == Smear::Drop || d.kind == Smear::DropDepth;
+        smear_offsets(d.state->grain, radius, direction, N, &d.dx, &d.dy);
+        d.opacity_257 = d.state->opacity_257;
+        d.opacity_258 = d.state->opacity_258;
+        if (drop && d.kind == Smear::Drop) {
+            d.take = drop_take(radius, get_dab_travel());
+            d.opacity_257 = drop_share(d.opacity_257, 255, radius, get_dab_travel());
+            d.opacity_258 = drop_share(d.opacity_258, 254, radius, get_dab_travel());
+        }
     }
     return true;
 }
@@ -838,6 +889,7 @@ void run_passes(SmearDab& d, pen_header* pen, Point p, SInt16 height, SInt16 wid
 void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* state, SInt16 touch_kind,
            PenSpanProc first) {
     SmearDab d{};
+    d.take = 65536;
     d.kind = kind;
     d.state = state;
     d.pen_type = engine_bdef().pen_type;

@@ -144,4 +144,10 @@ SInt32 get_stroke_direction() { return *glbLumivar.stroke_direc; }
 
 SInt32 get_brush_radius() { return *glbLumivar.cur_radius; }
 
+namespace {
+SInt32 dab_travel = -1;
+}
+SInt32 get_dab_travel() { return dab_travel; }
+void set_dab_travel(SInt32 travel) { dab_travel = travel; }
+
 SInt32 set_wet_undo_context(void*) { return 0; }

@@ -83,4 +83,8 @@ SInt32 get_brush_buffers(UInt32** clone_buf, SInt16* height, SInt16* width, UInt
                          SInt16* composite_width);
 SInt32 get_stroke_direction();
 SInt32 get_brush_radius();
+// How far (16.16) the stroke moved from its last dab to the one being laid, or -1 for a dab no
+// stroke spaces. Dab placement sets it around each dab it lays.
+SInt32 get_dab_travel();
+void set_dab_travel(SInt32 travel);
 SInt32 set_wet_undo_context(void*);

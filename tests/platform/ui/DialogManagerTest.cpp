@@ -229,6 +229,44 @@ Boolean DToThree(DialogRef, EventRecord* e, DialogItemIndex* item) {
     return false;
 }
 
+// While a dialog is up, a window behind it that waits for an update is handed to the dialog's
+// filter, which draws it: the document and palettes are not left undrawn until the dialog closes.
+TEST_F(DialogManager, TheModalLoopHandsTheFilterTheUpdatesOfWindowsBehind) {
+    static WindowRef behind = nullptr;
+    static int drawn = 0;
+    drawn = 0;
+    const Rect content{60, 40, 400, 600};
+    ASSERT_EQ(
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &behind),
+        noErr);
+    ShowWindow(behind);
+    DialogRef d = GetNewDialog(200, nullptr, reinterpret_cast<WindowRef>(-1));
+    Rect all;
+    GetWindowPortBounds(behind, &all);
+    InvalWindowRect(behind, &all);
+    auto filter = [](DialogRef, EventRecord* e, DialogItemIndex* item) -> Boolean {
+        if (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) == behind) {
+            BeginUpdate(behind);
+            EndUpdate(behind);
+            ++drawn;
+            return false;
+        }
+        if (e->what == keyDown && (e->message & charCodeMask) == 'q') {
+            *item = 1;
+            return true;
+        }
+        return false;
+    };
+    Key('q');
+    DialogItemIndex hit = 0;
+    ModalDialog(filter, &hit);
+    EXPECT_EQ(hit, 1);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_FALSE(update_pending(behind));
+    DisposeDialog(d);
+    DisposeWindow(behind);
+}
+
 TEST_F(DialogManager, TheModalLoopTypesChoosesByKeyAndAsksTheFilterFirst) {
     DialogRef d = GetNewDialog(200, nullptr, nullptr);
     SetDialogCancelItem(d, 2);

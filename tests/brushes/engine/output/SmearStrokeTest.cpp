@@ -1,6 +1,7 @@
 // The shipped Blenders and the shipped rake read from their files and stroked through the stroke
 // entries into a layer of a real document: the Blenders pull the colour stripes under them
 // along the stroke, the rake lays separate bristle lines, and each stroke is undone exactly.
+#include <cmath>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -141,6 +142,59 @@ TEST_F(SmearStroke, TheShippedBlendersDragTheStripesAlongTheStroke) {
         ASSERT_FALSE(host.touches.empty());
         for (const auto& t : host.touches) EXPECT_TRUE(t.save);
         undo_gives_back(before);
+    }
+}
+
+// Dragged from bare paper straight across a band of paint, each Blender moves the band's paint
+// along and mixes it: what lay at the stroke's start is not carried through the band (no
+// channel of paper through it), and the paint reaches past the band's far edge. On bare paper
+// a Blender lays no more than its own tint once (none, untinted), however closely its dabs lie.
+TEST_F(SmearStroke, TheShippedBlendersMoveThePaintTheyMeetAndLayNoGreyOnPaper) {
+    constexpr UInt32 kDark = 0x002A2A2A;
+    constexpr short kBandFrom = 200, kBandTo = 260;
+    struct Case {
+        const char* name;
+        double tint;  // the variant's opacity: how far one dab tints toward the colour
+    } cases[] = {{"Hard Blender", 0.03},
+                 {"Grainy Hard Blender", 0.03},
+                 {"Just Add Water", 0},
+                 {"Grainy Water", 0}};
+    auto red_of = [](UInt32 p) { return int((p >> 16) & 0xFF); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool band : {true, false}) {
+            std::vector<UInt32> row(kWidth);
+            for (int col = 0; col < kWidth; ++col)
+                row[col] = band && col >= kBandFrom && col < kBandTo ? kBlue : kWhite;
+            for (short r = 0; r < kHeight; ++r) RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+            variant("Blenders", c.name);
+            set_brush_state_cur_color(kDark);
+            host.fore_rgb_color = kDark;
+            stroke(150, 100, 340);
+            keep_plane_png(
+                lay->pd, kHeight, kWidth,
+                (std::string("blender across ") + (band ? "a band " : "paper ") + c.name).c_str());
+            if (band) {
+                // Along the stroke's middle the band's far half keeps paint, nearer its blue than
+                // the paper's white, and the paint moved on past the band's end.
+                int wiped = 0, moved = 0;
+                for (short r = 146; r <= 154; ++r) {
+                    for (short col = kBandFrom + 30; col < kBandTo; ++col)
+                        wiped += red_of(at(r, col)) > 0x90;
+                    for (short col = kBandTo; col < kBandTo + 20; ++col)
+                        moved += red_of(at(r, col)) < 0xE0;
+                }
+                EXPECT_EQ(wiped, 0);
+                EXPECT_GT(moved, 20);
+            } else {
+                const int lowest = int(std::lround(255 - c.tint * (255 - 0x2A))) - 1;
+                int darkest = 255;
+                for (short r = 100; r < 200; ++r)
+                    for (short col = 80; col < 380; ++col)
+                        darkest = std::min(darkest, red_of(at(r, col)));
+                EXPECT_GE(darkest, lowest);
+            }
+        }
     }
 }
 
