@@ -84,6 +84,15 @@ void magnitudes(float* v, int count, float* row) {
     }
 }
 
+// A row's values (every second float) as fractions of the range above lo; all 0 for no range.
+LUMIVAR_AVX2_CLONES
+void normalise_row(float* v, int n, float lo, float range) {
+    if (range > 0)
+        for (int l = 0; l < n; ++l) v[2 * l] = (v[2 * l] - lo) / range;
+    else
+        for (int l = 0; l < n; ++l) v[2 * l] = 0.0f;
+}
+
 // *lo and *hi widened to take in count values, in lanes (taken as `a < b ? a : b`, the result is
 // the same in any order).
 LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
@@ -497,10 +506,7 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
         // A zero range (the band kept nothing) leaves every value 0.
         const float range = hi - lo;
         for (int k = 0; k < n && !stopped; ++k) {
-            for (int l = 0; l < n; ++l) {
-                float& x = v[2 * (size_t(k) * size_t(n) + size_t(l))];
-                x = range > 0 ? (x - lo) / range : 0.0f;
-            }
+            normalise_row(v + 2 * size_t(k) * size_t(n), n, lo, range);
             if (progress.fraction(double(k) / (2.0 * n))) stopped = aborted = true;
         }
     }
