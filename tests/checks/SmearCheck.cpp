@@ -40,8 +40,7 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo gave the stripes back",
     "Blenders > Hard Blender dragged the stripes along its stroke",
     "Blenders > Just Add Water dragged from the paper across a band of paint moved and mixed the "
-    "band's paint, "
-    "wiping no paper through it",
+    "band's paint, wiping no paper through it",
     "Edit > Undo gave the band back",
     "Blenders > Hard Blender stroked on bare paper laid no grey",
     "Edit > Undo took the blender's stroke away",
@@ -65,8 +64,6 @@ struct Check : CheckProgress {
     std::vector<UInt32> before_rake;
 };
 Check* gCheck = nullptr;
-
-void fail(const std::string& why) { check_fail(*gCheck, "smear", why); }
 
 void pick(const std::string& title, const std::string& item) {
     check_pick(*gCheck, "smear", title, item);
