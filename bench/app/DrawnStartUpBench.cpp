@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,8 @@ public:
         }
         server_ = fork();
         if (server_ == 0) {
+            // A benchmark that dies (its output closed under it) takes its server along.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             close(fd[0]);
             const int null = open("/dev/null", O_WRONLY);
             if (null >= 0) {
@@ -224,6 +227,7 @@ private:
     // In the child: the program on this display, with `home` for its home and settings.
     [[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& home) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 2);
         set_bench_home_environment(home);
