@@ -4,6 +4,7 @@
 
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
+#include "platform/events/EventInput.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/ui/MacWindows.h"
 #include "window/objects/WindowObjects.h"
@@ -37,6 +38,8 @@ bool idle_or_input(const EventRecord& event) {
 }
 
 void run_after_first_input() {
+    // What the wait drew goes to the screen first, not after the work.
+    PumpWindowSystem();
     // Work may give more work; it joins the list, after what was given before it.
     for (size_t i = 0; i < gAfterFirstInput.size(); ++i) gAfterFirstInput[i]();
     gAfterFirstInput.clear();
