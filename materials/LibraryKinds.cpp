@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionState.h"
@@ -274,6 +275,9 @@ Handle detached_picture_at(OSType icon, SInt16 index, Str255 name) {
 
 void rebuild_library_icons(OSType record, OSType icon_type, Handle (*make)(SInt16 id, ConstStr255Param name, void* context),
                            void* context) {
+    // The new icons are written together, once, by the update at the end: a library of many
+    // records (a first start builds every icon) is not rewritten once for each.
+    std::vector<Handle> added;
     const ResourceCount n = Count1Resources(record);
     for (ResourceIndex i = 1; i <= n; ++i) {
         ResID id;
@@ -287,8 +291,7 @@ void rebuild_library_icons(OSType record, OSType icon_type, Handle (*make)(SInt1
             DisposeHandle(icon);
             continue;
         }
-        WriteResource(icon);
-        ReleaseResource(icon);
+        added.push_back(icon);
     }
     const ResourceCount icons = Count1Resources(icon_type);
     for (ResourceIndex i = icons; i >= 1; --i) {
@@ -306,4 +309,7 @@ void rebuild_library_icons(OSType record, OSType icon_type, Handle (*make)(SInt1
         DisposeHandle(icon);
     }
     UpdateResFile(CurResFile());
+    // Written, they are the file's to load again when asked for; unwritten, they stay its
+    // changes for the next update.
+    for (Handle icon : added) ReleaseResource(icon);
 }

@@ -546,6 +546,7 @@ Handle build_one_paper_icon(ConstStr255Param name, short width, short height) {
 void build_paper_icons() {
     if (gLibrary == kResFileNotOpened || grain_old_style) return;
     InLibraryFile in(gLibrary, false);
+    std::vector<Handle> added;
     const ResourceCount n = Count1Resources(kPaperRecordType);
     for (ResourceIndex i = 1; i <= n; ++i) {
         ResID id;
@@ -568,7 +569,13 @@ void build_paper_icons() {
         }
         Handle fresh = build_one_paper_icon(name, kPaperIconSide, kPaperIconSide);
         UseResFile(gLibrary);
-        if (fresh && !add_written(fresh, kPaperIconType, id, name)) DisposeHandle(fresh);
+        // Written with the others by the update at the end, not the library rewritten for each.
+        if (!fresh) continue;
+        AddResource(fresh, kPaperIconType, id, name);
+        if (ResError() != noErr)
+            DisposeHandle(fresh);
+        else
+            added.push_back(fresh);
     }
     for (ResourceIndex i = Count1Resources(kPaperIconType); i >= 1; --i) {
         ResID id;
@@ -583,6 +590,7 @@ void build_paper_icons() {
         if (Handle marker = NewHandleClear(4); marker && !add_written(marker, kPaperModifiedType, 1, kNoName))
             DisposeHandle(marker);
     UpdateResFile(gLibrary);
+    for (Handle icon : added) ReleaseResource(icon);
 }
 
 void change_paper_lib() {

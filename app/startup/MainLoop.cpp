@@ -4,6 +4,7 @@
 
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
+#include "platform/events/EventInput.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/ui/MacWindows.h"
 #include "window/objects/WindowObjects.h"
@@ -20,7 +21,25 @@ UInt32 gWaits = 0;
 std::vector<void (*)()> gAfterFirstInput;
 bool gFirstInputTaken = false;
 
+// What start-up sent itself (the launch, the welcome screen) and the drawing it brings come
+// first: the work waits for the loop to fall idle or for the painter's own input.
+bool idle_or_input(const EventRecord& event) {
+    switch (event.what) {
+        case nullEvent:
+        case mouseDown:
+        case mouseUp:
+        case keyDown:
+        case keyUp:
+        case autoKey:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void run_after_first_input() {
+    // What the wait drew goes to the screen first, not after the work.
+    PumpWindowSystem();
     // Work may give more work; it joins the list, after what was given before it.
     for (size_t i = 0; i < gAfterFirstInput.size(); ++i) gAfterFirstInput[i]();
     gAfterFirstInput.clear();
@@ -102,7 +121,7 @@ void main_loop(bool clean_up_at_end) {
             // A quit asked for while the loop waited has had its chance; events ask anew.
             can_quit = 0;
             if (gObserver) gObserver(event);
-            if (!gFirstInputTaken) run_after_first_input();
+            if (!gFirstInputTaken && idle_or_input(event)) run_after_first_input();
             again = MainDispatcher::instance().Dispatch(event, &idleParams, false);
         } while (again == 1);
     }

@@ -34,8 +34,9 @@ void SetMainLoopWaitObserver(MainLoopWaitObserver observer);
 // How many waits the loop has made since the program started.
 UInt32 MainLoopWaitCount();
 
-// Start-up work the first frame does not need: run once, in the order given, as soon as the
-// loop's first wait has brought its event, after the wait observer and before the event is
-// handled, so that the painter's first input finds it done. Given once that wait is past, it
-// runs at once.
+// Start-up work the first frame does not need: run once, in the order given, at the first wait
+// that finds the loop idle (a null event) or brings the painter's input (a mouse button or a
+// key), after the wait observer and before that event is handled, so that the painter's first
+// input finds it done; the events start-up sent itself and the drawing they bring go first.
+// Given once that wait is past, it runs at once.
 void RunAfterFirstInput(void (*work)());

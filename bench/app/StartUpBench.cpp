@@ -28,6 +28,7 @@
 #include "bench/AlternateRounds.h"
 #include "bench/OursOverPeer.h"
 #include "bench/SmokeRun.h"
+#include "bench/app/BenchHomeEnvironment.h"
 
 namespace {
 
@@ -83,13 +84,7 @@ Run run_program(const char* program, const std::vector<const char*>& args, const
         if (null >= 0) dup2(null, 2);
         close(out[0]);
         close(out[1]);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        // The toolkit's runtime folder too, which it would otherwise make in the temporary one.
-        const std::string runtime = home + "/runtime";
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        set_bench_home_environment(home);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program));

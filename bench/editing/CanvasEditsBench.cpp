@@ -6,6 +6,8 @@
 //   BM_FlipCanvasInTurn/T  Flip Canvas Horizontal of a document of 4000 x 3000 with ten layers of
 //                      its size (with the undo it keeps), against one copy of the same bytes on
 //                      one thread; ours on T threads (0: every processor), six alternate rounds
+//   BM_FlipCanvasFirstRoundInTurn  the same flip's first round on a freshly made document
+//                      against its next round on that document (the goal: at most 1.5)
 //   BM_RotateChannelInTurn  a 4000 x 3000 channel turned by 30 degrees with three shears,
 //                      against the peer's affine warp with linear interpolation into the same size
 //   BM_OversampledDistortInTurn/threads:T  a 4000 x 3000 layer mapped onto four corners with
@@ -27,7 +29,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -214,6 +218,38 @@ BENCHMARK(BM_FlipCanvasInTurn)
     ->Arg(0)
     ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
+
+// The first Flip Canvas on a freshly made document against a later one on the same document:
+// each round makes the ten-layer document afresh (untimed), flips it (ours: the first round),
+// drops the undo and flips it again (the peer: a later round), five rounds. One thread. The
+// label gives every round's pair: the medians hide the process's first round.
+void BM_FlipCanvasFirstRoundInTurn(benchmark::State& state) {
+    omp_set_num_threads(1);
+    std::vector<double> first, later;
+    const int rounds = int(SmokeIterations(5));
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            state.PauseTiming();
+            const TenLayerDocument held;
+            state.ResumeTiming();
+            first.push_back(nanoseconds([] { do_flip_canvas_horizontal(false); }));
+            dispose_undo_queue(&held.doc->undo_queue);
+            later.push_back(nanoseconds([] { do_flip_canvas_horizontal(false); }));
+            dispose_undo_queue(&held.doc->undo_queue);
+        }
+    }
+    // Each round's pair, in order: the process's first flip pays for memory no flip had before.
+    std::string label;
+    for (size_t i = 0; i < first.size(); ++i) {
+        char pair[64];
+        std::snprintf(pair, sizeof pair, "%s%.0f/%.0f",
+                      i ? " " : "rounds first/later ms: ", first[i] / 1e6, later[i] / 1e6);
+        label += pair;
+    }
+    state.SetLabel(label);
+    report_rounds(state, first, later);
+}
+BENCHMARK(BM_FlipCanvasFirstRoundInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RotateDocumentInTurn(benchmark::State& state) {
     const TenLayerDocument held;

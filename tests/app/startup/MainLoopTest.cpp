@@ -16,6 +16,7 @@
 #include "document/undo/UndoStore.h"
 #include "effects/generative/Mosaic.h"
 #include "platform/core/MacMemory.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/resources/Resources.h"
 #include "platform/testing/MemoryTesting.h"
@@ -169,8 +170,8 @@ TEST_F(QuitAndLoop, TheLoopWaitsUntilAQuitAtItsWaitAndOpensTheGateForIt) {
 
 std::vector<std::string> gOrder;
 
-TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAfterTheFirstWaitAndAtOnceAfterIt) {
-    // The first wait of the process is what the work waits for.
+TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAtTheFirstIdleWaitAndAtOnceAfterIt) {
+    // The first idle wait of the process is what the work waits for.
     if (MainLoopWaitCount() != 0) GTEST_SKIP() << "this process has waited before";
     gOrder.clear();
     RunAfterFirstInput([] {
@@ -179,16 +180,20 @@ TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAfterTheFirstWaitAndAtOnc
         RunAfterFirstInput([] { gOrder.push_back("work c"); });
     });
     RunAfterFirstInput([] { gOrder.push_back("work b"); });
-    gQuitAtWait = 2;
-    SetMainLoopWaitObserver([](const EventRecord&) {
-        gOrder.push_back("wait " + std::to_string(MainLoopWaitCount()));
+    // An event start-up sent itself is handled first: the work waits for the loop to fall idle.
+    ASSERT_EQ(PostEvent(diskEvt, 0), noErr);
+    gQuitAtWait = 3;
+    SetMainLoopWaitObserver([](const EventRecord& event) {
+        gOrder.push_back("wait " + std::to_string(MainLoopWaitCount()) +
+                         (event.what == nullEvent ? " idle" : " event"));
         if (--gQuitAtWait == 0) {
             can_quit = 1;
             quit_check();
         }
     });
     main_loop(false);
-    EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1", "work a", "work b", "work c", "wait 2"}));
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1 event", "wait 2 idle", "work a", "work b",
+                                                "work c", "wait 3 idle"}));
     gOrder.clear();
     RunAfterFirstInput([] { gOrder.push_back("work d"); });
     EXPECT_EQ(gOrder, std::vector<std::string>{"work d"});
