@@ -15,8 +15,8 @@
 #include "document/layers/Cruiser.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 
 namespace {
 

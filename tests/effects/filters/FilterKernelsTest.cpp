@@ -14,7 +14,7 @@
 #include "effects/filters/PictureOps.h"
 #include "effects/filters/PixelKernels.h"
 #include "platform/core/ComputeLimits.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "effects/tonal/TransferTables.h"
 #include "document/DocumentServices.h"

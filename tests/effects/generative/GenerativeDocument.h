@@ -23,8 +23,8 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/ScriptTestSupport.h"
 

@@ -26,7 +26,7 @@
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/core/ComputeLimits.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"

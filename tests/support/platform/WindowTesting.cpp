@@ -1,4 +1,4 @@
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 
 #include "platform/ui/HelpTags.h"
 #include "platform/ui/MacWindows.h"
