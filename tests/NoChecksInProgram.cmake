@@ -20,7 +20,7 @@ list(APPEND support
      "WMResetForTests|PlatformTestQuitRequest|ForgetApplicationEventHandlerForTests|TestMapUnaligned"
      "reset_ps_plugins_for_tests|reset_ps_filter_menus_for_tests|[A-Za-z_]+_for_tests|[A-Za-z]+ForTests"
      "halftone_memory_limit|HelpTagsReset|effect_rows_team|pixel_kernels_team|pixel_kernels_lanes"
-     "chooseForTest|fill_stack_block_budget")
+     "chooseForTest|fill_stack_block_budget|forget_last_effects")
 list(JOIN support "|" support)
 set(pattern "(${checks}|${support})")
 execute_process(COMMAND ${NM} -C "${PROGRAM}" COMMAND ${GREP} -c "main"
