@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

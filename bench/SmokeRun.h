@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-inline benchmark::IterationCount SmokeIterations(benchmark::IterationCount n) {
+inline bool SmokeRun() {
     const char* once = std::getenv("LUMIVAR_BENCH_ONCE");
-    return once && std::strcmp(once, "1") == 0 ? 1 : n;
+    return once && std::strcmp(once, "1") == 0;
+}
+
+inline benchmark::IterationCount SmokeIterations(benchmark::IterationCount n) {
+    return SmokeRun() ? 1 : n;
 }

@@ -46,16 +46,6 @@ function(lumivar_library name)
   if(L_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
   endif()
-  # The folder's testing/ holds its part of the tests' support (resets of what the subsystem
-  # keeps for the process): a library of its own that the test programs link, never the program.
-  list(FILTER srcs EXCLUDE REGEX "/testing/[^/]+$")
-  file(GLOB testing_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
-  if(testing_srcs AND NOT name STREQUAL "platform")
-    add_library(${name}_testing STATIC EXCLUDE_FROM_ALL ${testing_srcs})
-    target_link_libraries(${name}_testing PUBLIC ${name} platform_testing)
-    lumivar_warnings(${name}_testing)
-    set_property(GLOBAL APPEND PROPERTY LUMIVAR_TESTING_LIBRARIES ${name}_testing)
-  endif()
   if(NOT srcs)
     # A folder whose first sources have not landed yet still gives its target.
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

@@ -18,7 +18,9 @@ list(APPEND support
      "aperture_fail_compute_after|fractal_fail_memory|fractal_fail_transform_memory"
      "separation_fail_tables|effect_fail_row_buffers|pixel_kernels_fail_buffers|g_fail_[a-z_]+"
      "WMResetForTests|PlatformTestQuitRequest|ForgetApplicationEventHandlerForTests|TestMapUnaligned"
-     "reset_ps_plugins_for_tests|reset_ps_filter_menus_for_tests|[A-Za-z_]+_for_tests|[A-Za-z]+ForTests")
+     "reset_ps_plugins_for_tests|reset_ps_filter_menus_for_tests|[A-Za-z_]+_for_tests|[A-Za-z]+ForTests"
+     "halftone_memory_limit|HelpTagsReset|effect_rows_team|pixel_kernels_team|pixel_kernels_lanes"
+     "chooseForTest|fill_stack_block_budget|forget_last_effects")
 list(JOIN support "|" support)
 set(pattern "(${checks}|${support})")
 execute_process(COMMAND ${NM} -C "${PROGRAM}" COMMAND ${GREP} -c "main"

@@ -20,7 +20,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "platform/files/TemporaryItems.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

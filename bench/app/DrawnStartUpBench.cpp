@@ -31,7 +31,7 @@
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
 #include "bench/app/BenchHomeEnvironment.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 #if LUMIVAR_HAVE_XCB_DAMAGE
 #include <xcb/damage.h>

@@ -33,14 +33,17 @@ EngineTestHost& host() {
             false);
         static TKVResourceFile resources(file, false, false);
         h.application_rsrcid() = SInt16(resources.GetRegistryIndex());
-        h.databases[2] = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x8000, 0, 0, 0);
         glbFunc.pb_get_cubic_tmap_alpha = [](picture*, SInt32, SInt32) { return 0x00FFFFFFu; };
         glbFunc.pb_get_tmap_dd = [](picture*, SInt32, SInt32) { return 0x8000u; };
         CBrushInit();
         return true;
     }();
     (void)ready;
-    return layer_host(kSide);
+    EngineTestHost& h = layer_host(kSide);
+    // The depth plane, made again with the layer where another family has started a new pool.
+    if (!h.databases[2])
+        h.databases[2] = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x8000, 0, 0, 0);
+    return h;
 }
 
 // A camel-hair brush of about the given number of bristles.

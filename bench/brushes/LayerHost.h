@@ -1,28 +1,54 @@
-// The brush benchmarks' application: the tests' own host around one layer of the tile store,
-// a side x side document of its own, made once for the whole run.
+// The brush benchmarks' application: the tests' own host around one layer of the tile store, a
+// side x side document of its own. The host is made once for the whole run; its layer is made
+// again whenever a family asks for another side than the layer has, since the families paint and
+// read up to their own side (one made for a smaller family's side was read past its tile table),
+// and whenever another family has started a new tile pool.
 #pragma once
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/pen/DabShapes.h"
+#include "document/canvas/Canvas.h"
 #include "tests/brushes/engine/EngineHost.h"
 
 inline EngineTestHost& layer_host(SInt16 side) {
-    static EngineTestHost* h = [side] {
+    static EngineTestHost* h = [] {
         RIP_init();
         auto* b = new EngineTestHost;
-        b->databases[0] = RIP_instance()->CreatePictureDatabase(side, side, 0x00FFFFFF, 0, 0, 0);
-        b->picture_height = b->picture_width = side;
         b->source_is_canvas = true;
         b->n_rad_steps() = b->n_ang_steps() = b->n_squeeze_steps() = 1;
         b->bind();
-        b->main_drawing_picture = b->main_drawing_buffer = reinterpret_cast<picture*>(b);
-        b->main_buffer = reinterpret_cast<canvas*>(b);
+        // The document the strokes are on, as the host says its pictures are, shown at full size
+        // in no window: the engine reads its view (the deformable head does). The host's calls
+        // answer for its pixels from the layer.
+        auto* document = new canvas;
+        const CFixedPoint2 zero{0, 0};
+        const Fixed unit[4] = {0x10000, 0, 0, 0x10000};
+        document->transforms.Init(&zero, &zero, 0x10000, unit);
+        document->view_scale = 0x10000;
+        b->main_drawing_picture = b->main_drawing_buffer = document;
+        b->main_buffer = document;
         rip = RIP_instance();
         return b;
     }();
+    // A family that started a tile pool of its own since freed every tile of the layers made in
+    // the one before: those are forgotten (nothing of them is left to give back) and made again.
+    static UInt32 pool = 0;
+    static SInt16 layer_side = 0;
+    RIP_init();  // the pool, made and set up anew where another family ended the one before
+    if (pool != ITileManager::pools_made()) {
+        pool = ITileManager::pools_made();
+        for (IPictureDatabase*& d : h->databases) d = nullptr;
+        h->undo_database = h->mask_database = nullptr;
+    }
+    if (!h->databases[0] || side != layer_side) {
+        if (h->databases[0]) h->databases[0]->dispose_database();
+        h->databases[0] = RIP_instance()->CreatePictureDatabase(side, side, 0x00FFFFFF, 0, 0, 0);
+        h->picture_height = h->picture_width = layer_side = side;
+    }
     EngineTestHost::current = h;
     return *h;
 }

@@ -14,7 +14,7 @@
 
 #include "bench/OursOverPeer.h"
 #include "commands/menus/ContextMenus.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 

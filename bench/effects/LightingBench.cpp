@@ -14,7 +14,7 @@
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/colour/PopArtScreen.h"
 #include "effects/filters/Lights.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 #if LUMIVAR_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -10,7 +10,7 @@
 #include "bench/platform/ScreenSession.h"
 #include "framework/mac/MacDrawer.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/TestApplication.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {

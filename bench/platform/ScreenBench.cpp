@@ -12,7 +12,7 @@
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {

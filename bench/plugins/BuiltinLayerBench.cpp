@@ -20,7 +20,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"

@@ -22,7 +22,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/formats/jpeg/JPEGOptions.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "plugins/host/PackSuites.h"
 
 namespace {

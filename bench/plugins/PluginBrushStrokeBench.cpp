@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/OursOverPeer.h"
+#include "bench/SmokeRun.h"
 #include "bench/brushes/LayerHost.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/BrushSuite.h"
@@ -112,6 +113,13 @@ void BM_PluginBrushStroke(benchmark::State& state) {
     state.counters["peer_dabs_per_s"] = peer > 0 ? double(peer_dabs) / peer : 0;
     brush_plugin_services() = plugin_brush_services{};
 }
-BENCHMARK(BM_PluginBrushStroke)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+// Strokes for at least half a second for the figures; one in the smoke run.
+void stroke_time(benchmark::internal::Benchmark* b) {
+    if (SmokeRun())
+        b->Iterations(1);
+    else
+        b->MinTime(0.5);
+}
+BENCHMARK(BM_PluginBrushStroke)->Unit(benchmark::kMillisecond)->Apply(stroke_time);
 
 }  // namespace

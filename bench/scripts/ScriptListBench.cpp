@@ -17,7 +17,7 @@
 #include "bench/scripts/BenchScriptLibrary.h"
 #include "platform/files/Files.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"

@@ -22,7 +22,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/TestApplication.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/ghost/BrushGhost.h"

@@ -18,7 +18,7 @@
 #include "document/view/DrawPicture.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "painting-aids/grids/GridSnapping.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/TestApplication.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/view/Annotations.h"

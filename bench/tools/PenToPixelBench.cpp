@@ -51,10 +51,10 @@
 #include "platform/events/Events.h"
 #include "platform/tablet/PenInput.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
-#include "platform/testing/TestApplication.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
+#include "tests/support/platform/TestApplication.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Screen_qt.h"
 #include "platform/ui/WindowsInternal.h"
@@ -443,6 +443,12 @@ void counting_update(Rect* r, SInt16 flag, bool force) {
 }
 void dab_only_update(Rect*, SInt16, bool) { ++gDabs; }
 
+// The pen packets of the next stroke, delivered to the tablet layer ahead of the tool.
+void deliver_stroke() {
+    next_time_base();
+    for (int i = 0; i < kPacketsPerStroke; ++i) deliver(i);
+}
+
 void RoadThroughput(benchmark::State& state) {
     bind_program();
     gProgramUpdate = glbFunc.output_point_update;
@@ -454,8 +460,7 @@ void RoadThroughput(benchmark::State& state) {
     for (auto _ : state) {
         for (int s = 0; s < kStrokes; ++s) {
             state.PauseTiming();
-            next_time_base();
-            for (int i = 0; i < kPacketsPerStroke; ++i) deliver(i);
+            deliver_stroke();
             state.ResumeTiming();
             run_tool_stroke();
             points += long(gHanded.back().size());
@@ -474,10 +479,15 @@ BENCHMARK(RoadThroughput)
 
 void EngineThroughput(benchmark::State& state) {
     bind_program();
+    // The points the road hands the engine, taken from the road's own strokes (untimed) where
+    // its benchmark has not run before in this process.
     if (gHanded.empty()) {
-        state.SkipWithError("RoadThroughput must run first");
-        unbind_program();
-        return;
+        set_stroke_engine(&kRecordingEngine);
+        for (int s = 0; s < kStrokes; ++s) {
+            deliver_stroke();
+            run_tool_stroke();
+        }
+        set_stroke_engine(nullptr);
     }
     gProgramUpdate = glbFunc.output_point_update;
     glbFunc.output_point_update = dab_only_update;

@@ -12,7 +12,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/ResampleKernels.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/transform/TransformTool.h"

@@ -114,7 +114,7 @@ public:
                 {localized("PrintType"), offered ? localized("PrintType" + std::to_string(printType_)) : std::string()}};
     }
 
-    bool chooseForTest(const std::string& key, const std::string& value) override {
+    bool chooseAsClicked(const std::string& key, const std::string& value) override {
         if (key == kSizeToFitKey && (value == "true" || value == "false")) {
             panelView();
             if (QCheckBox* box = sizeToFitButton_) {

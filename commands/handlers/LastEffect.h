@@ -10,7 +10,6 @@
 void set_last_effect(const char* name);
 const std::string& last_effect();
 const std::string& second_last_effect();
-void forget_last_effects();  // for tests: back to the state at start-up
 
 void do_last_effect(const CMDParams& params);
 void do_second_last_effect(const CMDParams& params);

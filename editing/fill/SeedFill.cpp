@@ -16,6 +16,7 @@
 #include "editing/fill/FloodFill.h"
 #include "editing/fill/TransparencyMask.h"
 #include "editing/selection/SelectionRecords.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 
 picture* pb_picture = nullptr;
@@ -38,7 +39,6 @@ mask_entry* fill_mds = nullptr;
 bool fill_incomplete = false;
 bool (*wand_color_in_set)(UInt32 colour) = nullptr;
 WandCellTable (*wand_cell_table)(bool (*in_set)(UInt32 colour)) = nullptr;
-long fill_stack_block_budget = -1;
 
 namespace {
 
@@ -53,10 +53,9 @@ std::vector<stack_block*> blocks;  // oldest first; the last is the current one
 int stkptr = 0;                    // the next free record of the current block
 
 bool new_block() {
-    if (!blocks.empty() && fill_stack_block_budget == 0) return false;
+    if (!blocks.empty() && AllocationRefused("fill stack block")) return false;
     auto* b = new (std::nothrow) stack_block;
     if (!b) return false;
-    if (!blocks.empty() && fill_stack_block_budget > 0) --fill_stack_block_budget;
     blocks.push_back(b);
     return true;
 }

@@ -49,9 +49,6 @@ struct WandCellTable {
 // The table of the in-set function it is asked about, or one with no cells when that function
 // is not its own; null: no table.
 extern WandCellTable (*wand_cell_table)(bool (*in_set)(UInt32 colour));
-// Blocks of the segment stack, beyond the first, that searches may still allocate (negative: no
-// limit); a test hook standing for memory running out.
-extern long fill_stack_block_budget;
 
 // Transparency byte t of a layer pixel as the searches see it through the visibility mask.
 UInt32 vis_mask_xlate(int t);

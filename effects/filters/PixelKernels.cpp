@@ -21,6 +21,7 @@
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/frame/HeldTileRow.h"
+#include "platform/core/ComputeLimits.h"
 #include "platform/core/MacMemory.h"
 
 namespace {
@@ -29,7 +30,6 @@ FracProc fWkFracProc = nullptr;
 float fWkStepFactor = 1.0f;
 float fWkOffset = 0.0f;
 bool gByColumns = false;
-int gTeam = 0;
 
 void FracProcStep(float x) {
     if (fWkFracProc) fWkFracProc(fWkStepFactor * x + fWkOffset);
@@ -235,13 +235,12 @@ void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, l
 }
 #endif
 
-// The widest lanes the runs may take: the processor's, or fewer for the test hook.
-int gLaneBits = 512;
+// The widest lanes the runs may take: the processor's, or fewer where the platform's limits say.
 
 bool wide_lanes() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool yes = __builtin_cpu_supports("avx2");
-    return yes && gLaneBits >= 256;
+    return yes && VectorBitsLimit() >= 256;
 #else
     return false;
 #endif
@@ -249,7 +248,7 @@ bool wide_lanes() {
 #if defined(__x86_64__) || defined(__i386__)
 bool widest_lanes() {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes && gLaneBits >= 512;
+    return yes && VectorBitsLimit() >= 512;
 }
 #endif
 
@@ -532,7 +531,8 @@ constexpr long kBandWords = 1L << 25;
 
 int blur_team(const BlurPlan& plan) {
     const long tile_rows = (plan.H + kTileSize - 1) / kTileSize;
-    int team = gTeam > 0 ? gTeam : plan.W * plan.H < (1L << 16) ? 1 : WorkerTeam();
+    const int set = TeamSizeSet();
+    int team = set > 0 ? set : plan.W * plan.H < (1L << 16) ? 1 : WorkerTeam();
     if (omp_in_parallel()) team = 1;
     const long band_words = std::max(1L, (plan.ring_rows() + 3 * plan.reach() + 3) * plan.W);
     return int(
@@ -615,8 +615,6 @@ void memory_alert() {
 }  // namespace
 
 void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
-void pixel_kernels_team(int workers) { gTeam = workers; }
-void pixel_kernels_lanes(int bits) { gLaneBits = bits; }
 
 CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
 

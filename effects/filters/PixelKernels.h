@@ -111,7 +111,3 @@ private:
 // Test hook: the passes as they once ran (the plain column passes reading the plane a column at
 // a time, every place clamped, the blend in 64 bits), for the faster forms to be compared with.
 void pixel_kernels_by_columns(bool by_columns);
-// Test hook: the workers of the whole-picture blur (0: as many as the free cores allow).
-void pixel_kernels_team(int workers);
-// Test hook: the widest vector lanes the passes may take, in bits (512 the processor's widest).
-void pixel_kernels_lanes(int bits);

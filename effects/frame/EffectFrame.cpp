@@ -27,6 +27,7 @@
 #include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/core/ComputeLimits.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -37,7 +38,6 @@
 namespace {
 
 EffectServices gServices;
-int gRowsTeam = 0;
 
 enum : int { kBusyCursor = 4, kArrowCursor = -1 };
 enum : short { kOK = 1, kCancel = 2, kPreviewItem = 3 };
@@ -136,11 +136,9 @@ void effect_open_undo(const EffectRun& run, short token, bool inner) {
 
 int effect_rows_workers(long width, long rows) {
     if (omp_in_parallel()) return 1;
-    if (gRowsTeam > 0) return gRowsTeam;
+    if (const int set = TeamSizeSet()) return set;
     return width * rows < (1L << 16) ? 1 : WorkerTeam();
 }
-
-void effect_rows_team(int workers) { gRowsTeam = workers; }
 
 bool effect_rect_inside(const picture* p, const Rect& r) {
     return p && r.top >= 0 && r.left >= 0 && r.bottom <= p->height && r.right <= p->width &&

@@ -132,13 +132,12 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
 std::unique_ptr<UInt32[]> effect_row_buffer(long count);
 void effect_progress_start(short title);
 
-// The workers a pass over whole rows of width x rows pixels runs on: one for a small area or
-// inside another parallel region, else the team WorkerTeam gives.
+// The workers a pass over whole rows of width x rows pixels runs on: one inside another parallel
+// region, else the team the platform's limits set, else one for a small area and the team
+// WorkerTeam gives for a larger one.
 int effect_rows_workers(long width, long rows);
 // Whether r lies within p (whose tiles a team's pieces then are).
 bool effect_rect_inside(const picture* p, const Rect& r);
-// Test hook: passes over whole rows run on this many workers (0: as effect_rows_workers says).
-void effect_rows_team(int workers);
 // On the calling thread of a team, its own rows done: the rows the team has done (of rows)
 // reported while the others finish them. With ended, it returns at a stop asked or once ended
 // is set (the team leaving its rows). True when a stop was asked.

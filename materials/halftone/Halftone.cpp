@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unistd.h>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-UInt64 g_memory_limit = 0;
 halftone_description R;
 
 float round_spot(float x, float y) { return float((std::sin(M_PI * x) + std::sin(M_PI * y)) / 2.0); }
@@ -51,9 +52,17 @@ bool spot_gtr(void* a, void* b) {
     return p->angle > q->angle;
 }
 
+// Working storage, zeroed, from the program's heap, whose limit (a machine with that little
+// memory) it counts against.
+struct heap_release {
+    void operator()(void* p) const { DisposePtr(static_cast<Ptr>(p)); }
+};
 template <typename T>
-std::unique_ptr<T[]> block(size_t count) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+std::unique_ptr<T[], heap_release> block(size_t count) {
+    static_assert(std::is_trivial_v<T>);
+    if (count > size_t(std::numeric_limits<Size>::max()) / sizeof(T)) return nullptr;
+    return std::unique_ptr<T[], heap_release>(
+        reinterpret_cast<T*>(NewPtrClear(Size(count * sizeof(T)))));
 }
 
 // The next angle to try when the tile for this one cannot be had; false when there is none.
@@ -83,7 +92,7 @@ Handle build(const halftone_description& d, halftone_spot_proc spot) {
     const long a = cell.a, b = cell.b, N = cell.n, g = cell.g, L = cell.side;
     const UInt64 want = UInt64(N) * 17 + UInt64(L) * UInt64(L) * 5 + 128000;
     // The header keeps the side in 16 bits.
-    if (N <= 0 || L <= 0 || L > 32767 || (g_memory_limit && want > g_memory_limit) || !RIP_memory_prep(want)) return nullptr;
+    if (N <= 0 || L <= 0 || L > 32767 || !RIP_memory_prep(want)) return nullptr;
     const size_t area = size_t(L) * size_t(L);
     auto tile = block<SInt32>(area);
     auto cx = block<SInt16>(size_t(N));
@@ -197,8 +206,6 @@ Handle make_halftone(float wavelength, float angle, SInt16 spot) {
 }
 
 const halftone_description& last_halftone() { return R; }
-
-void halftone_memory_limit(UInt64 bytes) { g_memory_limit = bytes; }
 
 float texture_wavelength = 5.0f;
 float texture_angle = 0.0f;

@@ -42,9 +42,6 @@ SInt16 sdrnd(double v);
 // The greatest common divisor of the absolute values; gcd(0, b) = |b|.
 SInt16 halftone_gcd(SInt16 a, SInt16 b);
 
-// Tests: working storage of more than this many bytes cannot be had (0: no limit).
-void halftone_memory_limit(UInt64 bytes);
-
 // --- Make Paper: a named halftone tile stored in the current paper library
 
 // The settings, kept while the program runs.

@@ -43,10 +43,10 @@ public:
     virtual bool saveValues() = 0;
     // Title and value lines for the dialog's summary.
     virtual std::vector<std::pair<std::string, std::string>> summaryInfo() = 0;
-    // For the test answerer: the choice for the settings key given as the user's click on the
-    // panel would make it ("true"/"false", a whole number); false when the panel has no such
-    // choice.
-    virtual bool chooseForTest(const std::string& key, const std::string& value) = 0;
+    // The choice for the settings key given, made as the user's click on the panel would make it
+    // ("true"/"false", a whole number), as a dialog answered without the user takes it; false
+    // when the panel has no such choice.
+    virtual bool chooseAsClicked(const std::string& key, const std::string& value) = 0;
 };
 
 class PDEPlugIn {

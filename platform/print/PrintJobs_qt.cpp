@@ -108,7 +108,7 @@ OSStatus answered(const char* title, PMPrintSettings settings, PMPageFormat form
     for (const auto& [key, value] : a.printSettings) {
         bool taken = false;
         if (panels)
-            for (const auto& p : *panels) taken = taken || p->chooseForTest(key, value);
+            for (const auto& p : *panels) taken = taken || p->chooseAsClicked(key, value);
         if (!taken) rest.printSettings.emplace_back(key, value);
     }
     if (panels) {

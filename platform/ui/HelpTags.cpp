@@ -272,14 +272,3 @@ void HelpTagsMouseAt(Point global, WindowRef under) {
         InstallEventLoopTimer(GetMainEventLoop(), s.delay * kEventDurationMillisecond, 0, fire,
                               nullptr, &s.timer);
 }
-
-void HelpTagsReset() {
-    State& s = S();
-    cancel_timer();
-    hide();
-    for (auto& [c, r] : s.contents) release(r);
-    s.contents.clear();
-    s.hover = nullptr;
-    s.delay = 500;
-    s.displayed = true;
-}

@@ -41,7 +41,6 @@ bool ControlSetCursorAt(WindowRef window, Point global, UInt32 modifiers);
 // Help tags: the mouse is at the global point over the window (null: over none); the tag and
 // its hover timer go.
 void HelpTagsMouseAt(Point global, WindowRef under);
-void HelpTagsReset();
 // The window is going: the Drag Manager forgets its automatic drag tracking.
 void DragForgetWindow(WindowRef window);
 

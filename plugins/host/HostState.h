@@ -1,6 +1,6 @@
 // What the plug-in host's files keep for the life of the process, each file's in its own
 // namespace: read and written only by that file, and forgotten by the tests' support
-// (plugins/testing) between tests.
+// (tests/support/plugins) between tests.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "core/files/FileTestSupport.h"
 #include "core/files/KVFile.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 #include "tests/brushes/BrushServicesCapture.h"
 

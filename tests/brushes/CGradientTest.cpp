@@ -7,7 +7,7 @@
 #include "brushes/CGradient.h"
 #include "core/files/FileTestSupport.h"
 #include "core/resources/KVResourceFile.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "document/view/DrawPicture.h"
 #include "painting-aids/autopainting/AutoPainting.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/commands/CloneCommands.h"
 

@@ -17,7 +17,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "scripts/channels/SessionChannels.h"

@@ -17,7 +17,7 @@
 #include "commands/table/CommandTable.h"
 #include "framework/controls/DrawerBrushes.h"
 #include "palettes/classic/PaletteToolTips.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "window/document/EditArea.h"
 #include "tests/checks/CheckSupport.h"

@@ -21,7 +21,7 @@
 #include "painting-aids/grids/GridSnapping.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/PaletteToolTips.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/clone/ClonePoints.h"

@@ -16,7 +16,7 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"

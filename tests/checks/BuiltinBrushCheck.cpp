@@ -9,7 +9,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "plugins/host/PluginBrushes.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"

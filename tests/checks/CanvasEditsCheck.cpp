@@ -20,7 +20,7 @@
 #include "editing/transform/Rotate.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {

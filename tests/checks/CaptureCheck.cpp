@@ -33,8 +33,8 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/core/Ticks.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

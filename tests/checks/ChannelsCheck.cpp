@@ -29,8 +29,8 @@
 #include "palettes/panels/Thumbnails.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/events/Events.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 struct ScreenPixels;
 struct edit_text_object;

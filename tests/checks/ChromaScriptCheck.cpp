@@ -14,8 +14,8 @@
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 

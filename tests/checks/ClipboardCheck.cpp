@@ -24,8 +24,8 @@
 #include "platform/dnd/Scrap.h"
 #include "platform/events/EventInput.h"
 #include "platform/qd/PNGImages.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "window/document/EditArea.h"
 

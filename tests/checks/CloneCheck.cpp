@@ -22,7 +22,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/sessions/HeaderTokens.h"
 #include "tools/brush/ClonePointEditing.h"

@@ -32,8 +32,8 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/events/Events.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 #include "tools/selector/ToolSelector.h"
 
 using namespace Vexlo::Lumivar::Tools;

@@ -22,7 +22,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 

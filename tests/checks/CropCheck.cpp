@@ -14,7 +14,7 @@
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/RadioIcons.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelector.h"

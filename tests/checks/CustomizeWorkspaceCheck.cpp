@@ -16,8 +16,8 @@
 #include "platform/ui/MacWindows.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "platform/core/Ticks.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

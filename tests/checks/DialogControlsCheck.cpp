@@ -28,9 +28,9 @@
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TickClock.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 

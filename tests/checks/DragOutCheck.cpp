@@ -10,7 +10,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selection/LayerPicking.h"

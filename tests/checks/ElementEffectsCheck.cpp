@@ -27,8 +27,8 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDRects.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/commands/CloneCommands.h"
 

@@ -17,7 +17,7 @@
 #include "fileio/movies/FrameStackWindow.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"

@@ -15,8 +15,8 @@
 #include "effects/generative/Growth.h"
 #include "effects/preview/DialogPreview.h"
 #include "platform/events/CarbonEvents.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
 

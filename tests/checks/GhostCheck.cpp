@@ -14,7 +14,7 @@
 #include "document/canvas/Canvas.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 #include "brushes/engine/pen/DabPreviews.h"
@@ -25,7 +25,7 @@
 #include "tools/ghost/BrushGhost.h"
 #include "tools/ghost/EnhancedBrushGhost.h"
 #include "platform/tablet/PenInput.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/TabletInjection.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 

@@ -5,8 +5,8 @@
 
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "document/canvas/Canvas.h"
 #include "platform/ae/DocumentHandOver.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelector.h"
 

@@ -18,8 +18,8 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "framework/mac/MacPalette.h"
 #include "platform/cg/CGContext.h"
 #include "platform/core/Ticks.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TickClock.h"
 
 namespace {
 

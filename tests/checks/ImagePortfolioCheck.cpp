@@ -17,8 +17,8 @@
 #include "palettes/panels/ImageList.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 

@@ -22,7 +22,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDRects.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"

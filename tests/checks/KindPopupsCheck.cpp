@@ -11,8 +11,8 @@
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/ScoreCardPalettes.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/Rotate.h"
 #include "editing/transform/ScaleDistort.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

@@ -31,8 +31,8 @@
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 

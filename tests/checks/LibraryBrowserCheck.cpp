@@ -26,8 +26,8 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 

@@ -13,7 +13,7 @@
 #include "materials/PatternLibrary.h"
 #include "materials/PatternSelector.h"
 #include "platform/events/CarbonEvents.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"

@@ -13,7 +13,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"

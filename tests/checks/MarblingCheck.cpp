@@ -17,8 +17,8 @@
 #include "effects/marbling/RakeRecipes.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
 

@@ -21,7 +21,7 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "scripts/channels/SessionChannels.h"
 
 namespace {

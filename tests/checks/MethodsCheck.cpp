@@ -23,9 +23,9 @@
 #include "palettes/panels/LayersSection.h"
 #include "palettes/panels/Thumbnails.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "effects/mosaic/MosaicPaint.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/TileBoundary.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

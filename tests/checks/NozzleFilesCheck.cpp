@@ -26,9 +26,9 @@
 #include "fileio/nozzles/NozzleFiles.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/system/Sound.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 

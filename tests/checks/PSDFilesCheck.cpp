@@ -10,8 +10,8 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

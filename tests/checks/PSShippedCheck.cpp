@@ -4,7 +4,7 @@
 
 #include "commands/menus/MenuBars.h"
 #include "document/canvas/Canvas.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "plugins/host/PSPluginRegistry.h"

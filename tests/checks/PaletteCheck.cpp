@@ -14,7 +14,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/Processes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {

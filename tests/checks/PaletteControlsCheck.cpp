@@ -15,7 +15,7 @@
 #include "palettes/classic/TextObjects.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/display/Monitors.h"

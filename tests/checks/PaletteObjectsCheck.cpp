@@ -15,8 +15,8 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/RadioIcons.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 

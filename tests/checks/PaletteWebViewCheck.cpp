@@ -5,7 +5,7 @@
 
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 

@@ -19,7 +19,7 @@
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/text/ScriptTextInput.h"

@@ -23,7 +23,7 @@
 #include "materials/PatternSelector.h"
 #include "materials/PortfolioScripts.h"
 #include "platform/events/CarbonEvents.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "palettes/panels/LayerAttributes.h"

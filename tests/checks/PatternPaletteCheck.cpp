@@ -18,7 +18,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 

@@ -20,8 +20,8 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 

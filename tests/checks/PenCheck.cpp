@@ -15,7 +15,7 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/CurveDrawing.h"

@@ -18,8 +18,8 @@
 #include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/TIFFReading.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 extern char** environ;

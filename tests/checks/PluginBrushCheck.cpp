@@ -8,7 +8,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/CheckSupport.h"

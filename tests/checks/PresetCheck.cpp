@@ -21,8 +21,8 @@
 #include "framework/mac/MacPalette.h"
 #include "framework/mac/MacSlider.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 

@@ -18,7 +18,7 @@
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/ToolboxCheckSupport.h"
 #include "tools/selector/ToolSelection.h"

@@ -22,7 +22,7 @@
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Menus.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"

@@ -15,7 +15,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/checks/CheckSupport.h"
 

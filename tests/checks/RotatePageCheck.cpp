@@ -6,7 +6,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/Sliders.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelector.h"
 

@@ -12,13 +12,13 @@
 #include <cmath>
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteMenus.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "platform/ui/Menus.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 
 score_card_object* check_section(short index) { return CScoreCardMgr::GetAt(index); }

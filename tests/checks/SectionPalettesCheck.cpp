@@ -22,7 +22,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/MenuTracking.h"

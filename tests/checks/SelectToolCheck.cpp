@@ -14,7 +14,7 @@
 #include "palettes/classic/PaletteModel.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selection/LayerPicking.h"
 #include "tools/selection/SelRectTool.h"

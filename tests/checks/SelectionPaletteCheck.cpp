@@ -27,8 +27,8 @@
 #include "palettes/classic/TextObjects.h"
 #include "palettes/panels/SelectionList.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapePoints.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelector.h"
 

@@ -15,8 +15,8 @@
 #include "editing/shapes/ShapeTransforms.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "editing/transform/ReferenceLayers.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/checks/CheckSupport.h"
 

@@ -11,9 +11,9 @@
 #include "brushes/wet/WaterColorLayer.h"
 #include "document/canvas/Canvas.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeWalker.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "window/document/EditArea.h"
 

@@ -23,7 +23,7 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "window/document/DocumentCreation.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/checks/CheckSupport.h"
 

@@ -5,7 +5,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/CarbonEvents.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/brush/StraightLineStrokes.h"
 

@@ -18,9 +18,9 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 
 namespace {
 

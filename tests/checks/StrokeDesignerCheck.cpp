@@ -15,7 +15,7 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "window/document/DocumentCreation.h"
 #include "window/objects/WindowObjects.h"

@@ -26,9 +26,9 @@
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/fonts/PlatformFonts.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/GlyphTesting.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/GlyphTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/EditArea.h"
 

@@ -17,7 +17,7 @@
 #include "editing/text/TextSettings.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

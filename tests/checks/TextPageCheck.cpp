@@ -17,7 +17,7 @@
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/EventInput.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelector.h"

@@ -13,7 +13,7 @@
 #include "editing/transform/Crop.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/Sliders.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"

@@ -13,7 +13,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 

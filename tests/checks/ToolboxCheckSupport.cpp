@@ -10,7 +10,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "window/display/Monitors.h"
 

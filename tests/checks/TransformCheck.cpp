@@ -12,7 +12,7 @@
 #include "platform/ae/AppleEvents.h"
 #include "platform/core/Ticks.h"
 #include "platform/system/Processes.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/transform/TransformOverlay.h"
 #include "window/document/DocumentCreation.h"

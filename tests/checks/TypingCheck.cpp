@@ -11,8 +11,8 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDText.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 

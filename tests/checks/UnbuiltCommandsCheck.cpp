@@ -8,7 +8,7 @@
 #include "commands/menus/MenuBars.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Menus.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "document/layers/Cruiser.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

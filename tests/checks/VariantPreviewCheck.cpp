@@ -28,7 +28,7 @@
 #include "platform/core/PascalStrings.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/tokens/ScriptTokens.h"

@@ -11,8 +11,8 @@
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 

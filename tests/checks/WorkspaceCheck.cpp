@@ -26,8 +26,8 @@
 #include "fileio/formats/ImageFiles.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
 #include "document/canvas/Canvas.h"
 

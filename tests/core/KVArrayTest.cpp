@@ -5,7 +5,7 @@
 
 #include "core/KVArray.h"
 #include "core/KVCountedObject.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "tests/core/CountedTestObject.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/KVFileType.h"
 #include "core/files/FileTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

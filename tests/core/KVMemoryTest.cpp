@@ -8,7 +8,7 @@
 
 #include "core/KVMemory.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMIVAR_TEST_POOL_POISONING 1

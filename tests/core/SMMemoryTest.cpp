@@ -5,7 +5,7 @@
 
 #include "core/SMMemory.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

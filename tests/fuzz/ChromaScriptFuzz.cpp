@@ -11,7 +11,7 @@
 #include "color/chroma/ChromaEvaluator.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

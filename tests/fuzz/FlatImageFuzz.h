@@ -15,7 +15,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionRecords.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 using FlatReader = canvas* (*)(std::istream&, const TKVStringUTF8&, bool, bool);
 

@@ -17,7 +17,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

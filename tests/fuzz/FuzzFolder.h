@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 inline const std::string& FuzzFolder() {
     // Plain storage for the removal at exit, which runs after the string below is gone.

@@ -13,7 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

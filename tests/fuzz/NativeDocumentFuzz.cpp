@@ -13,7 +13,7 @@
 #include "editing/text/CText.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

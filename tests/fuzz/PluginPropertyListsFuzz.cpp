@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugins/host/PSPluginRegistry.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;

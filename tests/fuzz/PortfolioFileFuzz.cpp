@@ -17,7 +17,7 @@
 #include "materials/FloatingItems.h"
 #include "materials/LibraryKinds.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

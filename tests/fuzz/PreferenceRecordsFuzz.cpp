@@ -25,7 +25,7 @@
 #include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 namespace {
 

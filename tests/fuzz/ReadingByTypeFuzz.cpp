@@ -20,7 +20,7 @@
 #include "fileio/documents/FileKinds.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/RiffCodec.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

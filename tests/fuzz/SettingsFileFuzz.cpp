@@ -17,7 +17,7 @@
 #include "app/workspace/RecentDocuments.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {

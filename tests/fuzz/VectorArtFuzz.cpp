@@ -15,7 +15,7 @@
 #include "plugins/host/ArtSuites.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "materials/PaperTexture.h"
 #include "platform/nav/Navigation.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ToolkitSettings.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ToolkitSettings.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/materials/LibraryFixture.h"
 

@@ -9,7 +9,7 @@
 #include "materials/PaperLibrary.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperTexture.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/SourceTree.h"

@@ -35,8 +35,8 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "materials/LibraryKinds.h"
 #include "materials/PortfolioFile.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using Bytes = std::vector<UInt8>;
 

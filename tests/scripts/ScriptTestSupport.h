@@ -12,7 +12,7 @@
 #include "core/files/FileTestSupport.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"

@@ -14,6 +14,7 @@ using TileLocks::Guard;
 namespace {
 std::atomic<ITileManager*> gInstance{nullptr};
 std::mutex gInstanceLock;
+std::atomic<UInt32> gPoolsMade{0};
 }  // namespace
 
 ITileManager* ITileManager::instance() {
@@ -23,10 +24,13 @@ ITileManager* ITileManager::instance() {
     p = gInstance.load(std::memory_order_relaxed);
     if (!p) {
         p = new ITileManager();
+        gPoolsMade.fetch_add(1);
         gInstance.store(p, std::memory_order_release);
     }
     return p;
 }
+
+UInt32 ITileManager::pools_made() { return gPoolsMade.load(); }
 
 void ITileManager::finalize() {
     std::lock_guard<std::mutex> g(gInstanceLock);

@@ -24,7 +24,11 @@ enum gft_types : int {
 class ITileManager {
 public:
     static ITileManager* instance();
+    // Ends the pool, freeing every tile in it; the next instance() makes a new one.
     static void finalize();
+    // The pools made in this process so far: a holder of tiles can tell whether the pool it
+    // took them from is still the one.
+    static UInt32 pools_made();
 
     bool init_tiles();
     void SetupMaximumTiles();

@@ -17,7 +17,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRegions.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/SourceTree.h"
 #include "tests/platform/events/EventTestSupport.h"
 

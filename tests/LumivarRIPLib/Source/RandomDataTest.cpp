@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RandomData.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

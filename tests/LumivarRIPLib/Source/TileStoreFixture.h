@@ -9,8 +9,8 @@
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
-#include "LumivarRIPLib/Source/Tiles/TileTesting.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/rip/TileTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 class TileStoreTest : public ::testing::Test {
 protected:

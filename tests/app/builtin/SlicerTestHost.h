@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/core/MacMemory.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "plugins/builtin/ImageSlicer/SliceModel.h"
 #include "tests/SourceTree.h"
 #include "tests/app/builtin/FakeLayerHost.h"

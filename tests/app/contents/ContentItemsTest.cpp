@@ -12,8 +12,8 @@
 #include "app/contents/ContentItems.h"
 #include "app/contents/ContentsManager.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SmallFileSystem.h"
 #include "tests/SourceTree.h"
 

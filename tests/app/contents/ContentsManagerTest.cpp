@@ -10,8 +10,8 @@
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "fileio/documents/PathNames.h"
-#include "platform/testing/EnvironmentSetting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST(ContentsManager, AResetRemovesOnlyRealWorkspaceFolders) {
 #include "brushes/library/CurrentBrushSelection.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"

@@ -7,7 +7,7 @@
 #include "core/files/FileTestSupport.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/ByteOrder.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"
 
 TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
@@ -44,8 +44,8 @@ TEST(Alerts, IndexStringsComeFromTheOpenResourceFiles) {
 
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "SourceTree.h"
 #include "platform/ui/MacWindows.h"
 

@@ -6,9 +6,9 @@
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "tools/fill/FillTool.h"
 

@@ -3,7 +3,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
@@ -74,7 +74,7 @@ TEST_F(DialogPlacement, MissingSizeListGivesTheDefault) {
 
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "app/resources/ResourceFlippers.h"
 
 TEST_F(DialogPlacement, SizeListsAreReadWithinTheirLength) {
@@ -107,7 +107,7 @@ TEST_F(DialogPlacement, SizeListsAreReadWithinTheirLength) {
 
 #include "SourceTree.h"
 #include "app/resources/ToolboxUtilities.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 TEST_F(DialogPlacement, DialogsArePlacedOnTheMonitorAndAnswerTheirKeys) {
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);

@@ -9,7 +9,7 @@
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "tests/app/startup/ProgramWindowFixture.h"
 #include "window/document/DocumentCreation.h"
 

@@ -12,9 +12,9 @@
 #include "effects/frame/EffectFrame.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/registry/ScriptRegistry.h"
 

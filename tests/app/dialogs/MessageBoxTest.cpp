@@ -7,7 +7,7 @@
 #include "commands/menus/MenuState.h"
 #include "core/KVStringUTF8.h"
 #include "framework/strings/StringTable.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 namespace {
 

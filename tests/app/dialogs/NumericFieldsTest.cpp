@@ -12,9 +12,9 @@
 #include "SourceTree.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TickClock.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
 

@@ -21,7 +21,7 @@
 #include "tests/scripts/ScriptTestSupport.h"
 #include "SourceTree.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

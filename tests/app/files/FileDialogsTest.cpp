@@ -15,9 +15,9 @@
 #include "app/workspace/FileDialogLocations.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/EnvironmentSetting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 std::string Name(const FSSpec& s) { return std::string(reinterpret_cast<const char*>(s.name + 1), s.name[0]); }

@@ -7,7 +7,7 @@
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/files/Volumes.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 OSType TypeOf(const char* name, OSType start = 0) {

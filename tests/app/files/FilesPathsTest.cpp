@@ -13,8 +13,8 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/files/Volumes.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "document/DocumentFixture.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "platform/files/TemporaryItems.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

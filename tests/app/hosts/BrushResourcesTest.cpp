@@ -2,10 +2,10 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushServices.h"
-#include "app/testing/AppTesting.h"
+#include "tests/support/app/AppTesting.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/dialogs/Alerts.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "app/hosts/HostServices.h"
 #include "platform/core/MacErrors.h"
 #include "platform/core/PascalStrings.h"

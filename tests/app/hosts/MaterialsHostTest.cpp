@@ -21,8 +21,8 @@
 #include "materials/LibraryKinds.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/SourceTree.h"
 #include "tests/app/hosts/EngineStartup.h"
 

@@ -11,7 +11,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 struct PackDocument {
     canvas* doc = nullptr;

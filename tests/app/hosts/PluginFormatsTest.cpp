@@ -23,7 +23,7 @@
 #include "plugins/host/PSPlugin.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PSPluginRegistry.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "plugins/host/PluginHost.h"
 
 namespace fs = std::filesystem;

@@ -26,10 +26,10 @@
 #include "fileio/formats/jpeg/JPEGOptions.h"
 #include "materials/Gradient.h"
 #include "materials/PaperTexture.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "plugins/host/MaterialSuites.h"
 #include "plugins/host/PackSuites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/app/hosts/EngineStartup.h"
 #include "tests/app/hosts/PackDocument.h"
 

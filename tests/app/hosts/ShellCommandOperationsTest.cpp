@@ -12,8 +12,8 @@
 #include "scripts/registry/ScriptRegistry.h"
 #include "SourceTree.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using Vexlo::Lumivar::Framework::String::Table;
 

@@ -14,8 +14,8 @@
 #include "platform/core/MacErrors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/QuitRequests.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/QuitRequests.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"
 
 namespace {

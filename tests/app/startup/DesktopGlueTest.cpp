@@ -6,7 +6,7 @@
 #include "app/startup/MainLoop.h"
 #include "app/startup/QuitCheck.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/QuitRequests.h"
+#include "tests/support/platform/QuitRequests.h"
 
 namespace {
 

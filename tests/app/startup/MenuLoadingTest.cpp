@@ -11,7 +11,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/SourceTree.h"
 #include "tests/app/startup/ProgramInterface.h"
 

@@ -15,9 +15,9 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

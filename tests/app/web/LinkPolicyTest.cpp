@@ -7,7 +7,7 @@
 
 #include "bundles/webwindow/Delegates.h"
 #include "bundles/webwindow/LinkPolicy.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/web/WebControl.h"
 #include "app/web/WelcomeScreen.h"
 #include "bundles/webwindow/PageText.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "plugins/host/PluginModules.h"
 
 namespace {

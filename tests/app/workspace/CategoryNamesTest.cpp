@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 
 namespace {

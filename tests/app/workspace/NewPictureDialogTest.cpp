@@ -16,10 +16,10 @@
 #include "app/workspace/SettingsFile.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {

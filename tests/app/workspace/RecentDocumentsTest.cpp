@@ -18,7 +18,7 @@
 #include "framework/FrameworkServices.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/files/FileCommands.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "window/document/DocumentCreation.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/workspace/WorkspaceArchive.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

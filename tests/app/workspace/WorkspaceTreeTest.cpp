@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/workspace/WorkspaceTree.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "core/files/KVFile.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/core/resources/KeepResourceFileRegistry.h"

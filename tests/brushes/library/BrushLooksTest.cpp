@@ -17,7 +17,7 @@
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"

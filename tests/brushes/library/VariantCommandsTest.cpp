@@ -7,9 +7,9 @@
 
 #include "SourceTree.h"
 #include "brushes/library/VariantCommands.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
 namespace {

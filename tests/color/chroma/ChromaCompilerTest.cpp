@@ -6,7 +6,7 @@
 #include "SourceTree.h"
 #include "color/chroma/ChromaCompiler.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/color/chroma/ChromaFixture.h"
 
 using namespace chroma_test;

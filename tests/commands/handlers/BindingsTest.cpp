@@ -10,6 +10,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/table/CommandTable.h"
 #include "document/DocumentFixture.h"
+#include "tests/support/commands/CommandsTesting.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {

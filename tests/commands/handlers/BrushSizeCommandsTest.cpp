@@ -7,8 +7,8 @@
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/TickClock.h"
 
 namespace {
 

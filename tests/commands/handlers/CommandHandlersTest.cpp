@@ -15,6 +15,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
+#include "tests/support/commands/CommandsTesting.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"

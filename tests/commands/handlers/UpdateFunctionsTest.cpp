@@ -13,6 +13,7 @@
 #include "document/DocumentFixture.h"
 #include "framework/strings/StringTable.h"
 #include "platform/ui/Menus.h"
+#include "tests/support/commands/CommandsTesting.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

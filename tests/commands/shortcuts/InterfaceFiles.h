@@ -9,7 +9,7 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/Menus.h"
 
 inline std::string& interface_folder() {

@@ -4,7 +4,7 @@
 
 #include "commands/handlers/CommandHandlers.h"
 #include "commands/shortcuts/InterfaceFiles.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

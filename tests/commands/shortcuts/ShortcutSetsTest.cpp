@@ -12,7 +12,7 @@
 #include "commands/shortcuts/ShortcutSets.h"
 #include "commands/table/CommandTable.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/files/FileTestSupport.h"
 #include "core/files/KVFile.h"
 #include "core/files/MacKVFile.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

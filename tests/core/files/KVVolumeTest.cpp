@@ -5,7 +5,7 @@
 
 #include "core/files/FileTestSupport.h"
 #include "core/files/KVVolume.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

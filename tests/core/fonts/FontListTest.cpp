@@ -15,7 +15,7 @@
 #include "core/fonts/PreferredFonts.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/ByteOrder.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "document/DocumentFixture.h"
 #include "document/pictures/PictureMaker.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

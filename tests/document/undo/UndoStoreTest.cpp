@@ -2,7 +2,7 @@
 #include "UndoFixture.h"
 #include "document/undo/UndoStore.h"
 #include "platform/core/Ticks.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/TokenBytes.h"

@@ -12,6 +12,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -28,9 +29,10 @@ protected:
         fill_tolerance = 32;
         fill_feather = 0;
         fill_to_user_mask = fill_visible_layer = search_visibility_mask = false;
-        fill_stack_block_budget = -1;
+        TestResetAllocationFailures();
     }
     void TearDown() override {
+        TestResetAllocationFailures();
         disposebitset();
         pb_picture = nullptr;
         pb_buffer = nullptr;
@@ -191,7 +193,7 @@ TEST_F(SeedFill, ASegmentStackThatRunsOutOfMemoryReportsTheFillIncomplete) {
     const Bits want = Bfs(px, w, h, 0, 0, Rect{0, 0, h, w}, same);
     EXPECT_EQ(Search(false, 0, 0, Rect{0, 0, h, w}), want);
     EXPECT_FALSE(fill_incomplete);
-    fill_stack_block_budget = 0;  // no block beyond the first
+    TestSetAllocationFailure("fill stack block");  // no block beyond the first
     const Bits got = Search(false, 0, 0, Rect{0, 0, h, w});
     EXPECT_TRUE(fill_incomplete);
     bool fewer = false;

@@ -10,8 +10,8 @@
 #include "editing/resample/ResampleKernels.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "platform/dnd/Scrap.h"
 #include "platform/qd/PNGImages.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/ClipboardTesting.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/ClipboardTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 

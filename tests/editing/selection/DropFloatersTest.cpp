@@ -25,7 +25,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/playback/Playback.h"

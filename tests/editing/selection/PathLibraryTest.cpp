@@ -11,7 +11,7 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/editing/selection/SelectionDocument.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 // A path of the rectangle's outline (pixels), and the same packed as a block in its stored form.
 inline frisket* rectangle_path(double l, double t, double r, double b) {

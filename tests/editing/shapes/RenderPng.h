@@ -9,7 +9,7 @@
 #include <string>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 inline std::string RenderFolder() {
     const char* dir = std::getenv("LUMIVAR_RENDER_PNG_DIR");

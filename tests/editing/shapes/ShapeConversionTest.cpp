@@ -20,7 +20,7 @@
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeScriptDocument.h"
 #include "editing/shapes/ShapeWalker.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeBlend.h"
 #include "scripts/ScriptTestSupport.h"

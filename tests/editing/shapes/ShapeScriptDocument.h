@@ -15,7 +15,7 @@
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/ShapeWalker.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptTextInput.h"
 

@@ -15,7 +15,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "document/canvas/Canvas.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"

@@ -17,7 +17,7 @@
 #include "editing/text/DTRenderers.h"
 #include "editing/text/DTShape.h"
 #include "editing/shapes/RenderPng.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

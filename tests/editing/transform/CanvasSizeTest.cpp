@@ -22,7 +22,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/transform/Align.h"
 #include "editing/transform/Crop.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 

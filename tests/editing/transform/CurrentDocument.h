@@ -16,7 +16,7 @@
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/resample/ResampleKernels.h"
 #include "editing/transform/TransformServices.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 
 inline std::vector<short> gAlerts;

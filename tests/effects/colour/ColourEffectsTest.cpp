@@ -22,10 +22,10 @@
 #include "effects/surface/Distress.h"
 #include "effects/tonal/PixelEffects.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/MenuTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/MenuTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 
 namespace {

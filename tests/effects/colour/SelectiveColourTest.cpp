@@ -24,8 +24,8 @@
 #include "effects/filters/DiscFilter.h"
 #include "effects/filters/FocusEffects.h"
 #include "effects/frame/EffectFrame.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 
 namespace {

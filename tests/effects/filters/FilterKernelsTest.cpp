@@ -13,7 +13,8 @@
 #include "effects/filters/LevelPlan.h"
 #include "effects/filters/PictureOps.h"
 #include "effects/filters/PixelKernels.h"
-#include "platform/testing/MemoryTesting.h"
+#include "platform/core/ComputeLimits.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "effects/tonal/TransferTables.h"
 #include "document/DocumentServices.h"
@@ -408,7 +409,7 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
             layer* copy = Make(c.w, c.h);
             Set(p, v);
             pixel_kernels_by_columns(by_columns);
-            pixel_kernels_team(team);
+            SetTeamSize(team);
             CPixelDatabase k;
             if (c.op == Soften)
                 k.Soften(p, p->pd, work->pd, &all, c.radius, nullptr, c.alpha);
@@ -418,7 +419,7 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
             else
                 k.Highpass(p, p->pd, work->pd, copy->pd, &all, c.radius, nullptr, c.alpha);
             pixel_kernels_by_columns(false);
-            pixel_kernels_team(0);
+            SetTeamSize(0);
             if (copied) *copied = Words(copy);
             return Words(p);
         };
@@ -433,9 +434,9 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
         for (const Way& way : ways) {
             const int team = way.team;
             std::vector<UInt32> copied;
-            pixel_kernels_lanes(way.lanes);
+            SetVectorBitsLimit(way.lanes);
             const std::vector<UInt32> got = run(false, team, &copied);
-            pixel_kernels_lanes(512);
+            SetVectorBitsLimit(0);
             EXPECT_EQ(got, expected) << team << " workers, lanes of " << way.lanes << " bits";
             if (c.op != Soften) {
                 EXPECT_EQ(copied, v) << team << " workers: the copy holds the unfiltered picture";

@@ -23,9 +23,9 @@
 #include "effects/filters/LightingLibrary.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/tokens/TokenWriter.h"
 

@@ -25,8 +25,8 @@
 #include "effects/filters/SurfaceTexture.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptTextInput.h"
 

@@ -21,7 +21,7 @@
 #include "effects/focus/FocusRows.h"
 #include "effects/focus/ZoomBlur.h"
 #include "effects/frame/EffectFrame.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "tests/effects/EffectLayers.h"
 

@@ -18,9 +18,9 @@
 #include "effects/tonal/ColorRules.h"
 #include "effects/tonal/PixelEffects.h"
 #include "effects/tonal/TransferTables.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 
 namespace {

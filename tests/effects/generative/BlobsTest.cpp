@@ -9,8 +9,8 @@
 #include "core/CRandom.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/GenerativeDocument.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

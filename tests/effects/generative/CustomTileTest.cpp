@@ -21,8 +21,8 @@
 #include "effects/generative/CustomTile.h"
 #include "effects/generative/TileShapes.h"
 #include "effects/preview/DialogPreview.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptListElements.h"
 

@@ -19,8 +19,8 @@
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/colour/VariationSources.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "tests/effects/EffectLayers.h"
 

@@ -18,7 +18,7 @@
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
 #include "painting-aids/grids/GridRendering.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptTextInput.h"

@@ -10,7 +10,7 @@
 #include "effects/generative/GenerativeDocument.h"
 #include "effects/generative/Growth.h"
 #include "platform/qd/QDRects.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "effects/generative/TaperedLines.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "tests/effects/EffectLayers.h"
 

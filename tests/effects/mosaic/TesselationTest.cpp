@@ -11,7 +11,7 @@
 #include "effects/mosaic/MosaicFixture.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/Tesselation.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "effects/patterns/FractalSynthesis.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/tokens/TokenWriter.h"
 

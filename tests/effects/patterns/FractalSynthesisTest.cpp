@@ -13,7 +13,7 @@
 #include "core/CRandom.h"
 #include "document/DocumentServices.h"
 #include "effects/patterns/FractalSynthesis.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

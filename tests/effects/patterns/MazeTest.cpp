@@ -20,7 +20,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/patterns/MazeBuilder.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 
 namespace {

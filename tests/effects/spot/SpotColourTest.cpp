@@ -7,8 +7,8 @@
 #include "document/undo/UndoOpen.h"
 #include "effects/spot/ColourAffinity.h"
 #include "effects/spot/SpotColour.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {

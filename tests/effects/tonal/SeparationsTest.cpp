@@ -8,7 +8,7 @@
 #include "effects/tonal/Separations.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -25,7 +25,8 @@
 #include "effects/tonal/CorrectionCurves.h"
 #include "effects/tonal/Equalize.h"
 #include "effects/tonal/TransferTables.h"
-#include "platform/testing/MemoryTesting.h"
+#include "platform/core/ComputeLimits.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -453,7 +454,7 @@ TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
     struct Ends {
         canvas* kept;
         ~Ends() {
-            effect_rows_team(0);
+            SetTeamSize(0);
             install_document_services(nullptr);
             canvas::main_buffer = kept;
         }
@@ -492,7 +493,7 @@ TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
         for (int workers : {1, 2, 3, 5}) {
             const std::string at = std::to_string(size.height) + " x " +
                                    std::to_string(size.width) + " on " + std::to_string(workers);
-            effect_rows_team(workers);
+            SetTeamSize(workers);
             ASSERT_TRUE(compute_histogram(big, whole)) << at;
             const std::vector<UInt32> c(popularity, popularity + 256);
             ASSERT_TRUE(apply_equalization(true)) << at;
@@ -537,7 +538,7 @@ TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
         DocumentServices s{};
         s.wk_fraction = [](float) { return ++reports > 3; };
         install_document_services(&s);
-        effect_rows_team(3);
+        SetTeamSize(3);
         marker1 = 10;
         marker2 = 200;
         EXPECT_FALSE(apply_equalization(true));
@@ -546,7 +547,7 @@ TEST_F(TransferEffects, PassesOnAnyTeamGiveTheOneWorkerCountsPixelsAndUndo) {
         EXPECT_TRUE(emptyqueue(&big->undo_queue));
         install_document_services(nullptr);
         aborted = false;
-        effect_rows_team(0);
+        SetTeamSize(0);
         dispose_undo_queue(&big->undo_queue);
         dispose_undo_queue(&big->redo_queue);
         dispose_picture(big);

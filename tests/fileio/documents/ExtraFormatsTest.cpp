@@ -11,7 +11,7 @@
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SaveDialog.h"
 #include "fileio/documents/SavingDocuments.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

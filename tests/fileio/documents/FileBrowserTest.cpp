@@ -8,7 +8,7 @@
 
 #include "core/KVStringUTF8.h"
 #include "fileio/documents/FileKinds.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

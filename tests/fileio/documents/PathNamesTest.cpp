@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fileio/documents/PathNames.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

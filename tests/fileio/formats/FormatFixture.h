@@ -20,7 +20,7 @@
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "editing/selection/SelectionRecords.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 class FormatTest : public DocumentTest {
 protected:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fileio/formats/ImageFiles.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

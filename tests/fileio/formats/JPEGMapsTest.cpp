@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 #include "fileio/formats/JPEGMaps.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "document/DocumentFixture.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

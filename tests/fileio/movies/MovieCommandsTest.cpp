@@ -15,9 +15,9 @@
 #include "fileio/movies/MovieCommands.h"
 #include "fileio/movies/MovieFiles.h"
 #include "platform/files/Files.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "fileio/movies/MovieFiles.h"
 #include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/VideoCapture.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

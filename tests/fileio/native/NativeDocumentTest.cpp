@@ -28,11 +28,11 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 
 namespace {
 

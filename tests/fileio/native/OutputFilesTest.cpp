@@ -15,7 +15,7 @@
 #include "document/canvas/Canvas.h"
 #include "fileio/native/OutputFiles.h"
 #include "platform/files/FileReplacement.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/EndianFlippers.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "fileio/print/ImageMaps.h"
 #include "platform/core/MacMemory.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "fileio/print/Printing.h"
 #include "palettes/panels/InfoPalette.h"
 #include "platform/print/PrintJobs.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/editing/shapes/ShapeMaker.h"
 
 namespace {

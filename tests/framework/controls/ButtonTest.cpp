@@ -8,7 +8,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/controls/Badge.h"
 #include "framework/mac/MacButton.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 
 using namespace Vexlo::Lumivar::Framework;

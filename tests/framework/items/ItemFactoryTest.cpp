@@ -14,8 +14,8 @@
 #include "framework/items/OptionObjects.h"
 #include "framework/objects/Object.h"
 #include "platform/system/UserDefaults.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 
 using namespace Vexlo::Lumivar::Framework;

@@ -15,7 +15,7 @@
 #include "framework/mac/MacDrawer.h"
 #include "platform/dnd/Drag.h"
 #include "framework/strings/StringTable.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/platform/events/EventTestSupport.h"
 

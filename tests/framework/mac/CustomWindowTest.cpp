@@ -14,7 +14,7 @@
 #include "framework/mac/MacStandardPalette.h"
 #include "framework/mac/MacTemporalPalette.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 
 using namespace Vexlo::Lumivar::Framework;

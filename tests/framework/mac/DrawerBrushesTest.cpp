@@ -16,7 +16,7 @@
 #include "framework/strings/StringTable.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/dnd/Drag.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/HelpTags.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/platform/events/EventTestSupport.h"

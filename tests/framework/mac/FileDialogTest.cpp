@@ -9,8 +9,8 @@
 #include "framework/FrameworkServices.h"
 #include "framework/mac/FileDialog.h"
 #include "framework/strings/StringTable.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace Vexlo::Lumivar::Framework;
 

@@ -20,7 +20,7 @@
 #include "platform/ui/MacWindows.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace Vexlo::Lumivar::Framework;
 

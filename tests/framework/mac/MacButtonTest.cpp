@@ -10,7 +10,7 @@
 #include "framework/mac/TextMetrics.h"
 #include "platform/ui/Appearance.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/Controls.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/framework/mac/TestPictures.h"

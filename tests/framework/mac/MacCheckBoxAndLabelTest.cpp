@@ -17,7 +17,7 @@
 #include "framework/strings/StringTable.h"
 #include "platform/cf/CFBase.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/HelpTags.h"

@@ -7,7 +7,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacContainer.h"
 #include "framework/mac/MacPalette.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/Controls.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/platform/events/EventTestSupport.h"

@@ -9,7 +9,7 @@
 #include "framework/mac/MacDrawer.h"
 #include "framework/strings/StringTable.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 
 using namespace Vexlo::Lumivar::Framework;

@@ -11,7 +11,7 @@
 #include "framework/mac/MacImageList.h"
 #include "framework/mac/MacPalette.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/framework/mac/TestPictures.h"
 

@@ -10,8 +10,8 @@
 #include "framework/mac/MacPalette.h"
 #include "framework/strings/StringTable.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/TickClock.h"
 #include "platform/ui/DataBrowser.h"
 #include "tests/framework/FrameworkTestServices.h"
 

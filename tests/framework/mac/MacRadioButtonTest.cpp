@@ -10,7 +10,7 @@
 #include "framework/mac/MacPalette.h"
 #include "framework/mac/MacRadioButton.h"
 #include "platform/cf/CFBase.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/Controls.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/platform/events/EventTestSupport.h"

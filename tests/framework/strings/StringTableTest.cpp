@@ -6,7 +6,7 @@
 
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using Vexlo::Lumivar::Framework::String::Table;
 

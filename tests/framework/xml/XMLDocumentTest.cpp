@@ -10,7 +10,7 @@
 
 #include "core/KVStringUTF8.h"
 #include "core/files/FileTestSupport.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace Vexlo::Lumivar::XML;
 

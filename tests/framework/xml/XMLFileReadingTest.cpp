@@ -6,7 +6,7 @@
 #include "core/files/FileTestSupport.h"
 #include "core/files/KVFile.h"
 #include "framework/XMLFileReading.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "document/DocumentServices.h"
 #include "platform/core/MacMemory.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         install_document_services(&s);
     }
     void TearDown() override {
-        halftone_memory_limit(0);
+        TestSetMemoryLimit(-1);
         install_document_services(nullptr);
     }
     template <typename T>
@@ -133,15 +134,16 @@ TEST_F(Halftone, WhenMemoryIsShortTheAngleSnapsAndTheTileShrinks) {
     // Cell vector (99, 14) is coprime: a tile of side 9997.
     const float wavelength = std::sqrt(9997.0f), angle = std::atan2(14.0f, 99.0f);
     ASSERT_EQ(halftone_geometry(wavelength, angle).side, 9997);
-    halftone_memory_limit(10 << 20);
+    // Room for 10 MB more on the heap.
+    TestSetMemoryLimit(TestAllocatedBytes() + (10 << 20));
     Handle h = make_halftone(wavelength, angle, 6);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(At<SInt16>(h, 2), 100);
     EXPECT_EQ(last_halftone().angle, 0.0f);
     DisposeHandle(h);
     EXPECT_TRUE(gAlerts.empty());
-    // Even a flat screen does not fit: nothing, after the memory alert.
-    halftone_memory_limit(1000);
+    // With no room at all even a flat screen does not fit: nothing, after the memory alert.
+    TestSetMemoryLimit(TestAllocatedBytes());
     EXPECT_EQ(make_halftone(5, 0.5f, 1), nullptr);
     EXPECT_EQ(gAlerts, std::vector<short>{11});
 }

@@ -14,7 +14,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/SelectionRecords.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 class UnderpaintingDocument : public ::testing::Test {
 protected:

@@ -13,9 +13,9 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/TickClock.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/TickClock.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "document/DocumentFixture.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

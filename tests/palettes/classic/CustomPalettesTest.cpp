@@ -23,7 +23,7 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/MenuTesting.h"
+#include "tests/support/platform/MenuTesting.h"
 #include "window/display/Monitors.h"
 
 namespace {

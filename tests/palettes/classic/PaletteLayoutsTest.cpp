@@ -26,9 +26,9 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/PascalText.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/PascalText.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/Menus.h"
 #include "window/display/Monitors.h"
 

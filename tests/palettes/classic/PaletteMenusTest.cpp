@@ -11,7 +11,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PictureObjects.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "platform/ui/Menus.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/EndianFlippers.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/Menus.h"
 
 // Stored pictures are big-endian, turned on loading as the program's flippers do: the four

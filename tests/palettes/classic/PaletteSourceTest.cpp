@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "SourceTree.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/Rails.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "SourceTree.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "PaletteObjectFixture.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuBars.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PictureObjects.h"
 

@@ -17,9 +17,9 @@
 #include "editing/fill/FeatherMask.h"
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/Menus.h"
 #include "scripts/ScriptTestSupport.h"
 

@@ -15,8 +15,8 @@
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "palettes/panels/Dropper.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "editing/selection/FrisketRender.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "palettes/panels/LayerTraversal.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
 

@@ -17,10 +17,10 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TickClock.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TickClock.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Controls.h"
 
 namespace {

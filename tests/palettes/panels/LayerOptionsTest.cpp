@@ -24,9 +24,9 @@
 #include "editing/shapes/ShapeSelection.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerTraversal.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/MemoryTesting.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 

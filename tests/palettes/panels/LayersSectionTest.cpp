@@ -19,7 +19,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerList.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/MacWindows.h"
 
 #include "../classic/PaletteObjectFixture.h"

@@ -18,8 +18,8 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/TempFolder.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {

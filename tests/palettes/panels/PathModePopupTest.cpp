@@ -6,9 +6,9 @@
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
 

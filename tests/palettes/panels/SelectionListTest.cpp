@@ -9,7 +9,7 @@
 
 #include "editing/selection/PathLibrary.h"
 #include "platform/events/Events.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/editing/selection/SelectionDocument.h"
 

@@ -9,8 +9,8 @@
 #include "platform/core/MacErrors.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

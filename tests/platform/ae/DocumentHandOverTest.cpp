@@ -17,9 +17,9 @@
 
 #include "platform/ae/DocumentHandOver.h"
 #include "platform/ae/DocumentHandOverListener.h"
-#include "platform/testing/EnvironmentSetting.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/TestApplication.h"
 
 namespace {
 

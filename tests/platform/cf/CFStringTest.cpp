@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cf/CFString.h"
-#include "platform/testing/EnvironmentSetting.h"
+#include "tests/support/platform/EnvironmentSetting.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/dnd/DragOut.h"
 #include "platform/dnd/FileDrop.h"
 #include "platform/events/EventTestSupport.h"
-#include "platform/testing/DragScript.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/DragScript.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

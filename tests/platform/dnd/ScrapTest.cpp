@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/ClipboardTesting.h"
+#include "tests/support/platform/ClipboardTesting.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
-#include "platform/testing/EventTesting.h"
-#include "platform/testing/TickClock.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/TickClock.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 

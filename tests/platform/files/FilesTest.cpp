@@ -13,8 +13,8 @@
 #include "platform/core/MacErrors.h"
 #include "platform/files/Files.h"
 #include "platform/files/Folders.h"
-#include "platform/testing/EnvironmentSetting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/TemporaryItems.h"
-#include "platform/testing/EnvironmentSetting.h"
+#include "tests/support/platform/EnvironmentSetting.h"
 
 namespace {
 

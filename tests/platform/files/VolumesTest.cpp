@@ -5,7 +5,7 @@
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/Volumes.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

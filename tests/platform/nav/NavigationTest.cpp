@@ -16,11 +16,11 @@
 #include "platform/qd/QDRects.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/DialogTemplates.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/ToolkitSettings.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/ToolkitSettings.h"
+#include "tests/support/platform/TestApplication.h"
 
 namespace {
 

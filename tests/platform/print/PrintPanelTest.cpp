@@ -15,9 +15,9 @@
 #include "platform/print/PrintJobs.h"
 #include "platform/print/PrintModule.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/TestApplication.h"
 
 namespace {
 

@@ -153,7 +153,7 @@ TEST_F(Cursors, HidingCountsAndObscuringLastsUntilTheMouseMoves) {
 
 }  // namespace
 
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/SourceTree.h"
 
 TEST(CursorsFromTheResourceFiles, WithoutASourceTheOpenResourceFilesAreRead) {

@@ -8,7 +8,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/resources/EndianFlippers.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 int calls = 0;

@@ -17,9 +17,9 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/PascalText.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/PascalText.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 
 namespace {

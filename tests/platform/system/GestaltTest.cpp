@@ -9,7 +9,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/system/Gestalt.h"
 #include "platform/system/UserDefaults.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 TEST(Gestalt, AnswersTheSelectorsCallersAsk) {
     long v = 0;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/testing/EnvironmentSetting.h"
-#include "platform/testing/TestApplication.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TestApplication.h"
 
 // The application object takes the user's locale for its texts, but numbers keep their one
 // form: files and dialog texts written with a decimal point read back the same everywhere.

@@ -4,9 +4,9 @@
 
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/PenInput.h"
-#include "platform/testing/TabletInjection.h"
-#include "platform/testing/TestApplication.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TabletInjection.h"
+#include "tests/support/platform/TestApplication.h"
+#include "tests/support/platform/TickClock.h"
 
 namespace {
 

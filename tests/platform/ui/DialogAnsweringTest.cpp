@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 namespace {
 

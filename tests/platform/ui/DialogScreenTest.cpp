@@ -5,12 +5,12 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/testing/TestApplication.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TempFolder.h"
+#include "tests/support/platform/TestApplication.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/ae/AppleEvents.h"
 #include "platform/dnd/Drag.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/HelpTags.h"
 #include "tests/platform/ui/ScreenFixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/HelpTags.h"
 #include "platform/ui/Menus.h"

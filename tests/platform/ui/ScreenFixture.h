@@ -9,10 +9,10 @@
 #include "platform/events/EventTestSupport.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/PenInput.h"
-#include "platform/testing/ScreenTesting.h"
-#include "platform/testing/TabletInjection.h"
-#include "platform/testing/TestApplication.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
+#include "tests/support/platform/TabletInjection.h"
+#include "tests/support/platform/TestApplication.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 
 class ScreenFixture : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/Cursors.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/platform/ui/ScreenFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/ui/Appearance.h"
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 #include "platform/ui/DataBrowser.h"
 #include "platform/ui/HelpTags.h"
 #include "platform/ui/HIView.h"

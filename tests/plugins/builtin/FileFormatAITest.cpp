@@ -21,7 +21,7 @@
 #include "editing/shapes/ShapePoints.h"
 #include "platform/dnd/Scrap.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "plugins/builtin/FileFormatAI/FileFormatAI.h"
 #include "plugins/builtin/FileFormatAI/GradientFills.h"
 #include "plugins/host/ArtSuites.h"
@@ -29,7 +29,7 @@
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
 #include "plugins/host/Suites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

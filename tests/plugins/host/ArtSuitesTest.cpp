@@ -12,11 +12,11 @@
 #include "editing/shapes/ShapePoints.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "plugins/host/ArtSuites.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

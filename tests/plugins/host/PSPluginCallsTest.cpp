@@ -15,7 +15,7 @@
 #include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginHost.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/plugins/modules/TestPSFilterBlock.h"
 
 namespace fs = std::filesystem;

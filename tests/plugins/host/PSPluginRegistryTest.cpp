@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plugins/host/PSPluginRegistry.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/plugins/host/PSPropertyLists.h"
 
 namespace {

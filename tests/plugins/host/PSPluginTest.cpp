@@ -21,7 +21,7 @@
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 
 namespace fs = std::filesystem;
 

@@ -9,13 +9,13 @@
 #include "brushes/library/CurrentBrush.h"
 #include "core/tablet/KVTablet.h"
 #include "platform/events/Events.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginBrushes.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/SourceTree.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/Suites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/plugins/host/CaseNames.h"
 #include "tests/plugins/host/ScriptedPlugin.h"
 

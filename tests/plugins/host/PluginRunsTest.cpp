@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
 #include "plugins/host/Suites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "tests/SourceTree.h"
 #include "tests/scripts/ScriptTestSupport.h"

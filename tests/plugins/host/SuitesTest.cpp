@@ -3,9 +3,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "plugins/host/Suites.h"
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 #include "tests/SourceTree.h"
 #include "tests/plugins/host/CaseNames.h"
 

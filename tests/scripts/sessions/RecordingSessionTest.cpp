@@ -11,7 +11,7 @@
 #include "SetUpFault.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/files/Files.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"

@@ -15,7 +15,7 @@
 #include "editing/fill/PaintBucket.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/selection/SelectionRecords.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "tools/fill/FillTool.h"

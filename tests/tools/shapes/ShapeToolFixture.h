@@ -10,7 +10,7 @@
 #include "document/undo/UndoFixture.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/ShapeMaker.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 #include "tools/shapes/ShapeDrag.h"
 
 class PointsDrag : public ShapeDragSource {

@@ -8,7 +8,7 @@
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokeTokens.h"
 

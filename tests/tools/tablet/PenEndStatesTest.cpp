@@ -8,7 +8,7 @@
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "window/document/DocEvent.h"
 #include "SourceTree.h"
 #include "tools/brush/BrushTool.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"

@@ -11,7 +11,7 @@
 #include "document/undo/UndoPerform.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDPictures.h"
-#include "platform/testing/DragScript.h"
+#include "tests/support/platform/DragScript.h"
 #include "window/frame/FrameFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "tests/window/frame/FrameFixture.h"
 
 namespace {

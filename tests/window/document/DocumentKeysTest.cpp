@@ -7,7 +7,7 @@
 #include "platform/events/EventInput.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/events/KeyTranslate.h"
-#include "platform/testing/EventTesting.h"
+#include "tests/support/platform/EventTesting.h"
 #include "window/document/ViewFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/Ticks.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 

@@ -2,7 +2,7 @@
 #include "document/pictures/DisplayBuffers.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRegions.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "window/document/EditWindow.h"
 #include "window/document/ViewFixture.h"
 
@@ -67,7 +67,7 @@ TEST_F(EditWindowRedraw, InputCutsTheRedrawShortAndLeavesTheRestInvalid) {
 #include <vector>
 
 #include "platform/events/EventInput.h"
-#include "platform/testing/EventTesting.h"
+#include "tests/support/platform/EventTesting.h"
 #include "window/document/DocEvent.h"
 
 namespace {

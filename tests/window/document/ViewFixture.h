@@ -4,8 +4,8 @@
 #include <deque>
 
 #include "document/DocumentFixture.h"
-#include "platform/testing/TickClock.h"
-#include "platform/testing/WindowTesting.h"
+#include "tests/support/platform/TickClock.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/document/EditArea.h"

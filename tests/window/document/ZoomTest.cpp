@@ -7,7 +7,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
 #include "platform/tablet/TabletEvents.h"
-#include "platform/testing/EventTesting.h"
+#include "tests/support/platform/EventTesting.h"
 #include "window/document/ViewFixture.h"
 
 namespace {

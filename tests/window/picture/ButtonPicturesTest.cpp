@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/controls/Button.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "window/picture/NativePicture.h"
 #include "window/picture/PictureServices.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 #include "window/picture/NativePicture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "document/undo/UndoStore.h"
 #include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
-#include "platform/testing/EventTesting.h"
+#include "tests/support/platform/EventTesting.h"
 #include "window/document/DocEvent.h"
 #include "window/document/EditWindow.h"
 #include "window/document/ViewFixture.h"

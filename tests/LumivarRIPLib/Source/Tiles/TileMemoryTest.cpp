@@ -11,7 +11,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/PoolPoisoning.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

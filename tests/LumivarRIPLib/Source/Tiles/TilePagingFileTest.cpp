@@ -12,8 +12,8 @@
 #include "SetUpFault.h"
 #include "SmallFileSystem.h"
 #include "platform/core/PascalStrings.h"
-#include "platform/testing/EnvironmentSetting.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 using PagingFile = TileStoreTest;
 

@@ -5,7 +5,7 @@
 
 #include "LumivarRIPLib/Source/Untiled/CMask8.h"
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 

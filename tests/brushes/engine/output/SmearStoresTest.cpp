@@ -10,7 +10,7 @@
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/SmearStores.h"
 #include "core/CRandom.h"
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 #include "tests/brushes/engine/EngineTestHost.h"
 #include "tests/brushes/engine/output/TestPens.h"
 

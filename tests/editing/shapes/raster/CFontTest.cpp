@@ -11,7 +11,7 @@
 #include "editing/shapes/raster/CScanConverter.h"
 #include "platform/fonts/PlatformFonts.h"
 #include "editing/shapes/RenderPng.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editing/shapes/RenderPng.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "fileio/formats/gif/GIFOptions.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "platform/resources/Resources.h"
-#include "platform/testing/Answerer.h"
-#include "platform/testing/ProgramResources.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "fileio/formats/jpeg/JpegStream.h"
 #include "fileio/native/Thumbnails.h"
 #include "fileio/print/ImageMaps.h"
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 

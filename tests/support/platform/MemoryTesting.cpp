@@ -1,4 +1,4 @@
-#include "platform/testing/MemoryTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/testing/Answerer.h"
+#include "tests/support/platform/Answerer.h"
 
 #include <utility>
 

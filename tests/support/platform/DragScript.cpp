@@ -1,4 +1,4 @@
-#include "platform/testing/DragScript.h"
+#include "tests/support/platform/DragScript.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/TabletInjection.h"
+#include "tests/support/platform/TabletInjection.h"
 #include "platform/ui/Screen_qt.h"
 
 namespace {

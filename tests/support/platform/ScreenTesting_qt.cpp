@@ -31,7 +31,7 @@
 
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyMapping_qt.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Screen_qt.h"
 
 namespace {

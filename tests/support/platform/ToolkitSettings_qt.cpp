@@ -1,9 +1,9 @@
-#include "platform/testing/ToolkitSettings.h"
+#include "tests/support/platform/ToolkitSettings.h"
 
 #include <QSettings>
 #include <QString>
 
-#include "platform/testing/TempFolder.h"
+#include "tests/support/platform/TempFolder.h"
 
 void KeepToolkitSettingsInTestFolder() {
     static TestTempFolder folder;

@@ -1,4 +1,4 @@
-#include "app/testing/AppTesting.h"
+#include "tests/support/app/AppTesting.h"
 
 #include "app/hosts/BrushServices.h"
 #include "app/startup/MenuLoading.h"

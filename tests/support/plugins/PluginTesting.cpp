@@ -1,4 +1,4 @@
-#include "plugins/testing/PluginTesting.h"
+#include "tests/support/plugins/PluginTesting.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/testing/TickClock.h"
+#include "tests/support/platform/TickClock.h"
 
 #include "platform/core/Ticks.h"
 

@@ -1,4 +1,4 @@
-#include "platform/testing/EventTesting.h"
+#include "tests/support/platform/EventTesting.h"
 
 #include "platform/events/EventsInternal.h"
 

@@ -1,4 +1,4 @@
-#include "platform/testing/GlyphTesting.h"
+#include "tests/support/platform/GlyphTesting.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/QuitRequests.h"
+#include "tests/support/platform/QuitRequests.h"
 
 bool PlatformTestQuitRequest(int kind) {
     if (!PlatformApplicationRunning()) return false;

@@ -1,7 +1,7 @@
 #include <png.h>
 
 #include "platform/qd/PNGImages.h"
-#include "platform/testing/ScreenTesting.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 bool WritePixelsPNG(const ScreenPixels& p, const std::string& path) {
     if (p.width <= 0 || p.height <= 0 || p.pixels.size() < size_t(p.width) * size_t(p.height))

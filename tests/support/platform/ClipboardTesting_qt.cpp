@@ -3,7 +3,7 @@
 #include <QMimeData>
 
 #include "platform/system/PlatformApp.h"
-#include "platform/testing/ClipboardTesting.h"
+#include "tests/support/platform/ClipboardTesting.h"
 
 std::vector<std::string> TestClipboardFormats() {
     std::vector<std::string> out;
