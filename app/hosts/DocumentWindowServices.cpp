@@ -127,9 +127,8 @@ constexpr OSType kTypeNative = FOUR_CHAR_CODE("RIFF"), kTypeJPEG = FOUR_CHAR_COD
                  kTypeBMP = FOUR_CHAR_CODE("BMP "), kTypePCX = FOUR_CHAR_CODE("PCX "),
                  kTypeTarga = FOUR_CHAR_CODE("TPIC"), kTypePICT = FOUR_CHAR_CODE("PICT");
 constexpr OSType kTypePSD = FOUR_CHAR_CODE("8BPS"), kTypeGIF = FOUR_CHAR_CODE("GIFf");
-// The picture types Place reads, and the kinds of document Open reads.
-const OSType kReadableTypes[] = {kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP, kTypePCX,
-                                 kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
+// The kinds of document Open reads, which are also the files Place reads (a native document
+// is placed flattened).
 const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, kTypeBMP,
                                  kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
@@ -151,9 +150,9 @@ bool saved_here(SInt16 type) {
 // Pictures read by their own kind's reader rather than as a JPEG picture.
 bool read_by_kind(const std::string& path) {
     const short kind = LmvrFileType::type2sot(settled_file_type(path));
-    return kind == kFileTypeTIFF || kind == kFileTypePNG || kind == kFileTypeBMP ||
-           kind == kFileTypePCX || kind == kFileTypeTarga || kind == kFileTypePICT ||
-           kind == kFileTypePSD || kind == kFileTypeGIF;
+    return kind == kFileTypeNative || kind == kFileTypeTIFF || kind == kFileTypePNG ||
+           kind == kFileTypeBMP || kind == kFileTypePCX || kind == kFileTypeTarga ||
+           kind == kFileTypePICT || kind == kFileTypePSD || kind == kFileTypeGIF;
 }
 
 std::string path_of(const FSSpec& spec) {
@@ -184,10 +183,10 @@ canvas* open_document_of(const std::string& path) {
     return nullptr;
 }
 
-// The Open dialog over the picture types it can read.
+// The Open dialog over the files Place can read.
 bool choose_picture_file(FSSpec* spec) {
     OSType type = 0;
-    return POpenFileDialog(spec, &type, nullptr, short(std::size(kReadableTypes)), kReadableTypes,
+    return POpenFileDialog(spec, &type, nullptr, short(std::size(kDocumentTypes)), kDocumentTypes,
                            FileLocationMgr::FileOpen());
 }
 

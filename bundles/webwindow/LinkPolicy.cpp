@@ -60,7 +60,8 @@ LinkAction DecideLink(const std::string& url, int frame, bool newWindow) {
     return LinkAction::kNothing;
 }
 
-std::string SubframePath(const std::string& url, const std::string& pageFolder) {
+std::string SubframePath(const std::string& url, const std::string& pageFolder,
+                         const std::string& base) {
     if (pageFolder.empty() || url.empty()) return {};
     const std::string scheme = URLScheme(url);
     std::string path;
@@ -74,7 +75,7 @@ std::string SubframePath(const std::string& url, const std::string& pageFolder) 
             path = slash == std::string::npos ? std::string() : path.substr(slash);
         }
     } else if (scheme.empty()) {
-        path = url[0] == '/' ? url : pageFolder + "/" + url;
+        path = url[0] == '/' ? url : (base.empty() ? pageFolder : base) + "/" + url;
     } else {
         return {};
     }

@@ -27,9 +27,11 @@ enum class LinkAction {
 // asks to load.
 LinkAction DecideLink(const std::string& url, int frame, bool newWindow);
 
-// A subframe's address resolved against the page's folder: the local file it names when that
-// lies inside the folder, else empty.
-std::string SubframePath(const std::string& url, const std::string& pageFolder);
+// A subframe's address resolved against base (the folder of the page or subframe that holds
+// it; the page's folder when empty): the local file it names when that lies inside the page's
+// folder, else empty.
+std::string SubframePath(const std::string& url, const std::string& pageFolder,
+                         const std::string& base = {});
 
 struct PageLinks {
     std::vector<std::string> subframes;  // each "iframe" or "frame" element's "src", in order

@@ -1,7 +1,12 @@
 #include "bundles/webwindow/PageText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "bundles/webwindow/LinkPolicy.h"
 
 namespace {
 
@@ -60,8 +65,39 @@ std::string EscapeMarkup(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// What a subframe's file holds between its body tags (all of it without them).
+std::string frame_body(const std::string& markup) {
+    const std::string low = lower(markup);
+    const size_t body = low.find("<body");
+    const size_t open = body == std::string::npos ? std::string::npos : markup.find('>', body);
+    const size_t from = open == std::string::npos ? 0 : open + 1;
+    const size_t until = low.find("</body", from);
+    return markup.substr(from, until == std::string::npos ? std::string::npos : until - from);
+}
+
+std::string frame_key(const std::string& holder, const std::string& src) {
+    return holder.empty() ? src : holder + '\0' + src;
+}
+
+using Frames = std::map<std::string, std::string>;
+
+// The markup in, its set texts, lists and checkboxes taken from values, the loaded subframes
+// from frames by the key of the frame that holds it (empty for the page itself).
+std::string page_html(const PageState& values, const std::string& in, const Frames& frames,
+                      const std::string& holder);
+
+}  // namespace
+
 std::string PageHTML(const PageState& page) {
-    const std::string& in = page.source;
+    return page_html(page, page.source, page.frames, std::string());
+}
+
+namespace {
+
+std::string page_html(const PageState& page, const std::string& in, const Frames& frames,
+                      const std::string& holder) {
     std::string out;
     size_t p = 0;
     while (p < in.size()) {
@@ -84,22 +120,18 @@ std::string PageHTML(const PageState& page) {
             continue;
         }
         if (name == "iframe" || name == "frame") {
-            // The frame's own page in its place, its scripts dropped and its frames not drawn.
-            auto frame = page.frames.find(attribute(tag, "src"));
+            const std::string key = frame_key(holder, attribute(tag, "src"));
+            auto frame = frames.find(key);
             if (name == "iframe") {
                 const size_t end = lower(in).find("</iframe", p);
                 const size_t close = end == std::string::npos ? std::string::npos : in.find('>', end);
                 if (close != std::string::npos) p = close + 1;
             }
-            if (frame == page.frames.end()) continue;
-            PageState inner;
-            const std::string low = lower(frame->second);
-            const size_t body = low.find("<body");
-            const size_t open = body == std::string::npos ? std::string::npos : frame->second.find('>', body);
-            const size_t from = open == std::string::npos ? 0 : open + 1;
-            const size_t until = low.find("</body", from);
-            inner.source = frame->second.substr(from, until == std::string::npos ? std::string::npos : until - from);
-            out += "<div class=\"frame\">" + PageHTML(inner) + "</div>";
+            if (frame == frames.end()) continue;
+            // Its scripts dropped, its own subframes in theirs; the page's set values are its own.
+            static const PageState kNoValues;
+            out += "<div class=\"frame\">" +
+                   page_html(kNoValues, frame_body(frame->second), frames, key) + "</div>";
             continue;
         }
         const std::string id = attribute(tag, "id");
@@ -140,6 +172,8 @@ std::string PageHTML(const PageState& page) {
     }
     return out;
 }
+
+}  // namespace
 
 bool RunPageScript(PageState& page, const std::string& script) {
     size_t p = 0;
@@ -207,4 +241,58 @@ std::string ToggleLink(PageState& page, const std::string& link) {
     bool& on = page.checks[id];
     on = !on;
     return href.empty() ? std::string() : href + (on ? "true" : "false");
+}
+
+namespace {
+
+struct SubframeLoad {
+    PageState& page;
+    const std::string& folder;  // the page's own, as a real path
+    const std::function<bool(const std::string&, int)>& mayLoad;
+    std::vector<LoadedSubframe> loaded;
+    int count = 0;
+
+    // The subframes of markup (the file at path, reached through the pages on its way), read.
+    void frames_of(const std::string& markup, const std::string& path, const std::string& holder,
+                   std::vector<std::string>& way, std::vector<std::string>& sources) {
+        if (int(sources.size()) >= kDeepestSubframe) return;
+        const std::string base = path.substr(0, path.rfind('/'));
+        for (const std::string& src : ScanPageLinks(markup).subframes) {
+            if (!mayLoad || !mayLoad(src, ++count)) continue;
+            const std::string file = SubframePath(src, folder, base);
+            std::error_code error;
+            if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+            // A frame holding one of the pages it is inside would never end.
+            if (std::find(way.begin(), way.end(), file) != way.end()) continue;
+            std::ifstream in(file, std::ios::binary);
+            std::string text(size_t(kLargestPage), '\0');
+            in.read(text.data(), kLargestPage);
+            if (in.bad()) continue;
+            text.resize(size_t(in.gcount()));
+            const std::string key = frame_key(holder, src);
+            page.frames[key] = text;
+            way.push_back(file);
+            sources.push_back(src);
+            frames_of(text, file, key, way, sources);
+            loaded.push_back(LoadedSubframe{key, sources});
+            sources.pop_back();
+            way.pop_back();
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<LoadedSubframe> LoadSubframes(
+    PageState& page, const std::string& pagePath,
+    const std::function<bool(const std::string&, int)>& mayLoad) {
+    page.frames.clear();
+    std::error_code error;
+    const std::filesystem::path real_page = std::filesystem::canonical(pagePath, error);
+    if (error) return {};
+    const std::string file = real_page.string(), folder = real_page.parent_path().string();
+    SubframeLoad load{page, folder, mayLoad, {}};
+    std::vector<std::string> way{file}, sources;
+    load.frames_of(page.source, file, std::string(), way, sources);
+    return std::move(load.loaded);
 }

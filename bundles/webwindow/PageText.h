@@ -6,6 +6,7 @@
 // "true" or "false". Scripts are dropped.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,9 +20,27 @@ struct PageState {
     std::map<std::string, std::vector<std::string>> options;
     std::map<std::string, bool> checks;
     // The markup of each subframe that may load, by the "src" its element gives: drawn in the
-    // element's place.
+    // element's place. A subframe's own subframe is found by its holder's key, a NUL, then its
+    // own "src".
     std::map<std::string, std::string> frames;
 };
+
+// A page framing itself, or frames framing each other, stop at this depth.
+constexpr int kDeepestSubframe = 8;
+
+// A subframe that loaded: its key in PageState::frames, and the "src" of its element and of
+// each element holding it, the page's own first.
+struct LoadedSubframe {
+    std::string key;
+    std::vector<std::string> sources;
+};
+// Reads into page.frames each subframe the page's markup asks for and, in turn, theirs, down to
+// kDeepestSubframe levels: one loads when mayLoad lets its address (the subframes numbered from 1
+// in the order met) and it names a file inside the page's own folder that is not already a page
+// on its way. In the order they finish: each after its own subframes, before its holder's next.
+std::vector<LoadedSubframe> LoadSubframes(
+    PageState& page, const std::string& pagePath,
+    const std::function<bool(const std::string& src, int frame)>& mayLoad);
 
 // The markup to lay out.
 std::string PageHTML(const PageState& page);

@@ -165,14 +165,9 @@ void draw(WebWindow* w) {
     flush(w);
 }
 
-bool readable(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly);
-}
-
 // Sets the page's text from its file and the values given so far, and lays it out; each
-// subframe its markup asks for is decided by the protocol delegate and, when it may load,
-// counted as a finished frame and drawn in its element's place.
+// subframe its markup asks for, and each of a subframe's own, is decided by the protocol
+// delegate and, when it may load, counted as a finished frame and drawn in its element's place.
 bool load(WebWindow* w) {
     w->finished.clear();
     w->links = PageLinks{};
@@ -186,19 +181,15 @@ bool load(WebWindow* w) {
     w->state.source = std::string(bytes.constData(), size_t(bytes.size()));
     w->links = ScanPageLinks(w->state.source);
     const QUrl page = QUrl::fromLocalFile(QString::fromStdString(w->path));
-    const std::string folder = w->path.substr(0, w->path.rfind('/') == std::string::npos ? 0 : w->path.rfind('/'));
-    int frame = 0;
-    for (const std::string& src : w->links.subframes) {
-        ++frame;
-        if (!w->policy || !w->policy->decidePolicyForNavigationAction(src, frame)) continue;
-        const std::string path = SubframePath(src, folder);
-        if (path.empty() || !readable(path)) continue;
-        QFile frame_file(QString::fromStdString(path));
-        if (frame_file.open(QIODevice::ReadOnly)) {
-            const QByteArray markup = frame_file.read(kLargestPage);
-            w->state.frames[src] = std::string(markup.constData(), size_t(markup.size()));
-        }
-        w->finished.push_back(page.resolved(QUrl(QString::fromStdString(src))).toString().toStdString());
+    const auto may_load = [w](const std::string& src, int frame) {
+        return w->policy && w->policy->decidePolicyForNavigationAction(src, frame);
+    };
+    for (const LoadedSubframe& frame : LoadSubframes(w->state, w->path, may_load)) {
+        // Each address is resolved against the frame that holds it.
+        QUrl url = page;
+        for (const std::string& src : frame.sources)
+            url = url.resolved(QUrl(QString::fromStdString(src)));
+        w->finished.push_back(url.toString().toStdString());
     }
     w->document.setBaseUrl(page);
     w->document.setHtml(QString::fromStdString(PageHTML(w->state)));

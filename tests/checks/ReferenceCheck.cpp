@@ -4,22 +4,25 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
 #include "editing/resample/PixelLoading.h"
 #include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeTransforms.h"
 #include "editing/transform/PlaceImage.h"
+#include "editing/transform/Pyramid.h"
 #include "editing/transform/ReferenceHandles.h"
+#include "editing/transform/ReferenceLayers.h"
 #include "editing/transform/SetTransformDialog.h"
 #include "editing/transform/TransformScripts.h"
-#include "editing/transform/Pyramid.h"
-#include "editing/transform/ReferenceLayers.h"
+#include "fileio/native/NativeDocument.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDRects.h"
@@ -70,6 +73,7 @@ enum {
     kOpenEditRedoRotate,
     kRedoShapeRotate,
     kReplay,
+    kPlaceNative,
     kStepCount
 };
 
@@ -111,7 +115,9 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo gave the scaled rectangle back",
     "the Edit menu was opened",
     "Edit > Redo turned it again",
-    "the recording of the placing, the transforms and the shape's making, scaling and turning played back to the same transforms and outlines",
+    "the recording of the placing, the transforms and the shape's making, scaling and turning "
+    "played back to the same transforms and outlines",
+    "File > Place placed a native document, its layer flattened onto its canvas",
 };
 
 // The picture placed: 800 × 600 of 64-pixel squares, so that each square shows flat however
@@ -120,6 +126,31 @@ constexpr int kPlacedWidth = 800, kPlacedHeight = 600, kSquare = 64;
 UInt32 square_colour(int x, int y) {
     const UInt32 i = UInt32(x / kSquare + 13 * (y / kSquare));
     return ((i * 37u) & 0xFF) << 16 | ((i * 91u + 40) & 0xFF) << 8 | ((i * 53u + 90) & 0xFF);
+}
+
+// The native document placed: its canvas red on the left and blue on the right, with a green
+// layer over its top-left corner.
+constexpr short kNativeWidth = 120, kNativeHeight = 60;
+constexpr UInt32 kNativeLeft = 0xCC2020, kNativeRight = 0x2040CC, kNativeLayer = 0x20B040;
+bool write_native_document(const std::string& path) {
+    canvas* doc =
+        make_picture(kNativeHeight, kNativeWidth, TKVStringUTF8(path.c_str()), 0xFFFFFFFF, false);
+    if (!doc) return false;
+    std::vector<UInt32> row(kNativeWidth);
+    for (short x = 0; x < kNativeWidth; ++x)
+        row[size_t(x)] = 0xFF000000u | (x < kNativeWidth / 2 ? kNativeLeft : kNativeRight);
+    for (short y = 0; y < kNativeHeight; ++y) RIP_pb_put(doc->pd, y, 0, kNativeWidth, row.data());
+    const Rect corner{0, 0, 12, 12};
+    if (layer* l = make_floating_picture(doc, &corner, 0xFF000000u | kNativeLayer)) {
+        l->bounds = corner;
+        l->origin_h = short(corner.left - l->data_left);
+        l->origin_v = short(corner.top - l->data_top);
+        doc->AppendChild(l);
+    }
+    std::ofstream out(path, std::ios::binary);
+    const bool ok = write_RIFF(&out, doc, true, false) == 0 && out.good();
+    dispose_picture(doc);
+    return ok;
 }
 
 struct Check : CheckProgress {
@@ -355,6 +386,14 @@ void run(canvas* doc, int step) {
             // 25 % across and down, then the pyramid box, then OK.
             gCheck->answers->Then(TypedAnswer({{kPlaceHScale, "25"}, {kPlaceVScale, "25"}}, kPlaceOK,
                                               {kPlaceHScale, kPlaceVScale, kPlacePyramid}));
+            break;
+        }
+        case kPlaceNative: {
+            if (!write_native_document(gCheck->folder + "/layered.rif"))
+                return fail("no native document could be written");
+            pick("File", "Place");
+            gCheck->answers->OpenFiles({gCheck->folder + "/layered.rif"});
+            gCheck->answers->Then(TypedAnswer({}, kPlaceOK));
             break;
         }
         case kHandles: {
@@ -740,6 +779,35 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             for (queue* q = doc->children.next; q != &doc->children; q = q->next)
                 if (auto* l = dynamic_cast<layer*>(cruiser::FromLink(q)); l && l->ref_kind == kRefPyramid) ++references;
             need(references == 2, "a second placed layer");
+            break;
+        }
+        case kPlaceNative: {
+            need(c && c->ref_kind == kRefPicture && std::string(c->name.StrGet()) == "layered.rif",
+                 "a reference layer named for the document");
+            if (!c) break;
+            const short w = short(c->bounds.right - c->bounds.left),
+                        h = short(c->bounds.bottom - c->bounds.top);
+            check_say("  the placed document's layer is " + std::to_string(w) + " x " +
+                      std::to_string(h));
+            // At most its own size, as the window leaves room.
+            need(w > 0 && w <= kNativeWidth &&
+                     std::abs(h * kNativeWidth - w * kNativeHeight) <= kNativeWidth,
+                 "the document's shape");
+            // Its own layer's corner, then the canvas's two halves.
+            const struct {
+                short x, y;
+                UInt32 colour;
+                const char* what;
+            } at[] = {{4, 4, kNativeLayer, "the document's layer"},
+                      {30, 30, kNativeLeft, "the document's left half"},
+                      {90, 30, kNativeRight, "the document's right half"}};
+            for (const auto& a : at) {
+                const short x = short(c->bounds.left + a.x * w / kNativeWidth),
+                            y = short(c->bounds.top + a.y * w / kNativeWidth);
+                const UInt32 shown = load_pixel_composited(doc, x, y);
+                need(check_near(shown, a.colour, 2),
+                     std::string(a.what) + " (" + check_hex(shown) + ")");
+            }
             break;
         }
         default: break;

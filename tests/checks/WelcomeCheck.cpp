@@ -94,8 +94,12 @@ std::string joined(const std::vector<std::string>& list) {
 
 void open_link_page() {
     const std::string pages = g.folder + "/pages";
-    std::filesystem::create_directories(pages);
-    std::ofstream(pages + "/sub.html") << "<html><body><p>the subframe</p></body></html>\n";
+    std::filesystem::create_directories(pages + "/inner");
+    // The subframe holds one of its own, which holds the subframe again: drawn once.
+    std::ofstream(pages + "/sub.html") << "<html><body><p>the subframe</p><iframe "
+                                          "src=\"inner/deeper.html\"></iframe></body></html>\n";
+    std::ofstream(pages + "/inner/deeper.html")
+        << "<p>the deeper subframe</p><iframe src=\"../sub.html\"></iframe>\n";
     std::ofstream(pages + "/links.html")
         << "<html><body><p>Link test</p>\n"
         << "<p><a href=\"" << kCapitalLink << "\">capitals</a></p>\n"
@@ -198,13 +202,19 @@ void at_wait(const EventRecord&) {
             open_link_page();
             break;
         }
-        case 6: {  // the link page's frames: the main one and its own folder's subframe
-            if (g.frames.size() < 2 && g.waits < 400) return;
+        case 6: {  // the link page's frames: the main one, its own folder's subframe and that one's
+            if (g.frames.size() < 3 && g.waits < 400) return;
             const std::string page = "file://" + g.folder + "/pages/";
             check_say("the link page reported its frames: " + joined(g.frames) + "; handed back on loading: " +
                       joined(g.links));
-            if (g.frames != std::vector<std::string>{page + "sub.html", page + "links.html"})
-                fail("one report for each frame that loaded, the subframe first");
+            if (g.frames != std::vector<std::string>{page + "inner/deeper.html", page + "sub.html",
+                                                     page + "links.html"})
+                fail("one report for each frame that loaded, each subframe before its holder");
+            const std::string shown = page_text(pWelcomeDialog->GetLeftWeb());
+            check_say("the link page shows: " + shown);
+            if (shown.find("the deeper subframe") == std::string::npos ||
+                shown.find("the subframe") != shown.rfind("the subframe"))
+                fail("the subframe's own subframe drawn in its place, once");
             if (g.links != std::vector<std::string>{kSubframeLink}) fail("the subframe's own link handed back");
             g.links.clear();
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink)) fail("no capitals link");

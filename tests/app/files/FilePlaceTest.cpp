@@ -2,22 +2,26 @@
 // picture chosen in the Open dialog, the Place dialog answered; the picture lands as a
 // reference layer on top of the document's stack, recorded, and Edit > Undo takes it away.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <fstream>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "app/files/FilesPaths.h"
 #include "commands/handlers/EditCommands.h"
 #include "commands/table/CommandTable.h"
 #include "core/files/KVFile.h"
+#include "document/pictures/PictureMaker.h"
 #include "editing/resample/DocumentPictureAccess.h"
 #include "editing/transform/PlaceImage.h"
 #include "fileio/formats/ImageFiles.h"
-#include "platform/events/CarbonEvents.h"
+#include "fileio/native/NativeDocument.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/files/Volumes.h"
 #include "tests/app/startup/ProgramWindowFixture.h"
+#include "window/document/DocumentCreation.h"
 
 namespace {
 
@@ -167,6 +171,48 @@ TEST_F(FilePlace, OKPlacesThePictureInTheMiddleOnTopAndUndoTakesItAway) {
     EXPECT_EQ(Placed(), nullptr);
     EXPECT_EQ(doc->floating_picture, nullptr);
     EXPECT_EQ(Shown(corner.h, corner.v), kPaper);
+}
+
+TEST_F(FilePlace, ANativeDocumentIsPlacedFlattenedWithItsLayers) {
+    // A native document of the program's own: the red and blue halves on its canvas, and a
+    // green layer over the top-left corner.
+    const std::string file = tmp / "layered.rif";
+    canvas* source = make_picture(20, 40, TKVStringUTF8(file.c_str()), 0xFFFFFFFF, false);
+    ASSERT_NE(source, nullptr);
+    for (short y = 0; y < 20; ++y) {
+        std::vector<UInt32> row(40);
+        for (short x = 0; x < 40; ++x) row[size_t(x)] = 0xFF000000u | (x < 20 ? kRed : kBlue);
+        RIP_pb_put(source->pd, y, 0, 40, row.data());
+    }
+    const Rect corner_box{0, 0, 5, 8};
+    layer* green = make_floating_picture(source, &corner_box, 0xFF00FF00);
+    ASSERT_NE(green, nullptr);
+    green->bounds = corner_box;
+    green->origin_h = short(corner_box.left - green->data_left);
+    green->origin_v = short(corner_box.top - green->data_top);
+    source->AppendChild(green);
+    {
+        std::ofstream out(file, std::ios::binary);
+        ASSERT_EQ(write_RIFF(&out, source, true, false), 0);
+    }
+    dispose_picture(source);
+
+    Place(file, TypedAnswer({}, kPlaceOK));
+    layer* l = Placed();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(std::string(l->name.StrGet()), "layered.rif");
+    EXPECT_EQ(l->ref_kind, kRefPicture);
+    EXPECT_EQ(l->bounds.right - l->bounds.left, 40);
+    EXPECT_EQ(l->bounds.bottom - l->bounds.top, 20);
+    const Point corner = ExpectedCorner(40, 20);
+    EXPECT_EQ(Shown(corner.h, corner.v), 0x00FF00u);
+    EXPECT_EQ(Shown(corner.h + 7, corner.v + 4), 0x00FF00u);
+    EXPECT_EQ(Shown(corner.h + 8, corner.v + 4), kRed);
+    EXPECT_EQ(Shown(corner.h + 19, corner.v + 19), kRed);
+    EXPECT_EQ(Shown(corner.h + 20, corner.v), kBlue);
+    EXPECT_EQ(Shown(corner.h + 39, corner.v + 19), kBlue);
+    // One document still: the placed one is read, never opened.
+    EXPECT_EQ(buffers.size(), 1u);
 }
 
 TEST_F(FilePlace, TheDialogsScaleAndOptionsShapeThePlacing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,68 @@ TEST(WebPageValues, ASubframeThatLoadsIsDrawnInItsPlace) {
                               "<iframe src=\"deeper.html\"></iframe></body></html>";
     const std::string html = PageHTML(page);
     EXPECT_EQ(html, "<p>before</p><div class=\"frame\"><p>the subframe</p></div><p>between</p><p>after</p>");
+}
+
+// Subframes of subframes load from the page's own folder, each address against the frame
+// holding it, and are drawn in their places; a frame holding a page on its way, a file outside
+// the folder and frames past the deepest level are not.
+TEST(WebPageValues, ASubframesOwnSubframesAreLoadedAndDrawnInTheirPlaces) {
+    TestTempFolder temp;
+    const std::string pages = temp.path() + "/pages";
+    std::filesystem::create_directories(pages + "/inner");
+    std::ofstream(temp.path() + "/outside.html") << "<p>outside</p>";
+    std::ofstream(pages + "/page.html") << "<p>top</p><iframe src=\"inner/one.html\"></iframe>";
+    std::ofstream(pages + "/inner/one.html")
+        << "<body><p>one</p><iframe src=\"two.html\"></iframe><iframe "
+           "src=\"../../outside.html\"></iframe>"
+           "<frame src=\"../page.html\"></body>";
+    // Two frames each other's: the way down stops at the first one already on it.
+    std::ofstream(pages + "/inner/two.html") << "<p>two</p><iframe src=\"../deep.html\"></iframe>";
+    std::ofstream(pages + "/deep.html") << "<p>deep</p><iframe src=\"again.html\"></iframe>";
+    std::ofstream(pages + "/again.html") << "<p>again</p><iframe src=\"deep.html\"></iframe>";
+
+    PageState page;
+    page.source = "<p>top</p><iframe src=\"inner/one.html\"></iframe>";
+    std::vector<int> asked;
+    const std::vector<LoadedSubframe> loaded =
+        LoadSubframes(page, pages + "/page.html", [&](const std::string&, int frame) {
+            asked.push_back(frame);
+            return true;
+        });
+    // Each finishes after its own, as a page engine reports them.
+    std::vector<std::vector<std::string>> sources;
+    for (const LoadedSubframe& f : loaded) sources.push_back(f.sources);
+    using S = std::vector<std::string>;
+    EXPECT_EQ(sources,
+              (std::vector<S>{S{"inner/one.html", "two.html", "../deep.html", "again.html"},
+                              S{"inner/one.html", "two.html", "../deep.html"},
+                              S{"inner/one.html", "two.html"}, S{"inner/one.html"}}));
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(PageHTML(page),
+              "<p>top</p><div class=\"frame\"><p>one</p><div class=\"frame\"><p>two</p>"
+              "<div class=\"frame\"><p>deep</p><div class=\"frame\"><p>again</p></div></div></div>"
+              "</div>");
+
+    // A refused address loads nothing of its own or below it.
+    const std::vector<LoadedSubframe> refused = LoadSubframes(
+        page, pages + "/page.html", [](const std::string& src, int) { return src != "two.html"; });
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(PageHTML(page), "<p>top</p><div class=\"frame\"><p>one</p></div>");
+
+    // A chain of distinct frames ends at the deepest level.
+    for (int i = 0; i <= kDeepestSubframe + 2; ++i)
+        std::ofstream(pages + "/chain" + std::to_string(i) + ".html")
+            << "<p>" << i << "</p><iframe src=\"chain" << i + 1 << ".html\"></iframe>";
+    page.source = "<iframe src=\"chain0.html\"></iframe>";
+    EXPECT_EQ(
+        LoadSubframes(page, pages + "/page.html", [](const std::string&, int) { return true; })
+            .size(),
+        size_t(kDeepestSubframe));
+    const std::string html = PageHTML(page);
+    EXPECT_NE(html.find("<p>" + std::to_string(kDeepestSubframe - 1) + "</p>"), std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("<p>" + std::to_string(kDeepestSubframe) + "</p>"), std::string::npos)
+        << html;
 }
 
 TEST(WelcomeLinks, NavigationSegmentsStayInsideTheHTMLFolder) {
