@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/resources/ResourceFlippers.h"
 #include "bench/BenchTiming.h"
 #include "bench/SmokeRun.h"
 #include "effects/tonal/Separations.h"
@@ -44,8 +45,10 @@ int shipped_edge() {
     UseResFile(file);
     int edge = 0;
     if (Handle h = Get1NamedResource('FSMX', reinterpret_cast<const unsigned char*>("\x0eStandard Press"))) {
-        // As stored, big-endian, as the engine reads it.
-        if (GetHandleSize(h) >= 4) edge = (reinterpret_cast<const UInt8*>(*h)[2] << 8) | reinterpret_cast<const UInt8*>(*h)[3];
+        // As stored, big-endian, as the engine reads it: loading made it native.
+        std::vector<UInt8> stored(reinterpret_cast<const UInt8*>(*h), reinterpret_cast<const UInt8*>(*h) + GetHandleSize(h));
+        flip_resource(false, 'FSMX', UInt32(stored.size()), stored.data());
+        if (stored.size() >= 4) edge = (stored[2] << 8) | stored[3];
         ReleaseResource(h);
     }
     UseResFile(previous);
@@ -127,6 +130,10 @@ struct Setup {
     cmsHTRANSFORM forward = nullptr, reverse = nullptr;
     SeparationServices services;
     bool start(bool printable) {
+        // The program's resources load native, as start-up installs their conversions; the
+        // engine is handed them back in stored order, as the program's effects host does.
+        InstallFlippers();
+        services.stored_order = [](UInt32 type, void* data, size_t size) { flip_resource(false, type, UInt32(size), data); };
         services.open_settings = open_shipped_settings;
         services.close_settings = [](short f) { CloseResFile(f); };
         install_separation_services(&services);

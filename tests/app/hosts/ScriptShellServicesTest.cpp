@@ -8,6 +8,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/ScriptShellServices.h"
 #include "SourceTree.h"
+#include "editing/selection/PathLibrary.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -50,14 +51,16 @@ TEST(ScriptShellServices, MessagesAreShownInTheirOwnWords) {
 
 // A full recording starts from the state in its order: the tool, the painting switches and the
 // wind behind the seeds, then the current and the background colour. (No brush library, no
-// paper and no image portfolio are open here: their tokens are left out.)
+// paper, no image portfolio and no selection library are open here: their tokens are left out.)
 TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
     // A paper an earlier test of this program left current is set aside for the recording.
     Str63 paper;
     std::memcpy(paper, cur_grain_name, sizeof paper);
     cur_grain_name[0] = 0;
-    // So is an image portfolio an earlier test opened: the recording would carry its item.
+    // So are an image portfolio and a selection library an earlier test opened: the recording
+    // would carry them.
     close_image_portfolio();
+    close_path_library();
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     install_script_shell_services();
     TestTempFolder tmp;
