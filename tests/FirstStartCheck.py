@@ -56,6 +56,19 @@ def fail(line):
     say("FAILED: " + line)
 
 
+def reported(say, folder, failures):
+    """A check's last lines (said through its own say): where its grabs are, then every failure
+    or the pass; its exit status."""
+    say("grabs and output in " + folder)
+    if failures:
+        say("%d checks failed:" % len(failures))
+        for f in failures:
+            print("  " + f)
+        return 1
+    say("every check passed")
+    return 0
+
+
 class Timeout(Exception):
     pass
 
@@ -456,14 +469,7 @@ def main():
             pass
     finally:
         s.stop()
-    say("grabs and output in " + folder)
-    if failures:
-        say("%d checks failed:" % len(failures))
-        for f in failures:
-            print("  " + f)
-        return 1
-    say("every check passed")
-    return 0
+    return reported(say, folder, failures)
 
 
 def run_checks(s):

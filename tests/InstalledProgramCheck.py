@@ -257,14 +257,7 @@ def main():
         say("nothing under the prefix changed")
     for top, dirs, files in os.walk(prefix):
         os.chmod(top, 0o755)
-    say("grabs and output in " + folder)
-    if failures:
-        say("%d checks failed:" % len(failures))
-        for f in failures:
-            print("  " + f)
-        return 1
-    say("every check passed")
-    return 0
+    return FirstStartCheck.reported(say, folder, failures)
 
 
 if __name__ == "__main__":

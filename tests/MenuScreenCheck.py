@@ -231,14 +231,7 @@ def main():
             pass
     finally:
         s.stop()
-    say("grabs and output in " + folder)
-    if failures:
-        say("%d checks failed:" % len(failures))
-        for f in failures:
-            print("  " + f)
-        return 1
-    say("every check passed")
-    return 0
+    return fs.reported(say, folder, failures)
 
 
 if __name__ == "__main__":
