@@ -251,12 +251,6 @@ int CWebControl::Associate(const LinkAssociation* entries, size_t count) {
     return 1;
 }
 
-void CWebControl::ForgetAssociations() {
-    delete[] s_associations;
-    s_associations = nullptr;
-    s_count = 0;
-}
-
 int CWebControl::HandleCallback(const char* url) {
     if (!url || !s_associations) return 0;
     char copy[kLongestURL + 1];

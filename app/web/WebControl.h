@@ -105,8 +105,6 @@ public:
 
     static int Associate(const LinkAssociation* entries, size_t count);
     static int HandleCallback(const char* url);
-    // Empties the class-wide table (tests only; the program's table only grows).
-    static void ForgetAssociations();
     static size_t AssociationCount() { return s_count; }
     // The assignment script SetJavascriptValue builds: the value quoted with its quotes,
     // backslashes and line ends escaped; empty when it would not fit the script buffer.
@@ -124,6 +122,8 @@ private:
 
     static LinkAssociation* s_associations;
     static size_t s_count;
+    // The tests' support empties the class-wide table between tests (the program's only grows).
+    friend void ForgetWebAssociationsForTests();
 };
 
 // The receiver the bundle is given: routes the link through the table.

@@ -29,7 +29,6 @@ namespace {
 FracProc fWkFracProc = nullptr;
 float fWkStepFactor = 1.0f;
 float fWkOffset = 0.0f;
-bool gByColumns = false;
 
 void FracProcStep(float x) {
     if (fWkFracProc) fWkFracProc(fWkStepFactor * x + fWkOffset);
@@ -378,7 +377,7 @@ void interpolate_run(const UInt32* current, UInt32* blurred, long w, int F, UInt
 
 // The places whose neighbours both lie inside run without the clamps, in vector lanes.
 void kernel(const UInt32* a, UInt32* b, long n, long s, UInt32 lanes) {
-    if (gByColumns) return kernel_clamped(a, b, n, s, lanes);
+    if (gPixelKernelsByColumns) return kernel_clamped(a, b, n, s, lanes);
     row_run(a, b, n, s, lanes);
 }
 
@@ -614,7 +613,7 @@ void memory_alert() {
 
 }  // namespace
 
-void pixel_kernels_by_columns(bool by_columns) { gByColumns = by_columns; }
+bool gPixelKernelsByColumns = false;
 
 CPixelDatabase::~CPixelDatabase() { FreeBuffers(); }
 
@@ -766,7 +765,7 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
     };
     const float total = float(plain && !interpolated ? w + 2 * s + h : w + h);
     long k = 0;
-    if (plain && !gByColumns) {
+    if (plain && !gPixelKernelsByColumns) {
         // The plain column pass row by row: each written row from the rows s above and below
         // (repeated or wrapped past the edges), as a column read of the margin gives them, so
         // that the plane is read along its rows.
@@ -810,7 +809,7 @@ void CPixelDatabase::Pass(Kind kind, long s, float fraction, bool interpolated, 
         if (interpolated) {
             UInt32* current = a_ + margin;
             GetLine(kind, false, source_, r, left_, w, current);
-            if (!gByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) &&
+            if (!gPixelKernelsByColumns && kind != Kind::Masked && F > -(SInt64(1) << 22) &&
                 F < (SInt64(1) << 22)) {
                 interpolate_run(current, out, w, int(F), lanes);
             } else {
@@ -865,7 +864,7 @@ bool CPixelDatabase::Start(picture* p, picture_database source, picture_database
 bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database copy, int u, int n,
                                UInt32 lanes) {
     const long W = width_of(picture_), H = height_of(picture_);
-    if (gByColumns || !picture_ || wraps(picture_) || top_ != 0 || left_ != 0 || bottom_ != H ||
+    if (gPixelKernelsByColumns || !picture_ || wraps(picture_) || top_ != 0 || left_ != 0 || bottom_ != H ||
         right_ != W || W < 1 || H < 1 || !source_.valid() || (how && !copy.valid()))
         return false;
     BlurPlan plan;
@@ -979,7 +978,7 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
         const UInt32 b = lanes >> shift & 0xFF;
         whole_bytes = whole_bytes && (b == 0 || b == 0xFF);
     }
-    const bool narrow = !gByColumns && whole_bytes && within(U) && within(N);
+    const bool narrow = !gPixelKernelsByColumns && whole_bytes && within(U) && within(N);
     const bool alpha = (lanes & kAlphaLane) != 0 && kind == Kind::Plain;
     // The whole picture: the copy, the blur and the blend in one read and write of each row.
     if (narrow && kind == Kind::Plain && WholeBlur(alpha, &how, copy, int(U), int(N), lanes))

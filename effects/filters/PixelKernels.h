@@ -108,6 +108,7 @@ private:
     bool keep_original_ = true;
 };
 
-// Test hook: the passes as they once ran (the plain column passes reading the plane a column at
-// a time, every place clamped, the blend in 64 bits), for the faster forms to be compared with.
-void pixel_kernels_by_columns(bool by_columns);
+// When set (only the tests' support sets it), the passes run as they once did (the plain column
+// passes reading the plane a column at a time, every place clamped, the blend in 64 bits), for
+// the faster forms to be compared with.
+extern bool gPixelKernelsByColumns;

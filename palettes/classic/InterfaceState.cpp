@@ -35,9 +35,6 @@ constexpr short kPropertyBar = 3;
 constexpr short kBarWidth = 900, kBarHeight = 36, kBarGap = 6, kBarRowPitch = 28;
 constexpr long kHeaderSize = sizeof(save_interface_data_header), kEntrySize = sizeof(save_palette_state_info);
 
-// The running default place of the entries made by create_palette_data.
-Point g_default_place{100, 100};
-
 struct DefaultSection {
     short palette, index;
     bool open, shown;
@@ -141,7 +138,8 @@ const std::vector<save_score_card_state>& arDefaultScoreCards() {
     return records;
 }
 
-void reset_default_palette_place() { g_default_place = Point{100, 100}; }
+// The running default place of the entries made by create_palette_data.
+Point g_default_place{100, 100};
 
 save_palette_state_info* create_palette_data(save_palette_state_info* e, short number) {
     std::memset(e, 0, sizeof *e);

@@ -92,8 +92,8 @@ bool load_interface_data(const char* bytes, size_t length);
 std::vector<char> create_new_interface_data();
 // Fills one default entry, each made a run placed 18 below and 6 left of the one before.
 save_palette_state_info* create_palette_data(save_palette_state_info* entry, short number);
-// The running default place goes back to its start (tests only).
-void reset_default_palette_place();
+// The running default place of the next entry create_palette_data makes.
+extern Point g_default_place;
 // The record of the current palettes, ready to be stored; empty without any palette.
 std::vector<char> pack_interface_data();
 

@@ -10,6 +10,7 @@
 #include "app/web/WebControl.h"
 #include "app/web/WelcomeScreen.h"
 #include "bundles/webwindow/PageText.h"
+#include "tests/support/app/AppTesting.h"
 #include "tests/support/platform/TempFolder.h"
 #include "plugins/host/PluginModules.h"
 
@@ -29,10 +30,10 @@ int second(const char* url) {
 class LinkTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        CWebControl::ForgetAssociations();
+        ForgetWebAssociationsForTests();
         g_seen.clear();
     }
-    void TearDown() override { CWebControl::ForgetAssociations(); }
+    void TearDown() override { ForgetWebAssociationsForTests(); }
 };
 
 TEST_F(LinkTable, TheFirstMatchingPrefixRunsAndNoMatchRunsNothing) {

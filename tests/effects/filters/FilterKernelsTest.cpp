@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/support/effects/EffectsTesting.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/pictures/PictureMaker.h"
 #include "effects/filters/DiscFilter.h"

@@ -3,6 +3,7 @@
 // damaged layout records refused and removed, hiding and showing all palettes with the hidden
 // mode, the edge snap, the clean-up's columns and the two mode data sources.
 #include "palettes/classic/PaletteLayouts.h"
+#include "tests/support/palettes/PalettesTesting.h"
 #include "palettes/classic/PaletteVisibility.h"
 
 #include <gtest/gtest.h>

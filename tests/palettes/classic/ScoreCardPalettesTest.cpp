@@ -3,6 +3,7 @@
 // pass, the saved layout, the colour swap, the menu texts, and the header drags, scrolling and
 // grow-box resizing driven by injected input.
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "tests/support/palettes/PalettesTesting.h"
 
 #include <gtest/gtest.h>
 

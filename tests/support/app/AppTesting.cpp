@@ -2,10 +2,17 @@
 
 #include "app/hosts/BrushServices.h"
 #include "app/startup/MenuLoading.h"
+#include "app/web/WebControl.h"
 #include "core/resources/KVResourceFile.h"
 
 void ForgetApplicationEventHandlerForTests() { app_handler_installed = false; }
 
 void close_brush_resources_for_tests() {
     if (gBrushResources) gBrushResources->reset();
+}
+
+void ForgetWebAssociationsForTests() {
+    delete[] CWebControl::s_associations;
+    CWebControl::s_associations = nullptr;
+    CWebControl::s_count = 0;
 }

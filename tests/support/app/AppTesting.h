@@ -7,3 +7,5 @@ void ForgetApplicationEventHandlerForTests();
 // Closes the brush resources, so that the next open reads them afresh (from another
 // installation folder).
 void close_brush_resources_for_tests();
+// Empties the web controls' class-wide table of link associations.
+void ForgetWebAssociationsForTests();
