@@ -534,6 +534,9 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
     StrokePlane& p = plane();
     if (!p.active || !p.computed) return;
     constexpr int slack = 1;
+    bool known = false;
+    UInt32 known_start = 0;
+    UInt16 known_cap = 0;
     for (int r = 0; r < height; ++r) {
         UInt32* now = pixels + r * row_words;
         const UInt32* was = before + r * width;
@@ -545,10 +548,22 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
             UInt32* start = s->start.get() + v * kSide + h - i;
             UInt16* cap = s->cap.get() + v * kSide + h - i;
             for (int j = i; j < i + k; ++j) {
+                // A mark covers little of its rectangle: eight pixels it left alone at a time.
+                if ((j - i) % 8 == 0 && j + 8 <= i + k &&
+                    std::memcmp(now + j, was + j, 8 * sizeof(UInt32)) == 0) {
+                    j += 7;
+                    continue;
+                }
                 if (now[j] == was[j]) continue;
                 if (cap[j] == 0) {
+                    // Neighbours mostly start alike: the last start's cap serves again.
+                    if (!known || was[j] != known_start) {
+                        known = true;
+                        known_start = was[j];
+                        known_cap = UInt16(distance(full(was[j], data), was[j]) + 1);
+                    }
                     start[j] = was[j];
-                    cap[j] = UInt16(distance(full(was[j], data), was[j]) + 1);
+                    cap[j] = known_cap;
                 }
                 now[j] = held(now[j], was[j], start[j], cap[j], slack);
             }
