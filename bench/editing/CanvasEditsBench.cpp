@@ -32,10 +32,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
