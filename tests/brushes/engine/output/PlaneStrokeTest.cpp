@@ -483,6 +483,9 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
         const char* name;
         float opacity;
         UInt64 hash;
+        // The opacity follows the pen's pressure, which changes from dab to dab: each dab's caps
+        // are found afresh and the farthest kept.
+        bool pressured = false;
     };
     const Case cases[] = {
 #include "tests/brushes/engine/output/capped-stroke-hashes.txt"
@@ -495,7 +498,7 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
         }
         variant(c.category, c.name);
         host.bdef.opacity = c.opacity;
-        host.bdef.opacity_animator = kAnimatorNone;
+        host.bdef.opacity_animator = c.pressured ? kAnimatorPressure : kAnimatorNone;
         host.bdef.radius = 11.0f;
         set_pen_type();
         ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
@@ -507,7 +510,9 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
         std::vector<BrushSavePnt> path;
         for (int i = 0; i <= 160; ++i) {
             const double h = 20 + i * 2.8, v = 150 + 110 * std::sin(i * 0.09) * std::cos(i * 0.031);
-            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, 0x10000, 0, 0, 0, 0});
+            const SInt32 pressure =
+                c.pressured ? SInt32((0.65 + 0.35 * std::sin(i * 0.21)) * 65536) : 0x10000;
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0});
         }
         run_stroke(path, params, clone);
         UInt64 hash = 1469598103934665603ull;
