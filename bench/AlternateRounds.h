@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -62,4 +63,34 @@ template <class Ours, class Peer>
 void alternate_rounds(benchmark::State& state, Ours&& ours, Peer&& peer, int rounds = 5) {
     alternate_rounds_between(
         state, ours, peer, [] {}, rounds);
+}
+
+// The first round of an operation on a freshly made document against its next round on the same
+// document: each benchmark iteration runs `rounds` times make() (untimed: the document afresh),
+// op (timed: the first round), between() (untimed: what op changed put back), op (timed: the
+// later round) and done() (untimed: the document gone). Counters as report_rounds, ours being
+// the first rounds and the peer the later ones; the label lists each round's pair in ms in
+// order (the process's very first round pays for memory no round had before).
+template <class Make, class Op, class Between, class Done>
+void first_and_later_rounds(benchmark::State& state, Make&& make, Op&& op, Between&& between,
+                            Done&& done, int rounds = 5) {
+    std::vector<double> first, later;
+    rounds = int(SmokeIterations(rounds));
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            state.PauseTiming();
+            make();
+            state.ResumeTiming();
+            first.push_back(nanoseconds(op));
+            between();
+            later.push_back(nanoseconds(op));
+            done();
+        }
+    }
+    std::string label = "rounds first/later ms:";
+    for (size_t i = 0; i < first.size(); ++i)
+        label += " " + std::to_string(int(first[i] / 1e6 + 0.5)) + "/" +
+                 std::to_string(int(later[i] / 1e6 + 0.5));
+    state.SetLabel(label);
+    report_rounds(state, std::move(first), std::move(later));
 }

@@ -8,6 +8,9 @@
 //                      one thread; ours on T threads (0: every processor), six alternate rounds
 //   BM_FlipCanvasFirstRoundInTurn  the same flip's first round on a freshly made document
 //                      against its next round on that document (the goal: at most 1.5)
+//   BM_RotateDocumentFirstRoundInTurn, BM_DistortFirstRoundInTurn  the same for Rotate Canvas
+//                      by 30 degrees of that document and the distort's commit (one sample a
+//                      pixel) of a 4000 x 3000 floating layer onto four corners
 //   BM_RotateChannelInTurn  a 4000 x 3000 channel turned by 30 degrees with three shears,
 //                      against the peer's affine warp with linear interpolation into the same size
 //   BM_OversampledDistortInTurn/threads:T  a 4000 x 3000 layer mapped onto four corners with
@@ -29,15 +32,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
+#include "bench/editing/TileReserve.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -219,37 +222,44 @@ BENCHMARK(BM_FlipCanvasInTurn)
     ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 
-// The first Flip Canvas on a freshly made document against a later one on the same document:
-// each round makes the ten-layer document afresh (untimed), flips it (ours: the first round),
-// drops the undo and flips it again (the peer: a later round), five rounds. One thread. The
-// label gives every round's pair: the medians hide the process's first round.
+// The first round of an edit on a freshly made document against a later one on the same
+// document (first_and_later_rounds): each round makes the document afresh (untimed), edits it
+// (ours: the first round), puts it back (untimed: the undo dropped, or undone and dropped for
+// the turn and the distort, whose later round must start from the same pixels) and edits it
+// again (the peer: a later round), five rounds, one thread. The label gives every round's pair:
+// the medians hide the process's first round. reserve:0 keeps no freed tile pages (each goes
+// back to the system at once, as before there was a reserve), reserve:1 the tile memory's own.
 void BM_FlipCanvasFirstRoundInTurn(benchmark::State& state) {
     omp_set_num_threads(1);
-    std::vector<double> first, later;
-    const int rounds = int(SmokeIterations(5));
-    for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
-            state.PauseTiming();
-            const TenLayerDocument held;
-            state.ResumeTiming();
-            first.push_back(nanoseconds([] { do_flip_canvas_horizontal(false); }));
-            dispose_undo_queue(&held.doc->undo_queue);
-            later.push_back(nanoseconds([] { do_flip_canvas_horizontal(false); }));
-            dispose_undo_queue(&held.doc->undo_queue);
-        }
-    }
-    // Each round's pair, in order: the process's first flip pays for memory no flip had before.
-    std::string label;
-    for (size_t i = 0; i < first.size(); ++i) {
-        char pair[64];
-        std::snprintf(pair, sizeof pair, "%s%.0f/%.0f",
-                      i ? " " : "rounds first/later ms: ", first[i] / 1e6, later[i] / 1e6);
-        label += pair;
-    }
-    state.SetLabel(label);
-    report_rounds(state, first, later);
+    const TileReserveFor reserve(state.range(0) != 0);
+    std::optional<TenLayerDocument> held;
+    first_and_later_rounds(
+        state, [&] { held.emplace(); }, [] { do_flip_canvas_horizontal(false); },
+        [&] { dispose_undo_queue(&held->doc->undo_queue); },
+        [&] {
+            dispose_undo_queue(&held->doc->undo_queue);
+            held.reset();
+        });
 }
-BENCHMARK(BM_FlipCanvasFirstRoundInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlipCanvasFirstRoundInTurn)->Apply(reserve_off_and_on);
+
+// Rotate Canvas by 30 degrees of the ten-layer document.
+void BM_RotateDocumentFirstRoundInTurn(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const TileReserveFor reserve(state.range(0) != 0);
+    std::optional<TenLayerDocument> held;
+    const auto back = [&] {
+        undo(true);
+        dispose_undo_queue(&held->doc->undo_queue);
+    };
+    first_and_later_rounds(
+        state, [&] { held.emplace(); }, [] { do_rotate_document(30, false); }, back,
+        [&] {
+            back();
+            held.reset();
+        });
+}
+BENCHMARK(BM_RotateDocumentFirstRoundInTurn)->Apply(reserve_off_and_on);
 
 void BM_RotateDocumentInTurn(benchmark::State& state) {
     const TenLayerDocument held;
@@ -353,20 +363,39 @@ void BM_RotateChannelInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateChannelInTurn)->Iterations(SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
-void BM_OversampledDistortInTurn(benchmark::State& state) {
-    const int threads = int(state.range(0));
-    const int n = threads > 0 ? threads : omp_get_num_procs();
+// The distort's document, current while held: a 4000 x 3000 floating layer over the canvas,
+// selected, and the corners it is mapped onto (the far edge drawn in, as a plane seen at a
+// slant).
+struct FloatingDocument {
+    FloatingDocument();
+    ~FloatingDocument() {
+        canvas::main_buffer = nullptr;
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_picture(doc);
+        RIP_SetPictureAccess(nullptr);
+    }
+    bool distort(bool oversampled, int threads) const {
+        quad q;
+        for (int i = 0; i < 4; ++i)
+            q.corner[i][0] = corners[2 * i], q.corner[i][1] = corners[2 * i + 1];
+        return perform_distort(q, oversampled, threads);
+    }
+    canvas* doc = nullptr;
+    std::vector<UInt32> pixels;
+    static constexpr double corners[8] = {0, 0, kW, 0, kW - 600, kH, 600, kH};
+};
+FloatingDocument::FloatingDocument() {
     fresh_tiles();
     init_cubic_tables();
     InstallMipServices();
-    canvas* doc = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+    doc = make_picture(kH, kW, "", 0xFFFFFFFF, false);
     canvas::main_buffer = doc;
     const Rect r{0, 0, kH, kW};
     layer* l = make_floating_picture(doc, &r, 0xFF000000u);
     l->bounds = r;
     l->origin_h = short(-l->data_left);
     l->origin_v = short(-l->data_top);
-    std::vector<UInt32> pixels(size_t(kW) * kH);
+    pixels.resize(size_t(kW) * kH);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) pixels[size_t(y) * kW + size_t(x)] = UInt32(x * 7 + y * 13) & 0x00FFFFFF;
         RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, kW, pixels.data() + size_t(y) * kW);
@@ -374,21 +403,20 @@ void BM_OversampledDistortInTurn(benchmark::State& state) {
     doc->AppendChild(l);
     l->selected = 1;
     set_floating_picture(doc, l);
-    // The far edge drawn in, as a plane seen at a slant.
-    const double corners[8] = {0, 0, kW, 0, kW - 600, kH, 600, kH};
+}
+
+void BM_OversampledDistortInTurn(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    const int n = threads > 0 ? threads : omp_get_num_procs();
+    const FloatingDocument held;
 #ifdef LUMIVAR_HAVE_OPENCV
     cv::setNumThreads(n);
-    cv::Mat from(kH, kW, CV_8UC4, pixels.data()), to(kH, kW, CV_8UC4);
+    cv::Mat from(kH, kW, CV_8UC4, const_cast<UInt32*>(held.pixels.data())), to(kH, kW, CV_8UC4);
     const cv::Point2f a[4] = {{0, 0}, {kW, 0}, {kW, kH}, {0, kH}};
     const cv::Point2f b[4] = {{0, 0}, {kW, 0}, {kW - 600, kH}, {600, kH}};
     const cv::Mat m = cv::getPerspectiveTransform(a, b);
 #endif
-    auto ours = [&] {
-        quad q;
-        for (int i = 0; i < 4; ++i)
-            q.corner[i][0] = corners[2 * i], q.corner[i][1] = corners[2 * i + 1];
-        perform_distort(q, true, n);
-    };
+    auto ours = [&] { held.distort(true, n); };
 #ifdef LUMIVAR_HAVE_OPENCV
     auto peer = [&] {
         cv::warpPerspective(from, to, m, to.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -400,10 +428,6 @@ void BM_OversampledDistortInTurn(benchmark::State& state) {
     alternate_rounds_between(
         state, ours, peer, [] { undo(false); }, 5);
     state.counters["threads"] = n;
-    canvas::main_buffer = nullptr;
-    dispose_undo_queue(&doc->undo_queue);
-    dispose_picture(doc);
-    RIP_SetPictureAccess(nullptr);
 }
 BENCHMARK(BM_OversampledDistortInTurn)
     ->ArgName("threads")
@@ -411,5 +435,17 @@ BENCHMARK(BM_OversampledDistortInTurn)
     ->Arg(0)
     ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
+
+// The distort's commit (one sample a pixel) of the floating layer, first and later rounds as
+// the flip's.
+void BM_DistortFirstRoundInTurn(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const TileReserveFor reserve(state.range(0) != 0);
+    std::optional<FloatingDocument> held;
+    first_and_later_rounds(
+        state, [&] { held.emplace(); }, [&] { held->distort(false, 1); }, [] { undo(false); },
+        [&] { held.reset(); });
+}
+BENCHMARK(BM_DistortFirstRoundInTurn)->Apply(reserve_off_and_on);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/TileMemory.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "core/tablet/MacKVTablet.h"
@@ -206,6 +207,8 @@ short idle_path(EventRecord& event, IdleStateParams* idle, From from) {
     if (water_color_idle_step()) erase_ghost(LmvrEditArea::GetCurrent());
     if (idle) {
         if (!active_layer || now - idle->lastEventTime > kWriteAheadTicks) idle->idle = 1;
+        // Ten seconds without input: the freed tiles' pages kept for the next edit go back.
+        if (now - idle->lastEventTime > kReturnReserveTicks) TileMemory::ReturnReserve();
         if (idle->idle) {
             resume_mem_with_mainbuf();
             const UInt8 flags = g_services.prefs_flags ? g_services.prefs_flags() : 0;

@@ -147,6 +147,8 @@ enum : short {
 constexpr UInt8 kPrefsNoWriteAhead = 2;
 // Inactivity after which the idle housekeeping runs.
 constexpr UInt32 kWriteAheadTicks = 150;
+// Inactivity after which the tile memory gives its reserve of freed pages back to the system.
+constexpr UInt32 kReturnReserveTicks = 600;
 // The sleep after an idle pass, and the cursor tracking's answers.
 constexpr UInt32 kIdlePassSleep = 30;
 enum : short {

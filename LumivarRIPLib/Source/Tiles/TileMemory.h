@@ -3,18 +3,30 @@
 // many tiles at once; over small pages every few rows of each is a new page, a new translation
 // and a stop for the processor's prefetching, which large pages take away. Where the system
 // gives no aligned block or no large pages the blocks are ordinary pages and work the same.
+//
+// A new block's pages are asked of the system in one batch. Tiles given back keep their pages
+// in a bounded reserve for the next Take (an edit's undo copies give back and take again whole
+// planes of tiles, and pages the system supplies afresh cost it a fault and a clearing each);
+// past the bound, and when the program is idle (ReturnReserve), the pages go back.
 #pragma once
 
 #include "platform/core/MacTypes.h"
 
 namespace TileMemory {
 
-// One tile's pixels (kTileBytes, on a cache line), counted against the Memory Manager's limit
-// like a block from NewPtr; null when there is no memory.
+// One tile's pixels (kTileBytes, on a cache line, all zero), counted against the Memory
+// Manager's limit like a block from NewPtr; null when there is no memory.
 UInt32* Take();
-// Gives back pixels from Take (null is ignored): their pages go back to the system, and a block
-// with none taken is unmapped.
+// Gives back pixels from Take (null is ignored): into the reserve while it is below its bound,
+// otherwise their pages go back to the system, and a block with none taken or kept is unmapped.
 void Give(UInt32* pixels);
+
+// The reserve's tiles go back to the system (blocks left with none taken are unmapped).
+void ReturnReserve();
+// Tiles now kept in the reserve, and its bound (in tiles; the old bound returned, the reserve
+// brought within the new one).
+int ReservedTiles();
+int KeepAtMost(int tiles);
 
 // Blocks now mapped. A block whose aligned mapping is refused ("aligned tile block", see
 // AllocationRefused) is mapped as ordinary pages wherever the system puts them.

@@ -282,9 +282,115 @@ bool wide_unit() {
     }
     return i;
 }
+
+// The run's start pass for its first pixels in groups of eight, as capped_run's plain loop does
+// it: each value kept before the dab, a covered pixel not reached before keeps its value as its
+// start (its cap 1: to be found), and the open pixels (covered, and with their cap to be found
+// unless the dab differs from the last) widen lo .. hi. The number done.
+[[gnu::target("avx2")]] int start_wide(const UInt32* now, UInt32* before, const UInt8* coverage,
+                                       UInt32* start, UInt16* cap, int n, bool same, int base,
+                                       int& lo, int& hi) {
+    const __m256i zero = _mm256_setzero_si256(), one16 = _mm256_set1_epi16(1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + i), p);
+        long long cov8;
+        std::memcpy(&cov8, coverage + i, 8);
+        if (cov8 == 0) continue;
+        const __m256i cov = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(cov8));
+        const __m256i covered =
+            _mm256_xor_si256(_mm256_cmpeq_epi32(cov, zero), _mm256_set1_epi32(-1));
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cap + i));
+        const __m256i c = _mm256_cvtepu16_epi32(c16);
+        const __m256i fresh = _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, zero));
+        if (!_mm256_testz_si256(fresh, fresh)) {
+            __m256i* s = reinterpret_cast<__m256i*>(start + i);
+            _mm256_storeu_si256(s, _mm256_blendv_epi8(_mm256_loadu_si256(s), p, fresh));
+            // The fresh lanes' caps become 1 (the 32-bit lanes packed back to 16 bits).
+            const __m128i f16 =
+                _mm_packs_epi32(_mm256_castsi256_si128(fresh), _mm256_extracti128_si256(fresh, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cap + i),
+                             _mm_or_si128(c16, _mm_and_si128(f16, _mm256_castsi256_si128(one16))));
+        }
+        __m256i open = covered;
+        if (same) {
+            // Open: reached before with its cap still 1, or reached just now.
+            const __m256i at_one = _mm256_cmpeq_epi32(c, _mm256_set1_epi32(1));
+            open = _mm256_and_si256(covered, _mm256_or_si256(at_one, fresh));
+        }
+        const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
+        if (!bits) continue;
+        lo = std::min(lo, base + i + __builtin_ctz(unsigned(bits)));
+        hi = base + i + 31 - __builtin_clz(unsigned(bits));
+    }
+    return i;
+}
+
+// Eight bytes of the full-cover pass's cover (255 open, 0 not) as all-ones or zero lanes;
+// false when none is open.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool open_lanes(const UInt8* cover,
+                                                                   __m256i& open) {
+    long long c8;
+    std::memcpy(&c8, cover, 8);
+    open = _mm256_cvtepi8_epi32(_mm_cvtsi64_si128(c8));
+    return c8 != 0;
+}
+
+// The full-cover pass's first step for the first pixels in groups of eight: each open pixel
+// (cover 255) keeps what the dab painted and takes its start value. The number done.
+[[gnu::target("avx2")]] int open_wide(UInt32* now, UInt32* painted, const UInt8* cover,
+                                      const UInt32* start, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i open;
+        if (!open_lanes(cover + i, open)) continue;
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + i));
+        __m256i* kept = reinterpret_cast<__m256i*>(painted + i);
+        _mm256_storeu_si256(kept, _mm256_blendv_epi8(_mm256_loadu_si256(kept), p, open));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(now + i), _mm256_blendv_epi8(p, s, open));
+    }
+    return i;
+}
+
+// Its last step: each open pixel's cap from how far the dab at full cover took it (scaled),
+// the farthest of the stroke's, and what the dab painted put back. The number done.
+[[gnu::target("avx2")]] int cap_wide(UInt32* now, const UInt32* painted, const UInt8* cover,
+                                     const UInt32* start, UInt16* cap, int n, SInt32 scale) {
+    const __m256i k = _mm256_set1_epi32(scale), round = _mm256_set1_epi32(0xFFFF),
+                  one = _mm256_set1_epi32(1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i open;
+        if (!open_lanes(cover + i, open)) continue;
+        const __m256i full = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + i));
+        // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
+        const __m256i c = _mm256_add_epi32(
+            _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s), k), round), 16),
+            one);
+        __m128i* cp = reinterpret_cast<__m128i*>(cap + i);
+        const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(cp));
+        const __m256i now_cap = _mm256_blendv_epi8(old, _mm256_max_epi32(old, c), open);
+        _mm_storeu_si128(cp, _mm_packus_epi32(_mm256_castsi256_si128(now_cap),
+                                              _mm256_extracti128_si256(now_cap, 1)));
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(painted + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(now + i), _mm256_blendv_epi8(full, p, open));
+    }
+    return i;
+}
 #else
 bool wide_unit() { return false; }
 int hold_wide(UInt32*, const UInt32*, const UInt32*, const UInt16*, int, int) { return 0; }
+int start_wide(const UInt32*, UInt32*, const UInt8*, UInt32*, UInt16*, int, bool, int, int&, int&) {
+    return 0;
+}
+int open_wide(UInt32*, UInt32*, const UInt8*, const UInt32*, int) { return 0; }
+int cap_wide(UInt32*, const UInt32*, const UInt8*, const UInt32*, UInt16*, int, SInt32) {
+    return 0;
+}
 #endif
 
 template <class E>
@@ -320,8 +426,15 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
     }
     UInt32* before = p.before.data();
     int lo = n, hi = -1;
+    constexpr bool words = std::is_same_v<E, Words>;
+    const bool wide = words && wide_unit();
     each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
-        for (int j = i; j < i + k; ++j) {
+        int from = i;
+        if constexpr (words)
+            if (wide)
+                from += start_wide(e.d + i, before + i, coverage + i, start + i, cap + i, k, same,
+                                   i, lo, hi);
+        for (int j = from; j < i + k; ++j) {
             before[j] = e.get(j);
             if (!coverage[j]) continue;
             if (cap[j] == 0) {
@@ -342,10 +455,13 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
         UInt32* painted = p.painted.data();
         UInt8* cover = p.full_cover.data();
         pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
-            for (int j = i; j < i + k; ++j) {
-                const bool open = coverage[j] && (!same || cap[j] == 1);
-                cover[j] = open ? 255 : 0;
-                if (!open) continue;
+            for (int j = i; j < i + k; ++j)
+                cover[j] = coverage[j] && (!same || cap[j] == 1) ? 255 : 0;
+            int j = i;
+            if constexpr (words)
+                if (wide) j += open_wide(e.d + i, painted + i, cover + i, start + i, k);
+            for (; j < i + k; ++j) {
+                if (!cover[j]) continue;
                 painted[j] = e.get(j);
                 e.set(j, start[j]);
             }
@@ -363,7 +479,12 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
         proc(&full, state);
         if (random) random->next = next;
         pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
-            for (int j = i; j < i + k; ++j) {
+            int from = i;
+            if constexpr (words)
+                if (wide)
+                    from +=
+                        cap_wide(e.d + i, painted + i, cover + i, start + i, cap + i, k, p.scale);
+            for (int j = from; j < i + k; ++j) {
                 if (!cover[j]) continue;
                 const int c =
                     int((SInt64(distance(e.get(j), start[j])) * p.scale + 0xFFFF) >> 16) + 1;
@@ -377,8 +498,8 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
     constexpr int slack = 1;
     each_piece([&](int i, int k, UInt32* start, UInt16* cap) {
         int j = i;
-        if constexpr (std::is_same_v<E, Words>)
-            if (wide_unit()) j += hold_wide(e.d + i, before + i, start + i, cap + i, k, slack);
+        if constexpr (words)
+            if (wide) j += hold_wide(e.d + i, before + i, start + i, cap + i, k, slack);
         for (; j < i + k; ++j)
             if (coverage[j] && cap[j]) e.set(j, held(e.get(j), before[j], start[j], cap[j], slack));
     });
@@ -413,6 +534,9 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
     StrokePlane& p = plane();
     if (!p.active || !p.computed) return;
     constexpr int slack = 1;
+    bool known = false;
+    UInt32 known_start = 0;
+    UInt16 known_cap = 0;
     for (int r = 0; r < height; ++r) {
         UInt32* now = pixels + r * row_words;
         const UInt32* was = before + r * width;
@@ -424,10 +548,22 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
             UInt32* start = s->start.get() + v * kSide + h - i;
             UInt16* cap = s->cap.get() + v * kSide + h - i;
             for (int j = i; j < i + k; ++j) {
+                // A mark covers little of its rectangle: eight pixels it left alone at a time.
+                if ((j - i) % 8 == 0 && j + 8 <= i + k &&
+                    std::memcmp(now + j, was + j, 8 * sizeof(UInt32)) == 0) {
+                    j += 7;
+                    continue;
+                }
                 if (now[j] == was[j]) continue;
                 if (cap[j] == 0) {
+                    // Neighbours mostly start alike: the last start's cap serves again.
+                    if (!known || was[j] != known_start) {
+                        known = true;
+                        known_start = was[j];
+                        known_cap = UInt16(distance(full(was[j], data), was[j]) + 1);
+                    }
                     start[j] = was[j];
-                    cap[j] = UInt16(distance(full(was[j], data), was[j]) + 1);
+                    cap[j] = known_cap;
                 }
                 now[j] = held(now[j], was[j], start[j], cap[j], slack);
             }

@@ -3,9 +3,11 @@
 // picture each.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "LumivarRIPLib/Source/RandomData.h"
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushExpressions.h"
@@ -283,6 +285,46 @@ TEST_F(SpatterBrushes, ASprayAtAFifthOpacityTakesNoPixelPastAFifthOfTheWay) {
         EXPECT_GT(uncapped, fifth + 1);
         EXPECT_LE(capped, fifth + 1) << "of " << way;
         EXPECT_GE(capped, fifth - 2);
+    }
+}
+
+// The pixels capped sprays leave, as the cap's plain per-pixel hold of computed marks left them
+// (the hashes were taken from that code): each spray kind at opacities low and high, back and
+// forth over a striped layer, so that the marks meet pixels of many start values.
+TEST_F(SpatterBrushes, CappedSpraysLeaveThePixelsThePlainHoldLeft) {
+    constexpr short kOpacityMethod = 2;
+    struct Case {
+        SInt32 dab_type;
+        float opacity;
+        UInt64 hash;
+    };
+    const Case cases[] = {
+        {9, 0.2f, 0x907c7e550f544d15ull},  {9, 0.6f, 0xb46eb10dd0be13f9ull},
+        {10, 0.2f, 0xd93e84e71cb7d431ull}, {10, 0.6f, 0x5b80ab09fdd4817bull},
+        {11, 0.2f, 0x2eff5bd24a6226c2ull}, {11, 0.6f, 0xf110e40a4a2a73a2ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dab_type) + " at " + std::to_string(c.opacity));
+        std::vector<UInt32> row(kWidth);
+        for (short r = 0; r < kHeight; ++r) {
+            for (short x = 0; x < kWidth; ++x)
+                row[size_t(x)] = (x / 7 + r / 5) % 3 ? kWhite : 0x00A0B0C0;
+            RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+        }
+        ASSERT_NE(choose(c.dab_type), nullptr);
+        host.bdef.pen_type = kOpacityMethod;
+        host.bdef.opacity = c.opacity;
+        host.bdef.flow = 400;
+        RIP::RRandomData* random = RIP::RRandomData::instance();
+        random->Reset(1);
+        random->next = random->table;
+        stroke({{100, 150}, {300, 160}, {120, 140}, {280, 150}});
+        UInt64 hash = 1469598103934665603ull;
+        for (short r = 0; r < kHeight; ++r) {
+            RIP_pb_get(lay->pd, r, 0, kWidth, row.data());
+            for (UInt32 p : row) hash = (hash ^ p) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.hash);
     }
 }
 

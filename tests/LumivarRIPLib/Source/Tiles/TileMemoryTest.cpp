@@ -29,11 +29,15 @@ int ResidentPages(const UInt32* tile) {
 struct TileMemoryTest : ::testing::TestWithParam<bool> {
     void SetUp() override {
         if (GetParam()) TestSetAllocationFailure("aligned tile block");
+        // Tiles given back go straight to the system unless a test keeps a reserve.
+        bound = TileMemory::KeepAtMost(0);
     }
     void TearDown() override {
         TestResetAllocationFailures();
         TestSetMemoryLimit(-1);
+        TileMemory::KeepAtMost(bound);
     }
+    int bound = 0;
 };
 
 // Tiles from aligned large-page blocks and from the ordinary pages taken when there are none
@@ -84,6 +88,52 @@ TEST_P(TileMemoryTest, TheMemoryLimitHoldsForTiles) {
     EXPECT_NE(again, nullptr);
     TileMemory::Give(again);
     EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
+}
+
+// Tiles given back keep their pages in the reserve up to its bound, the rest go back at once; a
+// tile taken from the reserve is zero as a fresh one is, and the reserve goes back whole.
+TEST_P(TileMemoryTest, TheReserveKeepsPagesWithinItsBoundAndGivesThemBack) {
+    const int blocks = TileMemory::MappedBlocks();
+    const Size counted = TestAllocatedBytes();
+    TileMemory::KeepAtMost(3);
+    std::vector<UInt32*> tiles;
+    for (int i = 0; i < 6; ++i) {
+        UInt32* p = TileMemory::Take();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(std::all_of(p, p + kTileElements, [](UInt32 x) { return x == 0; }));
+        std::fill(p, p + kTileElements, 0xA5A5A5A5u);
+        tiles.push_back(p);
+    }
+    // The last tile stays taken so that the block stays mapped for the pages to be looked at.
+    for (int i = 0; i < 5; ++i) TileMemory::Give(tiles[size_t(i)]);
+    EXPECT_EQ(TileMemory::ReservedTiles(), 3);
+    EXPECT_EQ(TestAllocatedBytes() - counted, Size(kTileBytes));
+    for (int i = 0; i < 3; ++i) EXPECT_GT(ResidentPages(tiles[size_t(i)]), 50) << "kept " << i;
+    for (int i = 3; i < 5; ++i) EXPECT_EQ(ResidentPages(tiles[size_t(i)]), 0) << "given " << i;
+#ifdef LUMIVAR_POOL_POISONING
+    EXPECT_TRUE(__asan_address_is_poisoned(tiles[0]));
+#endif
+    // A lower bound gives back the tiles kept longest.
+    TileMemory::KeepAtMost(2);
+    EXPECT_EQ(TileMemory::ReservedTiles(), 2);
+    EXPECT_EQ(ResidentPages(tiles[0]), 0);
+    // Taken again, the last kept first, cleared.
+    for (int i = 2; i >= 1; --i) {
+        UInt32* p = TileMemory::Take();
+        EXPECT_EQ(p, tiles[size_t(i)]);
+        EXPECT_TRUE(std::all_of(p, p + kTileElements, [](UInt32 x) { return x == 0; }));
+        tiles[size_t(i)] = p;
+    }
+    EXPECT_EQ(TileMemory::ReservedTiles(), 0);
+    EXPECT_EQ(TestAllocatedBytes() - counted, Size(3) * kTileBytes);
+    TileMemory::KeepAtMost(8);
+    for (int i : {1, 2, 5}) TileMemory::Give(tiles[size_t(i)]);
+    EXPECT_EQ(TileMemory::ReservedTiles(), 3);
+    EXPECT_GT(TileMemory::MappedBlocks(), blocks);
+    TileMemory::ReturnReserve();
+    EXPECT_EQ(TileMemory::ReservedTiles(), 0);
+    EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
+    EXPECT_EQ(TestAllocatedBytes(), counted);
 }
 
 #ifdef LUMIVAR_POOL_POISONING

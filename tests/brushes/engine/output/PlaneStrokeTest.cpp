@@ -2,6 +2,7 @@
 // their files, stroked through the stroke entries into a real document: the pixels, dye, water
 // and mask bytes they leave and the undo copies of every plane they change.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -469,6 +470,58 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
         paint(true);
         switch_stroke_cap(true);
         EXPECT_TRUE(row() == capped);
+    }
+}
+
+// The pixels capped strokes leave, as the cap's plain per-pixel passes left them (the hashes were
+// taken from that code): the variants of every road through the cap (the plain dab, the flat,
+// grain, bandpass and threshold methods, the eraser), each at opacities low and high, a wave that
+// crosses itself and its own dabs many times, with tiles' seams inside it.
+TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
+    struct Case {
+        const char* category;
+        const char* name;
+        float opacity;
+        UInt64 hash;
+        // The opacity follows the pen's pressure, which changes from dab to dab: each dab's caps
+        // are found afresh and the farthest kept.
+        bool pressured = false;
+    };
+    const Case cases[] = {
+#include "tests/brushes/engine/output/capped-stroke-hashes.txt"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.opacity));
+        for (short r = 0; r < kHeight; ++r) {
+            std::vector<UInt32> grey(kWidth, 0x00B0C0D0u + UInt32(r & 7));
+            RIP_pb_put(lay->pd, r, 0, kWidth, grey.data());
+        }
+        variant(c.category, c.name);
+        host.bdef.opacity = c.opacity;
+        host.bdef.opacity_animator = c.pressured ? kAnimatorPressure : kAnimatorNone;
+        host.bdef.radius = 11.0f;
+        set_pen_type();
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        set_brush_state_cur_color(kInk);
+        // The same dither tokens whatever ran before.
+        RIP::RRandomData* random = RIP::RRandomData::instance();
+        random->Reset(1);
+        random->next = random->table;
+        std::vector<BrushSavePnt> path;
+        for (int i = 0; i <= 160; ++i) {
+            const double h = 20 + i * 2.8, v = 150 + 110 * std::sin(i * 0.09) * std::cos(i * 0.031);
+            const SInt32 pressure =
+                c.pressured ? SInt32((0.65 + 0.35 * std::sin(i * 0.21)) * 65536) : 0x10000;
+            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0});
+        }
+        run_stroke(path, params, clone);
+        UInt64 hash = 1469598103934665603ull;
+        std::vector<UInt32> r(kWidth);
+        for (short y = 0; y < kHeight; ++y) {
+            RIP_pb_get(lay->pd, y, 0, kWidth, r.data());
+            for (UInt32 p : r) hash = (hash ^ p) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.hash);
     }
 }
 
