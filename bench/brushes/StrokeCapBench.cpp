@@ -31,6 +31,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/StrokeCap.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "core/CRandom.h"

@@ -99,7 +99,6 @@ bool ignores_opacity(BrushVectorProc p) {
 }
 
 struct StrokePlane {
-    bool enabled = true;
     bool active = false;
     // The stroke's computed marks are held too (see hold_computed_marks).
     bool computed = false;
@@ -198,7 +197,7 @@ void begin_stroke_cap() {
     // At full opacity the cap is the paint itself: nothing is held back.
     // The eraser's dab erases with its own procedures whatever method it names (the eraser
     // tool's brushes name the wet density removal, which only a watercolour layer takes).
-    p.active = p.enabled && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
+    p.active = gStrokeCapOn && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
     p.opacity = SInt32(std::max(b.opacity, 0.0f) * 65536.0f + 0.5f);
     // A computed brush that lays the main colour; the knives smear, the blending dabs and the
     // oil tool move and build up paint their own way, and the drip methods move paint.
@@ -221,10 +220,7 @@ bool computed_marks_capped() {
     return p.active && p.computed;
 }
 
-void switch_stroke_cap(bool on) {
-    plane().enabled = on;
-    if (!on) end_stroke_cap();
-}
+bool gStrokeCapOn = true;
 
 namespace {
 

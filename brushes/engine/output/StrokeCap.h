@@ -20,15 +20,16 @@
 bool method_caps_stroke(SInt16 method);
 
 // At a stroke's first point: the cap holds for the stroke when the current brush's method is
-// capped and its opacity below full (and switch_stroke_cap has not turned it off); the last
+// capped and its opacity below full (and gStrokeCapOn is set); the last
 // stroke's start values are forgotten. end_stroke_cap at its end.
 void begin_stroke_cap();
 void end_stroke_cap();
 // Whether a stroke under the cap runs now: its runs are painted through paint_run and the
 // short ways that paint a dab's pixels in place are not taken.
 bool stroke_cap_active();
-// On unless switched off; for measuring what the cap costs and comparing with uncapped paint.
-void switch_stroke_cap(bool on);
+// Always on in the program; only the tests' support turns it off, to measure what the cap
+// costs and compare with uncapped paint.
+extern bool gStrokeCapOn;
 
 // Whether the running stroke's computed marks are held by its cap: a computed brush that lays
 // the main colour (not a knife, a blending dab, the oil tool, a drip method or a pattern or

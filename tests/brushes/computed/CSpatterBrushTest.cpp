@@ -12,6 +12,7 @@
 #include "brushes/computed/CSpatterBrush.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/output/StrokeCap.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "brushes/library/ComputedBrushControls.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorLayer.h"

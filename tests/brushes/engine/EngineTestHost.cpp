@@ -4,6 +4,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/StrokeCap.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "core/resources/KVResourceFile.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tests/SourceTree.h"

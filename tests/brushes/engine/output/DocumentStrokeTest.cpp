@@ -17,6 +17,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/Jitter.h"
 #include "brushes/engine/output/StrokeCap.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"

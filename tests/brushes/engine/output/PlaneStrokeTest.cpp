@@ -21,6 +21,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/StrokeCap.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/WaterColorLayer.h"
