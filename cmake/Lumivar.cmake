@@ -93,3 +93,9 @@ function(lumivar_link_program_code target)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
   endif()
 endfunction()
+
+# lumivar_link_team_wait(<target>): the program's OpenMP workers sleep between passes unless
+# the user chose their wait (LumivarRIPLib/Source/Threads/wait/TeamWait.c).
+function(lumivar_link_team_wait target)
+  target_link_libraries(${target} PRIVATE -Wl,--no-as-needed lumivar_team_wait_step)
+endfunction()

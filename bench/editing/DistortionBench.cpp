@@ -14,13 +14,15 @@
 //                             one may run on each keep a core busy (a machine load of the core
 //                             count), ours on the team WorkerTeam gives against the same code on
 //                             every core the process may use, in alternate rounds
-//                             (AlternateRounds.h counters; frames: ours over a 16 ms frame)
+//                             (AlternateRounds.h counters; frames: ours over a 16 ms frame;
+//                             busy_programs: the other programs keeping cores busy)
 // Counters for the frame: frame_ms and ms_over_16, the frame's time over a 16 ms frame. The
 // peers map through a true homography and ours through perspective-corrected edges: the same
 // work, not the same pixels.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,16 +174,19 @@ void BM_PreviewFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewFrame)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond);
 
-// Other programs each keeping a core busy until the end of the scope.
+// Other programs each keeping a core busy until the end of the scope. Each is a program of its
+// own (a shell's endless loop), started without copying this process: a forked copy would share
+// this one's pages, so that the frame's first writes to each of them paid for copying it and for
+// telling every core (what no other program on the painter's machine costs the frame).
 struct MachineLoad {
     std::vector<pid_t> spinners;
     explicit MachineLoad(int processes) {
+        char sh[] = "sh", dash_c[] = "-c", loop[] = "while :; do :; done";
+        char* argv[] = {sh, dash_c, loop, nullptr};
         for (int i = 0; i < processes; ++i) {
-            const pid_t p = fork();
-            if (p == 0) {
-                for (unsigned long n = 0;; ++n) benchmark::DoNotOptimize(n);
-            }
-            if (p > 0) spinners.push_back(p);
+            pid_t p = 0;
+            if (posix_spawn(&p, "/bin/sh", nullptr, nullptr, argv, environ) == 0)
+                spinners.push_back(p);
         }
     }
     ~MachineLoad() {
@@ -198,6 +203,8 @@ void BM_PreviewFrameUnderLoad(benchmark::State& state) {
     int team = 0;
     {
         const MachineLoad load(cores);
+        // The other programs started, should any fail to.
+        state.counters["busy_programs"] = double(load.spinners.size());
         alternate_rounds(
             state,
             [&] {

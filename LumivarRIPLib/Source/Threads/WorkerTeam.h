@@ -3,6 +3,11 @@
 // process's other teams running at that moment, at least one, never more than asked. The load of
 // other programs plays no part: the kernel shares the cores among everyone, and a team sized
 // down for a busy machine only finishes later.
+// Between passes a team's workers sleep rather than spin (the OpenMP runtime's passive wait,
+// chosen for the program before the runtime starts by Threads/wait/TeamWait.c unless the user
+// set OMP_WAIT_POLICY or GOMP_SPINCOUNT): with the runtime's default spin (300,000 rounds of its
+// loop, milliseconds) an idle worker holds the core that the next pass, the window's thread or
+// another program needs. Waking a sleeping worker costs microseconds.
 #pragma once
 
 // The team for asked workers (asked <= 1: one); one inside another parallel region.
