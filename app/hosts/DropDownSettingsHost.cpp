@@ -16,19 +16,10 @@ namespace {
 
 // A settings record of the type and id; one of another size is none.
 bool read_setting(ResType type, short id, void* out, size_t size) {
-    short previous = -1;
-    const short file = open_settings_file(false, &previous);
-    if (file == -1) return false;
-    bool found = false;
-    if (Handle h = Get1Resource(type, id)) {
-        if (*h && size_t(GetHandleSize(h)) == size) {
-            std::memcpy(out, *h, size);
-            found = true;
-        }
-        ReleaseResource(h);
-    }
-    close_settings_file(file, previous);
-    return found;
+    std::vector<UInt8> record;
+    if (!read_settings_record(type, id, &record) || record.size() != size) return false;
+    std::memcpy(out, record.data(), size);
+    return true;
 }
 
 // The record stored under the type's own name, in place of an earlier one.

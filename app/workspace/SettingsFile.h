@@ -2,6 +2,10 @@
 // the file that was current before made current again; and its presets file, kept open.
 #pragma once
 
+#include <vector>
+
+#include "platform/core/MacTypes.h"
+
 // The file's reference, or -1: for reading when it does not exist, for writing when it cannot
 // be made. previous receives the file current before.
 short open_settings_file(bool write, short* previous);
@@ -13,3 +17,9 @@ void release_presets_file(short file, short previous);
 // Closing the current file would otherwise leave the last one opened current (the display
 // names), whose own lists hide the program's messages.
 void close_settings_file(short file, short previous);
+
+// One record of the settings file, as Get1Resource gives it: false when the file or the record
+// is missing. The file's records are read in one opening and kept while the file on disk stays
+// the same one (its identity, size and time), so the many small readers of start-up (every
+// drop-down's and list panel's state) open it once between them.
+bool read_settings_record(ResType type, short id, std::vector<UInt8>* out);

@@ -231,6 +231,10 @@ protected:
         Measure();
     }
     void moveEvent(QMoveEvent*) override { Measure(); }
+    // The desktop shows no focus of its own (the windows' highlight follows the program's
+    // activation): Qt's default would repaint the whole screen each time the focus comes or goes.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
     void paintEvent(QPaintEvent* e) override {
         ++paints;

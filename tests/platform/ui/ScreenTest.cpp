@@ -112,6 +112,19 @@ TEST_F(Screen, OnlyFlushedOrUpdatedPixelsReachTheScreen) {
     EXPECT_EQ(Grab().at(60 + 10, 80 + 50), 0u);
 }
 
+// Nothing on the desktop shows the keyboard focus: its coming and going repaints nothing (at
+// start-up the program's activation repainted the whole screen twice).
+TEST_F(Screen, TheFocusComingAndGoingRepaintsNothing) {
+    long paints = 0, after = 0;
+    long long area = 0, areaAfter = 0;
+    ASSERT_TRUE(GetScreenPaints(&paints, &area));
+    ASSERT_TRUE(InjectScreenFocusOutAndIn());
+    Settle();
+    ASSERT_TRUE(GetScreenPaints(&after, &areaAfter));
+    EXPECT_EQ(areaAfter, area);
+    EXPECT_EQ(Grab().at(100, 200), kRed);
+}
+
 // A stroke draws and flushes while it reads the pen, letting the window system run between
 // packets: what it flushed is on the screen after that one pass, in one push however many
 // flushes came before it, not at the screen's next frame.

@@ -29,6 +29,9 @@ bool InjectModifierKeys(UInt32 before, UInt32 after);
 
 // How often the screen window has painted itself, and how many pixels in all.
 bool GetScreenPaints(long* paints, long long* area);
+// The keyboard focus leaving the screen window and coming back, as the window system tells it
+// when another window takes the input for a while; what follows from it is painted.
+bool InjectScreenFocusOutAndIn();
 
 struct ScreenPixels {
     int width = 0, height = 0;

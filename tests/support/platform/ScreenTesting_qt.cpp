@@ -66,6 +66,17 @@ QPointF Global(QPointF local) {
 
 bool GetScreenPaints(long* paints, long long* area) { return ScreenPaintCounts(paints, area); }
 
+bool InjectScreenFocusOutAndIn() {
+    QWidget* s = ScreenWidget();
+    if (!s) return false;
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(s, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(s, &in);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 bool InjectMouse(UInt32 kind, short h, short v, UInt32 modifiers, UInt16 button) {
     if (!ScreenWindowHandle()) return false;
     const QPointF at(h, v);
