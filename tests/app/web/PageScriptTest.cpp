@@ -164,7 +164,10 @@ TEST_F(PageScriptRuns, AFailingOrRunawayScriptLeavesThePageShown) {
          "for (;;) { try { for (;;) {} } catch (x) {} }",
          "was stopped", "half"},
         {"alert('hello', 2)", "says: hello 2", "kept"},
+        // Nothing outside the page: no requests, no modules, no files.
         {"XMLHttpRequest", "ReferenceError", "kept"},
+        {"import('/etc/passwd')", "SyntaxError", "kept"},
+        {"Qt.include('/etc/passwd')", "ReferenceError", "kept"},
     };
     for (const Case& c : cases) {
         Page page;
