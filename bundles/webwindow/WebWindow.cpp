@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,8 +54,10 @@ namespace {
 WebURLCallback g_url_receiver = nullptr;
 
 // What a page's scripts and pictures could not do goes to the program's log.
-void report_page(const std::string& path, const std::string& message) {
-    qWarning("Lumivar: the page %s: %s", path.c_str(), message.c_str());
+std::function<void(const std::string&)> page_reporter(const std::string& path) {
+    return [path](const std::string& message) {
+        qWarning("Lumivar: the page %s: %s", path.c_str(), message.c_str());
+    };
 }
 
 struct WebWindow {
@@ -180,9 +183,7 @@ void draw(WebWindow* w) {
 }
 
 void set_markup(WebWindow* w) {
-    const std::string path = w->path;
-    w->pictures.SetMarkup(w->state, w->path, w->document,
-                          [path](const std::string& message) { report_page(path, message); });
+    w->pictures.SetMarkup(w->state, w->path, w->document, page_reporter(w->path));
 }
 
 // Sets the page's text from its file and the values given so far, and lays it out; each
@@ -214,9 +215,7 @@ bool load(WebWindow* w) {
     }
     w->document.setBaseUrl(page);
     // The page's own scripts run before it is shown, as it loads.
-    const std::string path = w->path;
-    w->script = std::make_unique<PageScript>(
-        [path](const std::string& message) { report_page(path, message); });
+    w->script = std::make_unique<PageScript>(page_reporter(w->path));
     w->script->Start(w->state);
     w->pictures.Forget();
     set_markup(w);

@@ -32,6 +32,7 @@ constexpr const char* kSubframeLink = "LuMiVaR://nothing/subframe";
 constexpr const char* kNewWindowLink = "https://lumivar.example/new-window";
 constexpr const char* kNewWindowFile = "file:///etc/hostname";
 constexpr const char* kFileLink = "file:///etc/passwd";
+constexpr const char* kWebPicture = "https://lumivar.example/picture.png";
 
 struct State {
     std::string folder, recent;
@@ -153,7 +154,11 @@ void open_link_page() {
         << "<p><a href=\"" << kFileLink << "\">file</a></p>\n"
         << "<p><a href=\"lumivar://close/\">close</a></p>\n"
         << "<iframe src=\"sub.html\"></iframe><iframe src=\"" << kSubframeLink << "\"></iframe>\n"
-        << "<iframe src=\"../Recent Me.png\"></iframe></body></html>\n";
+        << "<iframe src=\"../Recent Me.png\"></iframe>\n"
+        // Pictures from outside its folder and from the web, and a script that fails: the page
+        // shows all the same.
+        << "<img src=\"../Recent Me.png\"><img src=\"" << kWebPicture << "\">\n"
+        << "<script>throw new Error('a page fault');</script></body></html>\n";
     CWebControl* web = pWelcomeDialog->GetLeftWeb();
     web->Navigate((pages + "/links.html").c_str());
     // The check listens in front of the screen's own receivers, and hands the links on.
@@ -277,6 +282,15 @@ void at_wait(const EventRecord&) {
                 shown.find("the subframe") != shown.rfind("the subframe"))
                 fail("the subframe's own subframe drawn in its place, once");
             if (g.links != std::vector<std::string>{kSubframeLink}) fail("the subframe's own link handed back");
+            std::string where;
+            const bool outside = picture_shown(pWelcomeDialog->GetLeftWeb(), "../Recent Me.png",
+                                               g.recent, where) > 0;
+            const bool web =
+                picture_shown(pWelcomeDialog->GetLeftWeb(), kWebPicture, g.recent, where) > 0;
+            check_say(std::string("the link page drew ") +
+                      (outside || web ? "a picture" : "no picture") +
+                      " from outside its folder or from the web");
+            if (outside || web) fail("no picture from outside the page's folder");
             g.links.clear();
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink)) fail("no capitals link");
             break;
