@@ -177,10 +177,14 @@ void CWebControl::Move(const Rect& frame, const Rect& clip) {
 int CWebControl::CallJavascriptFunction(const char* name) {
     RunJavaScriptProc run = Quillfern::GetInstance()->RunJavaScript();
     if (!run) return 0;
+    run(FunctionCallScript(name).c_str(), web_window_);
+    return 1;
+}
+
+std::string CWebControl::FunctionCallScript(const char* name) {
     char script[kScriptBuffer];
     std::snprintf(script, sizeof script, "%s();", name ? name : "");
-    run(script, web_window_);
-    return 1;
+    return script;
 }
 
 std::string CWebControl::AssignmentScript(const char* name, const std::wstring& value) {

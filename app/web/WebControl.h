@@ -109,6 +109,8 @@ public:
     // The assignment script SetJavascriptValue builds: the value quoted with its quotes,
     // backslashes and line ends escaped; empty when it would not fit the script buffer.
     static std::string AssignmentScript(const char* name, const std::wstring& value);
+    // The call script CallJavascriptFunction builds: the name and "();", cut to the script buffer.
+    static std::string FunctionCallScript(const char* name);
 
 private:
     void Construct(WindowRef host, const Rect* frame, bool scrolls, bool bordered);

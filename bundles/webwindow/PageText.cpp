@@ -84,20 +84,39 @@ std::string frame_key(const std::string& holder, const std::string& src) {
 using Frames = std::map<std::string, std::string>;
 
 // The markup in, its set texts, lists and checkboxes taken from values, the loaded subframes
-// from frames by the key of the frame that holds it (empty for the page itself).
+// from frames and the pictures from images by the key of the frame that holds it (empty for the
+// page itself).
 std::string page_html(const PageState& values, const std::string& in, const Frames& frames,
-                      const std::string& holder);
+                      const Frames& images, const std::string& holder);
+
+// A width or height attribute passed on: digits only.
+std::string size_attribute(const std::string& tag, const char* name) {
+    const std::string value = attribute(tag, name);
+    if (value.empty() || value.size() > 5 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    return std::string(" ") + name + "=\"" + value + "\"";
+}
+
+// The "src" an "img" of the markup at holder shows: the one a script gave it, on the page itself.
+std::string image_source(const PageState& page, const std::string& tag, const std::string& holder) {
+    if (holder.empty()) {
+        auto it = page.sources.find(attribute(tag, "id"));
+        if (it != page.sources.end() && !attribute(tag, "id").empty()) return it->second;
+    }
+    return attribute(tag, "src");
+}
 
 }  // namespace
 
 std::string PageHTML(const PageState& page) {
-    return page_html(page, page.source, page.frames, std::string());
+    return page_html(page, page.source, page.frames, page.images, std::string());
 }
 
 namespace {
 
 std::string page_html(const PageState& page, const std::string& in, const Frames& frames,
-                      const std::string& holder) {
+                      const Frames& images, const std::string& holder) {
     std::string out;
     size_t p = 0;
     while (p < in.size()) {
@@ -131,7 +150,15 @@ std::string page_html(const PageState& page, const std::string& in, const Frames
             // Its scripts dropped, its own subframes in theirs; the page's set values are its own.
             static const PageState kNoValues;
             out += "<div class=\"frame\">" +
-                   page_html(kNoValues, frame_body(frame->second), frames, key) + "</div>";
+                   page_html(kNoValues, frame_body(frame->second), frames, images, key) + "</div>";
+            continue;
+        }
+        if (name == "img") {
+            // Only a picture the loader read; never an address the layout would look up itself.
+            auto picture = images.find(frame_key(holder, image_source(page, tag, holder)));
+            if (picture != images.end())
+                out += "<img src=\"" + EscapeMarkup(picture->second) + "\"" +
+                       size_attribute(tag, "width") + size_attribute(tag, "height") + ">";
             continue;
         }
         const std::string id = attribute(tag, "id");
@@ -271,6 +298,7 @@ struct SubframeLoad {
             text.resize(size_t(in.gcount()));
             const std::string key = frame_key(holder, src);
             page.frames[key] = text;
+            page.frame_files[key] = file;
             way.push_back(file);
             sources.push_back(src);
             frames_of(text, file, key, way, sources);
@@ -287,6 +315,7 @@ std::vector<LoadedSubframe> LoadSubframes(
     PageState& page, const std::string& pagePath,
     const std::function<bool(const std::string&, int)>& mayLoad) {
     page.frames.clear();
+    page.frame_files.clear();
     std::error_code error;
     const std::filesystem::path real_page = std::filesystem::canonical(pagePath, error);
     if (error) return {};
@@ -295,4 +324,106 @@ std::vector<LoadedSubframe> LoadSubframes(
     std::vector<std::string> way{file}, sources;
     load.frames_of(page.source, file, std::string(), way, sources);
     return std::move(load.loaded);
+}
+
+namespace {
+
+// Each tag of markup outside comments and scripts, with where its element's content starts.
+template <typename Visit>
+void each_tag(const std::string& in, Visit visit) {
+    const std::string low = lower(in);
+    size_t p = 0;
+    while ((p = in.find('<', p)) != std::string::npos) {
+        if (in.compare(p, 4, "<!--") == 0) {
+            const size_t end = in.find("-->", p + 4);
+            if (end == std::string::npos) return;
+            p = end + 3;
+            continue;
+        }
+        const size_t gt = in.find('>', p);
+        if (gt == std::string::npos) return;
+        const std::string tag = in.substr(p, gt - p + 1);
+        const std::string name = tag_name(tag);
+        p = gt + 1;
+        if (name == "script") {
+            const size_t end = low.find("</script", p);
+            if (end == std::string::npos) return;
+            visit(tag, name, p, end);
+            p = end;
+            continue;
+        }
+        visit(tag, name, p, std::string::npos);
+    }
+}
+
+// Markup's text with its tags left out.
+std::string text_of(const std::string& markup) {
+    std::string out;
+    bool inside = false;
+    for (char c : markup) {
+        if (c == '<')
+            inside = true;
+        else if (c == '>')
+            inside = false;
+        else if (!inside)
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> PageScriptTexts(const std::string& markup) {
+    std::vector<std::string> scripts;
+    each_tag(markup, [&](const std::string&, const std::string& name, size_t from, size_t until) {
+        if (name == "script" && until != std::string::npos)
+            scripts.push_back(markup.substr(from, until - from));
+    });
+    return scripts;
+}
+
+std::map<std::string, PageElement> PageElements(const PageState& page) {
+    std::map<std::string, PageElement> elements;
+    const std::string& in = page.source;
+    const std::string low = lower(in);
+    each_tag(in, [&](const std::string& tag, const std::string& name, size_t from, size_t) {
+        const std::string id = attribute(tag, "id");
+        if (id.empty() || name.empty() || elements.count(id)) return;
+        PageElement& e = elements[id];
+        e.tag = name;
+        if (name == "img") e.src = image_source(page, tag, std::string());
+        auto text = page.texts.find(id);
+        if (text != page.texts.end()) {
+            e.text = text->second;
+        } else if (tag[tag.size() - 2] != '/' && name != "img" && name != "input" && name != "br") {
+            const size_t end = low.find("</" + name, from);
+            if (end != std::string::npos) e.text = text_of(in.substr(from, end - from));
+        }
+    });
+    return elements;
+}
+
+std::vector<PageImage> PageImages(const PageState& page, const std::string& pagePath) {
+    std::vector<PageImage> images;
+    std::error_code error;
+    const std::filesystem::path real_page = std::filesystem::canonical(pagePath, error);
+    const std::string folder = error ? std::string() : real_page.parent_path().string();
+    const auto scan = [&](const std::string& markup, const std::string& holder) {
+        std::string base;
+        if (!holder.empty()) {
+            auto file = page.frame_files.find(holder);
+            if (file == page.frame_files.end()) return;
+            base = file->second.substr(0, file->second.rfind('/'));
+        }
+        each_tag(markup, [&](const std::string& tag, const std::string& name, size_t, size_t) {
+            if (name != "img") return;
+            const std::string src = image_source(page, tag, holder);
+            if (src.empty()) return;
+            images.push_back(
+                PageImage{frame_key(holder, src), src, SubframePath(src, folder, base)});
+        });
+    };
+    scan(page.source, std::string());
+    for (const auto& [key, markup] : page.frames) scan(frame_body(markup), key);
+    return images;
 }

@@ -4,9 +4,11 @@
 // every other window and shows in screen grabs. Each window's protocol delegate decides what a
 // link does: the program's scheme (any letter case, any frame) goes to the one registered
 // receiver, web links to the desktop's browser, anything else nowhere; a page's links never
-// open local files. Subframes load only pages of the page's own folder; the frame-load adapter
-// reports every finished frame. Scripts never run, except the plain assignment of a quoted text
-// to a name, which sets the text of the element of that id. No element has a context menu.
+// open local files. Subframes and pictures load only files of the page's own folder; the
+// frame-load adapter reports every finished frame. The page's scripts and those the program runs
+// in it run in a script engine that reaches only the page's elements; a plain assignment of a
+// quoted text to a name also sets the text of the element of that id. No element has a context
+// menu. Nothing is ever fetched from the network.
 //
 // The bundle links none of the program's libraries: the program exports what it calls.
 
@@ -20,17 +22,20 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QUrl>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Untiled/CPicture.h"
 #include "bundles/webwindow/Delegates.h"
+#include "bundles/webwindow/PagePictures.h"
+#include "bundles/webwindow/PageScript.h"
 #include "bundles/webwindow/PageText.h"
 #include "bundles/webwindow/WebWindowExports.h"
 #include "core/KVStringUTF8.h"
@@ -48,6 +53,13 @@ namespace {
 
 WebURLCallback g_url_receiver = nullptr;
 
+// What a page's scripts and pictures could not do goes to the program's log.
+std::function<void(const std::string&)> page_reporter(const std::string& path) {
+    return [path](const std::string& message) {
+        qWarning("Lumivar: the page %s: %s", path.c_str(), message.c_str());
+    };
+}
+
 struct WebWindow {
     WindowRef window = nullptr;
     std::string path;  // the page's file
@@ -58,7 +70,10 @@ struct WebWindow {
     PageLinks links;
     std::vector<std::string> finished;  // frames loaded, reported at the next pass of the loop
     PageState state;
-    QTextDocument document;
+    PageDocument document;
+    PagePictures pictures;
+    std::unique_ptr<PageScript> script;
+    std::vector<DrawnPicture> drawn;
     std::vector<UInt32> pixels;
     short width = 0, height = 0;
     EventHandlerRef handler = nullptr;
@@ -162,7 +177,13 @@ void draw(WebWindow* w) {
         }
         (void)text;
     }
+    w->drawn =
+        DrawPagePictures(doc, w->pixels.data(), w->width, w->height, QPointF(kMargin, kMargin));
     flush(w);
+}
+
+void set_markup(WebWindow* w) {
+    w->pictures.SetMarkup(w->state, w->path, w->document, page_reporter(w->path));
 }
 
 // Sets the page's text from its file and the values given so far, and lays it out; each
@@ -174,6 +195,7 @@ bool load(WebWindow* w) {
     w->state.frames.clear();
     QFile file(QString::fromStdString(w->path));
     if (!file.open(QIODevice::ReadOnly)) {
+        w->script.reset();
         w->document.setHtml(QString());
         return false;
     }
@@ -192,12 +214,16 @@ bool load(WebWindow* w) {
         w->finished.push_back(url.toString().toStdString());
     }
     w->document.setBaseUrl(page);
-    w->document.setHtml(QString::fromStdString(PageHTML(w->state)));
+    // The page's own scripts run before it is shown, as it loads.
+    w->script = std::make_unique<PageScript>(page_reporter(w->path));
+    w->script->Start(w->state);
+    w->pictures.Forget();
+    set_markup(w);
     return true;
 }
 
 void rebuild(WebWindow* w) {
-    w->document.setHtml(QString::fromStdString(PageHTML(w->state)));
+    set_markup(w);
     draw(w);
 }
 
@@ -389,8 +415,9 @@ __attribute__((visibility("default"))) void DestroyWebWindow(void* window) {
 
 __attribute__((visibility("default"))) void RunJavaScript(const char* script, void* window) {
     WebWindow* w = of(window);
-    if (!w || !script) return;
-    if (RunPageScript(w->state, script)) rebuild(w);
+    if (!w || !script || !w->script) return;
+    w->script->RunFromProgram(w->state, script);
+    rebuild(w);
 }
 
 __attribute__((visibility("default"))) void AddOptionToSelect(void* window, const char* element, const char* option) {
@@ -448,6 +475,25 @@ __attribute__((visibility("default"))) long CopyPageText(void* window, char* buf
     std::memcpy(buffer, text.constData(), size_t(n));
     buffer[n] = 0;
     return n;
+}
+
+// Where the picture an "img" of the page shows for its "src" was drawn, in window coordinates.
+__attribute__((visibility("default"))) Boolean FindPicture(void* window, const char* src,
+                                                           short* top, short* left, short* bottom,
+                                                           short* right) {
+    WebWindow* w = of(window);
+    if (!w || !src) return false;
+    auto image = w->state.images.find(src);
+    if (image == w->state.images.end()) return false;
+    for (const DrawnPicture& p : w->drawn) {
+        if (p.name != image->second) continue;
+        *top = short(p.rect.top());
+        *left = short(p.rect.left());
+        *bottom = short(p.rect.bottom() + 1);
+        *right = short(p.rect.right() + 1);
+        return true;
+    }
+    return false;
 }
 
 __attribute__((visibility("default"))) Boolean FindLinkPoint(void* window, const char* href, short* h, short* v) {

@@ -1,6 +1,6 @@
 // The C functions the web-window bundle exports, as the program binds them by name. The
-// bundle is an inert page window: it lays out local pages and draws them in one of the
-// program's own windows; page scripts never run.
+// bundle lays out local pages and draws them in one of the program's own windows; page scripts
+// run in an engine that reaches only the page's own elements, and nothing is fetched.
 #pragma once
 
 #include "platform/core/MacTypes.h"

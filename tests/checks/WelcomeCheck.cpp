@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +17,9 @@
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
 #include "platform/events/Events.h"
-#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr const char* kSubframeLink = "LuMiVaR://nothing/subframe";
 constexpr const char* kNewWindowLink = "https://lumivar.example/new-window";
 constexpr const char* kNewWindowFile = "file:///etc/hostname";
 constexpr const char* kFileLink = "file:///etc/passwd";
+constexpr const char* kWebPicture = "https://lumivar.example/picture.png";
 
 struct State {
     std::string folder, recent;
@@ -64,6 +66,50 @@ std::string page_text(CWebControl* web) {
     for (char& c : text)
         if (c == '\n') c = ' ';
     return text;
+}
+
+using FindPictureProc = Boolean (*)(void*, const char*, short*, short*, short*, short*);
+
+// Where a page drew the picture its "img" shows for src, checked against the screen's grab: the
+// share of its pixels that look as the picture file does at that size (0 when not drawn).
+int picture_shown(CWebControl* web, const char* src, const std::string& file, std::string& where) {
+    auto find = reinterpret_cast<FindPictureProc>(Quillfern::GetInstance()->Lookup("FindPicture"));
+    short top = 0, left = 0, bottom = 0, right = 0;
+    if (!web || !find || !find(web->GetContainerWindow(), src, &top, &left, &bottom, &right))
+        return 0;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(web->GetContainerWindow(), kWindowContentRgn, &content);
+    ScreenPixels grab, picture;
+    if (!GrabScreen(&grab) || !ReadPixelsPNG(file, &picture) || picture.width <= 0 ||
+        picture.height <= 0)
+        return 0;
+    const int width = right - left, height = bottom - top;
+    where = std::to_string(width) + " by " + std::to_string(height) + " pixels at " +
+            std::to_string(content.left + left) + "," + std::to_string(content.top + top);
+    int alike = 0, all = 0;
+    for (int v = 0; v < height; ++v)
+        for (int h = 0; h < width; ++h) {
+            const int x = content.left + left + h, y = content.top + top + v;
+            if (x < 0 || y < 0 || x >= grab.width || y >= grab.height) continue;
+            // The picture's own pixels under this one of the grab, averaged.
+            const int x0 = h * picture.width / width,
+                      x1 = std::max(x0 + 1, (h + 1) * picture.width / width);
+            const int y0 = v * picture.height / height,
+                      y1 = std::max(y0 + 1, (v + 1) * picture.height / height);
+            long sum[3] = {0, 0, 0};
+            for (int py = y0; py < y1; ++py)
+                for (int px = x0; px < x1; ++px)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += (picture.at(px, py) >> (16 - 8 * c)) & 0xFF;
+            const long n = long(x1 - x0) * (y1 - y0);
+            const UInt32 got = grab.at(x, y);
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += std::abs(int((got >> (16 - 8 * c)) & 0xFF) - int(sum[c] / n));
+            alike += d < 48;
+            ++all;
+        }
+    return all ? alike * 100 / all : 0;
 }
 
 // A click on a page's link where the page shows it; button 2 the secondary, which asks for a
@@ -108,7 +154,11 @@ void open_link_page() {
         << "<p><a href=\"" << kFileLink << "\">file</a></p>\n"
         << "<p><a href=\"lumivar://close/\">close</a></p>\n"
         << "<iframe src=\"sub.html\"></iframe><iframe src=\"" << kSubframeLink << "\"></iframe>\n"
-        << "<iframe src=\"../Recent Me.png\"></iframe></body></html>\n";
+        << "<iframe src=\"../Recent Me.png\"></iframe>\n"
+        // Pictures from outside its folder and from the web, and a script that fails: the page
+        // shows all the same.
+        << "<img src=\"../Recent Me.png\"><img src=\"" << kWebPicture << "\">\n"
+        << "<script>throw new Error('a page fault');</script></body></html>\n";
     CWebControl* web = pWelcomeDialog->GetLeftWeb();
     web->Navigate((pages + "/links.html").c_str());
     // The check listens in front of the screen's own receivers, and hands the links on.
@@ -151,6 +201,18 @@ void at_wait(const EventRecord&) {
             if (left.find("Make a new picture") == std::string::npos) fail("the left page's new link");
             if (right.find("Recent Me.png") == std::string::npos) fail("the recent document listed");
             if (right.find("[x] Show this screen at start-up") == std::string::npos) fail("the start-up box ticked");
+            // The page's script chose the picture (its markup names none) and greeted the first
+            // showing.
+            std::string where;
+            const int alike = picture_shown(
+                pWelcomeDialog->GetLeftWeb(), "Welcome.png",
+                ContentsManager::GetInstance().GetInstallFolder() + "/Welcome/Welcome/Welcome.png",
+                where);
+            check_say("the left page's script showed the picture Welcome.png, " + where + ", " +
+                      std::to_string(alike) + "% of them as the picture in the grab");
+            if (alike < 90) fail("the picture the page's script chose, in the grab");
+            if (left.find("Glad you are here") == std::string::npos)
+                fail("the first showing's greeting");
             g.answers = std::make_unique<DialogAnswerer>();
             g.answers->PressButton(AskKind::Dialog, 1);
             if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://new/")) fail("no new link to click");
@@ -164,7 +226,11 @@ void at_wait(const EventRecord&) {
         }
         case 2: {  // the screen again, from the Help menu: a web link
             if (!pages_loaded() || g.waits < 40) return;
-            check_say("Help > Welcome showed the welcome page again");
+            const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
+            check_say("Help > Welcome showed the welcome page again, saying " +
+                      left.substr(0, left.find("Paint with")));
+            if (left.find("Your studio is ready.") == std::string::npos)
+                fail("the later showing's caption");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kWebLink)) fail("no web link to click");
             break;
         }
@@ -216,6 +282,15 @@ void at_wait(const EventRecord&) {
                 shown.find("the subframe") != shown.rfind("the subframe"))
                 fail("the subframe's own subframe drawn in its place, once");
             if (g.links != std::vector<std::string>{kSubframeLink}) fail("the subframe's own link handed back");
+            std::string where;
+            const bool outside = picture_shown(pWelcomeDialog->GetLeftWeb(), "../Recent Me.png",
+                                               g.recent, where) > 0;
+            const bool web =
+                picture_shown(pWelcomeDialog->GetLeftWeb(), kWebPicture, g.recent, where) > 0;
+            check_say(std::string("the link page drew ") +
+                      (outside || web ? "a picture" : "no picture") +
+                      " from outside its folder or from the web");
+            if (outside || web) fail("no picture from outside the page's folder");
             g.links.clear();
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink)) fail("no capitals link");
             break;

@@ -27,6 +27,8 @@ TEST(BrushDataSources, TheCurrentBrushIsPublishedByNameAndOnlyChangesNotify) {
     Counter grain, tooltip;
     g_GrainBrush.registerForChangeNotifications(&grain, false);
     g_CurrentBrushToolTooltip.registerForChangeNotifications(&tooltip, false);
+    // The current brush put back for the tests after this one (an image hose builds no dab).
+    const BrushDefinition kept = bdef;
     bdef = BrushDefinition();
     bdef.pen_type = 4;  // a grainy method
     update_brush_datasources();
@@ -42,6 +44,9 @@ TEST(BrushDataSources, TheCurrentBrushIsPublishedByNameAndOnlyChangesNotify) {
     EXPECT_FALSE(g_PatternBrush.getValue());
     EXPECT_EQ(g_CurrentVariantPicture.getValue(), nullptr);
     install_brush_datasource_publisher(nullptr, L"");
+    g_GrainBrush.unregisterForChangeNotifications(&grain);
+    g_CurrentBrushToolTooltip.unregisterForChangeNotifications(&tooltip);
+    bdef = kept;
 }
 
 }  // namespace
