@@ -46,7 +46,18 @@ bool make_dab(lens_dab& d, float x, float y, float radius, float smoothness, uin
     return liquid_metaballs::calc_dependents(d.ball);
 }
 
-void vector_field_value(const lens_field& f, float px, float py, float& u, float& v) {
+namespace {
+
+// The field's values over a box of it, row after row: what the box's interpolated reads need.
+struct field_box {
+    const float *h, *v;
+    int left, top, width, height;
+};
+
+// vector_field_value, its four corners read from near when they lie in it (the same values the
+// field holds there), else from the field.
+void field_value(const lens_field& f, const field_box* near, float px, float py, float& u,
+                 float& v) {
     const int columns = f.columns(), rows = f.rows();
     u = v = 0;
     if (columns < 1 || rows < 1) return;
@@ -62,18 +73,37 @@ void vector_field_value(const lens_field& f, float px, float py, float& u, float
     if (one_row) iy = 0, fy = 0;
     else if (iy >= rows - 1) iy = rows - 2, fy = 1;
     const int iy1 = one_row ? iy : iy + 1;
-    const field_plane* planes[2] = {&f.h, &f.v};
     float out[2];
-    for (int k = 0; k < 2; ++k) {
-        float top[2], bottom[2];
-        pair(*planes[k], iy, ix, one_column, top);
-        pair(*planes[k], iy1, ix, one_column, bottom);
-        const float a = top[0] + (bottom[0] - top[0]) * fy;
-        const float b = top[1] + (bottom[1] - top[1]) * fy;
-        out[k] = a + (b - a) * fx;
+    if (near && !one_column && ix >= near->left && ix + 1 < near->left + near->width &&
+        iy >= near->top && iy1 < near->top + near->height) {
+        const size_t a = size_t(iy - near->top) * size_t(near->width) + size_t(ix - near->left);
+        const size_t c = size_t(iy1 - near->top) * size_t(near->width) + size_t(ix - near->left);
+        const float* planes[2] = {near->h, near->v};
+        for (int k = 0; k < 2; ++k) {
+            const float* q = planes[k];
+            const float e = q[a] + (q[c] - q[a]) * fy;
+            const float g = q[a + 1] + (q[c + 1] - q[a + 1]) * fy;
+            out[k] = e + (g - e) * fx;
+        }
+    } else {
+        const field_plane* planes[2] = {&f.h, &f.v};
+        for (int k = 0; k < 2; ++k) {
+            float top[2], bottom[2];
+            pair(*planes[k], iy, ix, one_column, top);
+            pair(*planes[k], iy1, ix, one_column, bottom);
+            const float a = top[0] + (bottom[0] - top[0]) * fy;
+            const float b = top[1] + (bottom[1] - top[1]) * fy;
+            out[k] = a + (b - a) * fx;
+        }
     }
     u = out[0];
     v = out[1];
+}
+
+}  // namespace
+
+void vector_field_value(const lens_field& f, float px, float py, float& u, float& v) {
+    field_value(f, nullptr, px, py, u, v);
 }
 
 bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& buffer) {
@@ -91,6 +121,10 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
             buffer.h.assign(n, 0);
             buffer.v.assign(n, 0);
         }
+        if (buffer.old_h.size() < n) {
+            buffer.old_h.assign(n, 0);
+            buffer.old_v.assign(n, 0);
+        }
     } catch (const std::bad_alloc&) {
         buffer = dab_buffer{};
         return false;
@@ -98,10 +132,17 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
     static_assert(sizeof(float) == sizeof(uint32_t), "a float fills a pixel");
     const float sigma = d.invert ? -1.0f : 1.0f;
     for (int y = 0; y < height; ++y) {
+        float* oh = buffer.old_h.data() + size_t(y) * width;
+        float* ov = buffer.old_v.data() + size_t(y) * width;
+        f.h.get_row(f.h.context, top + y, left, width, reinterpret_cast<uint32_t*>(oh));
+        f.v.get_row(f.v.context, top + y, left, width, reinterpret_cast<uint32_t*>(ov));
+    }
+    std::copy(buffer.old_h.begin(), buffer.old_h.begin() + std::ptrdiff_t(n), buffer.h.begin());
+    std::copy(buffer.old_v.begin(), buffer.old_v.begin() + std::ptrdiff_t(n), buffer.v.begin());
+    const field_box near{buffer.old_h.data(), buffer.old_v.data(), left, top, width, height};
+    for (int y = 0; y < height; ++y) {
         float* hu = buffer.h.data() + size_t(y) * width;
         float* hv = buffer.v.data() + size_t(y) * width;
-        f.h.get_row(f.h.context, top + y, left, width, reinterpret_cast<uint32_t*>(hu));
-        f.v.get_row(f.v.context, top + y, left, width, reinterpret_cast<uint32_t*>(hv));
         const int r = top + y;
         const double ry = double(r) - b.y;
         for (int x = 0; x < width; ++x) {
@@ -122,7 +163,7 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
                 const float w = sigma * falloff(b, d2, true);
                 const float hh = w * d.dx, ll = w * d.dy;
                 float fu, fv;
-                vector_field_value(f, float(c) + hh, float(r) + ll, fu, fv);
+                field_value(f, &near, float(c) + hh, float(r) + ll, fu, fv);
                 u = fu + hh;
                 v = fv + ll;
                 continue;
@@ -152,7 +193,7 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
                 default: continue;  // a kind this layer does not know changes nothing
             }
             float fu, fv;
-            vector_field_value(f, sx, sy, fu, fv);
+            field_value(f, &near, sx, sy, fu, fv);
             u = fu + (sx - fc);
             v = fv + (sy - fr);
         }

@@ -152,6 +152,42 @@ TEST(LiquidLens, ADabReadsTheFieldAsItWasAndTwirlsOfNoStrengthChangeNothing) {
     EXPECT_EQ(q.h, h);
 }
 
+// Dabs of every kind, in and over the layer's sides and strong enough to read past their own
+// boxes, leave the field they left before the dab read its box from a copy: hashes of the field
+// taken before that change.
+TEST(LiquidLens, DabsLeaveTheFieldTheyLeftBeforeTheirReadsCameFromACopy) {
+    planes p(40, 53);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 53; ++c)
+            p.set(r, c, 0.37f * float((r * 7 + c * 3) % 11) - 1.6f,
+                  0.21f * float((r * 5 + c) % 13) - 1.2f);
+    struct {
+        float x, y, radius, smoothness;
+        uint8_t kind;
+        bool invert;
+        float scale;
+    } dabs[] = {
+        {20, 18, 9, 0.5f, kTwirlClockwise, false, 0.9f},
+        {3, 4, 7, 0.2f, kTwirlAnticlockwise, true, 1.4f},
+        {50, 37, 8, 0.8f, kBulge, false, 0.7f},
+        {26, 1, 6, 0.5f, kPinch, false, 1.2f},
+        {30, 22, 10, 0.3f, kBrushDab, false, 1},
+        {0, 39, 5, 0.6f, kBrushDab, true, 1},
+        {24, 20, 12, 0.5f, kEraseDab, false, 1},
+        {40, 10, 9, 0.4f, kTwirlClockwise, false, 2.5f},
+    };
+    dab_buffer buffer;
+    for (const auto& k : dabs) {
+        lens_dab d;
+        ASSERT_TRUE(make_dab(d, k.x, k.y, k.radius, k.smoothness, k.kind, k.invert, 3.5f, -2.5f));
+        apply_dab(p.field(), d, k.scale, buffer);
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (const std::vector<uint32_t>* plane : {&p.h, &p.v})
+        for (uint32_t w : *plane) hash = (hash ^ w) * 1099511628211ull;
+    EXPECT_EQ(hash, 18251839207930948155ull);
+}
+
 struct laid {
     std::vector<lens_dab> dabs;
     static void lay(void* c, const lens_dab& d) { static_cast<laid*>(c)->dabs.push_back(d); }
