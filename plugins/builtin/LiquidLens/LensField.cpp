@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/VectorClones.h"
+
 namespace liquid_lens {
 
 using liquid_metaballs::falloff;
@@ -65,7 +67,8 @@ void field_value(const lens_field& f, const field_box* near, float px, float py,
     if (std::isnan(py)) py = 0;
     px = std::clamp(px, 0.0f, float(columns - 1));
     py = std::clamp(py, 0.0f, float(rows - 1));
-    int ix = myfloor(px), iy = myfloor(py);
+    // myfloor of a point held at 0 or beyond: its whole part, at most 32767.
+    int ix = px < 32767.0f ? int(px) : 32767, iy = py < 32767.0f ? int(py) : 32767;
     float fx = px - float(ix), fy = py - float(iy);
     const bool one_column = columns == 1, one_row = rows == 1;
     if (one_column) ix = 0, fx = 0;
@@ -271,6 +274,28 @@ uint32_t displace_point(int layer_left, int layer_top, int row, int column, floa
     return sample(context, h, v) & 0x00FFFFFFu;
 }
 
+namespace {
+
+// out[i] = sample_fixed(origin + i × step + the float in words[i]), the sums in displace_point's
+// order (whole numbers, exact, then the float).
+// Built for the wider vector units too, chosen where the processor has them: the same double
+// operations on each.
+LUMIVAR_AVX2_CLONES void fixed_span(int origin, int step, const uint32_t* words, int count,
+                                    int32_t* out) {
+    for (int i = 0; i < count; ++i) {
+        float d;
+        std::memcpy(&d, words + i, 4);
+        double v = double(origin + i * step) + double(d);
+        v = v != v ? 0.0 : v;
+        double t = std::trunc(v * 65536.0 + 0.5);
+        t = t < -2147483648.0 + 0x8000 ? -2147483648.0 + 0x8000
+                                       : (2147483647.0 - 0x8000 < t ? 2147483647.0 - 0x8000 : t);
+        out[i] = int32_t(t) + 0x8000;
+    }
+}
+
+}  // namespace
+
 void render_span(const lens_field& f, int layer_left, int layer_top, int row, int column, int count,
                  sample_proc sample, void* context, std::vector<uint32_t>& rowh, std::vector<uint32_t>& rowv,
                  uint32_t* out) {
@@ -279,9 +304,12 @@ void render_span(const lens_field& f, int layer_left, int layer_top, int row, in
     if (rowv.size() < size_t(count)) rowv.resize(size_t(count));
     f.h.get_row(f.h.context, row, column, count, rowh.data());
     f.v.get_row(f.v.context, row, column, count, rowv.data());
-    for (int i = 0; i < count; ++i)
-        out[i] = displace_point(layer_left, layer_top, row, column + i, as_float(rowh[size_t(i)]),
-                                as_float(rowv[size_t(i)]), sample, context);
+    // The sample points in place of the displacements, a row's at a time; then each sampled.
+    int32_t* hs = reinterpret_cast<int32_t*>(rowh.data());
+    int32_t* vs = reinterpret_cast<int32_t*>(rowv.data());
+    fixed_span(layer_left + column, 1, rowh.data(), count, hs);
+    fixed_span(layer_top + row, 0, rowv.data(), count, vs);
+    for (int i = 0; i < count; ++i) out[i] = sample(context, hs[i], vs[i]) & 0x00FFFFFFu;
 }
 
 std::vector<uint8_t> pack_field(const lens_field& f) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/builtin/LiquidLens/LensField.h"
@@ -271,6 +273,35 @@ TEST(LiquidLens, CreateRaindropAndTheLayerPixels) {
     EXPECT_EQ(out, (std::vector<uint32_t>(3, 0x00123456u)));
     EXPECT_EQ(last.h, sample_fixed(14.5)) << "the last pixel's, column 3 moved by 1.5";
     EXPECT_EQ(last.v, sample_fixed(20));
+}
+
+// A span's sample points, worked a row at a time, are displace_point's for each pixel: halves
+// that round, a negative zero, displacements far beyond any picture, infinities and a NaN.
+TEST(LiquidLens, ASpanSamplesWhereEachPointWouldAlone) {
+    const float inf = std::numeric_limits<float>::infinity(),
+                nan = std::numeric_limits<float>::quiet_NaN();
+    const float h[] = {0,     0.5f,  -0.5f, 1.25f,    -0.0f, 3e9f,  -3e9f, inf,     -inf,  nan,
+                       7.75f, -2.5f, 1e-7f, 65535.5f, -1.5f, 0.25f, 2.5f,  -7.125f, 40000, 0.5f};
+    const float v[] = {-0.5f,  0,   nan,   2.5f,      -inf, 0.5f,  1e-7f, -3e9f,  3e9f,   0,
+                       -1.25f, inf, 0.75f, -65535.5f, 1.5f, -0.0f, 9.5f,  0.125f, -40000, 3};
+    constexpr int n = int(sizeof h / sizeof h[0]);
+    planes p(3, n + 2);
+    for (int i = 0; i < n; ++i) p.set(2, i + 1, h[i], v[i]);
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    const sample_proc record = [](void* c, int32_t x, int32_t y) -> uint32_t {
+        static_cast<std::vector<std::pair<int32_t, int32_t>>*>(c)->push_back({x, y});
+        return 0xAB000000u | uint32_t(x ^ y);
+    };
+    std::vector<uint32_t> rh, rv, out(static_cast<size_t>(n));
+    render_span(p.field(), -7, 30, 2, 1, n, record, &seen, rh, rv, out.data());
+    const std::vector<std::pair<int32_t, int32_t>> span = seen;
+    ASSERT_EQ(span.size(), size_t(n));
+    for (int i = 0; i < n; ++i) {
+        seen.clear();
+        EXPECT_EQ(out[size_t(i)], displace_point(-7, 30, 2, 1 + i, h[i], v[i], record, &seen)) << i;
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(span[size_t(i)], seen[0]) << i;
+    }
 }
 
 TEST(LiquidLens, TheFieldPacksBitForBitAndBadBytesLeaveItUntouched) {
