@@ -153,7 +153,8 @@ MarbleRows::MarbleRows(const MarbleSource& source, const std::vector<PreparedPas
     : src_(source), passes_(passes), quality_(quality) {
     if (source.width <= 0 || source.height <= 0 || (!source.pixels && !source.from)) return;
     above_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
-    ok_ = bool(above_);
+    points_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
+    ok_ = above_ && points_;
 }
 
 UInt32 MarbleRows::supersample(double X, double Y, int nx, int ny) const {
@@ -183,12 +184,25 @@ void MarbleRows::row(long y, UInt32* out) {
     // Each position from its own index, not from a running sum, so that a point that stays
     // where it is reads its own pixel.
     const double Y = double(y) / h;
+    // The row's points go through the passes together, each pass over the whole row: every
+    // point takes marble_point's steps, and the points' chains of table reads overlap.
+    double* pt = points_.get();
+    for (long x = 0; x < src_.width; ++x) {
+        pt[2 * x] = double(x) / w;
+        pt[2 * x + 1] = Y;
+    }
+    for (auto p = passes_.rbegin(); p != passes_.rend(); ++p) {
+        if (p->horizontal)
+            for (long x = 0; x < src_.width; ++x)
+                marble_func(pt[2 * x], pt[2 * x + 1], &pt[2 * x], &pt[2 * x + 1], *p);
+        else
+            for (long x = 0; x < src_.width; ++x)
+                marble_func(pt[2 * x + 1], pt[2 * x], &pt[2 * x + 1], &pt[2 * x], *p);
+    }
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
         const double X = double(x) / w;
-        double mx = X, my = Y;
-        marble_point(passes_, &mx, &my);
-        const double sx = mx * w, sy = my * h;
+        const double sx = pt[2 * x] * w, sy = pt[2 * x + 1] * h;
         UInt32 s;
         if (quality_ == 1) {
             s = src_.at(long(sx), long(sy));
