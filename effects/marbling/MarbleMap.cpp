@@ -67,7 +67,11 @@ bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedP
     return true;
 }
 
-void marble_func(double a, double b, double* new_along, double* new_across, const PreparedPass& p) {
+namespace {
+
+// marble_func's step, inline so that a row's loop over its points keeps the pass at hand.
+inline void marble_step(double a, double b, double* new_along, double* new_across,
+                        const PreparedPass& p) {
     auto wave = [&](double at) { return p.wave_table[table_index(8192.0 * at, kWaveCells - 1)]; };
     // Inequality, so that a waviness that is no number takes the table too.
     const bool wavy = p.waviness != 0;
@@ -86,6 +90,12 @@ void marble_func(double a, double b, double* new_along, double* new_across, cons
     b2 = b2 == b2 ? std::clamp(b2, 0.0, 1.0) : 0.0;
     *new_along = a2;
     *new_across = b2;
+}
+
+}  // namespace
+
+void marble_func(double a, double b, double* new_along, double* new_across, const PreparedPass& p) {
+    marble_step(a, b, new_along, new_across, p);
 }
 
 void marble_point(const std::vector<PreparedPass>& passes, double* x, double* y) {
@@ -194,10 +204,10 @@ void MarbleRows::row(long y, UInt32* out) {
     for (auto p = passes_.rbegin(); p != passes_.rend(); ++p) {
         if (p->horizontal)
             for (long x = 0; x < src_.width; ++x)
-                marble_func(pt[2 * x], pt[2 * x + 1], &pt[2 * x], &pt[2 * x + 1], *p);
+                marble_step(pt[2 * x], pt[2 * x + 1], &pt[2 * x], &pt[2 * x + 1], *p);
         else
             for (long x = 0; x < src_.width; ++x)
-                marble_func(pt[2 * x + 1], pt[2 * x], &pt[2 * x + 1], &pt[2 * x], *p);
+                marble_step(pt[2 * x + 1], pt[2 * x], &pt[2 * x + 1], &pt[2 * x], *p);
     }
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
