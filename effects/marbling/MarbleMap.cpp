@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
+#include "core/VectorClones.h"
 #include "editing/resample/PictureSampling.h"
 #include "platform/core/MacMemory.h"
 
@@ -91,6 +93,66 @@ inline void marble_step(double a, double b, double* new_along, double* new_acros
     *new_along = a2;
     *new_across = b2;
 }
+
+typedef double MarbleLanes __attribute__((vector_size(32)));
+typedef long long MarbleMask __attribute__((vector_size(32)));
+
+// out[i] = table[table_index(scale × v[i], last)] for each lane.
+inline void look_up(const double* table, double scale, const MarbleLanes& v, long last,
+                    MarbleLanes& out) {
+    for (int i = 0; i < 4; ++i) out[i] = table[table_index(scale * v[i], last)];
+}
+
+// yes where m is set, else no: the bits chosen.
+#define MARBLE_CHOOSE(m, yes, no) MarbleLanes((MarbleMask(yes) & (m)) | (MarbleMask(no) & ~(m)))
+
+// marble_step for the n points (along[i], across[i]) in place, four at a time in vector lanes
+// (the wider vector units taken where the processor has them): the same operations, each lane's
+// choices made by masks, so every point gets marble_step's values.
+LUMIVAR_AVX2_CLONES void marble_pass_row(double* along, double* across, long n,
+                                         const PreparedPass& p) {
+    const bool wavy = p.waviness != 0, pulls = p.pull > 0;
+    const double offset = double(p.offset), spacing = double(p.spacing);
+    const MarbleLanes zero = {}, one = zero + 1.0;
+    long i = 0;
+    for (; i + 4 <= n; i += 4) {
+        MarbleLanes a, b;
+        std::memcpy(&a, along + i, sizeof a);
+        std::memcpy(&b, across + i, sizeof b);
+        MarbleLanes g = zero;
+        if (wavy) look_up(p.wave_table.get(), 8192.0, a, kWaveCells - 1, g);
+        const MarbleLanes u = (b - offset - g) * spacing;
+        // floor16: no number gives 0, else the floor of u held to 16 bits.
+        MarbleLanes held = MARBLE_CHOOSE(u < -32767.0, zero - 32767.0, u);
+        held = MARBLE_CHOOSE(held > 32767.0, zero + 32767.0, held);
+        MarbleLanes whole;
+        for (int k = 0; k < 4; ++k) whole[k] = std::floor(held[k]);
+        whole = MARBLE_CHOOSE(u == u, whole, zero);
+        const MarbleLanes f = u - whole;
+        MarbleLanes pull;
+        look_up(p.pull_table.get(), 1024.0, f, kPullCells - 1, pull);
+        MarbleLanes l = a + pull;
+        if (pulls)
+            l = MARBLE_CHOOSE(l < 0.02, 0.02 / (2.0 - 50.0 * l), l);
+        else
+            l = MARBLE_CHOOSE(l > 0.98, 1.0 - 0.02 / (2.0 - 50.0 * (1.0 - l)), l);
+        MarbleLanes a2 = MARBLE_CHOOSE(l < zero, zero, MARBLE_CHOOSE(one < l, one, l));
+        a2 = MARBLE_CHOOSE(l == l, a2, zero);
+        MarbleLanes b2 = b;
+        if (wavy) {
+            MarbleLanes wave;
+            look_up(p.wave_table.get(), 8192.0, a2, kWaveCells - 1, wave);
+            b2 = b - g + wave;
+        }
+        b2 = MARBLE_CHOOSE(b2 == b2,
+                           MARBLE_CHOOSE(b2 < zero, zero, MARBLE_CHOOSE(one < b2, one, b2)), zero);
+        std::memcpy(along + i, &a2, sizeof a2);
+        std::memcpy(across + i, &b2, sizeof b2);
+    }
+    for (; i < n; ++i) marble_step(along[i], across[i], &along[i], &across[i], p);
+}
+
+#undef MARBLE_CHOOSE
 
 }  // namespace
 
@@ -196,23 +258,21 @@ void MarbleRows::row(long y, UInt32* out) {
     const double Y = double(y) / h;
     // The row's points go through the passes together, each pass over the whole row: every
     // point takes marble_point's steps, and the points' chains of table reads overlap.
-    double* pt = points_.get();
+    double *xs = points_.get(), *ys = xs + src_.width;
     for (long x = 0; x < src_.width; ++x) {
-        pt[2 * x] = double(x) / w;
-        pt[2 * x + 1] = Y;
+        xs[x] = double(x) / w;
+        ys[x] = Y;
     }
     for (auto p = passes_.rbegin(); p != passes_.rend(); ++p) {
         if (p->horizontal)
-            for (long x = 0; x < src_.width; ++x)
-                marble_step(pt[2 * x], pt[2 * x + 1], &pt[2 * x], &pt[2 * x + 1], *p);
+            marble_pass_row(xs, ys, src_.width, *p);
         else
-            for (long x = 0; x < src_.width; ++x)
-                marble_step(pt[2 * x + 1], pt[2 * x], &pt[2 * x + 1], &pt[2 * x], *p);
+            marble_pass_row(ys, xs, src_.width, *p);
     }
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
         const double X = double(x) / w;
-        const double sx = pt[2 * x] * w, sy = pt[2 * x + 1] * h;
+        const double sx = xs[x] * w, sy = ys[x] * h;
         UInt32 s;
         if (quality_ == 1) {
             s = src_.at(long(sx), long(sy));
