@@ -97,14 +97,18 @@ inline void marble_step(double a, double b, double* new_along, double* new_acros
 typedef double MarbleLanes __attribute__((vector_size(32)));
 typedef long long MarbleMask __attribute__((vector_size(32)));
 
-// out[i] = table[table_index(scale × v[i], last)] for each lane.
-inline void look_up(const double* table, double scale, const MarbleLanes& v, long last,
-                    MarbleLanes& out) {
-    for (int i = 0; i < 4; ++i) out[i] = table[table_index(scale * v[i], last)];
-}
-
 // yes where m is set, else no: the bits chosen.
 #define MARBLE_CHOOSE(m, yes, no) MarbleLanes((MarbleMask(yes) & (m)) | (MarbleMask(no) & ~(m)))
+
+// out[i] = table[table_index(scale × v[i], last)] for each lane, the index held in the lanes:
+// below 0 or no number 0, at last or beyond last, else truncated.
+inline void look_up(const double* table, double scale, const MarbleLanes& v, long last,
+                    MarbleLanes& out) {
+    const MarbleLanes zero = {}, end = zero + double(last), at = scale * v;
+    MarbleLanes held = MARBLE_CHOOSE(at >= zero, at, zero);
+    held = MARBLE_CHOOSE(held >= end, end, held);
+    for (int i = 0; i < 4; ++i) out[i] = table[long(held[i])];
+}
 
 // marble_step for the n points (along[i], across[i]) in place, four at a time in vector lanes
 // (the wider vector units taken where the processor has them): the same operations, each lane's
