@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -39,26 +40,53 @@ constexpr double kPi = 3.141592653589793;
 short floor_short(double v) { return short(std::clamp(std::floor(v), -32768.0, 32767.0)); }
 
 // sums[x] = the sum over spans of last[x] - first[x] (ends holds each span's first and last
-// running sums), four spans a pass so the sums are read and written once for four. Built for
-// the wider vector units too, chosen where the processor has them: integer sums, the same
-// on each.
-LUMIVAR_AVX2_CLONES void add_span_sums(const SInt32* const* ends,
-                                                                     size_t n, int W,
-                                                                     SInt32* sums) {
-    std::fill(sums, sums + W, 0);
+// running sums, kept modulo 2^16: a span's sum, at most 255 × its count, fits, so the
+// difference is exact). The spans of a group (group_ends: one past each group's last span, at
+// most four spans whose counts sum to at most 257) add in 16 bits without wrapping and widen
+// into the 32-bit sums once, so the sums are read and written once a group. Built for the
+// wider vector units too, chosen where the processor has them: integer sums, the same on each.
+LUMIVAR_AVX2_CLONES void add_span_sums(const UInt16* const* ends, const size_t* group_ends,
+                                       size_t groups, int W, UInt32* sums) {
+    std::fill(sums, sums + W, 0u);
     size_t i = 0;
-    for (; i + 3 < n; i += 4) {
-        const SInt32 *f0 = ends[2 * i], *l0 = ends[2 * i + 1], *f1 = ends[2 * i + 2],
-                     *l1 = ends[2 * i + 3];
-        const SInt32 *f2 = ends[2 * i + 4], *l2 = ends[2 * i + 5], *f3 = ends[2 * i + 6],
-                     *l3 = ends[2 * i + 7];
-        for (int x = 0; x < W; ++x)
-            sums[x] += (l0[x] - f0[x]) + (l1[x] - f1[x]) + (l2[x] - f2[x]) + (l3[x] - f3[x]);
+    for (size_t g = 0; g < groups; i = group_ends[g++]) {
+        const UInt16* const* e = ends + 2 * i;
+        switch (group_ends[g] - i) {
+            case 4:
+                for (int x = 0; x < W; ++x)
+                    sums[x] += UInt16(UInt16(e[1][x] - e[0][x]) + UInt16(e[3][x] - e[2][x]) +
+                                      UInt16(e[5][x] - e[4][x]) + UInt16(e[7][x] - e[6][x]));
+                break;
+            case 3:
+                for (int x = 0; x < W; ++x)
+                    sums[x] += UInt16(UInt16(e[1][x] - e[0][x]) + UInt16(e[3][x] - e[2][x]) +
+                                      UInt16(e[5][x] - e[4][x]));
+                break;
+            case 2:
+                for (int x = 0; x < W; ++x)
+                    sums[x] += UInt16(UInt16(e[1][x] - e[0][x]) + UInt16(e[3][x] - e[2][x]));
+                break;
+            default:
+                for (int x = 0; x < W; ++x) sums[x] += UInt16(e[1][x] - e[0][x]);
+                break;
+        }
     }
-    for (; i < n; ++i) {
-        const SInt32 *f = ends[2 * i], *l = ends[2 * i + 1];
-        for (int x = 0; x < W; ++x) sums[x] += l[x] - f[x];
-    }
+}
+
+// out[x] = centre[x]'s colour bytes under the rounded mean ((acc[x] + half) × reciprocal) >>
+// shift as its mask byte; 32 × 32-bit products (both factors fit 32 bits), vector lanes.
+LUMIVAR_AVX2_CLONES void put_means(const UInt32* centre, const UInt32* acc, int W, UInt32 half,
+                                   UInt32 reciprocal, int shift, UInt32* out) {
+    for (int x = 0; x < W; ++x)
+        out[x] = (centre[x] & 0x00FFFFFFu) |
+                 UInt32((UInt64(UInt32(acc[x] + half)) * UInt64(reciprocal)) >> shift) << 24;
+}
+
+// to[i + 1] = to[i] + the mask byte of from[i] modulo 2^16, to[0] = 0.
+void running_sums(const UInt32* from, int n, UInt16* to) {
+    UInt16 sum = 0;
+    to[0] = 0;
+    for (int i = 0; i < n; ++i) to[i + 1] = sum = UInt16(sum + (from[i] >> 24));
 }
 
 }  // namespace
@@ -130,21 +158,33 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
     while ((UInt64(1) << bits) <= UInt64(255) * UInt64(total) + half) ++bits;
     while ((UInt64(1) << log_total) < UInt64(total)) ++log_total;
     const int shift = bits + log_total;
-    const UInt64 reciprocal = ((UInt64(1) << shift) + UInt64(total) - 1) / UInt64(total);
+    // Below 2^26 for the largest kernel, so the product is a 32 × 32-bit one, in vector lanes.
+    const UInt32 reciprocal = UInt32(((UInt64(1) << shift) + UInt64(total) - 1) / UInt64(total));
     const int K = G - F + 1;
     const int N = W + hmax - lmin + 1;
     // The ring of source rows, one per kernel row, each with the running sums of its mask bytes
-    // (made once, used by every output row the line reaches): a span's sum is a difference of
-    // two of them, so each output row costs a few operations per kernel row and pixel.
+    // modulo 2^16 (made once, used by every output row the line reaches): a span's sum, below
+    // 2^16, is the difference of two of them, so each output row costs a few operations per
+    // kernel row and pixel, on half the memory 32-bit sums would take.
     std::vector<std::vector<UInt32>> ring;
-    std::vector<std::vector<SInt32>> prefix;
+    std::vector<std::vector<UInt16>> prefix;
     std::vector<UInt32> out;
-    std::vector<SInt32> sums;
-    std::vector<const SInt32*> ends;
+    std::vector<UInt32> sums;
+    std::vector<const UInt16*> ends;
+    std::vector<size_t> group_ends;
     try {
         ends.resize(2 * spans.size());
+        for (size_t i = 0, first = 0, counted = 0; i < spans.size(); ++i) {
+            counted += size_t(spans[i].count);
+            if (counted > 257 || i - first == 4) {
+                group_ends.push_back(i);
+                first = i;
+                counted = size_t(spans[i].count);
+            }
+        }
+        group_ends.push_back(spans.size());
         ring.assign(size_t(K), std::vector<UInt32>(size_t(N)));
-        prefix.assign(size_t(K), std::vector<SInt32>(size_t(N) + 1));
+        prefix.assign(size_t(K), std::vector<UInt16>(size_t(N) + 1));
         out.resize(size_t(W));
         sums.resize(size_t(W));
     } catch (const std::bad_alloc&) {
@@ -153,10 +193,7 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
     }
     auto fill = [&](int k, int row) {
         xpb_get(p, short(row), short(rect.left + lmin), short(N), ring[size_t(k)].data(), clear);
-        const UInt32* from = ring[size_t(k)].data();
-        SInt32* to = prefix[size_t(k)].data();
-        to[0] = 0;
-        for (int i = 0; i < N; ++i) to[i + 1] = to[i] + SInt32(from[i] >> 24);
+        running_sums(ring[size_t(k)].data(), N, prefix[size_t(k)].data());
     };
     const DocumentServices& ds = document_services();
     if (ds.wk_start) {
@@ -174,12 +211,9 @@ bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, f
             ends[2 * i] = prefix[size_t((s + k.u - F) % K)].data() + (k.lo - lmin);
             ends[2 * i + 1] = ends[2 * i] + k.count;
         }
-        add_span_sums(ends.data(), spans.size(), W, sums.data());
-        const SInt32* acc = sums.data();
-        const UInt32* centre = ring[size_t((s - F) % K)].data() - lmin;
-        for (int x = 0; x < W; ++x)
-            out[size_t(x)] = (centre[x] & 0x00FFFFFFu) |
-                             UInt32((UInt64(UInt32(acc[x]) + half) * reciprocal) >> shift) << 24;
+        add_span_sums(ends.data(), group_ends.data(), group_ends.size(), W, sums.data());
+        put_means(ring[size_t((s - F) % K)].data() - lmin, sums.data(), W, half, reciprocal, shift,
+                  out.data());
         RIP_pb_put(p->pd, short(y), rect.left, short(W), out.data());
         // Every row read from now on lies below the rows written so far.
         fill(s, y + G + 1);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "LumivarRIPLib/Source/Mip/PictureAccess.h"
+#include "core/VectorClones.h"
 #include "editing/resample/PictureSampling.h"
 #include "platform/core/MacMemory.h"
 
@@ -67,7 +69,11 @@ bool prepare_passes(const std::vector<MarblePass>& passes, std::vector<PreparedP
     return true;
 }
 
-void marble_func(double a, double b, double* new_along, double* new_across, const PreparedPass& p) {
+namespace {
+
+// marble_func's step, inline so that a row's loop over its points keeps the pass at hand.
+inline void marble_step(double a, double b, double* new_along, double* new_across,
+                        const PreparedPass& p) {
     auto wave = [&](double at) { return p.wave_table[table_index(8192.0 * at, kWaveCells - 1)]; };
     // Inequality, so that a waviness that is no number takes the table too.
     const bool wavy = p.waviness != 0;
@@ -86,6 +92,76 @@ void marble_func(double a, double b, double* new_along, double* new_across, cons
     b2 = b2 == b2 ? std::clamp(b2, 0.0, 1.0) : 0.0;
     *new_along = a2;
     *new_across = b2;
+}
+
+typedef double MarbleLanes __attribute__((vector_size(32)));
+typedef long long MarbleMask __attribute__((vector_size(32)));
+
+// yes where m is set, else no: the bits chosen.
+#define MARBLE_CHOOSE(m, yes, no) MarbleLanes((MarbleMask(yes) & (m)) | (MarbleMask(no) & ~(m)))
+
+// out[i] = table[table_index(scale × v[i], last)] for each lane, the index held in the lanes:
+// below 0 or no number 0, at last or beyond last, else truncated.
+inline void look_up(const double* table, double scale, const MarbleLanes& v, long last,
+                    MarbleLanes& out) {
+    const MarbleLanes zero = {}, end = zero + double(last), at = scale * v;
+    MarbleLanes held = MARBLE_CHOOSE(at >= zero, at, zero);
+    held = MARBLE_CHOOSE(held >= end, end, held);
+    for (int i = 0; i < 4; ++i) out[i] = table[long(held[i])];
+}
+
+// marble_step for the n points (along[i], across[i]) in place, four at a time in vector lanes
+// (the wider vector units taken where the processor has them): the same operations, each lane's
+// choices made by masks, so every point gets marble_step's values.
+LUMIVAR_AVX2_CLONES void marble_pass_row(double* along, double* across, long n,
+                                         const PreparedPass& p) {
+    const bool wavy = p.waviness != 0, pulls = p.pull > 0;
+    const double offset = double(p.offset), spacing = double(p.spacing);
+    const MarbleLanes zero = {}, one = zero + 1.0;
+    long i = 0;
+    for (; i + 4 <= n; i += 4) {
+        MarbleLanes a, b;
+        std::memcpy(&a, along + i, sizeof a);
+        std::memcpy(&b, across + i, sizeof b);
+        MarbleLanes g = zero;
+        if (wavy) look_up(p.wave_table.get(), 8192.0, a, kWaveCells - 1, g);
+        const MarbleLanes u = (b - offset - g) * spacing;
+        // floor16: no number gives 0, else the floor of u held to 16 bits.
+        MarbleLanes held = MARBLE_CHOOSE(u < -32767.0, zero - 32767.0, u);
+        held = MARBLE_CHOOSE(held > 32767.0, zero + 32767.0, held);
+        MarbleLanes whole;
+        for (int k = 0; k < 4; ++k) whole[k] = std::floor(held[k]);
+        whole = MARBLE_CHOOSE(u == u, whole, zero);
+        const MarbleLanes f = u - whole;
+        MarbleLanes pull;
+        look_up(p.pull_table.get(), 1024.0, f, kPullCells - 1, pull);
+        MarbleLanes l = a + pull;
+        if (pulls)
+            l = MARBLE_CHOOSE(l < 0.02, 0.02 / (2.0 - 50.0 * l), l);
+        else
+            l = MARBLE_CHOOSE(l > 0.98, 1.0 - 0.02 / (2.0 - 50.0 * (1.0 - l)), l);
+        MarbleLanes a2 = MARBLE_CHOOSE(l < zero, zero, MARBLE_CHOOSE(one < l, one, l));
+        a2 = MARBLE_CHOOSE(l == l, a2, zero);
+        MarbleLanes b2 = b;
+        if (wavy) {
+            MarbleLanes wave;
+            look_up(p.wave_table.get(), 8192.0, a2, kWaveCells - 1, wave);
+            b2 = b - g + wave;
+        }
+        b2 = MARBLE_CHOOSE(b2 == b2,
+                           MARBLE_CHOOSE(b2 < zero, zero, MARBLE_CHOOSE(one < b2, one, b2)), zero);
+        std::memcpy(along + i, &a2, sizeof a2);
+        std::memcpy(across + i, &b2, sizeof b2);
+    }
+    for (; i < n; ++i) marble_step(along[i], across[i], &along[i], &across[i], p);
+}
+
+#undef MARBLE_CHOOSE
+
+}  // namespace
+
+void marble_func(double a, double b, double* new_along, double* new_across, const PreparedPass& p) {
+    marble_step(a, b, new_along, new_across, p);
 }
 
 void marble_point(const std::vector<PreparedPass>& passes, double* x, double* y) {
@@ -153,7 +229,8 @@ MarbleRows::MarbleRows(const MarbleSource& source, const std::vector<PreparedPas
     : src_(source), passes_(passes), quality_(quality) {
     if (source.width <= 0 || source.height <= 0 || (!source.pixels && !source.from)) return;
     above_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
-    ok_ = bool(above_);
+    points_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
+    ok_ = above_ && points_;
 }
 
 UInt32 MarbleRows::supersample(double X, double Y, int nx, int ny) const {
@@ -183,12 +260,23 @@ void MarbleRows::row(long y, UInt32* out) {
     // Each position from its own index, not from a running sum, so that a point that stays
     // where it is reads its own pixel.
     const double Y = double(y) / h;
+    // The row's points go through the passes together, each pass over the whole row: every
+    // point takes marble_point's steps, and the points' chains of table reads overlap.
+    double *xs = points_.get(), *ys = xs + src_.width;
+    for (long x = 0; x < src_.width; ++x) {
+        xs[x] = double(x) / w;
+        ys[x] = Y;
+    }
+    for (auto p = passes_.rbegin(); p != passes_.rend(); ++p) {
+        if (p->horizontal)
+            marble_pass_row(xs, ys, src_.width, *p);
+        else
+            marble_pass_row(ys, xs, src_.width, *p);
+    }
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
         const double X = double(x) / w;
-        double mx = X, my = Y;
-        marble_point(passes_, &mx, &my);
-        const double sx = mx * w, sy = my * h;
+        const double sx = xs[x] * w, sy = ys[x] * h;
         UInt32 s;
         if (quality_ == 1) {
             s = src_.at(long(sx), long(sy));

@@ -82,5 +82,6 @@ private:
     short quality_;
     bool ok_ = false;
     std::unique_ptr<double[]> above_;  // the previous row's source points (x, y pairs)
+    std::unique_ptr<double[]> points_;  // this row's, worked pass by pass (the xs, then the ys)
     long last_row_ = -1;               // the row whose points above_ holds
 };

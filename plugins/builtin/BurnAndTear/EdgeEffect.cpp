@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <tuple>
 
 #include "core/CRandom.h"
+#include "core/VectorClones.h"
 
 namespace edge_layers {
 
@@ -344,6 +347,68 @@ bool find_unvisited_contour(const std::vector<uint8_t>& map, long* position) {
     return false;
 }
 
+typedef float PressLanes __attribute__((vector_size(32)));
+typedef int32_t PressMask __attribute__((vector_size(32)));
+
+// One press of eight depths by eight stamp values: each depth becomes the larger of itself and
+// the value, a cut (any negative) winning over every depth; as bits chosen by masks, so each lane
+// gets the scalar rule's value.
+inline void press_lanes(PressLanes& zz, const PressLanes& v) {
+    const PressLanes zero = {}, cut_value = zero - 1.0f;
+    const PressMask cut = (zz < zero) | (v < zero), less = zz < v;
+    const PressMask larger = (PressMask(v) & less) | (PressMask(zz) & ~less);
+    zz = PressLanes((PressMask(cut_value) & cut) | (larger & ~cut));
+}
+
+inline float pressed(float zz, float v) { return (zz < 0 || v < 0) ? -1.0f : std::max(zz, v); }
+
+// One row of a press, depth[k] against stamp[k]. Built for the wider vector units too, chosen
+// where the processor has them: comparisons and choices, the same on each.
+LUMIVAR_AVX2_CLONES void press_row(float* depth, const float* stamp, long n) {
+    long k = 0;
+    for (; k + 8 <= n; k += 8) {
+        PressLanes zz, v;
+        std::memcpy(&zz, depth + k, sizeof zz);
+        std::memcpy(&v, stamp + k, sizeof v);
+        press_lanes(zz, v);
+        std::memcpy(depth + k, &zz, sizeof zz);
+    }
+    for (; k < n; ++k) depth[k] = pressed(depth[k], stamp[k]);
+}
+
+// The same through a column map: depth[k] against stamp[columns[k]].
+LUMIVAR_AVX2_CLONES void press_row_through(float* depth, const float* stamp, const int* columns,
+                                           long n) {
+    long k = 0;
+    for (; k + 8 <= n; k += 8) {
+        PressLanes zz;
+        std::memcpy(&zz, depth + k, sizeof zz);
+        const int* c = columns + k;
+        const PressLanes v = {stamp[c[0]], stamp[c[1]], stamp[c[2]], stamp[c[3]],
+                              stamp[c[4]], stamp[c[5]], stamp[c[6]], stamp[c[7]]};
+        press_lanes(zz, v);
+        std::memcpy(depth + k, &zz, sizeof zz);
+    }
+    for (; k < n; ++k) depth[k] = pressed(depth[k], stamp[columns[k]]);
+}
+
+// out[k] = stamp[columns[k]], eight at a time.
+LUMIVAR_AVX2_CLONES void gather_row(float* out, const float* stamp, const int* columns, long n) {
+    long k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const int* c = columns + k;
+        const PressLanes v = {stamp[c[0]], stamp[c[1]], stamp[c[2]], stamp[c[3]],
+                              stamp[c[4]], stamp[c[5]], stamp[c[6]], stamp[c[7]]};
+        std::memcpy(out + k, &v, sizeof v);
+    }
+    for (; k < n; ++k) out[k] = stamp[columns[k]];
+}
+
+// A press waiting for its turn: the centre and the radius.
+struct pending_press {
+    int x, y, r;
+};
+
 struct renderer {
     const edge_record& rec;
     edge_params p;
@@ -356,7 +421,10 @@ struct renderer {
     std::vector<outline_point> points;  // Bevel Edge: the outlines' points
     std::vector<float> smooth;
     std::vector<float> edger;
-    std::vector<int> edger_first, edger_last, columns;
+    std::vector<int> edger_first, edger_last, columns, rows;
+    // The outlines' presses, gathered while they are shaped and pressed after (batching).
+    std::vector<pending_press> pending;
+    bool batching = false;
     std::vector<uint8_t> grain;
     std::vector<uint32_t> pat;
     bool bevel() const { return p.kind == kBevel; }
@@ -474,44 +542,144 @@ struct renderer {
 
     void shave_vertex(int x, int y, int r) {
         if (r < 0) return;
-        const int xs = std::max(0, x - r - 1), xe = std::min(x + r, p.pCols - 1);
-        const int ys = std::max(0, y - r - 1), ye = std::min(y + r, p.pRows - 1);
-        if (xs > xe || ys > ye) return;
+        if (batching) {
+            try {
+                pending.push_back({x, y, r});
+                return;
+            } catch (const std::bad_alloc&) {
+                // No room to wait: pressed now, which comes to the same.
+            }
+        }
+        press(x, y, r);
+    }
+
+    // The gathered presses, in an order of their own: a press keeps the larger depth or the cut,
+    // whichever comes first, so any order leaves the same depths, and a press repeated changes
+    // nothing. Presses of one radius whose boxes meet the picture's sides alike share their
+    // column map: each stamp row resampled through it once, into a table, then pressed row by
+    // row from there. A press alone in its kind goes straight through the map.
+    void press_pending() {
+        struct keyed {
+            int r, left, right, y, x;
+            bool operator<(const keyed& o) const {
+                return std::tie(r, left, right, y, x) < std::tie(o.r, o.left, o.right, o.y, o.x);
+            }
+            bool operator==(const keyed& o) const {
+                return r == o.r && left == o.left && right == o.right && y == o.y && x == o.x;
+            }
+        };
+        std::vector<keyed> all;
+        std::vector<float> table;
+        std::vector<int> table_first, table_last;
+        try {
+            all.reserve(pending.size());
+            for (const pending_press& v : pending) {
+                int xs, xe, ys, ye;
+                if (press_box(v.x, v.y, v.r, &xs, &xe, &ys, &ye))
+                    all.push_back({v.r, xs - v.x, xe - v.x, v.y, v.x});
+            }
+            table_first.assign(size_t(p.edgerSpan), 0);
+            table_last.assign(size_t(p.edgerSpan), 0);
+        } catch (const std::bad_alloc&) {
+            for (const pending_press& v : pending) press(v.x, v.y, v.r);
+            pending.clear();
+            return;
+        }
+        pending.clear();
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        const int span = p.edgerSpan;
+        for (size_t i = 0, next = 0; i < all.size(); i = next) {
+            const keyed& k = all[i];
+            next = i + 1;
+            while (next < all.size() && all[next].r == k.r && all[next].left == k.left &&
+                   all[next].right == k.right)
+                ++next;
+            const int width = k.right - k.left + 1;
+            bool tabled = next - i > 1;
+            if (tabled) {
+                try {
+                    table.resize(size_t(span) * size_t(width));
+                } catch (const std::bad_alloc&) {
+                    tabled = false;
+                }
+            }
+            if (!tabled) {
+                for (size_t j = i; j < next; ++j) press(all[j].x, all[j].y, all[j].r);
+                continue;
+            }
+            stamp_map(k.left, k.right, k.r, &columns);
+            std::fill(table_first.begin(), table_first.end(), -1);
+            for (size_t j = i; j < next; ++j) {
+                const keyed& v = all[j];
+                int xs, xe, ys, ye;
+                press_box(v.x, v.y, v.r, &xs, &xe, &ys, &ye);
+                stamp_map(ys - v.y, ye - v.y, v.r, &rows);
+                for (int py = ys; py <= ye; ++py) {
+                    const int sr = rows[size_t(py - ys)];
+                    if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
+                    float* cells = &table[size_t(sr) * size_t(width)];
+                    if (table_first[size_t(sr)] < 0) {
+                        stamp_run(sr, &table_first[size_t(sr)], &table_last[size_t(sr)]);
+                        const int c0 = table_first[size_t(sr)];
+                        gather_row(cells + c0, &edger[size_t(sr) * size_t(span)],
+                                   columns.data() + c0, long(table_last[size_t(sr)] - c0));
+                    }
+                    const int k0 = table_first[size_t(sr)], k1 = table_last[size_t(sr)];
+                    float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(xs)];
+                    press_row(depth + k0, cells + k0, long(k1 - k0));
+                }
+            }
+        }
+    }
+
+    // Nearest-neighbour resampling by error terms: the stamp row (or column) of each box row (or
+    // column) from..to around a press of radius r, the offsets from its centre.
+    void stamp_map(int from, int to, int r, std::vector<int>* out) const {
         const int R = p.edgerRadius, span = p.edgerSpan;
         const float s = (float(R) - 0.5f) / (float(r) + 0.5f);
-        const auto stamp_index = [&](int from, int to, int centre, int* first, int* last) {
-            *first = int((float(from - centre) + 0.5f) * s + float(R));
-            *last = int((float(to - centre) + 0.5f) * s + float(R));
-        };
-        int ex0, ex1, ey0, ey1;
-        stamp_index(xs, xe, x, &ex0, &ex1);
-        stamp_index(ys, ye, y, &ey0, &ey1);
-        // Nearest-neighbour resampling by error terms: the stamp column of each box column.
-        const int nx = std::max(1, xe - xs), ny = std::max(1, ye - ys);
-        const int qx = (ex1 - ex0) / nx, rx = (ex1 - ex0) % nx, qy = (ey1 - ey0) / ny, ry = (ey1 - ey0) % ny;
-        columns.resize(size_t(xe - xs + 1));
-        for (int k = 0, col = ex0, err_x = nx / 2; k <= xe - xs; ++k) {
-            columns[size_t(k)] = std::min(std::max(col, 0), span - 1);
-            col += qx;
-            err_x -= rx;
-            if (err_x < 0) ++col, err_x += nx;
+        const int e0 = int((float(from) + 0.5f) * s + float(R)),
+                  e1 = int((float(to) + 0.5f) * s + float(R));
+        const int n = std::max(1, to - from), q = (e1 - e0) / n, rem = (e1 - e0) % n;
+        out->resize(size_t(to - from + 1));
+        for (int k = 0, at = e0, err = n / 2; k <= to - from; ++k) {
+            (*out)[size_t(k)] = std::min(std::max(at, 0), span - 1);
+            at += q;
+            err -= rem;
+            if (err < 0) ++at, err += n;
         }
-        int row = ey0, err_y = ny / 2;
+    }
+
+    // The box a press of radius r at (x, y) covers, cut short at the picture's sides; false when
+    // nothing of it is inside.
+    bool press_box(int x, int y, int r, int* xs, int* xe, int* ys, int* ye) const {
+        *xs = std::max(0, x - r - 1), *xe = std::min(x + r, p.pCols - 1);
+        *ys = std::max(0, y - r - 1), *ye = std::min(y + r, p.pRows - 1);
+        return *xs <= *xe && *ys <= *ye;
+    }
+
+    // The box columns k0..k1 (one past) whose stamp cells in stamp row sr may not be 0.
+    void stamp_run(int sr, int* k0, int* k1) const {
+        *k0 = int(std::lower_bound(columns.begin(), columns.end(), edger_first[size_t(sr)]) -
+                  columns.begin());
+        *k1 = int(std::upper_bound(columns.begin(), columns.end(), edger_last[size_t(sr)]) -
+                  columns.begin());
+    }
+
+    void press(int x, int y, int r) {
+        int xs, xe, ys, ye;
+        if (!press_box(x, y, r, &xs, &xe, &ys, &ye)) return;
+        const int span = p.edgerSpan;
+        stamp_map(xs - x, xe - x, r, &columns);
+        stamp_map(ys - y, ye - y, r, &rows);
         for (int py = ys; py <= ye; ++py) {
-            const int sr = std::min(std::max(row, 0), span - 1);
-            row += qy;
-            err_y -= ry;
-            if (err_y < 0) ++row, err_y += ny;
+            const int sr = rows[size_t(py - ys)];
             if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
-            const auto k0 = std::lower_bound(columns.begin(), columns.end(), edger_first[size_t(sr)]) - columns.begin();
-            const auto k1 = std::upper_bound(columns.begin(), columns.end(), edger_last[size_t(sr)]) - columns.begin();
-            const float* stamp = &edger[size_t(sr) * size_t(span)];
+            int k0, k1;
+            stamp_run(sr, &k0, &k1);
             float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(xs)];
-            for (auto k = k0; k < k1; ++k) {
-                const float v = stamp[columns[size_t(k)]];
-                float& zz = depth[k];
-                zz = (zz < 0 || v < 0) ? -1.0f : std::max(zz, v);
-            }
+            press_row_through(depth + k0, &edger[size_t(sr) * size_t(span)], columns.data() + k0,
+                              long(k1 - k0));
         }
     }
 
@@ -739,6 +907,13 @@ struct renderer {
             for (int y = 0; y < p.pRows; ++y) dash(p.pCols / 2 - 1, y, y), dash(p.pCols / 2, y, y);
             return;
         }
+        batching = !bevel();
+        shape_outlines();
+        batching = false;
+        press_pending();
+    }
+
+    void shape_outlines() {
         if (!rec.b[kInteriorEdges]) {
             int x, y;
             if (find_exterior_contour(vmap, p.vRows, p.vCols, &x, &y)) shave_one_contour(x, y);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/VectorClones.h"
+
 namespace liquid_lens {
 
 using liquid_metaballs::falloff;
@@ -46,7 +48,18 @@ bool make_dab(lens_dab& d, float x, float y, float radius, float smoothness, uin
     return liquid_metaballs::calc_dependents(d.ball);
 }
 
-void vector_field_value(const lens_field& f, float px, float py, float& u, float& v) {
+namespace {
+
+// The field's values over a box of it, row after row: what the box's interpolated reads need.
+struct field_box {
+    const float *h, *v;
+    int left, top, width, height;
+};
+
+// vector_field_value, its four corners read from near when they lie in it (the same values the
+// field holds there), else from the field.
+void field_value(const lens_field& f, const field_box* near, float px, float py, float& u,
+                 float& v) {
     const int columns = f.columns(), rows = f.rows();
     u = v = 0;
     if (columns < 1 || rows < 1) return;
@@ -54,7 +67,8 @@ void vector_field_value(const lens_field& f, float px, float py, float& u, float
     if (std::isnan(py)) py = 0;
     px = std::clamp(px, 0.0f, float(columns - 1));
     py = std::clamp(py, 0.0f, float(rows - 1));
-    int ix = myfloor(px), iy = myfloor(py);
+    // myfloor of a point held at 0 or beyond: its whole part, at most 32767.
+    int ix = px < 32767.0f ? int(px) : 32767, iy = py < 32767.0f ? int(py) : 32767;
     float fx = px - float(ix), fy = py - float(iy);
     const bool one_column = columns == 1, one_row = rows == 1;
     if (one_column) ix = 0, fx = 0;
@@ -62,18 +76,37 @@ void vector_field_value(const lens_field& f, float px, float py, float& u, float
     if (one_row) iy = 0, fy = 0;
     else if (iy >= rows - 1) iy = rows - 2, fy = 1;
     const int iy1 = one_row ? iy : iy + 1;
-    const field_plane* planes[2] = {&f.h, &f.v};
     float out[2];
-    for (int k = 0; k < 2; ++k) {
-        float top[2], bottom[2];
-        pair(*planes[k], iy, ix, one_column, top);
-        pair(*planes[k], iy1, ix, one_column, bottom);
-        const float a = top[0] + (bottom[0] - top[0]) * fy;
-        const float b = top[1] + (bottom[1] - top[1]) * fy;
-        out[k] = a + (b - a) * fx;
+    if (near && !one_column && ix >= near->left && ix + 1 < near->left + near->width &&
+        iy >= near->top && iy1 < near->top + near->height) {
+        const size_t a = size_t(iy - near->top) * size_t(near->width) + size_t(ix - near->left);
+        const size_t c = size_t(iy1 - near->top) * size_t(near->width) + size_t(ix - near->left);
+        const float* planes[2] = {near->h, near->v};
+        for (int k = 0; k < 2; ++k) {
+            const float* q = planes[k];
+            const float e = q[a] + (q[c] - q[a]) * fy;
+            const float g = q[a + 1] + (q[c + 1] - q[a + 1]) * fy;
+            out[k] = e + (g - e) * fx;
+        }
+    } else {
+        const field_plane* planes[2] = {&f.h, &f.v};
+        for (int k = 0; k < 2; ++k) {
+            float top[2], bottom[2];
+            pair(*planes[k], iy, ix, one_column, top);
+            pair(*planes[k], iy1, ix, one_column, bottom);
+            const float a = top[0] + (bottom[0] - top[0]) * fy;
+            const float b = top[1] + (bottom[1] - top[1]) * fy;
+            out[k] = a + (b - a) * fx;
+        }
     }
     u = out[0];
     v = out[1];
+}
+
+}  // namespace
+
+void vector_field_value(const lens_field& f, float px, float py, float& u, float& v) {
+    field_value(f, nullptr, px, py, u, v);
 }
 
 bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& buffer) {
@@ -91,6 +124,10 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
             buffer.h.assign(n, 0);
             buffer.v.assign(n, 0);
         }
+        if (buffer.old_h.size() < n) {
+            buffer.old_h.assign(n, 0);
+            buffer.old_v.assign(n, 0);
+        }
     } catch (const std::bad_alloc&) {
         buffer = dab_buffer{};
         return false;
@@ -98,10 +135,17 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
     static_assert(sizeof(float) == sizeof(uint32_t), "a float fills a pixel");
     const float sigma = d.invert ? -1.0f : 1.0f;
     for (int y = 0; y < height; ++y) {
+        float* oh = buffer.old_h.data() + size_t(y) * width;
+        float* ov = buffer.old_v.data() + size_t(y) * width;
+        f.h.get_row(f.h.context, top + y, left, width, reinterpret_cast<uint32_t*>(oh));
+        f.v.get_row(f.v.context, top + y, left, width, reinterpret_cast<uint32_t*>(ov));
+    }
+    std::copy(buffer.old_h.begin(), buffer.old_h.begin() + std::ptrdiff_t(n), buffer.h.begin());
+    std::copy(buffer.old_v.begin(), buffer.old_v.begin() + std::ptrdiff_t(n), buffer.v.begin());
+    const field_box near{buffer.old_h.data(), buffer.old_v.data(), left, top, width, height};
+    for (int y = 0; y < height; ++y) {
         float* hu = buffer.h.data() + size_t(y) * width;
         float* hv = buffer.v.data() + size_t(y) * width;
-        f.h.get_row(f.h.context, top + y, left, width, reinterpret_cast<uint32_t*>(hu));
-        f.v.get_row(f.v.context, top + y, left, width, reinterpret_cast<uint32_t*>(hv));
         const int r = top + y;
         const double ry = double(r) - b.y;
         for (int x = 0; x < width; ++x) {
@@ -122,7 +166,7 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
                 const float w = sigma * falloff(b, d2, true);
                 const float hh = w * d.dx, ll = w * d.dy;
                 float fu, fv;
-                vector_field_value(f, float(c) + hh, float(r) + ll, fu, fv);
+                field_value(f, &near, float(c) + hh, float(r) + ll, fu, fv);
                 u = fu + hh;
                 v = fv + ll;
                 continue;
@@ -152,7 +196,7 @@ bool apply_dab(const lens_field& f, const lens_dab& d, float scale, dab_buffer& 
                 default: continue;  // a kind this layer does not know changes nothing
             }
             float fu, fv;
-            vector_field_value(f, sx, sy, fu, fv);
+            field_value(f, &near, sx, sy, fu, fv);
             u = fu + (sx - fc);
             v = fv + (sy - fr);
         }
@@ -230,6 +274,28 @@ uint32_t displace_point(int layer_left, int layer_top, int row, int column, floa
     return sample(context, h, v) & 0x00FFFFFFu;
 }
 
+namespace {
+
+// out[i] = sample_fixed(origin + i × step + the float in words[i]), the sums in displace_point's
+// order (whole numbers, exact, then the float).
+// Built for the wider vector units too, chosen where the processor has them: the same double
+// operations on each.
+LUMIVAR_AVX2_CLONES void fixed_span(int origin, int step, const uint32_t* words, int count,
+                                    int32_t* out) {
+    for (int i = 0; i < count; ++i) {
+        float d;
+        std::memcpy(&d, words + i, 4);
+        double v = double(origin + i * step) + double(d);
+        v = v != v ? 0.0 : v;
+        double t = std::trunc(v * 65536.0 + 0.5);
+        t = t < -2147483648.0 + 0x8000 ? -2147483648.0 + 0x8000
+                                       : (2147483647.0 - 0x8000 < t ? 2147483647.0 - 0x8000 : t);
+        out[i] = int32_t(t) + 0x8000;
+    }
+}
+
+}  // namespace
+
 void render_span(const lens_field& f, int layer_left, int layer_top, int row, int column, int count,
                  sample_proc sample, void* context, std::vector<uint32_t>& rowh, std::vector<uint32_t>& rowv,
                  uint32_t* out) {
@@ -238,9 +304,12 @@ void render_span(const lens_field& f, int layer_left, int layer_top, int row, in
     if (rowv.size() < size_t(count)) rowv.resize(size_t(count));
     f.h.get_row(f.h.context, row, column, count, rowh.data());
     f.v.get_row(f.v.context, row, column, count, rowv.data());
-    for (int i = 0; i < count; ++i)
-        out[i] = displace_point(layer_left, layer_top, row, column + i, as_float(rowh[size_t(i)]),
-                                as_float(rowv[size_t(i)]), sample, context);
+    // The sample points in place of the displacements, a row's at a time; then each sampled.
+    int32_t* hs = reinterpret_cast<int32_t*>(rowh.data());
+    int32_t* vs = reinterpret_cast<int32_t*>(rowv.data());
+    fixed_span(layer_left + column, 1, rowh.data(), count, hs);
+    fixed_span(layer_top + row, 0, rowv.data(), count, vs);
+    for (int i = 0; i < count; ++i) out[i] = sample(context, hs[i], vs[i]) & 0x00FFFFFFu;
 }
 
 std::vector<uint8_t> pack_field(const lens_field& f) {

@@ -39,9 +39,10 @@ bool make_dab(lens_dab& d, float x, float y, float radius, float smoothness, uin
 // one column (row).
 void vector_field_value(const lens_field& f, float px, float py, float& u, float& v);
 
-// The dab's own working rows, kept between dabs and grown on demand.
+// The dab's own working rows, kept between dabs and grown on demand, and the field as it was
+// over the same box (read once; the dab's interpolated reads inside it come from there).
 struct dab_buffer {
-    std::vector<float> h, v;
+    std::vector<float> h, v, old_h, old_v;
 };
 
 // The dab applied to the field over its clipped outer box; scale is the strength (16.16 / 65,536).

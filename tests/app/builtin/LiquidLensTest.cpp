@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/builtin/LiquidLens/LensField.h"
@@ -152,6 +154,42 @@ TEST(LiquidLens, ADabReadsTheFieldAsItWasAndTwirlsOfNoStrengthChangeNothing) {
     EXPECT_EQ(q.h, h);
 }
 
+// Dabs of every kind, in and over the layer's sides and strong enough to read past their own
+// boxes, leave the field they left before the dab read its box from a copy: hashes of the field
+// taken before that change.
+TEST(LiquidLens, DabsLeaveTheFieldTheyLeftBeforeTheirReadsCameFromACopy) {
+    planes p(40, 53);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 53; ++c)
+            p.set(r, c, 0.37f * float((r * 7 + c * 3) % 11) - 1.6f,
+                  0.21f * float((r * 5 + c) % 13) - 1.2f);
+    struct {
+        float x, y, radius, smoothness;
+        uint8_t kind;
+        bool invert;
+        float scale;
+    } dabs[] = {
+        {20, 18, 9, 0.5f, kTwirlClockwise, false, 0.9f},
+        {3, 4, 7, 0.2f, kTwirlAnticlockwise, true, 1.4f},
+        {50, 37, 8, 0.8f, kBulge, false, 0.7f},
+        {26, 1, 6, 0.5f, kPinch, false, 1.2f},
+        {30, 22, 10, 0.3f, kBrushDab, false, 1},
+        {0, 39, 5, 0.6f, kBrushDab, true, 1},
+        {24, 20, 12, 0.5f, kEraseDab, false, 1},
+        {40, 10, 9, 0.4f, kTwirlClockwise, false, 2.5f},
+    };
+    dab_buffer buffer;
+    for (const auto& k : dabs) {
+        lens_dab d;
+        ASSERT_TRUE(make_dab(d, k.x, k.y, k.radius, k.smoothness, k.kind, k.invert, 3.5f, -2.5f));
+        apply_dab(p.field(), d, k.scale, buffer);
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (const std::vector<uint32_t>* plane : {&p.h, &p.v})
+        for (uint32_t w : *plane) hash = (hash ^ w) * 1099511628211ull;
+    EXPECT_EQ(hash, 18251839207930948155ull);
+}
+
 struct laid {
     std::vector<lens_dab> dabs;
     static void lay(void* c, const lens_dab& d) { static_cast<laid*>(c)->dabs.push_back(d); }
@@ -235,6 +273,35 @@ TEST(LiquidLens, CreateRaindropAndTheLayerPixels) {
     EXPECT_EQ(out, (std::vector<uint32_t>(3, 0x00123456u)));
     EXPECT_EQ(last.h, sample_fixed(14.5)) << "the last pixel's, column 3 moved by 1.5";
     EXPECT_EQ(last.v, sample_fixed(20));
+}
+
+// A span's sample points, worked a row at a time, are displace_point's for each pixel: halves
+// that round, a negative zero, displacements far beyond any picture, infinities and a NaN.
+TEST(LiquidLens, ASpanSamplesWhereEachPointWouldAlone) {
+    const float inf = std::numeric_limits<float>::infinity(),
+                nan = std::numeric_limits<float>::quiet_NaN();
+    const float h[] = {0,     0.5f,  -0.5f, 1.25f,    -0.0f, 3e9f,  -3e9f, inf,     -inf,  nan,
+                       7.75f, -2.5f, 1e-7f, 65535.5f, -1.5f, 0.25f, 2.5f,  -7.125f, 40000, 0.5f};
+    const float v[] = {-0.5f,  0,   nan,   2.5f,      -inf, 0.5f,  1e-7f, -3e9f,  3e9f,   0,
+                       -1.25f, inf, 0.75f, -65535.5f, 1.5f, -0.0f, 9.5f,  0.125f, -40000, 3};
+    constexpr int n = int(sizeof h / sizeof h[0]);
+    planes p(3, n + 2);
+    for (int i = 0; i < n; ++i) p.set(2, i + 1, h[i], v[i]);
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    const sample_proc record = [](void* c, int32_t x, int32_t y) -> uint32_t {
+        static_cast<std::vector<std::pair<int32_t, int32_t>>*>(c)->push_back({x, y});
+        return 0xAB000000u | uint32_t(x ^ y);
+    };
+    std::vector<uint32_t> rh, rv, out(static_cast<size_t>(n));
+    render_span(p.field(), -7, 30, 2, 1, n, record, &seen, rh, rv, out.data());
+    const std::vector<std::pair<int32_t, int32_t>> span = seen;
+    ASSERT_EQ(span.size(), size_t(n));
+    for (int i = 0; i < n; ++i) {
+        seen.clear();
+        EXPECT_EQ(out[size_t(i)], displace_point(-7, 30, 2, 1 + i, h[i], v[i], record, &seen)) << i;
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(span[size_t(i)], seen[0]) << i;
+    }
 }
 
 TEST(LiquidLens, TheFieldPacksBitForBitAndBadBytesLeaveItUntouched) {

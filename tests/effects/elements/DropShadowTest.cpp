@@ -89,37 +89,58 @@ protected:
 };
 
 // The blur equals the direct rounded average of the mask bytes over the kernel, outside the
-// picture counting as clear, colour bytes kept, for a round, a leaning and a flat kernel.
+// picture counting as clear, colour bytes kept, for a round, a leaning and a flat kernel; on
+// pictures wider than the blur's vector blocks, and with the largest kernel over fully clear
+// runs, where the spans' sums come nearest to overflowing their 16 bits.
 TEST_F(DropShadow, BlurIsTheAverageOverTheKernel) {
     struct Case {
         float radius, angle, thinness;
-    } cases[] = {{3, 0, 1}, {4, 0.7f, 0.3f}, {5, 0, 0.01f}, {2.5f, 2.0f, 0.45f}, {9, 0.6f, 0.5f}};
+        short height, width;
+        Rect rect;
+        bool clear_runs;  // the brightest blocks fully clear (255) rather than near it
+    } cases[] = {
+        {3, 0, 1, 17, 23, {2, 3, 15, 20}, false},
+        {4, 0.7f, 0.3f, 17, 23, {2, 3, 15, 20}, false},
+        {5, 0, 0.01f, 17, 23, {2, 3, 15, 20}, false},
+        {2.5f, 2.0f, 0.45f, 17, 23, {2, 3, 15, 20}, false},
+        {9, 0.6f, 0.5f, 17, 23, {2, 3, 15, 20}, false},
+        {9, 0.6f, 0.5f, 12, 131, {1, 0, 11, 131}, true},
+        {50, 0.6f, 0.5f, 6, 150, {0, 5, 6, 141}, true},
+        {100, 0, 1, 3, 90, {0, 0, 3, 90}, true},
+        {100, 2.0f, 0.7f, 4, 70, {1, 2, 3, 69}, true},
+    };
     set_rnd_seed(77);
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.radius << " " << k.angle << " " << k.thinness);
-        layer* p = make_picture_scrap(17, 23, 0);
-        std::vector<UInt32> before(17 * 23);
-        for (int y = 0; y < 17; ++y)
-            for (int x = 0; x < 23; ++x) {
-                // Flat runs and edges both: blocks of mask values with random colours.
-                const UInt32 mask = ((x / 5 + y / 4) % 3) * 120u + UInt32(rnd() & 7);
-                before[size_t(y * 23 + x)] = mask << 24 | (UInt32(rnd()) & 0xFFFFFF);
-                Put(p->pd, y, x, before[size_t(y * 23 + x)]);
+        SCOPED_TRACE(testing::Message()
+                     << k.radius << " " << k.angle << " " << k.thinness << " " << k.width);
+        const int h = k.height, w = k.width;
+        layer* p = make_picture_scrap(k.height, k.width, 0);
+        std::vector<UInt32> before(size_t(h * w));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Flat runs and edges both: blocks of mask values with random colours; the
+                // brightest blocks clear where the case asks.
+                const UInt32 level = UInt32((x / 5 + y / 4) % 3);
+                const UInt32 mask =
+                    level == 2 && k.clear_runs ? 255u : level * 120u + UInt32(rnd() & 7);
+                before[size_t(y * w + x)] = mask << 24 | (UInt32(rnd()) & 0xFFFFFF);
+                Put(p->pd, y, x, before[size_t(y * w + x)]);
             }
-        const Rect rect{2, 3, 15, 20};
+        const Rect& rect = k.rect;
         ASSERT_TRUE(motion_blur_mask(p, rect, k.radius, k.angle, k.thinness));
         long total = 0;
         const std::vector<ShadowSpan> spans = shadow_kernel(k.radius, k.angle, k.thinness, &total);
-        for (int y = 0; y < 17; ++y)
-            for (int x = 0; x < 23; ++x) {
-                const UInt32 was = before[size_t(y * 23 + x)];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const UInt32 was = before[size_t(y * w + x)];
                 UInt32 want = was;
                 if (y >= rect.top && y < rect.bottom && x >= rect.left && x < rect.right) {
                     long sum = 0;
                     for (const ShadowSpan& s : spans)
                         for (int i = 0; i < s.count; ++i) {
-                            const int yy = std::clamp(y + s.u, 0, 16), xx = x + s.lo + i;
-                            sum += xx < 0 || xx >= 23 ? 255 : long(before[size_t(yy * 23 + xx)] >> 24);
+                            const int yy = std::clamp(y + s.u, 0, h - 1), xx = x + s.lo + i;
+                            sum +=
+                                xx < 0 || xx >= w ? 255 : long(before[size_t(yy * w + xx)] >> 24);
                         }
                     want = (was & 0xFFFFFF) | UInt32((sum + total / 2) / total) << 24;
                 }

@@ -156,6 +156,35 @@ TEST(MarbleMap, QualitiesResampleAndSupersampleOnlyWhereTheMapStretches) {
     EXPECT_GT(averaged, 0) << "the stretched pixels are averaged";
 }
 
+// Rows worked pass by pass across the row give each pixel the sample marble_point's own point
+// gives: nearest and bilinear, through a wavy vertical pass between two horizontal ones.
+TEST(MarbleMap, RowsSampleWhereEachPointAloneLands) {
+    const long w = 37, h = 23;
+    std::vector<UInt32> pixels(size_t(w * h));
+    for (long i = 0; i < w * h; ++i) pixels[size_t(i)] = UInt32((i * 2654435761u) >> 8);
+    const MarbleSource source{pixels.data(), w, h};
+    const std::vector<PreparedPass> passes = Prepared(
+        {Pass(true, 0, 0.25f, 0, 0.2f, 1.5f, 0.3f), Pass(false, 0.8f, 0.3f, 0.1f, 0.1f, 1, 0.5f),
+         Pass(true, 0, 0.25f, 0, 0.25f, -1.5f, 0.4f)});
+    for (short quality : {1, 2}) {
+        MarbleRows rows(source, passes, quality);
+        ASSERT_TRUE(rows.ready());
+        std::vector<UInt32> out(static_cast<size_t>(w));
+        for (long y = 0; y < h; ++y) {
+            rows.row(y, out.data());
+            for (long x = 0; x < w; ++x) {
+                double X = x / double(w), Y = y / double(h);
+                marble_point(passes, &X, &Y);
+                const double sx = X * w, sy = Y * h;
+                const UInt32 want =
+                    quality == 1 ? source.at(long(sx), long(sy))
+                                 : source.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+                ASSERT_EQ(out[size_t(x)], want) << quality << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(RakeLines, TinesLieWhereTheDialogsFormulasPutThem) {
     struct Case {
         RakeValues v;

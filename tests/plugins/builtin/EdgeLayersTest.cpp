@@ -217,6 +217,45 @@ TEST(EdgeBurnTear, NoGradedDepthCutsWhatTheCoreReachesAndNothingElse) {
     }
 }
 
+// Burn and Tear give the pixels they gave before their presses were batched: the depth a press
+// leaves is the largest (a cut beating any), whatever the order, so batching changes no bit. A
+// disc, one reaching past the picture's sides (presses cut short at the edges), a ring with its
+// inner outline shaped too, a rough edge and a wider ring; hashes of the renders taken before
+// the change.
+TEST(EdgeBurnTear, BatchedPressesGiveTheSamePixels) {
+    struct Case {
+        int kind, side;
+        double radius, hole;
+        bool interior;
+        int32_t jaggedness;  // 16.16, 0 for the default
+        uint64_t hash;
+    } cases[] = {
+        {kBurn, 96, 36, 0, false, 0, 5014967560740760875ull},
+        {kTear, 96, 36, 0, false, 0, 10252952024058128044ull},
+        {kBurn, 80, 52, 0, false, 0, 14653451468356151041ull},
+        {kBurn, 120, 50, 22, true, 0, 9433374892027225160ull},
+        {kTear, 120, 50, 22, true, 0, 14878272361860024850ull},
+        {kBurn, 100, 40, 0, false, 0xE000, 4925083222155730043ull},
+        {kBurn, 300, 125, 40, true, 0, 4831197190666845472ull},
+    };
+    for (const Case& k : cases) {
+        std::vector<uint32_t> base = disc(k.side, k.radius, 0x00C08040);
+        const std::vector<uint32_t> hole = disc(k.side, k.hole, 0x00C08040);
+        for (size_t i = 0; i < base.size(); ++i)
+            if (hole[i] != kClear) base[i] = kClear;
+        edge_record r = record_of(k.kind, k.side, k.side);
+        r.put<int32_t>(kSeed, 4321);
+        r.b[kInteriorEdges] = k.interior ? 1 : 0;
+        if (k.jaggedness) r.put<int32_t>(kJaggedness, k.jaggedness);
+        const rendered out = render(r, k.side, base);
+        ASSERT_EQ(out.err, kEdgeNoErr);
+        uint64_t hash = 14695981039346656037ull;
+        for (uint32_t px : out.pixels)
+            for (int b = 0; b < 4; ++b) hash = (hash ^ ((px >> (8 * b)) & 0xFF)) * 1099511628211ull;
+        EXPECT_EQ(hash, k.hash) << "kind " << k.kind << " side " << k.side << " hole " << k.hole;
+    }
+}
+
 TEST(EdgeBevel, RendersTheSameBitsEveryTimeAndLightsTheRim) {
     const int side = 40;
     const std::vector<uint32_t> base = disc(side, 16, 0x00808080);
