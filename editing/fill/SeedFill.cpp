@@ -1123,61 +1123,73 @@ Rect intersection(const Rect& a, const Rect& b) {
     return r;
 }
 
-// Every pixel of unselect (inside the picture, which is the document) made unselected, and then
-// every set pixel of r given the selection byte value, in the tiles themselves a tile at a time;
-// tiles with neither are not touched.
-void put_selection_byte(const Rect& r, const Rect& unselect, UInt8 value) {
+// Rectangles' union, an empty one taking nothing in.
+Rect joined(const Rect& a, const Rect& b) {
+    if (a.top >= a.bottom || a.left >= a.right) return b;
+    if (b.top >= b.bottom || b.left >= b.right) return a;
+    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                std::max(a.right, b.right)};
+}
+
+// Tile (tc, tr)'s pixels of unselect (inside the picture, which is the document) made
+// unselected, and then its set pixels of r given the selection byte value, in the tile itself;
+// a tile with neither is not touched.
+void put_tile_selection(int tc, int tr, const Rect& r, const Rect& unselect, UInt8 value) {
     IPictureDatabase* db = pb_picture->pd;
     const auto put =
 #if RIP_BLEND_WIDE
         rip_blend::wide::gLevel >= 1 ? put_top_byte_wide :
 #endif
                                      put_top_byte_base;
-    const bool clearing = unselect.top < unselect.bottom && unselect.left < unselect.right;
-    const Rect all =
-        !clearing ? r
-        : r.top >= r.bottom || r.left >= r.right
-            ? unselect
-            : Rect{std::min(r.top, unselect.top), std::min(r.left, unselect.left),
-                   std::max(r.bottom, unselect.bottom), std::max(r.right, unselect.right)};
+    const Rect tile{SInt16(tr * kTileSize), SInt16(tc * kTileSize), SInt16((tr + 1) * kTileSize),
+                    SInt16((tc + 1) * kTileSize)};
+    const Rect set = intersection(r, tile), cleared = intersection(unselect, tile);
+    const bool clears = cleared.top < cleared.bottom && cleared.left < cleared.right;
+    const Rect both = joined(set, cleared);
+    ITile* t = nullptr;
+    // A tile that cannot be had is left, as the element calls leave it.
+    if (clears && !(t = db->HoldTile(tc, tr, true))) return;
+    for (int y = both.top; y < both.bottom; ++y) {
+        const UInt8* bits = fill_bitset + size_t(y) * size_t(fill_bitrowbytes);
+        const bool sets = y >= set.top && y < set.bottom && set.left < set.right;
+        bool any = false;
+        for (int k = set.left >> 3; sets && k <= (set.right - 1) >> 3 && !any; ++k)
+            any = bits[k] != 0;
+        const bool clear_row = clears && y >= cleared.top && y < cleared.bottom;
+        if (!any && !clear_row) continue;
+        if (!t && !(t = db->HoldTile(tc, tr, true))) break;
+        UInt32* row = t->RGetData() + size_t(y - tile.top) * kTileSize - tile.left;
+        if (clear_row)
+            for (int x = cleared.left; x < cleared.right; ++x) row[x] |= 0xFF000000u;
+        if (any) put(row, bits, set.left, set.right, value);
+    }
+    if (t) t->Unpin();
+}
+
+// f(tc, tr) for each tile the rectangle meets, a row of tiles at a time.
+template <class F>
+void each_tile(const Rect& all, F&& f) {
     for (int tr = all.top / kTileSize; tr * kTileSize < all.bottom; ++tr)
-        for (int tc = all.left / kTileSize; tc * kTileSize < all.right; ++tc) {
-            const Rect tile{SInt16(tr * kTileSize), SInt16(tc * kTileSize),
-                            SInt16((tr + 1) * kTileSize), SInt16((tc + 1) * kTileSize)};
-            const Rect set = intersection(r, tile), cleared = intersection(unselect, tile);
-            const bool clears = cleared.top < cleared.bottom && cleared.left < cleared.right;
-            ITile* t = nullptr;
-            // A tile that cannot be had is left, as the element calls leave it.
-            if (clears && !(t = db->HoldTile(tc, tr, true))) continue;
-            const int y1 = std::min<int>(tile.bottom, all.bottom);
-            for (int y = std::max<int>(tile.top, all.top); y < y1; ++y) {
-                const UInt8* bits = fill_bitset + size_t(y) * size_t(fill_bitrowbytes);
-                const bool sets = y >= set.top && y < set.bottom && set.left < set.right;
-                bool any = false;
-                for (int k = set.left >> 3; sets && k <= (set.right - 1) >> 3 && !any; ++k)
-                    any = bits[k] != 0;
-                const bool clear_row = clears && y >= cleared.top && y < cleared.bottom;
-                if (!any && !clear_row) continue;
-                if (!t && !(t = db->HoldTile(tc, tr, true))) break;
-                UInt32* row = t->RGetData() + size_t(y - tile.top) * kTileSize - tile.left;
-                if (clear_row)
-                    for (int x = cleared.left; x < cleared.right; ++x) row[x] |= 0xFF000000u;
-                if (any) put(row, bits, set.left, set.right, value);
-            }
-            if (t) t->Unpin();
-        }
+        for (int tc = all.left / kTileSize; tc * kTileSize < all.right; ++tc) f(tc, tr);
+}
+
+// The selection byte wand_set_value() for the bit set's pixels when every one of them is one of
+// the wand's colours in the document itself, or -1.
+int wand_selection_value() {
+    if (static_cast<picture*>(pb_buffer) != pb_picture || !bits_in_wand_set ||
+        match_type != kMatchWand || !wand_mask_value)
+        return -1;
+    return wand_set_value();
 }
 
 // The fast form of fillmaskbitset's: every set pixel one of the set's colours, which all have
 // the same selection byte, written in place; false when it does not apply.
 bool put_wand_selection(const Rect& r, const Rect& unselect) {
-    if (static_cast<picture*>(pb_buffer) != pb_picture || !bits_in_wand_set ||
-        match_type != kMatchWand || !wand_mask_value)
-        return false;
-    const int value = wand_set_value();
+    const int value = wand_selection_value();
     if (value < 0) return false;
-    put_selection_byte(r, intersection(unselect, Rect{0, 0, pb_picture->height, pb_picture->width}),
-                       UInt8(value));
+    const Rect u = intersection(unselect, Rect{0, 0, pb_picture->height, pb_picture->width});
+    each_tile(joined(r, u),
+              [&](int tc, int tr) { put_tile_selection(tc, tr, r, u, UInt8(value)); });
     return true;
 }
 }  // namespace
@@ -1233,6 +1245,28 @@ bool fillmaskbitset() {
             RIP_pb_put_alpha(doc->pd, SInt16(dy), SInt16(first), SInt16(last - first), words.data());
         }
     }
+    return true;
+}
+
+bool find_colors_unselecting(const Rect& unselect) {
+    if (!fill_bitset || !wand_color_in_set || !pb_picture || !pb_buffer) return false;
+    const int value = wand_selection_value();
+    const cell_bits cells = value >= 0 ? cell_bits_of_wand() : cell_bits{};
+    if (!cells.ready()) {
+        find_colors_in_rt();
+        return fillmaskbitset_unselecting(unselect);
+    }
+    // Each tile found and written while it is at hand.
+    const Rect r = clamped_limit(fill_totrect);
+    const Rect u = intersection(unselect, Rect{0, 0, pb_picture->height, pb_picture->width});
+    ColourAnswers<bool> in_set;
+    each_tile(joined(r, u), [&](int tc, int tr) {
+        wand_tile(tc, tr, r, fill_bitset, in_set, cells, [](int y, int first, int last) {
+            set_inline(first, y);
+            set_inline(last, y);
+        });
+        put_tile_selection(tc, tr, r, u, UInt8(value));
+    });
     return true;
 }
 

@@ -95,6 +95,9 @@ bool fillmaskbitset();
 // fillmaskbitset after the selection bytes of unselect (the document's coordinates) are made
 // unselected, as clear_friskets makes them: in the same pass over the tiles where it can.
 bool fillmaskbitset_unselecting(const Rect& unselect);
+// find_colors_in_rt and then fillmaskbitset_unselecting(unselect), a tile at a time where it
+// can: each tile read and written while it is in the caches.
+bool find_colors_unselecting(const Rect& unselect);
 // The bit set the custom-tile effect's point plotter writes into.
 extern UInt8* bit_drawing_bits;
 extern SInt32 bit_drawing_rowbytes;

@@ -510,19 +510,16 @@ bool wand_select(bool force_contiguous, Rect* changed) {
         done_with_undo();
         return false;
     }
-    if (wand_rt_limited) {
+    if (wand_rt_limited)
         fill_totrect = clamped_limit(wand_rt_limit);
-        if (wand_contiguous)
-            seed_fill_search(h, v);
-        else
-            find_colors_in_rt();
-    } else if (wand_contiguous) {
-        seed_fill_search(h, v);
-    } else {
+    else if (!wand_contiguous)
         fill_totrect = Rect{0, 0, target->height, target->width};
-        find_colors_in_rt();
+    if (wand_contiguous) {
+        seed_fill_search(h, v);
+        fillmaskbitset_unselecting(unselect);
+    } else {
+        find_colors_unselecting(unselect);
     }
-    fillmaskbitset_unselecting(unselect);
     Rect r = clamped_limit(fill_totrect);
     if (is_layer(target, c)) {
         r.left = SInt16(r.left + target->origin_h);
