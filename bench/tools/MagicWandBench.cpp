@@ -3,10 +3,13 @@
 // photograph-like field: a noisy smooth colour over the left half and a different one over the
 // right. Arguments: the tolerance in percent of the full range (10 or 40) and whether the wand
 // keeps to the region connected to the click (1) or takes every matching pixel (0).
-//   BM_WandInTurn  a whole wand run: the colour cube built from the sample, the search and the
-//                  selection mask written, against OpenCV's floodFill (4-connected, fixed range,
-//                  mask only) for the connected case and inRange for the other, at the same
-//                  per-channel range
+//   BM_WandInTurn  the road from the click to the selection made, the mask ready: the colour
+//                  cube built from the sample, the last selection cleared, the search and the
+//                  selection bytes written (wand_select), against OpenCV's floodFill
+//                  (4-connected, fixed range, mask only, its mask cleared first) for the
+//                  connected case and inRange for the other, at the same per-channel range. The
+//                  marching ants' outline traced round the new selection is left off the clock
+//                  (run between the rounds): the peer traces none.
 // Counters: ours_ns and peer_ns (medians of a whole run), their spreads, ours_over_peer and
 // peer_over_ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -104,6 +107,8 @@ void BM_WandInTurn(benchmark::State& state) {
     const bool contiguous = state.range(1) != 0;
     set_wand_tolerance(long(tolerance) << 16);
     set_wand_contiguous(contiguous);
+    bool made = false;
+    Rect changed{0, 0, 0, 0};
     const auto ours = [&] {
         std::memset(sample_cube->data, 0, size_t(sample_cube->data_length));
         map_cube_valid = false;
@@ -113,9 +118,13 @@ void BM_WandInTurn(benchmark::State& state) {
         add_point_to_sample(s.doc, kSeedX, kSeedY);
         seed_fill_done = true;
         wand_sel_style = 0;
-        wand_fill(nullptr, false);
+        made = wand_select(false, &changed);
         benchmark::DoNotOptimize(fill_totrect);
         benchmark::ClobberMemory();
+    };
+    // The outline traced and the undo closed, off the clock.
+    const auto show = [&] {
+        if (made) wand_show_selection(nullptr, changed);
     };
     const auto peer = [&] {
 #ifdef LUMIVAR_HAVE_OPENCV
@@ -133,7 +142,7 @@ void BM_WandInTurn(benchmark::State& state) {
         benchmark::ClobberMemory();
 #endif
     };
-    alternate_rounds(state, ours, peer, 7);
+    alternate_rounds_between(state, ours, peer, show, 7);
 }
 BENCHMARK(BM_WandInTurn)
     ->Args({10, 1})

@@ -1,21 +1,26 @@
 #include "editing/fill/SeedFill.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/fill/FloodFill.h"
 #include "editing/fill/TransparencyMask.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 
@@ -162,16 +167,31 @@ inline UInt32 raw_pixel(int x, int y) { return hold_pixels(y, x, x + 1)[x]; }
 
 // The wand's set as one bit a cell, taken from its table of cells when it has one: small
 // enough to stay in the nearest cache while a row's pixels look their cells up side by side.
+// Where the table gives the set as a few boxes of colours, those are tested instead, every
+// pixel's three bytes against each box's ranges at once.
 struct cell_bits {
     std::vector<UInt32> bits;
     int shift[3] = {0, 0, 0}, place[3] = {0, 0, 0};
-    bool ready() const { return !bits.empty(); }
+    int boxes = 0;
+    UInt32 lows[WandCellTable::kMaxBoxes] = {}, widths[WandCellTable::kMaxBoxes] = {};
+    int value = -1;  // the selection byte of every colour of the set, or -1
+    bool ready() const { return boxes > 0 || !bits.empty(); }
     UInt32 cell(UInt32 c) const {
         UInt32 n = 0;
         for (int i = 0; i < 3; ++i) n += ((c >> (8 * i) & 0xFF) >> shift[i]) << place[i];
         return n;
     }
+    bool in_box(UInt32 c, int i) const {
+        for (int b = 0; b < 24; b += 8)
+            if (((c >> b) - (lows[i] >> b) & 0xFF) > (widths[i] >> b & 0xFF)) return false;
+        return true;
+    }
     bool in(UInt32 c) const {
+        if (boxes > 0) {
+            for (int i = 0; i < boxes; ++i)
+                if (in_box(c, i)) return true;
+            return false;
+        }
         const UInt32 n = cell(c);
         return n >> 5 < bits.size() && (bits[n >> 5] >> (n & 31) & 1);
     }
@@ -183,6 +203,16 @@ cell_bits cell_bits_of_wand() {
     if (!wand_cell_table || !wand_color_in_set) return b;
     const WandCellTable t = wand_cell_table(wand_color_in_set);
     if (!t.cells || t.count == 0) return b;
+    b.value = t.value >= 0 && t.value <= 255 ? t.value : -1;
+    if (t.boxes > 0 && t.boxes <= WandCellTable::kMaxBoxes) {
+        b.boxes = t.boxes;
+        for (int i = 0; i < t.boxes; ++i) {
+            // The selection byte's range is every value: it never counts.
+            b.lows[i] = t.lows[i] & 0xFFFFFF;
+            b.widths[i] = t.widths[i] | 0xFF000000u;
+        }
+        return b;
+    }
     UInt32 largest = 0;
     for (int i = 0; i < 3; ++i) {
         if (t.shift[i] < 0 || t.shift[i] > 8 || t.place[i] < 0 || t.place[i] > 24) return b;
@@ -200,83 +230,198 @@ cell_bits cell_bits_of_wand() {
     return b;
 }
 
-// Eight pixels' bits of the set, the first pixel in the most significant bit.
-using CellByteFn = UInt8 (*)(const UInt32* pixels, const cell_bits& cells);
+// The set's bits of n whole bytes' pixels (8 n of them) into out, a byte each, the first pixel
+// in the most significant bit.
+using CellBytesFn = void (*)(const UInt32* pixels, int n, UInt8* out, const cell_bits& cells);
 
-UInt8 cell_byte_base(const UInt32* pixels, const cell_bits& cells) {
-    UInt8 byte = 0;
-    for (int j = 0; j < 8; ++j)
-        if (cells.in(pixels[j] & 0xFFFFFF)) byte = UInt8(byte | (0x80 >> j));
-    return byte;
-}
-
-#if RIP_BLEND_WIDE
-[[gnu::target("avx2")]] UInt8 cell_byte_wide(const UInt32* pixels, const cell_bits& cells) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    __m256i n = _mm256_setzero_si256();
-    for (int i = 0; i < 3; ++i) {
-        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 8 * i), byteMask);
-        n = _mm256_add_epi32(
-            n, _mm256_sll_epi32(_mm256_srl_epi32(b, _mm_cvtsi32_si128(cells.shift[i])),
-                                _mm_cvtsi32_si128(cells.place[i])));
+void cell_bytes_base(const UInt32* pixels, int n, UInt8* out, const cell_bits& cells) {
+    for (int k = 0; k < n; ++k, pixels += 8) {
+        UInt8 byte = 0;
+        for (int j = 0; j < 8; ++j)
+            if (cells.in(pixels[j] & 0xFFFFFF)) byte = UInt8(byte | (0x80 >> j));
+        out[k] = byte;
     }
-    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells.bits.data()),
-                                                 _mm256_srli_epi32(n, 5), 4);
-    const __m256i bit = _mm256_srlv_epi32(words, _mm256_and_si256(n, _mm256_set1_epi32(31)));
+}
+
+#if RIP_BLEND_WIDE
+[[gnu::target("avx2")]] void cell_bytes_wide(const UInt32* pixels, int n, UInt8* out,
+                                             const cell_bits& cells) {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     // The last pixel's lane first, so that the first pixel lands in the byte's top bit.
-    const __m256i reversed =
-        _mm256_permutevar8x32_epi32(bit, _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    return UInt8(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(reversed, 31))));
+    const __m256i order = _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < n; ++k, pixels += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+        __m256i c = _mm256_setzero_si256();
+        for (int i = 0; i < 3; ++i) {
+            const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 8 * i), byteMask);
+            c = _mm256_add_epi32(
+                c, _mm256_sll_epi32(_mm256_srl_epi32(b, _mm_cvtsi32_si128(cells.shift[i])),
+                                    _mm_cvtsi32_si128(cells.place[i])));
+        }
+        const __m256i words = _mm256_i32gather_epi32(
+            reinterpret_cast<const int*>(cells.bits.data()), _mm256_srli_epi32(c, 5), 4);
+        const __m256i bit = _mm256_srlv_epi32(words, _mm256_and_si256(c, _mm256_set1_epi32(31)));
+        const __m256i reversed = _mm256_permutevar8x32_epi32(bit, order);
+        out[k] = UInt8(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(reversed, 31))));
+    }
+}
+
+// The boxes: a pixel is in one when each byte less the box's low byte, taken modulo 256, is no
+// more than its width, that is when the bytewise minimum with the widths leaves the word as it
+// is (the selection byte's width is 255).
+[[gnu::target("avx2")]] void box_bytes_wide(const UInt32* pixels, int n, UInt8* out,
+                                            const cell_bits& cells) {
+    __m256i lows[WandCellTable::kMaxBoxes], widths[WandCellTable::kMaxBoxes];
+    for (int i = 0; i < cells.boxes; ++i) {
+        lows[i] = _mm256_set1_epi32(int(cells.lows[i]));
+        widths[i] = _mm256_set1_epi32(int(cells.widths[i]));
+    }
+    const __m256i order = _mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < n; ++k, pixels += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+        __m256i in = _mm256_setzero_si256();
+        for (int i = 0; i < cells.boxes; ++i) {
+            const __m256i d = _mm256_sub_epi8(p, lows[i]);
+            in = _mm256_or_si256(in, _mm256_cmpeq_epi32(_mm256_min_epu8(d, widths[i]), d));
+        }
+        const __m256i reversed = _mm256_permutevar8x32_epi32(in, order);
+        out[k] = UInt8(_mm256_movemask_ps(_mm256_castsi256_ps(reversed)));
+    }
 }
 #endif
 
-CellByteFn cell_byte() {
+CellBytesFn cell_bytes(const cell_bits& cells) {
 #if RIP_BLEND_WIDE
-    return rip_blend::wide::gLevel >= 1 ? cell_byte_wide : cell_byte_base;
-#else
-    return cell_byte_base;
+    if (rip_blend::wide::gLevel >= 1) return cells.boxes > 0 ? box_bytes_wide : cell_bytes_wide;
 #endif
+    (void)cells;
+    return cell_bytes_base;
 }
 
 // The wand's answers for pixels l..r-1 of row y, set in that row's bits; the first and last set,
-// or l - 1 and l - 1 when none is. The row is read once and each colour asked once, or with
-// the set's cells at hand, each whole byte's eight pixels looked up together.
-std::pair<int, int> wand_row(int y, int l, int r, UInt8* bits, ColourAnswers<bool>& in_set,
-                             const cell_bits& cells) {
+// or l - 1 and l - 1 when none is. With row (the picture's own pixels, indexed by column) and
+// the set's cells at hand, each whole byte's eight pixels are looked up together; else each
+// pixel is sampled and each colour asked once.
+std::pair<int, int> wand_row(int y, int l, int r, const UInt32* row, UInt8* bits,
+                             ColourAnswers<bool>& in_set, const cell_bits& cells) {
     int first = l - 1, last = l - 1;
     if (l >= r) return {first, last};
-    const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
-    const UInt32* row = plain ? hold_pixels(y, l, r) : nullptr;
-    const bool byCells = plain && cells.ready();
-    const CellByteFn eight = cell_byte();
-    // A byte of bits at a time, most significant bit first as sbit sets them.
-    for (int k = l >> 3; k <= (r - 1) >> 3; ++k) {
-        const int x0 = std::max(k * 8, l), x1 = std::min(k * 8 + 8, r);
-        UInt8 byte = 0;
-        if (byCells && x1 - x0 == 8) {
-            byte = eight(row + x0, cells);
-        } else if (byCells) {
-            for (int x = x0; x < x1; ++x)
-                if (cells.in(row[x] & 0xFFFFFF)) byte = UInt8(byte | (0x80 >> (x & 7)));
-        } else {
-            for (int x = x0; x < x1; ++x) {
-                const UInt32 c = (plain ? row[x] : pixel_sample(x, y)) & 0xFFFFFF;
-                if (in_set.of(c, wand_color_in_set)) byte = UInt8(byte | (0x80 >> (x & 7)));
-            }
-        }
-        if (!byte) continue;
+    const bool byCells = row && cells.ready();
+    auto note = [&](int k, UInt8 byte) {
+        if (!byte) return;
         bits[k] = UInt8(bits[k] | byte);
         if (first < l) first = k * 8 + __builtin_clz(unsigned(byte)) - 24;
         last = k * 8 + 7 - __builtin_ctz(unsigned(byte));
+    };
+    auto one_byte = [&](int k) {
+        const int x0 = std::max(k * 8, l), x1 = std::min(k * 8 + 8, r);
+        UInt8 byte = 0;
+        for (int x = x0; x < x1; ++x) {
+            const bool in = byCells ? cells.in(row[x] & 0xFFFFFF)
+                                    : in_set.of((row ? row[x] : pixel_sample(x, y)) & 0xFFFFFF,
+                                                wand_color_in_set);
+            if (in) byte = UInt8(byte | (0x80 >> (x & 7)));
+        }
+        note(k, byte);
+    };
+    const int k0 = l >> 3, k1 = (r - 1) >> 3;
+    // The whole bytes between the partial ones at either end, a batch at a time.
+    const int whole0 = (l & 7) ? k0 + 1 : k0, whole1 = (r & 7) ? k1 : k1 + 1;
+    if (!byCells || whole0 >= whole1) {
+        for (int k = k0; k <= k1; ++k) one_byte(k);
+        return {first, last};
     }
+    if (whole0 > k0) one_byte(k0);
+    const CellBytesFn eight = cell_bytes(cells);
+    constexpr int kBatch = 32;
+    UInt8 got[kBatch];
+    for (int k = whole0; k < whole1; k += kBatch) {
+        const int n = std::min(kBatch, whole1 - k);
+        eight(row + 8 * k, n, got, cells);
+        UInt8 any = 0;
+        for (int j = 0; j < n; ++j) {
+            bits[k + j] = UInt8(bits[k + j] | got[j]);
+            any = UInt8(any | got[j]);
+        }
+        if (!any) continue;
+        // The batch's first and last bytes with a bit set, for the row's first and last.
+        int j0 = 0, j1 = n - 1;
+        while (!got[j0]) ++j0;
+        while (!got[j1]) --j1;
+        note(k + j0, got[j0]);
+        note(k + j1, got[j1]);
+    }
+    if (whole1 <= k1) one_byte(k1);
     return {first, last};
 }
 
-// The wand's answers for the search, a row at a time as it first meets each row: the search
-// asks of most pixels more than once, and the answer depends on the colour alone.
+// One tile of pb_picture held while its rows are read in place; a constant tile reads as a row
+// of its value.
+class held_tile {
+public:
+    held_tile(int col, int row) : row_(row) {
+        IPictureDatabase* db = pb_picture->pd;
+        if (!db || !db->IsValid() || col >= db->GetXTiles() || row >= db->GetYTiles()) return;
+        const ITileControl* e = db->GetTileControl(row * db->GetXTiles() + col);
+        if (e->IsConstant()) {
+            constant_.fill(e->GetConstValue());
+            data_ = constant_.data() - col * kTileSize;
+            return;
+        }
+        tile_ = db->HoldTile(col, row, false);
+        if (tile_) {
+            data_ = tile_->RGetData() - col * kTileSize;
+            stride_ = kTileSize;
+        }
+    }
+    ~held_tile() {
+        if (tile_) tile_->Unpin();
+    }
+    held_tile(const held_tile&) = delete;
+    held_tile& operator=(const held_tile&) = delete;
+    // Picture row y of the tile, indexed by the picture's column; null when not held.
+    const UInt32* row(int y) const {
+        if (!data_) return nullptr;
+        return data_ + size_t(y - row_ * kTileSize) * size_t(stride_);
+    }
+
+private:
+    int row_;
+    ITile* tile_ = nullptr;
+    const UInt32* data_ = nullptr;
+    int stride_ = 0;
+    std::array<UInt32, kTileSize> constant_{};
+};
+
+// Classifies tile (tc, tr)'s part of rows and columns of rect into bits (fill_bitrowbytes a
+// row); f(y, first, last) for each row with a pixel of the set, its first and last.
+template <class F>
+void wand_tile(int tc, int tr, const Rect& rect, UInt8* bits, ColourAnswers<bool>& in_set,
+               const cell_bits& cells, F&& f) {
+    const int y0 = std::max<int>(rect.top, tr * kTileSize);
+    const int y1 = std::min<int>(rect.bottom, (tr + 1) * kTileSize);
+    const int x0 = std::max<int>(rect.left, tc * kTileSize);
+    const int x1 = std::min<int>(rect.right, (tc + 1) * kTileSize);
+    if (y0 >= y1 || x0 >= x1) return;
+    const bool plain = static_cast<picture*>(pb_buffer) == pb_picture;
+    std::optional<held_tile> held;
+    if (plain) held.emplace(tc, tr);
+    for (int y = y0; y < y1; ++y) {
+        // A tile that cannot be held is read through the row cache.
+        const UInt32* row = plain ? held->row(y) : nullptr;
+        if (plain && !row) row = hold_pixels(y, x0, x1);
+        const auto [first, last] =
+            wand_row(y, x0, x1, row, bits + size_t(y) * size_t(fill_bitrowbytes), in_set, cells);
+        if (first >= x0) f(y, first, last);
+    }
+}
+
+// The wand's answers for the search, a tile at a time as it first meets each tile: the search
+// asks of most pixels more than once, and the answer depends on the colour alone; the tiles it
+// never reaches are never read.
 struct wand_plane {
-    std::vector<UInt8> bits, rows_done;
+    std::vector<UInt8> bits, tiles_done;
+    int tile_columns = 0;
     ColourAnswers<bool> answers;
     cell_bits cells;
     const picture* picture_of = nullptr;
@@ -285,6 +430,24 @@ struct wand_plane {
     Rect limit{0, 0, 0, 0}, rows{0, 0, 0, 0};  // the search's limit, and it within the picture
 };
 std::unique_ptr<wand_plane> plane;
+
+// The memory of the last search's bit set and plane, kept for the next where no larger than
+// kKeptBytes: a fresh block of a large picture's size costs the first touch of each of its
+// pages at every click.
+constexpr size_t kKeptBytes = size_t(16) << 20;
+struct kept_block {
+    UInt8* memory = nullptr;
+    size_t size = 0;
+} kept_bits;
+size_t fill_bitset_size = 0;
+std::vector<UInt8> kept_plane_bits;
+
+// Whether every bit set since zerobitset is a pixel of the wand's set: the wand's searches set
+// no other, anything else may.
+bool bits_in_wand_set = false;
+
+static_assert(kTileSize % 8 == 0, "a tile's columns are whole bytes of the bit rows");
+constexpr int kTileBytes = kTileSize / 8;
 
 bool same_rect(const Rect& a, const Rect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
@@ -298,8 +461,11 @@ bool ready_plane() {
     plane.reset();
     try {
         auto p = std::make_unique<wand_plane>();
+        p->bits = std::move(kept_plane_bits);
         p->bits.assign(size_t(fill_bitrowbytes) * size_t(pb_picture->height), 0);
-        p->rows_done.assign(size_t(pb_picture->height), 0);
+        p->tile_columns = (pb_picture->width + kTileSize - 1) / kTileSize;
+        p->tiles_done.assign(
+            size_t(p->tile_columns) * size_t((pb_picture->height + kTileSize - 1) / kTileSize), 0);
         p->picture_of = pb_picture;
         p->buffer_of = pb_buffer;
         p->in_set_of = wand_color_in_set;
@@ -313,15 +479,17 @@ bool ready_plane() {
     return true;
 }
 
-// The plane's row y (inside its limit), its answers found when first asked.
-const UInt8* plane_row(int y) {
-    UInt8* bits = plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes);
-    if (!plane->rows_done[size_t(y)]) {
-        wand_row(y, plane->rows.left, plane->rows.right, bits, plane->answers, plane->cells);
-        plane->rows_done[size_t(y)] = 1;
-    }
-    return bits;
+// The plane's answers for tile (tc, tr), found when first asked.
+void plane_tile(int tc, int tr) {
+    UInt8& done = plane->tiles_done[size_t(tr) * size_t(plane->tile_columns) + size_t(tc)];
+    if (done) return;
+    wand_tile(tc, tr, plane->rows, plane->bits.data(), plane->answers, plane->cells,
+              [](int, int, int) {});
+    done = 1;
 }
+
+// The plane's row y, whose tiles are asked for as they are needed.
+const UInt8* plane_row(int y) { return plane->bits.data() + size_t(y) * size_t(fill_bitrowbytes); }
 
 // Whether (x, y), a pixel of the picture, is in the wand's colour set.
 bool wand_in_set(int x, int y) {
@@ -330,6 +498,7 @@ bool wand_in_set(int x, int y) {
     const Rect& lim = plane->rows;
     if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom) [[unlikely]]
         return wand_color_in_set(pixel_sample(x, y) & 0xFFFFFF);
+    plane_tile(x / kTileSize, y / kTileSize);
     return tbit(plane_row(y), x);
 }
 
@@ -533,8 +702,15 @@ bool zerobitset() {
     if (!pb_picture || pb_picture->width <= 0 || pb_picture->height <= 0) return false;
     fill_bitrowbytes = SInt16((pb_picture->width + 7) / 8);
     const size_t size = size_t(fill_bitrowbytes) * size_t(pb_picture->height);
-    fill_bitset = static_cast<UInt8*>(std::calloc(size, 1));
+    if (kept_bits.memory && kept_bits.size == size) {
+        fill_bitset = kept_bits.memory;
+        kept_bits.memory = nullptr;
+        std::memset(fill_bitset, 0, size);
+    } else {
+        fill_bitset = static_cast<UInt8*>(std::calloc(size, 1));
+    }
     if (!fill_bitset) return false;
+    fill_bitset_size = size;
     if (!new_block()) {
         std::free(fill_bitset);
         fill_bitset = nullptr;
@@ -544,12 +720,20 @@ bool zerobitset() {
     cached_row = -1;
     cached_from = cached_to = 0;
     rt_limit = clamped_limit(rt_limit);
+    bits_in_wand_set = true;
     return true;
 }
 
 void disposebitset() {
-    std::free(fill_bitset);
+    if (fill_bitset && fill_bitset_size <= kKeptBytes) {
+        std::free(kept_bits.memory);
+        kept_bits.memory = fill_bitset;
+        kept_bits.size = fill_bitset_size;
+    } else {
+        std::free(fill_bitset);
+    }
     fill_bitset = nullptr;
+    if (plane && plane->bits.size() <= kKeptBytes) kept_plane_bits = std::move(plane->bits);
     for (stack_block* b : blocks) delete b;
     blocks.clear();
     stkptr = 0;
@@ -569,7 +753,10 @@ namespace {
 }
 }  // namespace
 
-void set(int x, int y) { set_inline(x, y); }
+void set(int x, int y) {
+    set_inline(x, y);
+    bits_in_wand_set = false;
+}
 
 int mask_diff(UInt32 a, UInt32 b) { return std::abs(int(a >> 24) - int(b >> 24)); }
 
@@ -608,6 +795,16 @@ inline void add_run(int l, int r, int y) {
     fill_totrect.bottom = SInt16(std::max<int>(fill_totrect.bottom, y + 1));
 }
 
+// Sets the bits of pixels from..to - 1, whole bytes at once.
+inline void set_run(UInt8* bits, int from, int to) {
+    for (; from < to && (from & 7); ++from) sbit(bits, from);
+    if (to - from >= 8) {
+        std::memset(bits + (from >> 3), 0xFF, size_t((to - from) >> 3));
+        from += (to - from) & ~7;
+    }
+    for (; from < to; ++from) sbit(bits, from);
+}
+
 // The first of pixels i..end-1 that in does not take, or end.
 template <class In>
 int run_end(const In& in, int i, int end) {
@@ -622,19 +819,52 @@ int next_start(const In& in, int i, int end) {
     return i;
 }
 
-// The wand's test of a row: in its colour set and not yet set.
+// The wand's test of a row: in its colour set and not yet set. The plane's tiles are asked for
+// as the test reaches them; the bytes lo..hi - 1 of the row are known asked for.
 struct plane_test {
     const UInt8* done;
     const UInt8* in_set;
-    bool operator()(int i) const { return !tbit(done, i) && tbit(in_set, i); }
+    int row;
+    mutable int lo = 0, hi = 0;
+    void ready(int k) const {
+        if (k >= lo && k < hi) [[likely]]
+            return;
+        const int tc = k / kTileBytes;
+        plane_tile(tc, row / kTileSize);
+        const int first = tc * kTileBytes, end = first + kTileBytes;
+        // One stretch of asked-for tiles kept as the test walks along the row.
+        if (first == hi)
+            hi = end;
+        else if (end == lo)
+            lo = first;
+        else
+            lo = first, hi = end;
+    }
+    bool operator()(int i) const {
+        ready(i >> 3);
+        return !tbit(done, i) && tbit(in_set, i);
+    }
     // Whole bytes of eight pixels: those the test takes all of, or none of.
-    UInt8 byte(int k) const { return UInt8(in_set[k] & ~done[k]); }
+    UInt8 byte(int k) const {
+        ready(k);
+        return UInt8(in_set[k] & ~done[k]);
+    }
+    // Eight whole bytes from byte k, in any order.
+    UInt64 word(int k) const {
+        ready(k);
+        ready(k + 7);
+        UInt64 a, b;
+        std::memcpy(&a, in_set + k, 8);
+        std::memcpy(&b, done + k, 8);
+        return a & ~b;
+    }
 };
 
 int run_end(const plane_test& in, int i, int end) {
     for (;;) {
         while (i < end && (i & 7) && in(i)) ++i;
         if (i >= end || (i & 7)) return i;
+        while (i + 64 <= end && in.word(i >> 3) == ~UInt64(0)) i += 64;
         while (i + 8 <= end && in.byte(i >> 3) == 0xFF) i += 8;
         while (i < end && in(i)) {
             ++i;
@@ -648,6 +878,7 @@ int next_start(const plane_test& in, int i, int end) {
     for (;;) {
         while (i < end && (i & 7) && !in(i)) ++i;
         if (i >= end || (i & 7)) return i;
+        while (i + 64 <= end && in.word(i >> 3) == 0) i += 64;
         while (i + 8 <= end && in.byte(i >> 3) == 0) i += 8;
         while (i < end && !in(i)) {
             ++i;
@@ -719,7 +950,8 @@ void segment_search(int x, int y, RowTest&& row_test) {
         while (i < lim.right) {
             if (in_span) {
                 const int e = run_end(in, i, lim.right);
-                for (; i < e; ++i) sbit(bits, i);
+                set_run(bits, i, e);
+                i = e;
                 if (i == lim.right) break;
                 follow(s, i - 1, seg);
                 in_span = false;
@@ -742,13 +974,14 @@ void segment_search(int x, int y, RowTest&& row_test) {
 
 void seed_fill_search(int x, int y) {
     if (!fill_bitset || !in_limit(x, y)) return;
+    if (match_type != kMatchWand) bits_in_wand_set = false;
     start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
     // The wand's set read from its plane, the row's bits and answers at hand.
     if (match_type == kMatchWand && !fill_to_user_mask && wand_color_in_set &&
         same_rect(rt_limit, clamped_limit(rt_limit)) && ready_plane()) {
         segment_search(x, y, [](int row) {
             const UInt8* done = fill_bitset + size_t(row) * size_t(fill_bitrowbytes);
-            return plane_test{done, plane_row(row)};
+            return plane_test{done, plane_row(row), row};
         });
         return;
     }
@@ -757,6 +990,7 @@ void seed_fill_search(int x, int y) {
 
 void flood_search(int x, int y) {
     if (!fill_bitset || !in_limit(x, y)) return;
+    if (match_type != kMatchWand) bits_in_wand_set = false;
     start_search(x, y, fill_to_user_mask ? mask_sample(x, y) : pixel_sample(x, y) & 0xFFFFFF);
     span_calls = 0;
     span_top = fill_totrect.top;
@@ -774,6 +1008,7 @@ void grow_bitset_area() {
     const Rect& lim = rt_limit;
     const int n = fill_bitrowbytes;
     if (lim.top >= lim.bottom || lim.left >= lim.right) return;
+    bits_in_wand_set = false;
     // A byte at a time: the row's bits or those above and below, or its bits shifted one
     // pixel either way (the bits outside the limit taken as unset), written only inside the limit.
     std::vector<UInt8> above(size_t(n) + 2, 0), cur(size_t(n) + 2, 0), next(size_t(n) + 2, 0),
@@ -835,6 +1070,138 @@ void wand_setup() {
         rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
 }
 
+namespace {
+// The selection byte the wand's set gives all its colours, or -1.
+int wand_set_value() {
+    if (!wand_cell_table || !wand_color_in_set) return -1;
+    const WandCellTable t = wand_cell_table(wand_color_in_set);
+    return t.cells && t.value >= 0 && t.value <= 255 ? t.value : -1;
+}
+
+// The top byte of row's pixels x0..x1 - 1 whose bits are set made value (row indexed by
+// column, bits the row's bit set).
+void put_top_byte_base(UInt32* row, const UInt8* bits, int x0, int x1, UInt8 value) {
+    const UInt32 top = UInt32(value) << 24;
+    for (int x = x0; x < x1; ++x)
+        if (tbit(bits, x)) row[x] = (row[x] & 0x00FFFFFFu) | top;
+}
+
+#if RIP_BLEND_WIDE
+[[gnu::target("avx2")]] void put_top_byte_wide(UInt32* row, const UInt8* bits, int x0, int x1,
+                                               UInt8 value) {
+    int x = x0;
+    for (; x < x1 && (x & 7); ++x)
+        if (tbit(bits, x)) row[x] = (row[x] & 0x00FFFFFFu) | UInt32(value) << 24;
+    // Lane j takes bit 7 - j of its byte, as tbit reads them.
+    const __m256i select = _mm256_set_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i top = _mm256_set1_epi32(int(UInt32(value) << 24));
+    const __m256i low = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 8 <= x1; x += 8) {
+        const UInt8 byte = bits[x >> 3];
+        if (!byte) continue;
+        __m256i* at = reinterpret_cast<__m256i*>(row + x);
+        const __m256i p = _mm256_loadu_si256(at);
+        const __m256i made = _mm256_or_si256(_mm256_and_si256(p, low), top);
+        if (byte == 0xFF) {
+            _mm256_storeu_si256(at, made);
+            continue;
+        }
+        const __m256i on =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(byte), select), select);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(p, made, on));
+    }
+    for (; x < x1; ++x)
+        if (tbit(bits, x)) row[x] = (row[x] & 0x00FFFFFFu) | UInt32(value) << 24;
+}
+#endif
+
+Rect intersection(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+           std::min(a.right, b.right)};
+    if (r.bottom < r.top) r.bottom = r.top;
+    if (r.right < r.left) r.right = r.left;
+    return r;
+}
+
+// Rectangles' union, an empty one taking nothing in.
+Rect joined(const Rect& a, const Rect& b) {
+    if (a.top >= a.bottom || a.left >= a.right) return b;
+    if (b.top >= b.bottom || b.left >= b.right) return a;
+    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                std::max(a.right, b.right)};
+}
+
+// Tile (tc, tr)'s pixels of unselect (inside the picture, which is the document) made
+// unselected, and then its set pixels of r given the selection byte value, in the tile itself;
+// a tile with neither is not touched.
+void put_tile_selection(int tc, int tr, const Rect& r, const Rect& unselect, UInt8 value) {
+    IPictureDatabase* db = pb_picture->pd;
+    const auto put =
+#if RIP_BLEND_WIDE
+        rip_blend::wide::gLevel >= 1 ? put_top_byte_wide :
+#endif
+                                     put_top_byte_base;
+    const Rect tile{SInt16(tr * kTileSize), SInt16(tc * kTileSize), SInt16((tr + 1) * kTileSize),
+                    SInt16((tc + 1) * kTileSize)};
+    const Rect set = intersection(r, tile), cleared = intersection(unselect, tile);
+    const bool clears = cleared.top < cleared.bottom && cleared.left < cleared.right;
+    const Rect both = joined(set, cleared);
+    ITile* t = nullptr;
+    // A tile that cannot be had is left, as the element calls leave it.
+    if (clears && !(t = db->HoldTile(tc, tr, true))) return;
+    for (int y = both.top; y < both.bottom; ++y) {
+        const UInt8* bits = fill_bitset + size_t(y) * size_t(fill_bitrowbytes);
+        const bool sets = y >= set.top && y < set.bottom && set.left < set.right;
+        bool any = false;
+        for (int k = set.left >> 3; sets && k <= (set.right - 1) >> 3 && !any; ++k)
+            any = bits[k] != 0;
+        const bool clear_row = clears && y >= cleared.top && y < cleared.bottom;
+        if (!any && !clear_row) continue;
+        if (!t && !(t = db->HoldTile(tc, tr, true))) break;
+        UInt32* row = t->RGetData() + size_t(y - tile.top) * kTileSize - tile.left;
+        if (clear_row)
+            for (int x = cleared.left; x < cleared.right; ++x) row[x] |= 0xFF000000u;
+        if (any) put(row, bits, set.left, set.right, value);
+    }
+    if (t) t->Unpin();
+}
+
+// f(tc, tr) for each tile the rectangle meets, a row of tiles at a time.
+template <class F>
+void each_tile(const Rect& all, F&& f) {
+    for (int tr = all.top / kTileSize; tr * kTileSize < all.bottom; ++tr)
+        for (int tc = all.left / kTileSize; tc * kTileSize < all.right; ++tc) f(tc, tr);
+}
+
+// The selection byte wand_set_value() for the bit set's pixels when every one of them is one of
+// the wand's colours in the document itself, or -1.
+int wand_selection_value() {
+    if (static_cast<picture*>(pb_buffer) != pb_picture || !bits_in_wand_set ||
+        match_type != kMatchWand || !wand_mask_value)
+        return -1;
+    return wand_set_value();
+}
+
+// The fast form of fillmaskbitset's: every set pixel one of the set's colours, which all have
+// the same selection byte, written in place; false when it does not apply.
+bool put_wand_selection(const Rect& r, const Rect& unselect) {
+    const int value = wand_selection_value();
+    if (value < 0) return false;
+    const Rect u = intersection(unselect, Rect{0, 0, pb_picture->height, pb_picture->width});
+    each_tile(joined(r, u),
+              [&](int tc, int tr) { put_tile_selection(tc, tr, r, u, UInt8(value)); });
+    return true;
+}
+}  // namespace
+
+bool fillmaskbitset_unselecting(const Rect& unselect) {
+    if (fill_bitset && pb_picture && pb_buffer &&
+        put_wand_selection(clamped_limit(fill_totrect), unselect))
+        return true;
+    if (pb_buffer) clear_friskets(pb_buffer, &unselect, false);
+    return fillmaskbitset();
+}
+
 bool fillmaskbitset() {
     if (!fill_bitset || !pb_picture || !pb_buffer) return false;
     canvas* doc = pb_buffer;
@@ -847,6 +1214,7 @@ bool fillmaskbitset() {
         return false;
     }
     const Rect r = clamped_limit(fill_totrect);
+    if (put_wand_selection(r, Rect{0, 0, 0, 0})) return true;
     ColourAnswers<UInt8> values;
     auto value_of = [](UInt32 c) { return wand_mask_value ? wand_mask_value(c) : UInt8(0); };
     for (int y = r.top; y < r.bottom; ++y) {
@@ -880,16 +1248,39 @@ bool fillmaskbitset() {
     return true;
 }
 
+bool find_colors_unselecting(const Rect& unselect) {
+    if (!fill_bitset || !wand_color_in_set || !pb_picture || !pb_buffer) return false;
+    const int value = wand_selection_value();
+    const cell_bits cells = value >= 0 ? cell_bits_of_wand() : cell_bits{};
+    if (!cells.ready()) {
+        find_colors_in_rt();
+        return fillmaskbitset_unselecting(unselect);
+    }
+    // Each tile found and written while it is at hand.
+    const Rect r = clamped_limit(fill_totrect);
+    const Rect u = intersection(unselect, Rect{0, 0, pb_picture->height, pb_picture->width});
+    ColourAnswers<bool> in_set;
+    each_tile(joined(r, u), [&](int tc, int tr) {
+        wand_tile(tc, tr, r, fill_bitset, in_set, cells, [](int y, int first, int last) {
+            set_inline(first, y);
+            set_inline(last, y);
+        });
+        put_tile_selection(tc, tr, r, u, UInt8(value));
+    });
+    return true;
+}
+
 void find_colors_in_rt() {
     if (!fill_bitset || !wand_color_in_set) return;
     const Rect r = clamped_limit(fill_totrect);
+    if (r.top >= r.bottom || r.left >= r.right) return;
     ColourAnswers<bool> in_set;
     const cell_bits cells = cell_bits_of_wand();
-    for (int y = r.top; y < r.bottom; ++y) {
-        const auto [first, last] = wand_row(
-            y, r.left, r.right, fill_bitset + size_t(y) * size_t(fill_bitrowbytes), in_set, cells);
-        if (first < r.left) continue;
-        set_inline(first, y);
-        set_inline(last, y);
-    }
+    // Tile by tile, each read in place.
+    for (int tr = r.top / kTileSize; tr * kTileSize < r.bottom; ++tr)
+        for (int tc = r.left / kTileSize; tc * kTileSize < r.right; ++tc)
+            wand_tile(tc, tr, r, fill_bitset, in_set, cells, [](int y, int first, int last) {
+                set_inline(first, y);
+                set_inline(last, y);
+            });
 }

@@ -41,10 +41,18 @@ extern bool (*wand_color_in_set)(UInt32 colour);
 // The same answers as a table of cells, for the searches to test many pixels at once: colour c
 // is in the set when cells[cell] is not 0, its cell the sum over its low, middle and high bytes
 // b of (b >> shift) << place. No cells: the set has no such table.
+// The set may also come as boxes of colours: c is in it when for some box i each of c's three
+// low bytes b has (b - low byte of lows[i]) mod 256 <= that byte of widths[i] (boxes = 0: no
+// such form). And value, when not -1, is the selection byte wand_mask_value gives every colour
+// of the set.
 struct WandCellTable {
+    static constexpr int kMaxBoxes = 16;
     const UInt8* cells = nullptr;
     UInt32 count = 0;
     int shift[3] = {0, 0, 0}, place[3] = {0, 0, 0};  // low, middle, high byte
+    int boxes = 0;
+    UInt32 lows[kMaxBoxes] = {}, widths[kMaxBoxes] = {};
+    int value = -1;
 };
 // The table of the in-set function it is asked about, or one with no cells when that function
 // is not its own; null: no table.
@@ -84,6 +92,12 @@ void wand_setup();
 // document's selection byte, at the document's place; false when a row buffer cannot be had.
 extern UInt8 (*wand_mask_value)(UInt32 colour);
 bool fillmaskbitset();
+// fillmaskbitset after the selection bytes of unselect (the document's coordinates) are made
+// unselected, as clear_friskets makes them: in the same pass over the tiles where it can.
+bool fillmaskbitset_unselecting(const Rect& unselect);
+// find_colors_in_rt and then fillmaskbitset_unselecting(unselect), a tile at a time where it
+// can: each tile read and written while it is in the caches.
+bool find_colors_unselecting(const Rect& unselect);
 // The bit set the custom-tile effect's point plotter writes into.
 extern UInt8* bit_drawing_bits;
 extern SInt32 bit_drawing_rowbytes;

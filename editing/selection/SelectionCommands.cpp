@@ -199,20 +199,26 @@ void do_selection_none(canvas* c) {
 }
 
 void clear_selection(canvas* c) {
-    if (!c) return;
+    const Rect bytes = clear_selection_marks(c);
+    if (c) clear_friskets(c, &bytes, false);
+}
+
+Rect clear_selection_marks(canvas* c) {
+    if (!c) return Rect{0, 0, 0, 0};
     if (c->window && (c->selection_flags[kSelMaskWithoutPaths] || c->selection_flags[kSelMarqueeTraced])) {
         Rect r{0, 0, 0, 0};
         c->_screen_bounding_rect(&c->mask_rect, &r);
         InsetRect(&r, -1, -1);
         InvalWindowRect(c->window, &r);
     }
-    clear_friskets(c, &c->mask_rect, false);
+    const Rect bytes = c->mask_rect;
     c->selection_flags[kSelMarqueeTraced] = 0;
     c->selection_flags[kSelMaskWithoutPaths] = 0;
     c->selection_state = 0;
     c->mask_rect = {0, 0, 0, 0};
     delete_all_friskets(c);
     menu_update();
+    return bytes;
 }
 
 void set_marquee_state(canvas* c, bool show) {

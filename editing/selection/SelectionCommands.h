@@ -26,6 +26,9 @@ void do_selection_remove(canvas* c);
 void do_selection_none(canvas* c);
 // Empties the selection: mask cleared under it, paths deleted; the active flag is kept.
 void clear_selection(canvas* c);
+// clear_selection but for the selection bytes themselves: the rectangle whose bytes are still to
+// be made unselected (as clear_friskets makes them), for a caller that writes them in its own pass.
+Rect clear_selection_marks(canvas* c);
 // Shows or hides the marching ants of the document's view; the do_ form records it.
 void set_marquee_state(canvas* c, bool show);
 void do_set_marquee_state(canvas* c, bool show);

@@ -4,7 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
@@ -313,12 +316,22 @@ void clear_friskets(picture* c, const Rect* r, bool) {
     a.bottom = std::min(a.bottom, c->height);
     a.right = std::min(a.right, c->width);
     if (empty_rect(a)) return;
-    std::vector<UInt32> row(size_t(a.right - a.left));
-    for (short y = a.top; y < a.bottom; ++y) {
-        RIP_pb_get(c->pd, y, a.left, short(row.size()), row.data());
-        for (UInt32& v : row) v |= 0xFF000000;
-        RIP_pb_put(c->pd, y, a.left, short(row.size()), row.data());
-    }
+    // Every row's selection bytes made 255 in the tiles themselves, each tile held once.
+    IPictureDatabase* db = c->pd;
+    for (int tr = a.top / kTileSize; tr * kTileSize < a.bottom; ++tr)
+        for (int tc = a.left / kTileSize; tc * kTileSize < a.right; ++tc) {
+            const int y0 = std::max<int>(a.top, tr * kTileSize);
+            const int y1 = std::min<int>(a.bottom, (tr + 1) * kTileSize);
+            const int x0 = std::max<int>(a.left, tc * kTileSize) - tc * kTileSize;
+            const int x1 = std::min<int>(a.right, (tc + 1) * kTileSize) - tc * kTileSize;
+            ITile* t = db->HoldTile(tc, tr, true);
+            if (!t) continue;
+            for (int y = y0; y < y1; ++y) {
+                UInt32* row = t->RGetData() + size_t(y - tr * kTileSize) * kTileSize;
+                for (int x = x0; x < x1; ++x) row[x] |= 0xFF000000u;
+            }
+            t->Unpin();
+        }
 }
 
 void delete_all_friskets(canvas* c) {

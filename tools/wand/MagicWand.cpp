@@ -201,6 +201,74 @@ void box_smooth(UInt8* cube, int cells, int stride, const std::vector<int>& star
 
 void cursor(int id) { CCursor::set_cursor(id); }
 
+// How many cells the sample's cells spread along hue, saturation and value.
+void bleed_cells(int* nh, int* ns, int* nv) {
+    const Color_cube& c = *sample_cube;
+    *nh = c.hue_bleed * c.hue_cells / max_bleed;
+    *ns = c.sat_bleed * c.sat_cells / max_bleed;
+    *nv = c.val_bleed * c.val_cells / max_bleed;
+}
+
+// The map cube's set as boxes of colours, one a sampled cell spread by the bleeds (hue round
+// its circle, the others stopping at their ends), when it has no feather and few enough cells.
+// Boxes that make one box together are made one: the fewer, the fewer tests a pixel takes.
+void colour_boxes(WandCellTable* t) {
+    if (hue_decay <= 254 || sat_decay <= 254 || val_decay <= 254) return;
+    int nh = 0, ns = 0, nv = 0;
+    bleed_cells(&nh, &ns, &nv);
+    // Cell ranges, ends included; hue's unwrapped (low may be below 0, high above 63).
+    struct Box {
+        int lo[3], hi[3];  // hue, saturation, value
+    };
+    constexpr int kMostCells = 64;
+    std::vector<Box> boxes;
+    for (UInt32 byte = 0; byte < UInt32(sample_cube->data_length); ++byte) {
+        if (!sample_cube->data[byte]) continue;
+        for (UInt32 i = byte * 8; i < byte * 8 + 8; ++i) {
+            if (!bit_at(sample_cube, i)) continue;
+            if (boxes.size() == kMostCells) return;
+            const int h = int(i & 63), v = int((i >> 6) & 31), s = int(i >> 11);
+            boxes.push_back(Box{{h - nh, std::max(0, s - ns), std::max(0, v - nv)},
+                                {h + nh, std::min(63, s + ns), std::min(31, v + nv)}});
+        }
+    }
+    // Two boxes are one when they share two ranges and the third ones meet or touch.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t a = 0; a < boxes.size() && !merged; ++a)
+            for (size_t b = a + 1; b < boxes.size() && !merged; ++b) {
+                int differ = -1, count = 0;
+                for (int d = 0; d < 3; ++d)
+                    if (boxes[a].lo[d] != boxes[b].lo[d] || boxes[a].hi[d] != boxes[b].hi[d])
+                        differ = d, ++count;
+                if (count > 1) continue;
+                if (count == 1 && (boxes[a].lo[differ] > boxes[b].hi[differ] + 1 ||
+                                   boxes[b].lo[differ] > boxes[a].hi[differ] + 1))
+                    continue;
+                for (int d = 0; d < 3; ++d) {
+                    boxes[a].lo[d] = std::min(boxes[a].lo[d], boxes[b].lo[d]);
+                    boxes[a].hi[d] = std::max(boxes[a].hi[d], boxes[b].hi[d]);
+                }
+                boxes.erase(boxes.begin() + std::ptrdiff_t(b));
+                merged = true;
+            }
+    }
+    if (boxes.empty() || boxes.size() > size_t(WandCellTable::kMaxBoxes)) return;
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        const Box& x = boxes[n];
+        // A hue range of the whole circle or more takes every red.
+        const int hues = x.hi[0] - x.lo[0] + 1;
+        const UInt32 red_low = UInt32(4 * x.lo[0]) & 0xFF;
+        const UInt32 red_width = hues >= 64 ? 255u : UInt32(4 * hues - 1);
+        t->lows[n] = (red_low << 16) | (UInt32(4 * x.lo[1]) << 8) | UInt32(8 * x.lo[2]);
+        t->widths[n] = 0xFF000000u | (red_width << 16) |
+                       (UInt32(4 * (x.hi[1] - x.lo[1] + 1) - 1) << 8) |
+                       UInt32(8 * (x.hi[2] - x.lo[2] + 1) - 1);
+    }
+    t->boxes = int(boxes.size());
+    // Every cell of the set holds 255, which the mask turns into one byte.
+    t->value = wand_sel_style == 2 ? 255 : 0;
+}
 }  // namespace
 
 void install_wand_services(const WandServices* services) {
@@ -408,45 +476,50 @@ void magic_wand_mouse_down(const DocEvent& event, short sel_style, bool new_samp
 }
 
 void wand_fill(LmvrEditArea* area, bool force_contiguous) {
+    Rect r{0, 0, 0, 0};
+    if (wand_select(force_contiguous, &r)) wand_show_selection(area, r);
+}
+
+bool wand_select(bool force_contiguous, Rect* changed) {
     const bool saved_contiguous = wand_contiguous;
     aborted = false;
     canvas* c = canvas::main_buffer;
     picture* target = c ? get_picture(c) : nullptr;
-    if (!seed_fill_done || !c || !target) return;
+    if (!seed_fill_done || !c || !target) return false;
     pb_buffer = c;
     pb_picture = target;
     if (force_contiguous) wand_contiguous = true;
     wand_setup();
     build_map_cube();
-    if (wand_sel_style == 0) clear_selection(c);
+    // A new selection: the last one's bytes are made unselected as the new one is written.
+    const Rect unselect = wand_sel_style == 0 ? clear_selection_marks(c) : Rect{0, 0, 0, 0};
     c->Invalidate();
     const int h = seed_point.h, v = seed_point.v;
     if (!inside_target(target, h, v)) {
+        clear_friskets(c, &unselect, false);
         wand_contiguous = saved_contiguous;
         done_with_undo();
-        return;
+        return false;
     }
     cursor(kWaitCursor);
     if (!zerobitset()) {
+        clear_friskets(c, &unselect, false);
         cursor(-1);
         if (g_services.stop_alert) g_services.stop_alert(kNoMemoryAlert);
         wand_contiguous = saved_contiguous;
         done_with_undo();
-        return;
+        return false;
     }
-    if (wand_rt_limited) {
+    if (wand_rt_limited)
         fill_totrect = clamped_limit(wand_rt_limit);
-        if (wand_contiguous)
-            seed_fill_search(h, v);
-        else
-            find_colors_in_rt();
-    } else if (wand_contiguous) {
-        seed_fill_search(h, v);
-    } else {
+    else if (!wand_contiguous)
         fill_totrect = Rect{0, 0, target->height, target->width};
-        find_colors_in_rt();
+    if (wand_contiguous) {
+        seed_fill_search(h, v);
+        fillmaskbitset_unselecting(unselect);
+    } else {
+        find_colors_unselecting(unselect);
     }
-    fillmaskbitset();
     Rect r = clamped_limit(fill_totrect);
     if (is_layer(target, c)) {
         r.left = SInt16(r.left + target->origin_h);
@@ -459,6 +532,14 @@ void wand_fill(LmvrEditArea* area, bool force_contiguous) {
     if (wand_antialias) antialias_mask_edge(r);
     disposebitset();
     cursor(-1);
+    wand_contiguous = saved_contiguous;
+    *changed = r;
+    return true;
+}
+
+void wand_show_selection(LmvrEditArea* area, Rect r) {
+    canvas* c = canvas::main_buffer;
+    if (!c) return;
     c->Invalidate(r);
     dirty_selection(&r);
     mask_list_reset();
@@ -468,7 +549,6 @@ void wand_fill(LmvrEditArea* area, bool force_contiguous) {
     c->selection_flags[kSelSelectionActive] = 1;
     done_with_undo();
     c->changed = true;
-    wand_contiguous = saved_contiguous;
     if (g_services.menu_update) g_services.menu_update();
 }
 
@@ -493,6 +573,7 @@ WandCellTable wand_cells(bool (*in_set)(UInt32 pixel)) {
     t.shift[0] = 3, t.place[0] = 6;
     t.shift[1] = 2, t.place[1] = 11;
     t.shift[2] = 2, t.place[2] = 0;
+    colour_boxes(&t);
     return t;
 }
 
@@ -510,12 +591,8 @@ void build_map_cube() {
     if (!scratch) return;
     std::memcpy(scratch->data, sample_cube->data, size_t(sample_cube->data_length));
     store_bleeds(scratch);
-    scratch->hue_bleed = sample_cube->hue_bleed;
-    scratch->sat_bleed = sample_cube->sat_bleed;
-    scratch->val_bleed = sample_cube->val_bleed;
-    const int nh = scratch->hue_bleed * scratch->hue_cells / max_bleed;
-    const int ns = scratch->sat_bleed * scratch->sat_cells / max_bleed;
-    const int nv = scratch->val_bleed * scratch->val_cells / max_bleed;
+    int nh = 0, ns = 0, nv = 0;
+    bleed_cells(&nh, &ns, &nv);
     if (nh > 0) bleed_hue(scratch, nh);
     if (ns > 0) bleed_rows(scratch, ns, scratch->sat_cells, scratch->sat_stride, 1, 0);
     if (nv > 0) bleed_rows(scratch, nv, scratch->val_cells, scratch->hue_row_bytes, scratch->sat_cells,

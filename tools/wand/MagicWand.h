@@ -79,6 +79,11 @@ picture* get_picture_or_tell(canvas* c);
 // the last one, then the fill in the given style.
 void magic_wand_mouse_down(const DocEvent& event, short sel_style, bool new_sample);
 void wand_fill(LmvrEditArea* area, bool force_contiguous);
+// wand_fill's two halves: the selection made in the document's selection bytes (false, the
+// undo closed, when there is none to make), and then the area it changed (the document's
+// coordinates) shown: the marching ants traced round it, the undo closed.
+bool wand_select(bool force_contiguous, Rect* changed);
+void wand_show_selection(LmvrEditArea* area, Rect changed);
 // Adds the colour of the target's pixel at (h, v), and of its four neighbours in the target,
 // to the sample.
 void add_point_to_sample(picture* target, int h, int v);
@@ -111,5 +116,7 @@ void install_wand_services(const WandServices* services);
 
 // Hooks the wand into the fill module's searches, registers its script handlers and the tool.
 void install_magic_wand();
+// install_magic_wand's part for the fill module's searches alone: the cubes made and the hooks.
+void install_wand_searches();
 
 }  // namespace Vexlo::Lumivar::Tools

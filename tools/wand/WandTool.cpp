@@ -211,6 +211,13 @@ void register_magic_wand_tool() {
 }
 
 void install_magic_wand() {
+    install_wand_searches();
+    static const script_handler handlers[] = {proc_magic_wand_down, proc_magic_wand_options};
+    add_script_handlers(handlers, 2);
+    register_magic_wand_tool();
+}
+
+void install_wand_searches() {
     wand_init();
     reset_wand_internals();
     wand_color_in_set = c_in_set;
@@ -225,9 +232,6 @@ void install_magic_wand() {
         map_cube_to_mask(&p);
         return UInt8(p >> 24);
     };
-    static const script_handler handlers[] = {proc_magic_wand_down, proc_magic_wand_options};
-    add_script_handlers(handlers, 2);
-    register_magic_wand_tool();
 }
 
 }  // namespace Vexlo::Lumivar::Tools
