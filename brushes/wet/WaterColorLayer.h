@@ -72,6 +72,10 @@ public:
     // Renders the dye of r (plane coordinates; the layer's bounds when null) into the result
     // plane; with touch, first saves the result tiles of active_rect for undo.
     void draw_R(const Rect* r, bool touch);
+    // Takes the result plane's pixels of r (plane coordinates) that differ from what the dye
+    // there draws as dye settled on the paper, so that a dry brush's paint, laid only in the
+    // result plane, stays when the layer is drawn again from its dye.
+    void settle_result(const Rect& r);
     // Shows the flow indicator of the layer (still or flowing) through flow_indicator.
     void draw_icon();
     // Saves the tiles of r (plane coordinates) of one plane into the open undo record when that
