@@ -172,7 +172,12 @@ water_color_layer* water_color_layer::Create(canvas* c, bool aboveCurrent) {
 
     cruiser* current = c->floating_picture;
     if (!aboveCurrent) {
-        c->AppendChild(l);
+        // A dynamic layer that is current goes on acting on everything beneath it, the new
+        // paint too: the layer goes under it (a lens in a group leaves it at the top).
+        if (current && current->kind == kCruiserPlugin && parent_of(c, current) == c)
+            insqueue(current->link.previous, &l->link);
+        else
+            c->AppendChild(l);
     } else if (current) {
         cruiser* after = current;
         cruiser_group* group = parent_of(c, current);

@@ -43,7 +43,8 @@ public:
     // A layer over r of the document (c's bounds when r is null), in no list and without undo;
     // null when there is neither or something cannot be had.
     static water_color_layer* Create(canvas* c, const Rect* r);
-    // A new layer covering c with a margin of 50, inserted in its layer list with undo.
+    // A new layer covering c with a margin of 50, inserted in its layer list with undo: above
+    // the current layer, or else at the top of the stack, under a current dynamic layer.
     static water_color_layer* Create(canvas* c, bool aboveCurrent);
     // Replaces the layer by an image layer of its result pixels, with undo; false when the copy
     // cannot be made. The layer itself goes to the undo record (or is disposed of without one).
