@@ -12,8 +12,8 @@ document window opens beside the drawer's handle; one stroke of every shipped va
 no palette covers, paints where and what it should (a variant that lays the main colour, a grey,
 changes pixels and lays no coloured ones); on one more document, after a Wet Diffuse stroke, an
 airbrush, Digital Wet Diffuse (refused there with an alert) and the airbrush again, then every
-category in turn, so that what one medium leaves for the next shows; and nothing lies cut off at
-the screen's bottom edge.
+category in turn, so that what one medium leaves for the next shows, and at their end every lane
+they painted still shows its paint; and nothing lies cut off at the screen's bottom edge.
 
 usage: FirstStartCheck.py PROGRAM FOLDER
 The grabs and the program's output are left in FOLDER (made afresh). Exits 77 when the X server,
@@ -347,11 +347,14 @@ def residual(p, main):
     return math.sqrt(sum((pc - qc) ** 2 for pc, qc in zip(p, q)))
 
 
-def judge(name, kind, radius, before, after, path, canvas_size, paper=None, leave_out=(), moving=()):
+def judge(name, kind, radius, before, after, path, canvas_size, paper=None, leave_out=(), moving=(),
+          colours=()):
     """Compares a stroke's document grabs, where the paper shows (255 in paper: a palette over the
     window is no part of the stroke's); the boxes left out hold earlier strokes, whose wet paint
     may go on moving; the moving boxes, earlier wet strokes' rows away from this one's, are not
-    looked at for its colours either. The failures said, what was seen given back."""
+    looked at for its colours either; in the colour boxes earlier strokes laid colours of their
+    own (a hose's, a cloner's), which wet paint may carry. The failures said, what was seen given
+    back."""
     reach = max(radius, 2.0) + 8
     far = 2.5 * max(radius, 2.0) + 30
     diff = ImageChops.difference(before, after).convert("L").point(lambda v: 255 if v > 24 else 0)
@@ -412,7 +415,10 @@ def judge(name, kind, radius, before, after, path, canvas_size, paper=None, leav
     r, g, b = after.split()
     spread = ImageChops.subtract(ImageChops.lighter(ImageChops.lighter(r, g), b),
                                  ImageChops.darker(ImageChops.darker(r, g), b))
-    coloured = ImageChops.multiply(diff, spread.point(lambda v: 255 if v > 30 else 0)).histogram()[255]
+    spread = spread.point(lambda v: 255 if v > 30 else 0)
+    for box in colours:
+        spread.paste(0, box)
+    coloured = ImageChops.multiply(diff, spread).histogram()[255]
     seen = "changed %d px, %d%% of the stroke's points painted, %d px far outside, %d of %d strong " \
            "changes off the main colour's line, %d lighter, %d darker, %d coloured" % (
                changed, round(100 * along), stray, off, count, lighter, darker, coloured)
@@ -946,9 +952,11 @@ def alert_box(g):
     return None
 
 
-def stroke_lane(s, docs, lane, category, variant, kind, earlier=()):
+def stroke_lane(s, docs, lane, category, variant, kind, earlier=(), coloured=()):
     """One stroke along a lane of the front document, judged (the changes near earlier strokes,
-    each (lane, radius, whether its paint goes on moving), are not far outside it); an alert it brings up is read and answered.
+    each (lane, radius, whether its paint goes on moving), are not far outside it; near those
+    of coloured, each (lane, radius), which laid colours of their own, its coloured pixels are
+    not its); an alert it brings up is read and answered.
     The failures said, and whether an alert came."""
     (xa, y), (xb, _) = lane
     left, top, right, bottom = docs.box
@@ -985,8 +993,12 @@ def stroke_lane(s, docs, lane, category, variant, kind, earlier=()):
         if wet and abs(ly - y) > near:
             reach = int(min(f, abs(ly - y) - near))
             moving.append((0, ly - top - reach, right - left, ly - top + reach))
+    colours = []
+    for ((_, ly), _), radius in coloured:
+        f = int(2.5 * max(radius, 2.0) + 30)
+        colours.append((0, ly - top - f, right - left, ly - top + f))
     wrong, seen = judge(variant["name"], kind, variant["radius"], before, after, local,
-                        (right - left, bottom - top), docs.paper, bands, moving)
+                        (right - left, bottom - top), docs.paper, bands, moving, colours)
     if wrong:
         shown = re.sub(r"[^A-Za-z0-9]+", "-", category + "-" + variant["name"])
         s.grab("stroke-" + shown)
@@ -1067,6 +1079,10 @@ def stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, 
     docs.new(columns=3, spacing=40)
     first_box = docs.box
     last, earlier, airbrushed = None, [], None
+    # Each lane a stroke painted in the main colour: what it changed, to be seen again at the end.
+    painted, worked_on = [], set()
+    # Lanes where a stroke laid colours of its own: the wet paint after it may carry them.
+    coloured = []
     for category, variant, want, where in plan:
         variant = variant or first_colour(category)
         variants = library[category]["variants"]
@@ -1087,8 +1103,17 @@ def stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, 
             lane = last
         if category == "Airbrushes" and not airbrushed:
             airbrushed = lane
+        fresh = not any(p[0] is lane for p in painted)
+        if not fresh:
+            worked_on.add(id(lane))
+        before = s.grab().crop(docs.box)
         wrong, alerted = stroke_lane(s, docs, lane, "in turn: " + category, variant, kind,
-                                     [e for e in earlier if e[0] is not lane])
+                                     [e for e in earlier if e[0] is not lane], coloured)
+        if not alerted and kind in ("hose", "clones", "source"):
+            coloured.append((lane, variant["radius"]))
+        if fresh and not alerted and not wrong and kind in ("colour", "hose"):
+            painted.append((lane, "%s > %s" % (category, variant["name"]), variant["radius"], before,
+                            s.settled(docs.box, 15)))
         if not alerted:
             earlier.append((lane, variant["radius"], "Wet" in variant["pen"] or category in (
                 "Airbrushes", "Watercolour", "Wet")))
@@ -1103,6 +1128,30 @@ def stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, 
     if docs.box is not first_box:
         fail("the categories in turn ran out of lanes on their one document")
     s.grab("categories-in-turn")
+    check_lanes_still_painted(s, docs, [p for p in painted if id(p[0]) not in worked_on])
+
+
+def check_lanes_still_painted(s, docs, painted):
+    """Once every category has painted, each lane a main-colour stroke painted, which no later
+    stroke worked on, still shows at least a quarter of the pixels its stroke changed: what one
+    medium does next (wet paint flowing, a layer drawn again) takes no paint already shown."""
+    end = s.settled(docs.box, 15)
+    left, top = docs.box[0], docs.box[1]
+    gone = []
+    for ((xa, y), (xb, _)), label, radius, before, after in painted:
+        reach = int(max(radius, 2.0) + 8)
+        band = (max(0, xa - left - reach), max(0, y - top - 6 - reach), xb - left + reach,
+                y - top + 6 + reach)
+        changed = lambda image: sum(1 for v in ImageChops.difference(before.crop(band), image.crop(band))
+                                    .convert("L").getdata() if v > 24)
+        own, now = changed(after), changed(end)
+        if own and now < own // 4:
+            gone.append("%s (%d of its %d changed pixels left)" % (label, now, own))
+    say("at the end of the categories in turn %d of the %d lanes painted still show their paint"
+        % (len(painted) - len(gone), len(painted)))
+    if gone:
+        s.grab("lanes-lost")
+        fail("at the end of the categories in turn these strokes no longer show: " + "; ".join(gone))
 
 
 if __name__ == "__main__":

@@ -172,7 +172,12 @@ water_color_layer* water_color_layer::Create(canvas* c, bool aboveCurrent) {
 
     cruiser* current = c->floating_picture;
     if (!aboveCurrent) {
-        c->AppendChild(l);
+        // A dynamic layer that is current goes on acting on everything beneath it, the new
+        // paint too: the layer goes under it (a lens in a group leaves it at the top).
+        if (current && current->kind == kCruiserPlugin && parent_of(c, current) == c)
+            insqueue(current->link.previous, &l->link);
+        else
+            c->AppendChild(l);
     } else if (current) {
         cruiser* after = current;
         cruiser_group* group = parent_of(c, current);
@@ -314,6 +319,42 @@ void water_color_layer::draw_R(const Rect* r, bool touch) {
             paper_dye_scan[i] = rgb == 0x00FFFFFFu ? 0xFFFFFFFFu : rgb;
         }
         result_put(y, d.left, n, paper_dye_scan);
+    }
+}
+
+void water_color_layer::settle_result(const Rect& r) {
+    if (!pd.valid() || !use_scans(width) || !use_dye_tables()) return;
+    const Rect d = intersect(r, plane_rect());
+    if (d.bottom <= d.top || d.right <= d.left) return;
+    touch_rect_tiles(d, kPaperDyePlane);
+    const short n = short(d.right - d.left);
+    std::vector<UInt32> result(size_t(n), 0xFFFFFFFFu);
+    for (short y = d.top; y < d.bottom; ++y) {
+        get_extended(pd, y, d.left, n, result.data());
+        paper_dye_get(y, d.left, n, paper_dye_scan);
+        sus_dye_get(y, d.left, n, sus_dye_scan);
+        bool changed = false;
+        for (short i = 0; i < n; ++i) {
+            const dyePixel p{paper_dye_scan[i]}, s{sus_dye_scan[i]};
+            const UInt32 drawn = UInt32(dtab[p.GetCyan() + s.GetCyan()]) << 16 |
+                                 UInt32(dtab[p.GetMagenta() + s.GetMagenta()]) << 8 |
+                                 UInt32(dtab[p.GetYellow() + s.GetYellow()]);
+            const UInt32 c = result[size_t(i)];
+            if (c == (drawn == 0x00FFFFFFu ? 0xFFFFFFFFu : drawn)) continue;
+            // The pixel as it shows over white paper (its top byte is its clearness), less the
+            // dye still suspended over it.
+            const UInt32 clear = c >> 24;
+            auto settled = [&](int shift, UInt32 suspended) {
+                const UInt32 v = (c >> shift) & 0xFF;
+                const UInt32 shown = v + ((255 - v) * clear + 127) / 255;
+                return UInt32(std::max<SInt32>(0, SInt32(atab[shown]) - SInt32(suspended)));
+            };
+            paper_dye_scan[i] = water_color_dye(SInt32(settled(16, s.GetCyan())),
+                                                SInt32(settled(8, s.GetMagenta())),
+                                                SInt32(settled(0, s.GetYellow())));
+            changed = true;
+        }
+        if (changed) paper_dye_put(y, d.left, n, paper_dye_scan);
     }
 }
 

@@ -43,7 +43,8 @@ public:
     // A layer over r of the document (c's bounds when r is null), in no list and without undo;
     // null when there is neither or something cannot be had.
     static water_color_layer* Create(canvas* c, const Rect* r);
-    // A new layer covering c with a margin of 50, inserted in its layer list with undo.
+    // A new layer covering c with a margin of 50, inserted in its layer list with undo: above
+    // the current layer, or else at the top of the stack, under a current dynamic layer.
     static water_color_layer* Create(canvas* c, bool aboveCurrent);
     // Replaces the layer by an image layer of its result pixels, with undo; false when the copy
     // cannot be made. The layer itself goes to the undo record (or is disposed of without one).
@@ -72,6 +73,10 @@ public:
     // Renders the dye of r (plane coordinates; the layer's bounds when null) into the result
     // plane; with touch, first saves the result tiles of active_rect for undo.
     void draw_R(const Rect* r, bool touch);
+    // Takes the result plane's pixels of r (plane coordinates) that differ from what the dye
+    // there draws as dye settled on the paper, so that a dry brush's paint, laid only in the
+    // result plane, stays when the layer is drawn again from its dye.
+    void settle_result(const Rect& r);
     // Shows the flow indicator of the layer (still or flowing) through flow_indicator.
     void draw_icon();
     // Saves the tiles of r (plane coordinates) of one plane into the open undo record when that

@@ -17,6 +17,7 @@
 #include "tests/support/platform/ScreenTesting.h"
 #include "tests/support/platform/TabletInjection.h"
 #include "tests/checks/CheckSupport.h"
+#include "tools/selector/ToolSelection.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ Path sequence_path(int i) { return {0.07 + 0.135 * i, 0.72, 0.97}; }
 
 constexpr Path kWashPath{0.75, 0.38, 0.62};
 constexpr UInt32 kWashPaint = 0x002050D0;
+// A Posterize layer at two levels a channel, then, with it current, a watercolour stroke: its
+// layer goes under the Posterize layer, and while the paint is wet its band of the document
+// shows at most 2 x 2 x 2 colours.
+constexpr Path kWetDiffusePath{0.9, 0.38, 0.62};
+constexpr int kPosterizeLevels = 2;
 
 enum {
     kNew,
@@ -85,6 +91,7 @@ enum {
     kSequenceFirst = kGreyFirst + kGreyCount,
     kWash = kSequenceFirst + kSequenceCount,
     kPosterize,
+    kWetDiffuse,
     kStepCount
 };
 
@@ -106,7 +113,11 @@ std::string said_of(int step) {
                          : " painted its stroke");
     }
     if (step == kWash) return "Digital Watercolour > Digital Wash laid blue paint";
-    return "Layers > Dynamic Plugins > Posterize still shows the digital watercolour";
+    if (step == kPosterize)
+        return "Layers > Dynamic Plugins > Posterize at 2 levels still shows the digital "
+               "watercolour";
+    return "Wet > Wet Diffuse with the Posterize layer current painted under it, its wet paint "
+           "shown in no more than 8 colours";
 }
 
 const char* const* said_texts() {
@@ -202,10 +213,19 @@ void run(canvas* doc, int step) {
         set_brush_colors(kWashPaint, brush_back_color());
         return stroke(doc, kWashPath);
     }
+    if (step == kWetDiffuse) {
+        // A new dynamic layer leaves the layer tool current: the brush is taken again.
+        set_tool(1);
+        choose("Wet", "Wet Diffuse");
+        set_brush_colors(0x00404040, brush_back_color());
+        return stroke(doc, kWetDiffusePath);
+    }
     remember(doc);
     check_pick_menu(gCheck->answers, "Layers",
                     std::vector<std::string>{"Dynamic Plugins", "Posterize"});
-    // The level count's dialog is accepted by Return once it is open.
+    // The level count, its field's text selected as the dialog opens, then Return.
+    static_assert(kPosterizeLevels == 2, "the key typed is the level count's digit");
+    check_key(kVK_ANSI_2, UInt32('0' + kPosterizeLevels));
     check_key(kVK_Return, 13);
 }
 
@@ -252,8 +272,9 @@ UInt32 depth_at(canvas* doc, int x, int y) {
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {
-    // Wet paint settles over time: it is looked at a second on.
-    if ((step >= kGreyFirst && step < kSequenceFirst) || step == kWash) check_run_ticks(60);
+    // Wet paint settles over time: it is looked at a second on (the water goes on moving
+    // under the Posterize layer meanwhile).
+    if ((step >= kGreyFirst && step < kSequenceFirst) || step >= kWash) check_run_ticks(60);
     ScreenPixels screen;
     const bool grabbed = GrabScreen(&screen);
     if (grabbed) WritePixelsPNG(screen, png);
@@ -331,6 +352,39 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         return out;
     }
+    if (step == kWetDiffuse) {
+        const int y = rows(doc, kWetDiffusePath.row);
+        const int painted = along(doc, kWetDiffusePath, [&](int x) {
+            return (check_unhidden_pixel(screen, doc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+        });
+        // Every colour the stroke's band shows (the relief's lighting lies over other rows),
+        // but for the brush's outline drawn round the pen where the stroke ended.
+        const int end_x = cols(doc, kWetDiffusePath.to), ghost = int(3 * gCheck->radius) + 6;
+        std::vector<UInt32> colours;
+        for (int py = y - 40; py <= y + 40; ++py)
+            for (int px = cols(doc, 0.3); px <= cols(doc, 0.7); ++px) {
+                if (std::hypot(px - end_x, py - y) <= ghost) continue;
+                const UInt32 shown = check_unhidden_pixel(screen, doc, px, py);
+                if (shown == 0xFFFFFFFF) continue;
+                const UInt32 v = shown & 0xFFFFFF;
+                if (std::find(colours.begin(), colours.end(), v) == colours.end())
+                    colours.push_back(v);
+            }
+        cruiser* made = doc->floating_picture;
+        const bool under = made && made->kind == kCruiserWatercolor && made->link.next &&
+                           made->link.next != &doc->children &&
+                           cruiser::FromLink(made->link.next)->kind == kCruiserPlugin;
+        check_say("  the Wet Diffuse stroke shows at " + std::to_string(painted) +
+                  " of 9 places, its band in " + std::to_string(colours.size()) +
+                  " distinct colours at " + std::to_string(kPosterizeLevels) +
+                  " levels a channel; its watercolour layer " +
+                  (under ? "lies under" : "does not lie under") + " the Posterize layer");
+        need(under, "a watercolour layer current under the Posterize layer");
+        need(painted >= 7, "the stroke shown");
+        need(colours.size() <= size_t(kPosterizeLevels * kPosterizeLevels * kPosterizeLevels),
+             "no more colours than the levels allow");
+        return out;
+    }
     const int y = rows(doc, kWashPath.row), x = cols(doc, (kWashPath.from + kWashPath.to) / 2);
     const UInt32 c = check_shown_pixel(screen, doc, x, y, 0xFF000000);
     const int r = int((c >> 16) & 0xFF), b = int(c & 0xFF);
@@ -342,8 +396,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     }
     check_say("  under the Posterize layer the digital watercolour shows " + check_hex(c) +
               " (before it " + check_hex(gCheck->wash_shown) + ")");
-    need(doc->floating_picture != nullptr, "a new layer");
-    need(b > r + 20, "the blue paint still shown");
+    need(doc->floating_picture && doc->floating_picture->kind == kCruiserPlugin,
+         "a new dynamic layer current");
+    // At two levels its dark blue may go to black, never to the paper's white.
+    need((c & 0xFFFFFF) != 0xFFFFFF && b >= r, "the paint still shown");
     return out;
 }
 

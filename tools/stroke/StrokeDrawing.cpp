@@ -130,6 +130,15 @@ water_color_layer* painted_water_color_layer() {
     return layer;
 }
 
+// A dry brush's paint on a watercolour layer lies in its result plane, which the layer draws
+// afresh from its dye wherever its water still moves: the paint of r becomes dye settled on the
+// paper as it is shown, so no later drawing of the dye takes it away.
+void settle_dry_paint(const Rect& r) {
+    picture* target = main_drawing_picture;
+    if (!target || target->kind != kCruiserWatercolor || painted_water_color_layer()) return;
+    if (auto* layer = dynamic_cast<water_color_layer*>(target)) layer->settle_result(r);
+}
+
 // The painted area since the last update, drawn into the window now.
 void update_screen() {
     canvas* doc = main_drawing_buffer;
@@ -413,6 +422,7 @@ void output_point_update(Rect* r, SInt16, bool force) {
         w->wake(draw_extents);
         w->stroke_update(&draw_extents);
     }
+    settle_dry_paint(draw_extents);
     update_screen();
     draw_extents_counter = 0;
 }
@@ -432,6 +442,7 @@ void finish_batch_draw() {
         w->batch_end(&extent);
         add_rect(draw_extents, draw_extents_virgin, extent);
     }
+    if (!stroke_extents_virgin) settle_dry_paint(stroke_extents);
     if (!draw_extents_virgin) update_screen();
 }
 

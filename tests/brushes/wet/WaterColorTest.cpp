@@ -1,11 +1,13 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/WaterColorCommands.h"
+#include "core/ToneTables.h"
 #include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
 #include "document/undo/UndoChanges.h"
@@ -117,6 +119,51 @@ TEST_F(WaterColorLayers, AboveTheCurrentLayerOrAtTheBottom) {
     EXPECT_EQ(cruiser::FromLink(a->link.next), above);
     EXPECT_EQ(cruiser::FromLink(above->link.next), b);
     EXPECT_EQ(a->selected, 0);
+}
+
+// A wet stroke while a Posterize layer is current: its new layer goes under the dynamic layer,
+// which posterizes it with the rest beneath, so the document shows no more colours than the
+// levels allow while the paint is wet.
+TEST_F(WaterColorLayers, UnderACurrentDynamicLayerWhichActsOnItsPaint) {
+    HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
+    HostInfoStorage::density_table = Zoziruva::getDensityTable();
+    ASSERT_TRUE(composite_init());
+    canvas* c = Doc(100, 100, 0x00FFFFFF);
+    layer* lens = Layer(c, 100, 100, 0xFF000000);
+    lens->kind = kCruiserPlugin;
+    lens->bounds = Rect{0, 0, 100, 100};
+    lens->layer_flags[kLayerOwnMaskUsed] = 1;
+    lens->selected = 1;
+    c->floating_picture = lens;
+    water_color_layer* l = water_color_layer::Create(c, false);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(cruiser::FromLink(l->link.next), lens);
+    // Wet dye of many shades along document row 10.
+    for (int x = 0; x < 100; ++x) {
+        Put(l->fd, 60, 50 + x, Dye(UInt32(x * 10), UInt32(x * 7), UInt32(x * 3)));
+        SetWater(l, 60, 50 + x, 0.5f);
+    }
+    l->draw_R(nullptr, false);
+    // The dynamic layer's rendering: what lies beneath it, at 2 levels a channel.
+    UInt8 table[256];
+    posterize_fill_table(table, 2);
+    std::vector<UInt32> v(100);
+    composite_start();
+    pb_get_composited_below_floater(c, lens, 10, 0, 100, v.data());
+    for (UInt32& p : v)
+        p = UInt32(table[(p >> 16) & 0xFF]) << 16 | UInt32(table[(p >> 8) & 0xFF]) << 8 |
+            table[p & 0xFF];
+    RIP_pb_put(lens->pd, 10, 0, 100, v.data());
+    composite_start();
+    pb_get_composited(c, 10, 0, 100, v.data(), false, false, false);
+    std::vector<UInt32> colours;
+    for (UInt32 p : v)
+        if (std::find(colours.begin(), colours.end(), p & 0xFFFFFF) == colours.end())
+            colours.push_back(p & 0xFFFFFF);
+    EXPECT_GT(colours.size(), 1u);  // the paint shows
+    EXPECT_LE(colours.size(), 8u);
+    HostInfoStorage::absorption_table = nullptr;
+    HostInfoStorage::density_table = nullptr;
 }
 
 TEST_F(WaterColorLayers, DyesRenderThroughTheDensityTable) {

@@ -249,23 +249,40 @@ const StrokeEngine kDyeing{lay_dye, lay_dye, [] {},
                            [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
 // Stands for a dry brush on it: paint in its result plane.
 constexpr UInt32 kPainted = 0x00102030;
+UInt32 gPaint = kPainted;
 void lay_paint(BrushSavePnt* p, StrokeParams&, StructuredCloneParams&, bool) {
     const short row = short(p->v >> 16), col = short(p->h >> 16);
-    gDyed->result_put(row, col, 1, &kPainted);
+    gDyed->result_put(row, col, 1, &gPaint);
     Rect r{row, col, short(row + 1), short(col + 1)};
     output_point_update(&r, 1, false);
 }
 const StrokeEngine kPainting{lay_paint, lay_paint, [] {},
                              [](BrushSavePnt*, UInt32 colour, bool, bool) { return colour; }};
 
-TEST_F(StrokeDrawing, DyeThatADryBrushLaidInAWatercolourLayerShowsAtTheStrokesEnd) {
-    gDyed = water_color_layer::Create(doc, false);
-    ASSERT_NE(gDyed, nullptr);
-    doc->floating_picture = gDyed;
+// Strokes of a brush that is not a watercolour one on a current watercolour layer.
+class WatercolourLayerStrokes : public StrokeDrawing {
+protected:
+    void SetUp() override {
+        StrokeDrawing::SetUp();
+        gDyed = water_color_layer::Create(doc, false);
+        ASSERT_NE(gDyed, nullptr);
+        doc->floating_picture = gDyed;
+        bdef.dab_type = 9;  // an airbrush: not a watercolour brush
+        bdef.wet = 0;
+    }
+    void TearDown() override {
+        gPaint = kPainted;
+        bdef.dab_type = dab_type;
+        bdef.wet = wet;
+        doc->floating_picture = nullptr;
+        gDyed = nullptr;
+        StrokeDrawing::TearDown();
+    }
     const SInt32 dab_type = bdef.dab_type;
     const UInt8 wet = bdef.wet;
-    bdef.dab_type = 9;  // an airbrush: not a watercolour brush
-    bdef.wet = 0;
+};
+
+TEST_F(WatercolourLayerStrokes, DyeThatADryBrushLaidInAWatercolourLayerShowsAtTheStrokesEnd) {
     set_stroke_engine(&kDyeing);
     BrushSavePnt first = at(50, 40);
     draw_first_point(&first);
@@ -281,10 +298,36 @@ TEST_F(StrokeDrawing, DyeThatADryBrushLaidInAWatercolourLayerShowsAtTheStrokesEn
     draw_end();
     RIP_pb_get(gDyed->pd, short(60 + 50), short(80 + 50), 1, &shown);
     EXPECT_EQ(shown & 0x00FFFFFF, kPainted);
-    bdef.dab_type = dab_type;
-    bdef.wet = wet;
-    doc->floating_picture = nullptr;
-    gDyed = nullptr;
+}
+
+// A dry brush's paint on a watercolour layer, opaque or partly clear, stays as it showed over
+// the paper when the layer is drawn again from its dye, as the water's flow draws it.
+TEST_F(WatercolourLayerStrokes, ADryBrushsPaintOnAWatercolourLayerStaysWhenItsDyeIsDrawnAgain) {
+    const struct {
+        UInt32 paint, shown;  // shown: over white paper
+        int x, y;
+    } cases[] = {{kPainted, kPainted, 80, 60}, {0x80102030u, 0x00889098u, 90, 30}};
+    set_stroke_engine(&kPainting);
+    for (const auto& c : cases) {
+        gPaint = c.paint;
+        BrushSavePnt p = at(c.x, c.y);
+        draw_first_point(&p);
+        draw_end();
+    }
+    // Dye laid beside them, then the whole layer drawn from its dye.
+    set_stroke_engine(&kDyeing);
+    BrushSavePnt dyed = at(120, 45);
+    draw_first_point(&dyed);
+    draw_end();
+    gDyed->draw_R(nullptr, false);
+    for (const auto& c : cases) {
+        UInt32 shown = 0;
+        RIP_pb_get(gDyed->pd, short(c.y + 50), short(c.x + 50), 1, &shown);
+        SCOPED_TRACE(c.paint);
+        EXPECT_NE(shown, 0xFFFFFFFFu) << "the paint is gone";
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int((shown >> shift) & 0xFF), int((c.shown >> shift) & 0xFF), 3);
+    }
 }
 
 }  // namespace
