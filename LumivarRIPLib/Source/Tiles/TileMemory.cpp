@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -44,6 +45,11 @@ std::map<char*, Block>& blocks() {
 std::vector<char*>& reserve() {
     static auto* r = new std::vector<char*>;
     return *r;
+}
+// The other stores of kept pages, emptied with the reserve.
+std::vector<void (*)()>& alsoReturned() {
+    static auto* v = new std::vector<void (*)()>;
+    return *v;
 }
 // Slots neither taken nor kept.
 int gFreeSlots = 0;
@@ -227,11 +233,20 @@ void Give(UInt32* pixels) {
 
 void ReturnReserve() {
     std::vector<char*> leaving;
+    std::vector<void (*)()> others;
     {
         std::lock_guard<std::mutex> g(gLock);
         leaving = trimReserve(0);
+        others = alsoReturned();
     }
     release(leaving);
+    for (void (*give_back)() : others) give_back();
+}
+
+void AlsoReturn(void (*give_back)()) {
+    std::lock_guard<std::mutex> g(gLock);
+    std::vector<void (*)()>& v = alsoReturned();
+    if (give_back && std::find(v.begin(), v.end(), give_back) == v.end()) v.push_back(give_back);
 }
 
 int ReservedTiles() {
