@@ -25,6 +25,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "LumivarRIPLib/Source/Tiles/TileMemory.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -424,8 +425,11 @@ void narrow_to_bytes(UInt32* words, long n) { narrow_base(words, n, 0); }
 #endif
 
 // The first shear's plane. While a turn is under way (kept) it outlives one plane, so
-// that the next plane of the same size finds its pages already in place; otherwise, and at the
-// turn's end, it goes.
+// that the next plane of the same size finds its pages already in place; at the turn's end it
+// stays, with the workers' buffers, for the next turn (pages the system supplies afresh cost a
+// fault and a clearing each, a third of a turn's time), unless larger than kKeptPlaneBytes, and
+// goes back with the tile memory's reserve when the program is idle. Outside a turn it goes
+// with the plane.
 struct PassPlaneStore {
     std::unique_ptr<UInt32[]> one;
     size_t one_size = 0;
@@ -433,6 +437,8 @@ struct PassPlaneStore {
     void release();
 };
 PassPlaneStore pass_planes;
+// About two planes of 6,000 x 6,000: larger turns give their pages back at once.
+constexpr size_t kKeptPlaneBytes = size_t(300) << 20;
 
 // The large planes of a turn are first touched in whole 2 MB pages where the system gives
 // them for the asking: a fault each 2 MB instead of each 4 KB, which took as long as the shears.
@@ -1365,7 +1371,8 @@ struct TurnDisplay {
         ++pass_planes.kept;
     }
     ~TurnDisplay() {
-        if (--pass_planes.kept == 0) pass_planes.release();
+        if (--pass_planes.kept == 0 && pass_planes.one_size * sizeof(UInt32) > kKeptPlaneBytes)
+            pass_planes.release();
         if (dsvc().wk_done) dsvc().wk_done();
     }
     TurnDisplay(const TurnDisplay&) = delete;
@@ -1551,4 +1558,8 @@ bool proc_canvas_rotate(short mode, session_channel* c, token_header* h, char** 
 void install_rotate() {
     static const script_handler handlers[] = {proc_rotate, proc_canvas_rotate};
     add_script_handlers(handlers, 2);
+    // Between turns only: the planes are not given back while a turn uses them.
+    TileMemory::AlsoReturn([] {
+        if (pass_planes.kept == 0) pass_planes.release();
+    });
 }

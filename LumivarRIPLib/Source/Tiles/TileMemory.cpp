@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -45,6 +46,11 @@ std::vector<char*>& reserve() {
     static auto* r = new std::vector<char*>;
     return *r;
 }
+// The other stores of kept pages, emptied with the reserve.
+std::vector<void (*)()>& alsoReturned() {
+    static auto* v = new std::vector<void (*)()>;
+    return *v;
+}
 // Slots neither taken nor kept.
 int gFreeSlots = 0;
 int gReserveBound = kDefaultReserve;
@@ -68,6 +74,8 @@ char* mapAligned() {
     return base;
 }
 
+// A new block's pages, outside the lock: mapping and faulting in 2 MB is the slowest thing the
+// pool does, and a team of threads taking tiles at once would otherwise wait on it in turn.
 char* mapBlock() {
     char* base = AllocationRefused("aligned tile block") ? nullptr : mapAligned();
     if (!base) base = mapPages(kLargePage);
@@ -76,45 +84,88 @@ char* mapBlock() {
     // system without it faults them in as they are touched).
     madvise(base, kLargePage, MADV_POPULATE_WRITE);
     poisonPoolBytes(base, kLargePage);
-    blocks().emplace(base, Block{});
-    gFreeSlots += kSlots;
     return base;
 }
 
 std::map<char*, Block>::iterator blockOf(char* p) { return std::prev(blocks().upper_bound(p)); }
 
-// A slot neither taken nor kept any more: its pages go back to the system, the whole block
-// when nothing else of it is taken or kept.
-void release(std::map<char*, Block>::iterator it, char* p) {
-    ++gFreeSlots;
-    if (it->second.taken == 0 && it->second.kept == 0) {
-        unpoisonPoolBytes(it->first, kLargePage);
-        munmap(it->first, kLargePage);
-        blocks().erase(it);
-        gFreeSlots -= kSlots;
-        return;
-    }
-    // The system takes the tile's own pages back at once, though the large page becomes small
-    // ones until it is put together again.
+int slotOf(std::map<char*, Block>::iterator it, char* p) {
+    return int(size_t(p - it->first) / kStride);
+}
+
+// A tile's pages back to the system, outside the lock while its slot is still marked taken, so
+// that no one is handed it before it is clear. Tiles do not lie on page bounds: the parts of the
+// two pages a tile shares with its neighbours are cleared by hand, the whole pages given back
+// (a large page becomes small ones until it is put together again), so that the slot's next
+// tile is all zero as a fresh one is.
+void clearForSystem(char* p) {
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t first = (at + kPage - 1) / kPage * kPage;
     const std::uintptr_t end = (at + kTileBytes) / kPage * kPage;
+    unpoisonPoolBytes(p, kTileBytes);
+    std::memset(p, 0, size_t(first - at));
+    std::memset(reinterpret_cast<char*>(end), 0, size_t(at + kTileBytes - end));
     madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    poisonPoolBytes(p, kTileBytes);
 }
 
-// The reserve brought down to at most `tiles`, the longest kept first.
-void trimReserve(size_t tiles) {
+// Tiles cleared for the system are no longer taken; blocks left with nothing taken or kept are
+// unmapped once the lock is let go.
+void finishRelease(const std::vector<char*>& leaving) {
+    if (leaving.empty()) return;
+    std::vector<char*> unmap;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        for (char* p : leaving) {
+            auto it = blockOf(p);
+            it->second.taken = UInt16(it->second.taken & ~(1u << slotOf(it, p)));
+            ++gFreeSlots;
+            if (it->second.taken == 0 && it->second.kept == 0) {
+                unmap.push_back(it->first);
+                blocks().erase(it);
+                gFreeSlots -= kSlots;
+            }
+        }
+    }
+    for (char* base : unmap) {
+        unpoisonPoolBytes(base, kLargePage);
+        munmap(base, kLargePage);
+    }
+}
+
+void release(const std::vector<char*>& leaving) {
+    for (char* p : leaving) clearForSystem(p);
+    finishRelease(leaving);
+}
+
+// Under the lock: the reserve brought down to at most `tiles`, the longest kept first; the
+// tiles it drops are marked taken and listed for release.
+std::vector<char*> trimReserve(size_t tiles) {
     std::vector<char*>& r = reserve();
-    if (r.size() <= tiles) return;
+    if (r.size() <= tiles) return {};
     const size_t drop = r.size() - tiles;
-    for (size_t i = 0; i < drop; ++i) {
-        char* p = r[i];
+    std::vector<char*> leaving(r.begin(), r.begin() + std::ptrdiff_t(drop));
+    for (char* p : leaving) {
         auto it = blockOf(p);
-        const int slot = int(size_t(p - it->first) / kStride);
-        it->second.kept = UInt16(it->second.kept & ~(1u << slot));
-        release(it, p);
+        const unsigned bit = 1u << slotOf(it, p);
+        it->second.kept = UInt16(it->second.kept & ~bit);
+        it->second.taken = UInt16(it->second.taken | bit);
     }
     r.erase(r.begin(), r.begin() + std::ptrdiff_t(drop));
+    return leaving;
+}
+
+// Under the lock: a slot of a block with one free, or null when no block has one.
+char* takeFreeSlot() {
+    if (gFreeSlots == 0) return nullptr;
+    const auto used = [](const Block& b) { return unsigned(b.taken | b.kept); };
+    auto it = blocks().begin();
+    while (used(it->second) == (1u << kSlots) - 1) ++it;
+    int slot = 0;
+    while (used(it->second) & (1u << slot)) ++slot;
+    it->second.taken = UInt16(it->second.taken | (1u << slot));
+    --gFreeSlots;
+    return it->first + size_t(slot) * kStride;
 }
 
 }  // namespace
@@ -133,30 +184,27 @@ UInt32* Take() {
             p = r.back();
             r.pop_back();
             auto it = blockOf(p);
-            const int slot = int(size_t(p - it->first) / kStride);
-            it->second.kept = UInt16(it->second.kept & ~(1u << slot));
-            it->second.taken = UInt16(it->second.taken | (1u << slot));
+            const unsigned bit = 1u << slotOf(it, p);
+            it->second.kept = UInt16(it->second.kept & ~bit);
+            it->second.taken = UInt16(it->second.taken | bit);
             kept = true;
         } else {
-            auto it = blocks().begin();
-            if (gFreeSlots == 0) {
-                char* base = mapBlock();
-                if (!base) {
-                    UncountMemory(kTileBytes);
-                    return nullptr;
-                }
-                it = blocks().find(base);
-            }
-            const auto used = [](const Block& b) { return unsigned(b.taken | b.kept); };
-            while (used(it->second) == (1u << kSlots) - 1) ++it;
-            int slot = 0;
-            while (used(it->second) & (1u << slot)) ++slot;
-            it->second.taken = UInt16(it->second.taken | (1u << slot));
-            --gFreeSlots;
-            p = it->first + size_t(slot) * kStride;
+            p = takeFreeSlot();
         }
-        unpoisonPoolBytes(p, kTileBytes);
     }
+    if (!p) {
+        char* base = mapBlock();
+        if (!base) {
+            UncountMemory(kTileBytes);
+            return nullptr;
+        }
+        // The new block's first slot is this tile's; the rest are free to all.
+        std::lock_guard<std::mutex> g(gLock);
+        blocks().emplace(base, Block{1, 0});
+        gFreeSlots += kSlots - 1;
+        p = base;
+    }
+    unpoisonPoolBytes(p, kTileBytes);
     // A kept tile is cleared as the system clears fresh pages: callers may count on zeroes.
     if (kept) std::memset(p, 0, kTileBytes);
     return reinterpret_cast<UInt32*>(p);
@@ -165,25 +213,40 @@ UInt32* Take() {
 void Give(UInt32* pixels) {
     if (!pixels) return;
     auto* p = reinterpret_cast<char*>(pixels);
+    bool keep = false;
     {
         std::lock_guard<std::mutex> g(gLock);
-        auto it = blockOf(p);
-        const int slot = int(size_t(p - it->first) / kStride);
-        poisonPoolBytes(p, kTileBytes);
-        it->second.taken = UInt16(it->second.taken & ~(1u << slot));
         if (int(reserve().size()) < gReserveBound) {
-            it->second.kept = UInt16(it->second.kept | (1u << slot));
+            auto it = blockOf(p);
+            const unsigned bit = 1u << slotOf(it, p);
+            poisonPoolBytes(p, kTileBytes);
+            it->second.taken = UInt16(it->second.taken & ~bit);
+            it->second.kept = UInt16(it->second.kept | bit);
             reserve().push_back(p);
-        } else {
-            release(it, p);
+            keep = true;
         }
     }
+    // Past the bound the slot stays taken until its pages are back with the system.
+    if (!keep) release({p});
     UncountMemory(kTileBytes);
 }
 
 void ReturnReserve() {
+    std::vector<char*> leaving;
+    std::vector<void (*)()> others;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        leaving = trimReserve(0);
+        others = alsoReturned();
+    }
+    release(leaving);
+    for (void (*give_back)() : others) give_back();
+}
+
+void AlsoReturn(void (*give_back)()) {
     std::lock_guard<std::mutex> g(gLock);
-    trimReserve(0);
+    std::vector<void (*)()>& v = alsoReturned();
+    if (give_back && std::find(v.begin(), v.end(), give_back) == v.end()) v.push_back(give_back);
 }
 
 int ReservedTiles() {
@@ -192,10 +255,15 @@ int ReservedTiles() {
 }
 
 int KeepAtMost(int tiles) {
-    std::lock_guard<std::mutex> g(gLock);
-    const int old = gReserveBound;
-    gReserveBound = tiles < 0 ? 0 : tiles;
-    trimReserve(size_t(gReserveBound));
+    std::vector<char*> leaving;
+    int old = 0;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        old = gReserveBound;
+        gReserveBound = tiles < 0 ? 0 : tiles;
+        leaving = trimReserve(size_t(gReserveBound));
+    }
+    release(leaving);
     return old;
 }
 

@@ -21,8 +21,12 @@ UInt32* Take();
 // otherwise their pages go back to the system, and a block with none taken or kept is unmapped.
 void Give(UInt32* pixels);
 
-// The reserve's tiles go back to the system (blocks left with none taken are unmapped).
+// The reserve's tiles go back to the system (blocks left with none taken are unmapped), and
+// every other store of pages kept for the next edit that was named to AlsoReturn is emptied.
 void ReturnReserve();
+// A subsystem's own kept pages (planes kept from edit to edit), emptied by give_back on the
+// main thread with the reserve; installed at start-up.
+void AlsoReturn(void (*give_back)());
 // Tiles now kept in the reserve, and its bound (in tiles; the old bound returned, the reserve
 // brought within the new one).
 int ReservedTiles();

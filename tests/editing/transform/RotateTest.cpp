@@ -9,6 +9,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileMemory.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -618,63 +619,73 @@ std::vector<UInt32> gDelays;  // of each progress display the turns started
 // shows no alert; left to run, its reports climb to the end.
 // A layer of noise in a clear margin, taller and wider than a tile, with a mask of noise, placed
 // off the tiles' rows, turns to the values its planes' rows read one by one give when turned
-// (its planes are read and written whole across the tiles' seams), bounded by what shows.
+// (its planes are read and written whole across the tiles' seams), bounded by what shows. Turned
+// again with other pixels, on the planes the turn before kept, and after those went back with
+// the tile memory's reserve, it turns to its own values alone.
 TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
     constexpr short w = 310, h = 500;
     layer* l = AddLayer(7, 5, w, h, 0);
     ASSERT_TRUE(initialize_layer_mask(l, l->bounds, l->bounds, 0));
-    UInt32 seed = 4321;
-    std::vector<UInt32> colour(size_t(w) * h), mask(size_t(w) * h);
-    std::vector<UInt8> bytes(w);
-    for (short y = 0; y < h; ++y) {
-        UInt32* row = &colour[size_t(y) * w];
-        for (short x = 0; x < w; ++x) {
-            row[x] = seed = seed * 1664525u + 1013904223u;
-            // A clear margin, so that the turned bounds lie inside the turned rectangle.
-            if (x < 20 || y < 30 || x >= w - 15 || y >= h - 25) row[x] |= 0xFF000000u;
-            bytes[size_t(x)] = UInt8(seed >> 13);
-            mask[size_t(y) * w + size_t(x)] = bytes[size_t(x)];
-        }
-        RIP_pb_put(l->pd, y, 0, w, row);
-        RIP_pb_put_mask_packed(l->mask->pixels, y, 0, w, bytes.data());
-    }
-    l->selected = 1;
-    set_floating_picture(doc, l);
-    ASSERT_TRUE(perform_rotate(30));
-    const ShearPlan plan = plan_rotation(w, h, 30 * M_PI / 180);
-    std::vector<UInt32> want_colour, want_mask;
-    ASSERT_TRUE(
-        rotate_values(plan, colour, PlaneKind::Colour, 0xFF000000u, want_colour, nullptr, 1));
-    ASSERT_TRUE(rotate_values(plan, mask, PlaneKind::Mask, 0, want_mask, nullptr, 1));
-    layer* n = First();
-    ASSERT_NE(n, l);
-    ASSERT_NE(n->mask, nullptr);
-    std::vector<UInt32> row(size_t(plan.w3));
-    std::vector<UInt8> mask_row(size_t(plan.w3));
-    for (long y = 0; y < plan.h2; ++y) {
-        RIP_pb_get(n->pd, short(n->data_top + y), n->data_left, short(plan.w3), row.data());
-        ASSERT_TRUE(std::equal(row.begin(), row.end(), want_colour.begin() + y * plan.w3))
-            << "row " << y;
-        RIP_pb_get_mask_packed(n->mask->pixels, short(y), 0, short(plan.w3), mask_row.data(),
-                               false);
-        for (long x = 0; x < plan.w3; ++x)
-            ASSERT_EQ(mask_row[size_t(x)], want_mask[size_t(y * plan.w3 + x)]) << x << ", " << y;
-    }
-    // The bounds hold the turned pixels whose transparency differs from the layer's clear.
-    long top = plan.h2, left = plan.w3, bottom = -1, right = -1;
-    for (long y = 0; y < plan.h2; ++y)
-        for (long x = 0; x < plan.w3; ++x)
-            if ((want_colour[size_t(y * plan.w3 + x)] ^ 0xFF000000u) & 0xFF000000u) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                left = std::min(left, x);
-                right = std::max(right, x);
+    for (const UInt32 start : {4321u, 77u, 5u}) {
+        SCOPED_TRACE(start);
+        if (start == 5u) TileMemory::ReturnReserve();
+        UInt32 seed = start;
+        std::vector<UInt32> colour(size_t(w) * h), mask(size_t(w) * h);
+        std::vector<UInt8> bytes(w);
+        for (short y = 0; y < h; ++y) {
+            UInt32* row = &colour[size_t(y) * w];
+            for (short x = 0; x < w; ++x) {
+                row[x] = seed = seed * 1664525u + 1013904223u;
+                // A clear margin, so that the turned bounds lie inside the turned rectangle.
+                if (x < 20 || y < 30 || x >= w - 15 || y >= h - 25) row[x] |= 0xFF000000u;
+                bytes[size_t(x)] = UInt8(seed >> 13);
+                mask[size_t(y) * w + size_t(x)] = bytes[size_t(x)];
             }
-    const long ox = n->data_left + n->origin_h, oy = n->data_top + n->origin_v;
-    EXPECT_EQ(n->bounds.left - ox, left);
-    EXPECT_EQ(n->bounds.right - ox, right + 1);
-    EXPECT_EQ(n->bounds.top - oy, top);
-    EXPECT_EQ(n->bounds.bottom - oy, bottom + 1);
+            RIP_pb_put(l->pd, y, 0, w, row);
+            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, w, bytes.data());
+        }
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        ASSERT_TRUE(perform_rotate(30));
+        const ShearPlan plan = plan_rotation(w, h, 30 * M_PI / 180);
+        std::vector<UInt32> want_colour, want_mask;
+        ASSERT_TRUE(
+            rotate_values(plan, colour, PlaneKind::Colour, 0xFF000000u, want_colour, nullptr, 1));
+        ASSERT_TRUE(rotate_values(plan, mask, PlaneKind::Mask, 0, want_mask, nullptr, 1));
+        layer* n = First();
+        ASSERT_NE(n, l);
+        ASSERT_NE(n->mask, nullptr);
+        std::vector<UInt32> row(size_t(plan.w3));
+        std::vector<UInt8> mask_row(size_t(plan.w3));
+        for (long y = 0; y < plan.h2; ++y) {
+            RIP_pb_get(n->pd, short(n->data_top + y), n->data_left, short(plan.w3), row.data());
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), want_colour.begin() + y * plan.w3))
+                << "row " << y;
+            RIP_pb_get_mask_packed(n->mask->pixels, short(y), 0, short(plan.w3), mask_row.data(),
+                                   false);
+            for (long x = 0; x < plan.w3; ++x)
+                ASSERT_EQ(mask_row[size_t(x)], want_mask[size_t(y * plan.w3 + x)])
+                    << x << ", " << y;
+        }
+        // The bounds hold the turned pixels whose transparency differs from the layer's clear.
+        long top = plan.h2, left = plan.w3, bottom = -1, right = -1;
+        for (long y = 0; y < plan.h2; ++y)
+            for (long x = 0; x < plan.w3; ++x)
+                if ((want_colour[size_t(y * plan.w3 + x)] ^ 0xFF000000u) & 0xFF000000u) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        const long ox = n->data_left + n->origin_h, oy = n->data_top + n->origin_v;
+        EXPECT_EQ(n->bounds.left - ox, left);
+        EXPECT_EQ(n->bounds.right - ox, right + 1);
+        EXPECT_EQ(n->bounds.top - oy, top);
+        EXPECT_EQ(n->bounds.bottom - oy, bottom + 1);
+        undo(false);
+        ASSERT_EQ(First(), l);
+        dispose_undo_queue(&doc->redo_queue);
+    }
 }
 
 TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
@@ -130,6 +131,56 @@ TEST_P(TileMemoryTest, TheReserveKeepsPagesWithinItsBoundAndGivesThemBack) {
     for (int i : {1, 2, 5}) TileMemory::Give(tiles[size_t(i)]);
     EXPECT_EQ(TileMemory::ReservedTiles(), 3);
     EXPECT_GT(TileMemory::MappedBlocks(), blocks);
+    TileMemory::ReturnReserve();
+    EXPECT_EQ(TileMemory::ReservedTiles(), 0);
+    EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
+    EXPECT_EQ(TestAllocatedBytes(), counted);
+}
+
+// A team of threads taking and giving tiles at once, some through the reserve and some past
+// its bound straight to the system: every tile is handed out all zero (a slot given back to the
+// system and taken again included), no two are handed out at once, and the count of memory and
+// the blocks mapped are exact afterwards.
+TEST_P(TileMemoryTest, ManyThreadsTakeAndGiveTilesAtOnce) {
+    const int blocks = TileMemory::MappedBlocks();
+    const Size counted = TestAllocatedBytes();
+    TileMemory::KeepAtMost(6);
+    constexpr int kThreads = 8, kRounds = 60, kHeld = 5;
+    std::vector<int> unclear(kThreads, 0), overwritten(kThreads, 0), missing(kThreads, 0);
+    std::vector<std::thread> team;
+    for (int t = 0; t < kThreads; ++t) {
+        team.emplace_back([&, t] {
+            std::vector<std::pair<UInt32*, UInt32>> held;
+            for (int r = 0; r < kRounds; ++r) {
+                UInt32* p = TileMemory::Take();
+                if (!p) {
+                    ++missing[size_t(t)];
+                    continue;
+                }
+                if (!std::all_of(p, p + kTileElements, [](UInt32 x) { return x == 0; }))
+                    ++unclear[size_t(t)];
+                const UInt32 mark = UInt32(t + 1) * 0x01000001u + UInt32(r);
+                std::fill(p, p + kTileElements, mark);
+                held.emplace_back(p, mark);
+                if (int(held.size()) < kHeld && r < kRounds - 1) continue;
+                // Each checked for another thread's writes, then given back out of order.
+                for (const auto& [q, m] : held)
+                    if (!std::all_of(q, q + kTileElements, [m = m](UInt32 x) { return x == m; }))
+                        ++overwritten[size_t(t)];
+                for (size_t i = 0; i < held.size(); i += 2) TileMemory::Give(held[i].first);
+                for (size_t i = 1; i < held.size(); i += 2) TileMemory::Give(held[i].first);
+                held.clear();
+            }
+        });
+    }
+    for (std::thread& th : team) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(unclear[size_t(t)], 0) << "thread " << t << ": tiles handed out not all zero";
+        EXPECT_EQ(overwritten[size_t(t)], 0) << "thread " << t << ": a tile written by another";
+        EXPECT_EQ(missing[size_t(t)], 0) << "thread " << t;
+    }
+    EXPECT_LE(TileMemory::ReservedTiles(), 6);
+    EXPECT_EQ(TestAllocatedBytes(), counted);
     TileMemory::ReturnReserve();
     EXPECT_EQ(TileMemory::ReservedTiles(), 0);
     EXPECT_EQ(TileMemory::MappedBlocks(), blocks);
