@@ -799,18 +799,30 @@ template <class Way>
     const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(p, s), extra),
                                               _mm256_sub_epi32(c, _mm256_set1_epi32(2)));
     l.now = _mm256_blendv_epi8(dab, p, _mm256_and_si256(past, at_cap));
-    int rest = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(at_cap, past)));
-    if (!rest) return true;
-    alignas(32) UInt32 now[8], before[8], start[8], cap[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(now), l.now);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(before), p);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(start), s);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(cap), c);
-    for (; rest; rest &= rest - 1) {
-        const int j = __builtin_ctz(unsigned(rest));
-        now[j] = run.hold(now[j], before[j], start[j], int(cap[j]));
+    const __m256i rest = _mm256_andnot_si256(at_cap, past);
+    if (_mm256_testz_si256(rest, rest)) return true;
+    // The others to the cap along the way they went: each channel of the start value moved
+    // reach / d of the way (a 16.16 share, its quotient exact in doubles), d above reach.
+    const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
+    const __m256i a = _mm256_slli_epi32(reach, 16);
+    const __m128i low =
+        _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
+                                          _mm256_cvtepi32_pd(_mm256_castsi256_si128(d))));
+    const __m128i high =
+        _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                          _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1))));
+    const __m256i f = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
+    __m256i toward = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i n = _mm_cvtsi32_si128(shift);
+        const __m256i from = _mm256_and_si256(_mm256_srl_epi32(s, n), bytes);
+        const __m256i to = _mm256_and_si256(_mm256_srl_epi32(dab, n), bytes);
+        const __m256i moved = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), f), half), 16);
+        toward = _mm256_or_si256(toward, _mm256_sll_epi32(_mm256_add_epi32(from, moved), n));
     }
-    l.now = _mm256_load_si256(reinterpret_cast<const __m256i*>(now));
+    l.now = _mm256_blendv_epi8(l.now, toward, rest);
     return true;
 }
 

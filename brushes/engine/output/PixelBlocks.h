@@ -31,10 +31,10 @@ bool small_opacity_applies();
 void paint_small_opacity_block(const PixelBlock& block, const BrushStateRec* state);
 
 // One run of a stroke under its opacity cap, its pixels side by side: their start values and
-// caps (0: not reached yet), each at most one step past the cap it is held to (slack), the
+// caps (0: not reached yet), each pixel held to at most slack past its cap (back to its value
+// before the dab when that lay at its cap, otherwise along the way it went), the
 // cap found from a dab at full cover scaled by scale (16.16), and same: the dab's opacity,
-// grain and colour are the last run's, so a known cap stays. hold takes a pixel that went past
-// its cap back, from the value it had before the dab, as the cap's own hold does.
+// grain and colour are the last run's, so a known cap stays.
 struct CappedRun {
     UInt32* now;
     UInt32* start;
@@ -46,7 +46,6 @@ struct CappedRun {
     bool same;
     SInt32 scale;
     int slack;
-    UInt32 (*hold)(UInt32 now, UInt32 before, UInt32 start, int cap);
 };
 
 // The overwrite, opacity, flat grain and threshold methods' capped run in one pass, where their

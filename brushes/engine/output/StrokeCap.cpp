@@ -394,11 +394,6 @@ int cap_wide(UInt32*, const UInt32*, const UInt8*, const UInt32*, UInt16*, int, 
 }
 #endif
 
-// The cap's hold of one pixel by one step's slack, for the one-pass run.
-UInt32 hold_by_one(UInt32 now, UInt32 before, UInt32 start, int cap) {
-    return held(now, before, start, cap, 1);
-}
-
 // What the cap follows from besides the pixel's start value (see DabKey), and whether it is
 // the last run's.
 DabKey dab_key(const BrushStateRec* state, bool clone) {
@@ -419,7 +414,7 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
     constexpr int slack = 1;
     const SInt32 row = floor_div(y, kSide), v = y - row * kSide;
     const SInt32 col = floor_div(x, kSide), h = x - col * kSide;
-    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack, hold_by_one};
+    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack};
     if (h + n <= kSide) {
         StartSquare* s = p.square(col, row);
         run.start = s->start.get() + v * kSide + h;
