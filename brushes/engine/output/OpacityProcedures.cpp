@@ -859,17 +859,35 @@ template <class Way>
     }
     // The last few, the lanes past the run uncovered.
     const int m = n - i;
+    UInt64 cov = 0, grain = 0;
+    for (int j = 0; j < m; ++j) {
+        cov |= UInt64(run.coverage[i + j]) << (8 * j);
+        if (run.grain) grain |= UInt64(run.grain[i + j]) << (8 * j);
+    }
+    if (run.now_end - (run.now + i) >= 8 && run.start_end - (run.start + i) >= 8) {
+        // Eight read and written whole: an uncovered pixel, its start and its cap go back as
+        // they were.
+        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
+        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
+        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
+        CappedLanes l{_mm256_loadu_si256(now), _mm256_loadu_si256(start),
+                      _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
+                      _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
+        if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
+            _mm256_storeu_si256(now, l.now);
+            _mm256_storeu_si256(start, l.start);
+            _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
+                                                   _mm256_extracti128_si256(l.cap, 1)));
+        }
+        position = dab_at;
+        return;
+    }
     const __m256i lanes = lanes_below(m, k);
     int* now = reinterpret_cast<int*>(run.now + i);
     int* start = reinterpret_cast<int*>(run.start + i);
     const UInt16* cap = run.cap + i;
-    UInt64 cov = 0, grain = 0;
     alignas(32) SInt32 caps[8] = {};
-    for (int j = 0; j < m; ++j) {
-        cov |= UInt64(run.coverage[i + j]) << (8 * j);
-        if (run.grain) grain |= UInt64(run.grain[i + j]) << (8 * j);
-        caps[j] = cap[j];
-    }
+    for (int j = 0; j < m; ++j) caps[j] = cap[j];
     CappedLanes l{_mm256_maskload_epi32(now, lanes), _mm256_maskload_epi32(start, lanes),
                   _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)),
                   _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};

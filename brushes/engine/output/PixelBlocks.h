@@ -46,6 +46,10 @@ struct CappedRun {
     bool same;
     SInt32 scale;
     int slack;
+    // How far past the run its pixels, and its start values and caps, may be read and written
+    // back unchanged.
+    const UInt32* now_end;
+    const UInt32* start_end;
 };
 
 // The overwrite, opacity, flat grain and threshold methods' capped run in one pass, where their

@@ -405,20 +405,22 @@ bool same_dab(const StrokePlane& p, const DabKey& key) {
 }
 
 // A run's passes in one where the method knows how (paint_capped_run): count pixels at dest
-// along the row from picture position x, y under coverage (and grain, null for none). The start
-// values and caps of a run across squares are gathered side by side and put back. False, with
-// nothing done, where the method does not know how.
-bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, const UInt8* coverage,
-                        const UInt8* grain, int n, SInt32 x, SInt32 y, UInt16 flags,
-                        BrushStateRec* state, bool same) {
+// (which may be read and written back unchanged up to dest_end) along the row from picture position
+// x, y under coverage (and grain, null for none). The start values and caps of a run across squares
+// are gathered side by side and put back. False, with nothing done, where the method does not know
+// how.
+bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, const UInt32* dest_end,
+                        const UInt8* coverage, const UInt8* grain, int n, SInt32 x, SInt32 y,
+                        UInt16 flags, BrushStateRec* state, bool same) {
     constexpr int slack = 1;
     const SInt32 row = floor_div(y, kSide), v = y - row * kSide;
     const SInt32 col = floor_div(x, kSide), h = x - col * kSide;
-    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack};
+    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack, dest_end};
     if (h + n <= kSide) {
         StartSquare* s = p.square(col, row);
         run.start = s->start.get() + v * kSide + h;
         run.cap = s->cap.get() + v * kSide + h;
+        run.start_end = s->start.get() + kCells;
         return paint_capped_run(proc, run, flags, state);
     }
     if (p.starts.size() < size_t(n)) {
@@ -427,6 +429,7 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
     }
     run.start = p.starts.data();
     run.cap = p.caps.data();
+    run.start_end = run.start + n;
     // Each piece of one square: to the side-by-side values (put back) or from them (get).
     const auto pieces = [&](bool put_back) {
         for (int i = 0; i < n;) {
@@ -475,8 +478,9 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
     p.dab = key;
     p.dab_known = true;
     if constexpr (std::is_same_v<E, Words>)
-        if (gCapInOnePass && capped_in_one_pass(p, proc, msg->dest, coverage, msg->grain, n, msg->x,
-                                                msg->y, msg->flags, state, same))
+        if (gCapInOnePass &&
+            capped_in_one_pass(p, proc, msg->dest, msg->dest + n, coverage, msg->grain, n, msg->x,
+                               msg->y, msg->flags, state, same))
             return;
     // A pixel the stroke covers for the first time keeps its value as its start. The pixels
     // whose cap is to be found are open.
@@ -643,7 +647,7 @@ bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x,
     // Only the first row can meet a dab other than the last run's.
     bool same = same_dab(p, key);
     for (int r = 0; r < block.rows; ++r, same = true)
-        if (!capped_in_one_pass(p, proc, block.dest + r * block.dest_stride,
+        if (!capped_in_one_pass(p, proc, block.dest + r * block.dest_stride, block.dest_end,
                                 block.coverage + r * block.coverage_stride, nullptr, block.cols, x,
                                 y + r, flags, state, same))
             // The method's way is the same for every row: none is painted when the first is not.
