@@ -17,6 +17,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/PixelBlocks.h"
+#include "brushes/engine/pen/DabServices.h"
 
 namespace {
 
@@ -640,16 +641,20 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
 bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
                         UInt16 flags, BrushStateRec* state) {
     StrokePlane& p = plane();
-    if (!p.active || !gCapInOnePass || !paints_with_opacity(proc) || ignores_opacity(proc))
-        return false;
-    p.scale = 0x10000;
+    const bool grain = flags & kVectorGrainPresent;
+    const bool knows = grain ? proc == grain_flat_opacity || proc == grain_threshold_overwrite
+                             : proc == pen_opacity || proc == flat_overwrite;
+    if (!p.active || !gCapInOnePass || !knows) return false;
+    p.scale = ignores_opacity(proc) ? p.opacity : 0x10000;
     const DabKey key = dab_key(state, false);
     // Only the first row can meet a dab other than the last run's.
     bool same = same_dab(p, key);
     for (int r = 0; r < block.rows; ++r, same = true)
-        if (!capped_in_one_pass(p, proc, block.dest + r * block.dest_stride, block.dest_end,
-                                block.coverage + r * block.coverage_stride, nullptr, block.cols, x,
-                                y + r, flags, state, same))
+        if (!capped_in_one_pass(
+                p, proc, block.dest + r * block.dest_stride, block.dest_end,
+                block.coverage + r * block.coverage_stride,
+                grain ? brush_get_grain(SInt16(x), SInt16(y + r), SInt16(block.cols)) : nullptr,
+                block.cols, x, y + r, flags, state, same))
             // The method's way is the same for every row: none is painted when the first is not.
             return false;
     if (block.rows > 0) {

@@ -57,7 +57,8 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
 
 struct PixelBlock;
 // A dab's rows in one tile painted under the cap in place, each row as paint_run paints it as
-// one run (its first pixel at picture position x, y + row), where the method paints the cap's
-// passes in one (paint_capped_run); false, with nothing painted, otherwise.
+// one run (its first pixel at picture position x, y + row; over the paper's grain when flags
+// hold kVectorGrainPresent), where the method paints the cap's passes in one
+// (paint_capped_run); false, with nothing painted, otherwise.
 bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
                         UInt16 flags, BrushStateRec* state);
