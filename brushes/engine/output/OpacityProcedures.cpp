@@ -747,6 +747,24 @@ template <class Way>
     }
 }
 
+// 2^32 / d rounded up, for d from 2 to 255 (0 and 1 take no share: d is above reach). For a
+// below 2^24 the top 32 bits of a times it are a / d exactly: they are off by less than
+// a / 2^32 < 1/256, while a / d lies at least 1/255 below the next whole number.
+struct Inverses {
+    UInt32 m[256];
+    constexpr Inverses() : m{} {
+        for (UInt64 d = 2; d < 256; ++d) m[d] = UInt32(((UInt64(1) << 32) + d - 1) / d);
+    }
+};
+constexpr Inverses kInverse{};
+static_assert([] {
+    for (UInt64 d = 2; d < 256; ++d)
+        for (UInt64 a : {UInt64(0), d - 1, d, UInt64(254) << 16, (UInt64(254) << 16) - 1,
+                         UInt64(255) << 16, (UInt64(1) << 24) - 1})
+            if (((a * kInverse.m[d]) >> 32) != a / d) return false;
+    return true;
+}());
+
 // Eight pixels of a capped run (see paint_capped_run) as lanes: their values, start values and
 // caps (32 bits each).
 struct CappedLanes {
@@ -802,16 +820,14 @@ template <class Way>
     const __m256i rest = _mm256_andnot_si256(at_cap, past);
     if (_mm256_testz_si256(rest, rest)) return true;
     // The others to the cap along the way they went: each channel of the start value moved
-    // reach / d of the way (a 16.16 share, its quotient exact in doubles), d above reach.
+    // reach / d of the way (a 16.16 share), d above reach. The share's quotient is a multiply
+    // by d's inverse rounded up (see kInverse).
     const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
     const __m256i a = _mm256_slli_epi32(reach, 16);
-    const __m128i low =
-        _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
-                                          _mm256_cvtepi32_pd(_mm256_castsi256_si128(d))));
-    const __m128i high =
-        _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
-                                          _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1))));
-    const __m256i f = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m256i m = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kInverse.m), d, 4);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(m, 32));
+    const __m256i f = _mm256_blend_epi32(even, odd, 0xAA);
     const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
     __m256i toward = _mm256_setzero_si256();
     for (int shift = 0; shift < 32; shift += 8) {
