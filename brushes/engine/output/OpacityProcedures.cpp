@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -226,7 +227,7 @@ template <int Mode>
 struct OpacityWeights {
     static constexpr bool kDither = true;
     [[gnu::target("avx2"), gnu::always_inline]] static __m256i weight(__m256i c, __m256i, __m256i p,
-                                                                      __m256i o) {
+                                                                      __m256i o, __m256i) {
         if constexpr (Mode == 1)
             return _mm256_srai_epi32(
                 _mm256_add_epi32(_mm256_mullo_epi32(c, o), _mm256_set1_epi32(64)), 7);
@@ -243,10 +244,24 @@ template <int Mode>
 struct OverwriteWeights {
     static constexpr bool kDither = false;
     [[gnu::target("avx2"), gnu::always_inline]] static __m256i weight(__m256i, __m256i covered,
-                                                                      __m256i p, __m256i o) {
+                                                                      __m256i p, __m256i o,
+                                                                      __m256i) {
         if constexpr (Mode == 1) return _mm256_and_si256(covered, o);
         return _mm256_and_si256(covered,
                                 _mm256_srai_epi32(_mm256_mullo_epi32(mask_term<Mode>(p), o), 1));
+    }
+};
+
+// The flat grain method's in mode 1: each covered pixel's weight from its grain byte alone (o
+// its 16447 opacity form), and the middle token.
+struct GrainFlatWeights {
+    static constexpr bool kDither = false;
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i weight(__m256i, __m256i covered,
+                                                                      __m256i, __m256i o,
+                                                                      __m256i grain) {
+        return _mm256_and_si256(
+            covered, _mm256_srai_epi32(
+                         _mm256_add_epi32(_mm256_mullo_epi32(grain, o), _mm256_set1_epi32(64)), 7));
     }
 };
 
@@ -256,13 +271,12 @@ struct OverwriteWeights {
 // where the method dithers, the colour blended in. A pixel of coverage 0 comes out as it went
 // in.
 template <class Way>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i paint_eight(__m256i p, __m128i c8,
-                                                                       int changes,
-                                                                       const WideRun& k,
-                                                                       int& position) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i paint_eight(
+    __m256i p, __m128i c8, int changes, const WideRun& k, int& position,
+    __m256i grain = _mm256_setzero_si256()) {
     const __m256i c = _mm256_cvtepu8_epi32(c8);
     const __m256i covered = _mm256_cmpgt_epi32(c, _mm256_setzero_si256());
-    const __m256i w = Way::weight(c, covered, p, k.o);
+    const __m256i w = Way::weight(c, covered, p, k.o, grain);
     __m256i token;
     if constexpr (!Way::kDither) {
         token = _mm256_and_si256(covered, _mm256_set1_epi32(16384));
@@ -697,13 +711,255 @@ bool wide_unit() {
     static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return avx2;
 }
+
+// The largest channel difference of eight pixels from eight others.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i distance_eight(__m256i a, __m256i b) {
+    const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+    const __m256i two = _mm256_max_epu8(diff, _mm256_srli_epi32(diff, 8));
+    return _mm256_and_si256(_mm256_max_epu8(two, _mm256_srli_epi32(two, 16)),
+                            _mm256_set1_epi32(0xFF));
+}
+
+// The threshold method's in mode 1 without a transparency layer, for the capped run only: a
+// covered pixel whose grain byte lies at most at its threshold (coverage times o, its 16-bit
+// grain form, over 8192) takes the colour and keeps its alpha; no token.
+struct ThresholdWay {
+    static constexpr bool kDither = false;
+};
+
+// Eight pixels as Way paints them (see paint_eight).
+template <class Way>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i way_eight(__m256i p, __m128i c8,
+                                                                     int changes, const WideRun& k,
+                                                                     int& position, __m256i grain) {
+    if constexpr (std::is_same_v<Way, ThresholdWay>) {
+        const __m256i c = _mm256_cvtepu8_epi32(c8);
+        const __m256i covered = _mm256_cmpgt_epi32(c, _mm256_setzero_si256());
+        const __m256i t = _mm256_srai_epi32(_mm256_mullo_epi32(c, k.o), 13);
+        const __m256i takes = _mm256_andnot_si256(_mm256_cmpgt_epi32(grain, t), covered);
+        const __m256i color = _mm256_or_si256(
+            _mm256_slli_epi32(k.red, 16), _mm256_or_si256(_mm256_slli_epi32(k.green, 8), k.blue));
+        const __m256i out =
+            _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi32(SInt32(0xFF000000u))), color);
+        return _mm256_blendv_epi8(p, out, takes);
+    } else {
+        return paint_eight<Way>(p, c8, changes, k, position, grain);
+    }
+}
+
+// 2^32 / d rounded up, for d from 2 to 255 (0 and 1 take no share: d is above reach). For a
+// below 2^24 the top 32 bits of a times it are a / d exactly: they are off by less than
+// a / 2^32 < 1/256, while a / d lies at least 1/255 below the next whole number.
+struct Inverses {
+    UInt32 m[256];
+    constexpr Inverses() : m{} {
+        for (UInt64 d = 2; d < 256; ++d) m[d] = UInt32(((UInt64(1) << 32) + d - 1) / d);
+    }
+};
+constexpr Inverses kInverse{};
+static_assert([] {
+    for (UInt64 d = 2; d < 256; ++d)
+        for (UInt64 a : {UInt64(0), d - 1, d, UInt64(254) << 16, (UInt64(254) << 16) - 1,
+                         UInt64(255) << 16, (UInt64(1) << 24) - 1})
+            if (((a * kInverse.m[d]) >> 32) != a / d) return false;
+    return true;
+}());
+
+// Eight pixels of a capped run (see paint_capped_run) as lanes: their values, start values and
+// caps (32 bits each).
+struct CappedLanes {
+    __m256i now, start, cap, grain;
+};
+
+// The eight lanes' start pass, dab, full-cover pass from the start values (its tokens from
+// full_at) and hold, as the cap's separate passes do them, their coverage the low eight bytes
+// of c8; false, with nothing changed, where none is covered.
+template <class Way>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool capped_eight(CappedLanes& l, __m128i c8,
+                                                                     const CappedRun& run,
+                                                                     const WideRun& k, int& dab_at,
+                                                                     int& full_at) {
+    const int covered_bits = covered_of(c8);
+    // A pixel the dab does not cover neither changes nor is held.
+    if (covered_bits == 0) return false;
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    const __m256i covered = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(c8), zero);
+    const __m256i p = l.now;
+    __m256i s = l.start, c = l.cap;
+    // First reached: the value before the dab is the start, the cap 1 (to be found).
+    const __m256i fresh = _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, zero));
+    s = _mm256_blendv_epi8(s, p, fresh);
+    c = _mm256_or_si256(c, _mm256_and_si256(fresh, one));
+    const __m256i open = run.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
+    const __m256i dab = way_eight<Way>(p, c8, covered_bits, k, dab_at, l.grain);
+    const int open_bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
+    if (open_bits) {
+        const __m128i half =
+            _mm_packs_epi32(_mm256_castsi256_si128(open), _mm256_extracti128_si256(open, 1));
+        const __m256i full =
+            way_eight<Way>(s, _mm_packs_epi16(half, half), open_bits, k, full_at, l.grain);
+        // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
+        const __m256i found = _mm256_add_epi32(
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s),
+                                                                  _mm256_set1_epi32(run.scale)),
+                                               _mm256_set1_epi32(0xFFFF)),
+                              16),
+            one);
+        c = _mm256_blendv_epi8(c, _mm256_max_epi32(c, found), open);
+    }
+    l.start = s;
+    l.cap = c;
+    // Past: farther than reach + slack from the start, reach being cap - 1; back to the value
+    // before the dab where that lay at its cap already.
+    const __m256i extra = _mm256_set1_epi32(run.slack);
+    const __m256i past = _mm256_cmpgt_epi32(distance_eight(dab, s),
+                                            _mm256_add_epi32(_mm256_sub_epi32(c, one), extra));
+    const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(p, s), extra),
+                                              _mm256_sub_epi32(c, _mm256_set1_epi32(2)));
+    l.now = _mm256_blendv_epi8(dab, p, _mm256_and_si256(past, at_cap));
+    const __m256i rest = _mm256_andnot_si256(at_cap, past);
+    if (_mm256_testz_si256(rest, rest)) return true;
+    // The others to the cap along the way they went: each channel of the start value moved
+    // reach / d of the way (a 16.16 share), d above reach. The share's quotient is a multiply
+    // by d's inverse rounded up (see kInverse).
+    const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
+    const __m256i a = _mm256_slli_epi32(reach, 16);
+    const __m256i m = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kInverse.m), d, 4);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(m, 32));
+    const __m256i f = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
+    __m256i toward = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i n = _mm_cvtsi32_si128(shift);
+        const __m256i from = _mm256_and_si256(_mm256_srl_epi32(s, n), bytes);
+        const __m256i to = _mm256_and_si256(_mm256_srl_epi32(dab, n), bytes);
+        const __m256i moved = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), f), half), 16);
+        toward = _mm256_or_si256(toward, _mm256_sll_epi32(_mm256_add_epi32(from, moved), n));
+    }
+    l.now = _mm256_blendv_epi8(l.now, toward, rest);
+    return true;
+}
+
+template <class Way>
+[[gnu::target("avx2")]] void capped_wide(const CappedRun& run, SInt32 o, UInt32 color,
+                                         const SInt32* table, int size, int& position) {
+    const WideRun k = wide_run(o, color, table, size);
+    const int n = run.count;
+    int dab_at = position, full_at = position;
+    if constexpr (Way::kDither) {
+        // The full-cover pass draws on from where the whole run's dab leaves the table.
+        int changes = 0;
+        for (int i = 0; i < n; ++i) changes += run.coverage[i] != 0;
+        full_at = (position + changes) % size;
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
+        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
+        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
+        CappedLanes l{
+            _mm256_loadu_si256(now), _mm256_loadu_si256(start),
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
+            run.grain ? _mm256_cvtepu8_epi32(eight_bytes(run.grain + i)) : _mm256_setzero_si256()};
+        if (!capped_eight<Way>(l, eight_bytes(run.coverage + i), run, k, dab_at, full_at)) continue;
+        _mm256_storeu_si256(now, l.now);
+        _mm256_storeu_si256(start, l.start);
+        _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
+                                               _mm256_extracti128_si256(l.cap, 1)));
+    }
+    if (i == n) {
+        position = dab_at;
+        return;
+    }
+    // The last few, the lanes past the run uncovered.
+    const int m = n - i;
+    UInt64 cov = 0, grain = 0;
+    for (int j = 0; j < m; ++j) {
+        cov |= UInt64(run.coverage[i + j]) << (8 * j);
+        if (run.grain) grain |= UInt64(run.grain[i + j]) << (8 * j);
+    }
+    if (run.now_end - (run.now + i) >= 8 && run.start_end - (run.start + i) >= 8) {
+        // Eight read and written whole: an uncovered pixel, its start and its cap go back as
+        // they were.
+        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
+        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
+        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
+        CappedLanes l{_mm256_loadu_si256(now), _mm256_loadu_si256(start),
+                      _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
+                      _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
+        if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
+            _mm256_storeu_si256(now, l.now);
+            _mm256_storeu_si256(start, l.start);
+            _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
+                                                   _mm256_extracti128_si256(l.cap, 1)));
+        }
+        position = dab_at;
+        return;
+    }
+    const __m256i lanes = lanes_below(m, k);
+    int* now = reinterpret_cast<int*>(run.now + i);
+    int* start = reinterpret_cast<int*>(run.start + i);
+    const UInt16* cap = run.cap + i;
+    alignas(32) SInt32 caps[8] = {};
+    for (int j = 0; j < m; ++j) caps[j] = cap[j];
+    CappedLanes l{_mm256_maskload_epi32(now, lanes), _mm256_maskload_epi32(start, lanes),
+                  _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)),
+                  _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
+    if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
+        _mm256_maskstore_epi32(now, lanes, l.now);
+        _mm256_maskstore_epi32(start, lanes, l.start);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
+        for (int j = 0; j < m; ++j) run.cap[i + j] = UInt16(caps[j]);
+    }
+    position = dab_at;
+}
+
+bool capped_wide_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags, BrushStateRec* st) {
+    if (!wide_unit() || (flags & kVectorMaskModeBits) != 1) return false;
+    if (pBSR->write_transparency && gTransparencyCoding) return false;
+    if (proc == flat_overwrite) {
+        int unused = 0;
+        capped_wide<OverwriteWeights<1>>(run, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
+                                         unused);
+        return true;
+    }
+    if (proc == grain_threshold_overwrite) {
+        if (!run.grain || pBSR->write_transparency) return false;
+        int unused = 0;
+        capped_wide<ThresholdWay>(run, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0,
+                                  unused);
+        return true;
+    }
+    if (proc == grain_flat_opacity) {
+        if (!run.grain) return false;
+        int unused = 0;
+        capped_wide<GrainFlatWeights>(run, st->opacity_16447, st->cur_color, nullptr, 0, unused);
+        return true;
+    }
+    if (proc != pen_opacity) return false;
+    DitherTokens tokens;
+    if (tokens.size() < 8) return false;
+    int position = tokens.position();
+    capped_wide<OpacityWeights<1>>(run, st->opacity_16447, st->cur_color, tokens.table(),
+                                   tokens.size(), position);
+    tokens.set_position(position);
+    return true;
+}
 #else
 bool block_wide(BrushVectorProc, const PixelBlock&, UInt16, bool, BrushStateRec*) { return false; }
 bool run_wide(BrushVectorProc, VectorBrushMessage*, BrushStateRec*) { return false; }
 bool wide_unit() { return false; }
+bool capped_wide_run(BrushVectorProc, const CappedRun&, UInt16, BrushStateRec*) { return false; }
 #endif
 
 }  // namespace
+
+bool paint_capped_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags,
+                      BrushStateRec* state) {
+    return state && capped_wide_run(proc, run, flags, state);
+}
 
 bool small_opacity_applies() {
     if (!wide_unit() || (pBSR->mask_mode & kVectorMaskModeBits) != 1) return false;

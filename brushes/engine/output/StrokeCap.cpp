@@ -16,6 +16,8 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/output/PixelBlocks.h"
+#include "brushes/engine/pen/DabServices.h"
 
 namespace {
 
@@ -112,6 +114,9 @@ struct StrokePlane {
     bool dab_known = false;
     DabKey dab{};
     std::vector<UInt32> before, painted;
+    // A run's start values and caps side by side, for a run across squares.
+    std::vector<UInt32> starts;
+    std::vector<UInt16> caps;
     std::vector<UInt8> full_cover;
 
     StartSquare* square(SInt32 col, SInt32 row) {
@@ -221,6 +226,7 @@ bool computed_marks_capped() {
 }
 
 bool gStrokeCapOn = true;
+bool gCapInOnePass = true;
 
 namespace {
 
@@ -389,6 +395,66 @@ int cap_wide(UInt32*, const UInt32*, const UInt8*, const UInt32*, UInt16*, int, 
 }
 #endif
 
+// What the cap follows from besides the pixel's start value (see DabKey), and whether it is
+// the last run's.
+DabKey dab_key(const BrushStateRec* state, bool clone) {
+    return {state ? state->opacity : 0, state ? state->grain : 0, state ? state->cur_color : 0,
+            clone};
+}
+bool same_dab(const StrokePlane& p, const DabKey& key) {
+    return p.dab_known && key == p.dab && !key.clone;
+}
+
+// A run's passes in one where the method knows how (paint_capped_run): count pixels at dest
+// (which may be read and written back unchanged up to dest_end) along the row from picture position
+// x, y under coverage (and grain, null for none). The start values and caps of a run across squares
+// are gathered side by side and put back. False, with nothing done, where the method does not know
+// how.
+bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, const UInt32* dest_end,
+                        const UInt8* coverage, const UInt8* grain, int n, SInt32 x, SInt32 y,
+                        UInt16 flags, BrushStateRec* state, bool same) {
+    constexpr int slack = 1;
+    const SInt32 row = floor_div(y, kSide), v = y - row * kSide;
+    const SInt32 col = floor_div(x, kSide), h = x - col * kSide;
+    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack, dest_end};
+    if (h + n <= kSide) {
+        StartSquare* s = p.square(col, row);
+        run.start = s->start.get() + v * kSide + h;
+        run.cap = s->cap.get() + v * kSide + h;
+        run.start_end = s->start.get() + kCells;
+        return paint_capped_run(proc, run, flags, state);
+    }
+    if (p.starts.size() < size_t(n)) {
+        p.starts.resize(size_t(n));
+        p.caps.resize(size_t(n));
+    }
+    run.start = p.starts.data();
+    run.cap = p.caps.data();
+    run.start_end = run.start + n;
+    // Each piece of one square: to the side-by-side values (put back) or from them (get).
+    const auto pieces = [&](bool put_back) {
+        for (int i = 0; i < n;) {
+            const SInt32 c = floor_div(x + i, kSide), at = x + i - c * kSide;
+            const int k = std::min(n - i, int(kSide - at));
+            StartSquare* q = p.square(c, row);
+            UInt32* start = q->start.get() + v * kSide + at;
+            UInt16* cap = q->cap.get() + v * kSide + at;
+            if (put_back) {
+                std::memcpy(start, run.start + i, size_t(k) * sizeof(UInt32));
+                std::memcpy(cap, run.cap + i, size_t(k) * sizeof(UInt16));
+            } else {
+                std::memcpy(run.start + i, start, size_t(k) * sizeof(UInt32));
+                std::memcpy(run.cap + i, cap, size_t(k) * sizeof(UInt16));
+            }
+            i += k;
+        }
+    };
+    pieces(false);
+    if (!paint_capped_run(proc, run, flags, state)) return false;
+    pieces(true);
+    return true;
+}
+
 template <class E>
 void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state,
                 const E& e) {
@@ -408,11 +474,15 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
     const auto each_piece = [&](auto&& f) { pieces(0, n, f); };
     // What the cap follows from besides the pixel's start value; a pixel whose cap is known
     // keeps it while that stays. A clone's source may move under the pixels from dab to dab.
-    const DabKey key{state ? state->opacity : 0, state ? state->grain : 0,
-                     state ? state->cur_color : 0, msg->clone != nullptr};
-    const bool same = p.dab_known && key == p.dab && !key.clone;
+    const DabKey key = dab_key(state, msg->clone != nullptr);
+    const bool same = same_dab(p, key);
     p.dab = key;
     p.dab_known = true;
+    if constexpr (std::is_same_v<E, Words>)
+        if (gCapInOnePass &&
+            capped_in_one_pass(p, proc, msg->dest, msg->dest + n, coverage, msg->grain, n, msg->x,
+                               msg->y, msg->flags, state, same))
+            return;
     // A pixel the stroke covers for the first time keeps its value as its start. The pixels
     // whose cap is to be found are open.
     if (p.before.size() < size_t(n)) {
@@ -566,4 +636,30 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
             i += k;
         }
     }
+}
+
+bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
+                        UInt16 flags, BrushStateRec* state) {
+    StrokePlane& p = plane();
+    const bool grain = flags & kVectorGrainPresent;
+    const bool knows = grain ? proc == grain_flat_opacity || proc == grain_threshold_overwrite
+                             : proc == pen_opacity || proc == flat_overwrite;
+    if (!p.active || !gCapInOnePass || !knows) return false;
+    p.scale = ignores_opacity(proc) ? p.opacity : 0x10000;
+    const DabKey key = dab_key(state, false);
+    // Only the first row can meet a dab other than the last run's.
+    bool same = same_dab(p, key);
+    for (int r = 0; r < block.rows; ++r, same = true)
+        if (!capped_in_one_pass(
+                p, proc, block.dest + r * block.dest_stride, block.dest_end,
+                block.coverage + r * block.coverage_stride,
+                grain ? brush_get_grain(SInt16(x), SInt16(y + r), SInt16(block.cols)) : nullptr,
+                block.cols, x, y + r, flags, state, same))
+            // The method's way is the same for every row: none is painted when the first is not.
+            return false;
+    if (block.rows > 0) {
+        p.dab = key;
+        p.dab_known = true;
+    }
+    return true;
 }

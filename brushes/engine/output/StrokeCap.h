@@ -30,6 +30,10 @@ bool stroke_cap_active();
 // Always on in the program; only the tests' support turns it off, to measure what the cap
 // costs and compare with uncapped paint.
 extern bool gStrokeCapOn;
+// Always on in the program: runs whose method paints the cap's passes in one are painted so
+// (paint_capped_run), and a dab's rows in a tile in place; only the tests' support turns it
+// off, to compare with the separate passes.
+extern bool gCapInOnePass;
 
 // Whether the running stroke's computed marks are held by its cap: a computed brush that lays
 // the main colour (not a knife, a blending dab, the oil tool, a drip method or a pattern or
@@ -50,3 +54,11 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
 // (32-bit words); otherwise bytes that far apart from msg->dest on (a mask's bytes).
 void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* state,
                int byte_step = 0);
+
+struct PixelBlock;
+// A dab's rows in one tile painted under the cap in place, each row as paint_run paints it as
+// one run (its first pixel at picture position x, y + row; over the paper's grain when flags
+// hold kVectorGrainPresent), where the method paints the cap's passes in one
+// (paint_capped_run); false, with nothing painted, otherwise.
+bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
+                        UInt16 flags, BrushStateRec* state);

@@ -117,9 +117,12 @@ bool block_tile(pen_header* pen, const Rect& r, const Rect& pr, const SpanRecord
 }
 
 // The dab's part inside the tile's first bottom x right pixels painted in place by the vector
-// procedure, where it knows how; true when done (also when nothing of the dab is inside).
+// procedure, where it knows how: plainly, or under the stroke's cap (each row a run of its own,
+// over the paper's grain where grain is set; h_org and v_org the tile's picture position); true
+// when done (also when nothing of the dab is inside).
 bool in_place(const pen_header* pen, Point origin, int bottom, int right, UInt32* tile,
-              BrushStateRec* state) {
+              BrushStateRec* state, bool capped = false, SInt16 h_org = 0, SInt16 v_org = 0,
+              bool grain = false) {
     const int rows = pen->nrows, cols = pen->ncols, v = origin.v, h = origin.h;
     const int top = std::max(v, 0), left = std::max(h, 0);
     bottom = std::min(v + rows, bottom);
@@ -135,7 +138,11 @@ bool in_place(const pen_header* pen, Point origin, int bottom, int right, UInt32
                            right - left,
                            coverage,
                            coverage + rows * cols};
-    return paint_block_in_place(vectorproc, block, UInt8(pBSR->mask_mode), state);
+    const UInt16 flags = UInt8(pBSR->mask_mode);
+    if (capped)
+        return paint_capped_block(vectorproc, block, left + h_org, top + v_org,
+                                  UInt16(flags | (grain ? kVectorGrainPresent : 0)), state);
+    return paint_block_in_place(vectorproc, block, flags, state);
 }
 
 // The frame both members share; grain adds the paper under each run.
@@ -151,9 +158,16 @@ void plain_tile(pen_header* pen, Point origin, tileinfo* t, picture* pic, BrushS
     const int bottom = std::min(int(kTileSide), height - t->v_org),
               right = std::min(int(kTileSide), width - t->h_org);
     if (bottom <= 0 || right <= 0) return;
-    // A capped stroke paints each run from its start values: no dab is painted in place.
-    const bool own_run = !grain && t->kind == kTileKindColour && !(state && state->masked_target) &&
-                         paints_only_its_run(vectorproc) && !stroke_cap_active();
+    const bool colour = t->kind == kTileKindColour && !(state && state->masked_target);
+    const bool only_its_run = !grain && colour && paints_only_its_run(vectorproc);
+    // A capped stroke paints each row from its start values, in place where the method paints
+    // the cap's passes in one.
+    const bool capped = stroke_cap_active();
+    if (colour && capped &&
+        in_place(pen, origin, bottom, right, t->tile[0]->GetData(), state, true, t->h_org, t->v_org,
+                 grain))
+        return;
+    const bool own_run = only_its_run && !capped;
     if (own_run && in_place(pen, origin, bottom, right, t->tile[0]->GetData(), state)) return;
     const Rect clip{0, 0, SInt16(bottom), SInt16(right)};
     SpanRecord s{};

@@ -6,3 +6,5 @@ void switch_stroke_cap(bool on) {
     gStrokeCapOn = on;
     if (!on) end_stroke_cap();
 }
+
+void switch_cap_in_one_pass(bool on) { gCapInOnePass = on; }

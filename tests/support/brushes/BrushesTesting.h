@@ -3,3 +3,5 @@
 
 // The opacity cap on or off for the strokes that follow (off ends a running stroke's cap).
 void switch_stroke_cap(bool on);
+// The cap's passes painted in one where the method knows how (on), or each on its own (off).
+void switch_cap_in_one_pass(bool on);

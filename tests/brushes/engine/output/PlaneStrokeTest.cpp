@@ -474,6 +474,25 @@ TEST_F(PlaneStroke, OpacityCapsAStrokeExceptWhereTheMethodBuildsUp) {
     }
 }
 
+// A wave across the layer about its middle row, from left: points + 1 points step apart, its
+// height amplitude times the product of two sines; the pressure (when pressured) swings from
+// low up to 1 and back.
+struct Wave {
+    int points;
+    double left, step, amplitude, fast, slow, low, swing;
+};
+std::vector<BrushSavePnt> wave(const Wave& w, bool pressured) {
+    std::vector<BrushSavePnt> path;
+    for (int i = 0; i <= w.points; ++i) {
+        const double h = w.left + i * w.step,
+                     v = 150 + w.amplitude * std::sin(i * w.fast) * std::cos(i * w.slow);
+        const SInt32 pressure =
+            pressured ? SInt32((w.low + (1 - w.low) * std::sin(i * w.swing)) * 65536) : 0x10000;
+        path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0});
+    }
+    return path;
+}
+
 // The pixels capped strokes leave, as the cap's plain per-pixel passes left them (the hashes were
 // taken from that code): the variants of every road through the cap (the plain dab, the flat,
 // grain, bandpass and threshold methods, the eraser), each at opacities low and high, a wave that
@@ -508,14 +527,7 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
         RIP::RRandomData* random = RIP::RRandomData::instance();
         random->Reset(1);
         random->next = random->table;
-        std::vector<BrushSavePnt> path;
-        for (int i = 0; i <= 160; ++i) {
-            const double h = 20 + i * 2.8, v = 150 + 110 * std::sin(i * 0.09) * std::cos(i * 0.031);
-            const SInt32 pressure =
-                c.pressured ? SInt32((0.65 + 0.35 * std::sin(i * 0.21)) * 65536) : 0x10000;
-            path.push_back({SInt32(h * 65536), SInt32(v * 65536), 0, pressure, 0, 0, 0, 0});
-        }
-        run_stroke(path, params, clone);
+        run_stroke(wave({160, 20, 2.8, 110, 0.09, 0.031, 0.65, 0.21}, c.pressured), params, clone);
         UInt64 hash = 1469598103934665603ull;
         std::vector<UInt32> r(kWidth);
         for (short y = 0; y < kHeight; ++y) {
@@ -523,6 +535,76 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
             for (UInt32 p : r) hash = (hash ^ p) * 1099511628211ull;
         }
         EXPECT_EQ(hash, c.hash);
+    }
+}
+
+// The cap's passes painted in one pass (the overwrite, opacity, flat grain and threshold
+// methods' runs, and the first two's dabs' rows in place) leave the pixels and the dither
+// table's position that the separate passes leave: dabs small enough for runs shorter than
+// eight pixels, and large, over the squares' and tiles' seams, at opacities low and high, with
+// and without the pen's pressure changing the opacity from dab to dab, over a layer whose pixels
+// differ from row to row and column to column.
+TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
+    struct Case {
+        const char* category;
+        const char* name;
+        float opacity, radius;
+        bool pressured;
+        UInt32 ink;
+    };
+    const Case cases[] = {
+        {"Basics", "Soft Opacity", 0.20f, 11.0f, false, kInk},
+        {"Basics", "Soft Opacity", 0.07f, 2.5f, false, kInk},
+        {"Basics", "Soft Opacity", 0.55f, 30.0f, true, 0x00F0E010},
+        {"Basics", "Soft Opacity", 0.90f, 6.0f, true, kInk},
+        {"Basics", "Flat Overwrite", 0.20f, 11.0f, false, kInk},
+        {"Basics", "Flat Overwrite", 0.07f, 2.5f, true, kInk},
+        {"Basics", "Flat Overwrite", 0.55f, 30.0f, false, 0x00F0E010},
+        {"Basics", "Flat Overwrite", 0.90f, 6.0f, true, kInk},
+        {"Grain", "Grainy Flat", 0.20f, 11.0f, false, kInk},
+        {"Grain", "Grainy Flat", 0.07f, 2.5f, true, kInk},
+        {"Grain", "Grainy Flat", 0.55f, 30.0f, false, 0x00F0E010},
+        {"Grain", "Grainy Flat", 0.90f, 6.0f, true, kInk},
+        {"Grain", "Threshold Overwrite", 0.20f, 11.0f, false, kInk},
+        {"Grain", "Threshold Overwrite", 0.07f, 2.5f, true, kInk},
+        {"Grain", "Threshold Overwrite", 0.55f, 30.0f, false, 0x00F0E010},
+        {"Grain", "Threshold Overwrite", 0.90f, 6.0f, true, kInk},
+    };
+    const auto paint = [&](const Case& c, bool one_pass) {
+        for (short r = 0; r < kHeight; ++r) {
+            std::vector<UInt32> row(kWidth);
+            for (short x = 0; x < kWidth; ++x)
+                row[size_t(x)] = 0x00906030u + UInt32((r * 7 + x * 3) & 0x3F) * 0x010101u;
+            RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+        }
+        switch_cap_in_one_pass(one_pass);
+        variant(c.category, c.name);
+        host.bdef.opacity = c.opacity;
+        host.bdef.opacity_animator = c.pressured ? kAnimatorPressure : kAnimatorNone;
+        host.bdef.radius = c.radius;
+        set_pen_type();
+        EXPECT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        set_brush_state_cur_color(c.ink);
+        RIP::RRandomData* random = RIP::RRandomData::instance();
+        random->Reset(1);
+        random->next = random->table;
+        run_stroke(wave({170, 10, 2.85, 120, 0.08, 0.027, 0.6, 0.37}, c.pressured), params, clone);
+        switch_cap_in_one_pass(true);
+        std::vector<UInt32> out(size_t(kWidth) * kHeight);
+        for (short y = 0; y < kHeight; ++y)
+            RIP_pb_get(lay->pd, y, 0, kWidth, out.data() + size_t(y) * kWidth);
+        return std::make_pair(out, random->next - random->table);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.opacity) + ", radius " +
+                     std::to_string(c.radius) + (c.pressured ? ", pressured" : ""));
+        const auto separate = paint(c, false);
+        const auto one_pass = paint(c, true);
+        EXPECT_EQ(one_pass.second, separate.second) << "the dither table's position";
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < separate.first.size(); ++i)
+            if (one_pass.first[i] != separate.first[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at " << first % kWidth << ", " << first / kWidth;
     }
 }
 
