@@ -29,21 +29,14 @@ void free_quad(Subdivision* s, _QuadEdge* q) {
 
 }  // namespace
 
-bool points_close(SubPoint a, SubPoint b) {
-    // Squared, so the point location's every step costs no square root.
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy < kSubdivisionTolerance * kSubdivisionTolerance;
-}
-
 _Edge* MakeEdge(Subdivision* s) {
     auto* q = static_cast<_QuadEdge*>(vlralloc(s->table, sizeof(_QuadEdge)));
     if (!q) return nullptr;
     for (int i = 0; i < 4; ++i) {
         q->e[i].num = UInt8(i);
-        q->e[i].quad = q;
         q->e[i].visited = 0;
-        q->e[i].origin = {0, 0};
     }
+    q->origin[0] = q->origin[1] = {0, 0};
     q->e[0].next = &q->e[0];
     q->e[2].next = &q->e[2];
     q->e[1].next = &q->e[3];
@@ -73,8 +66,8 @@ void Splice(_Edge* a, _Edge* b) {
 }
 
 void EndPoints(_Edge* e, SubPoint o, SubPoint d) {
-    e->origin = o;
-    Sym(e)->origin = d;
+    OriginOf(e) = o;
+    OriginOf(Sym(e)) = d;
 }
 
 _Edge* Connect(Subdivision* s, _Edge* a, _Edge* b) {
@@ -99,7 +92,7 @@ void Swap(_Edge* e) {
 void DeleteEdge(Subdivision* s, _Edge* e) {
     Splice(e, Oprev(e));
     Splice(Sym(e), Oprev(Sym(e)));
-    free_quad(s, e->quad);
+    free_quad(s, QuadOf(e));
 }
 
 Subdivision* init_subdivision(vlr_tab* table, SubPoint a, SubPoint b, SubPoint c) {
@@ -126,15 +119,6 @@ Subdivision* init_subdivision(vlr_tab* table, SubPoint a, SubPoint b, SubPoint c
     s->starting = ea;
     return s;
 }
-
-double TriArea(SubPoint a, SubPoint b, SubPoint c) {
-    // Sign reversed: y grows downward, so this is positive for a turn counter-clockwise on screen.
-    return -((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-}
-
-bool ccw(SubPoint a, SubPoint b, SubPoint c) { return TriArea(a, b, c) > 0; }
-
-bool RightOf(SubPoint p, _Edge* e) { return ccw(p, Dest(e), Org(e)); }
 
 bool InCircle(SubPoint a, SubPoint b, SubPoint c, SubPoint d) {
     return (a.x * a.x + a.y * a.y) * TriArea(b, c, d) - (b.x * b.x + b.y * b.y) * TriArea(a, c, d) +
@@ -185,12 +169,12 @@ bool InsertSite(Subdivision* s, SubPoint p) {
         m = MakeEdge(s);
         if (!m) {
             for (_Edge* f : made)
-                if (f) free_quad(s, f->quad);
+                if (f) free_quad(s, QuadOf(f));
             return false;
         }
     }
     _Edge* base = made[3];
-    for (int i = 0; i < 3; ++i) free_quad(s, made[i]->quad);
+    for (int i = 0; i < 3; ++i) free_quad(s, QuadOf(made[i]));
     if (OnEdge(p, e)) {
         e = Oprev(e);
         DeleteEdge(s, Onext(e));

@@ -7,6 +7,7 @@
 // the caller owns and discards whole. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/core/MacTypes.h"
@@ -18,18 +19,20 @@ struct SubPoint {
     double x, y;
 };
 
+// A half is 16 bytes and the primal halves' end points sit beside them in the record, so an
+// edge takes two cache lines with its allocator header: point location, most of the insertion's
+// time, walks edges made at all times and so scattered over the table.
 struct _Edge {
+    _Edge* next;    // the next half counter-clockwise around the same origin
     UInt8 visited;  // marks of the walks over the subdivision
     UInt8 num;      // 0..3 within its quad-edge
-    _Edge* next;    // the next half counter-clockwise around the same origin
-    SubPoint origin;
-    _QuadEdge* quad;
 };
 
 struct _QuadEdge {
     _QuadEdge* next;  // the subdivision's list of edges
     _QuadEdge* previous;
     _Edge e[4];
+    SubPoint origin[2];  // of halves 0 and 2; the dual halves 1 and 3 carry none
 };
 
 struct Subdivision {
@@ -39,20 +42,30 @@ struct Subdivision {
     vlr_tab* table;
 };
 
-inline _Edge* Rot(_Edge* e) { return &e->quad->e[(e->num + 1) & 3]; }
-inline _Edge* invRot(_Edge* e) { return &e->quad->e[(e->num + 3) & 3]; }
-inline _Edge* Sym(_Edge* e) { return &e->quad->e[(e->num + 2) & 3]; }
+inline _QuadEdge* QuadOf(const _Edge* e) {
+    const _Edge* first = e - e->num;
+    return reinterpret_cast<_QuadEdge*>(reinterpret_cast<char*>(const_cast<_Edge*>(first)) -
+                                        offsetof(_QuadEdge, e));
+}
+inline _Edge* Rot(_Edge* e) { return e - e->num + ((e->num + 1) & 3); }
+inline _Edge* invRot(_Edge* e) { return e - e->num + ((e->num + 3) & 3); }
+inline _Edge* Sym(_Edge* e) { return e - e->num + ((e->num + 2) & 3); }
 inline _Edge* Onext(_Edge* e) { return e->next; }
 inline _Edge* Oprev(_Edge* e) { return Rot(Onext(Rot(e))); }
 inline _Edge* Dprev(_Edge* e) { return invRot(Onext(invRot(e))); }
 inline _Edge* Lnext(_Edge* e) { return Rot(Onext(invRot(e))); }
 inline _Edge* Lprev(_Edge* e) { return Sym(Onext(e)); }
-inline SubPoint Org(const _Edge* e) { return e->origin; }
-inline SubPoint Dest(_Edge* e) { return Sym(e)->origin; }
+inline SubPoint& OriginOf(_Edge* e) { return QuadOf(e)->origin[e->num >> 1]; }
+inline SubPoint Org(const _Edge* e) { return QuadOf(e)->origin[e->num >> 1]; }
+inline SubPoint Dest(_Edge* e) { return QuadOf(e)->origin[(e->num >> 1) ^ 1]; }
 
 // Two points closer than this are one vertex.
 constexpr double kSubdivisionTolerance = 1e-6;
-bool points_close(SubPoint a, SubPoint b);
+inline bool points_close(SubPoint a, SubPoint b) {
+    // Squared, so the point location's every step costs no square root.
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < kSubdivisionTolerance * kSubdivisionTolerance;
+}
 
 // A subdivision holding the counter-clockwise triangle a, b, c, its records cut from table; null
 // (and the table as it was) when the subdivision or one of its three edges can't be had.
@@ -73,9 +86,14 @@ _Edge* Locate(Subdivision* s, SubPoint p);
 // memory fails or when the insertion does not converge (the site is then not counted).
 bool InsertSite(Subdivision* s, SubPoint p);
 
-double TriArea(SubPoint a, SubPoint b, SubPoint c);
-bool ccw(SubPoint a, SubPoint b, SubPoint c);
-bool RightOf(SubPoint p, _Edge* e);
+// Inline, so the walk of point location costs no calls; the arithmetic is the same wherever
+// they are used.
+inline double TriArea(SubPoint a, SubPoint b, SubPoint c) {
+    // Sign reversed: y grows downward, so this is positive for a turn counter-clockwise on screen.
+    return -((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+}
+inline bool ccw(SubPoint a, SubPoint b, SubPoint c) { return TriArea(a, b, c) > 0; }
+inline bool RightOf(SubPoint p, _Edge* e) { return ccw(p, Dest(e), Org(e)); }
 // True when d lies strictly inside the circle through a, b and c.
 bool InCircle(SubPoint a, SubPoint b, SubPoint c, SubPoint d);
 bool OnEdge(SubPoint p, _Edge* e);
