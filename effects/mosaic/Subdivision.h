@@ -29,10 +29,10 @@ struct _Edge {
 };
 
 struct _QuadEdge {
-    _QuadEdge* next;  // the subdivision's list of edges
-    _QuadEdge* previous;
     _Edge e[4];
     SubPoint origin[2];  // of halves 0 and 2; the dual halves 1 and 3 carry none
+    _QuadEdge* next;     // the subdivision's list of edges, last as the walks never read it
+    _QuadEdge* previous;
 };
 
 struct Subdivision {
