@@ -32,15 +32,13 @@ void free_quad(Subdivision* s, _QuadEdge* q) {
 _Edge* MakeEdge(Subdivision* s) {
     auto* q = static_cast<_QuadEdge*>(vlralloc(s->table, sizeof(_QuadEdge)));
     if (!q) return nullptr;
-    for (int i = 0; i < 4; ++i) {
-        q->e[i].num = UInt8(i);
-        q->e[i].visited = 0;
-    }
+    // Each half's number and a clear mark, then its ring: halves 0 and 2 alone, 1 and 3 together.
+    for (int i = 0; i < 4; ++i) q->e[i].link = uintptr_t(i);
     q->origin[0] = q->origin[1] = {0, 0};
-    q->e[0].next = &q->e[0];
-    q->e[2].next = &q->e[2];
-    q->e[1].next = &q->e[3];
-    q->e[3].next = &q->e[1];
+    SetOnext(&q->e[0], &q->e[0]);
+    SetOnext(&q->e[2], &q->e[2]);
+    SetOnext(&q->e[1], &q->e[3]);
+    SetOnext(&q->e[3], &q->e[1]);
     // Appended, so walks in list order meet edges in the order they were made.
     q->next = nullptr;
     q->previous = s->tail;
@@ -55,14 +53,14 @@ _Edge* MakeEdge(Subdivision* s) {
 void Splice(_Edge* a, _Edge* b) {
     _Edge* alpha = Rot(Onext(a));
     _Edge* beta = Rot(Onext(b));
-    _Edge* t1 = b->next;
-    _Edge* t2 = a->next;
-    _Edge* t3 = beta->next;
-    _Edge* t4 = alpha->next;
-    a->next = t1;
-    b->next = t2;
-    alpha->next = t3;
-    beta->next = t4;
+    _Edge* t1 = Onext(b);
+    _Edge* t2 = Onext(a);
+    _Edge* t3 = Onext(beta);
+    _Edge* t4 = Onext(alpha);
+    SetOnext(a, t1);
+    SetOnext(b, t2);
+    SetOnext(alpha, t3);
+    SetOnext(beta, t4);
 }
 
 void EndPoints(_Edge* e, SubPoint o, SubPoint d) {
@@ -223,7 +221,7 @@ SubPoint gravitycenter(SubPoint a, SubPoint b, SubPoint c) {
 
 void clear_visited(Subdivision* s) {
     for (_QuadEdge* q = s->head; q; q = q->next)
-        for (auto& h : q->e) h.visited = 0;
+        for (auto& h : q->e) SetVisited(&h, false);
 }
 
 namespace {
@@ -238,12 +236,14 @@ std::vector<SubdivisionPiece> subdivision_pieces(Subdivision* s, short kind) {
     for (_QuadEdge* q = s->head; q; q = q->next) {
         for (int half : {0, 2}) {
             _Edge* e = &q->e[half];
-            if (e->visited) continue;
+            if (Visited(e)) continue;
             if (kind == 1) {
                 if (!left_triangle_ccw(e)) continue;
                 _Edge* e1 = Lnext(e);
                 _Edge* e2 = Lnext(e1);
-                e->visited = e1->visited = e2->visited = 1;
+                SetVisited(e, true);
+                SetVisited(e1, true);
+                SetVisited(e2, true);
                 pieces.push_back(
                     {{Org(e), Org(e1), Org(e2)}, gravitycenter(Org(e), Org(e1), Org(e2)), true});
                 continue;
@@ -251,7 +251,7 @@ std::vector<SubdivisionPiece> subdivision_pieces(Subdivision* s, short kind) {
             SubdivisionPiece cell{{}, Org(e), false};
             _Edge* h = e;
             do {
-                h->visited = 1;
+                SetVisited(h, true);
                 if (!left_triangle_ccw(h)) break;
                 SubPoint a = Org(h), b = Org(Lnext(h)), c = Org(Lprev(h));
                 cell.corners.push_back(kind == 2 ? circumcenter(a, b, c) : gravitycenter(a, b, c));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/MacTypes.h"
@@ -19,13 +20,13 @@ struct SubPoint {
     double x, y;
 };
 
-// A half is 16 bytes and the primal halves' end points sit beside them in the record, so an
-// edge takes two cache lines with its allocator header: point location, most of the insertion's
-// time, walks edges made at all times and so scattered over the table.
+// A half is one word: the address of the next half with the half's own number (bits 0-1) and
+// its visited mark (bit 2) in the low bits an 8-byte-aligned address leaves free. With the
+// primal halves' end points beside them an edge's record is 96 bytes with its allocator
+// header, and the walk of point location, most of the insertion's time, reads 64 of them:
+// it walks edges made at all times and so scattered over the table.
 struct _Edge {
-    _Edge* next;    // the next half counter-clockwise around the same origin
-    UInt8 visited;  // marks of the walks over the subdivision
-    UInt8 num;      // 0..3 within its quad-edge
+    uintptr_t link;
 };
 
 struct _QuadEdge {
@@ -42,22 +43,28 @@ struct Subdivision {
     vlr_tab* table;
 };
 
+inline unsigned EdgeNum(const _Edge* e) { return unsigned(e->link & 3); }
+inline bool Visited(const _Edge* e) { return e->link & 4; }
+inline void SetVisited(_Edge* e, bool v) { e->link = (e->link & ~uintptr_t(4)) | (v ? 4 : 0); }
+inline void SetOnext(_Edge* e, _Edge* next) {
+    e->link = reinterpret_cast<uintptr_t>(next) | (e->link & 7);
+}
 inline _QuadEdge* QuadOf(const _Edge* e) {
-    const _Edge* first = e - e->num;
+    const _Edge* first = e - EdgeNum(e);
     return reinterpret_cast<_QuadEdge*>(reinterpret_cast<char*>(const_cast<_Edge*>(first)) -
                                         offsetof(_QuadEdge, e));
 }
-inline _Edge* Rot(_Edge* e) { return e - e->num + ((e->num + 1) & 3); }
-inline _Edge* invRot(_Edge* e) { return e - e->num + ((e->num + 3) & 3); }
-inline _Edge* Sym(_Edge* e) { return e - e->num + ((e->num + 2) & 3); }
-inline _Edge* Onext(_Edge* e) { return e->next; }
+inline _Edge* Rot(_Edge* e) { return e - EdgeNum(e) + ((EdgeNum(e) + 1) & 3); }
+inline _Edge* invRot(_Edge* e) { return e - EdgeNum(e) + ((EdgeNum(e) + 3) & 3); }
+inline _Edge* Sym(_Edge* e) { return e - EdgeNum(e) + ((EdgeNum(e) + 2) & 3); }
+inline _Edge* Onext(_Edge* e) { return reinterpret_cast<_Edge*>(e->link & ~uintptr_t(7)); }
 inline _Edge* Oprev(_Edge* e) { return Rot(Onext(Rot(e))); }
 inline _Edge* Dprev(_Edge* e) { return invRot(Onext(invRot(e))); }
 inline _Edge* Lnext(_Edge* e) { return Rot(Onext(invRot(e))); }
 inline _Edge* Lprev(_Edge* e) { return Sym(Onext(e)); }
-inline SubPoint& OriginOf(_Edge* e) { return QuadOf(e)->origin[e->num >> 1]; }
-inline SubPoint Org(const _Edge* e) { return QuadOf(e)->origin[e->num >> 1]; }
-inline SubPoint Dest(_Edge* e) { return QuadOf(e)->origin[(e->num >> 1) ^ 1]; }
+inline SubPoint& OriginOf(_Edge* e) { return QuadOf(e)->origin[EdgeNum(e) >> 1]; }
+inline SubPoint Org(const _Edge* e) { return QuadOf(e)->origin[EdgeNum(e) >> 1]; }
+inline SubPoint Dest(_Edge* e) { return QuadOf(e)->origin[(EdgeNum(e) >> 1) ^ 1]; }
 
 // Two points closer than this are one vertex.
 constexpr double kSubdivisionTolerance = 1e-6;
