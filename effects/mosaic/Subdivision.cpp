@@ -29,25 +29,16 @@ void free_quad(Subdivision* s, _QuadEdge* q) {
 
 }  // namespace
 
-bool points_close(SubPoint a, SubPoint b) {
-    // Squared, so the point location's every step costs no square root.
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy < kSubdivisionTolerance * kSubdivisionTolerance;
-}
-
 _Edge* MakeEdge(Subdivision* s) {
     auto* q = static_cast<_QuadEdge*>(vlralloc(s->table, sizeof(_QuadEdge)));
     if (!q) return nullptr;
-    for (int i = 0; i < 4; ++i) {
-        q->e[i].num = UInt8(i);
-        q->e[i].quad = q;
-        q->e[i].visited = 0;
-        q->e[i].origin = {0, 0};
-    }
-    q->e[0].next = &q->e[0];
-    q->e[2].next = &q->e[2];
-    q->e[1].next = &q->e[3];
-    q->e[3].next = &q->e[1];
+    // Each half's number and a clear mark, then its ring: halves 0 and 2 alone, 1 and 3 together.
+    for (int i = 0; i < 4; ++i) q->e[i].link = uintptr_t(i);
+    q->origin[0] = q->origin[1] = {0, 0};
+    SetOnext(&q->e[0], &q->e[0]);
+    SetOnext(&q->e[2], &q->e[2]);
+    SetOnext(&q->e[1], &q->e[3]);
+    SetOnext(&q->e[3], &q->e[1]);
     // Appended, so walks in list order meet edges in the order they were made.
     q->next = nullptr;
     q->previous = s->tail;
@@ -62,19 +53,19 @@ _Edge* MakeEdge(Subdivision* s) {
 void Splice(_Edge* a, _Edge* b) {
     _Edge* alpha = Rot(Onext(a));
     _Edge* beta = Rot(Onext(b));
-    _Edge* t1 = b->next;
-    _Edge* t2 = a->next;
-    _Edge* t3 = beta->next;
-    _Edge* t4 = alpha->next;
-    a->next = t1;
-    b->next = t2;
-    alpha->next = t3;
-    beta->next = t4;
+    _Edge* t1 = Onext(b);
+    _Edge* t2 = Onext(a);
+    _Edge* t3 = Onext(beta);
+    _Edge* t4 = Onext(alpha);
+    SetOnext(a, t1);
+    SetOnext(b, t2);
+    SetOnext(alpha, t3);
+    SetOnext(beta, t4);
 }
 
 void EndPoints(_Edge* e, SubPoint o, SubPoint d) {
-    e->origin = o;
-    Sym(e)->origin = d;
+    OriginOf(e) = o;
+    OriginOf(Sym(e)) = d;
 }
 
 _Edge* Connect(Subdivision* s, _Edge* a, _Edge* b) {
@@ -99,7 +90,7 @@ void Swap(_Edge* e) {
 void DeleteEdge(Subdivision* s, _Edge* e) {
     Splice(e, Oprev(e));
     Splice(Sym(e), Oprev(Sym(e)));
-    free_quad(s, e->quad);
+    free_quad(s, QuadOf(e));
 }
 
 Subdivision* init_subdivision(vlr_tab* table, SubPoint a, SubPoint b, SubPoint c) {
@@ -126,15 +117,6 @@ Subdivision* init_subdivision(vlr_tab* table, SubPoint a, SubPoint b, SubPoint c
     s->starting = ea;
     return s;
 }
-
-double TriArea(SubPoint a, SubPoint b, SubPoint c) {
-    // Sign reversed: y grows downward, so this is positive for a turn counter-clockwise on screen.
-    return -((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-}
-
-bool ccw(SubPoint a, SubPoint b, SubPoint c) { return TriArea(a, b, c) > 0; }
-
-bool RightOf(SubPoint p, _Edge* e) { return ccw(p, Dest(e), Org(e)); }
 
 bool InCircle(SubPoint a, SubPoint b, SubPoint c, SubPoint d) {
     return (a.x * a.x + a.y * a.y) * TriArea(b, c, d) - (b.x * b.x + b.y * b.y) * TriArea(a, c, d) +
@@ -185,12 +167,12 @@ bool InsertSite(Subdivision* s, SubPoint p) {
         m = MakeEdge(s);
         if (!m) {
             for (_Edge* f : made)
-                if (f) free_quad(s, f->quad);
+                if (f) free_quad(s, QuadOf(f));
             return false;
         }
     }
     _Edge* base = made[3];
-    for (int i = 0; i < 3; ++i) free_quad(s, made[i]->quad);
+    for (int i = 0; i < 3; ++i) free_quad(s, QuadOf(made[i]));
     if (OnEdge(p, e)) {
         e = Oprev(e);
         DeleteEdge(s, Onext(e));
@@ -239,7 +221,7 @@ SubPoint gravitycenter(SubPoint a, SubPoint b, SubPoint c) {
 
 void clear_visited(Subdivision* s) {
     for (_QuadEdge* q = s->head; q; q = q->next)
-        for (auto& h : q->e) h.visited = 0;
+        for (auto& h : q->e) SetVisited(&h, false);
 }
 
 namespace {
@@ -254,12 +236,14 @@ std::vector<SubdivisionPiece> subdivision_pieces(Subdivision* s, short kind) {
     for (_QuadEdge* q = s->head; q; q = q->next) {
         for (int half : {0, 2}) {
             _Edge* e = &q->e[half];
-            if (e->visited) continue;
+            if (Visited(e)) continue;
             if (kind == 1) {
                 if (!left_triangle_ccw(e)) continue;
                 _Edge* e1 = Lnext(e);
                 _Edge* e2 = Lnext(e1);
-                e->visited = e1->visited = e2->visited = 1;
+                SetVisited(e, true);
+                SetVisited(e1, true);
+                SetVisited(e2, true);
                 pieces.push_back(
                     {{Org(e), Org(e1), Org(e2)}, gravitycenter(Org(e), Org(e1), Org(e2)), true});
                 continue;
@@ -267,7 +251,7 @@ std::vector<SubdivisionPiece> subdivision_pieces(Subdivision* s, short kind) {
             SubdivisionPiece cell{{}, Org(e), false};
             _Edge* h = e;
             do {
-                h->visited = 1;
+                SetVisited(h, true);
                 if (!left_triangle_ccw(h)) break;
                 SubPoint a = Org(h), b = Org(Lnext(h)), c = Org(Lprev(h));
                 cell.corners.push_back(kind == 2 ? circumcenter(a, b, c) : gravitycenter(a, b, c));

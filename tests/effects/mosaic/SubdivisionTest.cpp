@@ -220,8 +220,10 @@ TEST(SubdivisionGeometry, CircumcentresAndCentroids) {
 }
 
 TEST(SubdivisionMemory, WithoutRoomForItsThreeEdgesNoSubdivisionIsMadeAndTheTableIsAsItWas) {
-    // Room for the subdivision and one or two edges, no more chunks.
-    for (long chunk : {260L, 450L}) {
+    // Room for the subdivision and one or two edges (and a little over), no more chunks.
+    const long edge = kVlrHeaderSize + long(sizeof(_QuadEdge));
+    const long start = kVlrHeaderSize + long(sizeof(Subdivision));
+    for (long chunk : {start + edge + 20, start + 2 * edge + 20}) {
         vlr_tab* table = init_vlrtab(chunk, 8);
         ASSERT_NE(table, nullptr);
         vlr_set_chunks_allowed(table, 0);
@@ -252,3 +254,88 @@ TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the exact bits of what the tessellation draws from a subdivision: every edge in
+// list order and direction, and the pieces of each kind in their order, corners, samples and
+// closedness. Any change to the walk, the insertion or the record handling that moves one
+// edge, renumbers the list or reorders a cell's corners changes it.
+struct Fnv {
+    UInt64 h = 1469598103934665603ull;
+    void Add(const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void Add(SubPoint p) {
+        Add(&p.x, sizeof p.x);
+        Add(&p.y, sizeof p.y);
+    }
+};
+
+UInt64 DrawnHash(Subdivision* s, int inserted) {
+    Fnv f;
+    f.Add(&inserted, sizeof inserted);
+    for (_QuadEdge* q = s->head; q; q = q->next) {
+        f.Add(Org(&q->e[0]));
+        f.Add(Dest(&q->e[0]));
+    }
+    for (short kind = 1; kind <= 3; ++kind)
+        for (const SubdivisionPiece& piece : subdivision_pieces(s, kind)) {
+            for (SubPoint c : piece.corners) f.Add(c);
+            f.Add(piece.sample);
+            const char closed = piece.closed;
+            f.Add(&closed, 1);
+        }
+    return f.h;
+}
+
+// Site sets beyond the painter's: many sites uniform over a large picture (long walks), and a
+// set with exact and near duplicates (within the tolerance and just outside it) of earlier
+// sites and collinear runs.
+std::vector<SubPoint> MoreSites(int which) {
+    std::vector<SubPoint> out;
+    std::mt19937 random(77 + which);
+    std::uniform_real_distribution<double> x(0, 300), y(0, 200);
+    if (which == 0) {
+        for (int i = 0; i < 20000; ++i) out.push_back({x(random), y(random)});
+    } else {
+        for (int i = 0; i < 300; ++i) {
+            SubPoint p{x(random), y(random)};
+            out.push_back(p);
+            if (i % 3 == 0) out.push_back(p);
+            if (i % 5 == 0) out.push_back({p.x + 4e-7, p.y - 3e-7});
+            if (i % 7 == 0) out.push_back({p.x + 2e-6, p.y});
+        }
+        for (int i = 0; i < 50; ++i) out.push_back({5.0 + 5 * i, 150});
+        for (int i = 0; i < 40; ++i) out.push_back({7.0 + 6 * i, 7.0 + 4 * i});
+    }
+    return out;
+}
+
+}  // namespace
+
+// The edges and the pieces the tool draws, for site sets with duplicates, collinear and
+// cocircular sites, are exactly those of the plain walk and insertion the subdivision was
+// first built with (their hashes recorded from it).
+TEST_F(SubdivisionTest, TheDrawnEdgesAndPiecesStayExactlyThoseOfThePlainInsertion) {
+    struct Case {
+        int set;  // 0..3 the painter's sites, 4.. MoreSites(set - 4)
+        UInt64 hash;
+    };
+    const Case cases[] = {
+        {0, 0x982264bfdcbd0714ull}, {1, 0x9f52c23f269fbdb6ull}, {2, 0xeeb82fbbdb5ea62eull},
+        {3, 0xc0cc77f709134ae2ull}, {4, 0xe4e7e12e7829c5eeull}, {5, 0x8f6d7910e1bebb75ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        term_vlrtab(table);
+        table = init_vlrtab(60000, 300);
+        Subdivision* s = Make(300, 200);
+        ASSERT_NE(s, nullptr);
+        int inserted = 0;
+        for (SubPoint p : c.set < 4 ? Sites(c.set) : MoreSites(c.set - 4))
+            inserted += InsertSite(s, p);
+        EXPECT_EQ(DrawnHash(s, inserted), c.hash) << std::hex << DrawnHash(s, inserted);
+    }
+}
