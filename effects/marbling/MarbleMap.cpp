@@ -14,6 +14,10 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
+// Sub-points gathered before they go through the passes together; a supersampled pixel takes
+// at least two and at most 64.
+constexpr long kSubPoints = 4096;
+
 // Floor as the tables index: truncation to a 16-bit integer, one less when that exceeds the
 // value. What is no number, or beyond 16 bits, is held to the range first.
 long floor16(double v) {
@@ -230,18 +234,38 @@ MarbleRows::MarbleRows(const MarbleSource& source, const std::vector<PreparedPas
     if (source.width <= 0 || source.height <= 0 || (!source.pixels && !source.from)) return;
     above_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
     points_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
-    ok_ = above_ && points_;
+    pending_.reset(new (std::nothrow) Pending[kSubPoints / 2]);
+    sub_.reset(new (std::nothrow) double[kSubPoints * 2]);
+    ok_ = above_ && points_ && pending_ && sub_;
 }
 
-UInt32 MarbleRows::supersample(double X, double Y, int nx, int ny) const {
+namespace {
+
+// The n points (xs[i], ys[i]) through every pass from the last to the first, each pass over
+// all of them: every point takes marble_point's steps, and their chains of table reads overlap.
+void marble_points(const std::vector<PreparedPass>& passes, double* xs, double* ys, long n) {
+    for (auto p = passes.rbegin(); p != passes.rend(); ++p) {
+        if (p->horizontal)
+            marble_pass_row(xs, ys, n, *p);
+        else
+            marble_pass_row(ys, xs, n, *p);
+    }
+}
+
+}  // namespace
+
+// The waiting pixels' sub-points through the passes, each pixel the mean of its samples.
+void MarbleRows::supersample_pending(UInt32* out) {
+    double *xs = sub_.get(), *ys = xs + kSubPoints;
+    marble_points(passes_, xs, ys, sub_count_);
     const double w = double(src_.width), h = double(src_.height);
-    UInt16 red = 0, green = 0, blue = 0;
-    for (int i = 0; i < ny; ++i)
-        for (int k = 0; k < nx; ++k) {
-            double x = X + (1.0 / (2 * nx) - 0.5 + double(k) / nx) / w;
-            double y = Y + (1.0 / (2 * ny) - 0.5 + double(i) / ny) / h;
-            marble_point(passes_, &x, &y);
-            const double sx = x * w, sy = y * h;
+    long at = 0;
+    for (long j = 0; j < pending_count_; ++j) {
+        const Pending& p = pending_[j];
+        UInt16 red = 0, green = 0, blue = 0;
+        const int n = p.nx * p.ny;
+        for (int i = 0; i < n; ++i, ++at) {
+            const double sx = xs[at] * w, sy = ys[at] * h;
             const UInt32 s = quality_ == 3
                                  ? src_.at(long(sx), long(sy))
                                  : src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
@@ -249,9 +273,10 @@ UInt32 MarbleRows::supersample(double X, double Y, int nx, int ny) const {
             green = UInt16(green + (s >> 8 & 0xFF));
             blue = UInt16(blue + (s & 0xFF));
         }
-    const int n = nx * ny;
-    auto mean = [n](int sum) { return UInt32((sum + n / 2) / n); };
-    return mean(red) << 16 | mean(green) << 8 | mean(blue);
+        auto mean = [n](int sum) { return UInt32((sum + n / 2) / n); };
+        out[p.x] = mean(red) << 16 | mean(green) << 8 | mean(blue);
+    }
+    pending_count_ = sub_count_ = 0;
 }
 
 void MarbleRows::row(long y, UInt32* out) {
@@ -267,12 +292,7 @@ void MarbleRows::row(long y, UInt32* out) {
         xs[x] = double(x) / w;
         ys[x] = Y;
     }
-    for (auto p = passes_.rbegin(); p != passes_.rend(); ++p) {
-        if (p->horizontal)
-            marble_pass_row(xs, ys, src_.width, *p);
-        else
-            marble_pass_row(ys, xs, src_.width, *p);
-    }
+    marble_points(passes_, xs, ys, src_.width);
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
         const double X = double(x) / w;
@@ -294,14 +314,29 @@ void MarbleRows::row(long y, UInt32* out) {
             }
             const int nx = int(std::clamp(std::trunc(dx), 1.0, 8.0));
             const int ny = int(std::clamp(std::trunc(dy), 1.0, 8.0));
-            s = nx < 2 && ny < 2 ? src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5))
-                                 : supersample(X, Y, nx, ny);
             prev_x = sx;
             prev_y = sy;
             above_[2 * x] = sx;
             above_[2 * x + 1] = sy;
+            if (nx < 2 && ny < 2) {
+                s = src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+            } else {
+                // The sub-points wait to go through the passes with the row's others.
+                const int n = nx * ny;
+                if (sub_count_ + n > kSubPoints) supersample_pending(out);
+                pending_[pending_count_++] = {x, nx, ny};
+                double *sub_x = sub_.get() + sub_count_, *sub_y = sub_x + kSubPoints;
+                for (int i = 0; i < ny; ++i)
+                    for (int k = 0; k < nx; ++k, ++sub_x, ++sub_y) {
+                        *sub_x = X + (1.0 / (2 * nx) - 0.5 + double(k) / nx) / w;
+                        *sub_y = Y + (1.0 / (2 * ny) - 0.5 + double(i) / ny) / h;
+                    }
+                sub_count_ += n;
+                continue;
+            }
         }
         out[x] = s;
     }
+    if (pending_count_ > 0) supersample_pending(out);
     last_row_ = y;
 }

@@ -76,7 +76,7 @@ public:
     void row(long y, UInt32* out);
 
 private:
-    UInt32 supersample(double X, double Y, int nx, int ny) const;
+    void supersample_pending(UInt32* out);
     const MarbleSource& src_;
     const std::vector<PreparedPass>& passes_;
     short quality_;
@@ -84,4 +84,13 @@ private:
     std::unique_ptr<double[]> above_;  // the previous row's source points (x, y pairs)
     std::unique_ptr<double[]> points_;  // this row's, worked pass by pass (the xs, then the ys)
     long last_row_ = -1;               // the row whose points above_ holds
+    // The supersampled pixels waiting for their sub-points: each pixel's column and grid (nx,
+    // ny), and their sub-points in order (the xs, then the ys), taken through the passes together.
+    struct Pending {
+        long x;
+        int nx, ny;
+    };
+    std::unique_ptr<Pending[]> pending_;
+    std::unique_ptr<double[]> sub_;
+    long pending_count_ = 0, sub_count_ = 0;
 };

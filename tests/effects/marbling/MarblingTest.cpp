@@ -157,29 +157,95 @@ TEST(MarbleMap, QualitiesResampleAndSupersampleOnlyWhereTheMapStretches) {
 }
 
 // Rows worked pass by pass across the row give each pixel the sample marble_point's own point
-// gives: nearest and bilinear, through a wavy vertical pass between two horizontal ones.
+// gives: nearest and bilinear, through a wavy vertical pass between two horizontal ones; and the
+// finest qualities, whose stretched pixels' sub-points wait and go through the passes together,
+// give the plain form's pixels: each pixel's grid from its neighbours' source points, every
+// sub-point alone through marble_point. A narrow picture, and a wide one whose rows gather more
+// sub-points than go through the passes at once.
 TEST(MarbleMap, RowsSampleWhereEachPointAloneLands) {
-    const long w = 37, h = 23;
-    std::vector<UInt32> pixels(size_t(w * h));
-    for (long i = 0; i < w * h; ++i) pixels[size_t(i)] = UInt32((i * 2654435761u) >> 8);
-    const MarbleSource source{pixels.data(), w, h};
     const std::vector<PreparedPass> passes = Prepared(
         {Pass(true, 0, 0.25f, 0, 0.2f, 1.5f, 0.3f), Pass(false, 0.8f, 0.3f, 0.1f, 0.1f, 1, 0.5f),
          Pass(true, 0, 0.25f, 0, 0.25f, -1.5f, 0.4f)});
-    for (short quality : {1, 2}) {
-        MarbleRows rows(source, passes, quality);
-        ASSERT_TRUE(rows.ready());
-        std::vector<UInt32> out(static_cast<size_t>(w));
-        for (long y = 0; y < h; ++y) {
-            rows.row(y, out.data());
-            for (long x = 0; x < w; ++x) {
-                double X = x / double(w), Y = y / double(h);
-                marble_point(passes, &X, &Y);
-                const double sx = X * w, sy = Y * h;
-                const UInt32 want =
-                    quality == 1 ? source.at(long(sx), long(sy))
-                                 : source.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
-                ASSERT_EQ(out[size_t(x)], want) << quality << " at " << x << "," << y;
+    const std::vector<PreparedPass> strong = Prepared(
+        {Pass(true, 0, 0.25f, 0, 0.05f, 6, 0.3f), Pass(false, 2, 0.2f, 0.1f, 0.04f, -5, 0.5f)});
+    struct Case {
+        long w, h;
+        const std::vector<PreparedPass>* passes;
+        long most_sub_points;  // at least this many in one row
+    };
+    for (const Case& c : {Case{37, 23, &passes, 0}, Case{311, 9, &strong, 4097}}) {
+        const long w = c.w, h = c.h;
+        std::vector<UInt32> pixels(size_t(w * h));
+        for (long i = 0; i < w * h; ++i) pixels[size_t(i)] = UInt32((i * 2654435761u) >> 8);
+        const MarbleSource source{pixels.data(), w, h};
+        auto sample = [&](short quality, double x, double y) {
+            marble_point(*c.passes, &x, &y);
+            const double sx = x * w, sy = y * h;
+            return quality == 1 || quality == 3
+                       ? source.at(long(sx), long(sy))
+                       : source.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+        };
+        for (short quality : {1, 2, 3, 4}) {
+            MarbleRows rows(source, *c.passes, quality);
+            ASSERT_TRUE(rows.ready());
+            std::vector<UInt32> out(static_cast<size_t>(w));
+            std::vector<double> above(size_t(4 * w));
+            long calm = 0, stretched = 0, most = 0;
+            for (long y = 0; y < h; ++y) {
+                rows.row(y, out.data());
+                long sub_points = 0;
+                for (long x = 0; x < w; ++x) {
+                    const double X = x / double(w), Y = y / double(h);
+                    double sx = X, sy = Y;
+                    marble_point(*c.passes, &sx, &sy);
+                    sx *= w;
+                    sy *= h;
+                    UInt32 want = quality <= 2 ? sample(quality, X, Y) : 0;
+                    if (quality >= 3) {
+                        double dx = 0, dy = 0;
+                        if (x > 0) {
+                            dx = std::fabs(sx - above[size_t(2 * x - 2)]);
+                            dy = std::fabs(sy - above[size_t(2 * x - 1)]);
+                        }
+                        if (y > 0) {
+                            dx = std::max(dx, std::fabs(sx - above[size_t(2 * w + 2 * x)]));
+                            dy = std::max(dy, std::fabs(sy - above[size_t(2 * w + 2 * x + 1)]));
+                        }
+                        const int nx = dx >= 8 ? 8 : dx < 1 ? 1 : int(dx);
+                        const int ny = dy >= 8 ? 8 : dy < 1 ? 1 : int(dy);
+                        if (nx < 2 && ny < 2) {
+                            want = sample(2, X, Y);
+                            ++calm;
+                        } else {
+                            int sums[3] = {};
+                            for (int i = 0; i < ny; ++i)
+                                for (int k = 0; k < nx; ++k) {
+                                    const UInt32 s = sample(
+                                        quality, X + (1.0 / (2 * nx) - 0.5 + double(k) / nx) / w,
+                                        Y + (1.0 / (2 * ny) - 0.5 + double(i) / ny) / h);
+                                    for (int b = 0; b < 3; ++b)
+                                        sums[b] += int(s >> (16 - 8 * b) & 0xFF);
+                                }
+                            const int n = nx * ny;
+                            want = 0;
+                            for (int b = 0; b < 3; ++b)
+                                want |= UInt32((sums[b] + n / 2) / n) << (16 - 8 * b);
+                            ++stretched;
+                            sub_points += n;
+                        }
+                    }
+                    ASSERT_EQ(out[size_t(x)], want)
+                        << w << " wide, " << quality << " at " << x << "," << y;
+                    // The previous pixel's point and, past the row, the point above.
+                    above[size_t(2 * x)] = above[size_t(2 * w + 2 * x)] = sx;
+                    above[size_t(2 * x + 1)] = above[size_t(2 * w + 2 * x + 1)] = sy;
+                }
+                most = std::max(most, sub_points);
+            }
+            if (quality >= 3) {
+                EXPECT_GT(calm, 0) << w << " wide";
+                EXPECT_GT(stretched, 0) << w << " wide";
+                EXPECT_GE(most, c.most_sub_points) << w << " wide";
             }
         }
     }
