@@ -1004,10 +1004,12 @@ UInt32 interpolate_4x4_neighborhood_float(IPictureDatabase* db, const UInt32* ro
 
 // ---- samplers of the colour plane
 
-UInt32 pb_get_tmap(picture* p, long x, long y) {
-    Source s;
+namespace {
+
+// pb_get_tmap of the colour plane s.
+UInt32 TmapOf(const Source& s, long x, long y) {
     Sample2x2 a;
-    if (!SourceOf(p, 0, s) || !Take2x2(s, nullptr, 0, x, y, a)) return 0;
+    if (!Take2x2(s, nullptr, 0, x, y, a)) return 0;
     const long fx15 = a.fx16 >> 1, fy15 = a.fy16 >> 1;
     switch (s.db->GetType()) {
         case 1:
@@ -1031,6 +1033,22 @@ UInt32 pb_get_tmap(picture* p, long x, long y) {
         default:
             return BlendFields(a.px, fx15, fy15, kBytes, 3, 0xFF);
     }
+}
+
+}  // namespace
+
+UInt32 pb_get_tmap(picture* p, long x, long y) {
+    Source s;
+    return SourceOf(p, 0, s) ? TmapOf(s, x, y) : 0;
+}
+
+void pb_get_tmap_run(picture* p, long count, const long* x, const long* y, UInt32* out) {
+    Source s;
+    if (!SourceOf(p, 0, s)) {
+        std::fill_n(out, count, 0u);
+        return;
+    }
+    for (long i = 0; i < count; ++i) out[i] = TmapOf(s, x[i], y[i]);
 }
 
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y) {

@@ -86,6 +86,8 @@ UInt32 interpolate_4x4_neighborhood_float(IPictureDatabase* db, const UInt32* ro
 // 0), paired 16-bit planes both fields, integer planes a rounded value, float planes the
 // float's bits, dye planes the three dye fields. 0 when a tile cannot be read.
 UInt32 pb_get_tmap(picture* p, long x, long y);
+// pb_get_tmap at count 16.16 positions, the picture's plane looked up once.
+void pb_get_tmap_run(picture* p, long count, const long* x, const long* y, UInt32* out);
 // All four bytes, transparency included.
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
 // pb_get_tmap_alpha at count 16.16 positions, the picture's plane looked up once.

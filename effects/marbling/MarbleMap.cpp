@@ -14,6 +14,10 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
+// Sub-points gathered before they go through the passes together; a supersampled pixel takes
+// at least two and at most 64.
+constexpr long kSubPoints = 4096;
+
 // Floor as the tables index: truncation to a 16-bit integer, one less when that exceeds the
 // value. What is no number, or beyond 16 bits, is held to the range first.
 long floor16(double v) {
@@ -96,6 +100,7 @@ inline void marble_step(double a, double b, double* new_along, double* new_acros
 
 typedef double MarbleLanes __attribute__((vector_size(32)));
 typedef long long MarbleMask __attribute__((vector_size(32)));
+typedef int MarbleIndices __attribute__((vector_size(16)));
 
 // yes where m is set, else no: the bits chosen.
 #define MARBLE_CHOOSE(m, yes, no) MarbleLanes((MarbleMask(yes) & (m)) | (MarbleMask(no) & ~(m)))
@@ -107,7 +112,9 @@ inline void look_up(const double* table, double scale, const MarbleLanes& v, lon
     const MarbleLanes zero = {}, end = zero + double(last), at = scale * v;
     MarbleLanes held = MARBLE_CHOOSE(at >= zero, at, zero);
     held = MARBLE_CHOOSE(held >= end, end, held);
-    for (int i = 0; i < 4; ++i) out[i] = table[long(held[i])];
+    // Whole numbers from 0 to last: truncated in the lanes at once.
+    const MarbleIndices index = __builtin_convertvector(held, MarbleIndices);
+    for (int i = 0; i < 4; ++i) out[i] = table[index[i]];
 }
 
 // marble_step for the n points (along[i], across[i]) in place, four at a time in vector lanes
@@ -136,10 +143,14 @@ LUMIVAR_AVX2_CLONES void marble_pass_row(double* along, double* across, long n,
         MarbleLanes pull;
         look_up(p.pull_table.get(), 1024.0, f, kPullCells - 1, pull);
         MarbleLanes l = a + pull;
-        if (pulls)
-            l = MARBLE_CHOOSE(l < 0.02, 0.02 / (2.0 - 50.0 * l), l);
-        else
-            l = MARBLE_CHOOSE(l > 0.98, 1.0 - 0.02 / (2.0 - 50.0 * (1.0 - l)), l);
+        // The soft edge's division only when a lane lies past where it starts.
+        const MarbleMask edge = pulls ? MarbleMask(l < 0.02) : MarbleMask(l > 0.98);
+        if (edge[0] | edge[1] | edge[2] | edge[3]) {
+            if (pulls)
+                l = MARBLE_CHOOSE(edge, 0.02 / (2.0 - 50.0 * l), l);
+            else
+                l = MARBLE_CHOOSE(edge, 1.0 - 0.02 / (2.0 - 50.0 * (1.0 - l)), l);
+        }
         MarbleLanes a2 = MARBLE_CHOOSE(l < zero, zero, MARBLE_CHOOSE(one < l, one, l));
         a2 = MARBLE_CHOOSE(l == l, a2, zero);
         MarbleLanes b2 = b;
@@ -224,34 +235,92 @@ UInt32 MarbleSource::bilinear(long x, long y) const {
            0x00FFFFFFu;
 }
 
+void MarbleSource::bilinear_run(long count, long* x, long* y, UInt32* out) const {
+    if (!from) {
+        for (long i = 0; i < count; ++i) out[i] = bilinear(x[i], y[i]);
+        return;
+    }
+    // As bilinear, the picture's plane looked up once.
+    for (long i = 0; i < count; ++i) {
+        if (!wraps) {
+            x[i] = std::clamp(x[i], 0x8000L, (width - 1) * 0x10000L + 0x8000);
+            y[i] = std::clamp(y[i], 0x8000L, (height - 1) * 0x10000L + 0x8000);
+        }
+        x[i] += left * 0x10000L;
+        y[i] += top * 0x10000L;
+    }
+    pb_get_tmap_run(from, count, x, y, out);
+    for (long i = 0; i < count; ++i) out[i] &= 0x00FFFFFFu;
+}
+
 MarbleRows::MarbleRows(const MarbleSource& source, const std::vector<PreparedPass>& passes,
                        short quality)
     : src_(source), passes_(passes), quality_(quality) {
     if (source.width <= 0 || source.height <= 0 || (!source.pixels && !source.from)) return;
     above_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
     points_.reset(new (std::nothrow) double[size_t(source.width) * 2]);
-    ok_ = above_ && points_;
+    // A grid's sub-point offsets from its pixel's point, as fractions of the width (the first
+    // eight rows, by grid size) and of the height (the last eight).
+    for (int n = 1; n <= 8; ++n)
+        for (int k = 0; k < n; ++k) {
+            offsets_[n - 1][k] = (1.0 / (2 * n) - 0.5 + double(k) / n) / double(source.width);
+            offsets_[8 + n - 1][k] = (1.0 / (2 * n) - 0.5 + double(k) / n) / double(source.height);
+        }
+    pending_.reset(new (std::nothrow) Pending[kSubPoints / 2]);
+    sub_.reset(new (std::nothrow) double[kSubPoints * 2]);
+    positions_.reset(new (std::nothrow) long[kSubPoints * 2]);
+    samples_.reset(new (std::nothrow) UInt32[kSubPoints]);
+    ok_ = above_ && points_ && pending_ && sub_ && positions_ && samples_;
 }
 
-UInt32 MarbleRows::supersample(double X, double Y, int nx, int ny) const {
+namespace {
+
+// The n points (xs[i], ys[i]) through every pass from the last to the first, each pass over
+// all of them: every point takes marble_point's steps, and their chains of table reads overlap.
+void marble_points(const std::vector<PreparedPass>& passes, double* xs, double* ys, long n) {
+    for (auto p = passes.rbegin(); p != passes.rend(); ++p) {
+        if (p->horizontal)
+            marble_pass_row(xs, ys, n, *p);
+        else
+            marble_pass_row(ys, xs, n, *p);
+    }
+}
+
+}  // namespace
+
+// The waiting pixels' sub-points through the passes, each pixel the mean of its samples.
+void MarbleRows::supersample_pending(UInt32* out) {
+    double *xs = sub_.get(), *ys = xs + kSubPoints;
+    marble_points(passes_, xs, ys, sub_count_);
     const double w = double(src_.width), h = double(src_.height);
-    UInt16 red = 0, green = 0, blue = 0;
-    for (int i = 0; i < ny; ++i)
-        for (int k = 0; k < nx; ++k) {
-            double x = X + (1.0 / (2 * nx) - 0.5 + double(k) / nx) / w;
-            double y = Y + (1.0 / (2 * ny) - 0.5 + double(i) / ny) / h;
-            marble_point(passes_, &x, &y);
-            const double sx = x * w, sy = y * h;
-            const UInt32 s = quality_ == 3
-                                 ? src_.at(long(sx), long(sy))
-                                 : src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+    UInt32* samples = samples_.get();
+    if (quality_ == 3) {
+        for (long i = 0; i < sub_count_; ++i)
+            samples[i] = src_.at(long(xs[i] * w), long(ys[i] * h));
+    } else {
+        long *px = positions_.get(), *py = px + kSubPoints;
+        for (long i = 0; i < sub_count_; ++i) {
+            const double sx = xs[i] * w, sy = ys[i] * h;
+            px[i] = long(sx * 65536 + 0.5);
+            py[i] = long(sy * 65536 + 0.5);
+        }
+        src_.bilinear_run(sub_count_, px, py, samples);
+    }
+    long at = 0;
+    for (long j = 0; j < pending_count_; ++j) {
+        const Pending& p = pending_[j];
+        UInt16 red = 0, green = 0, blue = 0;
+        const int n = p.nx * p.ny;
+        for (int i = 0; i < n; ++i, ++at) {
+            const UInt32 s = samples[at];
             red = UInt16(red + (s >> 16 & 0xFF));
             green = UInt16(green + (s >> 8 & 0xFF));
             blue = UInt16(blue + (s & 0xFF));
         }
-    const int n = nx * ny;
-    auto mean = [n](int sum) { return UInt32((sum + n / 2) / n); };
-    return mean(red) << 16 | mean(green) << 8 | mean(blue);
+        auto mean = [n](int sum) { return UInt32((sum + n / 2) / n); };
+        out[p.x] = mean(red) << 16 | mean(green) << 8 | mean(blue);
+    }
+    pending_count_ = sub_count_ = 0;
 }
 
 void MarbleRows::row(long y, UInt32* out) {
@@ -267,12 +336,7 @@ void MarbleRows::row(long y, UInt32* out) {
         xs[x] = double(x) / w;
         ys[x] = Y;
     }
-    for (auto p = passes_.rbegin(); p != passes_.rend(); ++p) {
-        if (p->horizontal)
-            marble_pass_row(xs, ys, src_.width, *p);
-        else
-            marble_pass_row(ys, xs, src_.width, *p);
-    }
+    marble_points(passes_, xs, ys, src_.width);
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
         const double X = double(x) / w;
@@ -294,14 +358,29 @@ void MarbleRows::row(long y, UInt32* out) {
             }
             const int nx = int(std::clamp(std::trunc(dx), 1.0, 8.0));
             const int ny = int(std::clamp(std::trunc(dy), 1.0, 8.0));
-            s = nx < 2 && ny < 2 ? src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5))
-                                 : supersample(X, Y, nx, ny);
             prev_x = sx;
             prev_y = sy;
             above_[2 * x] = sx;
             above_[2 * x + 1] = sy;
+            if (nx < 2 && ny < 2) {
+                s = src_.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+            } else {
+                // The sub-points wait to go through the passes with the row's others.
+                const int n = nx * ny;
+                if (sub_count_ + n > kSubPoints) supersample_pending(out);
+                pending_[pending_count_++] = {x, nx, ny};
+                double *sub_x = sub_.get() + sub_count_, *sub_y = sub_x + kSubPoints;
+                for (int i = 0; i < ny; ++i)
+                    for (int k = 0; k < nx; ++k, ++sub_x, ++sub_y) {
+                        *sub_x = X + offsets_[nx - 1][k];
+                        *sub_y = Y + offsets_[8 + ny - 1][i];
+                    }
+                sub_count_ += n;
+                continue;
+            }
         }
         out[x] = s;
     }
+    if (pending_count_ > 0) supersample_pending(out);
     last_row_ = y;
 }

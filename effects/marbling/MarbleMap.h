@@ -57,6 +57,8 @@ struct MarbleSource {
     bool wraps = false;                     // from repeats as a pattern (set by marble_source)
     UInt32 at(long x, long y) const;        // nearest: the pixel at whole (x, y)
     UInt32 bilinear(long x, long y) const;  // 16.16, pixel i covering [i, i + 1); top byte 0
+    // bilinear at count positions into out (x and y may be changed).
+    void bilinear_run(long count, long* x, long* y, UInt32* out) const;
 };
 
 // The source of a run reading rect's pixels of p (rect at (left, top), width by height).
@@ -76,7 +78,7 @@ public:
     void row(long y, UInt32* out);
 
 private:
-    UInt32 supersample(double X, double Y, int nx, int ny) const;
+    void supersample_pending(UInt32* out);
     const MarbleSource& src_;
     const std::vector<PreparedPass>& passes_;
     short quality_;
@@ -84,4 +86,16 @@ private:
     std::unique_ptr<double[]> above_;  // the previous row's source points (x, y pairs)
     std::unique_ptr<double[]> points_;  // this row's, worked pass by pass (the xs, then the ys)
     long last_row_ = -1;               // the row whose points above_ holds
+    // The supersampled pixels waiting for their sub-points: each pixel's column and grid (nx,
+    // ny), and their sub-points in order (the xs, then the ys), taken through the passes together.
+    struct Pending {
+        long x;
+        int nx, ny;
+    };
+    std::unique_ptr<Pending[]> pending_;
+    std::unique_ptr<double[]> sub_;
+    std::unique_ptr<long[]> positions_;  // the sub-points' 16.16 positions (the xs, then the ys)
+    std::unique_ptr<UInt32[]> samples_;  // and their samples
+    long pending_count_ = 0, sub_count_ = 0;
+    double offsets_[16][8] = {};  // the sub-points' offsets (see the constructor)
 };

@@ -156,30 +156,120 @@ TEST(MarbleMap, QualitiesResampleAndSupersampleOnlyWhereTheMapStretches) {
     EXPECT_GT(averaged, 0) << "the stretched pixels are averaged";
 }
 
+namespace {
+
+// The rows of a run worked the plain way, point by point, each point alone through
+// marble_point: at quality 3 and 4 each pixel's grid from its neighbours' source points, every
+// sub-point sampled and the samples averaged. How many pixels were taken from one sample (calm)
+// and from a grid (stretched), and the most sub-points one row took.
+struct PlainRows {
+    std::vector<UInt32> pixels;
+    long calm = 0, stretched = 0, most = 0;
+};
+
+PlainRows Plain(const MarbleSource& source, const std::vector<PreparedPass>& passes,
+                short quality) {
+    const long w = source.width, h = source.height;
+    auto sample = [&](short q, double x, double y) {
+        marble_point(passes, &x, &y);
+        const double sx = x * w, sy = y * h;
+        return q == 1 || q == 3 ? source.at(long(sx), long(sy))
+                                : source.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
+    };
+    PlainRows out;
+    out.pixels.resize(size_t(w * h));
+    std::vector<double> before(size_t(2 * w)), above(size_t(2 * w));
+    for (long y = 0; y < h; ++y) {
+        long sub_points = 0;
+        for (long x = 0; x < w; ++x) {
+            const double X = x / double(w), Y = y / double(h);
+            double sx = X, sy = Y;
+            marble_point(passes, &sx, &sy);
+            sx *= w;
+            sy *= h;
+            UInt32 want = quality <= 2 ? sample(quality, X, Y) : 0;
+            if (quality >= 3) {
+                double dx = 0, dy = 0;
+                if (x > 0) {
+                    dx = std::fabs(sx - before[size_t(2 * x - 2)]);
+                    dy = std::fabs(sy - before[size_t(2 * x - 1)]);
+                }
+                if (y > 0) {
+                    dx = std::max(dx, std::fabs(sx - above[size_t(2 * x)]));
+                    dy = std::max(dy, std::fabs(sy - above[size_t(2 * x + 1)]));
+                }
+                const int nx = dx >= 8 ? 8 : dx < 1 ? 1 : int(dx);
+                const int ny = dy >= 8 ? 8 : dy < 1 ? 1 : int(dy);
+                if (nx < 2 && ny < 2) {
+                    want = sample(2, X, Y);
+                    ++out.calm;
+                } else {
+                    int sums[3] = {};
+                    for (int i = 0; i < ny; ++i)
+                        for (int k = 0; k < nx; ++k) {
+                            const UInt32 s =
+                                sample(quality, X + (1.0 / (2 * nx) - 0.5 + double(k) / nx) / w,
+                                       Y + (1.0 / (2 * ny) - 0.5 + double(i) / ny) / h);
+                            for (int b = 0; b < 3; ++b) sums[b] += int(s >> (16 - 8 * b) & 0xFF);
+                        }
+                    const int n = nx * ny;
+                    for (int b = 0; b < 3; ++b)
+                        want |= UInt32((sums[b] + n / 2) / n) << (16 - 8 * b);
+                    ++out.stretched;
+                    sub_points += n;
+                }
+            }
+            out.pixels[size_t(y * w + x)] = want;
+            before[size_t(2 * x)] = sx;
+            before[size_t(2 * x + 1)] = sy;
+        }
+        above = before;
+        out.most = std::max(out.most, sub_points);
+    }
+    return out;
+}
+
+// Passes that stretch the map strongly in places and leave it calm in others.
+std::vector<PreparedPass> StrongPasses() {
+    return Prepared(
+        {Pass(true, 0, 0.25f, 0, 0.05f, 6, 0.3f), Pass(false, 2, 0.2f, 0.1f, 0.04f, -5, 0.5f)});
+}
+
+}  // namespace
+
 // Rows worked pass by pass across the row give each pixel the sample marble_point's own point
-// gives: nearest and bilinear, through a wavy vertical pass between two horizontal ones.
+// gives: nearest and bilinear, through a wavy vertical pass between two horizontal ones; and the
+// finest qualities, whose stretched pixels' sub-points wait and go through the passes together,
+// give the plain form's pixels. A narrow picture, and a wide one whose rows gather more
+// sub-points than go through the passes at once.
 TEST(MarbleMap, RowsSampleWhereEachPointAloneLands) {
-    const long w = 37, h = 23;
-    std::vector<UInt32> pixels(size_t(w * h));
-    for (long i = 0; i < w * h; ++i) pixels[size_t(i)] = UInt32((i * 2654435761u) >> 8);
-    const MarbleSource source{pixels.data(), w, h};
     const std::vector<PreparedPass> passes = Prepared(
         {Pass(true, 0, 0.25f, 0, 0.2f, 1.5f, 0.3f), Pass(false, 0.8f, 0.3f, 0.1f, 0.1f, 1, 0.5f),
          Pass(true, 0, 0.25f, 0, 0.25f, -1.5f, 0.4f)});
-    for (short quality : {1, 2}) {
-        MarbleRows rows(source, passes, quality);
-        ASSERT_TRUE(rows.ready());
-        std::vector<UInt32> out(static_cast<size_t>(w));
-        for (long y = 0; y < h; ++y) {
-            rows.row(y, out.data());
-            for (long x = 0; x < w; ++x) {
-                double X = x / double(w), Y = y / double(h);
-                marble_point(passes, &X, &Y);
-                const double sx = X * w, sy = Y * h;
-                const UInt32 want =
-                    quality == 1 ? source.at(long(sx), long(sy))
-                                 : source.bilinear(long(sx * 65536 + 0.5), long(sy * 65536 + 0.5));
-                ASSERT_EQ(out[size_t(x)], want) << quality << " at " << x << "," << y;
+    const std::vector<PreparedPass> strong = StrongPasses();
+    struct Case {
+        long w, h;
+        const std::vector<PreparedPass>* passes;
+        long most_sub_points;  // at least this many in one row
+    };
+    for (const Case& c : {Case{37, 23, &passes, 0}, Case{311, 9, &strong, 4097}}) {
+        const long w = c.w, h = c.h;
+        std::vector<UInt32> pixels(size_t(w * h));
+        for (long i = 0; i < w * h; ++i) pixels[size_t(i)] = UInt32((i * 2654435761u) >> 8);
+        const MarbleSource source{pixels.data(), w, h};
+        for (short quality : {1, 2, 3, 4}) {
+            const PlainRows want = Plain(source, *c.passes, quality);
+            MarbleRows rows(source, *c.passes, quality);
+            ASSERT_TRUE(rows.ready());
+            std::vector<UInt32> out(size_t(w * h));
+            for (long y = 0; y < h; ++y) rows.row(y, out.data() + y * w);
+            for (long i = 0; i < w * h; ++i)
+                ASSERT_EQ(out[size_t(i)], want.pixels[size_t(i)])
+                    << w << " wide, " << quality << " at " << i % w << "," << i / w;
+            if (quality >= 3) {
+                EXPECT_GT(want.calm, 0) << w << " wide";
+                EXPECT_GT(want.stretched, 0) << w << " wide";
+                EXPECT_GE(want.most, c.most_sub_points) << w << " wide";
             }
         }
     }
@@ -450,6 +540,31 @@ TEST_F(Marbling, APatternPictureIsSampledAcrossItsSeams) {
         }
         undo(false);
         EXPECT_EQ(Get(0, 0), blue_of(0));
+    }
+    doc->pattern_flag = 0;
+}
+
+// Read from a picture, as the run reads the saved pixels, the finest qualities' stretched pixels
+// take their sub-points' samples together and give the plain form's pixels: held inside the
+// picture, and wrapped around it when it repeats as a pattern.
+TEST_F(Marbling, APicturesRowsSampleAsEachPointAlone) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) Put(x, y, UInt32((y * W + x) * 2654435761u) >> 8);
+    const std::vector<PreparedPass> strong = StrongPasses();
+    for (bool repeats : {false, true}) {
+        doc->pattern_flag = repeats;
+        doc->pattern_type = 1;
+        const MarbleSource source = marble_source(doc, 0, 0, W, H);
+        ASSERT_EQ(source.wraps, repeats);
+        for (short quality : {3, 4}) {
+            const PlainRows want = Plain(source, strong, quality);
+            EXPECT_GT(want.calm, 0);
+            EXPECT_GT(want.stretched, 0);
+            MarbleRows rows(source, strong, quality);
+            std::vector<UInt32> out(size_t(W * H));
+            for (long y = 0; y < H; ++y) rows.row(y, out.data() + y * W);
+            EXPECT_EQ(out, want.pixels) << repeats << " " << quality;
+        }
     }
     doc->pattern_flag = 0;
 }
