@@ -32,7 +32,7 @@ UInt32* words(float* f) { return reinterpret_cast<UInt32*>(f); }
 void binomial(const float* a, float* b, long n, long s) {
     for (long j = 0; j < n; ++j) {
         const float before = a[std::max(j - s, 0L)], after = a[std::min(j + s, n - 1)];
-        b[j] = (before + 2.0f * a[j] + after) * 0.25f;
+        b[j] = binomial_of(before, a[j], after);
     }
 }
 
@@ -187,20 +187,12 @@ void CFloatDatabase::Neighbourhoods(picture_database db, const Rect* r, FracProc
 
 void CFloatDatabase::EdgeDetect(picture_database db, const Rect* r, float scale, FracProc progress) {
     if (!db.valid() || !r || scale == 0.0f || r->right <= r->left || r->bottom <= r->top) return;
-    Neighbourhoods(db, r, progress, [scale](const float* n) {
-        float v = (8.0f * n[4] - (n[0] + n[1] + n[2] + n[3] + n[5] + n[6] + n[7] + n[8])) * scale;
-        if (v <= 0.62f) v += 1.0f;
-        return std::clamp(v, 0.0f, kMaxLuminanceValue);
-    });
+    Neighbourhoods(db, r, progress, [scale](const float* n) { return edge_of(n, scale); });
 }
 
 void CFloatDatabase::HysteresisThreshold(picture_database db, const Rect* r, float high, float low,
                                          FracProc progress) {
     if (!db.valid() || !r || r->right <= r->left || r->bottom <= r->top) return;
-    Neighbourhoods(db, r, progress, [high, low](const float* n) {
-        if (!(n[4] > high)) return n[4];
-        for (int k = 0; k < 9; ++k)
-            if (k != 4 && !(n[k] > low)) return n[4];
-        return 1.0f;
-    });
+    Neighbourhoods(db, r, progress,
+                   [high, low](const float* n) { return hysteresis_of(n, high, low); });
 }

@@ -10,6 +10,25 @@
 
 constexpr float kMaxLuminanceValue = 1.0f;
 
+// The kernels' values, shared by the database form and flat planes so that both give the same
+// bits: [1 2 1] / 4 of a value and its neighbours at the pass's spacing; the scaled Laplacian of
+// a 3 x 3 neighbourhood (row by row, the centre at 4) mapped into 0 ... 1; the one-pass
+// hysteresis of the centre.
+inline float binomial_of(float before, float at, float after) {
+    return (before + 2.0f * at + after) * 0.25f;
+}
+inline float edge_of(const float* n, float scale) {
+    float v = (8.0f * n[4] - (n[0] + n[1] + n[2] + n[3] + n[5] + n[6] + n[7] + n[8])) * scale;
+    if (v <= 0.62f) v += 1.0f;
+    return v < 0.0f ? 0.0f : (v > kMaxLuminanceValue ? kMaxLuminanceValue : v);
+}
+inline float hysteresis_of(const float* n, float high, float low) {
+    if (!(n[4] > high)) return n[4];
+    for (int k = 0; k < 9; ++k)
+        if (k != 4 && !(n[k] > low)) return n[4];
+    return 1.0f;
+}
+
 class CFloatDatabase {
 public:
     CFloatDatabase() = default;

@@ -157,12 +157,7 @@ void overlay_database(picture_database a, picture_database b, const Rect* rect, 
 }
 
 void convert_to_luminance(picture_database db, const Rect* rect, FracProc progress) {
-    each_row(db, rect, progress, [](UInt32 w) {
-        float v = float((w >> 16) & 0xFF) * 0.0011764706f;
-        v += float((w >> 8) & 0xFF) * 0.0023137254f;
-        v += float(w & 0xFF) * 0.00043137255f;
-        return as_word(v);
-    });
+    each_row(db, rect, progress, [](UInt32 w) { return as_word(plane_luminance_of(w)); });
 }
 
 void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, FracProc progress) {
@@ -175,10 +170,17 @@ void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, F
 
 void convert_to_pixel_classic(picture_database db, const Rect* rect, FracProc progress) {
     if (!rect) return;
-    each_row(db, rect, progress, [](UInt32 w) {
-        const UInt32 g = UInt32(trueround32(as_float(w) * 255.0f)) & 0xFF;
-        return g | g << 8 | g << 16;
-    });
+    each_row(db, rect, progress, [](UInt32 w) { return classic_pixel_of(as_float(w)); });
+}
+
+UInt32 classic_pixel_of(float v) {
+    // trueround32 written out, so that a plane's rows convert without a call a pixel.
+    const float t = v * 255.0f;
+    const double half = double(t < 0 ? t - 0.5f : t + 0.5f);
+    const SInt32 rounded =
+        half > -2147483649.0 && half < 2147483648.0 ? SInt32(half) : SInt32(0x80000000u);
+    const UInt32 g = UInt32(rounded) & 0xFF;
+    return g | g << 8 | g << 16;
 }
 
 float contour_coverage(float tl, float tr, float bl, float br) {
@@ -272,12 +274,15 @@ void plane_run_end(bool preview, UInt32* dst, short rows) {
     else if (document_services().wk_done) document_services().wk_done();
 }
 
-void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked, UInt32** dst,
-                    UInt32* fresh, UInt32* old, FracProc progress) {
+namespace {
+
+void put_rows(picture* target, const Rect* r, bool masked, UInt32** dst, UInt32* fresh, UInt32* old,
+              FracProc progress, bool stoppable, const std::function<void(short, UInt32*)>& make) {
     const short n = short(r->right - r->left), height = short(r->bottom - r->top);
     const bool layer_target = !target->is_document;
     for (short y = r->top; y < r->bottom; ++y) {
-        RIP_pb_get(computed, y, r->left, n, fresh);
+        if (stoppable && progress && aborted) return;
+        make(y, fresh);
         if (masked || layer_target) RIP_pb_get(target->pd, y, r->left, n, old);
         if (masked) restore_frisket_mask(target, y, r->left, n, fresh, old, false);
         if (*dst) {
@@ -290,4 +295,19 @@ void put_plane_rows(picture_database computed, picture* target, const Rect* r, b
         if (layer_target) RIP_pb_put_alpha(target->pd, y, r->left, n, old);
         if (progress) progress(float(y - r->top) / float(height));
     }
+}
+
+}  // namespace
+
+void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked,
+                    UInt32** dst, UInt32* fresh, UInt32* old, FracProc progress) {
+    const short n = short(r->right - r->left);
+    put_rows(target, r, masked, dst, fresh, old, progress, false,
+             [&](short y, UInt32* row) { RIP_pb_get(computed, y, r->left, n, row); });
+}
+
+void put_made_rows(picture* target, const Rect* r, bool masked, UInt32** dst, UInt32* fresh,
+                   UInt32* old, FracProc progress,
+                   const std::function<void(short, UInt32*)>& make) {
+    put_rows(target, r, masked, dst, fresh, old, progress, true, make);
 }
