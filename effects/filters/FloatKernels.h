@@ -23,10 +23,10 @@ inline float edge_of(const float* n, float scale) {
     return v < 0.0f ? 0.0f : (v > kMaxLuminanceValue ? kMaxLuminanceValue : v);
 }
 inline float hysteresis_of(const float* n, float high, float low) {
-    if (!(n[4] > high)) return n[4];
-    for (int k = 0; k < 9; ++k)
-        if (k != 4 && !(n[k] > low)) return n[4];
-    return 1.0f;
+    // Without branches, so that rows clean in vector registers.
+    const bool clean = (n[4] > high) & (n[0] > low) & (n[1] > low) & (n[2] > low) & (n[3] > low) &
+                       (n[5] > low) & (n[6] > low) & (n[7] > low) & (n[8] > low);
+    return clean ? 1.0f : n[4];
 }
 
 class CFloatDatabase {

@@ -173,16 +173,6 @@ void convert_to_pixel_classic(picture_database db, const Rect* rect, FracProc pr
     each_row(db, rect, progress, [](UInt32 w) { return classic_pixel_of(as_float(w)); });
 }
 
-UInt32 classic_pixel_of(float v) {
-    // trueround32 written out, so that a plane's rows convert without a call a pixel.
-    const float t = v * 255.0f;
-    const double half = double(t < 0 ? t - 0.5f : t + 0.5f);
-    const SInt32 rounded =
-        half > -2147483649.0 && half < 2147483648.0 ? SInt32(half) : SInt32(0x80000000u);
-    const UInt32 g = UInt32(rounded) & 0xFF;
-    return g | g << 8 | g << 16;
-}
-
 float contour_coverage(float tl, float tr, float bl, float br) {
     const int kind = (tl > 0) | (tr > 0) << 1 | (bl > 0) << 2 | (br > 0) << 3;
     auto frac = [](float a, float b) { return a / (a - b); };

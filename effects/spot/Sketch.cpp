@@ -93,8 +93,13 @@ struct Planes {
 
 // [1 2 1] / 4 along a row at spacing s, the ends repeated.
 void binomial_row(const float* a, float* b, long n, long s) {
-    for (long j = 0; j < n; ++j)
+    const auto one = [&](long j) {
         b[j] = binomial_of(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
+    };
+    long j = 0;
+    for (; j < std::min(s, n); ++j) one(j);
+    for (; j < n - s; ++j) b[j] = binomial_of(a[j - s], a[j], a[j + s]);
+    for (; j < n; ++j) one(j);
 }
 
 // The soften of the database kernels: for each level a pass down the columns into work and one
@@ -141,12 +146,14 @@ void neighbourhood_planes(const Planes& g, const float* in, float* out, FracProc
         const float* at = in + y * g.w;
         const float* below = in + std::min(y + 1, g.h - 1) * g.w;
         float* o = out + y * g.w;
-        for (long j = 0; j < g.w; ++j) {
-            const long l = std::max(j - 1, 0L), r = std::min(j + 1, g.w - 1);
+        const auto one = [&](long j, long l, long r) {
             const float n[9] = {above[l], above[j], above[r], at[l],   at[j],
                                 at[r],    below[l], below[j], below[r]};
             o[j] = cell(n);
-        }
+        };
+        one(0, 0, std::min(1L, g.w - 1));
+        for (long j = 1; j < g.w - 1; ++j) one(j, j - 1, j + 1);
+        if (g.w > 1) one(g.w - 1, g.w - 2, g.w - 1);
         if (progress) progress(float(y) / float(g.w + g.h));
         if (progress && aborted) return;
     }
