@@ -19,7 +19,8 @@ inline float binomial_of(float before, float at, float after) {
 }
 inline float edge_of(const float* n, float scale) {
     float v = (8.0f * n[4] - (n[0] + n[1] + n[2] + n[3] + n[5] + n[6] + n[7] + n[8])) * scale;
-    if (v <= 0.62f) v += 1.0f;
+    // Adding 0 leaves every value above 0.62 as it is; no branch lets the rows go in vector registers.
+    v += v <= 0.62f ? 1.0f : 0.0f;
     return v < 0.0f ? 0.0f : (v > kMaxLuminanceValue ? kMaxLuminanceValue : v);
 }
 inline float hysteresis_of(const float* n, float high, float low) {
