@@ -8,6 +8,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/FixedMath.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -166,6 +167,20 @@ void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, F
         const int dr = int(w >> 16 & 0xFF) - rc, dg = int(w >> 8 & 0xFF) - gc, db_ = int(w & 0xFF) - bc;
         return as_word(float(dr * dr + dg * dg + db_ * db_) * 1.5378700e-5f);
     });
+}
+
+// trueround32 written out so that rows convert in vector registers: its double bounds compare
+// alike in single precision (-2^31 - 1 rounds to -2^31, which goes to the same kIntMin either
+// way).
+LUMIVAR_UNTRAPPED void classic_pixels_of(const float* values, UInt32* out, long n) {
+    for (long i = 0; i < n; ++i) {
+        const float t = values[i] * 255.0f;
+        const float half = t < 0 ? t - 0.5f : t + 0.5f;
+        const SInt32 rounded =
+            half > -2147483648.0f && half < 2147483648.0f ? SInt32(half) : SInt32(0x80000000u);
+        const UInt32 g = UInt32(rounded) & 0xFF;
+        out[i] = g | g << 8 | g << 16;
+    }
 }
 
 void convert_to_pixel_classic(picture_database db, const Rect* rect, FracProc progress) {

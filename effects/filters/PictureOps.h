@@ -73,16 +73,12 @@ inline float plane_luminance_of(UInt32 w) {
     v += float(w & 0xFF) * 0.00043137255f;
     return v;
 }
+// n plane values as grey pixels.
+void classic_pixels_of(const float* values, UInt32* out, long n);
 inline UInt32 classic_pixel_of(float v) {
-    // trueround32 written out so that rows convert in vector registers: its double bounds
-    // compare alike in single precision (-2^31 - 1 rounds to -2^31, which goes to the same
-    // kIntMin either way).
-    const float t = v * 255.0f;
-    const float half = t < 0 ? t - 0.5f : t + 0.5f;
-    const SInt32 rounded =
-        half > -2147483648.0f && half < 2147483648.0f ? SInt32(half) : SInt32(0x80000000u);
-    const UInt32 g = UInt32(rounded) & 0xFF;
-    return g | g << 8 | g << 16;
+    UInt32 w = 0;
+    classic_pixels_of(&v, &w, 1);
+    return w;
 }
 
 // The coverage (0 ... 1) of the cell whose corners, less the threshold, are the four samples.

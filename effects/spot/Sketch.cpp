@@ -250,7 +250,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     if (!stopped())
         put_made_rows(p, rect, masked, &dst, R.get(), T.get(), progress, [&](short y, UInt32* out) {
             const float* from = g.row(plane, y - rect->top);
-            for (short x = 0; x < n; ++x) out[x] = classic_pixel_of(from[x]);
+            classic_pixels_of(from, out, n);
         });
     plane_run_end(preview, dst, height);
 }
