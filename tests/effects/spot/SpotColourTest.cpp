@@ -118,6 +118,33 @@ TEST_F(SpotColour, ThePotentialPassWritesFloatsAndWithoutItsRowLeavesThePlane) {
     EXPECT_GT(blue, 1.0f);
 }
 
+// Colours looked up again give the values found the first time, bit for bit, whether they
+// repeat, share a slot with another colour or differ only in the mask byte.
+TEST_F(SpotColour, ThePotentialPassGivesEachPixelItsColoursOwnValue) {
+    affinity.hue_weighting = 0.5f, affinity.sat_weighting = 0.25f;
+    InitLABdist(0xFF0000, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    std::vector<UInt32> colours;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            // Every fourth pixel repeats an earlier colour; the others run through colours
+            // 65,536 apart, whose hash slots collide.
+            const UInt32 c = (x + y * W) % 4 == 3
+                                 ? colours[size_t((x + y * W) / 2)]
+                                 : (UInt32(x * 65536 + y * 7) ^ UInt32(x * y) << 24) & 0xFFFFFFFFu;
+            colours.push_back(c);
+            Put(x, y, c);
+        }
+    Rect r = Whole();
+    convert_to_affinity_LAB(doc->pd, &r, nullptr);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float expected = potential_function(colours[size_t(x + y * W)]);
+            UInt32 bits = 0;
+            std::memcpy(&bits, &expected, 4);
+            ASSERT_EQ(Get(x, y), bits) << x << "," << y;
+        }
+}
+
 TEST_F(SpotColour, LayersAreNamedByTheirFillColoursFamily) {
     struct Case {
         UInt32 fill;
