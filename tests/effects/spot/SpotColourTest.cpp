@@ -119,30 +119,36 @@ TEST_F(SpotColour, ThePotentialPassWritesFloatsAndWithoutItsRowLeavesThePlane) {
 }
 
 // Colours looked up again give the values found the first time, bit for bit, whether they
-// repeat, share a slot with another colour or differ only in the mask byte.
+// repeat, differ only in the mask byte or share a slot with another colour (a picture of more
+// colours than there are slots).
 TEST_F(SpotColour, ThePotentialPassGivesEachPixelItsColoursOwnValue) {
     affinity.hue_weighting = 0.5f, affinity.sat_weighting = 0.25f;
     InitLABdist(0xFF0000, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    constexpr short kSide = 300;
+    picture* big = make_picture(kSide, kSide, "", 0xFFFFFFFF, false);
+    ASSERT_NE(big, nullptr);
     std::vector<UInt32> colours;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            // Every fourth pixel repeats an earlier colour; the others run through colours
-            // 65,536 apart, whose hash slots collide.
-            const UInt32 c = (x + y * W) % 4 == 3
-                                 ? colours[size_t((x + y * W) / 2)]
-                                 : (UInt32(x * 65536 + y * 7) ^ UInt32(x * y) << 24) & 0xFFFFFFFFu;
-            colours.push_back(c);
-            Put(x, y, c);
-        }
-    Rect r = Whole();
-    convert_to_affinity_LAB(doc->pd, &r, nullptr);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float expected = potential_function(colours[size_t(x + y * W)]);
+    for (int i = 0; i < kSide * kSide; ++i)
+        // Every fourth pixel repeats an earlier colour under another mask byte; the others
+        // (67,500 of them) are all different.
+        colours.push_back(i % 4 == 3
+                              ? (colours[size_t(i / 2)] & 0x00FFFFFFu) | UInt32(i % 251) << 24
+                              : (UInt32(i) * 2654435761u) & 0x00FFFFFFu);
+    for (short y = 0; y < kSide; ++y)
+        RIP_pb_put(big->pd, y, 0, kSide, colours.data() + size_t(y) * kSide);
+    const Rect r{0, 0, kSide, kSide};
+    convert_to_affinity_LAB(big->pd, &r, nullptr);
+    std::vector<UInt32> row(static_cast<size_t>(kSide));
+    for (short y = 0; y < kSide; ++y) {
+        RIP_pb_get(big->pd, y, 0, kSide, row.data());
+        for (short x = 0; x < kSide; ++x) {
+            const float expected = potential_function(colours[size_t(y) * kSide + size_t(x)]);
             UInt32 bits = 0;
             std::memcpy(&bits, &expected, 4);
-            ASSERT_EQ(Get(x, y), bits) << x << "," << y;
+            ASSERT_EQ(row[size_t(x)], bits) << x << "," << y;
         }
+    }
+    dispose_picture(big);
 }
 
 TEST_F(SpotColour, LayersAreNamedByTheirFillColoursFamily) {
