@@ -73,3 +73,18 @@ private:
     picture_database work_;
     short top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;
 };
+
+// A rectangle's values as a flat float plane of w x h, row after row: the kernels above without
+// a tile's lookup for every row and column.
+struct FloatPlanes {
+    long w = 0, h = 0;
+    float* row(float* plane, long y) const { return plane + y * w; }
+};
+// CFloatDatabase::Soften over a flat plane, value for value; work is a plane of the same size.
+// False when its line buffer cannot be had. Ends early once a run's stop was asked for.
+bool soften_plane(const FloatPlanes& g, float* source, float* work, float radius,
+                  FracProc progress);
+// count floats kept for the next run of an effect (the dialog's previews, runs one after
+// another): fresh pages of that size cost the kernel's zeroing every time. Every value must be
+// written before it is read; the block lives until a larger one is asked for. Main thread only.
+float* kept_float_planes(size_t count);

@@ -219,28 +219,19 @@ void contour(picture_database& db, const Rect* rect, float threshold, bool maske
     const Rows r = rows_of(rect);
     if (r.empty() || !db.valid()) return;
     const short w = r.width();
-    auto out = words(w), a = words(w + 1), b = words(w + 1);
+    auto out = words(w);
+    std::unique_ptr<float[]> a(new (std::nothrow) float[size_t(w)]),
+        b(new (std::nothrow) float[size_t(w)]);
     if (!out || !a || !b) return;
-    auto load = [&](short y, UInt32* s) {
-        RIP_pb_get(db, y, r.left, w, s);
-        for (short x = 0; x < w; ++x) s[x] = as_word(as_float(s[x]) - threshold);
-        s[w] = s[w - 1];
-    };
-    UInt32* current = a.get();
-    UInt32* next = b.get();
-    load(r.top, current);
+    float* current = a.get();
+    float* next = b.get();
+    RIP_pb_get(db, r.top, r.left, w, reinterpret_cast<UInt32*>(current));
     for (short y = r.top; y < r.bottom; ++y) {
-        if (y + 1 < r.bottom) load(short(y + 1), next);
-        else std::copy(current, current + w + 1, next);
-        for (short x = 0; x < w; ++x) {
-            const float tl = as_float(current[x]), tr = as_float(current[x + 1]);
-            const float bl = as_float(next[x]), br = as_float(next[x + 1]);
-            const bool all = tl > 0 && tr > 0 && bl > 0 && br > 0;
-            const bool none = !(tl > 0) && !(tr > 0) && !(bl > 0) && !(br > 0);
-            const UInt32 level = all ? 255u : none ? 0u
-                                              : UInt32(std::clamp<SInt32>(trueround32(contour_coverage(tl, tr, bl, br) * 255.0f), 0, 255));
-            out[x] = masked ? level << 24 | (colour & 0xFFFFFFu) : level | level << 8 | level << 16;
-        }
+        if (y + 1 < r.bottom)
+            RIP_pb_get(db, short(y + 1), r.left, w, reinterpret_cast<UInt32*>(next));
+        else
+            std::copy(current, current + w, next);
+        contour_row(current, next, w, threshold, masked, colour, out.get());
         RIP_pb_put(db, y, r.left, w, out.get());
         report(progress, r, y);
         std::swap(current, next);
@@ -315,4 +306,21 @@ void put_made_rows(picture* target, const Rect* r, bool masked, UInt32** dst, UI
                    UInt32* old, FracProc progress,
                    const std::function<void(short, UInt32*)>& make) {
     put_rows(target, r, masked, dst, fresh, old, progress, true, make);
+}
+
+void contour_row(const float* at, const float* below, long w, float threshold, bool masked,
+                 UInt32 colour, UInt32* out) {
+    for (long x = 0; x < w; ++x) {
+        const long right = x + 1 < w ? x + 1 : x;
+        const float tl = at[x] - threshold, tr = at[right] - threshold;
+        const float bl = below[x] - threshold, br = below[right] - threshold;
+        const bool all = tl > 0 && tr > 0 && bl > 0 && br > 0;
+        const bool none = !(tl > 0) && !(tr > 0) && !(bl > 0) && !(br > 0);
+        const UInt32 level =
+            all    ? 255u
+            : none ? 0u
+                   : UInt32(std::clamp<SInt32>(
+                         trueround32(contour_coverage(tl, tr, bl, br) * 255.0f), 0, 255));
+        out[x] = masked ? level << 24 | (colour & 0xFFFFFFu) : level | level << 8 | level << 16;
+    }
 }

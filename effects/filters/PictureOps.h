@@ -73,6 +73,11 @@ inline float plane_luminance_of(UInt32 w) {
     v += float(w & 0xFF) * 0.00043137255f;
     return v;
 }
+// One row of the contour conversions from a float row and the row below it (the last column
+// repeated): each sample's coverage level over threshold, as a mask byte over colour when masked,
+// else as grey.
+void contour_row(const float* at, const float* below, long w, float threshold, bool masked,
+                 UInt32 colour, UInt32* out);
 // n plane values as grey pixels.
 void classic_pixels_of(const float* values, UInt32* out, long n);
 inline UInt32 classic_pixel_of(float v) {

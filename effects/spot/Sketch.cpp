@@ -83,63 +83,9 @@ void sketch_preset_to_bytes(const SketchSettings& s, UInt8 out[kSketchPresetSize
 
 namespace {
 
-// The sketch's passes over its rectangle's luminance held as flat float planes of w x h, row
-// after row: the same expressions in the same order as the database kernels, so the same bits,
-// without a tile's lookup for every row and column.
-struct Planes {
-    long w = 0, h = 0;
-    float* row(float* plane, long y) const { return plane + y * w; }
-};
-
-// [1 2 1] / 4 along a row at spacing s, the ends repeated.
-void binomial_row(const float* a, float* b, long n, long s) {
-    const auto one = [&](long j) {
-        b[j] = binomial_of(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
-    };
-    long j = 0;
-    for (; j < std::min(s, n); ++j) one(j);
-    for (; j < n - s; ++j) b[j] = binomial_of(a[j - s], a[j], a[j + s]);
-    for (; j < n; ++j) one(j);
-}
-
-// The soften of the database kernels: for each level a pass down the columns into work and one
-// along the rows back, the last blended into the source by the level plan's fraction.
-bool soften_planes(const Planes& g, float* source, float* work, float radius, FracProc progress) {
-    const LevelPlan plan = level_plan(g.w, g.h, radius);
-    if (!plan.runs) return true;
-    const float passes = float(plan.levels + 1), rows = float(2 * g.h);
-    std::unique_ptr<float[]> line(new (std::nothrow) float[size_t(g.w)]);
-    if (!line) return false;
-    for (short i = 0; i <= plan.levels; ++i) {
-        const long s = 1L << i;
-        const bool last = i == plan.levels;
-        for (long y = 0; y < g.h; ++y) {
-            const float* up = g.row(source, std::max(y - s, 0L));
-            const float* at = g.row(source, y);
-            const float* down = g.row(source, std::min(y + s, g.h - 1));
-            float* out = g.row(work, y);
-            for (long x = 0; x < g.w; ++x) out[x] = binomial_of(up[x], at[x], down[x]);
-            if (progress) progress((float(i) + float(y) / rows) / passes);
-        }
-        for (long y = 0; y < g.h; ++y) {
-            float* into = g.row(source, y);
-            if (last) {
-                binomial_row(g.row(work, y), line.get(), g.w, s);
-                const float f = plan.fraction;
-                for (long x = 0; x < g.w; ++x) into[x] = into[x] + (line[x] - into[x]) * f;
-            } else {
-                binomial_row(g.row(work, y), into, g.w, s);
-            }
-            if (progress) progress((float(i) + float(g.h + y) / rows) / passes);
-        }
-        if (progress && aborted) return true;
-    }
-    return true;
-}
-
 // out from the 3 x 3 neighbourhoods of in (edges repeated).
 template <class Cell>
-void neighbourhood_planes(const Planes& g, const float* in, float* out, FracProc progress,
+void neighbourhood_planes(const FloatPlanes& g, const float* in, float* out, FracProc progress,
                           Cell cell) {
     for (long y = 0; y < g.h; ++y) {
         const float* above = in + std::max(y - 1, 0L) * g.w;
@@ -159,20 +105,6 @@ void neighbourhood_planes(const Planes& g, const float* in, float* out, FracProc
     }
 }
 
-// The two planes, kept for the next run (the dialog's previews, runs one after another): fresh
-// pages of that size cost the kernel's zeroing every time. Every value is written before it is
-// read. Main thread only.
-float* kept_planes(size_t count) {
-    static std::unique_ptr<float[]> held;
-    static size_t size = 0;
-    if (size < count) {
-        held.reset();
-        held.reset(new (std::nothrow) float[count]);
-        size = held ? count : 0;
-    }
-    return held.get();
-}
-
 }  // namespace
 
 void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
@@ -181,9 +113,9 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     if (n <= 0 || height <= 0) return;
     SketchSettings& s = sketch_settings;
     sketch_hold(s);
-    const Planes g{n, height};
+    const FloatPlanes g{n, height};
     const size_t count = size_t(n) * size_t(height);
-    float* const planes = kept_planes(2 * count);
+    float* const planes = kept_float_planes(2 * count);
     std::unique_ptr<UInt8[]> grain(new (std::nothrow) UInt8[size_t(n)]);
     std::unique_ptr<UInt32[]> R(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> T(new (std::nothrow) UInt32[size_t(n)]);
@@ -208,7 +140,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     }
     step();
     wk_stepfactor = 0.125f;
-    if (!stopped() && !soften_planes(g, plane, spare, s.smoothing, progress)) {
+    if (!stopped() && !soften_plane(g, plane, spare, s.smoothing, progress)) {
         plane_run_end(preview, dst, 0);
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;

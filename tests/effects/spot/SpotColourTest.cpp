@@ -5,11 +5,13 @@
 #include "SpotFixture.h"
 #include "core/Queue.h"
 #include "document/undo/UndoOpen.h"
+#include "effects/filters/FloatKernels.h"
+#include "effects/filters/PictureOps.h"
 #include "effects/spot/ColourAffinity.h"
 #include "effects/spot/SpotColour.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -149,6 +151,47 @@ TEST_F(SpotColour, ThePotentialPassGivesEachPixelItsColoursOwnValue) {
         }
     }
     dispose_picture(big);
+}
+
+// A spot colour layer's pixels are the bits the float databases' passes give in turn (the
+// potential, the soften, the contour cut), for soften plans of levels 0 to 2 and on part of the
+// picture.
+TEST_F(SpotColour, ItsPixelsAreTheDatabasePassesBitsInTurn) {
+    struct Case {
+        float edge, threshold, hue;
+        Rect r;
+    } cases[] = {{1.0f, 0.28f, 0.0f, {0, 0, H, W}},
+                 {2.5f, 0.5f, 0.3f, {0, 0, H, W}},
+                 {6.0f, 0.1f, 0.0f, {4, 3, 26, 37}},
+                 {0.0f, 0.28f, 0.0f, {10, 0, 12, W}}};
+    for (const Case& c : cases) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                Put(x, y, (UInt32(x * 7 + y * 3) * 2654435761u) & 0x00FFFFFFu);
+        affinity.edge = c.edge, affinity.threshold = c.threshold, affinity.hue_weighting = c.hue;
+        affinity.center_color = Get(W / 2, H / 2) & 0x00FFFFFFu;
+        const float T = affinity.threshold * (affinity.dist_weighting + affinity.hue_weighting +
+                                              affinity.sat_weighting + affinity.lum_weighting);
+        std::vector<UInt32> expected = Pixels();
+        {
+            picture_database P1, P2;
+            for (picture_database* db : {&P1, &P2})
+                picture_database::new_database(*db, doc, doc->width, doc->height, 0xFF000000u, 0,
+                                               false, 0, 0);
+            InitLABdist(affinity.center_color, affinity.lab_center, affinity.lab_hue,
+                        affinity.lab_sat);
+            copy_database(doc->pd, P1, &c.r, nullptr);
+            convert_to_affinity_LAB(P1, &c.r, nullptr);
+            CFloatDatabase().Soften(P1, P2, &c.r, affinity.edge, nullptr);
+            convert_to_masked_pixel(P1, &c.r, T, affinity.fill_color & 0x00FFFFFFu, nullptr);
+            const short n = short(c.r.right - c.r.left);
+            for (short y = c.r.top; y < c.r.bottom; ++y)
+                RIP_pb_get(P1, y, c.r.left, n, expected.data() + size_t(y) * W + size_t(c.r.left));
+        }
+        spot_color_rect(doc, doc, &c.r, false, false);
+        EXPECT_EQ(Pixels(), expected)
+            << "edge " << c.edge << " rows " << c.r.top << "-" << c.r.bottom;
+    }
 }
 
 TEST_F(SpotColour, LayersAreNamedByTheirFillColoursFamily) {
