@@ -30,10 +30,13 @@ UInt32* words(float* f) { return reinterpret_cast<UInt32*>(f); }
 
 // [1 2 1] / 4 at spacing s over n values, the ends repeated.
 void binomial(const float* a, float* b, long n, long s) {
-    for (long j = 0; j < n; ++j) {
-        const float before = a[std::max(j - s, 0L)], after = a[std::min(j + s, n - 1)];
-        b[j] = (before + 2.0f * a[j] + after) * 0.25f;
-    }
+    const auto one = [&](long j) {
+        b[j] = binomial_of(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
+    };
+    long j = 0;
+    for (; j < std::min(s, n); ++j) one(j);
+    for (; j < n - s; ++j) b[j] = binomial_of(a[j - s], a[j], a[j + s]);
+    for (; j < n; ++j) one(j);
 }
 
 void memory_alert() {
@@ -187,20 +190,62 @@ void CFloatDatabase::Neighbourhoods(picture_database db, const Rect* r, FracProc
 
 void CFloatDatabase::EdgeDetect(picture_database db, const Rect* r, float scale, FracProc progress) {
     if (!db.valid() || !r || scale == 0.0f || r->right <= r->left || r->bottom <= r->top) return;
-    Neighbourhoods(db, r, progress, [scale](const float* n) {
-        float v = (8.0f * n[4] - (n[0] + n[1] + n[2] + n[3] + n[5] + n[6] + n[7] + n[8])) * scale;
-        if (v <= 0.62f) v += 1.0f;
-        return std::clamp(v, 0.0f, kMaxLuminanceValue);
-    });
+    Neighbourhoods(db, r, progress, [scale](const float* n) { return edge_of(n, scale); });
 }
 
 void CFloatDatabase::HysteresisThreshold(picture_database db, const Rect* r, float high, float low,
                                          FracProc progress) {
     if (!db.valid() || !r || r->right <= r->left || r->bottom <= r->top) return;
-    Neighbourhoods(db, r, progress, [high, low](const float* n) {
-        if (!(n[4] > high)) return n[4];
-        for (int k = 0; k < 9; ++k)
-            if (k != 4 && !(n[k] > low)) return n[4];
-        return 1.0f;
-    });
+    Neighbourhoods(db, r, progress,
+                   [high, low](const float* n) { return hysteresis_of(n, high, low); });
+}
+
+// The soften of the database kernels: for each level a pass down the columns into work and one
+// along the rows back, the last blended into the source by the level plan's fraction.
+bool soften_plane(const FloatPlanes& g, float* source, float* work, float radius,
+                  FracProc progress) {
+    const LevelPlan plan = level_plan(g.w, g.h, radius);
+    if (!plan.runs) return true;
+    const float passes = float(plan.levels + 1), rows = float(2 * g.h);
+    std::unique_ptr<float[]> line(new (std::nothrow) float[size_t(g.w)]);
+    if (!line) return false;
+    for (short i = 0; i <= plan.levels; ++i) {
+        const long s = 1L << i;
+        const bool last = i == plan.levels;
+        for (long y = 0; y < g.h; ++y) {
+            const float* up = g.row(source, std::max(y - s, 0L));
+            const float* at = g.row(source, y);
+            const float* down = g.row(source, std::min(y + s, g.h - 1));
+            float* out = g.row(work, y);
+            for (long x = 0; x < g.w; ++x) out[x] = binomial_of(up[x], at[x], down[x]);
+            if (progress) progress((float(i) + float(y) / rows) / passes);
+        }
+        for (long y = 0; y < g.h; ++y) {
+            float* into = g.row(source, y);
+            if (last) {
+                binomial(g.row(work, y), line.get(), g.w, s);
+                const float f = plan.fraction;
+                for (long x = 0; x < g.w; ++x) into[x] = into[x] + (line[x] - into[x]) * f;
+            } else {
+                binomial(g.row(work, y), into, g.w, s);
+            }
+            if (progress) progress((float(i) + float(g.h + y) / rows) / passes);
+        }
+        if (progress && aborted) return true;
+    }
+    return true;
+}
+
+// The two planes, kept for the next run (the dialog's previews, runs one after another): fresh
+// pages of that size cost the kernel's zeroing every time. Every value is written before it is
+// read. Main thread only.
+float* kept_float_planes(size_t count) {
+    static std::unique_ptr<float[]> held;
+    static size_t size = 0;
+    if (size < count) {
+        held.reset();
+        held.reset(new (std::nothrow) float[count]);
+        size = held ? count : 0;
+    }
+    return held.get();
 }

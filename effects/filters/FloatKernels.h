@@ -10,6 +10,26 @@
 
 constexpr float kMaxLuminanceValue = 1.0f;
 
+// The kernels' values, shared by the database form and flat planes so that both give the same
+// bits: [1 2 1] / 4 of a value and its neighbours at the pass's spacing; the scaled Laplacian of
+// a 3 x 3 neighbourhood (row by row, the centre at 4) mapped into 0 ... 1; the one-pass
+// hysteresis of the centre.
+inline float binomial_of(float before, float at, float after) {
+    return (before + 2.0f * at + after) * 0.25f;
+}
+inline float edge_of(const float* n, float scale) {
+    float v = (8.0f * n[4] - (n[0] + n[1] + n[2] + n[3] + n[5] + n[6] + n[7] + n[8])) * scale;
+    // Adding 0 leaves every value above 0.62 as it is; no branch lets the rows go in vector registers.
+    v += v <= 0.62f ? 1.0f : 0.0f;
+    return v < 0.0f ? 0.0f : (v > kMaxLuminanceValue ? kMaxLuminanceValue : v);
+}
+inline float hysteresis_of(const float* n, float high, float low) {
+    // Without branches, so that rows clean in vector registers.
+    const bool clean = (n[4] > high) & (n[0] > low) & (n[1] > low) & (n[2] > low) & (n[3] > low) &
+                       (n[5] > low) & (n[6] > low) & (n[7] > low) & (n[8] > low);
+    return clean ? 1.0f : n[4];
+}
+
 class CFloatDatabase {
 public:
     CFloatDatabase() = default;
@@ -53,3 +73,18 @@ private:
     picture_database work_;
     short top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;
 };
+
+// A rectangle's values as a flat float plane of w x h, row after row: the kernels above without
+// a tile's lookup for every row and column.
+struct FloatPlanes {
+    long w = 0, h = 0;
+    float* row(float* plane, long y) const { return plane + y * w; }
+};
+// CFloatDatabase::Soften over a flat plane, value for value; work is a plane of the same size.
+// False when its line buffer cannot be had. Ends early once a run's stop was asked for.
+bool soften_plane(const FloatPlanes& g, float* source, float* work, float radius,
+                  FracProc progress);
+// count floats kept for the next run of an effect (the dialog's previews, runs one after
+// another): fresh pages of that size cost the kernel's zeroing every time. Every value must be
+// written before it is read; the block lives until a larger one is asked for. Main thread only.
+float* kept_float_planes(size_t count);

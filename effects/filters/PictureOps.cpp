@@ -8,6 +8,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/FixedMath.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -157,12 +158,7 @@ void overlay_database(picture_database a, picture_database b, const Rect* rect, 
 }
 
 void convert_to_luminance(picture_database db, const Rect* rect, FracProc progress) {
-    each_row(db, rect, progress, [](UInt32 w) {
-        float v = float((w >> 16) & 0xFF) * 0.0011764706f;
-        v += float((w >> 8) & 0xFF) * 0.0023137254f;
-        v += float(w & 0xFF) * 0.00043137255f;
-        return as_word(v);
-    });
+    each_row(db, rect, progress, [](UInt32 w) { return as_word(plane_luminance_of(w)); });
 }
 
 void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, FracProc progress) {
@@ -173,12 +169,23 @@ void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, F
     });
 }
 
+// trueround32 written out so that rows convert in vector registers: its double bounds compare
+// alike in single precision (-2^31 - 1 rounds to -2^31, which goes to the same kIntMin either
+// way).
+LUMIVAR_UNTRAPPED void classic_pixels_of(const float* values, UInt32* out, long n) {
+    for (long i = 0; i < n; ++i) {
+        const float t = values[i] * 255.0f;
+        const float half = t < 0 ? t - 0.5f : t + 0.5f;
+        const SInt32 rounded =
+            half > -2147483648.0f && half < 2147483648.0f ? SInt32(half) : SInt32(0x80000000u);
+        const UInt32 g = UInt32(rounded) & 0xFF;
+        out[i] = g | g << 8 | g << 16;
+    }
+}
+
 void convert_to_pixel_classic(picture_database db, const Rect* rect, FracProc progress) {
     if (!rect) return;
-    each_row(db, rect, progress, [](UInt32 w) {
-        const UInt32 g = UInt32(trueround32(as_float(w) * 255.0f)) & 0xFF;
-        return g | g << 8 | g << 16;
-    });
+    each_row(db, rect, progress, [](UInt32 w) { return classic_pixel_of(as_float(w)); });
 }
 
 float contour_coverage(float tl, float tr, float bl, float br) {
@@ -212,28 +219,19 @@ void contour(picture_database& db, const Rect* rect, float threshold, bool maske
     const Rows r = rows_of(rect);
     if (r.empty() || !db.valid()) return;
     const short w = r.width();
-    auto out = words(w), a = words(w + 1), b = words(w + 1);
+    auto out = words(w);
+    std::unique_ptr<float[]> a(new (std::nothrow) float[size_t(w)]),
+        b(new (std::nothrow) float[size_t(w)]);
     if (!out || !a || !b) return;
-    auto load = [&](short y, UInt32* s) {
-        RIP_pb_get(db, y, r.left, w, s);
-        for (short x = 0; x < w; ++x) s[x] = as_word(as_float(s[x]) - threshold);
-        s[w] = s[w - 1];
-    };
-    UInt32* current = a.get();
-    UInt32* next = b.get();
-    load(r.top, current);
+    float* current = a.get();
+    float* next = b.get();
+    RIP_pb_get(db, r.top, r.left, w, reinterpret_cast<UInt32*>(current));
     for (short y = r.top; y < r.bottom; ++y) {
-        if (y + 1 < r.bottom) load(short(y + 1), next);
-        else std::copy(current, current + w + 1, next);
-        for (short x = 0; x < w; ++x) {
-            const float tl = as_float(current[x]), tr = as_float(current[x + 1]);
-            const float bl = as_float(next[x]), br = as_float(next[x + 1]);
-            const bool all = tl > 0 && tr > 0 && bl > 0 && br > 0;
-            const bool none = !(tl > 0) && !(tr > 0) && !(bl > 0) && !(br > 0);
-            const UInt32 level = all ? 255u : none ? 0u
-                                              : UInt32(std::clamp<SInt32>(trueround32(contour_coverage(tl, tr, bl, br) * 255.0f), 0, 255));
-            out[x] = masked ? level << 24 | (colour & 0xFFFFFFu) : level | level << 8 | level << 16;
-        }
+        if (y + 1 < r.bottom)
+            RIP_pb_get(db, short(y + 1), r.left, w, reinterpret_cast<UInt32*>(next));
+        else
+            std::copy(current, current + w, next);
+        contour_row(current, next, w, threshold, masked, colour, out.get());
         RIP_pb_put(db, y, r.left, w, out.get());
         report(progress, r, y);
         std::swap(current, next);
@@ -272,12 +270,15 @@ void plane_run_end(bool preview, UInt32* dst, short rows) {
     else if (document_services().wk_done) document_services().wk_done();
 }
 
-void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked, UInt32** dst,
-                    UInt32* fresh, UInt32* old, FracProc progress) {
+namespace {
+
+void put_rows(picture* target, const Rect* r, bool masked, UInt32** dst, UInt32* fresh, UInt32* old,
+              FracProc progress, bool stoppable, const std::function<void(short, UInt32*)>& make) {
     const short n = short(r->right - r->left), height = short(r->bottom - r->top);
     const bool layer_target = !target->is_document;
     for (short y = r->top; y < r->bottom; ++y) {
-        RIP_pb_get(computed, y, r->left, n, fresh);
+        if (stoppable && progress && aborted) return;
+        make(y, fresh);
         if (masked || layer_target) RIP_pb_get(target->pd, y, r->left, n, old);
         if (masked) restore_frisket_mask(target, y, r->left, n, fresh, old, false);
         if (*dst) {
@@ -289,5 +290,37 @@ void put_plane_rows(picture_database computed, picture* target, const Rect* r, b
         // A layer keeps its own mask.
         if (layer_target) RIP_pb_put_alpha(target->pd, y, r->left, n, old);
         if (progress) progress(float(y - r->top) / float(height));
+    }
+}
+
+}  // namespace
+
+void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked,
+                    UInt32** dst, UInt32* fresh, UInt32* old, FracProc progress) {
+    const short n = short(r->right - r->left);
+    put_rows(target, r, masked, dst, fresh, old, progress, false,
+             [&](short y, UInt32* row) { RIP_pb_get(computed, y, r->left, n, row); });
+}
+
+void put_made_rows(picture* target, const Rect* r, bool masked, UInt32** dst, UInt32* fresh,
+                   UInt32* old, FracProc progress,
+                   const std::function<void(short, UInt32*)>& make) {
+    put_rows(target, r, masked, dst, fresh, old, progress, true, make);
+}
+
+void contour_row(const float* at, const float* below, long w, float threshold, bool masked,
+                 UInt32 colour, UInt32* out) {
+    for (long x = 0; x < w; ++x) {
+        const long right = x + 1 < w ? x + 1 : x;
+        const float tl = at[x] - threshold, tr = at[right] - threshold;
+        const float bl = below[x] - threshold, br = below[right] - threshold;
+        const bool all = tl > 0 && tr > 0 && bl > 0 && br > 0;
+        const bool none = !(tl > 0) && !(tr > 0) && !(bl > 0) && !(br > 0);
+        const UInt32 level =
+            all    ? 255u
+            : none ? 0u
+                   : UInt32(std::clamp<SInt32>(
+                         trueround32(contour_coverage(tl, tr, bl, br) * 255.0f), 0, 255));
+        out[x] = masked ? level << 24 | (colour & 0xFFFFFFu) : level | level << 8 | level << 16;
     }
 }

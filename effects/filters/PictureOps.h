@@ -7,6 +7,8 @@
 // thread only.
 #pragma once
 
+#include <functional>
+
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "platform/core/MacTypes.h"
 
@@ -58,6 +60,31 @@ void plane_run_end(bool preview, UInt32* dst, short rows);
 // hold a row each.
 void put_plane_rows(picture_database computed, picture* target, const Rect* r, bool masked, UInt32** dst,
                     UInt32* fresh, UInt32* old, FracProc progress);
+// The same with each computed row made into fresh by make(row); stops early once a run's stop
+// was asked for.
+void put_made_rows(picture* target, const Rect* r, bool masked, UInt32** dst, UInt32* fresh,
+                   UInt32* old, FracProc progress, const std::function<void(short, UInt32*)>& make);
+
+// A pixel's luminance (0 ... 1) as the float planes hold it, and a float plane's value back as a
+// grey pixel (mask byte 0).
+inline float plane_luminance_of(UInt32 w) {
+    float v = float((w >> 16) & 0xFF) * 0.0011764706f;
+    v += float((w >> 8) & 0xFF) * 0.0023137254f;
+    v += float(w & 0xFF) * 0.00043137255f;
+    return v;
+}
+// One row of the contour conversions from a float row and the row below it (the last column
+// repeated): each sample's coverage level over threshold, as a mask byte over colour when masked,
+// else as grey.
+void contour_row(const float* at, const float* below, long w, float threshold, bool masked,
+                 UInt32 colour, UInt32* out);
+// n plane values as grey pixels.
+void classic_pixels_of(const float* values, UInt32* out, long n);
+inline UInt32 classic_pixel_of(float v) {
+    UInt32 w = 0;
+    classic_pixels_of(&v, &w, 1);
+    return w;
+}
 
 // The coverage (0 ... 1) of the cell whose corners, less the threshold, are the four samples.
 float contour_coverage(float tl, float tr, float bl, float br);

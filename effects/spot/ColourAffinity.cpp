@@ -1,5 +1,6 @@
 #include "effects/spot/ColourAffinity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -103,6 +104,23 @@ float potential_function(UInt32 pixel) {
     return v;
 }
 
+AffinityLookup::AffinityLookup()
+    : keys_(new (std::nothrow) UInt32[size_t(1) << kSlotBits]),
+      values_(new (std::nothrow) float[size_t(1) << kSlotBits]) {
+    if (keys_) std::fill(keys_.get(), keys_.get() + (size_t(1) << kSlotBits), 0xFFFFFFFFu);
+}
+
+float AffinityLookup::operator()(UInt32 pixel) {
+    const UInt32 colour = pixel & 0x00FFFFFFu;
+    if (!keys_ || !values_) return potential_function(colour);
+    const UInt32 slot = (colour * 0x9E3779B1u) >> (32 - kSlotBits);
+    if (keys_[slot] != colour) {
+        keys_[slot] = colour;
+        values_[slot] = potential_function(colour);
+    }
+    return values_[slot];
+}
+
 void convert_to_affinity_LAB(picture_database db, const Rect* r, FracProc progress) {
     if (!db.valid() || !r) return;
     const short n = short(r->right - r->left), height = short(r->bottom - r->top);
@@ -110,10 +128,11 @@ void convert_to_affinity_LAB(picture_database db, const Rect* r, FracProc progre
     std::unique_ptr<UInt32[]> row(
         AllocationRefused("colour affinity rows") ? nullptr : new (std::nothrow) UInt32[size_t(n)]);
     if (!row) return;
+    AffinityLookup lookup;
     for (short y = r->top; y < r->bottom; ++y) {
         RIP_pb_get(db, y, r->left, n, row.get());
         for (short x = 0; x < n; ++x) {
-            const float v = potential_function(row[x]);
+            const float v = lookup(row[x]);
             std::memcpy(&row[x], &v, 4);
         }
         RIP_pb_put(db, y, r->left, n, row.get());

@@ -5,6 +5,8 @@
 // by 1/255, no gamma. Main thread only; the settings are process-wide.
 #pragma once
 
+#include <memory>
+
 #include "effects/filters/PictureOps.h"
 #include "platform/core/MacTypes.h"
 
@@ -48,6 +50,20 @@ void InitLABdist(UInt32 centre, LABcolor& lab, float& hue, float& sat);
 // The potential of a pixel against the prepared centre of `affinity` (InitLABdist first); a
 // term whose weight is 0 is not evaluated.
 float potential_function(UInt32 pixel);
+// potential_function of a run's pixels, each colour's value kept in one slot of its hash while
+// no other colour takes the slot: a picture holds far fewer colours than pixels, and a value
+// takes three cube roots. A key of all ones is no colour (the mask byte is never part of one).
+// The settings must stay as they are while it is used.
+class AffinityLookup {
+public:
+    AffinityLookup();
+    float operator()(UInt32 pixel);
+
+private:
+    static constexpr int kSlotBits = 16;
+    std::unique_ptr<UInt32[]> keys_;
+    std::unique_ptr<float[]> values_;
+};
 // Every pixel of the rectangle becomes the bit pattern of its potential (a float plane). A row
 // buffer that cannot be had leaves the plane as it was.
 void convert_to_affinity_LAB(picture_database db, const Rect* r, FracProc progress);

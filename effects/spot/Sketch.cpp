@@ -14,6 +14,7 @@
 #include "document/undo/UndoPerform.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/filters/FloatKernels.h"
+#include "effects/filters/LevelPlan.h"
 #include "effects/filters/PictureOps.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/frame/EffectPresets.h"
@@ -80,70 +81,109 @@ void sketch_preset_to_bytes(const SketchSettings& s, UInt8 out[kSketchPresetSize
     }
 }
 
+namespace {
+
+// out from the 3 x 3 neighbourhoods of in (edges repeated).
+template <class Cell>
+void neighbourhood_planes(const FloatPlanes& g, const float* in, float* out, FracProc progress,
+                          Cell cell) {
+    for (long y = 0; y < g.h; ++y) {
+        const float* above = in + std::max(y - 1, 0L) * g.w;
+        const float* at = in + y * g.w;
+        const float* below = in + std::min(y + 1, g.h - 1) * g.w;
+        float* o = out + y * g.w;
+        const auto one = [&](long j, long l, long r) {
+            const float n[9] = {above[l], above[j], above[r], at[l],   at[j],
+                                at[r],    below[l], below[j], below[r]};
+            o[j] = cell(n);
+        };
+        one(0, 0, std::min(1L, g.w - 1));
+        for (long j = 1; j < g.w - 1; ++j) one(j, j - 1, j + 1);
+        if (g.w > 1) one(g.w - 1, g.w - 2, g.w - 1);
+        if (progress) progress(float(y) / float(g.w + g.h));
+        if (progress && aborted) return;
+    }
+}
+
+}  // namespace
+
 void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     if (!p || !rect || !p->pd.valid()) return;
     const short n = short(rect->right - rect->left), height = short(rect->bottom - rect->top);
     if (n <= 0 || height <= 0) return;
     SketchSettings& s = sketch_settings;
     sketch_hold(s);
-    picture_database P1, P2;
-    for (picture_database* db : {&P1, &P2})
-        picture_database::new_database(*db, p, p->width, p->height, 0xFF000000u, 0, false, 0, 0);
+    const FloatPlanes g{n, height};
+    const size_t count = size_t(n) * size_t(height);
+    float* const planes = kept_float_planes(2 * count);
     std::unique_ptr<UInt8[]> grain(new (std::nothrow) UInt8[size_t(n)]);
     std::unique_ptr<UInt32[]> R(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> T(new (std::nothrow) UInt32[size_t(n)]);
-    if (!P1.valid() || !P2.valid() || !grain || !R || !T) {
+    if (!planes || !grain || !R || !T) {
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
     }
     FracProc progress = nullptr;
     UInt32* dst = nullptr;
     if (!plane_run_start(preview, kSketchTitle, &progress, &dst, kSketchTitleList)) return;
+    float* plane = planes;
+    float* spare = planes + count;
+    const auto stopped = [&] { return progress && aborted; };
     wk_offset = 0.0f;
-    wk_stepfactor = 0.125f;
+    wk_stepfactor = 0.25f;
     auto step = [] { wk_offset += wk_stepfactor; };
-    copy_database(p->pd, P1, rect, progress);
-    step();
-    convert_to_luminance(P1, rect, progress);
-    step();
-    {
-        CFloatDatabase soft;
-        soft.Soften(P1, P2, rect, s.smoothing, progress);
+    for (long y = 0; y < height && !stopped(); ++y) {
+        RIP_pb_get(p->pd, short(rect->top + y), rect->left, n, R.get());
+        float* into = g.row(plane, y);
+        for (short x = 0; x < n; ++x) into[x] = plane_luminance_of(R[x]);
+        if (progress) progress(float(y) / float(height));
     }
     step();
-    {
-        CFloatDatabase edges;
-        edges.EdgeDetect(P1, rect, s.sensitivity, progress);
+    wk_stepfactor = 0.125f;
+    if (!stopped() && !soften_plane(g, plane, spare, s.smoothing, progress)) {
+        plane_run_end(preview, dst, 0);
+        if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
+        return;
+    }
+    step();
+    if (!stopped() && s.sensitivity != 0.0f) {
+        const float scale = s.sensitivity;
+        neighbourhood_planes(g, plane, spare, progress,
+                             [scale](const float* v) { return edge_of(v, scale); });
+        std::swap(plane, spare);
     }
     step();
     const auto grain_row = variation_services().grain;
-    if (s.grain != 0.0f && grain_row) {
-        const float g = s.grain / 255.0f;
+    if (!stopped() && s.grain != 0.0f && grain_row) {
+        const float gr = s.grain / 255.0f;
         // The paper lies under the document: a layer's rows are at its offset there.
         const short dv = p->is_document ? 0 : p->origin_v, dh = p->is_document ? 0 : p->origin_h;
-        for (short r = rect->top; r < rect->bottom; ++r) {
-            RIP_pb_get(P1, r, rect->left, n, R.get());
-            grain_row(short(r + dv), short(rect->left + dh), n, grain.get());
+        for (long y = 0; y < height && !stopped(); ++y) {
+            grain_row(short(rect->top + y + dv), short(rect->left + dh), n, grain.get());
+            float* at = g.row(plane, y);
             for (short x = 0; x < n; ++x) {
-                float v = 0;
-                std::memcpy(&v, &R[x], 4);
-                if (v < 0.9f) v = std::clamp(v + g * (float(grain[x]) - 100.0f), 0.0f, 1.0f);
-                std::memcpy(&R[x], &v, 4);
+                float v = at[x];
+                if (v < 0.9f) v = std::clamp(v + gr * (float(grain[x]) - 100.0f), 0.0f, 1.0f);
+                at[x] = v;
             }
-            RIP_pb_put(P1, r, rect->left, n, R.get());
-            if (progress) progress(float(r - rect->top) / float(height));
+            if (progress) progress(float(y) / float(height));
         }
     }
     step();
-    {
-        CFloatDatabase clean;
-        clean.HysteresisThreshold(P1, rect, 1.0f - s.threshold_high, 1.0f - s.threshold_low, progress);
+    if (!stopped()) {
+        const float high = 1.0f - s.threshold_high, low = 1.0f - s.threshold_low;
+        neighbourhood_planes(g, plane, spare, progress,
+                             [high, low](const float* v) { return hysteresis_of(v, high, low); });
+        std::swap(plane, spare);
     }
     step();
-    convert_to_pixel_classic(P1, rect, progress);
-    step();
+    wk_stepfactor = 0.25f;
     // A layer keeps its transparency: only the colour bytes change.
-    put_plane_rows(P1, p, rect, masked, &dst, R.get(), T.get(), progress);
+    if (!stopped())
+        put_made_rows(p, rect, masked, &dst, R.get(), T.get(), progress, [&](short y, UInt32* out) {
+            const float* from = g.row(plane, y - rect->top);
+            classic_pixels_of(from, out, n);
+        });
     plane_run_end(preview, dst, height);
 }
 

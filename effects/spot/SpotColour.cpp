@@ -87,10 +87,11 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     const short dx = preview ? 0 : short(origin_h(source) - origin_h(destination));
     std::unique_ptr<UInt32[]> R(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> B(new (std::nothrow) UInt32[size_t(n)]);
-    picture_database P1, P2;
-    for (picture_database* db : {&P1, &P2})
-        picture_database::new_database(*db, source, source->width, source->height, 0xFF000000u, 0, false, 0, 0);
-    if (!R || !B || !P1.valid() || !P2.valid()) {
+    // The potential and its soften as flat planes of the rectangle, kept between runs.
+    const FloatPlanes g{n, height};
+    const size_t count = size_t(n) * size_t(height);
+    float* const planes = kept_float_planes(2 * count);
+    if (!R || !B || !planes) {
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
     }
@@ -98,22 +99,33 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     FracProc progress = nullptr;
     UInt32* dst = nullptr;
     if (!plane_run_start(preview, kSpotTitle, &progress, &dst)) return;
+    float* const plane = planes;
+    const auto stopped = [&] { return progress && aborted; };
     wk_offset = 0.0f;
-    wk_stepfactor = 0.2f;
-    copy_database(source->pd, P1, rect, progress);
-    wk_offset += 0.2f;
-    convert_to_affinity_LAB(P1, rect, progress);
-    wk_offset += 0.2f;
+    wk_stepfactor = 0.4f;
     {
-        CFloatDatabase soft;
-        soft.Soften(P1, P2, rect, s.edge, progress);
+        AffinityLookup lookup;
+        for (long y = 0; y < height && !stopped(); ++y) {
+            RIP_pb_get(source->pd, short(rect->top + y), rect->left, n, R.get());
+            float* into = g.row(plane, y);
+            for (short x = 0; x < n; ++x) into[x] = lookup(R[x]);
+            if (progress) progress(float(y) / float(height));
+        }
     }
-    wk_offset += 0.2f;
-    convert_to_masked_pixel(P1, rect, T, s.fill_color & 0x00FFFFFFu, progress);
-    wk_offset += 0.2f;
+    wk_offset += 0.4f;
+    wk_stepfactor = 0.2f;
+    if (!stopped() && !soften_plane(g, plane, planes + count, s.edge, progress)) {
+        plane_run_end(preview, dst, 0);
+        if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
+        return;
+    }
+    wk_offset += 0.4f;
+    const UInt32 cut_colour = s.fill_color & 0x00FFFFFFu;
     picture* const restored = preview ? source : destination;
-    for (short r = rect->top; r < rect->bottom; ++r) {
-        RIP_pb_get(P1, r, rect->left, n, R.get());
+    for (short r = rect->top; r < rect->bottom && !stopped(); ++r) {
+        const long row = r - rect->top;
+        contour_row(g.row(plane, row), g.row(plane, std::min<long>(row + 1, height - 1)), n, T,
+                    true, cut_colour, R.get());
         if (masked) {
             // The coverage rides in the colour bytes through the selection restore, mixed toward
             // none where the selection leaves the pixel out, then goes back into the mask byte.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/NewLayer.h"
 #include "effects/colour/VariationSources.h"
+#include "effects/filters/FloatKernels.h"
+#include "effects/filters/PictureOps.h"
 #include "effects/spot/Sketch.h"
 
 namespace {
@@ -122,6 +125,71 @@ TEST_F(Sketch, CleaningFollowsBothThresholdsAndGrainRoughensOnlyTheStrokes) {
         rough += grained[i] != plain[i];
     }
     EXPECT_GT(rough, 0);
+}
+
+// The sketch's flat planes give the same bits as the float databases' kernels run one after
+// another over the rectangle, for every level plan, with grain and on part of the picture.
+TEST_F(Sketch, GivesTheSameBitsAsTheDatabaseKernelsInTurn) {
+    VariationServices v;
+    v.grain = [](SInt16 row, SInt16 column, SInt16 count, UInt8* out) {
+        for (SInt16 i = 0; i < count; ++i) out[i] = UInt8((row * 37 + (column + i) * 11) % 251);
+    };
+    struct Case {
+        float sensitivity, smoothing, grain, high, low;
+        Rect r;
+    } cases[] = {
+        {1.0f, 1.2f, 0.0f, 0.4f, 0.1f, {0, 0, H, W}},
+        {4.0f, 6.0f, 0.0f, 0.9f, 0.3f, {0, 0, H, W}},
+        {2.0f, 2.0f, 2.0f, 0.4f, 0.1f, {0, 0, H, W}},
+        {1.5f, 3.3f, 1.0f, 0.2f, 0.05f, {3, 5, 27, 33}},
+        {3.0f, 1.0f, 0.5f, 1.0f, 1.0f, {10, 2, 12, 38}},
+    };
+    for (const Case& c : cases) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                Put(x, y, UInt32(x * x * 2654435761u + y * 40503u) & 0x00FFFFFFu);
+        install_variation_services(&v);
+        SketchSettings s;
+        s.sensitivity = c.sensitivity, s.smoothing = c.smoothing, s.grain = c.grain;
+        s.threshold_high = c.high, s.threshold_low = c.low;
+        // The plain form: the database kernels in turn.
+        std::vector<UInt32> expected = Pixels();
+        {
+            picture_database P1, P2;
+            for (picture_database* db : {&P1, &P2})
+                picture_database::new_database(*db, doc, doc->width, doc->height, 0xFF000000u, 0,
+                                               false, 0, 0);
+            const short n = short(c.r.right - c.r.left);
+            copy_database(doc->pd, P1, &c.r, nullptr);
+            convert_to_luminance(P1, &c.r, nullptr);
+            CFloatDatabase().Soften(P1, P2, &c.r, s.smoothing, nullptr);
+            CFloatDatabase().EdgeDetect(P1, &c.r, s.sensitivity, nullptr);
+            std::vector<UInt32> row(static_cast<size_t>(n));
+            std::vector<UInt8> paper(static_cast<size_t>(n));
+            for (short y = c.r.top; s.grain != 0.0f && y < c.r.bottom; ++y) {
+                RIP_pb_get(P1, y, c.r.left, n, row.data());
+                v.grain(y, c.r.left, n, paper.data());
+                for (short x = 0; x < n; ++x) {
+                    float f = 0;
+                    std::memcpy(&f, &row[size_t(x)], 4);
+                    if (f < 0.9f)
+                        f = std::clamp(f + s.grain / 255.0f * (float(paper[size_t(x)]) - 100.0f),
+                                       0.0f, 1.0f);
+                    std::memcpy(&row[size_t(x)], &f, 4);
+                }
+                RIP_pb_put(P1, y, c.r.left, n, row.data());
+            }
+            CFloatDatabase().HysteresisThreshold(P1, &c.r, 1.0f - s.threshold_high,
+                                                 1.0f - s.threshold_low, nullptr);
+            convert_to_pixel_classic(P1, &c.r, nullptr);
+            for (short y = c.r.top; y < c.r.bottom; ++y)
+                RIP_pb_get(P1, y, c.r.left, n, expected.data() + size_t(y) * W + size_t(c.r.left));
+        }
+        sketch_settings = s;
+        sketch_rect(doc, &c.r, false, false);
+        EXPECT_EQ(Pixels(), expected) << "smoothing " << c.smoothing << " grain " << c.grain
+                                      << " rows " << c.r.top << "-" << c.r.bottom;
+    }
 }
 
 TEST_F(Sketch, ALayerKeepsItsTransparencyExactly) {

@@ -5,11 +5,13 @@
 #include "SpotFixture.h"
 #include "core/Queue.h"
 #include "document/undo/UndoOpen.h"
+#include "effects/filters/FloatKernels.h"
+#include "effects/filters/PictureOps.h"
 #include "effects/spot/ColourAffinity.h"
 #include "effects/spot/SpotColour.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -116,6 +118,80 @@ TEST_F(SpotColour, ThePotentialPassWritesFloatsAndWithoutItsRowLeavesThePlane) {
     EXPECT_EQ(red, 0.0f) << "the centre colour itself";
     EXPECT_NEAR(blue, potential_function(0x0000FF), 1e-6f);
     EXPECT_GT(blue, 1.0f);
+}
+
+// Colours looked up again give the values found the first time, bit for bit, whether they
+// repeat, differ only in the mask byte or share a slot with another colour (a picture of more
+// colours than there are slots).
+TEST_F(SpotColour, ThePotentialPassGivesEachPixelItsColoursOwnValue) {
+    affinity.hue_weighting = 0.5f, affinity.sat_weighting = 0.25f;
+    InitLABdist(0xFF0000, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    constexpr short kSide = 300;
+    picture* big = make_picture(kSide, kSide, "", 0xFFFFFFFF, false);
+    ASSERT_NE(big, nullptr);
+    std::vector<UInt32> colours;
+    for (int i = 0; i < kSide * kSide; ++i)
+        // Every fourth pixel repeats an earlier colour under another mask byte; the others
+        // (67,500 of them) are all different.
+        colours.push_back(i % 4 == 3
+                              ? (colours[size_t(i / 2)] & 0x00FFFFFFu) | UInt32(i % 251) << 24
+                              : (UInt32(i) * 2654435761u) & 0x00FFFFFFu);
+    for (short y = 0; y < kSide; ++y)
+        RIP_pb_put(big->pd, y, 0, kSide, colours.data() + size_t(y) * kSide);
+    const Rect r{0, 0, kSide, kSide};
+    convert_to_affinity_LAB(big->pd, &r, nullptr);
+    std::vector<UInt32> row(static_cast<size_t>(kSide));
+    for (short y = 0; y < kSide; ++y) {
+        RIP_pb_get(big->pd, y, 0, kSide, row.data());
+        for (short x = 0; x < kSide; ++x) {
+            const float expected = potential_function(colours[size_t(y) * kSide + size_t(x)]);
+            UInt32 bits = 0;
+            std::memcpy(&bits, &expected, 4);
+            ASSERT_EQ(row[size_t(x)], bits) << x << "," << y;
+        }
+    }
+    dispose_picture(big);
+}
+
+// A spot colour layer's pixels are the bits the float databases' passes give in turn (the
+// potential, the soften, the contour cut), for soften plans of levels 0 to 2 and on part of the
+// picture.
+TEST_F(SpotColour, ItsPixelsAreTheDatabasePassesBitsInTurn) {
+    struct Case {
+        float edge, threshold, hue;
+        Rect r;
+    } cases[] = {{1.0f, 0.28f, 0.0f, {0, 0, H, W}},
+                 {2.5f, 0.5f, 0.3f, {0, 0, H, W}},
+                 {6.0f, 0.1f, 0.0f, {4, 3, 26, 37}},
+                 {0.0f, 0.28f, 0.0f, {10, 0, 12, W}}};
+    for (const Case& c : cases) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                Put(x, y, (UInt32(x * 7 + y * 3) * 2654435761u) & 0x00FFFFFFu);
+        affinity.edge = c.edge, affinity.threshold = c.threshold, affinity.hue_weighting = c.hue;
+        affinity.center_color = Get(W / 2, H / 2) & 0x00FFFFFFu;
+        const float T = affinity.threshold * (affinity.dist_weighting + affinity.hue_weighting +
+                                              affinity.sat_weighting + affinity.lum_weighting);
+        std::vector<UInt32> expected = Pixels();
+        {
+            picture_database P1, P2;
+            for (picture_database* db : {&P1, &P2})
+                picture_database::new_database(*db, doc, doc->width, doc->height, 0xFF000000u, 0,
+                                               false, 0, 0);
+            InitLABdist(affinity.center_color, affinity.lab_center, affinity.lab_hue,
+                        affinity.lab_sat);
+            copy_database(doc->pd, P1, &c.r, nullptr);
+            convert_to_affinity_LAB(P1, &c.r, nullptr);
+            CFloatDatabase().Soften(P1, P2, &c.r, affinity.edge, nullptr);
+            convert_to_masked_pixel(P1, &c.r, T, affinity.fill_color & 0x00FFFFFFu, nullptr);
+            const short n = short(c.r.right - c.r.left);
+            for (short y = c.r.top; y < c.r.bottom; ++y)
+                RIP_pb_get(P1, y, c.r.left, n, expected.data() + size_t(y) * W + size_t(c.r.left));
+        }
+        spot_color_rect(doc, doc, &c.r, false, false);
+        EXPECT_EQ(Pixels(), expected)
+            << "edge " << c.edge << " rows " << c.r.top << "-" << c.r.bottom;
+    }
 }
 
 TEST_F(SpotColour, LayersAreNamedByTheirFillColoursFamily) {
