@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/KVStringUTF8.h"
 #include "document/pictures/PictureMaker.h"
@@ -60,6 +64,56 @@ int64_t seek_stream(void* opaque, int64_t offset, int whence) {
 }
 
 bool side_fits(int side) { return side >= 1 && side <= kMaxPictureSide; }
+
+// Frames handed from one stage to the next through two slots: produce fills a slot on a thread
+// of its own while consume (on the caller's thread, where progress is told) takes the one
+// before, so that decoding overlaps storing and loading overlaps encoding. produce's false ends
+// the frames, consume's false stops both. Without a thread, the stages take turns.
+template <class Slot, class Produce, class Consume>
+void hand_over(Slot (&slots)[2], Produce produce, Consume consume) {
+    std::mutex m;
+    std::condition_variable changed;
+    bool filled[2] = {false, false}, ended = false, stopped = false;
+    std::thread producer;
+    try {
+        producer = std::thread([&] {
+            for (int k = 0;; k ^= 1) {
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    changed.wait(lock, [&] { return !filled[k] || stopped; });
+                    if (stopped) return;
+                }
+                const bool got = produce(slots[k]);
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    (got ? filled[k] : ended) = true;
+                }
+                changed.notify_all();
+                if (!got) return;
+            }
+        });
+    } catch (const std::system_error&) {
+        while (produce(slots[0]) && consume(slots[0])) {
+        }
+        return;
+    }
+    for (int k = 0;; k ^= 1) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return filled[k] || ended; });
+            if (!filled[k]) break;
+        }
+        const bool go = consume(slots[k]);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            filled[k] = false;
+            stopped = !go;
+        }
+        changed.notify_all();
+        if (!go) break;
+    }
+    producer.join();
+}
 
 }  // namespace
 
@@ -443,21 +497,24 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
         unlink(path.c_str());
         return MovieError::WriteFailed;
     }
-    std::vector<UInt32> pixels;
+    std::vector<UInt32> pixels[2];
     MovieError result = MovieError::None;
     long stored = 0;
-    while (reader.next_frame(pixels)) {
-        if (!store_pixels_to_file(file, SInt32(stored), pixels.data()) ||
-            !increment_number_of_frames(file)) {
-            result = MovieError::WriteFailed;
-            break;
-        }
-        ++stored;
-        if (progress && !progress(context, stored, info.frames)) {
-            result = MovieError::Stopped;
-            break;
-        }
-    }
+    hand_over(
+        pixels, [&](std::vector<UInt32>& frame) { return reader.next_frame(frame); },
+        [&](std::vector<UInt32>& frame) {
+            if (!store_pixels_to_file(file, SInt32(stored), frame.data()) ||
+                !increment_number_of_frames(file)) {
+                result = MovieError::WriteFailed;
+                return false;
+            }
+            ++stored;
+            if (progress && !progress(context, stored, info.frames)) {
+                result = MovieError::Stopped;
+                return false;
+            }
+            return true;
+        });
     // A break in the video keeps what came before it; a movie with no frame at all is none, and
     // one of more frames than a stack holds is refused whole, as its header's claim would be.
     if (result == MovieError::None && reader.error() == MovieError::TooLarge)
@@ -479,12 +536,33 @@ MovieError export_frame_stack(multiframe_file* file, const std::string& path,
     if (!file || file->header.frame_count < 1) return MovieError::NotAMovie;
     MovieWriter writer;
     if (!writer.open(path, file->header.height, file->header.width, options)) return writer.error();
-    std::vector<UInt32> pixels;
+    std::vector<UInt32> pixels[2];
     const SInt32 count = file->header.frame_count;
-    for (SInt32 k = 0; k < count; ++k) {
-        if (!load_pixels_from_file(file, k, pixels)) return MovieError::WriteFailed;
-        if (!writer.add_frame(pixels.data())) return writer.error();
-        if (progress && !progress(context, k + 1, count)) return MovieError::Stopped;
-    }
+    SInt32 loaded = 0, added = 0;
+    bool unreadable = false;
+    MovieError result = MovieError::None;
+    hand_over(
+        pixels,
+        [&](std::vector<UInt32>& frame) {
+            if (loaded == count) return false;
+            unreadable = !load_pixels_from_file(file, loaded, frame);
+            if (unreadable) return false;
+            ++loaded;
+            return true;
+        },
+        [&](std::vector<UInt32>& frame) {
+            if (!writer.add_frame(frame.data())) {
+                result = writer.error();
+                return false;
+            }
+            ++added;
+            if (progress && !progress(context, added, count)) {
+                result = MovieError::Stopped;
+                return false;
+            }
+            return true;
+        });
+    if (result != MovieError::None) return result;
+    if (unreadable || added != count) return MovieError::WriteFailed;
     return writer.finish() ? MovieError::None : writer.error();
 }
