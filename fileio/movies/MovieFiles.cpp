@@ -11,12 +11,12 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/KVStringUTF8.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieLibraries.h"
-#include "fileio/movies/PixelScaling.h"
 #include "platform/files/FileReplacement.h"
 
 namespace {
@@ -64,6 +64,38 @@ int64_t seek_stream(void* opaque, int64_t offset, int whence) {
 }
 
 bool side_fits(int side) { return side >= 1 && side <= kMaxPictureSide; }
+
+// A conversion at one size, on the library's own threads (one a core), each making its own band
+// of the rows of the same result; null when it cannot be had.
+SwsContext* threaded_scale(int from_width, int from_height, AVPixelFormat from, int width, int height,
+                           AVPixelFormat to) {
+    SwsContext* c = av().sws_alloc_context();
+    if (!c) return nullptr;
+    const std::pair<const char*, int64_t> settings[] = {
+        {"srcw", from_width}, {"srch", from_height}, {"src_format", from}, {"dstw", width},
+        {"dsth", height},     {"dst_format", to},    {"sws_flags", SWS_BICUBIC}, {"threads", 0}};
+    for (const auto& [name, value] : settings)
+        if (av().av_opt_set_int(c, name, value, 0) < 0) {
+            av().sws_freeContext(c);
+            return nullptr;
+        }
+    if (av().sws_init_context(c, nullptr, nullptr) < 0) {
+        av().sws_freeContext(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// A frame of the library's own, in which its conversions read and write whole padded rows.
+AVFrame* pixel_frame(int width, int height) {
+    AVFrame* f = av().av_frame_alloc();
+    if (!f) return nullptr;
+    f->format = AV_PIX_FMT_RGB32;
+    f->width = width;
+    f->height = height;
+    if (av().av_frame_get_buffer(f, 64) < 0) av().av_frame_free(&f);
+    return f;
+}
 
 // Frames handed from one stage to the next through two slots: produce fills a slot on a thread
 // of its own while consume (on the caller's thread, where progress is told) takes the one
@@ -126,7 +158,8 @@ struct MovieReader::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
-    PaddedRows rows;
+    AVFrame* rgb = nullptr;
+    int scale_width = 0, scale_height = 0, scale_format = -1;
     int stream = -1;
     MovieInfo info;
     MovieError error = MovieError::None;
@@ -137,6 +170,7 @@ struct MovieReader::State {
         // Nothing of the libraries' was had without them.
         if (!movie_libraries_if_open()) return;
         av().sws_freeContext(scale);
+        av().av_frame_free(&rgb);
         av().av_packet_free(&packet);
         av().av_frame_free(&frame);
         av().avcodec_free_context(&codec);
@@ -269,17 +303,30 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
         av().av_frame_unref(s.frame);
         return s.fail(MovieError::Damaged);
     }
-    s.scale = av().sws_getCachedContext(s.scale, s.frame->width, s.frame->height,
-                                        AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!s.scale) {
-        av().av_frame_unref(s.frame);
-        return s.fail(MovieError::Damaged);
+    // The conversion is made again only when a frame's size or format changes.
+    if (!s.scale || s.scale_width != s.frame->width || s.scale_height != s.frame->height ||
+        s.scale_format != s.frame->format) {
+        av().sws_freeContext(s.scale);
+        s.scale = threaded_scale(s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), w,
+                                 h, AV_PIX_FMT_RGB32);
+        s.scale_width = s.frame->width;
+        s.scale_height = s.frame->height;
+        s.scale_format = s.frame->format;
     }
-    const bool scaled = scale_to_pixels(s.scale, s.frame->data, s.frame->linesize, s.frame->height,
-                                        w, h, s.rows, pixels);
+    if (!s.rgb) s.rgb = pixel_frame(w, h);
+    bool scaled = s.scale && s.rgb && av().sws_scale_frame(s.scale, s.rgb, s.frame) >= 0;
     av().av_frame_unref(s.frame);
+    try {
+        if (scaled) pixels.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc&) {
+        scaled = false;
+    }
     if (!scaled) return s.fail(MovieError::Damaged);
+    for (int y = 0; y < h; ++y) {
+        UInt32* to = pixels.data() + size_t(y) * size_t(w);
+        std::memcpy(to, s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]), size_t(w) * 4);
+        for (int x = 0; x < w; ++x) to[x] |= 0xFF000000u;
+    }
     ++s.given;
     return true;
 }
@@ -293,7 +340,7 @@ struct MovieWriter::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
-    PaddedRows rows;
+    AVFrame* rgb = nullptr;
     std::string path, codec_name;
     short height = 0, width = 0;
     int64_t next_pts = 0;
@@ -307,6 +354,7 @@ struct MovieWriter::State {
         if (!movie_libraries_if_open()) return;
         if (format && file_open) av().avio_closep(&format->pb);
         av().sws_freeContext(scale);
+        av().av_frame_free(&rgb);
         av().av_packet_free(&packet);
         av().av_frame_free(&frame);
         av().avcodec_free_context(&codec);
@@ -441,9 +489,9 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     s.frame->width = width;
     s.frame->height = height;
     if (av().av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
-    s.scale = av().sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!s.scale) return s.fail(MovieError::WriteFailed);
+    s.scale = threaded_scale(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt);
+    s.rgb = pixel_frame(width, height);
+    if (!s.scale || !s.rgb) return s.fail(MovieError::WriteFailed);
     return true;
 }
 
@@ -452,8 +500,10 @@ bool MovieWriter::add_frame(const UInt32* pixels) {
     if (!s.header_written || s.finished || s.error != MovieError::None) return false;
     if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
     if (av().av_frame_make_writable(s.frame) < 0) return s.fail(MovieError::WriteFailed);
-    if (!scale_from_pixels(s.scale, pixels, s.width, s.height, s.rows, s.frame->data, s.frame->linesize))
-        return s.fail(MovieError::WriteFailed);
+    for (int y = 0; y < s.height; ++y)
+        std::memcpy(s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]),
+                    pixels + size_t(y) * size_t(s.width), size_t(s.width) * 4);
+    if (av().sws_scale_frame(s.scale, s.frame, s.rgb) < 0) return s.fail(MovieError::WriteFailed);
     s.frame->pts = s.next_pts++;
     if (av().avcodec_send_frame(s.codec, s.frame) < 0) return s.fail(MovieError::WriteFailed);
     return s.drain();
