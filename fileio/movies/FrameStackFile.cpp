@@ -479,7 +479,8 @@ bool load_pixels_from_file(multiframe_file* file, SInt32 index, std::vector<UInt
         } catch (const std::bad_alloc&) {
             return false;
         }
-        return read_at(file->fd, pixels.data(), file->frame_buffer.size(), file->frame_offset(index));
+        return read_at(file->fd, pixels.data(), file->frame_buffer.size(),
+                       file->frame_offset(index));
     }
     if (!read_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index)))
         return false;

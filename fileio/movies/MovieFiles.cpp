@@ -67,12 +67,12 @@ bool side_fits(int side) { return side >= 1 && side <= kMaxPictureSide; }
 
 // A conversion at one size, on the library's own threads (one a core), each making its own band
 // of the rows of the same result; null when it cannot be had.
-SwsContext* threaded_scale(int from_width, int from_height, AVPixelFormat from, int width, int height,
-                           AVPixelFormat to) {
+SwsContext* threaded_scale(int from_width, int from_height, AVPixelFormat from, int width,
+                           int height, AVPixelFormat to) {
     SwsContext* c = av().sws_alloc_context();
     if (!c) return nullptr;
     const std::pair<const char*, int64_t> settings[] = {
-        {"srcw", from_width}, {"srch", from_height}, {"src_format", from}, {"dstw", width},
+        {"srcw", from_width}, {"srch", from_height}, {"src_format", from},       {"dstw", width},
         {"dsth", height},     {"dst_format", to},    {"sws_flags", SWS_BICUBIC}, {"threads", 0}};
     for (const auto& [name, value] : settings)
         if (av().av_opt_set_int(c, name, value, 0) < 0) {
@@ -337,7 +337,8 @@ struct MovieWriter::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
+    // Two frames in hand: one converted while the one before is encoded.
+    AVFrame* frames[2] = {nullptr, nullptr};
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
     AVFrame* rgb = nullptr;
@@ -356,7 +357,7 @@ struct MovieWriter::State {
         av().sws_freeContext(scale);
         av().av_frame_free(&rgb);
         av().av_packet_free(&packet);
-        av().av_frame_free(&frame);
+        for (AVFrame*& f : frames) av().av_frame_free(&f);
         av().avcodec_free_context(&codec);
         av().avformat_free_context(format);
     }
@@ -452,9 +453,10 @@ bool MovieWriter::open(const std::string& path, short height, short width,
         return s.fail(MovieError::WriteFailed);
     s.stream = av().avformat_new_stream(s.format, nullptr);
     s.codec = av().avcodec_alloc_context3(encoder);
-    s.frame = av().av_frame_alloc();
+    for (AVFrame*& f : s.frames) f = av().av_frame_alloc();
     s.packet = av().av_packet_alloc();
-    if (!s.stream || !s.codec || !s.frame || !s.packet) return s.fail(MovieError::WriteFailed);
+    if (!s.stream || !s.codec || !s.frames[0] || !s.frames[1] || !s.packet)
+        return s.fail(MovieError::WriteFailed);
     AVCodecContext* c = s.codec;
     c->width = width;
     c->height = height;
@@ -485,10 +487,12 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     s.file_open = true;
     if (av().avformat_write_header(s.format, nullptr) < 0) return s.fail(MovieError::WriteFailed);
     s.header_written = true;
-    s.frame->format = c->pix_fmt;
-    s.frame->width = width;
-    s.frame->height = height;
-    if (av().av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
+    for (AVFrame* f : s.frames) {
+        f->format = c->pix_fmt;
+        f->width = width;
+        f->height = height;
+        if (av().av_frame_get_buffer(f, 0) < 0) return s.fail(MovieError::WriteFailed);
+    }
     s.scale = threaded_scale(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt);
     s.rgb = pixel_frame(width, height);
     if (!s.scale || !s.rgb) return s.fail(MovieError::WriteFailed);
@@ -498,14 +502,30 @@ bool MovieWriter::open(const std::string& path, short height, short width,
 bool MovieWriter::add_frame(const UInt32* pixels) {
     State& s = *s_;
     if (!s.header_written || s.finished || s.error != MovieError::None) return false;
-    if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
-    if (av().av_frame_make_writable(s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    if (!convert_frame(0, pixels)) return s.fail(MovieError::WriteFailed);
+    return add_converted(0);
+}
+
+bool MovieWriter::convert_frame(int slot, const UInt32* pixels) {
+    State& s = *s_;
+    // Only what open made and nothing the encoding side changes, so that it may run beside it.
+    if ((slot & ~1) != 0 || !s.scale || !s.rgb) return false;
+    AVFrame* f = s.frames[slot];
+    if (av().av_frame_make_writable(f) < 0) return false;
     for (int y = 0; y < s.height; ++y)
         std::memcpy(s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]),
                     pixels + size_t(y) * size_t(s.width), size_t(s.width) * 4);
-    if (av().sws_scale_frame(s.scale, s.frame, s.rgb) < 0) return s.fail(MovieError::WriteFailed);
-    s.frame->pts = s.next_pts++;
-    if (av().avcodec_send_frame(s.codec, s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    return av().sws_scale_frame(s.scale, f, s.rgb) >= 0;
+}
+
+bool MovieWriter::add_converted(int slot) {
+    State& s = *s_;
+    if ((slot & ~1) != 0 || !s.header_written || s.finished || s.error != MovieError::None)
+        return false;
+    if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
+    AVFrame* f = s.frames[slot];
+    f->pts = s.next_pts++;
+    if (av().avcodec_send_frame(s.codec, f) < 0) return s.fail(MovieError::WriteFailed);
     return s.drain();
 }
 
@@ -586,22 +606,25 @@ MovieError export_frame_stack(multiframe_file* file, const std::string& path,
     if (!file || file->header.frame_count < 1) return MovieError::NotAMovie;
     MovieWriter writer;
     if (!writer.open(path, file->header.height, file->header.width, options)) return writer.error();
-    std::vector<UInt32> pixels[2];
+    // Each frame is loaded and converted on the producing side, and only encoded on this one.
+    std::vector<UInt32> pixels;
+    int slots[2] = {0, 1};
     const SInt32 count = file->header.frame_count;
     SInt32 loaded = 0, added = 0;
     bool unreadable = false;
     MovieError result = MovieError::None;
     hand_over(
-        pixels,
-        [&](std::vector<UInt32>& frame) {
+        slots,
+        [&](int slot) {
             if (loaded == count) return false;
-            unreadable = !load_pixels_from_file(file, loaded, frame);
+            unreadable = !load_pixels_from_file(file, loaded, pixels) ||
+                         !writer.convert_frame(slot, pixels.data());
             if (unreadable) return false;
             ++loaded;
             return true;
         },
-        [&](std::vector<UInt32>& frame) {
-            if (!writer.add_frame(frame.data())) {
+        [&](int slot) {
+            if (!writer.add_converted(slot)) {
                 result = writer.error();
                 return false;
             }
