@@ -322,10 +322,15 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
         scaled = false;
     }
     if (!scaled) return s.fail(MovieError::Damaged);
+    // Copied and made opaque in one pass.
     for (int y = 0; y < h; ++y) {
         UInt32* to = pixels.data() + size_t(y) * size_t(w);
-        std::memcpy(to, s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]), size_t(w) * 4);
-        for (int x = 0; x < w; ++x) to[x] |= 0xFF000000u;
+        const uint8_t* from = s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]);
+        for (int x = 0; x < w; ++x) {
+            UInt32 v;
+            std::memcpy(&v, from + size_t(x) * 4, 4);
+            to[x] = v | 0xFF000000u;
+        }
     }
     ++s.given;
     return true;
