@@ -419,8 +419,20 @@ bool store_frame_to_file(multiframe_file* file, SInt32 index, canvas* doc) {
     return true;
 }
 
+namespace {
+
+// Frames of 32-bit pixels in this machine's byte order are stored as they are held.
+bool stored_as_held(const multiframe_file* file) {
+    return frame_bytes_per_pixel(file->header.depth) == 4 && file->big_endian == kHostBigEndian &&
+           file->frame_buffer.size() == size_t(file->header.height) * row_bytes(file);
+}
+
+}  // namespace
+
 bool store_pixels_to_file(multiframe_file* file, SInt32 index, const UInt32* pixels) {
     if (!file || file->fd < 0 || index < 0 || index > file->header.frame_count || !pixels) return false;
+    if (stored_as_held(file))
+        return write_at(file->fd, pixels, file->frame_buffer.size(), file->frame_offset(index));
     const short height = file->header.height, width = file->header.width;
     std::vector<UInt32> row;
     try {
@@ -461,6 +473,15 @@ bool load_frame_from_file(multiframe_file* file, SInt32 index, picture* into) {
 
 bool load_pixels_from_file(multiframe_file* file, SInt32 index, std::vector<UInt32>& pixels) {
     if (!file || file->fd < 0 || index < 0 || index >= file->header.frame_count) return false;
+    if (stored_as_held(file)) {
+        try {
+            pixels.resize(file->frame_buffer.size() / 4);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return read_at(file->fd, pixels.data(), file->frame_buffer.size(),
+                       file->frame_offset(index));
+    }
     if (!read_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index)))
         return false;
     const short height = file->header.height, width = file->header.width;

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "core/KVStringUTF8.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieLibraries.h"
-#include "fileio/movies/PixelScaling.h"
 #include "platform/files/FileReplacement.h"
 
 namespace {
@@ -61,6 +65,88 @@ int64_t seek_stream(void* opaque, int64_t offset, int whence) {
 
 bool side_fits(int side) { return side >= 1 && side <= kMaxPictureSide; }
 
+// A conversion at one size, on the library's own threads (one a core), each making its own band
+// of the rows of the same result; null when it cannot be had.
+SwsContext* threaded_scale(int from_width, int from_height, AVPixelFormat from, int width,
+                           int height, AVPixelFormat to) {
+    SwsContext* c = av().sws_alloc_context();
+    if (!c) return nullptr;
+    const std::pair<const char*, int64_t> settings[] = {
+        {"srcw", from_width}, {"srch", from_height}, {"src_format", from},       {"dstw", width},
+        {"dsth", height},     {"dst_format", to},    {"sws_flags", SWS_BICUBIC}, {"threads", 0}};
+    for (const auto& [name, value] : settings)
+        if (av().av_opt_set_int(c, name, value, 0) < 0) {
+            av().sws_freeContext(c);
+            return nullptr;
+        }
+    if (av().sws_init_context(c, nullptr, nullptr) < 0) {
+        av().sws_freeContext(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// A frame of the library's own, in which its conversions read and write whole padded rows.
+AVFrame* pixel_frame(int width, int height) {
+    AVFrame* f = av().av_frame_alloc();
+    if (!f) return nullptr;
+    f->format = AV_PIX_FMT_RGB32;
+    f->width = width;
+    f->height = height;
+    if (av().av_frame_get_buffer(f, 64) < 0) av().av_frame_free(&f);
+    return f;
+}
+
+// Frames handed from one stage to the next through two slots: produce fills a slot on a thread
+// of its own while consume (on the caller's thread, where progress is told) takes the one
+// before, so that decoding overlaps storing and loading overlaps encoding. produce's false ends
+// the frames, consume's false stops both. Without a thread, the stages take turns.
+template <class Slot, class Produce, class Consume>
+void hand_over(Slot (&slots)[2], Produce produce, Consume consume) {
+    std::mutex m;
+    std::condition_variable changed;
+    bool filled[2] = {false, false}, ended = false, stopped = false;
+    std::thread producer;
+    try {
+        producer = std::thread([&] {
+            for (int k = 0;; k ^= 1) {
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    changed.wait(lock, [&] { return !filled[k] || stopped; });
+                    if (stopped) return;
+                }
+                const bool got = produce(slots[k]);
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    (got ? filled[k] : ended) = true;
+                }
+                changed.notify_all();
+                if (!got) return;
+            }
+        });
+    } catch (const std::system_error&) {
+        while (produce(slots[0]) && consume(slots[0])) {
+        }
+        return;
+    }
+    for (int k = 0;; k ^= 1) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return filled[k] || ended; });
+            if (!filled[k]) break;
+        }
+        const bool go = consume(slots[k]);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            filled[k] = false;
+            stopped = !go;
+        }
+        changed.notify_all();
+        if (!go) break;
+    }
+    producer.join();
+}
+
 }  // namespace
 
 // ---- reader ---------------------------------------------------------------------------------
@@ -72,7 +158,8 @@ struct MovieReader::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
-    PaddedRows rows;
+    AVFrame* rgb = nullptr;
+    int scale_width = 0, scale_height = 0, scale_format = -1;
     int stream = -1;
     MovieInfo info;
     MovieError error = MovieError::None;
@@ -83,6 +170,7 @@ struct MovieReader::State {
         // Nothing of the libraries' was had without them.
         if (!movie_libraries_if_open()) return;
         av().sws_freeContext(scale);
+        av().av_frame_free(&rgb);
         av().av_packet_free(&packet);
         av().av_frame_free(&frame);
         av().avcodec_free_context(&codec);
@@ -215,17 +303,35 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
         av().av_frame_unref(s.frame);
         return s.fail(MovieError::Damaged);
     }
-    s.scale = av().sws_getCachedContext(s.scale, s.frame->width, s.frame->height,
-                                        AVPixelFormat(s.frame->format), w, h, AV_PIX_FMT_RGB32,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!s.scale) {
-        av().av_frame_unref(s.frame);
-        return s.fail(MovieError::Damaged);
+    // The conversion is made again only when a frame's size or format changes.
+    if (!s.scale || s.scale_width != s.frame->width || s.scale_height != s.frame->height ||
+        s.scale_format != s.frame->format) {
+        av().sws_freeContext(s.scale);
+        s.scale = threaded_scale(s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), w,
+                                 h, AV_PIX_FMT_RGB32);
+        s.scale_width = s.frame->width;
+        s.scale_height = s.frame->height;
+        s.scale_format = s.frame->format;
     }
-    const bool scaled = scale_to_pixels(s.scale, s.frame->data, s.frame->linesize, s.frame->height,
-                                        w, h, s.rows, pixels);
+    if (!s.rgb) s.rgb = pixel_frame(w, h);
+    bool scaled = s.scale && s.rgb && av().sws_scale_frame(s.scale, s.rgb, s.frame) >= 0;
     av().av_frame_unref(s.frame);
+    try {
+        if (scaled) pixels.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc&) {
+        scaled = false;
+    }
     if (!scaled) return s.fail(MovieError::Damaged);
+    // Copied and made opaque in one pass.
+    for (int y = 0; y < h; ++y) {
+        UInt32* to = pixels.data() + size_t(y) * size_t(w);
+        const uint8_t* from = s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]);
+        for (int x = 0; x < w; ++x) {
+            UInt32 v;
+            std::memcpy(&v, from + size_t(x) * 4, 4);
+            to[x] = v | 0xFF000000u;
+        }
+    }
     ++s.given;
     return true;
 }
@@ -236,10 +342,11 @@ struct MovieWriter::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
+    // Two frames in hand: one converted while the one before is encoded.
+    AVFrame* frames[2] = {nullptr, nullptr};
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
-    PaddedRows rows;
+    AVFrame* rgb = nullptr;
     std::string path, codec_name;
     short height = 0, width = 0;
     int64_t next_pts = 0;
@@ -253,8 +360,9 @@ struct MovieWriter::State {
         if (!movie_libraries_if_open()) return;
         if (format && file_open) av().avio_closep(&format->pb);
         av().sws_freeContext(scale);
+        av().av_frame_free(&rgb);
         av().av_packet_free(&packet);
-        av().av_frame_free(&frame);
+        for (AVFrame*& f : frames) av().av_frame_free(&f);
         av().avcodec_free_context(&codec);
         av().avformat_free_context(format);
     }
@@ -350,9 +458,10 @@ bool MovieWriter::open(const std::string& path, short height, short width,
         return s.fail(MovieError::WriteFailed);
     s.stream = av().avformat_new_stream(s.format, nullptr);
     s.codec = av().avcodec_alloc_context3(encoder);
-    s.frame = av().av_frame_alloc();
+    for (AVFrame*& f : s.frames) f = av().av_frame_alloc();
     s.packet = av().av_packet_alloc();
-    if (!s.stream || !s.codec || !s.frame || !s.packet) return s.fail(MovieError::WriteFailed);
+    if (!s.stream || !s.codec || !s.frames[0] || !s.frames[1] || !s.packet)
+        return s.fail(MovieError::WriteFailed);
     AVCodecContext* c = s.codec;
     c->width = width;
     c->height = height;
@@ -383,25 +492,45 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     s.file_open = true;
     if (av().avformat_write_header(s.format, nullptr) < 0) return s.fail(MovieError::WriteFailed);
     s.header_written = true;
-    s.frame->format = c->pix_fmt;
-    s.frame->width = width;
-    s.frame->height = height;
-    if (av().av_frame_get_buffer(s.frame, 0) < 0) return s.fail(MovieError::WriteFailed);
-    s.scale = av().sws_getContext(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!s.scale) return s.fail(MovieError::WriteFailed);
+    for (AVFrame* f : s.frames) {
+        f->format = c->pix_fmt;
+        f->width = width;
+        f->height = height;
+        if (av().av_frame_get_buffer(f, 0) < 0) return s.fail(MovieError::WriteFailed);
+    }
+    s.scale = threaded_scale(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt);
+    s.rgb = pixel_frame(width, height);
+    if (!s.scale || !s.rgb) return s.fail(MovieError::WriteFailed);
     return true;
 }
 
 bool MovieWriter::add_frame(const UInt32* pixels) {
     State& s = *s_;
     if (!s.header_written || s.finished || s.error != MovieError::None) return false;
+    if (!convert_frame(0, pixels)) return s.fail(MovieError::WriteFailed);
+    return add_converted(0);
+}
+
+bool MovieWriter::convert_frame(int slot, const UInt32* pixels) {
+    State& s = *s_;
+    // Only what open made and nothing the encoding side changes, so that it may run beside it.
+    if ((slot & ~1) != 0 || !s.scale || !s.rgb) return false;
+    AVFrame* f = s.frames[slot];
+    if (av().av_frame_make_writable(f) < 0) return false;
+    for (int y = 0; y < s.height; ++y)
+        std::memcpy(s.rgb->data[0] + size_t(y) * size_t(s.rgb->linesize[0]),
+                    pixels + size_t(y) * size_t(s.width), size_t(s.width) * 4);
+    return av().sws_scale_frame(s.scale, f, s.rgb) >= 0;
+}
+
+bool MovieWriter::add_converted(int slot) {
+    State& s = *s_;
+    if ((slot & ~1) != 0 || !s.header_written || s.finished || s.error != MovieError::None)
+        return false;
     if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
-    if (av().av_frame_make_writable(s.frame) < 0) return s.fail(MovieError::WriteFailed);
-    if (!scale_from_pixels(s.scale, pixels, s.width, s.height, s.rows, s.frame->data, s.frame->linesize))
-        return s.fail(MovieError::WriteFailed);
-    s.frame->pts = s.next_pts++;
-    if (av().avcodec_send_frame(s.codec, s.frame) < 0) return s.fail(MovieError::WriteFailed);
+    AVFrame* f = s.frames[slot];
+    f->pts = s.next_pts++;
+    if (av().avcodec_send_frame(s.codec, f) < 0) return s.fail(MovieError::WriteFailed);
     return s.drain();
 }
 
@@ -443,21 +572,24 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
         unlink(path.c_str());
         return MovieError::WriteFailed;
     }
-    std::vector<UInt32> pixels;
+    std::vector<UInt32> pixels[2];
     MovieError result = MovieError::None;
     long stored = 0;
-    while (reader.next_frame(pixels)) {
-        if (!store_pixels_to_file(file, SInt32(stored), pixels.data()) ||
-            !increment_number_of_frames(file)) {
-            result = MovieError::WriteFailed;
-            break;
-        }
-        ++stored;
-        if (progress && !progress(context, stored, info.frames)) {
-            result = MovieError::Stopped;
-            break;
-        }
-    }
+    hand_over(
+        pixels, [&](std::vector<UInt32>& frame) { return reader.next_frame(frame); },
+        [&](std::vector<UInt32>& frame) {
+            if (!store_pixels_to_file(file, SInt32(stored), frame.data()) ||
+                !increment_number_of_frames(file)) {
+                result = MovieError::WriteFailed;
+                return false;
+            }
+            ++stored;
+            if (progress && !progress(context, stored, info.frames)) {
+                result = MovieError::Stopped;
+                return false;
+            }
+            return true;
+        });
     // A break in the video keeps what came before it; a movie with no frame at all is none, and
     // one of more frames than a stack holds is refused whole, as its header's claim would be.
     if (result == MovieError::None && reader.error() == MovieError::TooLarge)
@@ -479,12 +611,36 @@ MovieError export_frame_stack(multiframe_file* file, const std::string& path,
     if (!file || file->header.frame_count < 1) return MovieError::NotAMovie;
     MovieWriter writer;
     if (!writer.open(path, file->header.height, file->header.width, options)) return writer.error();
+    // Each frame is loaded and converted on the producing side, and only encoded on this one.
     std::vector<UInt32> pixels;
+    int slots[2] = {0, 1};
     const SInt32 count = file->header.frame_count;
-    for (SInt32 k = 0; k < count; ++k) {
-        if (!load_pixels_from_file(file, k, pixels)) return MovieError::WriteFailed;
-        if (!writer.add_frame(pixels.data())) return writer.error();
-        if (progress && !progress(context, k + 1, count)) return MovieError::Stopped;
-    }
+    SInt32 loaded = 0, added = 0;
+    bool unreadable = false;
+    MovieError result = MovieError::None;
+    hand_over(
+        slots,
+        [&](int slot) {
+            if (loaded == count) return false;
+            unreadable = !load_pixels_from_file(file, loaded, pixels) ||
+                         !writer.convert_frame(slot, pixels.data());
+            if (unreadable) return false;
+            ++loaded;
+            return true;
+        },
+        [&](int slot) {
+            if (!writer.add_converted(slot)) {
+                result = writer.error();
+                return false;
+            }
+            ++added;
+            if (progress && !progress(context, added, count)) {
+                result = MovieError::Stopped;
+                return false;
+            }
+            return true;
+        });
+    if (result != MovieError::None) return result;
+    if (unreadable || added != count) return MovieError::WriteFailed;
     return writer.finish() ? MovieError::None : writer.error();
 }

@@ -16,8 +16,11 @@ struct PaddedRows {
     // and a spare row after the last; false when it cannot be had.
     bool fit(int width, int height) {
         stride = (width * 4 + 63) & ~63;
+        const size_t size = size_t(stride) * size_t(height + 1) + 64;
+        // Kept from frame to frame: every row a frame uses is written whole before it is read.
+        if (bytes.size() == size) return true;
         try {
-            bytes.assign(size_t(stride) * size_t(height + 1) + 64, 0);
+            bytes.assign(size, 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
