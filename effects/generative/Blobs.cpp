@@ -115,22 +115,28 @@ typedef long long LaneMask __attribute__((vector_size(32)));
 
 }  // namespace
 
-// Points in groups of eight, four lanes a vector: their chains through the blobs are
-// independent, so the divisions of one hide behind another's. Every lane takes every step and
-// keeps or drops it by a mask; the operations are solve_point's, one by one and unfused (the
-// wider vector units taken where the processor has them), so every point gets its values.
+// Points in groups of sixteen, four lanes a vector: their chains through the blobs are
+// independent, so the divisions of one hide behind the others' (one step of a chain waits about
+// forty cycles on its own division and arithmetic; four vectors keep the divider busy). Every
+// lane takes every step and keeps or drops it by a mask; the operations are solve_point's, one by
+// one and unfused (the wider vector units taken where the processor has them), so every point
+// gets its values. A point's place stops moving once a blob holds it, so its offset from that
+// blob's centre is worked out again at the end by the same subtraction. A short last group is
+// padded with copies of its last point.
 LUMIVAR_AVX2_CLONES void solve_points(
     const blob* blobs, short n, float sx, float sy, const double* xs, const double* ys, long count,
     short* index, SInt32* u, SInt32* v) {
-    constexpr int kLanes = 8, kHalves = 2;
-    long i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        Lanes x[kHalves], y[kHalves], hit_dx[kHalves] = {}, hit_dy[kHalves] = {};
-        LaneMask open[kHalves], hit[kHalves];
-        for (int h = 0; h < kHalves; ++h) {
-            const long at = i + 4 * h;
-            x[h] = Lanes{xs[at], xs[at + 1], xs[at + 2], xs[at + 3]};
-            y[h] = Lanes{ys[at], ys[at + 1], ys[at + 2], ys[at + 3]};
+    constexpr int kVectors = 4, kLanes = 4 * kVectors;
+    for (long i = 0; i < count; i += kLanes) {
+        const long held = std::min<long>(kLanes, count - i);
+        Lanes x[kVectors], y[kVectors];
+        LaneMask open[kVectors], hit[kVectors];
+        for (int h = 0; h < kVectors; ++h) {
+            for (int q = 0; q < 4; ++q) {
+                const long at = i + std::min<long>(4 * h + q, held - 1);
+                x[h][q] = xs[at];
+                y[h][q] = ys[at];
+            }
             open[h] = LaneMask{-1, -1, -1, -1};
             hit[h] = LaneMask{-1, -1, -1, -1};
         }
@@ -140,7 +146,7 @@ LUMIVAR_AVX2_CLONES void solve_points(
             const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
             const LaneMask kk{k, k, k, k};
             LaneMask any{0, 0, 0, 0};
-            for (int h = 0; h < kHalves; ++h) {
+            for (int h = 0; h < kVectors; ++h) {
                 const Lanes dx = x[h] - cx, dy = y[h] - cy;
                 const Lanes dx2 = dx * dx, dy2 = dy * dy;
                 const Lanes d2 = dx2 + dy2;
@@ -150,8 +156,6 @@ LUMIVAR_AVX2_CLONES void solve_points(
                 const LaneMask inside = r2 > d2;
                 const LaneMask now_in = open[h] & inside;
                 hit[h] = (now_in & kk) | (hit[h] & ~now_in);
-                hit_dx[h] = Lanes((LaneMask(dx) & now_in) | (LaneMask(hit_dx[h]) & ~now_in));
-                hit_dy[h] = Lanes((LaneMask(dy) & now_in) | (LaneMask(hit_dy[h]) & ~now_in));
                 open[h] &= ~inside;
                 x[h] = Lanes((LaneMask(nx) & open[h]) | (LaneMask(x[h]) & ~open[h]));
                 y[h] = Lanes((LaneMask(ny) & open[h]) | (LaneMask(y[h]) & ~open[h]));
@@ -159,13 +163,14 @@ LUMIVAR_AVX2_CLONES void solve_points(
             }
             if (!(any[0] | any[1] | any[2] | any[3])) break;
         }
-        for (int l = 0; l < kLanes; ++l) {
+        for (int l = 0; l < held; ++l) {
             const int h = l / 4, q = l % 4;
             if (hit[h][q] >= 0) {
                 const blob& b = blobs[hit[h][q]];
+                const double dx = x[h][q] - double(b.cx), dy = y[h][q] - double(b.cy);
                 index[i + l] = short(hit[h][q]);
-                u[i + l] = trunc32((hit_dx[h][q] * b.half_inv_r + 0.5) * sx);
-                v[i + l] = trunc32((0.5 + hit_dy[h][q] * b.half_inv_r) * sy);
+                u[i + l] = trunc32((dx * b.half_inv_r + 0.5) * sx);
+                v[i + l] = trunc32((0.5 + dy * b.half_inv_r) * sy);
             } else {
                 index[i + l] = -1;
                 u[i + l] = trunc32(x[h][q] * 65536 + 0.5);
@@ -173,7 +178,6 @@ LUMIVAR_AVX2_CLONES void solve_points(
             }
         }
     }
-    for (; i < count; ++i) solve_point(blobs, n, sx, sy, xs[i], ys[i], &index[i], &u[i], &v[i]);
 }
 
 namespace {
