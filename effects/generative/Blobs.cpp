@@ -140,27 +140,32 @@ LUMIVAR_AVX2_CLONES void solve_points(
             open[h] = LaneMask{-1, -1, -1, -1};
             hit[h] = LaneMask{-1, -1, -1, -1};
         }
-        for (short k = 0; k < n; ++k) {
-            const blob& b = blobs[k];
-            const double c_x = b.cx, c_y = b.cy, r_2 = b.r2;
-            const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
-            const LaneMask kk{k, k, k, k};
-            LaneMask any{0, 0, 0, 0};
-            for (int h = 0; h < kVectors; ++h) {
-                const Lanes dx = x[h] - cx, dy = y[h] - cy;
-                const Lanes dx2 = dx * dx, dy2 = dy * dy;
-                const Lanes d2 = dx2 + dy2;
-                const Lanes f = (d2 - r2) / d2;
-                const Lanes mx = dx * f, my = dy * f;
-                const Lanes nx = cx + mx, ny = cy + my;
-                const LaneMask inside = r2 > d2;
-                const LaneMask now_in = open[h] & inside;
-                hit[h] = (now_in & kk) | (hit[h] & ~now_in);
-                open[h] &= ~inside;
-                x[h] = Lanes((LaneMask(nx) & open[h]) | (LaneMask(x[h]) & ~open[h]));
-                y[h] = Lanes((LaneMask(ny) & open[h]) | (LaneMask(y[h]) & ~open[h]));
-                any |= open[h];
+        // Whether every lane is held is asked once every few blobs: the question costs more
+        // than the steps it could save, and a held lane's steps change nothing.
+        constexpr short kAskEvery = 8;
+        for (short k0 = 0; k0 < n; k0 += kAskEvery) {
+            const short k_end = short(std::min<int>(n, k0 + kAskEvery));
+            for (short k = k0; k < k_end; ++k) {
+                const blob& b = blobs[k];
+                const double c_x = b.cx, c_y = b.cy, r_2 = b.r2;
+                const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
+                const LaneMask kk{k, k, k, k};
+                for (int h = 0; h < kVectors; ++h) {
+                    const Lanes dx = x[h] - cx, dy = y[h] - cy;
+                    const Lanes dx2 = dx * dx, dy2 = dy * dy;
+                    const Lanes d2 = dx2 + dy2;
+                    const Lanes f = (d2 - r2) / d2;
+                    const Lanes mx = dx * f, my = dy * f;
+                    const Lanes nx = cx + mx, ny = cy + my;
+                    const LaneMask inside = r2 > d2;
+                    hit[h] = (open[h] & inside) ? kk : hit[h];
+                    open[h] &= ~inside;
+                    x[h] = open[h] ? nx : x[h];
+                    y[h] = open[h] ? ny : y[h];
+                }
             }
+            LaneMask any = open[0];
+            for (int h = 1; h < kVectors; ++h) any |= open[h];
             if (!(any[0] | any[1] | any[2] | any[3])) break;
         }
         for (int l = 0; l < held; ++l) {
