@@ -129,8 +129,9 @@ LUMIVAR_AVX2_CLONES void solve_points(
     constexpr int kVectors = 4, kLanes = 4 * kVectors;
     for (long i = 0; i < count; i += kLanes) {
         const long held = std::min<long>(kLanes, count - i);
-        Lanes x[kVectors], y[kVectors];
-        LaneMask open[kVectors], hit[kVectors];
+        // The holder's index is kept as a double, so that every choice is a blend by sign.
+        Lanes x[kVectors], y[kVectors], hit[kVectors];
+        LaneMask open[kVectors];
         for (int h = 0; h < kVectors; ++h) {
             for (int q = 0; q < 4; ++q) {
                 const long at = i + std::min<long>(4 * h + q, held - 1);
@@ -138,7 +139,7 @@ LUMIVAR_AVX2_CLONES void solve_points(
                 y[h][q] = ys[at];
             }
             open[h] = LaneMask{-1, -1, -1, -1};
-            hit[h] = LaneMask{-1, -1, -1, -1};
+            hit[h] = Lanes{-1, -1, -1, -1};
         }
         // Whether every lane is held is asked once every few blobs: the question costs more
         // than the steps it could save, and a held lane's steps change nothing.
@@ -149,7 +150,8 @@ LUMIVAR_AVX2_CLONES void solve_points(
                 const blob& b = blobs[k];
                 const double c_x = b.cx, c_y = b.cy, r_2 = b.r2;
                 const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
-                const LaneMask kk{k, k, k, k};
+                const double k_d = k;
+                const Lanes kk{k_d, k_d, k_d, k_d};
                 for (int h = 0; h < kVectors; ++h) {
                     const Lanes dx = x[h] - cx, dy = y[h] - cy;
                     const Lanes dx2 = dx * dx, dy2 = dy * dy;
@@ -158,10 +160,10 @@ LUMIVAR_AVX2_CLONES void solve_points(
                     const Lanes mx = dx * f, my = dy * f;
                     const Lanes nx = cx + mx, ny = cy + my;
                     const LaneMask inside = r2 > d2;
-                    hit[h] = (open[h] & inside) ? kk : hit[h];
+                    hit[h] = (open[h] & inside) < 0 ? kk : hit[h];
                     open[h] &= ~inside;
-                    x[h] = open[h] ? nx : x[h];
-                    y[h] = open[h] ? ny : y[h];
+                    x[h] = open[h] < 0 ? nx : x[h];
+                    y[h] = open[h] < 0 ? ny : y[h];
                 }
             }
             LaneMask any = open[0];
@@ -170,10 +172,11 @@ LUMIVAR_AVX2_CLONES void solve_points(
         }
         for (int l = 0; l < held; ++l) {
             const int h = l / 4, q = l % 4;
-            if (hit[h][q] >= 0) {
-                const blob& b = blobs[hit[h][q]];
+            const short k = short(hit[h][q]);
+            if (k >= 0) {
+                const blob& b = blobs[k];
                 const double dx = x[h][q] - double(b.cx), dy = y[h][q] - double(b.cy);
-                index[i + l] = short(hit[h][q]);
+                index[i + l] = k;
                 u[i + l] = trunc32((dx * b.half_inv_r + 0.5) * sx);
                 v[i + l] = trunc32((0.5 + dy * b.half_inv_r) * sy);
             } else {
