@@ -115,57 +115,70 @@ typedef long long LaneMask __attribute__((vector_size(32)));
 
 }  // namespace
 
-// Points in groups of eight, four lanes a vector: their chains through the blobs are
-// independent, so the divisions of one hide behind another's. Every lane takes every step and
-// keeps or drops it by a mask; the operations are solve_point's, one by one and unfused (the
-// wider vector units taken where the processor has them), so every point gets its values.
+// Points in groups of sixteen, four lanes a vector: their chains through the blobs are
+// independent, so the divisions of one hide behind the others' (one step of a chain waits about
+// forty cycles on its own division and arithmetic; four vectors keep the divider busy). Every
+// lane takes every step and keeps or drops it by a mask; the operations are solve_point's, one by
+// one and unfused (the wider vector units taken where the processor has them), so every point
+// gets its values. A point's place stops moving once a blob holds it, so its offset from that
+// blob's centre is worked out again at the end by the same subtraction. A short last group is
+// padded with copies of its last point.
 LUMIVAR_AVX2_CLONES void solve_points(
     const blob* blobs, short n, float sx, float sy, const double* xs, const double* ys, long count,
     short* index, SInt32* u, SInt32* v) {
-    constexpr int kLanes = 8, kHalves = 2;
-    long i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        Lanes x[kHalves], y[kHalves], hit_dx[kHalves] = {}, hit_dy[kHalves] = {};
-        LaneMask open[kHalves], hit[kHalves];
-        for (int h = 0; h < kHalves; ++h) {
-            const long at = i + 4 * h;
-            x[h] = Lanes{xs[at], xs[at + 1], xs[at + 2], xs[at + 3]};
-            y[h] = Lanes{ys[at], ys[at + 1], ys[at + 2], ys[at + 3]};
-            open[h] = LaneMask{-1, -1, -1, -1};
-            hit[h] = LaneMask{-1, -1, -1, -1};
-        }
-        for (short k = 0; k < n; ++k) {
-            const blob& b = blobs[k];
-            const double c_x = b.cx, c_y = b.cy, r_2 = b.r2;
-            const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
-            const LaneMask kk{k, k, k, k};
-            LaneMask any{0, 0, 0, 0};
-            for (int h = 0; h < kHalves; ++h) {
-                const Lanes dx = x[h] - cx, dy = y[h] - cy;
-                const Lanes dx2 = dx * dx, dy2 = dy * dy;
-                const Lanes d2 = dx2 + dy2;
-                const Lanes f = (d2 - r2) / d2;
-                const Lanes mx = dx * f, my = dy * f;
-                const Lanes nx = cx + mx, ny = cy + my;
-                const LaneMask inside = r2 > d2;
-                const LaneMask now_in = open[h] & inside;
-                hit[h] = (now_in & kk) | (hit[h] & ~now_in);
-                hit_dx[h] = Lanes((LaneMask(dx) & now_in) | (LaneMask(hit_dx[h]) & ~now_in));
-                hit_dy[h] = Lanes((LaneMask(dy) & now_in) | (LaneMask(hit_dy[h]) & ~now_in));
-                open[h] &= ~inside;
-                x[h] = Lanes((LaneMask(nx) & open[h]) | (LaneMask(x[h]) & ~open[h]));
-                y[h] = Lanes((LaneMask(ny) & open[h]) | (LaneMask(y[h]) & ~open[h]));
-                any |= open[h];
+    constexpr int kVectors = 4, kLanes = 4 * kVectors;
+    for (long i = 0; i < count; i += kLanes) {
+        const long held = std::min<long>(kLanes, count - i);
+        // The holder's index is kept as a double, so that every choice is a blend by sign.
+        Lanes x[kVectors], y[kVectors], hit[kVectors];
+        LaneMask open[kVectors];
+        for (int h = 0; h < kVectors; ++h) {
+            for (int q = 0; q < 4; ++q) {
+                const long at = i + std::min<long>(4 * h + q, held - 1);
+                x[h][q] = xs[at];
+                y[h][q] = ys[at];
             }
+            open[h] = LaneMask{-1, -1, -1, -1};
+            hit[h] = Lanes{-1, -1, -1, -1};
+        }
+        // Whether every lane is held is asked once every few blobs: the question costs more
+        // than the steps it could save, and a held lane's steps change nothing.
+        constexpr short kAskEvery = 8;
+        for (short k0 = 0; k0 < n; k0 += kAskEvery) {
+            const short k_end = short(std::min<int>(n, k0 + kAskEvery));
+            for (short k = k0; k < k_end; ++k) {
+                const blob& b = blobs[k];
+                const double c_x = b.cx, c_y = b.cy, r_2 = b.r2;
+                const Lanes cx{c_x, c_x, c_x, c_x}, cy{c_y, c_y, c_y, c_y}, r2{r_2, r_2, r_2, r_2};
+                const double k_d = k;
+                const Lanes kk{k_d, k_d, k_d, k_d};
+                for (int h = 0; h < kVectors; ++h) {
+                    const Lanes dx = x[h] - cx, dy = y[h] - cy;
+                    const Lanes dx2 = dx * dx, dy2 = dy * dy;
+                    const Lanes d2 = dx2 + dy2;
+                    const Lanes f = (d2 - r2) / d2;
+                    const Lanes mx = dx * f, my = dy * f;
+                    const Lanes nx = cx + mx, ny = cy + my;
+                    const LaneMask inside = r2 > d2;
+                    hit[h] = (open[h] & inside) < 0 ? kk : hit[h];
+                    open[h] &= ~inside;
+                    x[h] = open[h] < 0 ? nx : x[h];
+                    y[h] = open[h] < 0 ? ny : y[h];
+                }
+            }
+            LaneMask any = open[0];
+            for (int h = 1; h < kVectors; ++h) any |= open[h];
             if (!(any[0] | any[1] | any[2] | any[3])) break;
         }
-        for (int l = 0; l < kLanes; ++l) {
+        for (int l = 0; l < held; ++l) {
             const int h = l / 4, q = l % 4;
-            if (hit[h][q] >= 0) {
-                const blob& b = blobs[hit[h][q]];
-                index[i + l] = short(hit[h][q]);
-                u[i + l] = trunc32((hit_dx[h][q] * b.half_inv_r + 0.5) * sx);
-                v[i + l] = trunc32((0.5 + hit_dy[h][q] * b.half_inv_r) * sy);
+            const short k = short(hit[h][q]);
+            if (k >= 0) {
+                const blob& b = blobs[k];
+                const double dx = x[h][q] - double(b.cx), dy = y[h][q] - double(b.cy);
+                index[i + l] = k;
+                u[i + l] = trunc32((dx * b.half_inv_r + 0.5) * sx);
+                v[i + l] = trunc32((0.5 + dy * b.half_inv_r) * sy);
             } else {
                 index[i + l] = -1;
                 u[i + l] = trunc32(x[h][q] * 65536 + 0.5);
@@ -173,7 +186,6 @@ LUMIVAR_AVX2_CLONES void solve_points(
             }
         }
     }
-    for (; i < count; ++i) solve_point(blobs, n, sx, sy, xs[i], ys[i], &index[i], &u[i], &v[i]);
 }
 
 namespace {

@@ -78,6 +78,45 @@ TEST(BlobPoints, ManyAtOnceGiveWhatEachGivesAlone) {
     }
 }
 
+TEST(BlobPoints, ManyAtOnceGiveWhatEachGivesAloneForHugeTinyAndFarBlobs) {
+    // Hand-made sets: radii from a hundredth of a pixel to beyond the picture, centres far
+    // outside it, a blob holding every point, and counts that end in short groups.
+    struct Set {
+        const char* what;
+        std::vector<blob> blobs;
+    };
+    const Set sets[] = {
+        {"tiny", {Blob(3.5f, 2.5f, 0.01f), Blob(10, 10, 0.3f), Blob(0, 0, 0.05f)}},
+        {"huge", {Blob(20, 15, 5000), Blob(-4000, 30, 4100), Blob(5, 5, 2)}},
+        {"far outside", {Blob(-1e5f, -1e5f, 40), Blob(3e4f, 2, 9000), Blob(12, 8, 3)}},
+        {"mixed",
+         {Blob(9, 9, 0.02f), Blob(30, 20, 70), Blob(-50, 10, 48), Blob(15, -3, 6),
+          Blob(2e6f, 2e6f, 1e3f), Blob(7, 7, 1)}},
+    };
+    for (const Set& set : sets) {
+        for (const long count : {1L, 15L, 16L, 17L, 333L}) {
+            std::vector<double> xs, ys;
+            for (long i = 0; i < count; ++i) {
+                xs.push_back(double((i * 13) % 41) - 0.375);
+                ys.push_back(double((i * 7) % 29) * 0.75 + 0.125);
+            }
+            std::vector<short> index(xs.size());
+            std::vector<SInt32> u(xs.size()), v(xs.size());
+            solve_points(set.blobs.data(), short(set.blobs.size()), 3e6f, 2e6f, xs.data(),
+                         ys.data(), count, index.data(), u.data(), v.data());
+            for (size_t i = 0; i < xs.size(); ++i) {
+                short k = 0;
+                SInt32 uu = 0, vv = 0;
+                solve_point(set.blobs.data(), short(set.blobs.size()), 3e6f, 2e6f, xs[i], ys[i], &k,
+                            &uu, &vv);
+                ASSERT_EQ(index[i], k) << set.what << " " << count << " " << i;
+                ASSERT_EQ(u[i], uu) << set.what << " " << count << " " << i;
+                ASSERT_EQ(v[i], vv) << set.what << " " << count << " " << i;
+            }
+        }
+    }
+}
+
 TEST(BlobLayout, TheSeedGivesTheLayoutAndFixedPointsOfTheGeneratorFallBack) {
     const Rect r{10, 20, 110, 220};
     const auto a = lay_out_blobs(20, 10, 30, 99, r, 0, 0, Grey);
