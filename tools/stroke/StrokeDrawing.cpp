@@ -21,6 +21,7 @@
 #include "document/layers/RenderCache.h"
 #include "document/undo/UndoOpen.h"
 #include "document/view/DrawPicture.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -130,12 +131,22 @@ water_color_layer* painted_water_color_layer() {
     return layer;
 }
 
+// A masking method painting the canvas itself paints the document's selection.
+bool paints_selection() {
+    canvas* doc = main_drawing_buffer;
+    return doc && main_drawing_picture == doc && mask_type(doc) == kStrokeMaskNone &&
+           bdef.is_mask_method();
+}
+
 // The painted area since the last update, drawn into the window now.
 void update_screen() {
     canvas* doc = main_drawing_buffer;
     picture* target = main_drawing_picture;
     if (!doc || !target) return;
     Rect r2 = draw_extents;
+    // The ants drawn last frame along the painted area's edge go with the picture drawn again.
+    const bool selection = paints_selection();
+    if (selection) InsetRect(&r2, -2, -2);
     if (target != doc) {
         OffsetRect(&r2, target->origin_h, target->origin_v);
         // The groups around the layer lay it again only where the stroke painted.
@@ -144,6 +155,7 @@ void update_screen() {
     if (document_services().inval_back)
         document_services().inval_back(doc, target == doc ? nullptr : target, &r2, false, true);
     Lumivar_draw_picture(doc, &r2, nullptr);
+    if (selection) selection_painted(false);
     // New paint changes the document: closing it asks, and frames saved while a script plays
     // see the change as it is painted.
     doc->changed = true;
@@ -438,6 +450,7 @@ void finish_batch_draw() {
 void draw_end() {
     if (!stroke_is_open()) return;
     gStrokeOpen = false;
+    const bool selection = paints_selection();
     if (gServices.rec_stroke_end) gServices.rec_stroke_end();
     const bool saved = recording_stroke, multi = recording_for_multi;
     recording_stroke = recording_for_multi = false;
@@ -449,6 +462,7 @@ void draw_end() {
         gEngine->end();
         finish_batch_draw();
     }
+    if (selection) selection_painted(true);
     global_extents_virgin = true;
     if (gServices.menu_update) gServices.menu_update();
     if (multi) {
