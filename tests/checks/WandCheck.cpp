@@ -51,7 +51,7 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "two red blocks and a blue one are painted",
+    "two red blocks and a blue one are painted on the new document, whose window opened clear of the palettes at 100 %",
     "the magic wand is the current tool",
     "a wand click on the red block selected it alone and the ants run round it",
     "Shift added the blue block",
@@ -375,6 +375,27 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     need(g.ok, "no screen grab");
     const int rx = kRedLeft + 20, bx = kBlueLeft + 20, fx = kFarRedLeft + 20, y = kTop + 20;
     switch (step) {
+        case kPaint: {
+            // On a first start the new document opens clear of every palette shown, at 100 %:
+            // by the program's windows, and by the screen, whose grab shows its paper at the
+            // picture's corners.
+            Rect window{0, 0, 0, 0};
+            GetWindowBounds(doc->window, kWindowStructureRgn, &window);
+            for (long n = 1; n < CPaletteMgr::GetCount(); ++n) {
+                palette* p = CPaletteMgr::GetAt(n);
+                if (!p || !p->window || !IsWindowVisible(p->window)) continue;
+                Rect r{0, 0, 0, 0}, both;
+                GetWindowBounds(p->window, kWindowStructureRgn, &r);
+                need(!SectRect(&r, &window, &both), "the new document's window lies under palette " + std::to_string(n));
+            }
+            need(doc->view_scale == 0x10000, "the new document opened at " +
+                                                 std::to_string((SInt64(doc->view_scale) * 100 + 0x8000) >> 16) + " %");
+            int covered = 0;
+            for (const auto& [x, y] : {std::pair{3, 3}, {doc->width - 4, 3}, {3, doc->height - 4}, {doc->width - 4, doc->height - 4}})
+                covered += g.marked(doc, x, x + 1, y);
+            need(covered == 0, std::to_string(covered) + " of the picture's corners covered on the screen");
+            break;
+        }
         case kWandTool: need(CToolSelector::CurrentTool() == kMagicWandTool, "another tool is current"); break;
         case kWandPage: {
             palette* p = bar();
