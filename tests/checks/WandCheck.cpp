@@ -391,8 +391,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(doc->view_scale == 0x10000, "the new document opened at " +
                                                  std::to_string((SInt64(doc->view_scale) * 100 + 0x8000) >> 16) + " %");
             int covered = 0;
-            for (const auto& [x, y] : {std::pair{3, 3}, {doc->width - 4, 3}, {3, doc->height - 4}, {doc->width - 4, doc->height - 4}})
-                covered += g.marked(doc, x, x + 1, y);
+            for (const auto& [cx, cy] : {std::pair{3, 3}, {doc->width - 4, 3}, {3, doc->height - 4}, {doc->width - 4, doc->height - 4}})
+                covered += g.marked(doc, cx, cx + 1, cy);
             need(covered == 0, std::to_string(covered) + " of the picture's corners covered on the screen");
             break;
         }
@@ -568,8 +568,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kMaskNone: {
             // Ants on the screen in the band round the stroke, in the columns of its middle.
             int ants = 0, painted = 0;
-            for (int y = kMaskRow - kMaskBand; y <= kMaskRow + kMaskBand; ++y)
-                ants += g.marked(doc, kMaskLeft + 20, kMaskRight - 20, y);
+            for (int row = kMaskRow - kMaskBand; row <= kMaskRow + kMaskBand; ++row)
+                ants += g.marked(doc, kMaskLeft + 20, kMaskRight - 20, row);
             for (int x = kMaskLeft + 20; x < kMaskRight - 20; ++x)
                 painted += (check_canvas_pixel(doc, x, kMaskRow) & 0xFFFFFF) !=
                            (doc->paper_color & 0xFFFFFF);
