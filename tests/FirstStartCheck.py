@@ -995,6 +995,11 @@ def stroke_lane(s, docs, lane, category, variant, kind, earlier=()):
         fail("%s: %s; %s" % (label, ", ".join(wrong), seen))
     else:
         say("%s paints as it should: %s" % (label, seen))
+    if category.split(": ")[-1] == "Masking":
+        # A masking stroke paints the selection, whose ants go on marching: Select > None stops
+        # them before the next stroke is read.
+        s.key("ctrl+d")
+        s.settled(docs.box, 10)
     return wrong, False
 
 

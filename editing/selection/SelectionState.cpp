@@ -281,6 +281,17 @@ void dirty_selection(const Rect* r) {
     }
 }
 
+void selection_painting_starts() {
+    canvas* c = canvas::main_buffer;
+    if (!c || !c->pd.valid() || is_selection(c, nullptr)) return;
+    std::vector<UInt32> row(size_t(std::max<short>(c->width, 0)));
+    for (short y = 0; y < c->height; ++y) {
+        RIP_pb_get(c->pd, y, 0, c->width, row.data());
+        for (UInt32& v : row) v &= 0x00FFFFFFu;
+        RIP_pb_put(c->pd, y, 0, c->width, row.data());
+    }
+}
+
 void selection_painted(bool stroke_ended) {
     canvas* c = canvas::main_buffer;
     if (!c) return;

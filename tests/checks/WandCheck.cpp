@@ -329,8 +329,8 @@ void run(canvas* doc, int step) {
             pick("Select", "None");
             if (!check_choose_shipped_variant("Masking", "Mask Pen"))
                 fail("Masking > Mask Pen was not chosen");
-            // Black paints the mask to selected.
-            set_brush_colors(0, brush_back_color());
+            // With no selection shown all counts as selected; white paints the stroke unselected.
+            set_brush_colors(0x00FFFFFF, brush_back_color());
             tool("Toolbox|Brush");
             check_pen_stroke(doc, kMaskLeft, kMaskRight, kMaskRow);
             break;
@@ -579,10 +579,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 need(ants == 0, std::to_string(ants) + " ants left on the screen round the stroke");
                 break;
             }
-            need(selected_at(doc, (kMaskLeft + kMaskRight) / 2, kMaskRow),
-                 "the stroke's middle is not selected");
-            need(!selected_at(doc, (kMaskLeft + kMaskRight) / 2, kMaskRow - kMaskBand),
-                 "beside the stroke is selected");
+            need(!selected_at(doc, (kMaskLeft + kMaskRight) / 2, kMaskRow), "the stroke's middle is selected");
+            need(selected_at(doc, (kMaskLeft + kMaskRight) / 2, kMaskRow - kMaskBand),
+                 "beside the stroke is not selected");
             need(is_selection(doc, nullptr), "the painted mask is not the document's selection");
             need(ants > 40,
                  "only " + std::to_string(ants) + " screen pixels changed round the stroke");

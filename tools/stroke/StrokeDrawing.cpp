@@ -325,6 +325,7 @@ void draw_first_point(BrushSavePnt* p) {
         !(doc->floating_picture && doc->floating_picture->kind == kCruiserLiquidInk))
         do_new_liquid_ink_layer(true, false);
     if (!set_drawing_buffer()) return;
+    if (paints_selection()) selection_painting_starts();
     const BrushSavePnt shown = *p;
     to_picture_coordinates(p);
     if (gServices.rec_stroke_start) gServices.rec_stroke_start();
