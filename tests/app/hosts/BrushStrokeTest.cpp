@@ -289,7 +289,7 @@ int ants_over(LmvrEditArea* area, WindowRef w, short top, short left, short bott
 
 // A masking brush on the canvas paints the document's selection: the painted mask becomes the
 // selection and its outline marches along the stroke's edge in the window while the stroke is
-// drawn, not inside it; Select None takes it away.
+// drawn, not inside it; Select None takes it away, and the next stroke starts afresh.
 TEST_F(BrushStroke, AMaskingStrokeOnTheCanvasShowsTheSelectionItPaints) {
     struct Case {
         const char* variant;
@@ -327,6 +327,12 @@ TEST_F(BrushStroke, AMaskingStrokeOnTheCanvasShowsTheSelectionItPaints) {
         EXPECT_GT(above, 40);
         EXPECT_GT(below, 40);
         EXPECT_EQ(ants_over(shown_->area, shown_->window, c.y, 80, c.y, 200), 0);
+        // Begun with no selection shown, the stroke started from everything selected: what the
+        // stroke before left in the mask is no part of the outline.
+        if (&c != cases)
+            EXPECT_EQ(ants_over(shown_->area, shown_->window, short(cases[0].y - 12), 60,
+                                short(cases[0].y + 12), 200),
+                      0);
         do_selection_none(doc);
         EXPECT_FALSE(is_selection(doc, nullptr));
         // The window drawn again shows the picture alone, and no frame brings the ants back.
