@@ -985,6 +985,10 @@ def stroke_lane(s, docs, lane, category, variant, kind, earlier=()):
         if wet and abs(ly - y) > near:
             reach = int(min(f, abs(ly - y) - near))
             moving.append((0, ly - top - reach, right - left, ly - top + reach))
+    if category.split(": ")[-1] == "Masking":
+        # The painted selection's ants run round the picture's edge too, where the selection ends.
+        w, h = right - left, bottom - top
+        bands += [(0, 0, w, 6), (0, h - 6, w, h), (0, 0, 6, h), (w - 6, 0, w, h)]
     wrong, seen = judge(variant["name"], kind, variant["radius"], before, after, local,
                         (right - left, bottom - top), docs.paper, bands, moving)
     if wrong:
