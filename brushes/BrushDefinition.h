@@ -228,6 +228,8 @@ struct BrushDefinition {
     bool is_eraser() const { return dab_type == 4; }
     bool is_digital_wet_brush() const { return pen_type >= 35 && pen_type <= 39; }
     bool is_marker_brush() const { return pen_type == 38 || pen_type == 39; }
+    // A method that paints a mask, wherever the stroke goes ("Frisket" to "Linoleum").
+    bool is_mask_method() const { return pen_type >= 28 && pen_type <= 33; }
     bool is_liquid_ink_brush() const { return dab_type >= 14 && dab_type <= 18; }
     bool is_water_color_brush() const { return dab_type >= 19 && dab_type <= 23; }
     // Paints only into a watercolour layer: a watercolour method on a plain dab, or a

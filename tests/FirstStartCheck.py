@@ -997,6 +997,10 @@ def stroke_lane(s, docs, lane, category, variant, kind, earlier=(), coloured=())
     for ((_, ly), _), radius in coloured:
         f = int(2.5 * max(radius, 2.0) + 30)
         colours.append((0, ly - top - f, right - left, ly - top + f))
+    if category.split(": ")[-1] == "Masking":
+        # The painted selection's ants run round the picture's edge too, where the selection ends.
+        w, h = right - left, bottom - top
+        bands += [(0, 0, w, 6), (0, h - 6, w, h), (0, 0, 6, h), (w - 6, 0, w, h)]
     wrong, seen = judge(variant["name"], kind, variant["radius"], before, after, local,
                         (right - left, bottom - top), docs.paper, bands, moving, colours)
     if wrong:
@@ -1007,6 +1011,11 @@ def stroke_lane(s, docs, lane, category, variant, kind, earlier=(), coloured=())
         fail("%s: %s; %s" % (label, ", ".join(wrong), seen))
     else:
         say("%s paints as it should: %s" % (label, seen))
+    if category.split(": ")[-1] == "Masking":
+        # A masking stroke paints the selection, whose ants go on marching: Select > None stops
+        # them before the next stroke is read.
+        s.key("ctrl+d")
+        s.settled(docs.box, 10)
     return wrong, False
 
 

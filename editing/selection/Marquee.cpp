@@ -26,7 +26,6 @@ constexpr short kTraceTitleItem = 295;
 constexpr short kOutOfMemoryAlert = 11;
 constexpr int kStripRows = 40;
 constexpr short kRulerBand = 15;
-constexpr UInt32 kFrameTicks = 4;
 constexpr Fixed kHalf = 0x8000;
 
 // The maps and their storage; the view they were drawn for.
@@ -384,7 +383,7 @@ bool marquee_frame(canvas* c, const BitMap* target, const Rect& r) {
 
 void put_marquee(canvas* c, bool advance) {
     const UInt32 now = TickCount();
-    if (last_marquee_ticks != 0 && now - last_marquee_ticks < kFrameTicks) return;
+    if (last_marquee_ticks != 0 && now - last_marquee_ticks < kMarqueeFrameTicks) return;
     last_marquee_ticks = now;
     if (!c || !c->window) return;
     Rect r = c->view_rect;

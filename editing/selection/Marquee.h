@@ -47,6 +47,9 @@ void invalidate_marquee(const Rect* r, queue* edges);
 void offset_mask_outline(canvas* c, short dh, short dv);
 // The maps are built again at the next frame.
 void inval_marquee_bits();
+// The least time between two frames of the ants.
+constexpr UInt32 kMarqueeFrameTicks = 4;
+
 // One frame over the document's edit area: nothing within 4 ticks of the last one; maps built
 // afresh when they are out of date (that frame does not move the phase); the phase moves on
 // when advance is set.

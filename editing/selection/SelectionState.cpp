@@ -15,6 +15,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "framework/data/DataSource.h"
+#include "platform/core/Ticks.h"
 #include "platform/qd/QDRects.h"
 
 namespace {
@@ -281,6 +282,35 @@ void dirty_selection(const Rect* r) {
         c->selection_flags[kSelMarqueeTraced] = 0;
         c->selection_flags[kSelMaskWithoutPaths] = 1;
     }
+}
+
+void selection_painting_starts() {
+    canvas* c = canvas::main_buffer;
+    if (!c || !c->pd.valid() || is_selection(c, nullptr)) return;
+    std::vector<UInt32> row(size_t(std::max<short>(c->width, 0)));
+    for (short y = 0; y < c->height; ++y) {
+        RIP_pb_get(c->pd, y, 0, c->width, row.data());
+        for (UInt32& v : row) v &= 0x00FFFFFFu;
+        RIP_pb_put(c->pd, y, 0, c->width, row.data());
+    }
+}
+
+void selection_painted(bool stroke_ended) {
+    canvas* c = canvas::main_buffer;
+    if (!c) return;
+    static UInt32 traced_at = 0;
+    const UInt32 now = TickCount();
+    const bool was =
+        c->selection_flags[kSelSelectionActive] && c->selection_flags[kSelMaskWithoutPaths];
+    if (!stroke_ended && was && now - traced_at < kMarqueeFrameTicks) return;
+    traced_at = now;
+    // The whole mask is traced: what lay outside the stroke is as much a part of the outline.
+    c->selection_state = 0;
+    dirty_selection(nullptr);
+    c->selection_flags[kSelSelectionActive] = 1;
+    if (c->edit_area) set_marquee_state(c, true);
+    inval_marquee_bits();
+    put_marquee(c, false);
 }
 
 void external_set_pencil(short mode) {

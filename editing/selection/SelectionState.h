@@ -75,6 +75,14 @@ bool are_selected_friskets(picture* p);
 // again, the bounds grow and the mask counts as a pixel selection.
 void dirty_selection(const Rect* r);
 
+// A brush painted the current document's own mask: the mask becomes the document's selection
+// and its outline is traced again and drawn, while the stroke goes on at most a marquee frame
+// apart, always once it ended.
+void selection_painted(bool stroke_ended);
+// A brush starts painting the current document's own mask: without a selection shown, everything
+// counts as selected, so the mask starts so (what an earlier selection left in it goes).
+void selection_painting_starts();
+
 // The path-drawing mode of the current document: 0 off, 1 draws outside, 2 inside; modes 1 and
 // 2 make the selection active and show the marquee.
 void external_set_pencil(short mode);

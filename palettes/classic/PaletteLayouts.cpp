@@ -32,6 +32,8 @@ constexpr short kToolbox = 1, kBrushSelector = 2, kPropertyBar = 3, kLastFixed =
 constexpr short kGap = 2;
 // Beyond the reach of snapping, so that a palette moved to the fixed ones snaps to them alone.
 constexpr short kClear = 40;
+// How far from the screen's edge a fixed palette still stands at it.
+constexpr short kEdgeReach = 10;
 
 Rect structure_of(const palette* p) {
     Rect r{0, 0, 0, 0};
@@ -75,18 +77,32 @@ void restore_palette_places() {
 void arrange_palettes_by_default() {
     Rect screen{0, 0, 768, 1024};
     GetAvailableWindowPositioningBounds(nullptr, &screen);
-    short right = screen.right, top = short(screen.top + kGap), bottom = screen.bottom;
-    for (short n : {kToolbox, kBrushSelector}) {
-        const palette* p = CPaletteMgr::GetAt(n);
-        if (!shown(p)) continue;
-        const Rect s = structure_of(p);
-        right = std::min<short>(right, short(s.left - kClear));
-        top = std::max<short>(top, short(screen.top + kGap));
+    // The columns dock at the screen's right edge, beside the toolbox where it stands there, and
+    // a column under the brush selector bar near the top of the screen's right half starts below
+    // it (each kept clear of them), so that a new document gets the rest of the screen whole.
+    short right = screen.right, bottom = screen.bottom;
+    const short top = short(screen.top + kGap);
+    const short middle = short(screen.left + (screen.right - screen.left) / 2);
+    if (const palette* toolbox = CPaletteMgr::GetAt(kToolbox); shown(toolbox)) {
+        const Rect s = structure_of(toolbox);
+        if (s.right >= screen.right - kEdgeReach && s.left > middle) right = short(s.left - kClear);
     }
+    Rect selector{0, 0, 0, 0};
+    if (const palette* p = CPaletteMgr::GetAt(kBrushSelector); shown(p)) {
+        const Rect s = structure_of(p);
+        if (s.right > middle && s.top < screen.top + (screen.bottom - screen.top) / 4) selector = s;
+    }
+    // The top of a column of that width ending at that right edge.
+    auto column_top = [&](short column_right, short width) {
+        const bool under = selector.right > selector.left &&
+                           column_right + kClear / 2 > selector.left &&
+                           column_right - width - kClear / 2 < selector.right;
+        return under ? std::max<short>(top, short(selector.bottom + kClear)) : top;
+    };
     if (const palette* bar = CPaletteMgr::GetAt(kPropertyBar); shown(bar))
         bottom = std::min<short>(bottom, short(structure_of(bar).top - kGap));
     short columnRight = right, columnWidth = 0;
-    short y = top;
+    short y = -1;  // the column's next top; -1 until its first palette
     bool secondColumn = false;
     for (long n = 6; n < CPaletteMgr::GetCount(); ++n) {
         palette* p = CPaletteMgr::GetAt(n);
@@ -100,17 +116,18 @@ void arrange_palettes_by_default() {
         // Columns from the right, so that the documents opening at the screen's left stay clear:
         // what does not fit the first goes to a second beside it while both keep the screen's
         // left half free, and otherwise waits hidden for the Window menu.
-        if (y != top && y + h > bottom) {
+        if (y >= 0 && y + h > bottom) {
             const short nextRight = short(columnRight - columnWidth - kGap);
-            if (secondColumn || nextRight - w < screen.left + (screen.right - screen.left) / 2) {
+            if (secondColumn || nextRight - w < middle) {
                 ShowHidePaletteWindow(p, false, true, false);
                 continue;
             }
             secondColumn = true;
             columnRight = nextRight;
             columnWidth = 0;
-            y = top;
+            y = -1;
         }
+        if (y < 0) y = column_top(columnRight, w);
         MoveWindow(p->window, short(columnRight - w + (c.left - s.left)), short(y + (c.top - s.top)), false);
         y = short(y + h + kGap);
         columnWidth = std::max(columnWidth, w);

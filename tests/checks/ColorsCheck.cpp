@@ -490,9 +490,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(Vexlo::Lumivar::Tools::CToolSelector::CurrentTool()));
             if (step == kInfoPointer)
                 need(std::abs(m.h - kInfoX) <= 1 && std::abs(m.v - kInfoY) <= 1, "the point is not the pointer's");
+            // The drag's screen pixel holds more than a picture pixel below 100 %.
+            const int slack =
+                1 + (0x10000 - 1) / std::max<int>(doc->view_scale ? doc->view_scale : 0x10000, 1);
             if (step == kInfoSelection)
-                need(std::abs(r.left - kSelLeft) <= 1 && std::abs(r.top - kSelTop) <= 1 &&
-                         std::abs(r.right - kSelRight) <= 2 && std::abs(r.bottom - kSelBottom) <= 2,
+                need(std::abs(r.left - kSelLeft) <= slack && std::abs(r.top - kSelTop) <= slack &&
+                         std::abs(r.right - kSelRight) <= slack + 1 &&
+                         std::abs(r.bottom - kSelBottom) <= slack + 1,
                      "the rectangle is not the dragged selection's");
             if (step == kInfoPen) need(std::abs(m.h - kPenX) <= 1 && std::abs(m.v - kPenY) <= 1, "the point is not the pen's");
             if (step == kInfoDropper)

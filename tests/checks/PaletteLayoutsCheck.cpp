@@ -194,7 +194,12 @@ void step_action(int step) {
             g_check.answers->Then(TypedAnswer({{3, kLayoutName}}, 1));
             break;
         case 2: {
-            // The toolbox dragged by its title bar, the colour palette closed by its close box.
+            // The colour palette closed by its close box, then the toolbox dragged by its title
+            // bar (where it lands it may cover the close box of a palette beside it).
+            Rect box{0, 0, 0, 0};
+            if (colours && colours->window)
+                GetWindowBounds(colours->window, kWindowCloseBoxRgn, &box);
+            click(Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)});
             Rect s{0, 0, 0, 0};
             GetWindowBounds(tools->window, kWindowStructureRgn, &s);
             const Point title{short(s.top + 5), short(s.left + 20)};
@@ -202,9 +207,6 @@ void step_action(int step) {
             InjectMouse(kEventMouseDragged, short(title.h - 150), short(title.v + 40));
             InjectMouse(kEventMouseDragged, short(title.h - 300), short(title.v + 80));
             InjectMouse(kEventMouseUp, short(title.h - 300), short(title.v + 80));
-            Rect box{0, 0, 0, 0};
-            if (colours && colours->window) GetWindowBounds(colours->window, kWindowCloseBoxRgn, &box);
-            click(Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)});
             break;
         }
         case 3: pick({"Arrange Palettes", kLayoutName}); break;

@@ -33,6 +33,7 @@ namespace {
 CheckProgress g_check;
 std::string g_run;
 bool g_started = false;
+short g_layers_left = 0;  // where the layers palette stood before its drag
 constexpr short kBrushSelector = 2, kColours = 6, kLayers = 7;
 constexpr UInt32 kOptionKey = 0x800;
 
@@ -144,6 +145,7 @@ void first_step(int step) {
             palette* layers = CPaletteMgr::GetAt(kLayers);
             const Rect s = structure_of(layers);
             const Point title{short(s.top + 6), short(s.left + 60)};
+            g_layers_left = content_of(layers).left;
             drag(title, {by(title, -100, 10), by(title, -300, 40)});
             break;
         }
@@ -209,7 +211,7 @@ std::string first_seen(int step) {
         case 1: {
             const Rect r = content_of(CPaletteMgr::GetAt(kLayers));
             check_say("the layers palette dragged by its title bar lies at (" + std::to_string(r.left) + ", " + std::to_string(r.top) + ").");
-            return r.left < 1000 ? "" : "the moved palette";
+            return r.left <= g_layers_left - 250 ? "" : "the moved palette";
         }
         case 2: {
             palette* bs = CPaletteMgr::GetAt(kBrushSelector);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "app/hosts/BrushEngineHost.h"
 #include "tests/checks/CheckSupport.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
@@ -45,12 +46,12 @@ constexpr short kTop = 20, kBottom = 60, kRedLeft = 120, kBlueLeft = 180, kFarRe
 enum {
     kNew, kPaint, kWandTool, kWandClick, kShiftAdd, kOptionSubtract, kUndoSubtract, kLimit,
     kLassoPick, kLasso, kLassoUndo, kPolygonPick, kPolygonOpen, kPolygonClose, kPolygonUndo,
-    kFastLassoPick, kFastLasso, kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kShapeDrawn, kShapeWand,
+    kFastLassoPick, kFastLasso, kReplay, kDropperTool, kDropper, kHandTool, kHandScroll, kHandCentre, kMaskPen, kMaskNone, kShapeDrawn, kShapeWand,
     kWandPage, kWandTolerance, kWandContiguous, kCursorImages, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "two red blocks and a blue one are painted",
+    "two red blocks and a blue one are painted on the new document, whose window opened clear of the palettes at 100 %",
     "the magic wand is the current tool",
     "a wand click on the red block selected it alone and the ants run round it",
     "Shift added the blue block",
@@ -72,6 +73,9 @@ const char* const kSaid[kStepCount] = {
     "the hand is the current tool",
     "a hand drag moved the view",
     "a short hand click centred the picture",
+    "a Masking > Mask Pen stroke on the canvas painted its selection, and its ants run along the "
+    "stroke",
+    "Select > None took the painted selection and its ants away",
     "the rectangle shape tool's key and a drag put a rectangle shape, the current layer",
     ("with the shape current, the wand's key and a click on the white canvas told the painter that "
      "the wand reads the canvas or an image layer, and selected nothing"),
@@ -131,6 +135,10 @@ void stroke(canvas* doc, const std::vector<std::pair<int, int>>& points, UInt32 
     }
     InjectMouse(kEventMouseUp, g.h, g.v, modifiers);
 }
+
+// The Mask Pen's stroke, in rows the selections before it left bare; the band of rows either
+// side of it that its ants run in.
+constexpr int kMaskLeft = 120, kMaskRight = 280, kMaskRow = 200, kMaskBand = 24;
 
 // The fast lasso's rectangle, 200 by 150, clear of the blocks, and its path: ten drags a side,
 // let go where it began.
@@ -317,6 +325,18 @@ void run(canvas* doc, int step) {
             break;
         }
         case kHandCentre: click(doc, 200, 150); break;
+        case kMaskPen:
+            pick("Select", "None");
+            if (!check_choose_shipped_variant("Masking", "Mask Pen"))
+                fail("Masking > Mask Pen was not chosen");
+            // With no selection shown all counts as selected; white paints the stroke unselected.
+            set_brush_colors(0x00FFFFFF, brush_back_color());
+            tool("Toolbox|Brush");
+            check_pen_stroke(doc, kMaskLeft, kMaskRight, kMaskRow);
+            break;
+        case kMaskNone:
+            pick("Select", "None");
+            break;
         case kShapeDrawn:
             do_selection_none(doc);
             key(kVK_ANSI_I, 'i');
@@ -355,6 +375,27 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     need(g.ok, "no screen grab");
     const int rx = kRedLeft + 20, bx = kBlueLeft + 20, fx = kFarRedLeft + 20, y = kTop + 20;
     switch (step) {
+        case kPaint: {
+            // On a first start the new document opens clear of every palette shown, at 100 %:
+            // by the program's windows, and by the screen, whose grab shows its paper at the
+            // picture's corners.
+            Rect window{0, 0, 0, 0};
+            GetWindowBounds(doc->window, kWindowStructureRgn, &window);
+            for (long n = 1; n < CPaletteMgr::GetCount(); ++n) {
+                palette* p = CPaletteMgr::GetAt(n);
+                if (!p || !p->window || !IsWindowVisible(p->window)) continue;
+                Rect r{0, 0, 0, 0}, both;
+                GetWindowBounds(p->window, kWindowStructureRgn, &r);
+                need(!SectRect(&r, &window, &both), "the new document's window lies under palette " + std::to_string(n));
+            }
+            need(doc->view_scale == 0x10000, "the new document opened at " +
+                                                 std::to_string((SInt64(doc->view_scale) * 100 + 0x8000) >> 16) + " %");
+            int covered = 0;
+            for (const auto& [cx, cy] : {std::pair{3, 3}, {doc->width - 4, 3}, {3, doc->height - 4}, {doc->width - 4, doc->height - 4}})
+                covered += g.marked(doc, cx, cx + 1, cy);
+            need(covered == 0, std::to_string(covered) + " of the picture's corners covered on the screen");
+            break;
+        }
         case kWandTool: need(CToolSelector::CurrentTool() == kMagicWandTool, "another tool is current"); break;
         case kWandPage: {
             palette* p = bar();
@@ -521,6 +562,31 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const CFixedPoint2 a = doc->picture_anchor;
             need(a.x == SInt32(doc->width) * 32768 && a.y == SInt32(doc->height) * 32768,
                  "the picture is not centred");
+            break;
+        }
+        case kMaskPen:
+        case kMaskNone: {
+            // Ants on the screen in the band round the stroke, in the columns of its middle.
+            int ants = 0, painted = 0;
+            for (int row = kMaskRow - kMaskBand; row <= kMaskRow + kMaskBand; ++row)
+                ants += g.marked(doc, kMaskLeft + 20, kMaskRight - 20, row);
+            for (int x = kMaskLeft + 20; x < kMaskRight - 20; ++x)
+                painted += (check_canvas_pixel(doc, x, kMaskRow) & 0xFFFFFF) !=
+                           (doc->paper_color & 0xFFFFFF);
+            need(painted == 0, "the stroke laid paint, not a mask");
+            if (step == kMaskNone) {
+                need(!is_selection(doc, nullptr), "the document has a selection");
+                need(ants == 0, std::to_string(ants) + " ants left on the screen round the stroke");
+                break;
+            }
+            need(!selected_at(doc, (kMaskLeft + kMaskRight) / 2, kMaskRow), "the stroke's middle is selected");
+            need(selected_at(doc, (kMaskLeft + kMaskRight) / 2, kMaskRow - kMaskBand),
+                 "beside the stroke is not selected");
+            need(is_selection(doc, nullptr), "the painted mask is not the document's selection");
+            need(ants > 40,
+                 "only " + std::to_string(ants) + " screen pixels changed round the stroke");
+            check_say("wand check: the Mask Pen's ants changed " + std::to_string(ants) +
+                      " screen pixels round the stroke");
             break;
         }
         case kShapeDrawn:

@@ -21,6 +21,7 @@
 #include "document/layers/RenderCache.h"
 #include "document/undo/UndoOpen.h"
 #include "document/view/DrawPicture.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -139,12 +140,22 @@ void settle_dry_paint(const Rect& r) {
     if (auto* layer = dynamic_cast<water_color_layer*>(target)) layer->settle_result(r);
 }
 
+// A masking method painting the canvas itself paints the document's selection.
+bool paints_selection() {
+    canvas* doc = main_drawing_buffer;
+    return doc && main_drawing_picture == doc && mask_type(doc) == kStrokeMaskNone &&
+           bdef.is_mask_method();
+}
+
 // The painted area since the last update, drawn into the window now.
 void update_screen() {
     canvas* doc = main_drawing_buffer;
     picture* target = main_drawing_picture;
     if (!doc || !target) return;
     Rect r2 = draw_extents;
+    // The ants drawn last frame along the painted area's edge go with the picture drawn again.
+    const bool selection = paints_selection();
+    if (selection) InsetRect(&r2, -2, -2);
     if (target != doc) {
         OffsetRect(&r2, target->origin_h, target->origin_v);
         // The groups around the layer lay it again only where the stroke painted.
@@ -153,6 +164,7 @@ void update_screen() {
     if (document_services().inval_back)
         document_services().inval_back(doc, target == doc ? nullptr : target, &r2, false, true);
     Lumivar_draw_picture(doc, &r2, nullptr);
+    if (selection) selection_painted(false);
     // New paint changes the document: closing it asks, and frames saved while a script plays
     // see the change as it is painted.
     doc->changed = true;
@@ -322,6 +334,7 @@ void draw_first_point(BrushSavePnt* p) {
         !(doc->floating_picture && doc->floating_picture->kind == kCruiserLiquidInk))
         do_new_liquid_ink_layer(true, false);
     if (!set_drawing_buffer()) return;
+    if (paints_selection()) selection_painting_starts();
     const BrushSavePnt shown = *p;
     to_picture_coordinates(p);
     if (gServices.rec_stroke_start) gServices.rec_stroke_start();
@@ -449,6 +462,7 @@ void finish_batch_draw() {
 void draw_end() {
     if (!stroke_is_open()) return;
     gStrokeOpen = false;
+    const bool selection = paints_selection();
     if (gServices.rec_stroke_end) gServices.rec_stroke_end();
     const bool saved = recording_stroke, multi = recording_for_multi;
     recording_stroke = recording_for_multi = false;
@@ -460,6 +474,7 @@ void draw_end() {
         gEngine->end();
         finish_batch_draw();
     }
+    if (selection) selection_painted(true);
     global_extents_virgin = true;
     if (gServices.menu_update) gServices.menu_update();
     if (multi) {

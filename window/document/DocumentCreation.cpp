@@ -38,6 +38,9 @@ constexpr float kZoomLevels[] = {1.0f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.
 // The Brush Creator's margins around its picture: left and right, top and bottom.
 constexpr short kBrushCreatorWidthExtra = 380 + 9, kBrushCreatorHeightExtra = 34 + 34;
 constexpr short kPaletteToolbox = 1, kPalettePropertyBar = 3, kFirstDockedPalette = 6;
+// How far from the screen's edge a palette still stands at it; how far from the room's right
+// edge a palette column still stands docked there (beyond the palettes' snapping).
+constexpr short kEdgeReach = 10, kDockedReach = 42;
 
 short stop_alert(short id) { return svc().stop_alert ? svc().stop_alert(id) : 1; }
 
@@ -344,7 +347,15 @@ void GetMaxWorkingAreaRect(Rect& r) {
 void GetMaxEditWindowRect(Rect& r) {
     GetMaxWorkingAreaRect(r);
     Rect p;
-    if (palette(kPaletteToolbox, &p) && std::abs(p.left - r.left) <= 6) r.left = p.right;
+    if (palette(kPaletteToolbox, &p)) {
+        // The toolbox at the left or the right edge takes its side, with the columns docked
+        // beside it (below).
+        if (std::abs(p.left - r.left) <= 6)
+            r.left = p.right;
+        else if (std::abs(p.right - r.right) <= kEdgeReach &&
+                 p.left > r.left + (r.right - r.left) / 2)
+            r.right = p.left;
+    }
     if (svc().left_edge_handle) {
         const Rect handle = svc().left_edge_handle();
         if (handle.right > handle.left && handle.left <= r.left + 6 && handle.right > r.left &&
@@ -352,14 +363,33 @@ void GetMaxEditWindowRect(Rect& r) {
             r.left = handle.right;
     }
     const short last = svc().last_palette ? svc().last_palette() : 0;
-    // Palettes docked in columns at the right go whole.
+    // Palettes docked in columns at the right go whole, and columns kept clear of the snapping of
+    // a toolbox there too.
     for (bool moved = true; moved;) {
         moved = false;
         for (short n = kFirstDockedPalette; n <= last; ++n)
-            if (palette(n, &p) && std::abs(p.right - r.right) <= 2 && p.left < r.right) {
+            if (palette(n, &p) && p.left < r.right &&
+                (std::abs(p.right - r.right) <= 2 ||
+                 (p.right < r.right && p.right >= r.right - kDockedReach &&
+                  p.bottom - p.top > p.right - p.left))) {
                 r.right = p.left;
                 moved = true;
             }
+    }
+    // Palette columns floating over the room's right or left part take that side from it too,
+    // each while the room keeps a third of its width, so that a new document opens clear of
+    // them. Bars (wider than tall) do not.
+    const short full = short(r.right - r.left);
+    for (short n = kPaletteToolbox; n <= last; ++n) {
+        if (n == kPalettePropertyBar || !palette(n, &p) || p.right - p.left > p.bottom - p.top)
+            continue;
+        if (p.bottom <= r.top || p.top >= r.bottom || p.right <= r.left || p.left >= r.right)
+            continue;
+        if (p.left + p.right >= r.left + r.right) {
+            if (p.left - r.left >= full / 3) r.right = std::min(r.right, p.left);
+        } else if (r.right - p.right >= full / 3) {
+            r.left = std::max(r.left, p.right);
+        }
     }
 }
 

@@ -16,8 +16,13 @@
 #include "commands/menus/WindowMenu.h"
 #include "document/undo/UndoPerform.h"
 #include "document/compositing/TestLayers.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/view/DrawPicture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/resample/MipServices.h"
+#include "editing/selection/Marquee.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "framework/strings/StringTable.h"
 #include "tests/framework/strings/ProgramStrings.h"
 #include "platform/core/Ticks.h"
@@ -260,6 +265,87 @@ TEST_F(BrushStroke, ACloneStrokePaintsTheSourcesPixels) {
         EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF) << std::hex << p;
         EXPECT_GT((p >> 8) & 0xFF, p & 0xFF) << std::hex << p;
     }
+}
+
+// The pixels of the document's window port that the ants darkened (the picture is white), in
+// picture rows top..bottom and columns left..right.
+int ants_over(LmvrEditArea* area, WindowRef w, short top, short left, short bottom, short right) {
+    const PixMap* pm = *GetWindowPort(w)->portPixMap;
+    int n = 0;
+    for (short y = top; y <= bottom; ++y)
+        for (short x = left; x <= right; ++x) {
+            Point p{y, x}, at;
+            area->picture_point_to_window_point(&p, &at);
+            const short h = short(at.h - pm->bounds.left), v = short(at.v - pm->bounds.top);
+            if (h < 0 || v < 0 || h >= pm->bounds.right - pm->bounds.left ||
+                v >= pm->bounds.bottom - pm->bounds.top)
+                continue;
+            const UInt32* row = reinterpret_cast<const UInt32*>(
+                pm->baseAddr + SInt64(v) * (pm->rowBytes & kPixMapRowBytesMask));
+            n += (row[h] & 0xFFFFFF) != kWhite;
+        }
+    return n;
+}
+
+// A masking brush on the canvas paints the document's selection: the painted mask becomes the
+// selection and its outline marches along the stroke's edge in the window while the stroke is
+// drawn, not inside it; Select None takes it away, and the next stroke starts afresh.
+TEST_F(BrushStroke, AMaskingStrokeOnTheCanvasShowsTheSelectionItPaints) {
+    struct Case {
+        const char* variant;
+        SInt16 method;
+        UInt32 colour;
+        short y;
+    } const cases[] = {{"Linoleum", 33, 0x00203080, 60}, {"Mask Pen", 32, kWhite, 140}};
+    canvas* doc = shown_->doc;
+    // The picture is drawn into its window, as the program draws it.
+    const CompositeServices saved = composite_services();
+    CompositeServices drawn = saved;
+    drawn.edit_area_canvas = [](const LmvrEditArea& a) { return a.GetCanvas(); };
+    drawn.window_port = [](canvas* d) { return GetWindowPort(d->window); };
+    install_composite_services(&drawn);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        bdef.pen_type = c.method;
+        build_current_variant(false);
+        set_brush_colors(c.colour, kWhite);
+        EXPECT_FALSE(is_selection(doc, nullptr));
+        EXPECT_EQ(
+            ants_over(shown_->area, shown_->window, short(c.y - 12), 60, short(c.y + 12), 200), 0);
+        stroke(line(c.y), false);
+        UInt32 v = 0;
+        RIP_pb_get(doc->pd, c.y, 140, 1, &v);
+        EXPECT_GE(v >> 24, 128u) << std::hex << v;
+        EXPECT_EQ(pixel(140, c.y), kWhite);  // a mask, no paint
+        EXPECT_TRUE(is_selection(doc, nullptr));
+        // Above and below the stroke's middle the outline crosses every column; its middle
+        // row holds none.
+        const int above = ants_over(shown_->area, shown_->window, short(c.y - 10), 80,
+                                    short(c.y - 2), 200),
+                  below = ants_over(shown_->area, shown_->window, short(c.y + 2), 80,
+                                    short(c.y + 10), 200);
+        EXPECT_GT(above, 40);
+        EXPECT_GT(below, 40);
+        EXPECT_EQ(ants_over(shown_->area, shown_->window, c.y, 80, c.y, 200), 0);
+        // Begun with no selection shown, the stroke started from everything selected: what the
+        // stroke before left in the mask is no part of the outline.
+        if (&c != cases)
+            EXPECT_EQ(ants_over(shown_->area, shown_->window, short(cases[0].y - 12), 60,
+                                short(cases[0].y + 12), 200),
+                      0);
+        do_selection_none(doc);
+        EXPECT_FALSE(is_selection(doc, nullptr));
+        // The window drawn again shows the picture alone, and no frame brings the ants back.
+        Rect whole{0, 0, doc->height, doc->width};
+        Lumivar_draw_picture(doc, &whole, nullptr);
+        TestAdvanceTicks(20);
+        put_marquee(doc, true);
+        EXPECT_EQ(
+            ants_over(shown_->area, shown_->window, short(c.y - 12), 60, short(c.y + 12), 200), 0);
+    }
+    install_composite_services(&saved);
+    bdef.pen_type = BrushDefinition().pen_type;
+    build_current_variant(false);
 }
 
 // The checks before a stroke answer with the program's own alerts, each with its text.

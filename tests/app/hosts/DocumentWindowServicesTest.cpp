@@ -92,41 +92,68 @@ protected:
 
 // A new document's window opens clear of the palettes the program shows: the property bar at the
 // top, the toolbox at the left and a brush-control sections palette docked at the right; a hidden
-// palette takes no room.
+// palette takes no room. Columns docked beside a toolbox at the right edge go with it; palette
+// columns floating mid-screen take the room's side they stand in; a bar wider than tall does not.
 TEST_F(DocumentWindowServicesTest, NewWindowsOpenClearOfThePalettesShown) {
     struct Shown {
         short number;
         Rect bounds;
         bool visible;
-    } const cases[] = {{3, Rect{22, 0, 60, 1280}, true},
-                       {1, Rect{60, 0, 700, 80}, true},
-                       {6, Rect{60, 1060, 600, 1280}, true},
-                       {7, Rect{600, 600, 1000, 1280}, false}};
-    std::vector<std::unique_ptr<palette>> made;
-    for (const Shown& c : cases) {
-        auto p = std::make_unique<palette>();
-        Rect content = c.bounds;
-        ASSERT_EQ(CreateNewWindow(kUtilityWindowClass, 0, &content, &p->window), noErr);
-        SetWindowBounds(p->window, kWindowStructureRgn, &c.bounds);
-        if (c.visible) ShowWindow(p->window);
-        CPaletteMgr::SetAt(c.number, p.get());
-        made.push_back(std::move(p));
+    };
+    struct Layout {
+        const char* what;
+        std::vector<Shown> shown;
+        short top, left, right;  // of the room; top -1: the screen's own
+    } const layouts[] = {
+        {"docked at the edges",
+         {{3, Rect{22, 0, 60, 1280}, true},
+          {1, Rect{60, 0, 700, 80}, true},
+          {6, Rect{60, 1060, 600, 1280}, true},
+          {7, Rect{600, 600, 1000, 1280}, false}},
+         60, 80, 1060},
+        {"floating mid-screen",
+         {{1, Rect{60, 1230, 700, 1280}, true},
+          {6, Rect{40, 700, 420, 880}, true},
+          {7, Rect{40, 890, 800, 1080}, true},
+          {8, Rect{70, 300, 110, 1200}, true}},
+         -1, 0, 700},
+        {"docked at the right edge beside the toolbox, as a first start lays them",
+         {{3, Rect{22, 0, 60, 1280}, true},
+          {1, Rect{60, 1222, 400, 1280}, true},
+          {2, Rect{62, 1000, 110, 1215}, true},
+          {6, Rect{150, 965, 500, 1182}, true},
+          {7, Rect{502, 965, 900, 1182}, true},
+          {8, Rect{150, 746, 600, 963}, true}},
+         60, 0, 746}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        std::vector<std::unique_ptr<palette>> made;
+        for (const Shown& c : l.shown) {
+            auto p = std::make_unique<palette>();
+            Rect content = c.bounds;
+            ASSERT_EQ(CreateNewWindow(kUtilityWindowClass, 0, &content, &p->window), noErr);
+            SetWindowBounds(p->window, kWindowStructureRgn, &c.bounds);
+            if (c.visible) ShowWindow(p->window);
+            CPaletteMgr::SetAt(c.number, p.get());
+            made.push_back(std::move(p));
+        }
+        Rect edit, screen;
+        GetMaxEditWindowRect(edit);
+        GetMaxWorkingAreaRect(screen);
+        EXPECT_EQ(edit.top, l.top < 0 ? screen.top : l.top);
+        EXPECT_EQ(edit.left, std::max(l.left, screen.left));
+        EXPECT_EQ(edit.right, l.right);
+        canvas* doc = New();
+        ASSERT_NE(doc, nullptr);
+        Rect window;
+        GetWindowBounds(doc->edit_area->GetWindow(), kWindowStructureRgn, &window);
+        EXPECT_GE(window.left, edit.left);
+        EXPECT_LE(window.right, l.right);
+        EXPECT_GE(window.top, edit.top);
+        close_all_documents(false);
+        for (auto& p : made) DisposeWindow(p->window);
+        CPaletteMgr::RemoveAll();
     }
-    Rect edit;
-    GetMaxEditWindowRect(edit);
-    EXPECT_EQ(edit.top, 60);
-    EXPECT_EQ(edit.left, 80);
-    EXPECT_EQ(edit.right, 1060);
-    canvas* doc = New();
-    ASSERT_NE(doc, nullptr);
-    Rect window;
-    GetWindowBounds(doc->edit_area->GetWindow(), kWindowStructureRgn, &window);
-    EXPECT_GE(window.left, 80);
-    EXPECT_LE(window.right, 1060);
-    EXPECT_GE(window.top, 60);
-    close_all_documents(false);
-    for (auto& p : made) DisposeWindow(p->window);
-    CPaletteMgr::RemoveAll();
 }
 
 TEST_F(DocumentWindowServicesTest, PNGAndJPEGPicturesOpenIntoTheirWindows) {
