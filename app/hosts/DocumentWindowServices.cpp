@@ -60,6 +60,7 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/LayersSection.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
@@ -608,6 +609,9 @@ void install_document_window_services() {
         tracing_paper_follows_document(doc);
         update_short_dispatcher(kTracingPaperCategory, clone_tracing ? 1 : 0, true);
         layers_section_follow_front_document();
+        // An Info section already shown (as a later start brings it back) draws the new front
+        // document's size and preview, not the empty ones of no document.
+        UpdateInfoPalette();
         frisket_new_file();
         frame_stack_follows_document(doc);
         menu_update();

@@ -1634,7 +1634,8 @@ const ProgramOption kCheckOptions[] = {
      [](ProgramOptionValues v) { start_thumbnail_browser_check(v[0]); },
      thumbnail_browser_check_passed},
     {"--document-info-at-start", "DIR",
-     "make a document, open File > Document Info..., see its Note tab drawn\n"
+     "show the Info section, make a document and see the section draw its size\n"
+     "and preview, open File > Document Info..., see its Note tab drawn\n"
      "from the tab pictures, click its Image tab and read the document's\n"
      "size, click back, type a note and OK; the screen grabs go to DIR; say\n"
      "what was seen, quit\n",

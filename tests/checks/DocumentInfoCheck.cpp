@@ -1,16 +1,20 @@
 #include "tests/checks/DocumentInfoCheck.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
-#include "tests/support/platform/Answerer.h"
-#include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ScreenTesting.h"
 
 namespace {
 
@@ -20,9 +24,15 @@ constexpr short kOK = 1, kNote = 3, kNoteStrip = 6, kImageStrip = 11;
 // The selected tab's edge, as its pictures draw it.
 constexpr UInt32 kTabEdge = 0x404040;
 
+// The Info section's preview and its document size, and the grey its preview is without a
+// document.
+constexpr short kInfoSection = 36, kInfoPreview = 355, kInfoDimensions = 356;
+constexpr UInt32 kNoDocumentGrey = 0xAAAAAA;
+
 enum { kNew, kLayer, kInfo, kStepCount };
 const char* const kSaid[kStepCount] = {
-    "File > New made a document",
+    "File > New (its key) made a document, and the Info section shown before it shows its size and "
+    "preview",
     "Layers > New Layer added a layer",
     "File > Document Info... showed its tabs, and OK kept the note typed on the Note tab",
 };
@@ -35,6 +45,59 @@ struct Driven {
 };
 CheckProgress* gCheck = nullptr;
 Driven gDriven;
+
+// Window > Show Info picked before any document, and what its section showed once File > New
+// made one.
+struct InfoSeen {
+    bool asked = false, shown = false;
+    int waits = 0;
+    UInt32 preview = kNoDocumentGrey;
+    long written = 0;  // dark pixels in the size's place
+};
+InfoSeen gInfo;
+
+Rect on_screen(palette_obj* o) {
+    Rect r{0, 0, 0, 0};
+    if (!o || !o->owner || !o->owner->window) return r;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(o->owner->window, kWindowContentRgn, &content);
+    r = o->rect;
+    OffsetRect(&r, content.left, content.top);
+    return r;
+}
+
+// The preview's middle as the display shows it; false before it can be read.
+bool preview_middle(UInt32& colour) {
+    ScreenPixels screen;
+    if (!GrabDisplay(&screen) && !GrabScreen(&screen)) return false;
+    const Rect p = on_screen(get_next_obj_in_upd_cat(nullptr, kInfoPreview));
+    const int h = (p.left + p.right) / 2, v = (p.top + p.bottom) / 2;
+    if (EmptyRect(&p) || h < 0 || v < 0 || h >= screen.width || v >= screen.height) return false;
+    colour = screen.at(h, v) & 0xFFFFFF;
+    return true;
+}
+
+// Read from the screen, as a painter sees it.
+void read_info_section() {
+    // On a display, what the window system shows (a section drawn but never shown reads as it
+    // was); off screen, the rendering.
+    ScreenPixels screen;
+    if (!GrabDisplay(&screen) && !GrabScreen(&screen)) return;
+    WritePixelsPNG(screen, gCheck->folder + "/info-section.png");
+    const auto inside = [&](int h, int v) {
+        return h >= 0 && v >= 0 && h < screen.width && v < screen.height;
+    };
+    const Rect p = on_screen(get_next_obj_in_upd_cat(nullptr, kInfoPreview));
+    const int ph = (p.left + p.right) / 2, pv = (p.top + p.bottom) / 2;
+    if (!EmptyRect(&p) && inside(ph, pv)) gInfo.preview = screen.at(ph, pv) & 0xFFFFFF;
+    const Rect d = on_screen(get_next_obj_in_upd_cat(nullptr, kInfoDimensions));
+    for (int v = d.top; v < d.bottom; ++v)
+        for (int h = d.left; h < d.right; ++h)
+            if (inside(h, v)) {
+                const UInt32 c = screen.at(h, v);
+                if (((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) < 3 * 80) ++gInfo.written;
+            }
+}
 
 void stop() {
     if (gDriven.timer) RemoveEventLoopTimer(gDriven.timer);
@@ -98,6 +161,18 @@ void drive(EventLoopTimerRef, void*) {
     ++c.phase;
 }
 
+// The New dialog, once shown, taken as it stands by Return.
+void accept_new(EventLoopTimerRef, void*) {
+    WindowRef w = FrontWindow();
+    if (!w || !GetDialogFromWindow(w)) {
+        if (++gDriven.fires > 600) stop();
+        return;
+    }
+    gDriven.fires = 0;
+    check_key(kVK_Return, 0x0D);
+    stop();
+}
+
 void pick(const std::string& title, const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, title, path))
         check_say(std::string(kName) + " check: no \"" + path.back() + "\" in the " + title + " menu");
@@ -105,8 +180,21 @@ void pick(const std::string& title, const std::vector<std::string>& path) {
 
 void run(canvas*, int step) {
     switch (step) {
-        case kNew: pick("File", {"New..."}); break;
-        case kLayer: pick("Layers", {"New Layer"}); break;
+        case kNew:
+            // By its key, as a painter often does: no menu drawn over the Info section and
+            // redrawn away lends it a redraw.
+            gCheck->answers.reset();
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            gCheck->answers->AnswerByInput();
+            InjectKey(kVK_ANSI_N, 'n', cmdKey, true);
+            InjectKey(kVK_ANSI_N, 'n', cmdKey, false);
+            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60,
+                                  NewEventLoopTimerUPP(accept_new), nullptr, &gDriven.timer);
+            break;
+        case kLayer:
+            read_info_section();
+            pick("Layers", {"New Layer"});
+            break;
         case kInfo:
             pick("File", {"Document Info..."});
             gCheck->answers->AnswerByInput();
@@ -120,7 +208,14 @@ void run(canvas*, int step) {
 std::string unseen(canvas* doc, int step, const std::string&) {
     std::string out;
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
-    if (step == kLayer) need(doc->children.next != &doc->children, "the document has no layer");
+    if (step == kLayer) {
+        need(doc->children.next != &doc->children, "the document has no layer");
+        check_say("the Info section shown before File > New showed its preview's middle " +
+                  check_hex(gInfo.preview) + " and " + std::to_string(gInfo.written) +
+                  " dark pixels where the document's size goes");
+        need(gInfo.preview != kNoDocumentGrey, "the Info section's preview of the new document");
+        need(gInfo.written > 0, "the new document's size in the Info section");
+    }
     if (step != kInfo) return out;
     const Driven& c = gDriven;
     need(c.phase == 5, "the dialog was not worked to its end");
@@ -150,7 +245,27 @@ void finish() {
 
 const CheckSteps kSteps{"info", kSaid, kStepCount, run, unseen, finish};
 
-void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+void at_wait(const EventRecord&) {
+    // The Info section first, shown while there is no document.
+    if (!gInfo.asked) {
+        gInfo.asked = true;
+        // A later start brings it back shown, as the first run left it.
+        if (score_card_visible(CScoreCardMgr::GetAt(kInfoSection)))
+            check_say("the Info section came back shown");
+        else
+            pick("Window", {"Show Info"});
+        return;
+    }
+    if (!gInfo.shown) {
+        // Shown, and drawn for no document (its grey preview on the display), before File > New.
+        UInt32 middle = 0;
+        const bool drawn = score_card_visible(CScoreCardMgr::GetAt(kInfoSection)) &&
+                           preview_middle(middle) && middle == kNoDocumentGrey;
+        if (!drawn && ++gInfo.waits < 600) return;
+        gInfo.shown = true;
+    }
+    check_steps_wait(*gCheck, kSteps);
+}
 
 }  // namespace
 
