@@ -106,6 +106,9 @@ public:
     static int Associate(const LinkAssociation* entries, size_t count);
     static int HandleCallback(const char* url);
     static size_t AssociationCount() { return s_count; }
+    // The class-wide table of link associations, which only grows in the program.
+    static LinkAssociation* s_associations;
+    static size_t s_count;
     // The assignment script SetJavascriptValue builds: the value quoted with its quotes,
     // backslashes and line ends escaped; empty when it would not fit the script buffer.
     static std::string AssignmentScript(const char* name, const std::wstring& value);
@@ -121,11 +124,6 @@ private:
     bool scrolls_ = false;
     bool bordered_ = false;
     void* web_view_ = nullptr;
-
-    static LinkAssociation* s_associations;
-    static size_t s_count;
-    // The tests' support empties the class-wide table between tests (the program's only grows).
-    friend void ForgetWebAssociationsForTests();
 };
 
 // The receiver the bundle is given: routes the link through the table.
