@@ -440,6 +440,8 @@ TEST_F(TransferEffects, ASelectedChannelPassesThroughTheBlueTableAndTheColoursSt
     EXPECT_EQ(v, UInt8(30 * 5 + 20)) << "undo puts the channel back";
     doc->selected_mask = nullptr;
     install_undo_services(nullptr);
+    // This fixture installs no selection services, so disposing the document would not free it.
+    delete_user_mask(doc, channel);
 }
 
 // Passes go a tile's part at a time on a team: the counts, every pixel and what undo puts back
