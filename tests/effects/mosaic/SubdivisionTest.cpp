@@ -37,8 +37,8 @@ using Segment = std::pair<std::pair<double, double>, std::pair<double, double>>;
 // The undirected edges as sorted end-point pairs.
 std::set<Segment> Edges(Subdivision* s) {
     std::set<Segment> out;
-    for (_QuadEdge* q = s->head; q; q = q->next) {
-        SubPoint o = Org(&q->e[0]), d = Dest(&q->e[0]);
+    for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q)) {
+        SubPoint o = Org(s, q), d = Dest(s, q);
         auto a = std::make_pair(o.x, o.y), b = std::make_pair(d.x, d.y);
         out.insert(a < b ? Segment{a, b} : Segment{b, a});
     }
@@ -48,9 +48,9 @@ std::set<Segment> Edges(Subdivision* s) {
 std::vector<SubPoint> Vertices(Subdivision* s) {
     std::set<std::pair<double, double>> seen;
     std::vector<SubPoint> out;
-    for (_QuadEdge* q = s->head; q; q = q->next)
-        for (int half : {0, 2}) {
-            SubPoint p = Org(&q->e[half]);
+    for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q))
+        for (SubHalf half : {q, Sym(q)}) {
+            SubPoint p = Org(s, half);
             if (seen.insert({p.x, p.y}).second) out.push_back(p);
         }
     return out;
@@ -101,12 +101,11 @@ TEST_F(SubdivisionTest, EveryTriangleKeepsItsCircumcircleEmptyOfOtherSites) {
         EXPECT_EQ(Edges(s).size(), size_t(3 + 3 * inserted));
         // Locally: no edge between two triangles has the far corner of one inside the
         // circle of the other.
-        for (_QuadEdge* q = s->head; q; q = q->next)
-            for (int half : {0, 2}) {
-                _Edge* e = &q->e[half];
-                SubPoint third = Dest(Lnext(e)), far = Dest(Oprev(e));
-                if (ccw(Org(e), Dest(e), third) && RightOf(far, e)) {
-                    EXPECT_FALSE(InCircle(Org(e), Dest(e), third, far));
+        for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q))
+            for (SubHalf e : {q, Sym(q)}) {
+                SubPoint third = Dest(s, Lnext(s, e)), far = Dest(s, Oprev(s, e));
+                if (ccw(Org(s, e), Dest(s, e), third) && RightOf(s, far, e)) {
+                    EXPECT_FALSE(InCircle(Org(s, e), Dest(s, e), third, far));
                 }
             }
         // Globally, against every site, for each counter-clockwise triangle.
@@ -219,11 +218,32 @@ TEST(SubdivisionGeometry, CircumcentresAndCentroids) {
     EXPECT_DOUBLE_EQ(g.y, -2);
 }
 
+// What a record of n bytes takes from a chunk, and what a fresh subdivision took from one.
+long RecordCut(long n) {
+    return kVlrHeaderSize +
+           (n + kVlrRecordAlignment - 1) / kVlrRecordAlignment * kVlrRecordAlignment;
+}
+long FreshSubdivisionCut() {
+    constexpr long kRoomy = 60000;
+    vlr_tab* table = init_vlrtab(kRoomy, 8);
+    auto b = Bounds(100, 100);
+    EXPECT_NE(init_subdivision(table, b[0], b[1], b[2]), nullptr);
+    long left = 0;
+    const auto layout = vlr_layout(table);
+    for (const vlr_hole_view& hole : layout.at(0)) left += hole.size;
+    term_vlrtab(table);
+    return kRoomy - left;
+}
+
 TEST(SubdivisionMemory, WithoutRoomForItsThreeEdgesNoSubdivisionIsMadeAndTheTableIsAsItWas) {
-    // Room for the subdivision and one or two edges (and a little over), no more chunks.
-    const long edge = kVlrHeaderSize + long(sizeof(_QuadEdge));
-    const long start = kVlrHeaderSize + long(sizeof(Subdivision));
-    for (long chunk : {start + edge + 20, start + 2 * edge + 20}) {
+    // Room for the subdivision alone; for it and its page of edges but not its vertices'; for
+    // all of it but a few bytes. No more chunks.
+    const long start = RecordCut(long(sizeof(Subdivision)));
+    const long edges = RecordCut(long(kSubEdgesPerPage * sizeof(SubEdge)) + kSubPageAlignment -
+                                 kVlrRecordAlignment);
+    const long fresh = FreshSubdivisionCut();
+    ASSERT_GT(fresh, start + edges + 400);
+    for (long chunk : {start + 20, start + edges + 400, fresh}) {
         vlr_tab* table = init_vlrtab(chunk, 8);
         ASSERT_NE(table, nullptr);
         vlr_set_chunks_allowed(table, 0);
@@ -233,23 +253,39 @@ TEST(SubdivisionMemory, WithoutRoomForItsThreeEdgesNoSubdivisionIsMadeAndTheTabl
         EXPECT_EQ(vlr_layout(table), layout);
         term_vlrtab(table);
     }
+    // The sizes were just short: with a hole's descriptor over, it is made.
+    vlr_tab* table = init_vlrtab(fresh + 16, 8);
+    vlr_set_chunks_allowed(table, 0);
+    auto b = Bounds(100, 100);
+    EXPECT_NE(init_subdivision(table, b[0], b[1], b[2]), nullptr);
+    term_vlrtab(table);
 }
 
 TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
-    // Room for the triangle and three more edges: not the four an insertion reserves.
-    long edge = kVlrHeaderSize + long(sizeof(_QuadEdge));
-    long chunk = kVlrHeaderSize + long(sizeof(Subdivision)) + 6 * edge;
-    vlr_tab* table = init_vlrtab(chunk, 8);
+    // Room for the fresh subdivision's records and no more: sites go in until its page of
+    // edges has no room for the four an insertion reserves.
+    vlr_tab* table = init_vlrtab(FreshSubdivisionCut() + 16, 8);
     ASSERT_NE(table, nullptr);
     vlr_set_chunks_allowed(table, 0);
     auto b = Bounds(100, 100);
     Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
     ASSERT_NE(s, nullptr);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(0, 100), y(0, 100);
+    int inserted = 0;
+    SubPoint p{x(random), y(random)};
+    for (; InsertSite(s, p); p = {x(random), y(random)}) ++inserted;
+    // A page holds 1,024 edges; a site takes three.
+    EXPECT_GT(inserted, int(kSubEdgesPerPage / 3) - 5);
     std::set<Segment> before = Edges(s);
     auto layout = vlr_layout(table);
-    EXPECT_FALSE(InsertSite(s, {50, 50}));
+    EXPECT_FALSE(InsertSite(s, p));
     EXPECT_EQ(Edges(s), before);
     EXPECT_EQ(vlr_layout(table), layout);
+    // The failure was for memory alone: with a chunk more the same site goes in.
+    vlr_set_chunks_allowed(table, 1);
+    EXPECT_TRUE(InsertSite(s, p));
+    EXPECT_EQ(Edges(s).size(), size_t(3 + 3 * (inserted + 1)));
     term_vlrtab(table);
 }
 
@@ -276,9 +312,9 @@ struct Fnv {
 UInt64 DrawnHash(Subdivision* s, int inserted) {
     Fnv f;
     f.Add(&inserted, sizeof inserted);
-    for (_QuadEdge* q = s->head; q; q = q->next) {
-        f.Add(Org(&q->e[0]));
-        f.Add(Dest(&q->e[0]));
+    for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q)) {
+        f.Add(Org(s, q));
+        f.Add(Dest(s, q));
     }
     for (short kind = 1; kind <= 3; ++kind)
         for (const SubdivisionPiece& piece : subdivision_pieces(s, kind)) {
