@@ -274,14 +274,18 @@ TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
     std::uniform_real_distribution<double> x(0, 100), y(0, 100);
     int inserted = 0;
     SubPoint p{x(random), y(random)};
-    for (; InsertSite(s, p); p = {x(random), y(random)}) ++inserted;
-    // A page holds 1,024 edges; a site takes three.
-    EXPECT_GT(inserted, int(kSubEdgesPerPage / 3) - 5);
     std::set<Segment> before = Edges(s);
     auto layout = vlr_layout(table);
-    EXPECT_FALSE(InsertSite(s, p));
+    for (; InsertSite(s, p); p = {x(random), y(random)}) {
+        ++inserted;
+        before = Edges(s);
+        layout = vlr_layout(table);
+    }
+    // The one that failed changed nothing. A page holds 1,024 edges; a site takes three.
     EXPECT_EQ(Edges(s), before);
     EXPECT_EQ(vlr_layout(table), layout);
+    EXPECT_GT(inserted, int(kSubEdgesPerPage / 3) - 5);
+    EXPECT_FALSE(InsertSite(s, p));
     // The failure was for memory alone: with a chunk more the same site goes in.
     vlr_set_chunks_allowed(table, 1);
     EXPECT_TRUE(InsertSite(s, p));
