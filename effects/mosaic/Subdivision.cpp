@@ -12,24 +12,24 @@ constexpr long kLocateSteps = 1000000;
 constexpr long kSwapRounds = 1000000;
 constexpr int kConnections = 100;
 
-// A page table's first room, and the most it grows to: a table must fit one of the record
-// table's chunks (the tool's are 60,000 bytes), so a subdivision holds at most 4,096 pages of
-// edges (about 1.4 million sites); an insertion past that fails as when memory does.
+// The first page table starts with this room and doubles until full; the later ones are made
+// full.
 constexpr uint32_t kFirstPageRoom = 16;
-constexpr uint32_t kMostPages = 4096;
 
-// A page cut for one kind of record, and the larger page table it needs when its own is full;
-// both given back unless kept.
+// A page cut for one kind of record, and the page table it needs when the one it goes in is
+// full or not yet made; both given back unless kept.
 struct PageCut {
     void* raw = nullptr;
     void** table = nullptr;
     uint32_t room = 0;
 };
 
-bool cut_page(vlr_tab* t, uint32_t count, uint32_t room, long bytes, PageCut* cut) {
-    if (count == room) {
-        if (room >= kMostPages) return false;
-        cut->room = room ? room * 2 : kFirstPageRoom;
+// The next page after count of them, the first table's room first_room.
+bool cut_page(vlr_tab* t, uint32_t count, uint32_t first_room, long bytes, PageCut* cut) {
+    if (count >= kSubPageTables * kSubPagesPerTable) return false;
+    const bool in_first = count < kSubPagesPerTable;
+    if (in_first ? count == first_room : count % kSubPagesPerTable == 0) {
+        cut->room = !in_first ? kSubPagesPerTable : first_room ? 2 * first_room : kFirstPageRoom;
         cut->table = static_cast<void**>(vlralloc(t, long(cut->room) * long(sizeof(void*))));
         if (!cut->table) return false;
     }
@@ -49,16 +49,22 @@ void give_back(vlr_tab* t, PageCut* cut) {
 }
 
 template <typename Page>
-void keep(vlr_tab* t, const PageCut& cut, Page*** pages, uint32_t* count, uint32_t* room) {
+void keep(vlr_tab* t, const PageCut& cut, Page** tables[], uint32_t* count, uint32_t* first_room) {
     if (cut.table) {
-        if (*count) std::memcpy(cut.table, *pages, *count * sizeof(void*));
-        vlrfree(t, *pages);
-        *pages = reinterpret_cast<Page**>(cut.table);
-        *room = cut.room;
+        const uint32_t k = *count >> kSubPageTableShift;
+        if (k == 0) {
+            // The first table grown: the pages so far moved over.
+            if (*count) std::memcpy(cut.table, tables[0], *count * sizeof(void*));
+            vlrfree(t, tables[0]);
+            *first_room = cut.room;
+        }
+        tables[k] = reinterpret_cast<Page**>(cut.table);
     }
     const auto at = reinterpret_cast<uintptr_t>(cut.raw);
     const uintptr_t aligned = (at + kSubPageAlignment - 1) & ~uintptr_t(kSubPageAlignment - 1);
-    (*pages)[(*count)++] = reinterpret_cast<Page*>(aligned);
+    tables[*count >> kSubPageTableShift][*count & (kSubPagesPerTable - 1)] =
+        reinterpret_cast<Page*>(aligned);
+    ++*count;
 }
 
 // Room for up to a page of edges and of vertices more without cutting anything further from
@@ -71,25 +77,26 @@ bool reserve(Subdivision* s, uint32_t edges, uint32_t vertices) {
     const bool more_edges = edges > edge_room, more_vertices = vertices > vertex_room;
     if (!more_edges && !more_vertices) return true;
     PageCut edge_cut, vertex_cut;
-    if (more_edges && !cut_page(s->table, s->edge_page_count, s->edge_page_room,
+    if (more_edges && !cut_page(s->table, s->edge_page_count, s->first_edge_table_room,
                                 long(kSubEdgesPerPage * sizeof(SubEdge)), &edge_cut))
         return false;
-    if (more_vertices && !cut_page(s->table, s->vertex_page_count, s->vertex_page_room,
+    if (more_vertices && !cut_page(s->table, s->vertex_page_count, s->first_vertex_table_room,
                                    long(kSubVerticesPerPage * sizeof(SubPoint)), &vertex_cut)) {
         give_back(s->table, &edge_cut);
         return false;
     }
     if (more_edges)
-        keep(s->table, edge_cut, &s->edge_pages, &s->edge_page_count, &s->edge_page_room);
+        keep(s->table, edge_cut, s->edge_tables, &s->edge_page_count, &s->first_edge_table_room);
     if (more_vertices)
-        keep(s->table, vertex_cut, &s->vertex_pages, &s->vertex_page_count, &s->vertex_page_room);
+        keep(s->table, vertex_cut, s->vertex_tables, &s->vertex_page_count,
+             &s->first_vertex_table_room);
     return true;
 }
 
 // A vertex for p; its page reserved.
 uint32_t add_vertex(Subdivision* s, SubPoint p) {
     const uint32_t v = s->vertices++;
-    s->vertex_pages[v >> kSubVertexPageShift][v & (kSubVerticesPerPage - 1)] = p;
+    VertexAt(s, v) = p;
     return v;
 }
 

@@ -39,25 +39,30 @@ struct SubEdge {
 static_assert(sizeof(SubEdge) == 32);
 
 // Edges and vertices come in pages of 1,024 cut from the record table, 32 KB and 16 KB, found
-// through the subdivision's page tables (records of the table too, doubled as they fill).
+// through page tables of 4,096 pages (the first doubled as it fills), records of the table too,
+// that the subdivision holds in a directory: room for 2^29 of each, as many as halves have
+// numbers.
 constexpr int kSubEdgePageShift = 10;
 constexpr int kSubVertexPageShift = 10;
 constexpr uint32_t kSubEdgesPerPage = 1u << kSubEdgePageShift;
 constexpr uint32_t kSubVerticesPerPage = 1u << kSubVertexPageShift;
+constexpr int kSubPageTableShift = 12;
+constexpr uint32_t kSubPagesPerTable = 1u << kSubPageTableShift;
+constexpr uint32_t kSubPageTables = 128;
 // Pages start on a cache line: each is cut this much larger.
 constexpr long kSubPageAlignment = 64;
 
 struct Subdivision {
-    SubEdge** edge_pages;
-    SubPoint** vertex_pages;
+    SubEdge** edge_tables[kSubPageTables];
+    SubPoint** vertex_tables[kSubPageTables];
     SubHalf starting;     // first guess of point location: the last inserted site's edge
     uint32_t head, tail;  // the list of edges, kNoSlot when empty
     uint32_t free_slots;  // the chain of given-back slots, newest first
     uint32_t free_count;
     uint32_t slots;  // handed out from the pages so far, given back or not
     uint32_t vertices;
-    uint32_t edge_page_count, edge_page_room;
-    uint32_t vertex_page_count, vertex_page_room;
+    uint32_t edge_page_count, first_edge_table_room;
+    uint32_t vertex_page_count, first_vertex_table_room;
     vlr_tab* table;
 };
 
@@ -65,11 +70,14 @@ constexpr uint32_t kSubHalfMask = 0x7FFFFFFFu;
 constexpr uint32_t kSubVisitedBit = 0x80000000u;
 
 inline SubEdge& EdgeAt(const Subdivision* s, SubHalf e) {
-    const uint32_t slot = e >> 2;
-    return s->edge_pages[slot >> kSubEdgePageShift][slot & (kSubEdgesPerPage - 1)];
+    const uint32_t slot = e >> 2, page = slot >> kSubEdgePageShift;
+    return s->edge_tables[page >> kSubPageTableShift][page & (kSubPagesPerTable - 1)]
+                         [slot & (kSubEdgesPerPage - 1)];
 }
-inline const SubPoint& VertexAt(const Subdivision* s, uint32_t v) {
-    return s->vertex_pages[v >> kSubVertexPageShift][v & (kSubVerticesPerPage - 1)];
+inline SubPoint& VertexAt(const Subdivision* s, uint32_t v) {
+    const uint32_t page = v >> kSubVertexPageShift;
+    return s->vertex_tables[page >> kSubPageTableShift][page & (kSubPagesPerTable - 1)]
+                           [v & (kSubVerticesPerPage - 1)];
 }
 inline unsigned EdgeNum(SubHalf e) { return e & 3u; }
 inline SubHalf Rot(SubHalf e) { return (e & ~3u) | ((e + 1) & 3u); }

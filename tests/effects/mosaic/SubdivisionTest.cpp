@@ -293,6 +293,46 @@ TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
     term_vlrtab(table);
 }
 
+TEST(SubdivisionMemory, EdgesPastTheFirstPageTableAreKeptInListOrderAndReused) {
+    // More edges than the first page table's pages hold, from chunks of a megabyte; each new
+    // edge ends at two of the triangle's corners, by its number.
+    vlr_tab* table = init_vlrtab(1 << 20, 64);
+    ASSERT_NE(table, nullptr);
+    auto b = Bounds(100, 100);
+    Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
+    ASSERT_NE(s, nullptr);
+    const uint32_t count = kSubPagesPerTable * kSubEdgesPerPage + 3 * kSubEdgesPerPage;
+    std::vector<SubHalf> made(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SubHalf e = MakeEdge(s);
+        ASSERT_NE(e, kNoHalf) << i;
+        EndPoints(s, e, i % 3, (i + 1) % 3);
+        made[i] = e;
+    }
+    EXPECT_GT(s->edge_page_count, kSubPagesPerTable);
+    // The list: the triangle's three, then every one made, with its ends and alone in its
+    // rings (halves 0 and 2 by themselves, the dual halves together).
+    SubHalf q = FirstEdge(s);
+    for (int i = 0; i < 3; ++i) q = NextEdge(s, q);
+    for (uint32_t i = 0; i < count; ++i, q = NextEdge(s, q)) {
+        ASSERT_EQ(q, made[i]) << i;
+        ASSERT_TRUE(points_close(Org(s, q), b[i % 3])) << i;
+        ASSERT_TRUE(points_close(Dest(s, q), b[(i + 1) % 3])) << i;
+        ASSERT_TRUE(Onext(s, q) == q && Onext(s, Sym(q)) == Sym(q) && Onext(s, Rot(q)) == invRot(q))
+            << i;
+    }
+    EXPECT_EQ(q, kNoHalf);
+    // Slots given back in the first table and in a later one come back newest first, the
+    // edges made of them appended.
+    DeleteEdge(s, made[5]);
+    DeleteEdge(s, made.back());
+    EXPECT_EQ(MakeEdge(s), made.back());
+    EXPECT_EQ(MakeEdge(s), made[5]);
+    EXPECT_EQ(NextEdge(s, made.back()), made[5]);
+    EXPECT_EQ(NextEdge(s, made[4]), made[6]);
+    term_vlrtab(table);
+}
+
 }  // namespace
 
 namespace {
