@@ -304,10 +304,9 @@ TEST(SubdivisionMemory, EdgesPastTheFirstPageTableAreKeptInListOrderAndReused) {
     const uint32_t count = kSubPagesPerTable * kSubEdgesPerPage + 3 * kSubEdgesPerPage;
     std::vector<SubHalf> made(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const SubHalf e = MakeEdge(s);
-        ASSERT_NE(e, kNoHalf) << i;
-        EndPoints(s, e, i % 3, (i + 1) % 3);
-        made[i] = e;
+        made[i] = MakeEdge(s);
+        if (made[i] == kNoHalf) FAIL() << i;
+        EndPoints(s, made[i], i % 3, (i + 1) % 3);
     }
     EXPECT_GT(s->edge_page_count, kSubPagesPerTable);
     // The list: the triangle's three, then every one made, with its ends and alone in its
@@ -315,11 +314,10 @@ TEST(SubdivisionMemory, EdgesPastTheFirstPageTableAreKeptInListOrderAndReused) {
     SubHalf q = FirstEdge(s);
     for (int i = 0; i < 3; ++i) q = NextEdge(s, q);
     for (uint32_t i = 0; i < count; ++i, q = NextEdge(s, q)) {
-        ASSERT_EQ(q, made[i]) << i;
-        ASSERT_TRUE(points_close(Org(s, q), b[i % 3])) << i;
-        ASSERT_TRUE(points_close(Dest(s, q), b[(i + 1) % 3])) << i;
-        ASSERT_TRUE(Onext(s, q) == q && Onext(s, Sym(q)) == Sym(q) && Onext(s, Rot(q)) == invRot(q))
-            << i;
+        const bool kept = q == made[i] && points_close(Org(s, q), b[i % 3]) &&
+                          points_close(Dest(s, q), b[(i + 1) % 3]) && Onext(s, q) == q &&
+                          Onext(s, Sym(q)) == Sym(q) && Onext(s, Rot(q)) == invRot(q);
+        if (!kept) FAIL() << i;
     }
     EXPECT_EQ(q, kNoHalf);
     // Slots given back in the first table and in a later one come back newest first, the
