@@ -293,44 +293,6 @@ TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
     term_vlrtab(table);
 }
 
-TEST(SubdivisionMemory, EdgesPastTheFirstPageTableAreKeptInListOrderAndReused) {
-    // More edges than the first page table's pages hold, from chunks of a megabyte; each new
-    // edge ends at two of the triangle's corners, by its number.
-    vlr_tab* table = init_vlrtab(1 << 20, 64);
-    ASSERT_NE(table, nullptr);
-    auto b = Bounds(100, 100);
-    Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
-    ASSERT_NE(s, nullptr);
-    const uint32_t count = kSubPagesPerTable * kSubEdgesPerPage + 3 * kSubEdgesPerPage;
-    std::vector<SubHalf> made(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        made[i] = MakeEdge(s);
-        if (made[i] == kNoHalf) FAIL() << i;
-        EndPoints(s, made[i], i % 3, (i + 1) % 3);
-    }
-    EXPECT_GT(s->edge_page_count, kSubPagesPerTable);
-    // The list: the triangle's three, then every one made, with its ends and alone in its
-    // rings (halves 0 and 2 by themselves, the dual halves together).
-    SubHalf q = FirstEdge(s);
-    for (int i = 0; i < 3; ++i) q = NextEdge(s, q);
-    for (uint32_t i = 0; i < count; ++i, q = NextEdge(s, q)) {
-        const bool kept = q == made[i] && points_close(Org(s, q), b[i % 3]) &&
-                          points_close(Dest(s, q), b[(i + 1) % 3]) && Onext(s, q) == q &&
-                          Onext(s, Sym(q)) == Sym(q) && Onext(s, Rot(q)) == invRot(q);
-        if (!kept) FAIL() << i;
-    }
-    EXPECT_EQ(q, kNoHalf);
-    // Slots given back in the first table and in a later one come back newest first, the
-    // edges made of them appended.
-    DeleteEdge(s, made[5]);
-    DeleteEdge(s, made.back());
-    EXPECT_EQ(MakeEdge(s), made.back());
-    EXPECT_EQ(MakeEdge(s), made[5]);
-    EXPECT_EQ(NextEdge(s, made.back()), made[5]);
-    EXPECT_EQ(NextEdge(s, made[4]), made[6]);
-    term_vlrtab(table);
-}
-
 }  // namespace
 
 namespace {
@@ -393,6 +355,8 @@ std::vector<SubPoint> MoreSites(int which) {
 
 }  // namespace
 
+constexpr UInt64 kDrawnHashOfTheFirstSites = 0x982264bfdcbd0714ull;
+
 // The edges and the pieces the tool draws, for site sets with duplicates, collinear and
 // cocircular sites, are exactly those of the plain walk and insertion the subdivision was
 // first built with (their hashes recorded from it).
@@ -402,8 +366,8 @@ TEST_F(SubdivisionTest, TheDrawnEdgesAndPiecesStayExactlyThoseOfThePlainInsertio
         UInt64 hash;
     };
     const Case cases[] = {
-        {0, 0x982264bfdcbd0714ull}, {1, 0x9f52c23f269fbdb6ull}, {2, 0xeeb82fbbdb5ea62eull},
-        {3, 0xc0cc77f709134ae2ull}, {4, 0xe4e7e12e7829c5eeull}, {5, 0x8f6d7910e1bebb75ull},
+        {0, kDrawnHashOfTheFirstSites}, {1, 0x9f52c23f269fbdb6ull}, {2, 0xeeb82fbbdb5ea62eull},
+        {3, 0xc0cc77f709134ae2ull},     {4, 0xe4e7e12e7829c5eeull}, {5, 0x8f6d7910e1bebb75ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -416,4 +380,50 @@ TEST_F(SubdivisionTest, TheDrawnEdgesAndPiecesStayExactlyThoseOfThePlainInsertio
             inserted += InsertSite(s, p);
         EXPECT_EQ(DrawnHash(s, inserted), c.hash) << std::hex << DrawnHash(s, inserted);
     }
+}
+
+TEST(SubdivisionMemory, EdgesPastTheFirstPageTableAreKeptInListOrderReusedAndWalked) {
+    // More edges than the first page table's pages hold, from chunks of a megabyte; each new
+    // edge ends at two of the triangle's corners, by its number.
+    vlr_tab* table = init_vlrtab(1 << 20, 64);
+    ASSERT_NE(table, nullptr);
+    auto b = Bounds(300, 200);
+    Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
+    ASSERT_NE(s, nullptr);
+    const uint32_t count = kSubPagesPerTable * kSubEdgesPerPage + 3 * kSubEdgesPerPage;
+    std::vector<SubHalf> made(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        made[i] = MakeEdge(s);
+        if (made[i] == kNoHalf) FAIL() << i;
+        EndPoints(s, made[i], i % 3, (i + 1) % 3);
+    }
+    EXPECT_GT(s->edge_page_count, kSubPagesPerTable);
+    // The list: the triangle's three, then every one made, with its ends and alone in its
+    // rings (halves 0 and 2 by themselves, the dual halves together).
+    SubHalf q = FirstEdge(s);
+    for (int i = 0; i < 3; ++i) q = NextEdge(s, q);
+    for (uint32_t i = 0; i < count; ++i, q = NextEdge(s, q)) {
+        const bool kept = q == made[i] && points_close(Org(s, q), b[i % 3]) &&
+                          points_close(Dest(s, q), b[(i + 1) % 3]) && Onext(s, q) == q &&
+                          Onext(s, Sym(q)) == Sym(q) && Onext(s, Rot(q)) == invRot(q);
+        if (!kept) FAIL() << i;
+    }
+    EXPECT_EQ(q, kNoHalf);
+    // Slots given back in the first table and in a later one come back newest first, the
+    // edges made of them appended.
+    DeleteEdge(s, made[5]);
+    DeleteEdge(s, made.back());
+    EXPECT_EQ(MakeEdge(s), made.back());
+    EXPECT_EQ(MakeEdge(s), made[5]);
+    EXPECT_EQ(NextEdge(s, made.back()), made[5]);
+    EXPECT_EQ(NextEdge(s, made[4]), made[6]);
+    // With all of them given back the painter's sites go in on slots of the later tables, and
+    // the walks through the directory draw what they drew in the first pages.
+    for (SubHalf e : made) DeleteEdge(s, e);
+    ASSERT_EQ(NextEdge(s, NextEdge(s, NextEdge(s, FirstEdge(s)))), kNoHalf);
+    int inserted = 0;
+    for (SubPoint p : Sites(0)) inserted += InsertSite(s, p);
+    EXPECT_GE(s->tail >> kSubEdgePageShift, kSubPagesPerTable);
+    EXPECT_EQ(DrawnHash(s, inserted), kDrawnHashOfTheFirstSites);
+    term_vlrtab(table);
 }
