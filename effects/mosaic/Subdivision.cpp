@@ -236,20 +236,53 @@ bool OnEdge(const Subdivision* s, SubPoint p, SubHalf e) {
     return std::fabs(la * p.x + lb * p.y + lc) < kSubdivisionTolerance;
 }
 
-SubHalf Locate(const Subdivision* s, SubPoint p) {
-    SubHalf e = s->starting;
+namespace {
+
+// How a walk reaches edges and points: through the directory, or, while the subdivision fits
+// its first page tables (about 1.4 million sites), through those alone, whose addresses the
+// walk then keeps in registers instead of loading a table's at every step.
+struct Directory {
+    const Subdivision* s;
+    const SubEdge& edge(SubHalf e) const { return EdgeAt(s, e); }
+    const SubPoint& point(uint32_t v) const { return VertexAt(s, v); }
+};
+struct FirstTables {
+    SubEdge* const* edges;
+    SubPoint* const* points;
+    const SubEdge& edge(SubHalf e) const {
+        return edges[e >> (2 + kSubEdgePageShift)][(e >> 2) & (kSubEdgesPerPage - 1)];
+    }
+    const SubPoint& point(uint32_t v) const {
+        return points[v >> kSubVertexPageShift][v & (kSubVerticesPerPage - 1)];
+    }
+};
+
+template <typename Tables>
+SubHalf walk(const Tables& t, SubHalf e, SubPoint p) {
+    auto org = [&t](SubHalf h) { return t.point(t.edge(h).origin[(h >> 1) & 1u]); };
+    auto onext = [&t](SubHalf h) { return t.edge(h).next[h & 3u] & kSubHalfMask; };
+    auto right_of = [&](SubHalf h) { return ccw(p, org(Sym(h)), org(h)); };
     for (long steps = 0; steps <= kLocateSteps; ++steps) {
-        if (points_close(p, Org(s, e)) || points_close(p, Dest(s, e))) return e;
-        if (RightOf(s, p, e)) {
+        if (points_close(p, org(e)) || points_close(p, org(Sym(e)))) return e;
+        if (right_of(e)) {
             e = Sym(e);
-        } else if (RightOf(s, p, Onext(s, e))) {
-            if (RightOf(s, p, Dprev(s, e))) return e;
-            e = Dprev(s, e);
+        } else if (right_of(onext(e))) {
+            const SubHalf dprev = invRot(onext(invRot(e)));
+            if (right_of(dprev)) return e;
+            e = dprev;
         } else {
-            e = Onext(s, e);
+            e = onext(e);
         }
     }
     return kNoHalf;
+}
+
+}  // namespace
+
+SubHalf Locate(const Subdivision* s, SubPoint p) {
+    if (s->edge_page_count <= kSubPagesPerTable && s->vertex_page_count <= kSubPagesPerTable)
+        return walk(FirstTables{s->edge_tables[0], s->vertex_tables[0]}, s->starting, p);
+    return walk(Directory{s}, s->starting, p);
 }
 
 bool InsertSite(Subdivision* s, SubPoint p) {
