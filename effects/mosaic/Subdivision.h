@@ -14,57 +14,107 @@
 #include "platform/core/MacTypes.h"
 
 struct vlr_tab;
-struct _QuadEdge;
 
 struct SubPoint {
     double x, y;
 };
 
-// A half is one word: the address of the next half with the half's own number (bits 0-1) and
-// its visited mark (bit 2) in the low bits an 8-byte-aligned address leaves free. With the
-// primal halves' end points beside them an edge's record is 96 bytes with its allocator
-// header, and the walk of point location, most of the insertion's time, reads 64 of them:
-// it walks edges made at all times and so scattered over the table.
-struct _Edge {
-    uintptr_t link;
-};
+// A half is a number: its edge's slot times four plus the half's own number 0..3, so Rot, Sym
+// and invRot are arithmetic on it and a link is 32 bits.
+using SubHalf = uint32_t;
+constexpr SubHalf kNoHalf = 0xFFFFFFFFu;
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
 
-struct _QuadEdge {
-    _Edge e[4];
-    SubPoint origin[2];  // of halves 0 and 2; the dual halves 1 and 3 carry none
-    _QuadEdge* next;     // the subdivision's list of edges, last as the walks never read it
-    _QuadEdge* previous;
+// One undirected edge, 32 bytes, two to a cache line. Point location, most of an insertion's
+// time, walks edges made at all times and so scattered over the pages; the smaller they are
+// the more of them stay in the caches. The end points are vertex numbers: the sites' points sit
+// in pages of their own, a sixth of the edges' memory.
+struct SubEdge {
+    uint32_t next[4];    // each half's Onext; bit 31 its visited mark
+    uint32_t origin[2];  // the vertices of halves 0 and 2; the dual halves 1 and 3 carry none
+    // The subdivision's list of edges as slots, kNoSlot at its ends; a given-back slot's
+    // list_next chains the free slots.
+    uint32_t list_next, list_previous;
 };
+static_assert(sizeof(SubEdge) == 32);
+
+// Edges and vertices come in pages of 1,024 cut from the record table, 32 KB and 16 KB, found
+// through page tables of 4,096 pages (the first doubled as it fills), records of the table too,
+// that the subdivision holds in a directory: room for 2^29 of each, as many as halves have
+// numbers.
+constexpr int kSubEdgePageShift = 10;
+constexpr int kSubVertexPageShift = 10;
+constexpr uint32_t kSubEdgesPerPage = 1u << kSubEdgePageShift;
+constexpr uint32_t kSubVerticesPerPage = 1u << kSubVertexPageShift;
+constexpr int kSubPageTableShift = 12;
+constexpr uint32_t kSubPagesPerTable = 1u << kSubPageTableShift;
+constexpr uint32_t kSubPageTables = 128;
+// Pages start on a cache line: each is cut this much larger.
+constexpr long kSubPageAlignment = 64;
 
 struct Subdivision {
-    _Edge* starting;  // first guess of point location: the last inserted site's edge
-    _QuadEdge* head;  // first of the list of edges, null when empty
-    _QuadEdge* tail;  // its last
+    SubEdge** edge_tables[kSubPageTables];
+    SubPoint** vertex_tables[kSubPageTables];
+    SubHalf starting;     // first guess of point location: the last inserted site's edge
+    uint32_t head, tail;  // the list of edges, kNoSlot when empty
+    uint32_t free_slots;  // the chain of given-back slots, newest first
+    uint32_t free_count;
+    uint32_t slots;  // handed out from the pages so far, given back or not
+    uint32_t vertices;
+    uint32_t edge_page_count, first_edge_table_room;
+    uint32_t vertex_page_count, first_vertex_table_room;
     vlr_tab* table;
 };
 
-inline unsigned EdgeNum(const _Edge* e) { return unsigned(e->link & 3); }
-inline bool Visited(const _Edge* e) { return e->link & 4; }
-inline void SetVisited(_Edge* e, bool v) { e->link = (e->link & ~uintptr_t(4)) | (v ? 4 : 0); }
-inline void SetOnext(_Edge* e, _Edge* next) {
-    e->link = reinterpret_cast<uintptr_t>(next) | (e->link & 7);
+constexpr uint32_t kSubHalfMask = 0x7FFFFFFFu;
+constexpr uint32_t kSubVisitedBit = 0x80000000u;
+
+inline SubEdge& EdgeAt(const Subdivision* s, SubHalf e) {
+    const uint32_t slot = e >> 2, page = slot >> kSubEdgePageShift;
+    return s->edge_tables[page >> kSubPageTableShift][page & (kSubPagesPerTable - 1)]
+                         [slot & (kSubEdgesPerPage - 1)];
 }
-inline _QuadEdge* QuadOf(const _Edge* e) {
-    const _Edge* first = e - EdgeNum(e);
-    return reinterpret_cast<_QuadEdge*>(reinterpret_cast<char*>(const_cast<_Edge*>(first)) -
-                                        offsetof(_QuadEdge, e));
+inline SubPoint& VertexAt(const Subdivision* s, uint32_t v) {
+    const uint32_t page = v >> kSubVertexPageShift;
+    return s->vertex_tables[page >> kSubPageTableShift][page & (kSubPagesPerTable - 1)]
+                           [v & (kSubVerticesPerPage - 1)];
 }
-inline _Edge* Rot(_Edge* e) { return e - EdgeNum(e) + ((EdgeNum(e) + 1) & 3); }
-inline _Edge* invRot(_Edge* e) { return e - EdgeNum(e) + ((EdgeNum(e) + 3) & 3); }
-inline _Edge* Sym(_Edge* e) { return e - EdgeNum(e) + ((EdgeNum(e) + 2) & 3); }
-inline _Edge* Onext(_Edge* e) { return reinterpret_cast<_Edge*>(e->link & ~uintptr_t(7)); }
-inline _Edge* Oprev(_Edge* e) { return Rot(Onext(Rot(e))); }
-inline _Edge* Dprev(_Edge* e) { return invRot(Onext(invRot(e))); }
-inline _Edge* Lnext(_Edge* e) { return Rot(Onext(invRot(e))); }
-inline _Edge* Lprev(_Edge* e) { return Sym(Onext(e)); }
-inline SubPoint& OriginOf(_Edge* e) { return QuadOf(e)->origin[EdgeNum(e) >> 1]; }
-inline SubPoint Org(const _Edge* e) { return QuadOf(e)->origin[EdgeNum(e) >> 1]; }
-inline SubPoint Dest(_Edge* e) { return QuadOf(e)->origin[(EdgeNum(e) >> 1) ^ 1]; }
+inline unsigned EdgeNum(SubHalf e) { return e & 3u; }
+inline SubHalf Rot(SubHalf e) { return (e & ~3u) | ((e + 1) & 3u); }
+inline SubHalf invRot(SubHalf e) { return (e & ~3u) | ((e + 3) & 3u); }
+inline SubHalf Sym(SubHalf e) { return e ^ 2u; }
+inline SubHalf Onext(const Subdivision* s, SubHalf e) {
+    return EdgeAt(s, e).next[e & 3u] & kSubHalfMask;
+}
+inline void SetOnext(Subdivision* s, SubHalf e, SubHalf next) {
+    uint32_t& link = EdgeAt(s, e).next[e & 3u];
+    link = next | (link & kSubVisitedBit);
+}
+inline bool Visited(const Subdivision* s, SubHalf e) {
+    return EdgeAt(s, e).next[e & 3u] & kSubVisitedBit;
+}
+inline void SetVisited(Subdivision* s, SubHalf e, bool v) {
+    uint32_t& link = EdgeAt(s, e).next[e & 3u];
+    link = (link & kSubHalfMask) | (v ? kSubVisitedBit : 0);
+}
+inline SubHalf Oprev(const Subdivision* s, SubHalf e) { return Rot(Onext(s, Rot(e))); }
+inline SubHalf Dprev(const Subdivision* s, SubHalf e) { return invRot(Onext(s, invRot(e))); }
+inline SubHalf Lnext(const Subdivision* s, SubHalf e) { return Rot(Onext(s, invRot(e))); }
+inline SubHalf Lprev(const Subdivision* s, SubHalf e) { return Sym(Onext(s, e)); }
+inline uint32_t OrgVertex(const Subdivision* s, SubHalf e) {
+    return EdgeAt(s, e).origin[(e >> 1) & 1u];
+}
+inline SubPoint Org(const Subdivision* s, SubHalf e) { return VertexAt(s, OrgVertex(s, e)); }
+inline SubPoint Dest(const Subdivision* s, SubHalf e) { return Org(s, Sym(e)); }
+
+// The edges in list order, each as its half 0: FirstEdge, then NextEdge until kNoHalf.
+inline SubHalf FirstEdge(const Subdivision* s) {
+    return s->head == kNoSlot ? kNoHalf : s->head << 2;
+}
+inline SubHalf NextEdge(const Subdivision* s, SubHalf e) {
+    const uint32_t next = EdgeAt(s, e).list_next;
+    return next == kNoSlot ? kNoHalf : next << 2;
+}
 
 // Two points closer than this are one vertex.
 constexpr double kSubdivisionTolerance = 1e-6;
@@ -75,20 +125,22 @@ inline bool points_close(SubPoint a, SubPoint b) {
 }
 
 // A subdivision holding the counter-clockwise triangle a, b, c, its records cut from table; null
-// (and the table as it was) when the subdivision or one of its three edges can't be had.
+// (and the table as it was) when the subdivision or the pages of its three edges and vertices
+// can't be had.
 Subdivision* init_subdivision(vlr_tab* table, SubPoint a, SubPoint b, SubPoint c);
-// A new edge appended to the list, its half 0; null when memory fails.
-_Edge* MakeEdge(Subdivision* s);
-void Splice(_Edge* a, _Edge* b);
-// A new edge from Dest(a) to Org(b) sharing a's and b's left face; null when memory fails.
-_Edge* Connect(Subdivision* s, _Edge* a, _Edge* b);
-void Swap(_Edge* e);
-void DeleteEdge(Subdivision* s, _Edge* e);
-void EndPoints(_Edge* e, SubPoint o, SubPoint d);
+// A new edge appended to the list, its half 0; kNoHalf when memory fails.
+SubHalf MakeEdge(Subdivision* s);
+void Splice(Subdivision* s, SubHalf a, SubHalf b);
+// A new edge from Dest(a) to Org(b) sharing a's and b's left face; kNoHalf when memory fails.
+SubHalf Connect(Subdivision* s, SubHalf a, SubHalf b);
+void Swap(Subdivision* s, SubHalf e);
+void DeleteEdge(Subdivision* s, SubHalf e);
+// Org(e) becomes vertex o and Dest(e) vertex d.
+void EndPoints(Subdivision* s, SubHalf e, uint32_t o, uint32_t d);
 
-// A half whose origin or destination is p or whose left triangle holds p; null when the walk
-// does not end within its step limit.
-_Edge* Locate(Subdivision* s, SubPoint p);
+// A half whose origin or destination is p or whose left triangle holds p; kNoHalf when the
+// walk does not end within its step limit.
+SubHalf Locate(const Subdivision* s, SubPoint p);
 // True when p became a vertex; false for a point already there (within the tolerance), when
 // memory fails or when the insertion does not converge (the site is then not counted).
 bool InsertSite(Subdivision* s, SubPoint p);
@@ -100,10 +152,12 @@ inline double TriArea(SubPoint a, SubPoint b, SubPoint c) {
     return -((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
 }
 inline bool ccw(SubPoint a, SubPoint b, SubPoint c) { return TriArea(a, b, c) > 0; }
-inline bool RightOf(SubPoint p, _Edge* e) { return ccw(p, Dest(e), Org(e)); }
+inline bool RightOf(const Subdivision* s, SubPoint p, SubHalf e) {
+    return ccw(p, Dest(s, e), Org(s, e));
+}
 // True when d lies strictly inside the circle through a, b and c.
 bool InCircle(SubPoint a, SubPoint b, SubPoint c, SubPoint d);
-bool OnEdge(SubPoint p, _Edge* e);
+bool OnEdge(const Subdivision* s, SubPoint p, SubHalf e);
 // The circumcentre of a counter-clockwise triangle; for a right or near-right angle at c the
 // rounding that would make the centre's offset imaginary is taken as none.
 SubPoint circumcenter(SubPoint a, SubPoint b, SubPoint c);

@@ -91,10 +91,10 @@ void spaced_batch(Weight weight) {
         if (!inside_bounds(p)) continue;
         double w = 1;
         if (!weight(p, &w)) continue;
-        _Edge* e = Locate(vo_s, p);
-        if (!e) continue;
-        const double d2 =
-            std::min({squared(p, Org(e)), squared(p, Dest(e)), squared(p, Dest(Lnext(e)))});
+        const SubHalf e = Locate(vo_s, p);
+        if (e == kNoHalf) continue;
+        const double d2 = std::min({squared(p, Org(vo_s, e)), squared(p, Dest(vo_s, e)),
+                                    squared(p, Dest(vo_s, Lnext(vo_s, e)))});
         // Until a site is in there is no spacing to keep: a first attempt that fell outside
         // the triangle must not make the spacing infinite for every later one.
         if (attempt != 0 && vo_nodes > 0 && d2 < w * area / double(vo_nodes)) continue;
@@ -353,8 +353,8 @@ std::vector<OverlayLine> tesselation_overlay(Subdivision* s, short kind) {
     std::vector<OverlayLine> lines;
     if (!s) return lines;
     if (kind == 1) {
-        for (_QuadEdge* q = s->head; q; q = q->next)
-            lines.push_back({{Org(&q->e[0]), Dest(&q->e[0])}, false});
+        for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q))
+            lines.push_back({{Org(s, q), Dest(s, q)}, false});
         return lines;
     }
     for (SubdivisionPiece& p : subdivision_pieces(s, kind))

@@ -37,8 +37,8 @@ using Segment = std::pair<std::pair<double, double>, std::pair<double, double>>;
 // The undirected edges as sorted end-point pairs.
 std::set<Segment> Edges(Subdivision* s) {
     std::set<Segment> out;
-    for (_QuadEdge* q = s->head; q; q = q->next) {
-        SubPoint o = Org(&q->e[0]), d = Dest(&q->e[0]);
+    for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q)) {
+        SubPoint o = Org(s, q), d = Dest(s, q);
         auto a = std::make_pair(o.x, o.y), b = std::make_pair(d.x, d.y);
         out.insert(a < b ? Segment{a, b} : Segment{b, a});
     }
@@ -48,9 +48,9 @@ std::set<Segment> Edges(Subdivision* s) {
 std::vector<SubPoint> Vertices(Subdivision* s) {
     std::set<std::pair<double, double>> seen;
     std::vector<SubPoint> out;
-    for (_QuadEdge* q = s->head; q; q = q->next)
-        for (int half : {0, 2}) {
-            SubPoint p = Org(&q->e[half]);
+    for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q))
+        for (SubHalf half : {q, Sym(q)}) {
+            SubPoint p = Org(s, half);
             if (seen.insert({p.x, p.y}).second) out.push_back(p);
         }
     return out;
@@ -101,12 +101,11 @@ TEST_F(SubdivisionTest, EveryTriangleKeepsItsCircumcircleEmptyOfOtherSites) {
         EXPECT_EQ(Edges(s).size(), size_t(3 + 3 * inserted));
         // Locally: no edge between two triangles has the far corner of one inside the
         // circle of the other.
-        for (_QuadEdge* q = s->head; q; q = q->next)
-            for (int half : {0, 2}) {
-                _Edge* e = &q->e[half];
-                SubPoint third = Dest(Lnext(e)), far = Dest(Oprev(e));
-                if (ccw(Org(e), Dest(e), third) && RightOf(far, e)) {
-                    EXPECT_FALSE(InCircle(Org(e), Dest(e), third, far));
+        for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q))
+            for (SubHalf e : {q, Sym(q)}) {
+                SubPoint third = Dest(s, Lnext(s, e)), far = Dest(s, Oprev(s, e));
+                if (ccw(Org(s, e), Dest(s, e), third) && RightOf(s, far, e)) {
+                    EXPECT_FALSE(InCircle(Org(s, e), Dest(s, e), third, far));
                 }
             }
         // Globally, against every site, for each counter-clockwise triangle.
@@ -219,11 +218,32 @@ TEST(SubdivisionGeometry, CircumcentresAndCentroids) {
     EXPECT_DOUBLE_EQ(g.y, -2);
 }
 
+// What a record of n bytes takes from a chunk, and what a fresh subdivision took from one.
+long RecordCut(long n) {
+    return kVlrHeaderSize +
+           (n + kVlrRecordAlignment - 1) / kVlrRecordAlignment * kVlrRecordAlignment;
+}
+long FreshSubdivisionCut() {
+    constexpr long kRoomy = 60000;
+    vlr_tab* table = init_vlrtab(kRoomy, 8);
+    auto b = Bounds(100, 100);
+    EXPECT_NE(init_subdivision(table, b[0], b[1], b[2]), nullptr);
+    long left = 0;
+    const auto layout = vlr_layout(table);
+    for (const vlr_hole_view& hole : layout.at(0)) left += hole.size;
+    term_vlrtab(table);
+    return kRoomy - left;
+}
+
 TEST(SubdivisionMemory, WithoutRoomForItsThreeEdgesNoSubdivisionIsMadeAndTheTableIsAsItWas) {
-    // Room for the subdivision and one or two edges (and a little over), no more chunks.
-    const long edge = kVlrHeaderSize + long(sizeof(_QuadEdge));
-    const long start = kVlrHeaderSize + long(sizeof(Subdivision));
-    for (long chunk : {start + edge + 20, start + 2 * edge + 20}) {
+    // Room for the subdivision alone; for it and its page of edges but not its vertices'; for
+    // all of it but a few bytes. No more chunks.
+    const long start = RecordCut(long(sizeof(Subdivision)));
+    const long edges = RecordCut(long(kSubEdgesPerPage * sizeof(SubEdge)) + kSubPageAlignment -
+                                 kVlrRecordAlignment);
+    const long fresh = FreshSubdivisionCut();
+    ASSERT_GT(fresh, start + edges + 400);
+    for (long chunk : {start + 20, start + edges + 400, fresh}) {
         vlr_tab* table = init_vlrtab(chunk, 8);
         ASSERT_NE(table, nullptr);
         vlr_set_chunks_allowed(table, 0);
@@ -233,23 +253,43 @@ TEST(SubdivisionMemory, WithoutRoomForItsThreeEdgesNoSubdivisionIsMadeAndTheTabl
         EXPECT_EQ(vlr_layout(table), layout);
         term_vlrtab(table);
     }
+    // The sizes were just short: with a hole's descriptor over, it is made.
+    vlr_tab* table = init_vlrtab(fresh + 16, 8);
+    vlr_set_chunks_allowed(table, 0);
+    auto b = Bounds(100, 100);
+    EXPECT_NE(init_subdivision(table, b[0], b[1], b[2]), nullptr);
+    term_vlrtab(table);
 }
 
 TEST(SubdivisionMemory, AnInsertionWithoutRoomForItsEdgesChangesNothing) {
-    // Room for the triangle and three more edges: not the four an insertion reserves.
-    long edge = kVlrHeaderSize + long(sizeof(_QuadEdge));
-    long chunk = kVlrHeaderSize + long(sizeof(Subdivision)) + 6 * edge;
-    vlr_tab* table = init_vlrtab(chunk, 8);
+    // Room for the fresh subdivision's records and no more: sites go in until its page of
+    // edges has no room for the four an insertion reserves.
+    vlr_tab* table = init_vlrtab(FreshSubdivisionCut() + 16, 8);
     ASSERT_NE(table, nullptr);
     vlr_set_chunks_allowed(table, 0);
     auto b = Bounds(100, 100);
     Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
     ASSERT_NE(s, nullptr);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(0, 100), y(0, 100);
+    int inserted = 0;
+    SubPoint p{x(random), y(random)};
     std::set<Segment> before = Edges(s);
     auto layout = vlr_layout(table);
-    EXPECT_FALSE(InsertSite(s, {50, 50}));
+    for (; InsertSite(s, p); p = {x(random), y(random)}) {
+        ++inserted;
+        before = Edges(s);
+        layout = vlr_layout(table);
+    }
+    // The one that failed changed nothing. A page holds 1,024 edges; a site takes three.
     EXPECT_EQ(Edges(s), before);
     EXPECT_EQ(vlr_layout(table), layout);
+    EXPECT_GT(inserted, int(kSubEdgesPerPage / 3) - 5);
+    EXPECT_FALSE(InsertSite(s, p));
+    // The failure was for memory alone: with a chunk more the same site goes in.
+    vlr_set_chunks_allowed(table, 1);
+    EXPECT_TRUE(InsertSite(s, p));
+    EXPECT_EQ(Edges(s).size(), size_t(3 + 3 * (inserted + 1)));
     term_vlrtab(table);
 }
 
@@ -276,9 +316,9 @@ struct Fnv {
 UInt64 DrawnHash(Subdivision* s, int inserted) {
     Fnv f;
     f.Add(&inserted, sizeof inserted);
-    for (_QuadEdge* q = s->head; q; q = q->next) {
-        f.Add(Org(&q->e[0]));
-        f.Add(Dest(&q->e[0]));
+    for (SubHalf q = FirstEdge(s); q != kNoHalf; q = NextEdge(s, q)) {
+        f.Add(Org(s, q));
+        f.Add(Dest(s, q));
     }
     for (short kind = 1; kind <= 3; ++kind)
         for (const SubdivisionPiece& piece : subdivision_pieces(s, kind)) {
@@ -315,6 +355,8 @@ std::vector<SubPoint> MoreSites(int which) {
 
 }  // namespace
 
+constexpr UInt64 kDrawnHashOfTheFirstSites = 0x982264bfdcbd0714ull;
+
 // The edges and the pieces the tool draws, for site sets with duplicates, collinear and
 // cocircular sites, are exactly those of the plain walk and insertion the subdivision was
 // first built with (their hashes recorded from it).
@@ -324,8 +366,8 @@ TEST_F(SubdivisionTest, TheDrawnEdgesAndPiecesStayExactlyThoseOfThePlainInsertio
         UInt64 hash;
     };
     const Case cases[] = {
-        {0, 0x982264bfdcbd0714ull}, {1, 0x9f52c23f269fbdb6ull}, {2, 0xeeb82fbbdb5ea62eull},
-        {3, 0xc0cc77f709134ae2ull}, {4, 0xe4e7e12e7829c5eeull}, {5, 0x8f6d7910e1bebb75ull},
+        {0, kDrawnHashOfTheFirstSites}, {1, 0x9f52c23f269fbdb6ull}, {2, 0xeeb82fbbdb5ea62eull},
+        {3, 0xc0cc77f709134ae2ull},     {4, 0xe4e7e12e7829c5eeull}, {5, 0x8f6d7910e1bebb75ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -338,4 +380,50 @@ TEST_F(SubdivisionTest, TheDrawnEdgesAndPiecesStayExactlyThoseOfThePlainInsertio
             inserted += InsertSite(s, p);
         EXPECT_EQ(DrawnHash(s, inserted), c.hash) << std::hex << DrawnHash(s, inserted);
     }
+}
+
+TEST(SubdivisionMemory, EdgesPastTheFirstPageTableAreKeptInListOrderReusedAndWalked) {
+    // More edges than the first page table's pages hold, from chunks of a megabyte; each new
+    // edge ends at two of the triangle's corners, by its number.
+    vlr_tab* table = init_vlrtab(1 << 20, 64);
+    ASSERT_NE(table, nullptr);
+    auto b = Bounds(300, 200);
+    Subdivision* s = init_subdivision(table, b[0], b[1], b[2]);
+    ASSERT_NE(s, nullptr);
+    const uint32_t count = kSubPagesPerTable * kSubEdgesPerPage + 3 * kSubEdgesPerPage;
+    std::vector<SubHalf> made(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        made[i] = MakeEdge(s);
+        if (made[i] == kNoHalf) FAIL() << i;
+        EndPoints(s, made[i], i % 3, (i + 1) % 3);
+    }
+    EXPECT_GT(s->edge_page_count, kSubPagesPerTable);
+    // The list: the triangle's three, then every one made, with its ends and alone in its
+    // rings (halves 0 and 2 by themselves, the dual halves together).
+    SubHalf q = FirstEdge(s);
+    for (int i = 0; i < 3; ++i) q = NextEdge(s, q);
+    for (uint32_t i = 0; i < count; ++i, q = NextEdge(s, q)) {
+        const bool kept = q == made[i] && points_close(Org(s, q), b[i % 3]) &&
+                          points_close(Dest(s, q), b[(i + 1) % 3]) && Onext(s, q) == q &&
+                          Onext(s, Sym(q)) == Sym(q) && Onext(s, Rot(q)) == invRot(q);
+        if (!kept) FAIL() << i;
+    }
+    EXPECT_EQ(q, kNoHalf);
+    // Slots given back in the first table and in a later one come back newest first, the
+    // edges made of them appended.
+    DeleteEdge(s, made[5]);
+    DeleteEdge(s, made.back());
+    EXPECT_EQ(MakeEdge(s), made.back());
+    EXPECT_EQ(MakeEdge(s), made[5]);
+    EXPECT_EQ(NextEdge(s, made.back()), made[5]);
+    EXPECT_EQ(NextEdge(s, made[4]), made[6]);
+    // With all of them given back the painter's sites go in on slots of the later tables, and
+    // the walks through the directory draw what they drew in the first pages.
+    for (SubHalf e : made) DeleteEdge(s, e);
+    ASSERT_EQ(NextEdge(s, NextEdge(s, NextEdge(s, FirstEdge(s)))), kNoHalf);
+    int inserted = 0;
+    for (SubPoint p : Sites(0)) inserted += InsertSite(s, p);
+    EXPECT_GE(s->tail >> kSubEdgePageShift, kSubPagesPerTable);
+    EXPECT_EQ(DrawnHash(s, inserted), kDrawnHashOfTheFirstSites);
+    term_vlrtab(table);
 }

@@ -27,9 +27,9 @@ protected:
         tesselation_bounds(doc->width, doc->height, corners);
         std::set<std::pair<double, double>> seen;
         std::vector<std::pair<double, double>> out;
-        for (_QuadEdge* q = vo_s->head; q; q = q->next)
-            for (int half : {0, 2}) {
-                const SubPoint p = Org(&q->e[half]);
+        for (SubHalf q = FirstEdge(vo_s); q != kNoHalf; q = NextEdge(vo_s, q))
+            for (SubHalf half : {q, Sym(q)}) {
+                const SubPoint p = Org(vo_s, half);
                 bool corner = false;
                 for (SubPoint c : corners) corner |= points_close(c, p);
                 if (!corner && seen.insert({p.x, p.y}).second) out.push_back({p.x, p.y});
