@@ -103,14 +103,10 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     const auto stopped = [&] { return progress && aborted; };
     wk_offset = 0.0f;
     wk_stepfactor = 0.4f;
-    {
-        AffinityLookup lookup;
-        for (long y = 0; y < height && !stopped(); ++y) {
-            RIP_pb_get(source->pd, short(rect->top + y), rect->left, n, R.get());
-            float* into = g.row(plane, y);
-            for (short x = 0; x < n; ++x) into[x] = lookup(R[x]);
-            if (progress) progress(float(y) / float(height));
-        }
+    for (long y = 0; y < height && !stopped(); ++y) {
+        RIP_pb_get(source->pd, short(rect->top + y), rect->left, n, R.get());
+        potentials_of_row(R.get(), g.row(plane, y), n);
+        if (progress) progress(float(y) / float(height));
     }
     wk_offset += 0.4f;
     wk_stepfactor = 0.2f;
