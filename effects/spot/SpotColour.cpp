@@ -87,10 +87,10 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     const short dx = preview ? 0 : short(origin_h(source) - origin_h(destination));
     std::unique_ptr<UInt32[]> R(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> B(new (std::nothrow) UInt32[size_t(n)]);
-    // The potential and its soften as flat planes of the rectangle, kept between runs.
+    // The potential as a flat plane of the rectangle, kept between runs, softened in place.
     const FloatPlanes g{n, height};
     const size_t count = size_t(n) * size_t(height);
-    float* const planes = kept_float_planes(2 * count);
+    float* const planes = kept_float_planes(count);
     if (!R || !B || !planes) {
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
@@ -110,7 +110,7 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     }
     wk_offset += 0.4f;
     wk_stepfactor = 0.2f;
-    if (!stopped() && !soften_plane(g, plane, planes + count, s.edge, progress)) {
+    if (!stopped() && !soften_plane(g, plane, s.edge, progress)) {
         plane_run_end(preview, dst, 0);
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
