@@ -263,17 +263,3 @@ bool soften_plane(const FloatPlanes& g, float* source, float radius, FracProc pr
     }
     return true;
 }
-
-// The two planes, kept for the next run (the dialog's previews, runs one after another): fresh
-// pages of that size cost the kernel's zeroing every time. Every value is written before it is
-// read. Main thread only.
-float* kept_float_planes(size_t count) {
-    static std::unique_ptr<float[]> held;
-    static size_t size = 0;
-    if (size < count) {
-        held.reset();
-        held.reset(new (std::nothrow) float[count]);
-        size = held ? count : 0;
-    }
-    return held.get();
-}

@@ -126,7 +126,3 @@ private:
 // CFloatDatabase::Soften over a flat plane in place, value for value. False when its rows
 // cannot be had. Ends early once a run's stop was asked for.
 bool soften_plane(const FloatPlanes& g, float* source, float radius, FracProc progress);
-// count floats kept for the next run of an effect (the dialog's previews, runs one after
-// another): fresh pages of that size cost the kernel's zeroing every time. Every value must be
-// written before it is read; the block lives until a larger one is asked for. Main thread only.
-float* kept_float_planes(size_t count);
