@@ -6,6 +6,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/VectorClones.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/core/MacMemory.h"
@@ -29,8 +30,9 @@ void stages(FracProc progress, int count) {
 
 UInt32* words(float* f) { return reinterpret_cast<UInt32*>(f); }
 
-// [1 2 1] / 4 at spacing s over n values, the ends repeated.
-void binomial(const float* a, float* b, long n, long s) {
+// [1 2 1] / 4 at spacing s over n values, the ends repeated. Inline in its callers, so that
+// soften_row's wider build takes it too.
+__attribute__((always_inline)) inline void binomial(const float* a, float* b, long n, long s) {
     const auto one = [&](long j) {
         b[j] = binomial_of(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
     };
@@ -38,6 +40,17 @@ void binomial(const float* a, float* b, long n, long s) {
     for (; j < std::min(s, n); ++j) one(j);
     for (; j < n - s; ++j) b[j] = binomial_of(a[j - s], a[j], a[j + s]);
     for (; j < n; ++j) one(j);
+}
+
+// One level's row: the column's [1 2 1] / 4 of up, at and down into column, then along it at
+// spacing s into out, the last level blended into at by the fraction. Built for the wider
+// vector units too (the same operations in each).
+LUMIVAR_AVX2_CLONES void soften_row(const float* up, const float* at, const float* down, long w,
+                                    long s, bool last, float f, float* column, float* out) {
+    for (long x = 0; x < w; ++x) column[x] = binomial_of(up[x], at[x], down[x]);
+    binomial(column, out, w, s);
+    if (last)
+        for (long x = 0; x < w; ++x) out[x] = at[x] + (out[x] - at[x]) * f;
 }
 
 void memory_alert() {
@@ -230,11 +243,7 @@ bool SoftenRows::start(long w, long h, float radius, std::function<const float*(
             const float* down = before(std::min(y + s, h - 1));
             const float* at = before(y);
             const float* up = before(std::max(y - s, 0L));
-            float* column = column_.get();
-            for (long x = 0; x < w; ++x) column[x] = binomial_of(up[x], at[x], down[x]);
-            binomial(column, out, w, s);
-            if (last)
-                for (long x = 0; x < w; ++x) out[x] = at[x] + (out[x] - at[x]) * f;
+            soften_row(up, at, down, w, s, last, f, column_.get(), out);
         };
         if (!levels_[size_t(i)].start(w, h, last ? reach : 2 * s, make)) {
             levels_.clear();

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -85,8 +86,8 @@ namespace {
 
 // A row out from the 3 x 3 neighbourhoods of the rows above, at and below (edges repeated).
 template <class Cell>
-void neighbourhood_row(const float* above, const float* at, const float* below, long w, float* o,
-                       Cell cell) {
+inline void neighbourhood_row(const float* above, const float* at, const float* below, long w,
+                              float* o, Cell cell) {
     const auto one = [&](long j, long l, long r) {
         const float n[9] = {above[l], above[j], above[r], at[l],   at[j],
                             at[r],    below[l], below[j], below[r]};
@@ -95,6 +96,23 @@ void neighbourhood_row(const float* above, const float* at, const float* below, 
     one(0, 0, std::min(1L, w - 1));
     for (long j = 1; j < w - 1; ++j) one(j, j - 1, j + 1);
     if (w > 1) one(w - 1, w - 2, w - 1);
+}
+
+// The stages' rows, built for the wider vector units too (the same operations in each).
+LUMIVAR_AVX2_CLONES void luminance_row(const UInt32* pixels, long w, float* out) {
+    for (long x = 0; x < w; ++x) out[x] = plane_luminance_of(pixels[x]);
+}
+
+LUMIVAR_AVX2_CLONES void edge_row(const float* above, const float* at, const float* below, long w,
+                                  float* out, float scale) {
+    neighbourhood_row(above, at, below, w, out,
+                      [scale](const float* v) { return edge_of(v, scale); });
+}
+
+LUMIVAR_AVX2_CLONES void clean_row(const float* above, const float* at, const float* below, long w,
+                                   float* out, float high, float low) {
+    neighbourhood_row(above, at, below, w, out,
+                      [high, low](const float* v) { return hysteresis_of(v, high, low); });
 }
 
 }  // namespace
@@ -140,8 +158,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
             const float* at = soften.get(y);
             const float* above = soften.get(std::max(y - 1, 0L));
             if (scale != 0.0f)
-                neighbourhood_row(above, at, below, w, out,
-                                  [scale](const float* v) { return edge_of(v, scale); });
+                edge_row(above, at, below, w, out, scale);
             else
                 std::copy(at, at + w, out);
             if (progress) progress(float(y) / float(h));
@@ -169,8 +186,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
         const float* below = edges.get(std::min(row + 1, h - 1));
         const float* at = edges.get(row);
         const float* above = edges.get(std::max(row - 1, 0L));
-        neighbourhood_row(above, at, below, w, clean.get(),
-                          [high, low](const float* v) { return hysteresis_of(v, high, low); });
+        clean_row(above, at, below, w, clean.get(), high, low);
         classic_pixels_of(clean.get(), out, n);
     });
     plane_run_end(preview, dst, height);
