@@ -132,8 +132,13 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     std::unique_ptr<UInt32[]> T(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> source(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<float[]> clean(new (std::nothrow) float[size_t(n)]);
-    // The stages report their rows too, the fraction of the rows made.
+    // The stages report their rows too, at the fraction of the row being put, so that the
+    // display never steps back.
     FracProc progress = nullptr;
+    long putting = 0;
+    const auto report = [&] {
+        if (progress) progress(float(putting) / float(h));
+    };
     RowStage luminance, edges;
     SoftenRows soften;
     const float scale = s.sensitivity;
@@ -149,7 +154,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
                             RIP_pb_get(p->pd, short(rect->top + y), rect->left, n, source.get());
                             for (long x = 0; x < w; ++x)
                                 out[x] = plane_luminance_of(source[size_t(x)]);
-                            if (progress) progress(float(y) / float(h));
+                            report();
                         }) &&
         soften.start(
             w, h, s.smoothing, [&](long y) { return luminance.get(y); }, 1) &&
@@ -161,7 +166,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
                 edge_row(above, at, below, w, out, scale);
             else
                 std::copy(at, at + w, out);
-            if (progress) progress(float(y) / float(h));
+            report();
             if (!grained) return;
             grain_row(short(rect->top + y + dv), short(rect->left + dh), n, grain.get());
             for (long x = 0; x < w; ++x) {
@@ -183,6 +188,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     // A layer keeps its transparency: only the colour bytes change.
     put_made_rows(p, rect, masked, &dst, R.get(), T.get(), progress, [&](short y, UInt32* out) {
         const long row = y - rect->top;
+        putting = row;
         const float* below = edges.get(std::min(row + 1, h - 1));
         const float* at = edges.get(row);
         const float* above = edges.get(std::max(row - 1, 0L));

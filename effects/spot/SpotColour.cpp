@@ -89,9 +89,11 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     std::unique_ptr<UInt32[]> B(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> S(new (std::nothrow) UInt32[size_t(n)]);
     // The potential, its soften and the cut as a chain of rows, each made when the next stage
-    // first reads it: the rows in between stay in the caches. The stages report their rows.
+    // first reads it: the rows in between stay in the caches. The stages report their rows
+    // too, at the fraction of the row being cut, so that the display never steps back.
     const long h = height;
     FracProc progress = nullptr;
+    long cutting = 0;
     RowStage potentials;
     SoftenRows soften;
     const bool ready =
@@ -100,7 +102,7 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
                          [&](long y, float* out) {
                              RIP_pb_get(source->pd, short(rect->top + y), rect->left, n, S.get());
                              potentials_of_row(S.get(), out, n);
-                             if (progress) progress(float(y) / float(h));
+                             if (progress) progress(float(cutting) / float(h));
                          }) &&
         soften.start(
             n, h, s.edge, [&](long y) { return potentials.get(y); }, 1);
@@ -118,6 +120,7 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     picture* const restored = preview ? source : destination;
     for (short r = rect->top; r < rect->bottom && !stopped(); ++r) {
         const long row = r - rect->top;
+        cutting = row;
         const float* below = soften.get(std::min(row + 1, h - 1));
         contour_row(soften.get(row), below, n, T, true, cut_colour, R.get());
         if (masked) {
