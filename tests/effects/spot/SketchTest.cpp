@@ -278,22 +278,10 @@ std::vector<std::string> gTitlesShown;
 
 // The run's progress display is titled by its own string, Drawing the sketch (string 159 of the
 // document names).
-std::vector<float> gProgressSeen;
-
 // The stages report as they make their rows, ahead of the rows put: the display still never
 // steps back, and it reaches the last row.
 TEST_F(Sketch, ItsProgressNeverStepsBack) {
-    DocumentServices s = document_services();
-    s.wk_fraction = [](float f) {
-        gProgressSeen.push_back(f);
-        return false;
-    };
-    install_document_services(&s);
-    gProgressSeen.clear();
-    do_sketch(1);
-    ASSERT_FALSE(gProgressSeen.empty());
-    EXPECT_TRUE(std::is_sorted(gProgressSeen.begin(), gProgressSeen.end()));
-    EXPECT_GE(gProgressSeen.back(), float(H - 1) / float(H) - 1e-4f);
+    ExpectProgressReachesTheEndWithoutSteppingBack([] { do_sketch(1); });
     undo(false);
 }
 

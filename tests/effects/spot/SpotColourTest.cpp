@@ -321,24 +321,13 @@ TEST_F(SpotColour, AStopRemovesTheLayerBeingMadeAndRecordsNothing) {
     EXPECT_EQ(Layers().size(), kept.size() - 1);
 }
 
-std::vector<float> gProgressSeen;
-
 // The potential's rows report as they are made, ahead of the rows cut: the display still never
 // steps back, and it reaches the last row.
 TEST_F(SpotColour, ItsProgressNeverStepsBack) {
-    DocumentServices s = document_services();
-    s.wk_fraction = [](float f) {
-        gProgressSeen.push_back(f);
-        return false;
-    };
-    install_document_services(&s);
-    gProgressSeen.clear();
     ASSERT_TRUE(init_operations_undo(kSpotColorToken, doc));
-    ASSERT_NE(create_spot_layer(doc, Whole(), false, true), nullptr);
+    ExpectProgressReachesTheEndWithoutSteppingBack(
+        [&] { EXPECT_NE(create_spot_layer(doc, Whole(), false, true), nullptr); });
     done_with_undo();
-    ASSERT_FALSE(gProgressSeen.empty());
-    EXPECT_TRUE(std::is_sorted(gProgressSeen.begin(), gProgressSeen.end()));
-    EXPECT_GE(gProgressSeen.back(), float(H - 1) / float(H) - 1e-4f);
 }
 
 // Through a selection that is not a plain rectangle the layer covers the close colours inside
