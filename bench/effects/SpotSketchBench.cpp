@@ -4,13 +4,19 @@
 //                       1, the anti-aliased cut into the layer's mask bytes); the peer converts
 //                       the same pixels to float Lab with cv::cvtColor, takes the weighted
 //                       colour distance to the centre, blurs it with cv::GaussianBlur (sigma the
-//                       radius) and cuts it with cv::threshold.
+//                       radius) and cuts it with cv::threshold. Two pictures: /0 the scattered
+//                       colours of the other effect benchmarks (about 37,000 colours, so a colour
+//                       seen before is cheap), /1 a photograph's worth of colours: a smooth
+//                       gradient in each channel plus noise of +-12 levels a channel (about 2.5
+//                       million colours in 12 million pixels, a photograph's order; seldom
+//                       the colour of a pixel near by).
 //   BM_SketchInTurn     ours draws the sketch (luminance, soften at 1.2, edges, cleaning, grey
 //                       pixels, the undo record); the peer runs cv::cvtColor to grey,
 //                       cv::GaussianBlur, cv::Laplacian and cv::threshold.
 // Ours and the peer in five alternate rounds: medians, spreads and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/AlternateRounds.h"
@@ -31,11 +37,33 @@
 
 namespace {
 
+// Smooth gradients (red across, green down, blue along the diagonal) with noise of +-12 levels
+// a channel from a hash of the place: like a photograph, few pixels share a colour.
+void fill_photo_like(picture* p) {
+    std::vector<UInt32> row(size_t(p->width));
+    for (short y = 0; y < p->height; ++y) {
+        for (int x = 0; x < p->width; ++x) {
+            UInt32 h = (UInt32(x) * 73856093u) ^ (UInt32(y) * 19349663u);
+            h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+            const int base[3] = {x * 255 / p->width, y * 255 / p->height,
+                                 (x + y) * 255 / (p->width + p->height)};
+            UInt32 c = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int v = base[k] + int(h >> (8 * k) & 0xFF) % 25 - 12;
+                c |= UInt32(std::clamp(v, 0, 255)) << (8 * k);
+            }
+            row[size_t(x)] = c;
+        }
+        RIP_pb_put(p->pd, y, 0, p->width, row.data());
+    }
+}
+
 void BM_SpotColorInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
     const short kW = short(state.range(0)), kH = short(state.range(1));
     cv::setNumThreads(1);
     canvas* doc = make_effect_bench_document(kH, kW);
+    if (state.range(2) == 1) fill_photo_like(doc);
     doc->undo_off = 0;
     const std::vector<UInt32> start = effect_bench_pixels(doc);
     const UInt32 centre = start[size_t(kH / 2) * size_t(kW) + size_t(kW / 2)] & 0x00FFFFFFu;
@@ -124,7 +152,8 @@ void BM_SketchInTurn(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SpotColorInTurn)
-    ->Args({4000, 3000})
+    ->Args({4000, 3000, 0})
+    ->Args({4000, 3000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_SketchInTurn)

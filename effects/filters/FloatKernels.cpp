@@ -6,8 +6,10 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/VectorClones.h"
 #include "effects/filters/LevelPlan.h"
 #include "effects/frame/EffectFrame.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -28,8 +30,9 @@ void stages(FracProc progress, int count) {
 
 UInt32* words(float* f) { return reinterpret_cast<UInt32*>(f); }
 
-// [1 2 1] / 4 at spacing s over n values, the ends repeated.
-void binomial(const float* a, float* b, long n, long s) {
+// [1 2 1] / 4 at spacing s over n values, the ends repeated. Inline in its callers, so that
+// soften_row's wider build takes it too.
+__attribute__((always_inline)) inline void binomial(const float* a, float* b, long n, long s) {
     const auto one = [&](long j) {
         b[j] = binomial_of(a[std::max(j - s, 0L)], a[j], a[std::min(j + s, n - 1)]);
     };
@@ -37,6 +40,17 @@ void binomial(const float* a, float* b, long n, long s) {
     for (; j < std::min(s, n); ++j) one(j);
     for (; j < n - s; ++j) b[j] = binomial_of(a[j - s], a[j], a[j + s]);
     for (; j < n; ++j) one(j);
+}
+
+// One level's row: the column's [1 2 1] / 4 of up, at and down into column, then along it at
+// spacing s into out, the last level blended into at by the fraction. Built for the wider
+// vector units too (the same operations in each).
+LUMIVAR_AVX2_CLONES void soften_row(const float* up, const float* at, const float* down, long w,
+                                    long s, bool last, float f, float* column, float* out) {
+    for (long x = 0; x < w; ++x) column[x] = binomial_of(up[x], at[x], down[x]);
+    binomial(column, out, w, s);
+    if (last)
+        for (long x = 0; x < w; ++x) out[x] = at[x] + (out[x] - at[x]) * f;
 }
 
 void memory_alert() {
@@ -200,52 +214,61 @@ void CFloatDatabase::HysteresisThreshold(picture_database db, const Rect* r, flo
                    [high, low](const float* n) { return hysteresis_of(n, high, low); });
 }
 
-// The soften of the database kernels: for each level a pass down the columns into work and one
-// along the rows back, the last blended into the source by the level plan's fraction.
-bool soften_plane(const FloatPlanes& g, float* source, float* work, float radius,
-                  FracProc progress) {
-    const LevelPlan plan = level_plan(g.w, g.h, radius);
+bool RowStage::start(long w, long h, long reach, Make make) {
+    w_ = std::max(w, 1L), cap_ = std::max(std::min(h, 2 * reach + 2), 1L), made_ = 0;
+    make_ = std::move(make);
+    rows_.reset(AllocationRefused("row stage") ? nullptr
+                                               : new (std::nothrow) float[size_t(cap_ * w_)]);
+    return rows_ != nullptr;
+}
+
+bool SoftenRows::start(long w, long h, float radius, std::function<const float*(long)> input,
+                       long reach) {
+    input_ = std::move(input);
+    levels_.clear();
+    const LevelPlan plan = level_plan(w, h, radius);
     if (!plan.runs) return true;
-    const float passes = float(plan.levels + 1), rows = float(2 * g.h);
-    std::unique_ptr<float[]> line(new (std::nothrow) float[size_t(g.w)]);
-    if (!line) return false;
+    column_.reset(new (std::nothrow) float[size_t(w)]);
+    if (!column_) return false;
+    levels_.resize(size_t(plan.levels) + 1);
     for (short i = 0; i <= plan.levels; ++i) {
         const long s = 1L << i;
         const bool last = i == plan.levels;
-        for (long y = 0; y < g.h; ++y) {
-            const float* up = g.row(source, std::max(y - s, 0L));
-            const float* at = g.row(source, y);
-            const float* down = g.row(source, std::min(y + s, g.h - 1));
-            float* out = g.row(work, y);
-            for (long x = 0; x < g.w; ++x) out[x] = binomial_of(up[x], at[x], down[x]);
-            if (progress) progress((float(i) + float(y) / rows) / passes);
+        const float f = plan.fraction;
+        // Rows of the level before (or the input), which this level reads s rows away.
+        const auto before = [this, i](long y) {
+            return i == 0 ? input_(y) : levels_[size_t(i - 1)].get(y);
+        };
+        const auto make = [this, before, s, last, f, w, h](long y, float* out) {
+            const float* down = before(std::min(y + s, h - 1));
+            const float* at = before(y);
+            const float* up = before(std::max(y - s, 0L));
+            soften_row(up, at, down, w, s, last, f, column_.get(), out);
+        };
+        if (!levels_[size_t(i)].start(w, h, last ? reach : 2 * s, make)) {
+            levels_.clear();
+            return false;
         }
-        for (long y = 0; y < g.h; ++y) {
-            float* into = g.row(source, y);
-            if (last) {
-                binomial(g.row(work, y), line.get(), g.w, s);
-                const float f = plan.fraction;
-                for (long x = 0; x < g.w; ++x) into[x] = into[x] + (line[x] - into[x]) * f;
-            } else {
-                binomial(g.row(work, y), into, g.w, s);
-            }
-            if (progress) progress((float(i) + float(g.h + y) / rows) / passes);
-        }
-        if (progress && aborted) return true;
     }
     return true;
 }
 
-// The two planes, kept for the next run (the dialog's previews, runs one after another): fresh
-// pages of that size cost the kernel's zeroing every time. Every value is written before it is
-// read. Main thread only.
-float* kept_float_planes(size_t count) {
-    static std::unique_ptr<float[]> held;
-    static size_t size = 0;
-    if (size < count) {
-        held.reset();
-        held.reset(new (std::nothrow) float[count]);
-        size = held ? count : 0;
+// The softened rows go back into the plane a row behind: the first level reads each row
+// until the one below it is made.
+bool soften_plane(const FloatPlanes& g, float* source, float radius, FracProc progress) {
+    SoftenRows soften;
+    if (!soften.start(
+            g.w, g.h, radius, [&](long y) { return g.row(source, y); }, 1))
+        return false;
+    const auto back = [&](long y) {
+        const float* row = soften.get(y);
+        std::copy(row, row + g.w, g.row(source, y));
+    };
+    for (long y = 0; y < g.h; ++y) {
+        soften.get(std::min(y + 1, g.h - 1));
+        back(y);
+        if (progress) progress(float(y) / float(g.h));
+        if (progress && aborted) return true;
     }
-    return held.get();
+    return true;
 }

@@ -5,6 +5,10 @@
 // which must lie inside the databases. Main thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "effects/filters/PictureOps.h"
 
@@ -80,11 +84,45 @@ struct FloatPlanes {
     long w = 0, h = 0;
     float* row(float* plane, long y) const { return plane + y * w; }
 };
-// CFloatDatabase::Soften over a flat plane, value for value; work is a plane of the same size.
-// False when its line buffer cannot be had. Ends early once a run's stop was asked for.
-bool soften_plane(const FloatPlanes& g, float* source, float* work, float radius,
-                  FracProc progress);
-// count floats kept for the next run of an effect (the dialog's previews, runs one after
-// another): fresh pages of that size cost the kernel's zeroing every time. Every value must be
-// written before it is read; the block lives until a larger one is asked for. Main thread only.
-float* kept_float_planes(size_t count);
+// The rows of a plane of w x h made one at a time, top to bottom, as they are asked for, each
+// from rows of the stage before: a chain of them keeps only the rows still to be read in the
+// caches, where whole planes between the passes would go out to memory and back. A ring holds
+// the last 2 x reach + 2 rows, so that a reader reach rows away may ask for the row below
+// first, then the others.
+class RowStage {
+public:
+    using Make = std::function<void(long y, float* out)>;
+    // False when the ring cannot be had.
+    bool start(long w, long h, long reach, Make make);
+    // Row y (0 <= y < h), made after every row above it.
+    const float* get(long y) {
+        for (; made_ <= y; ++made_) make_(made_, slot(made_));
+        return slot(y);
+    }
+
+private:
+    float* slot(long y) { return rows_.get() + (y % cap_) * w_; }
+    std::unique_ptr<float[]> rows_;
+    long w_ = 0, cap_ = 1, made_ = 0;
+    Make make_;
+};
+
+// CFloatDatabase::Soften of the rows input(y) gives (0 <= y < h, asked for top to bottom), as
+// row stages: each level's row from its column's three values at the level's spacing, then
+// along the row, the last blended in by the plan's fraction; the same values.
+class SoftenRows {
+public:
+    // reach: how far from a row its reader reads. False when the rows cannot be had.
+    bool start(long w, long h, float radius, std::function<const float*(long)> input, long reach);
+    // The softened row y; the input's own without a plan.
+    const float* get(long y) { return levels_.empty() ? input_(y) : levels_.back().get(y); }
+
+private:
+    std::function<const float*(long)> input_;
+    std::vector<RowStage> levels_;
+    std::unique_ptr<float[]> column_;
+};
+
+// CFloatDatabase::Soften over a flat plane in place, value for value. False when its rows
+// cannot be had. Ends early once a run's stop was asked for.
+bool soften_plane(const FloatPlanes& g, float* source, float radius, FracProc progress);

@@ -169,10 +169,11 @@ void convert_to_affinity(picture_database db, const Rect* rect, UInt32 colour, F
     });
 }
 
-// trueround32 written out so that rows convert in vector registers: its double bounds compare
-// alike in single precision (-2^31 - 1 rounds to -2^31, which goes to the same kIntMin either
-// way).
-LUMIVAR_UNTRAPPED void classic_pixels_of(const float* values, UInt32* out, long n) {
+// trueround32 written out so that rows convert in vector registers (the wider ones too): its
+// double bounds compare alike in single precision (-2^31 - 1 rounds to -2^31, which goes to the
+// same kIntMin either way).
+LUMIVAR_AVX2_CLONES LUMIVAR_UNTRAPPED void classic_pixels_of(const float* values, UInt32* out,
+                                                             long n) {
     for (long i = 0; i < n; ++i) {
         const float t = values[i] * 255.0f;
         const float half = t < 0 ? t - 0.5f : t + 0.5f;

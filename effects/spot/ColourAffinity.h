@@ -50,6 +50,12 @@ void InitLABdist(UInt32 centre, LABcolor& lab, float& hue, float& sat);
 // The potential of a pixel against the prepared centre of `affinity` (InitLABdist first); a
 // term whose weight is 0 is not evaluated.
 float potential_function(UInt32 pixel);
+// cie_f's cube root of each of n white-scaled channels above the linear limit, the same floats,
+// in vector registers (0 for a channel at or below the limit).
+void cube_roots_of(const float* t, float* out, long n);
+// potential_function of each of n pixels, the same floats, a block of pixels at a time in vector
+// registers (the mask byte is no part of the colour).
+void potentials_of_row(const UInt32* pixels, float* out, long n);
 // potential_function of a run's pixels, each colour's value kept in one slot of its hash while
 // no other colour takes the slot: a picture holds far fewer colours than pixels, and a value
 // takes three cube roots. A key of all ones is no colour (the mask byte is never part of one).

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -83,107 +84,117 @@ void sketch_preset_to_bytes(const SketchSettings& s, UInt8 out[kSketchPresetSize
 
 namespace {
 
-// out from the 3 x 3 neighbourhoods of in (edges repeated).
+// A row out from the 3 x 3 neighbourhoods of the rows above, at and below (edges repeated).
 template <class Cell>
-void neighbourhood_planes(const FloatPlanes& g, const float* in, float* out, FracProc progress,
-                          Cell cell) {
-    for (long y = 0; y < g.h; ++y) {
-        const float* above = in + std::max(y - 1, 0L) * g.w;
-        const float* at = in + y * g.w;
-        const float* below = in + std::min(y + 1, g.h - 1) * g.w;
-        float* o = out + y * g.w;
-        const auto one = [&](long j, long l, long r) {
-            const float n[9] = {above[l], above[j], above[r], at[l],   at[j],
-                                at[r],    below[l], below[j], below[r]};
-            o[j] = cell(n);
-        };
-        one(0, 0, std::min(1L, g.w - 1));
-        for (long j = 1; j < g.w - 1; ++j) one(j, j - 1, j + 1);
-        if (g.w > 1) one(g.w - 1, g.w - 2, g.w - 1);
-        if (progress) progress(float(y) / float(g.w + g.h));
-        if (progress && aborted) return;
-    }
+inline void neighbourhood_row(const float* above, const float* at, const float* below, long w,
+                              float* o, Cell cell) {
+    const auto one = [&](long j, long l, long r) {
+        const float n[9] = {above[l], above[j], above[r], at[l],   at[j],
+                            at[r],    below[l], below[j], below[r]};
+        o[j] = cell(n);
+    };
+    one(0, 0, std::min(1L, w - 1));
+    for (long j = 1; j < w - 1; ++j) one(j, j - 1, j + 1);
+    if (w > 1) one(w - 1, w - 2, w - 1);
+}
+
+// The stages' rows, built for the wider vector units too (the same operations in each).
+LUMIVAR_AVX2_CLONES void luminance_row(const UInt32* pixels, long w, float* out) {
+    for (long x = 0; x < w; ++x) out[x] = plane_luminance_of(pixels[x]);
+}
+
+LUMIVAR_AVX2_CLONES void edge_row(const float* above, const float* at, const float* below, long w,
+                                  float* out, float scale) {
+    neighbourhood_row(above, at, below, w, out,
+                      [scale](const float* v) { return edge_of(v, scale); });
+}
+
+LUMIVAR_AVX2_CLONES void clean_row(const float* above, const float* at, const float* below, long w,
+                                   float* out, float high, float low) {
+    neighbourhood_row(above, at, below, w, out,
+                      [high, low](const float* v) { return hysteresis_of(v, high, low); });
 }
 
 }  // namespace
 
+// The stages run as a chain of rows (luminance, soften, edge map and grain, cleaning, grey
+// pixels), each row made when the next stage first reads it: the rows in between stay in the
+// caches. Every row of the picture is read before any row it reaches is written.
 void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
     if (!p || !rect || !p->pd.valid()) return;
     const short n = short(rect->right - rect->left), height = short(rect->bottom - rect->top);
     if (n <= 0 || height <= 0) return;
     SketchSettings& s = sketch_settings;
     sketch_hold(s);
-    const FloatPlanes g{n, height};
-    const size_t count = size_t(n) * size_t(height);
-    float* const planes = kept_float_planes(2 * count);
+    const long w = n, h = height;
     std::unique_ptr<UInt8[]> grain(new (std::nothrow) UInt8[size_t(n)]);
     std::unique_ptr<UInt32[]> R(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> T(new (std::nothrow) UInt32[size_t(n)]);
-    if (!planes || !grain || !R || !T) {
+    std::unique_ptr<UInt32[]> source(new (std::nothrow) UInt32[size_t(n)]);
+    std::unique_ptr<float[]> clean(new (std::nothrow) float[size_t(n)]);
+    // The stages report their rows too, at the fraction of the row being put, so that the
+    // display never steps back.
+    FracProc progress = nullptr;
+    long putting = 0;
+    const auto report = [&] {
+        if (progress) progress(float(putting) / float(h));
+    };
+    RowStage luminance, edges;
+    SoftenRows soften;
+    const float scale = s.sensitivity;
+    const auto grain_row = variation_services().grain;
+    const bool grained = s.grain != 0.0f && grain_row;
+    const float gr = s.grain / 255.0f;
+    // The paper lies under the document: a layer's rows are at its offset there.
+    const short dv = p->is_document ? 0 : p->origin_v, dh = p->is_document ? 0 : p->origin_h;
+    const bool ready =
+        grain && R && T && source && clean &&
+        luminance.start(w, h, 1,
+                        [&](long y, float* out) {
+                            RIP_pb_get(p->pd, short(rect->top + y), rect->left, n, source.get());
+                            for (long x = 0; x < w; ++x)
+                                out[x] = plane_luminance_of(source[size_t(x)]);
+                            report();
+                        }) &&
+        soften.start(
+            w, h, s.smoothing, [&](long y) { return luminance.get(y); }, 1) &&
+        edges.start(w, h, 1, [&](long y, float* out) {
+            const float* below = soften.get(std::min(y + 1, h - 1));
+            const float* at = soften.get(y);
+            const float* above = soften.get(std::max(y - 1, 0L));
+            if (scale != 0.0f)
+                edge_row(above, at, below, w, out, scale);
+            else
+                std::copy(at, at + w, out);
+            report();
+            if (!grained) return;
+            grain_row(short(rect->top + y + dv), short(rect->left + dh), n, grain.get());
+            for (long x = 0; x < w; ++x) {
+                float v = out[x];
+                if (v < 0.9f)
+                    v = std::clamp(v + gr * (float(grain[size_t(x)]) - 100.0f), 0.0f, 1.0f);
+                out[x] = v;
+            }
+        });
+    if (!ready) {
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
     }
-    FracProc progress = nullptr;
     UInt32* dst = nullptr;
     if (!plane_run_start(preview, kSketchTitle, &progress, &dst, kSketchTitleList)) return;
-    float* plane = planes;
-    float* spare = planes + count;
-    const auto stopped = [&] { return progress && aborted; };
     wk_offset = 0.0f;
-    wk_stepfactor = 0.25f;
-    auto step = [] { wk_offset += wk_stepfactor; };
-    for (long y = 0; y < height && !stopped(); ++y) {
-        RIP_pb_get(p->pd, short(rect->top + y), rect->left, n, R.get());
-        float* into = g.row(plane, y);
-        for (short x = 0; x < n; ++x) into[x] = plane_luminance_of(R[x]);
-        if (progress) progress(float(y) / float(height));
-    }
-    step();
-    wk_stepfactor = 0.125f;
-    if (!stopped() && !soften_plane(g, plane, spare, s.smoothing, progress)) {
-        plane_run_end(preview, dst, 0);
-        if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
-        return;
-    }
-    step();
-    if (!stopped() && s.sensitivity != 0.0f) {
-        const float scale = s.sensitivity;
-        neighbourhood_planes(g, plane, spare, progress,
-                             [scale](const float* v) { return edge_of(v, scale); });
-        std::swap(plane, spare);
-    }
-    step();
-    const auto grain_row = variation_services().grain;
-    if (!stopped() && s.grain != 0.0f && grain_row) {
-        const float gr = s.grain / 255.0f;
-        // The paper lies under the document: a layer's rows are at its offset there.
-        const short dv = p->is_document ? 0 : p->origin_v, dh = p->is_document ? 0 : p->origin_h;
-        for (long y = 0; y < height && !stopped(); ++y) {
-            grain_row(short(rect->top + y + dv), short(rect->left + dh), n, grain.get());
-            float* at = g.row(plane, y);
-            for (short x = 0; x < n; ++x) {
-                float v = at[x];
-                if (v < 0.9f) v = std::clamp(v + gr * (float(grain[x]) - 100.0f), 0.0f, 1.0f);
-                at[x] = v;
-            }
-            if (progress) progress(float(y) / float(height));
-        }
-    }
-    step();
-    if (!stopped()) {
-        const float high = 1.0f - s.threshold_high, low = 1.0f - s.threshold_low;
-        neighbourhood_planes(g, plane, spare, progress,
-                             [high, low](const float* v) { return hysteresis_of(v, high, low); });
-        std::swap(plane, spare);
-    }
-    step();
-    wk_stepfactor = 0.25f;
+    wk_stepfactor = 1.0f;
+    const float high = 1.0f - s.threshold_high, low = 1.0f - s.threshold_low;
     // A layer keeps its transparency: only the colour bytes change.
-    if (!stopped())
-        put_made_rows(p, rect, masked, &dst, R.get(), T.get(), progress, [&](short y, UInt32* out) {
-            const float* from = g.row(plane, y - rect->top);
-            classic_pixels_of(from, out, n);
-        });
+    put_made_rows(p, rect, masked, &dst, R.get(), T.get(), progress, [&](short y, UInt32* out) {
+        const long row = y - rect->top;
+        putting = row;
+        const float* below = edges.get(std::min(row + 1, h - 1));
+        const float* at = edges.get(row);
+        const float* above = edges.get(std::max(row - 1, 0L));
+        clean_row(above, at, below, w, clean.get(), high, low);
+        classic_pixels_of(clean.get(), out, n);
+    });
     plane_run_end(preview, dst, height);
 }
 

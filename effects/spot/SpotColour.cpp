@@ -87,45 +87,42 @@ void spot_color_rect(picture* source, picture* destination, const Rect* rect, bo
     const short dx = preview ? 0 : short(origin_h(source) - origin_h(destination));
     std::unique_ptr<UInt32[]> R(new (std::nothrow) UInt32[size_t(n)]);
     std::unique_ptr<UInt32[]> B(new (std::nothrow) UInt32[size_t(n)]);
-    // The potential and its soften as flat planes of the rectangle, kept between runs.
-    const FloatPlanes g{n, height};
-    const size_t count = size_t(n) * size_t(height);
-    float* const planes = kept_float_planes(2 * count);
-    if (!R || !B || !planes) {
+    std::unique_ptr<UInt32[]> S(new (std::nothrow) UInt32[size_t(n)]);
+    // The potential, its soften and the cut as a chain of rows, each made when the next stage
+    // first reads it: the rows in between stay in the caches. The stages report their rows
+    // too, at the fraction of the row being cut, so that the display never steps back.
+    const long h = height;
+    FracProc progress = nullptr;
+    long cutting = 0;
+    RowStage potentials;
+    SoftenRows soften;
+    const bool ready =
+        R && B && S &&
+        potentials.start(n, h, 1,
+                         [&](long y, float* out) {
+                             RIP_pb_get(source->pd, short(rect->top + y), rect->left, n, S.get());
+                             potentials_of_row(S.get(), out, n);
+                             if (progress) progress(float(cutting) / float(h));
+                         }) &&
+        soften.start(
+            n, h, s.edge, [&](long y) { return potentials.get(y); }, 1);
+    if (!ready) {
         if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
         return;
     }
     InitLABdist(s.center_color, s.lab_center, s.lab_hue, s.lab_sat);
-    FracProc progress = nullptr;
     UInt32* dst = nullptr;
     if (!plane_run_start(preview, kSpotTitle, &progress, &dst)) return;
-    float* const plane = planes;
     const auto stopped = [&] { return progress && aborted; };
     wk_offset = 0.0f;
-    wk_stepfactor = 0.4f;
-    {
-        AffinityLookup lookup;
-        for (long y = 0; y < height && !stopped(); ++y) {
-            RIP_pb_get(source->pd, short(rect->top + y), rect->left, n, R.get());
-            float* into = g.row(plane, y);
-            for (short x = 0; x < n; ++x) into[x] = lookup(R[x]);
-            if (progress) progress(float(y) / float(height));
-        }
-    }
-    wk_offset += 0.4f;
-    wk_stepfactor = 0.2f;
-    if (!stopped() && !soften_plane(g, plane, planes + count, s.edge, progress)) {
-        plane_run_end(preview, dst, 0);
-        if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kNoMemory);
-        return;
-    }
-    wk_offset += 0.4f;
+    wk_stepfactor = 1.0f;
     const UInt32 cut_colour = s.fill_color & 0x00FFFFFFu;
     picture* const restored = preview ? source : destination;
     for (short r = rect->top; r < rect->bottom && !stopped(); ++r) {
         const long row = r - rect->top;
-        contour_row(g.row(plane, row), g.row(plane, std::min<long>(row + 1, height - 1)), n, T,
-                    true, cut_colour, R.get());
+        cutting = row;
+        const float* below = soften.get(std::min(row + 1, h - 1));
+        contour_row(soften.get(row), below, n, T, true, cut_colour, R.get());
         if (masked) {
             // The coverage rides in the colour bytes through the selection restore, mixed toward
             // none where the selection leaves the pixel out, then goes back into the mask byte.

@@ -180,6 +180,34 @@ TEST_F(Kernels, FloatSoftenFollowsTheLevelPlanAndHighpassCentresOnHalf) {
     for (float f : Floats(copy)) ASSERT_NEAR(f, 0.8f, 1e-6) << "the copy holds the unfiltered plane";
 }
 
+// The flat plane's soften, made a row at a time and put back in place, gives the database
+// soften's bits at every radius (none, one level blended, several) and on planes of a few rows,
+// where a row put back too soon would still be read.
+TEST_F(Kernels, ThePlaneSoftenGivesTheDatabaseSoftensBits) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{9, 7}, {23, 17}, {6, 2}, {5, 3}, {40, 30}};
+    const float radii[] = {0.0f, 1.0f, 1.5f, 2.0f, 3.0f, 6.0f, 13.0f};
+    for (const Size& z : sizes) {
+        layer* p = Make(z.w, z.h);
+        layer* work = Make(z.w, z.h);
+        std::vector<float> v(size_t(z.w * z.h));
+        for (int i = 0; i < z.w * z.h; ++i)
+            v[size_t(i)] = float((i * 37 + i / z.w * 11) % 29) / 28.0f;
+        const Rect r{0, 0, short(z.h), short(z.w)};
+        for (float radius : radii) {
+            SetFloats(p, v);
+            CFloatDatabase k;
+            k.Soften(p->pd, work->pd, &r, radius, nullptr);
+            std::vector<float> plane = v;
+            ASSERT_TRUE(soften_plane(FloatPlanes{z.w, z.h}, plane.data(), radius, nullptr));
+            const std::vector<float> want = Floats(p);
+            EXPECT_EQ(std::memcmp(plane.data(), want.data(), plane.size() * 4), 0)
+                << z.w << " x " << z.h << " radius " << radius;
+        }
+    }
+}
+
 TEST_F(Kernels, FloatEdgesAndThresholdsReadUnfilteredNeighbours) {
     const int w = 5, h = 4;
     layer* p = Make(w, h);

@@ -13,6 +13,7 @@
 #include "effects/filters/FloatKernels.h"
 #include "effects/filters/PictureOps.h"
 #include "effects/spot/Sketch.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -73,6 +74,22 @@ TEST_F(Sketch, FlatAreasComeOutWhiteAndEdgesDarkInGrey) {
     sketch_rect(doc, &r, false, false);
     EXPECT_EQ(Get(0, 0), 0x00FFFFFFu);
     EXPECT_EQ(Get(W - 1, H - 1), 0x00FFFFFFu);
+}
+
+// Without the rows of any one of its stages (luminance, the one soften level of the default
+// smoothing, edges) the sketch leaves the picture as it was; with all three it draws.
+TEST_F(Sketch, WithoutAStagesRowsThePictureStaysAsItWas) {
+    const std::vector<UInt32> before = Pixels();
+    Rect r = Whole();
+    for (int after : {0, 1, 2, 3}) {
+        TestSetAllocationFailure("row stage", after);
+        sketch_rect(doc, &r, false, false);
+        TestResetAllocationFailures();
+        if (after < 3)
+            EXPECT_EQ(Pixels(), before) << "refused after " << after;
+        else
+            EXPECT_NE(Pixels(), before);
+    }
 }
 
 TEST_F(Sketch, CleaningFollowsBothThresholdsAndGrainRoughensOnlyTheStrokes) {
@@ -261,6 +278,13 @@ std::vector<std::string> gTitlesShown;
 
 // The run's progress display is titled by its own string, Drawing the sketch (string 159 of the
 // document names).
+// The stages report as they make their rows, ahead of the rows put: the display still never
+// steps back, and it reaches the last row.
+TEST_F(Sketch, ItsProgressNeverStepsBack) {
+    ExpectProgressReachesTheEndWithoutSteppingBack([] { do_sketch(1); });
+    undo(false);
+}
+
 TEST_F(Sketch, ItsProgressIsTitledDrawingTheSketch) {
     DocumentServices s = document_services();
     s.get_index_string = [](unsigned char* out, short list, short index) {

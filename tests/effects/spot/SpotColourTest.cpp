@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "SpotFixture.h"
 #include "core/Queue.h"
@@ -79,6 +81,67 @@ TEST(ColourAffinity, DistancesWrapHuesAndThePotentialSkipsZeroWeights) {
         EXPECT_NEAR(potential_function(other), expected, 1e-5f) << w.d << " " << w.h << " " << w.s << " " << w.l;
     }
     EXPECT_EQ(potential_function(other), 0.0f) << "all weights 0";
+    affinity = saved;
+}
+
+// The cube roots of a row are cie_f's floats bit for bit over the whole range the channels
+// take (the linear limit to past the white's 1.06), every 5th float of it; they are worked
+// another way and taken again only near a float's rounding boundary.
+TEST(ColourAffinity, ARowsCubeRootsAreTheSingleOnesBitForBit) {
+    const float limit = 0.008856f;
+    std::vector<float> t;
+    for (float v = std::nextafter(limit, 1.0f); v <= 1.1f; v = std::nextafter(v, 2.0f)) {
+        t.push_back(v);
+        for (int skip = 0; skip < 4; ++skip) v = std::nextafter(v, 2.0f);
+    }
+    // Every t of the range whose power lies so near a float's rounding boundary that the other
+    // way's double rounds to the float beside (a search of all of them found these 33).
+    t.insert(t.end(),
+             {0x1.8011ccp-7f, 0x1.d65c1ep-7f, 0x1.ddb258p-7f, 0x1.e14bfcp-7f, 0x1.e856cep-7f,
+              0x1.fbc91ap-7f, 0x1.def9fcp-6f, 0x1.f2f32p-6f,  0x1.f91c48p-6f, 0x1.fa33ecp-6f,
+              0x1.fa3e72p-6f, 0x1.fd8c6ep-6f, 0x1.9aa4e2p-5f, 0x1.c49a72p-5f, 0x1.f28526p-5f,
+              0x1.f8f34ap-5f, 0x1.b8e918p-4f, 0x1.d80a88p-4f, 0x1.dbf164p-4f, 0x1.de4822p-4f,
+              0x1.ea5602p-4f, 0x1.f2d6eap-4f, 0x1.fec8bcp-4f, 0x1.9f86c8p-3f, 0x1.f9148ep-3f,
+              0x1.fa1eeep-3f, 0x1.8b18ep-1f,  0x1.c2dcacp-1f, 0x1.cd367ap-1f, 0x1.dc5e72p-1f,
+              0x1.efbdf2p-1f, 0x1.fb9382p-1f, 0x1.fd270ep-1f});
+    // Below the limit: 0, and no cube root taken.
+    t.insert(t.end(), {limit, 0.0f, -0.0f, 0.004f});
+    std::vector<float> roots(t.size(), -1.0f);
+    cube_roots_of(t.data(), roots.data(), long(t.size()));
+    long wrong = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const float expected = t[i] > limit ? cie_f(t[i]) : 0.0f;
+        if (std::memcmp(&roots[i], &expected, 4) != 0 && ++wrong <= 5)
+            ADD_FAILURE() << std::hexfloat << t[i] << ": " << roots[i] << " against " << expected;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << t.size();
+}
+
+// A row's potentials are potential_function's floats bit for bit, with every term weighed and
+// under mask bytes (no part of the colour), for every 61st colour in rows of an odd length (so
+// that blocks end short).
+TEST(ColourAffinity, ARowsPotentialsAreEachColoursOwnBitForBit) {
+    const AffinitySettings saved = affinity;
+    affinity.dist_weighting = 1.0f, affinity.hue_weighting = 0.5f;
+    affinity.sat_weighting = 0.25f, affinity.lum_weighting = 0.75f;
+    InitLABdist(0x3366CC, affinity.lab_center, affinity.lab_hue, affinity.lab_sat);
+    constexpr long kRow = 4093, kStep = 61;
+    std::vector<UInt32> pixels(kRow);
+    std::vector<float> row(kRow);
+    long wrong = 0;
+    for (long start = 0; start < (1L << 24); start += kRow * kStep) {
+        long n = 0;
+        for (long colour = start; n < kRow && colour < (1L << 24); colour += kStep, ++n)
+            pixels[size_t(n)] = UInt32(colour) | UInt32(n % 256) << 24;
+        potentials_of_row(pixels.data(), row.data(), n);
+        for (long i = 0; i < n; ++i) {
+            const float expected = potential_function(pixels[size_t(i)]);
+            if (std::memcmp(&row[size_t(i)], &expected, 4) != 0 && ++wrong <= 5)
+                ADD_FAILURE() << std::hex << "colour " << (pixels[size_t(i)] & 0xFFFFFFu)
+                              << std::dec << ": " << row[size_t(i)] << " against " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
     affinity = saved;
 }
 
@@ -256,6 +319,15 @@ TEST_F(SpotColour, AStopRemovesTheLayerBeingMadeAndRecordsNothing) {
     done_with_undo();
     undo(false);
     EXPECT_EQ(Layers().size(), kept.size() - 1);
+}
+
+// The potential's rows report as they are made, ahead of the rows cut: the display still never
+// steps back, and it reaches the last row.
+TEST_F(SpotColour, ItsProgressNeverStepsBack) {
+    ASSERT_TRUE(init_operations_undo(kSpotColorToken, doc));
+    ExpectProgressReachesTheEndWithoutSteppingBack(
+        [&] { EXPECT_NE(create_spot_layer(doc, Whole(), false, true), nullptr); });
+    done_with_undo();
 }
 
 // Through a selection that is not a plain rectangle the layer covers the close colours inside

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,11 @@
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/resources/Resources.h"
-#include "tests/support/platform/MemoryTesting.h"
-#include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/platform/ProgramResources.h"
 
 class SpotDocument : public ScriptLibraryFile {
 protected:
@@ -86,6 +88,21 @@ protected:
         return v;
     }
     void Put(int x, int y, UInt32 v) { RIP_pb_put(doc->pd, short(y), short(x), 1, &v); }
+    // Expects the progress reports of `run` never to step back and to reach the last row.
+    void ExpectProgressReachesTheEndWithoutSteppingBack(const std::function<void()>& run) {
+        static std::vector<float> seen;
+        seen.clear();
+        DocumentServices s = document_services();
+        s.wk_fraction = [](float f) {
+            seen.push_back(f);
+            return false;
+        };
+        install_document_services(&s);
+        run();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.back(), float(H - 1) / float(H) - 1e-4f);
+    }
     std::vector<UInt32> Pixels() {
         std::vector<UInt32> out;
         for (int y = 0; y < H; ++y)
