@@ -765,10 +765,17 @@ static_assert([] {
     return true;
 }());
 
-// Eight pixels of a capped run (see paint_capped_run) as lanes: their values, start values and
+// Eight pixels of a capped row (see paint_capped_rows) as lanes: their values, start values and
 // caps (32 bits each).
 struct CappedLanes {
     __m256i now, start, cap, grain;
+};
+
+// What the lanes of a row share: whether the dab is the last run's, the cap's scale and the
+// hold's slack.
+struct CapTerms {
+    bool same;
+    __m256i scale, extra;
 };
 
 // The eight lanes' start pass, dab, full-cover pass from the start values (its tokens from
@@ -776,7 +783,7 @@ struct CappedLanes {
 // of c8; false, with nothing changed, where none is covered.
 template <class Way>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool capped_eight(CappedLanes& l, __m128i c8,
-                                                                     const CappedRun& run,
+                                                                     const CapTerms& t,
                                                                      const WideRun& k, int& dab_at,
                                                                      int& full_at) {
     const int covered_bits = covered_of(c8);
@@ -790,7 +797,7 @@ template <class Way>
     const __m256i fresh = _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, zero));
     s = _mm256_blendv_epi8(s, p, fresh);
     c = _mm256_or_si256(c, _mm256_and_si256(fresh, one));
-    const __m256i open = run.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
+    const __m256i open = t.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
     const __m256i dab = way_eight<Way>(p, c8, covered_bits, k, dab_at, l.grain);
     const int open_bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
     if (open_bits) {
@@ -800,8 +807,7 @@ template <class Way>
             way_eight<Way>(s, _mm_packs_epi16(half, half), open_bits, k, full_at, l.grain);
         // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
         const __m256i found = _mm256_add_epi32(
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s),
-                                                                  _mm256_set1_epi32(run.scale)),
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s), t.scale),
                                                _mm256_set1_epi32(0xFFFF)),
                               16),
             one);
@@ -811,10 +817,9 @@ template <class Way>
     l.cap = c;
     // Past: farther than reach + slack from the start, reach being cap - 1; back to the value
     // before the dab where that lay at its cap already.
-    const __m256i extra = _mm256_set1_epi32(run.slack);
     const __m256i past = _mm256_cmpgt_epi32(distance_eight(dab, s),
-                                            _mm256_add_epi32(_mm256_sub_epi32(c, one), extra));
-    const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(p, s), extra),
+                                            _mm256_add_epi32(_mm256_sub_epi32(c, one), t.extra));
+    const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(p, s), t.extra),
                                               _mm256_sub_epi32(c, _mm256_set1_epi32(2)));
     l.now = _mm256_blendv_epi8(dab, p, _mm256_and_si256(past, at_cap));
     const __m256i rest = _mm256_andnot_si256(at_cap, past);
@@ -842,108 +847,117 @@ template <class Way>
     return true;
 }
 
+// Eight lanes read whole from now, start and cap, painted under the cap and written back.
 template <class Way>
-[[gnu::target("avx2")]] void capped_wide(const CappedRun& run, SInt32 o, UInt32 color,
-                                         const SInt32* table, int size, int& position) {
-    const WideRun k = wide_run(o, color, table, size);
-    const int n = run.count;
+[[gnu::target("avx2"), gnu::always_inline]] inline void capped_whole_eight(
+    UInt32* now, UInt32* start, UInt16* cap, __m128i c8, __m256i grain, const CapTerms& t,
+    const WideRun& k, int& dab_at, int& full_at) {
+    __m256i* n = reinterpret_cast<__m256i*>(now);
+    __m256i* s = reinterpret_cast<__m256i*>(start);
+    __m128i* c = reinterpret_cast<__m128i*>(cap);
+    CappedLanes l{_mm256_loadu_si256(n), _mm256_loadu_si256(s),
+                  _mm256_cvtepu16_epi32(_mm_loadu_si128(c)), grain};
+    if (!capped_eight<Way>(l, c8, t, k, dab_at, full_at)) return;
+    _mm256_storeu_si256(n, l.now);
+    _mm256_storeu_si256(s, l.start);
+    _mm_storeu_si128(
+        c, _mm_packus_epi32(_mm256_castsi256_si128(l.cap), _mm256_extracti128_si256(l.cap, 1)));
+}
+
+// One row of n pixels at now under coverage (readable from cov_begin up to cov_end) and grain
+// (null: none), their start values and caps at start and cap, as a run of its own.
+template <class Way>
+[[gnu::target("avx2"), gnu::always_inline]] inline void capped_row(
+    UInt32* now, UInt32* start, UInt16* cap, const UInt8* coverage, const UInt8* grain, int n,
+    const CappedBlock& b, const CapTerms& t, const WideRun& k, int& position) {
+    const int whole = n & ~7, m = n - whole;
+    __m128i tail = _mm_setzero_si128(), tail_grain = _mm_setzero_si128();
+    if (m) {
+        tail = bytes_from(
+            up_to_sixteen(coverage + whole, m, b.pixels.readable_begin, b.pixels.readable_end), 0,
+            m);
+        if (grain) tail_grain = bytes_from(up_to_sixteen(grain + whole, m, grain, grain + n), 0, m);
+    }
     int dab_at = position, full_at = position;
     if constexpr (Way::kDither) {
-        // The full-cover pass draws on from where the whole run's dab leaves the table.
-        int changes = 0;
-        for (int i = 0; i < n; ++i) changes += run.coverage[i] != 0;
-        full_at = (position + changes) % size;
+        // The full-cover pass draws on from where the whole row's dab leaves the table.
+        int changes = __builtin_popcount(unsigned(covered_of(tail)));
+        for (int i = 0; i < whole; i += 8)
+            changes += __builtin_popcount(unsigned(covered_of(eight_bytes(coverage + i))));
+        full_at = (position + changes) % k.size;
     }
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
-        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
-        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
-        CappedLanes l{
-            _mm256_loadu_si256(now), _mm256_loadu_si256(start),
-            _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
-            run.grain ? _mm256_cvtepu8_epi32(eight_bytes(run.grain + i)) : _mm256_setzero_si256()};
-        if (!capped_eight<Way>(l, eight_bytes(run.coverage + i), run, k, dab_at, full_at)) continue;
-        _mm256_storeu_si256(now, l.now);
-        _mm256_storeu_si256(start, l.start);
-        _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
-                                               _mm256_extracti128_si256(l.cap, 1)));
-    }
-    if (i == n) {
-        position = dab_at;
-        return;
-    }
-    // The last few, the lanes past the run uncovered.
-    const int m = n - i;
-    UInt64 cov = 0, grain = 0;
-    for (int j = 0; j < m; ++j) {
-        cov |= UInt64(run.coverage[i + j]) << (8 * j);
-        if (run.grain) grain |= UInt64(run.grain[i + j]) << (8 * j);
-    }
-    if (run.now_end - (run.now + i) >= 8 && run.start_end - (run.start + i) >= 8) {
-        // Eight read and written whole: an uncovered pixel, its start and its cap go back as
-        // they were.
-        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
-        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
-        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
-        CappedLanes l{_mm256_loadu_si256(now), _mm256_loadu_si256(start),
-                      _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
-                      _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
-        if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
-            _mm256_storeu_si256(now, l.now);
-            _mm256_storeu_si256(start, l.start);
-            _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
-                                                   _mm256_extracti128_si256(l.cap, 1)));
+    for (int i = 0; i < whole; i += 8)
+        capped_whole_eight<Way>(
+            now + i, start + i, cap + i, eight_bytes(coverage + i),
+            grain ? _mm256_cvtepu8_epi32(eight_bytes(grain + i)) : _mm256_setzero_si256(), t, k,
+            dab_at, full_at);
+    if (m) {
+        // The last few, the lanes past the row uncovered.
+        const __m256i g = _mm256_cvtepu8_epi32(tail_grain);
+        if (b.pixels.dest_end - (now + whole) >= 8 && b.start_end - (start + whole) >= 8) {
+            // Eight read and written whole: an uncovered pixel, its start and its cap go back as
+            // they were.
+            capped_whole_eight<Way>(now + whole, start + whole, cap + whole, tail, g, t, k, dab_at,
+                                    full_at);
+        } else {
+            const __m256i lanes = lanes_below(m, k);
+            int* pixels = reinterpret_cast<int*>(now + whole);
+            int* starts = reinterpret_cast<int*>(start + whole);
+            alignas(32) SInt32 caps[8] = {};
+            for (int j = 0; j < m; ++j) caps[j] = cap[whole + j];
+            CappedLanes l{_mm256_maskload_epi32(pixels, lanes),
+                          _mm256_maskload_epi32(starts, lanes),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)), g};
+            if (capped_eight<Way>(l, tail, t, k, dab_at, full_at)) {
+                _mm256_maskstore_epi32(pixels, lanes, l.now);
+                _mm256_maskstore_epi32(starts, lanes, l.start);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
+                for (int j = 0; j < m; ++j) cap[whole + j] = UInt16(caps[j]);
+            }
         }
-        position = dab_at;
-        return;
-    }
-    const __m256i lanes = lanes_below(m, k);
-    int* now = reinterpret_cast<int*>(run.now + i);
-    int* start = reinterpret_cast<int*>(run.start + i);
-    const UInt16* cap = run.cap + i;
-    alignas(32) SInt32 caps[8] = {};
-    for (int j = 0; j < m; ++j) caps[j] = cap[j];
-    CappedLanes l{_mm256_maskload_epi32(now, lanes), _mm256_maskload_epi32(start, lanes),
-                  _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)),
-                  _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
-    if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
-        _mm256_maskstore_epi32(now, lanes, l.now);
-        _mm256_maskstore_epi32(start, lanes, l.start);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
-        for (int j = 0; j < m; ++j) run.cap[i + j] = UInt16(caps[j]);
     }
     position = dab_at;
 }
 
-bool capped_wide_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags, BrushStateRec* st) {
+template <class Way>
+[[gnu::target("avx2")]] void capped_block(const CappedBlock& b, SInt32 o, UInt32 color,
+                                          const SInt32* table, int size, int& position) {
+    const WideRun k = wide_run(o, color, table, size);
+    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack)};
+    const PixelBlock& px = b.pixels;
+    for (int r = 0; r < px.rows; ++r, t.same = true)
+        capped_row<Way>(px.dest + r * px.dest_stride, b.start + r * b.start_stride,
+                        b.cap + r * b.start_stride, px.coverage + r * px.coverage_stride,
+                        b.grain ? b.grain(r, b.grain_data) : nullptr, px.cols, b, t, k, position);
+}
+
+bool capped_wide_rows(BrushVectorProc proc, const CappedBlock& b, UInt16 flags, BrushStateRec* st) {
     if (!wide_unit() || (flags & kVectorMaskModeBits) != 1) return false;
     if (pBSR->write_transparency && gTransparencyCoding) return false;
     if (proc == flat_overwrite) {
         int unused = 0;
-        capped_wide<OverwriteWeights<1>>(run, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
-                                         unused);
+        capped_block<OverwriteWeights<1>>(b, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
+                                          unused);
         return true;
     }
     if (proc == grain_threshold_overwrite) {
-        if (!run.grain || pBSR->write_transparency) return false;
+        if (!b.grain || pBSR->write_transparency) return false;
         int unused = 0;
-        capped_wide<ThresholdWay>(run, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0,
-                                  unused);
+        capped_block<ThresholdWay>(b, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0, unused);
         return true;
     }
     if (proc == grain_flat_opacity) {
-        if (!run.grain) return false;
+        if (!b.grain) return false;
         int unused = 0;
-        capped_wide<GrainFlatWeights>(run, st->opacity_16447, st->cur_color, nullptr, 0, unused);
+        capped_block<GrainFlatWeights>(b, st->opacity_16447, st->cur_color, nullptr, 0, unused);
         return true;
     }
     if (proc != pen_opacity) return false;
     DitherTokens tokens;
     if (tokens.size() < 8) return false;
     int position = tokens.position();
-    capped_wide<OpacityWeights<1>>(run, st->opacity_16447, st->cur_color, tokens.table(),
-                                   tokens.size(), position);
+    capped_block<OpacityWeights<1>>(b, st->opacity_16447, st->cur_color, tokens.table(),
+                                    tokens.size(), position);
     tokens.set_position(position);
     return true;
 }
@@ -951,14 +965,14 @@ bool capped_wide_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags, B
 bool block_wide(BrushVectorProc, const PixelBlock&, UInt16, bool, BrushStateRec*) { return false; }
 bool run_wide(BrushVectorProc, VectorBrushMessage*, BrushStateRec*) { return false; }
 bool wide_unit() { return false; }
-bool capped_wide_run(BrushVectorProc, const CappedRun&, UInt16, BrushStateRec*) { return false; }
+bool capped_wide_rows(BrushVectorProc, const CappedBlock&, UInt16, BrushStateRec*) { return false; }
 #endif
 
 }  // namespace
 
-bool paint_capped_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags,
-                      BrushStateRec* state) {
-    return state && capped_wide_run(proc, run, flags, state);
+bool paint_capped_rows(BrushVectorProc proc, const CappedBlock& block, UInt16 flags,
+                       BrushStateRec* state) {
+    return state && capped_wide_rows(proc, block, flags, state);
 }
 
 bool small_opacity_applies() {

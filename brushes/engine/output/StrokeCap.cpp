@@ -227,6 +227,7 @@ bool computed_marks_capped() {
 
 bool gStrokeCapOn = true;
 bool gCapInOnePass = true;
+bool gCapInBlocks = true;
 
 namespace {
 
@@ -405,7 +406,10 @@ bool same_dab(const StrokePlane& p, const DabKey& key) {
     return p.dab_known && key == p.dab && !key.clone;
 }
 
-// A run's passes in one where the method knows how (paint_capped_run): count pixels at dest
+// A grain row that is the same for every row: the one run's.
+const UInt8* run_grain(int, const void* grain) { return static_cast<const UInt8*>(grain); }
+
+// A run's passes in one where the method knows how (paint_capped_rows): count pixels at dest
 // (which may be read and written back unchanged up to dest_end) along the row from picture position
 // x, y under coverage (and grain, null for none). The start values and caps of a run across squares
 // are gathered side by side and put back. False, with nothing done, where the method does not know
@@ -416,13 +420,23 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
     constexpr int slack = 1;
     const SInt32 row = floor_div(y, kSide), v = y - row * kSide;
     const SInt32 col = floor_div(x, kSide), h = x - col * kSide;
-    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack, dest_end};
+    CappedBlock run{
+        {dest, 0, const_cast<UInt32*>(dest_end), coverage, 0, 1, n, coverage, coverage + n},
+        nullptr,
+        nullptr,
+        0,
+        nullptr,
+        same,
+        p.scale,
+        slack,
+        grain ? run_grain : nullptr,
+        grain};
     if (h + n <= kSide) {
         StartSquare* s = p.square(col, row);
         run.start = s->start.get() + v * kSide + h;
         run.cap = s->cap.get() + v * kSide + h;
         run.start_end = s->start.get() + kCells;
-        return paint_capped_run(proc, run, flags, state);
+        return paint_capped_rows(proc, run, flags, state);
     }
     if (p.starts.size() < size_t(n)) {
         p.starts.resize(size_t(n));
@@ -450,7 +464,7 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
         }
     };
     pieces(false);
-    if (!paint_capped_run(proc, run, flags, state)) return false;
+    if (!paint_capped_rows(proc, run, flags, state)) return false;
     pieces(true);
     return true;
 }
@@ -638,6 +652,20 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
     }
 }
 
+namespace {
+
+// Where a block's grain rows come from: the paper under each row, asked for as the row is painted.
+struct BlockGrain {
+    SInt32 x, y;
+    int cols;
+};
+const UInt8* block_grain(int r, const void* data) {
+    const BlockGrain& g = *static_cast<const BlockGrain*>(data);
+    return brush_get_grain(SInt16(g.x), SInt16(g.y + r), SInt16(g.cols));
+}
+
+}  // namespace
+
 bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
                         UInt16 flags, BrushStateRec* state) {
     StrokePlane& p = plane();
@@ -645,21 +673,42 @@ bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x,
     const bool knows = grain ? proc == grain_flat_opacity || proc == grain_threshold_overwrite
                              : proc == pen_opacity || proc == flat_overwrite;
     if (!p.active || !gCapInOnePass || !knows) return false;
+    if (block.rows <= 0 || block.cols <= 0) return true;
     p.scale = ignores_opacity(proc) ? p.opacity : 0x10000;
     const DabKey key = dab_key(state, false);
     // Only the first row can meet a dab other than the last run's.
     bool same = same_dab(p, key);
-    for (int r = 0; r < block.rows; ++r, same = true)
-        if (!capped_in_one_pass(
-                p, proc, block.dest + r * block.dest_stride, block.dest_end,
-                block.coverage + r * block.coverage_stride,
-                grain ? brush_get_grain(SInt16(x), SInt16(y + r), SInt16(block.cols)) : nullptr,
-                block.cols, x, y + r, flags, state, same))
-            // The method's way is the same for every row: none is painted when the first is not.
-            return false;
-    if (block.rows > 0) {
-        p.dab = key;
-        p.dab_known = true;
+    const SInt32 row = floor_div(y, kSide), col = floor_div(x, kSide);
+    if (gCapInBlocks && row == floor_div(y + block.rows - 1, kSide) &&
+        col == floor_div(x + block.cols - 1, kSide)) {
+        // The block inside one square of the start plane: its rows in one call.
+        constexpr int slack = 1;
+        StartSquare* s = p.square(col, row);
+        const SInt32 at = (y - row * kSide) * kSide + (x - col * kSide);
+        const BlockGrain rows{x, y, block.cols};
+        const CappedBlock capped{block,
+                                 s->start.get() + at,
+                                 s->cap.get() + at,
+                                 kSide,
+                                 s->start.get() + kCells,
+                                 same,
+                                 p.scale,
+                                 slack,
+                                 grain ? block_grain : nullptr,
+                                 &rows};
+        if (!paint_capped_rows(proc, capped, flags, state)) return false;
+    } else {
+        for (int r = 0; r < block.rows; ++r, same = true)
+            if (!capped_in_one_pass(
+                    p, proc, block.dest + r * block.dest_stride, block.dest_end,
+                    block.coverage + r * block.coverage_stride,
+                    grain ? brush_get_grain(SInt16(x), SInt16(y + r), SInt16(block.cols)) : nullptr,
+                    block.cols, x, y + r, flags, state, same))
+                // The method's way is the same for every row: none is painted when the first is
+                // not.
+                return false;
     }
+    p.dab = key;
+    p.dab_known = true;
     return true;
 }
