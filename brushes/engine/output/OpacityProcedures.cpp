@@ -747,28 +747,25 @@ template <class Way>
     }
 }
 
-// 2^32 / d rounded up, for d from 2 to 255 (0 and 1 take no share: d is above reach). For a
-// below 2^24 the top 32 bits of a times it are a / d exactly: they are off by less than
-// a / 2^32 < 1/256, while a / d lies at least 1/255 below the next whole number.
-struct Inverses {
-    UInt32 m[256];
-    constexpr Inverses() : m{} {
-        for (UInt64 d = 2; d < 256; ++d) m[d] = UInt32(((UInt64(1) << 32) + d - 1) / d);
-    }
-};
-constexpr Inverses kInverse{};
-static_assert([] {
-    for (UInt64 d = 2; d < 256; ++d)
-        for (UInt64 a : {UInt64(0), d - 1, d, UInt64(254) << 16, (UInt64(254) << 16) - 1,
-                         UInt64(255) << 16, (UInt64(1) << 24) - 1})
-            if (((a * kInverse.m[d]) >> 32) != a / d) return false;
+// The float quotient of a = reach << 16 by d (reach < d <= 255) truncated is a / d: a and d are
+// exact in a float, the rounded quotient q (under 2^16) lies within q * 2^-24 < 2^-8 of a / d,
+// and a / d, where not whole, lies at least 1 / d >= 1/255 below the next whole number, so no
+// rounding crosses one. Checked for every operand the hold meets.
+constexpr bool whole_quotients_hold() {
+    for (int d = 2; d < 256; ++d)
+        for (int reach = 0; reach < d; ++reach) {
+            const float q = float(reach << 16) / float(d);
+            if (int(q) != (reach << 16) / d) return false;
+        }
     return true;
-}());
+}
+static_assert(whole_quotients_hold(), "the hold's float quotient is exact");
 
 // Eight pixels of a capped row (see paint_capped_rows) as lanes: their values, start values and
 // caps (32 bits each).
 struct CappedLanes {
     __m256i now, start, cap, grain;
+    bool opened = false;
 };
 
 // What the lanes of a row share: whether the dab is the last run's, the cap's scale and the
@@ -779,13 +776,15 @@ struct CapTerms {
 };
 
 // The eight lanes' start pass, dab, full-cover pass from the start values (its tokens from
-// full_at) and hold, as the cap's separate passes do them, their coverage the low eight bytes
-// of c8; false, with nothing changed, where none is covered.
-template <class Way>
+// full_at; where the method dithers and full_at is below 0, from where the row's dab will leave
+// the table, after(): the pixels the row covers after these) and hold, as the cap's separate
+// passes do them, their coverage the low eight bytes of c8; false, with nothing changed, where
+// none is covered.
+template <class Way, class After>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool capped_eight(CappedLanes& l, __m128i c8,
                                                                      const CapTerms& t,
                                                                      const WideRun& k, int& dab_at,
-                                                                     int& full_at) {
+                                                                     int& full_at, After after) {
     const int covered_bits = covered_of(c8);
     // A pixel the dab does not cover neither changes nor is held.
     if (covered_bits == 0) return false;
@@ -800,7 +799,11 @@ template <class Way>
     const __m256i open = t.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
     const __m256i dab = way_eight<Way>(p, c8, covered_bits, k, dab_at, l.grain);
     const int open_bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
+    // A pixel reached just now is open: with none open no start value nor cap changes.
+    l.opened = open_bits != 0;
     if (open_bits) {
+        if constexpr (Way::kDither)
+            if (full_at < 0) full_at = (dab_at + after()) % k.size;
         const __m128i half =
             _mm_packs_epi32(_mm256_castsi256_si128(open), _mm256_extracti128_si256(open, 1));
         const __m256i full =
@@ -825,14 +828,13 @@ template <class Way>
     const __m256i rest = _mm256_andnot_si256(at_cap, past);
     if (_mm256_testz_si256(rest, rest)) return true;
     // The others to the cap along the way they went: each channel of the start value moved
-    // reach / d of the way (a 16.16 share), d above reach. The share's quotient is a multiply
-    // by d's inverse rounded up (see kInverse).
+    // reach / d of the way (a 16.16 share), d above reach. The share's quotient is the single
+    // float quotient's whole part: exact, as a = reach << 16 < 2^24 and d are (see
+    // whole_quotients_hold).
     const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
-    const __m256i a = _mm256_slli_epi32(reach, 16);
-    const __m256i m = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kInverse.m), d, 4);
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
-    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(m, 32));
-    const __m256i f = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i f =
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(reach, 16)),
+                                          _mm256_cvtepi32_ps(_mm256_max_epi32(d, one))));
     const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
     __m256i toward = _mm256_setzero_si256();
     for (int shift = 0; shift < 32; shift += 8) {
@@ -848,21 +850,35 @@ template <class Way>
 }
 
 // Eight lanes read whole from now, start and cap, painted under the cap and written back.
-template <class Way>
+template <class Way, class After>
 [[gnu::target("avx2"), gnu::always_inline]] inline void capped_whole_eight(
     UInt32* now, UInt32* start, UInt16* cap, __m128i c8, __m256i grain, const CapTerms& t,
-    const WideRun& k, int& dab_at, int& full_at) {
+    const WideRun& k, int& dab_at, int& full_at, After after) {
     __m256i* n = reinterpret_cast<__m256i*>(now);
     __m256i* s = reinterpret_cast<__m256i*>(start);
     __m128i* c = reinterpret_cast<__m128i*>(cap);
     CappedLanes l{_mm256_loadu_si256(n), _mm256_loadu_si256(s),
                   _mm256_cvtepu16_epi32(_mm_loadu_si128(c)), grain};
-    if (!capped_eight<Way>(l, c8, t, k, dab_at, full_at)) return;
+    if (!capped_eight<Way>(l, c8, t, k, dab_at, full_at, after)) return;
     _mm256_storeu_si256(n, l.now);
+    if (!l.opened) return;
     _mm256_storeu_si256(s, l.start);
     _mm_storeu_si128(
         c, _mm_packus_epi32(_mm256_castsi256_si128(l.cap), _mm256_extracti128_si256(l.cap, 1)));
 }
+
+// The pixels a row covers from its group at from on: its whole groups up to whole, then the tail's.
+struct CoveredAfter {
+    const UInt8* coverage;
+    int from, whole;
+    __m128i tail;
+    [[gnu::target("avx2"), gnu::always_inline]] int operator()() const {
+        int changes = __builtin_popcount(unsigned(covered_of(tail)));
+        for (int i = from; i < whole; i += 8)
+            changes += __builtin_popcount(unsigned(covered_of(eight_bytes(coverage + i))));
+        return changes;
+    }
+};
 
 // One row of n pixels at now under coverage (readable from cov_begin up to cov_end) and grain
 // (null: none), their start values and caps at start and cap, as a run of its own.
@@ -878,19 +894,15 @@ template <class Way>
             m);
         if (grain) tail_grain = bytes_from(up_to_sixteen(grain + whole, m, grain, grain + n), 0, m);
     }
-    int dab_at = position, full_at = position;
-    if constexpr (Way::kDither) {
-        // The full-cover pass draws on from where the whole row's dab leaves the table.
-        int changes = __builtin_popcount(unsigned(covered_of(tail)));
-        for (int i = 0; i < whole; i += 8)
-            changes += __builtin_popcount(unsigned(covered_of(eight_bytes(coverage + i))));
-        full_at = (position + changes) % k.size;
-    }
+    // The full-cover pass draws on from where the whole row's dab leaves the table, found when a
+    // pixel is first open: the pixels covered after it counted then.
+    int dab_at = position, full_at = Way::kDither ? -1 : position;
     for (int i = 0; i < whole; i += 8)
         capped_whole_eight<Way>(
             now + i, start + i, cap + i, eight_bytes(coverage + i),
             grain ? _mm256_cvtepu8_epi32(eight_bytes(grain + i)) : _mm256_setzero_si256(), t, k,
-            dab_at, full_at);
+            dab_at, full_at, CoveredAfter{coverage, i + 8, whole, tail});
+    const CoveredAfter none_after{coverage, whole, whole, _mm_setzero_si128()};
     if (m) {
         // The last few, the lanes past the row uncovered.
         const __m256i g = _mm256_cvtepu8_epi32(tail_grain);
@@ -898,7 +910,7 @@ template <class Way>
             // Eight read and written whole: an uncovered pixel, its start and its cap go back as
             // they were.
             capped_whole_eight<Way>(now + whole, start + whole, cap + whole, tail, g, t, k, dab_at,
-                                    full_at);
+                                    full_at, none_after);
         } else {
             const __m256i lanes = lanes_below(m, k);
             int* pixels = reinterpret_cast<int*>(now + whole);
@@ -908,7 +920,7 @@ template <class Way>
             CappedLanes l{_mm256_maskload_epi32(pixels, lanes),
                           _mm256_maskload_epi32(starts, lanes),
                           _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)), g};
-            if (capped_eight<Way>(l, tail, t, k, dab_at, full_at)) {
+            if (capped_eight<Way>(l, tail, t, k, dab_at, full_at, none_after)) {
                 _mm256_maskstore_epi32(pixels, lanes, l.now);
                 _mm256_maskstore_epi32(starts, lanes, l.start);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
