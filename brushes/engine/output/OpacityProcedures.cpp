@@ -766,6 +766,8 @@ static_assert(whole_quotients_hold(), "the hold's float quotient is exact");
 struct CappedLanes {
     __m256i now, start, cap, grain;
     bool opened = false;
+    // The lanes open for the full-cover pass.
+    __m256i open = _mm256_setzero_si256();
 };
 
 // What the lanes of a row share: whether the dab is the last run's, the cap's scale and the
@@ -773,6 +775,7 @@ struct CappedLanes {
 struct CapTerms {
     bool same;
     __m256i scale, extra;
+    UInt8 generation;
 };
 
 // The eight lanes' start pass, dab, full-cover pass from the start values (its tokens from
@@ -801,6 +804,7 @@ template <class Way, class After>
     const int open_bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
     // A pixel reached just now is open: with none open no start value nor cap changes.
     l.opened = open_bits != 0;
+    l.open = open;
     if (open_bits) {
         if constexpr (Way::kDither)
             if (full_at < 0) full_at = (dab_at + after()) % k.size;
@@ -850,16 +854,54 @@ template <class Way, class After>
 }
 
 // Eight lanes read whole from now, start and cap, painted under the cap and written back.
+// Eight settled marks (see CappedBlock::settled) as the low eight bytes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i marks_of(const UInt8* settled) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(settled));
+}
+
+// The marks after eight lanes were painted: a covered lane that was not open and came out as it
+// went in is settled, another covered lane not; an uncovered lane keeps its mark.
+[[gnu::target("avx2"), gnu::always_inline]] inline void mark_eight(UInt8* settled, __m128i c8,
+                                                                   __m256i before,
+                                                                   const CappedLanes& l,
+                                                                   UInt8 generation) {
+    const __m256i kept = _mm256_andnot_si256(l.open, _mm256_cmpeq_epi32(l.now, before));
+    // The lanes' all-ones or zero words to bytes (the packs keep them all-ones or zero).
+    const __m128i k16 =
+        _mm_packs_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+    const __m128i k8 = _mm_packs_epi16(k16, k16);
+    const __m128i covered =
+        _mm_xor_si128(_mm_cmpeq_epi8(c8, _mm_setzero_si128()), _mm_set1_epi8(char(-1)));
+    const __m128i now = _mm_and_si128(k8, _mm_set1_epi8(char(generation)));
+    const __m128i out = _mm_blendv_epi8(marks_of(settled), now, covered);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(settled), out);
+}
+
+// Whether every covered lane of eight is settled (see CappedBlock::settled).
+[[gnu::target("avx2"), gnu::always_inline]] inline bool all_settled(const UInt8* settled,
+                                                                    int covered_bits,
+                                                                    UInt8 generation) {
+    const int marked =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(marks_of(settled), _mm_set1_epi8(char(generation)))) &
+        0xFF;
+    return (covered_bits & ~marked) == 0;
+}
+
 template <class Way, class After>
 [[gnu::target("avx2"), gnu::always_inline]] inline void capped_whole_eight(
-    UInt32* now, UInt32* start, UInt16* cap, __m128i c8, __m256i grain, const CapTerms& t,
-    const WideRun& k, int& dab_at, int& full_at, After after) {
+    UInt32* now, UInt32* start, UInt16* cap, UInt8* settled, __m128i c8, __m256i grain,
+    const CapTerms& t, const WideRun& k, int& dab_at, int& full_at, After after) {
+    // Where the dab is the last run's, a group whose covered pixels are all settled comes out as
+    // it went in.
+    if (settled && t.same && all_settled(settled, covered_of(c8), t.generation)) return;
     __m256i* n = reinterpret_cast<__m256i*>(now);
     __m256i* s = reinterpret_cast<__m256i*>(start);
     __m128i* c = reinterpret_cast<__m128i*>(cap);
     CappedLanes l{_mm256_loadu_si256(n), _mm256_loadu_si256(s),
                   _mm256_cvtepu16_epi32(_mm_loadu_si128(c)), grain};
+    const __m256i before = l.now;
     if (!capped_eight<Way>(l, c8, t, k, dab_at, full_at, after)) return;
+    if (settled) mark_eight(settled, c8, before, l, t.generation);
     _mm256_storeu_si256(n, l.now);
     if (!l.opened) return;
     _mm256_storeu_si256(s, l.start);
@@ -884,8 +926,9 @@ struct CoveredAfter {
 // (null: none), their start values and caps at start and cap, as a run of its own.
 template <class Way>
 [[gnu::target("avx2"), gnu::always_inline]] inline void capped_row(
-    UInt32* now, UInt32* start, UInt16* cap, const UInt8* coverage, const UInt8* grain, int n,
-    const CappedBlock& b, const CapTerms& t, const WideRun& k, int& position) {
+    UInt32* now, UInt32* start, UInt16* cap, UInt8* settled, const UInt8* coverage,
+    const UInt8* grain, int n, const CappedBlock& b, const CapTerms& t, const WideRun& k,
+    int& position) {
     const int whole = n & ~7, m = n - whole;
     __m128i tail = _mm_setzero_si128(), tail_grain = _mm_setzero_si128();
     if (m) {
@@ -899,7 +942,7 @@ template <class Way>
     int dab_at = position, full_at = Way::kDither ? -1 : position;
     for (int i = 0; i < whole; i += 8)
         capped_whole_eight<Way>(
-            now + i, start + i, cap + i, eight_bytes(coverage + i),
+            now + i, start + i, cap + i, settled ? settled + i : nullptr, eight_bytes(coverage + i),
             grain ? _mm256_cvtepu8_epi32(eight_bytes(grain + i)) : _mm256_setzero_si256(), t, k,
             dab_at, full_at, CoveredAfter{coverage, i + 8, whole, tail});
     const CoveredAfter none_after{coverage, whole, whole, _mm_setzero_si128()};
@@ -909,7 +952,8 @@ template <class Way>
         if (b.pixels.dest_end - (now + whole) >= 8 && b.start_end - (start + whole) >= 8) {
             // Eight read and written whole: an uncovered pixel, its start and its cap go back as
             // they were.
-            capped_whole_eight<Way>(now + whole, start + whole, cap + whole, tail, g, t, k, dab_at,
+            capped_whole_eight<Way>(now + whole, start + whole, cap + whole,
+                                    settled ? settled + whole : nullptr, tail, g, t, k, dab_at,
                                     full_at, none_after);
         } else {
             const __m256i lanes = lanes_below(m, k);
@@ -925,6 +969,8 @@ template <class Way>
                 _mm256_maskstore_epi32(starts, lanes, l.start);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
                 for (int j = 0; j < m; ++j) cap[whole + j] = UInt16(caps[j]);
+                // Painted without their marks: none of them settled.
+                if (settled) std::memset(settled + whole, 0, size_t(m));
             }
         }
     }
@@ -935,12 +981,25 @@ template <class Way>
 [[gnu::target("avx2")]] void capped_block(const CappedBlock& b, SInt32 o, UInt32 color,
                                           const SInt32* table, int size, int& position) {
     const WideRun k = wide_run(o, color, table, size);
-    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack)};
+    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack), b.generation};
     const PixelBlock& px = b.pixels;
-    for (int r = 0; r < px.rows; ++r, t.same = true)
+    // The start values and caps lie cold where the stroke has not been lately: all the block's
+    // asked for first.
+    for (int r = 0; r < px.rows; ++r) {
+        const char* starts = reinterpret_cast<const char*>(b.start + r * b.start_stride);
+        const char* caps = reinterpret_cast<const char*>(b.cap + r * b.start_stride);
+        for (int i = 0; i < px.cols * 4; i += 64) _mm_prefetch(starts + i, _MM_HINT_T0);
+        _mm_prefetch(starts + px.cols * 4 - 1, _MM_HINT_T0);
+        for (int i = 0; i < px.cols * 2; i += 64) _mm_prefetch(caps + i, _MM_HINT_T0);
+        _mm_prefetch(caps + px.cols * 2 - 1, _MM_HINT_T0);
+    }
+    for (int r = 0; r < px.rows; ++r, t.same = true) {
         capped_row<Way>(px.dest + r * px.dest_stride, b.start + r * b.start_stride,
-                        b.cap + r * b.start_stride, px.coverage + r * px.coverage_stride,
+                        b.cap + r * b.start_stride,
+                        b.settled ? b.settled + r * b.start_stride : nullptr,
+                        px.coverage + r * px.coverage_stride,
                         b.grain ? b.grain(r, b.grain_data) : nullptr, px.cols, b, t, k, position);
+    }
 }
 
 bool capped_wide_rows(BrushVectorProc proc, const CappedBlock& b, UInt16 flags, BrushStateRec* st) {

@@ -50,6 +50,13 @@ struct CappedBlock {
     // The grain of row r (asked for just before the row is painted).
     const UInt8* (*grain)(int r, const void* data);
     const void* grain_data;
+    // Null, or for a method whose dab makes each pixel's value from that value alone (whatever
+    // its coverage and without a token), a byte for each pixel, start_stride apart: generation
+    // where the pixel, covered when it held its present value under its present start value and
+    // cap, came out unchanged (the same dab leaves it so again, and its group is passed over
+    // where the dab is the last run's), something else otherwise.
+    UInt8* settled = nullptr;
+    UInt8 generation = 0;
 };
 
 // The overwrite, opacity, flat grain and threshold methods' capped rows in one pass each, where

@@ -83,6 +83,8 @@ constexpr int kCells = kSide * kSide;
 struct StartSquare {
     std::unique_ptr<UInt32[]> start{new UInt32[kCells]};
     std::unique_ptr<UInt16[]> cap{new UInt16[kCells]()};
+    // The flat overwrite's settled marks (see CappedBlock::settled), of the plane's generation.
+    std::unique_ptr<UInt8[]> settled{new UInt8[kCells]()};
 };
 
 // What a dab's cap follows from besides the pixel's start value and the grain and mask under it:
@@ -118,6 +120,11 @@ struct StrokePlane {
     std::vector<UInt32> starts;
     std::vector<UInt16> caps;
     std::vector<UInt8> full_cover;
+    // The settled marks' generation (1 to 255; marks of another are void) and the dab they hold
+    // for: the flat overwrite's opacity and colour.
+    UInt8 generation = 1;
+    bool settled_known = false;
+    UInt64 settled_for = 0;
 
     StartSquare* square(SInt32 col, SInt32 row) {
         const UInt64 key = UInt64(UInt32(col)) << 32 | UInt32(row);
@@ -135,7 +142,28 @@ struct StrokePlane {
         last = s.get();
         return last;
     }
+    // Every settled mark void, as when a pixel changes in a way they do not follow.
+    void renew() {
+        settled_known = false;
+        if (++generation != 0) return;
+        for (auto& [key, s] : squares) std::memset(s->settled.get(), 0, kCells);
+        for (auto& s : spare) std::memset(s->settled.get(), 0, kCells);
+        generation = 1;
+    }
+    // The marks of the square s at offset at for proc's dab with state, or null where the
+    // method's pixels do not follow from their values alone.
+    UInt8* settled(StartSquare* s, SInt32 at, BrushVectorProc proc, const BrushStateRec* state) {
+        if (proc != flat_overwrite || !state) return nullptr;
+        const UInt64 key = UInt64(state->opacity_16) << 32 | state->cur_color;
+        if (!settled_known || key != settled_for) {
+            renew();
+            settled_known = true;
+            settled_for = key;
+        }
+        return s->settled.get() + at;
+    }
     void forget() {
+        renew();
         for (auto& [key, s] : squares) {
             std::memset(s->cap.get(), 0, kCells * sizeof(UInt16));
             spare.push_back(std::move(s));
@@ -436,7 +464,11 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
         run.start = s->start.get() + v * kSide + h;
         run.cap = s->cap.get() + v * kSide + h;
         run.start_end = s->start.get() + kCells;
-        return paint_capped_rows(proc, run, flags, state);
+        run.settled = p.settled(s, v * kSide + h, proc, state);
+        run.generation = p.generation;
+        if (paint_capped_rows(proc, run, flags, state)) return true;
+        p.renew();
+        return false;
     }
     if (p.starts.size() < size_t(n)) {
         p.starts.resize(size_t(n));
@@ -463,6 +495,8 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
             i += k;
         }
     };
+    // Painted without the marks, which the pixels no longer follow.
+    p.renew();
     pieces(false);
     if (!paint_capped_rows(proc, run, flags, state)) return false;
     pieces(true);
@@ -497,6 +531,8 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
             capped_in_one_pass(p, proc, msg->dest, msg->dest + n, coverage, msg->grain, n, msg->x,
                                msg->y, msg->flags, state, same))
             return;
+    // Painted by the separate passes, which keep no settled marks.
+    p.renew();
     // A pixel the stroke covers for the first time keeps its value as its start. The pixels
     // whose cap is to be found are open.
     if (p.before.size() < size_t(n)) {
@@ -599,6 +635,8 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
     }
     p.scale = last_scaled ? p.opacity : 0x10000;
     if (!p.active || msg->count <= 0 || !last_capped) {
+        // Paint the cap does not hold changes pixels as the settled marks do not follow.
+        if (p.active && msg->count > 0) p.renew();
         proc(msg, state);
         return;
     }
@@ -686,17 +724,22 @@ bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x,
         StartSquare* s = p.square(col, row);
         const SInt32 at = (y - row * kSide) * kSide + (x - col * kSide);
         const BlockGrain rows{x, y, block.cols};
-        const CappedBlock capped{block,
-                                 s->start.get() + at,
-                                 s->cap.get() + at,
-                                 kSide,
-                                 s->start.get() + kCells,
-                                 same,
-                                 p.scale,
-                                 slack,
-                                 grain ? block_grain : nullptr,
-                                 &rows};
-        if (!paint_capped_rows(proc, capped, flags, state)) return false;
+        CappedBlock capped{block,
+                           s->start.get() + at,
+                           s->cap.get() + at,
+                           kSide,
+                           s->start.get() + kCells,
+                           same,
+                           p.scale,
+                           slack,
+                           grain ? block_grain : nullptr,
+                           &rows};
+        capped.settled = p.settled(s, at, proc, state);
+        capped.generation = p.generation;
+        if (!paint_capped_rows(proc, capped, flags, state)) {
+            p.renew();
+            return false;
+        }
     } else {
         for (int r = 0; r < block.rows; ++r, same = true)
             if (!capped_in_one_pass(

@@ -561,6 +561,10 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
         {"Basics", "Flat Overwrite", 0.07f, 2.5f, true, kInk},
         {"Basics", "Flat Overwrite", 0.55f, 30.0f, false, 0x00F0E010},
         {"Basics", "Flat Overwrite", 0.90f, 6.0f, true, kInk},
+        // An ink amid the layer's colours: pixels near it move a step or two, so that a pixel
+        // held under one opacity may be taken a little under the next.
+        {"Basics", "Flat Overwrite", 0.30f, 6.0f, true, 0x00A07850},
+        {"Basics", "Flat Overwrite", 0.60f, 11.0f, true, 0x00A07850},
         {"Grain", "Grainy Flat", 0.20f, 11.0f, false, kInk},
         {"Grain", "Grainy Flat", 0.07f, 2.5f, true, kInk},
         {"Grain", "Grainy Flat", 0.55f, 30.0f, false, 0x00F0E010},
