@@ -142,21 +142,21 @@ struct StrokePlane {
         last = s.get();
         return last;
     }
-    // Every settled mark void, as when a pixel changes in a way they do not follow.
-    void renew() {
-        settled_known = false;
-        if (++generation != 0) return;
-        for (auto& [key, s] : squares) std::memset(s->settled.get(), 0, kCells);
-        for (auto& s : spare) std::memset(s->settled.get(), 0, kCells);
-        generation = 1;
-    }
+    // Every settled mark void, as when a pixel changes in a way they do not follow: the next
+    // marks handed out are of a new generation.
+    void renew() { settled_known = false; }
     // The marks of the square s at offset at for proc's dab with state, or null where the
     // method's pixels do not follow from their values alone.
     UInt8* settled(StartSquare* s, SInt32 at, BrushVectorProc proc, const BrushStateRec* state) {
         if (proc != flat_overwrite || !state) return nullptr;
         const UInt64 key = UInt64(state->opacity_16) << 32 | state->cur_color;
         if (!settled_known || key != settled_for) {
-            renew();
+            if (++generation == 0) {
+                // Marks of every generation lie about: all cleared before the first again.
+                for (auto& [k, q] : squares) std::memset(q->settled.get(), 0, kCells);
+                for (auto& q : spare) std::memset(q->settled.get(), 0, kCells);
+                generation = 1;
+            }
             settled_known = true;
             settled_for = key;
         }
