@@ -747,20 +747,6 @@ template <class Way>
     }
 }
 
-// The float quotient of a = reach << 16 by d (reach < d <= 255) truncated is a / d: a and d are
-// exact in a float, the rounded quotient q (under 2^16) lies within q * 2^-24 < 2^-8 of a / d,
-// and a / d, where not whole, lies at least 1 / d >= 1/255 below the next whole number, so no
-// rounding crosses one. Checked for every operand the hold meets.
-constexpr bool whole_quotients_hold() {
-    for (int d = 2; d < 256; ++d)
-        for (int reach = 0; reach < d; ++reach) {
-            const float q = float(reach << 16) / float(d);
-            if (int(q) != (reach << 16) / d) return false;
-        }
-    return true;
-}
-static_assert(whole_quotients_hold(), "the hold's float quotient is exact");
-
 // Eight pixels of a capped row (see paint_capped_rows) as lanes: their values, start values and
 // caps (32 bits each).
 struct CappedLanes {
@@ -832,9 +818,8 @@ template <class Way, class After>
     const __m256i rest = _mm256_andnot_si256(at_cap, past);
     if (_mm256_testz_si256(rest, rest)) return true;
     // The others to the cap along the way they went: each channel of the start value moved
-    // reach / d of the way (a 16.16 share), d above reach. The share's quotient is the single
-    // float quotient's whole part: exact, as a = reach << 16 < 2^24 and d are (see
-    // whole_quotients_hold).
+    // reach / d of the way (a 16.16 share), d above reach: the float quotient's whole part, as
+    // way_share finds it.
     const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
     const __m256i f =
         _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(reach, 16)),

@@ -30,6 +30,19 @@ bool paint_block_in_place(BrushVectorProc proc, const PixelBlock& block, UInt16 
 bool small_opacity_applies();
 void paint_small_opacity_block(const PixelBlock& block, const BrushStateRec* state);
 
+// The share reach / d (reach < d <= 255) of the way a held pixel goes, in 16.16: the float
+// quotient of reach << 16 by d, truncated, which is the whole quotient exactly. Both are exact
+// in a float, the rounded quotient q (under 2^16) lies within q * 2^-24 < 2^-8 of the true one,
+// and that, where not whole, lies at least 1 / d >= 1/255 below the next whole number, so no
+// rounding crosses one.
+constexpr int way_share(int reach, int d) { return int(float(reach << 16) / float(d)); }
+static_assert([] {
+    for (int d = 1; d < 256; ++d)
+        for (int reach = 0; reach < d; ++reach)
+            if (way_share(reach, d) != (reach << 16) / d) return false;
+    return true;
+}());
+
 // Rows of a stroke under its opacity cap, each row's pixels side by side: the pixels (the block's
 // coverage, and the paper's grain under each row where grain is set: null for none), their start
 // values and caps (0: not reached yet) start_stride apart, each pixel held to at most slack past

@@ -184,15 +184,24 @@ SInt32 floor_div(SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / 
 
 // How far a value lies from another: its largest channel difference (bytes: their difference).
 inline int distance(UInt32 a, UInt32 b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The channels' differences side by side, then the largest of the four.
+    const __m128i x = _mm_cvtsi32_si128(int(a)), y = _mm_cvtsi32_si128(int(b));
+    __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+    d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
+    d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
+    return _mm_cvtsi128_si32(d) & 0xFF;
+#else
     int d = 0;
     for (int k = 0; k < 32; k += 8)
         d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
     return d;
+#endif
 }
 
 // The point reach of the way from start toward v, d (above reach) being v's distance from start.
 inline UInt32 toward(UInt32 start, UInt32 v, int reach, int d) {
-    const int f = (reach << 16) / d;
+    const int f = way_share(reach, d);
     UInt32 out = 0;
     for (int k = 0; k < 32; k += 8) {
         const int s = int((start >> k) & 0xFF), t = int((v >> k) & 0xFF);
