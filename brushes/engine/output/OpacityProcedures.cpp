@@ -747,38 +747,33 @@ template <class Way>
     }
 }
 
-// 2^32 / d rounded up, for d from 2 to 255 (0 and 1 take no share: d is above reach). For a
-// below 2^24 the top 32 bits of a times it are a / d exactly: they are off by less than
-// a / 2^32 < 1/256, while a / d lies at least 1/255 below the next whole number.
-struct Inverses {
-    UInt32 m[256];
-    constexpr Inverses() : m{} {
-        for (UInt64 d = 2; d < 256; ++d) m[d] = UInt32(((UInt64(1) << 32) + d - 1) / d);
-    }
-};
-constexpr Inverses kInverse{};
-static_assert([] {
-    for (UInt64 d = 2; d < 256; ++d)
-        for (UInt64 a : {UInt64(0), d - 1, d, UInt64(254) << 16, (UInt64(254) << 16) - 1,
-                         UInt64(255) << 16, (UInt64(1) << 24) - 1})
-            if (((a * kInverse.m[d]) >> 32) != a / d) return false;
-    return true;
-}());
-
-// Eight pixels of a capped run (see paint_capped_run) as lanes: their values, start values and
+// Eight pixels of a capped row (see paint_capped_rows) as lanes: their values, start values and
 // caps (32 bits each).
 struct CappedLanes {
     __m256i now, start, cap, grain;
+    bool opened = false;
+    // The lanes open for the full-cover pass.
+    __m256i open = _mm256_setzero_si256();
+};
+
+// What the lanes of a row share: whether the dab is the last run's, the cap's scale and the
+// hold's slack.
+struct CapTerms {
+    bool same;
+    __m256i scale, extra;
+    UInt8 generation;
 };
 
 // The eight lanes' start pass, dab, full-cover pass from the start values (its tokens from
-// full_at) and hold, as the cap's separate passes do them, their coverage the low eight bytes
-// of c8; false, with nothing changed, where none is covered.
-template <class Way>
+// full_at; where the method dithers and full_at is below 0, from where the row's dab will leave
+// the table, after(): the pixels the row covers after these) and hold, as the cap's separate
+// passes do them, their coverage the low eight bytes of c8; false, with nothing changed, where
+// none is covered.
+template <class Way, class After>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool capped_eight(CappedLanes& l, __m128i c8,
-                                                                     const CappedRun& run,
+                                                                     const CapTerms& t,
                                                                      const WideRun& k, int& dab_at,
-                                                                     int& full_at) {
+                                                                     int& full_at, After after) {
     const int covered_bits = covered_of(c8);
     // A pixel the dab does not cover neither changes nor is held.
     if (covered_bits == 0) return false;
@@ -790,18 +785,22 @@ template <class Way>
     const __m256i fresh = _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, zero));
     s = _mm256_blendv_epi8(s, p, fresh);
     c = _mm256_or_si256(c, _mm256_and_si256(fresh, one));
-    const __m256i open = run.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
+    const __m256i open = t.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
     const __m256i dab = way_eight<Way>(p, c8, covered_bits, k, dab_at, l.grain);
     const int open_bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
+    // A pixel reached just now is open: with none open no start value nor cap changes.
+    l.opened = open_bits != 0;
+    l.open = open;
     if (open_bits) {
+        if constexpr (Way::kDither)
+            if (full_at < 0) full_at = (dab_at + after()) % k.size;
         const __m128i half =
             _mm_packs_epi32(_mm256_castsi256_si128(open), _mm256_extracti128_si256(open, 1));
         const __m256i full =
             way_eight<Way>(s, _mm_packs_epi16(half, half), open_bits, k, full_at, l.grain);
         // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
         const __m256i found = _mm256_add_epi32(
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s),
-                                                                  _mm256_set1_epi32(run.scale)),
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s), t.scale),
                                                _mm256_set1_epi32(0xFFFF)),
                               16),
             one);
@@ -811,23 +810,20 @@ template <class Way>
     l.cap = c;
     // Past: farther than reach + slack from the start, reach being cap - 1; back to the value
     // before the dab where that lay at its cap already.
-    const __m256i extra = _mm256_set1_epi32(run.slack);
     const __m256i past = _mm256_cmpgt_epi32(distance_eight(dab, s),
-                                            _mm256_add_epi32(_mm256_sub_epi32(c, one), extra));
-    const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(p, s), extra),
+                                            _mm256_add_epi32(_mm256_sub_epi32(c, one), t.extra));
+    const __m256i at_cap = _mm256_cmpgt_epi32(_mm256_add_epi32(distance_eight(p, s), t.extra),
                                               _mm256_sub_epi32(c, _mm256_set1_epi32(2)));
     l.now = _mm256_blendv_epi8(dab, p, _mm256_and_si256(past, at_cap));
     const __m256i rest = _mm256_andnot_si256(at_cap, past);
     if (_mm256_testz_si256(rest, rest)) return true;
     // The others to the cap along the way they went: each channel of the start value moved
-    // reach / d of the way (a 16.16 share), d above reach. The share's quotient is a multiply
-    // by d's inverse rounded up (see kInverse).
+    // reach / d of the way (a 16.16 share), d above reach: the float quotient's whole part, as
+    // way_share finds it.
     const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
-    const __m256i a = _mm256_slli_epi32(reach, 16);
-    const __m256i m = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kInverse.m), d, 4);
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
-    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(m, 32));
-    const __m256i f = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i f =
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(reach, 16)),
+                                          _mm256_cvtepi32_ps(_mm256_max_epi32(d, one))));
     const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
     __m256i toward = _mm256_setzero_si256();
     for (int shift = 0; shift < 32; shift += 8) {
@@ -842,108 +838,182 @@ template <class Way>
     return true;
 }
 
+// Eight lanes read whole from now, start and cap, painted under the cap and written back.
+// Eight settled marks (see CappedBlock::settled) as the low eight bytes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i marks_of(const UInt8* settled) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(settled));
+}
+
+// The marks after eight lanes were painted: a covered lane that was not open and came out as it
+// went in is settled, another covered lane not; an uncovered lane keeps its mark.
+[[gnu::target("avx2"), gnu::always_inline]] inline void mark_eight(UInt8* settled, __m128i c8,
+                                                                   __m256i before,
+                                                                   const CappedLanes& l,
+                                                                   UInt8 generation) {
+    const __m256i kept = _mm256_andnot_si256(l.open, _mm256_cmpeq_epi32(l.now, before));
+    // The lanes' all-ones or zero words to bytes (the packs keep them all-ones or zero).
+    const __m128i k16 =
+        _mm_packs_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+    const __m128i k8 = _mm_packs_epi16(k16, k16);
+    const __m128i covered =
+        _mm_xor_si128(_mm_cmpeq_epi8(c8, _mm_setzero_si128()), _mm_set1_epi8(char(-1)));
+    const __m128i now = _mm_and_si128(k8, _mm_set1_epi8(char(generation)));
+    const __m128i out = _mm_blendv_epi8(marks_of(settled), now, covered);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(settled), out);
+}
+
+// Whether every covered lane of eight is settled (see CappedBlock::settled).
+[[gnu::target("avx2"), gnu::always_inline]] inline bool all_settled(const UInt8* settled,
+                                                                    int covered_bits,
+                                                                    UInt8 generation) {
+    const int marked =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(marks_of(settled), _mm_set1_epi8(char(generation)))) &
+        0xFF;
+    return (covered_bits & ~marked) == 0;
+}
+
+template <class Way, class After>
+[[gnu::target("avx2"), gnu::always_inline]] inline void capped_whole_eight(
+    UInt32* now, UInt32* start, UInt16* cap, UInt8* settled, __m128i c8, __m256i grain,
+    const CapTerms& t, const WideRun& k, int& dab_at, int& full_at, After after) {
+    // Where the dab is the last run's, a group whose covered pixels are all settled comes out as
+    // it went in.
+    if (settled && t.same && all_settled(settled, covered_of(c8), t.generation)) return;
+    __m256i* n = reinterpret_cast<__m256i*>(now);
+    __m256i* s = reinterpret_cast<__m256i*>(start);
+    __m128i* c = reinterpret_cast<__m128i*>(cap);
+    CappedLanes l{_mm256_loadu_si256(n), _mm256_loadu_si256(s),
+                  _mm256_cvtepu16_epi32(_mm_loadu_si128(c)), grain};
+    const __m256i before = l.now;
+    if (!capped_eight<Way>(l, c8, t, k, dab_at, full_at, after)) return;
+    if (settled) mark_eight(settled, c8, before, l, t.generation);
+    _mm256_storeu_si256(n, l.now);
+    if (!l.opened) return;
+    _mm256_storeu_si256(s, l.start);
+    _mm_storeu_si128(
+        c, _mm_packus_epi32(_mm256_castsi256_si128(l.cap), _mm256_extracti128_si256(l.cap, 1)));
+}
+
+// The pixels a row covers from its group at from on: its whole groups up to whole, then the tail's.
+struct CoveredAfter {
+    const UInt8* coverage;
+    int from, whole;
+    __m128i tail;
+    [[gnu::target("avx2"), gnu::always_inline]] int operator()() const {
+        int changes = __builtin_popcount(unsigned(covered_of(tail)));
+        for (int i = from; i < whole; i += 8)
+            changes += __builtin_popcount(unsigned(covered_of(eight_bytes(coverage + i))));
+        return changes;
+    }
+};
+
+// One row of n pixels at now under coverage (readable from cov_begin up to cov_end) and grain
+// (null: none), their start values and caps at start and cap, as a run of its own.
 template <class Way>
-[[gnu::target("avx2")]] void capped_wide(const CappedRun& run, SInt32 o, UInt32 color,
-                                         const SInt32* table, int size, int& position) {
-    const WideRun k = wide_run(o, color, table, size);
-    const int n = run.count;
-    int dab_at = position, full_at = position;
-    if constexpr (Way::kDither) {
-        // The full-cover pass draws on from where the whole run's dab leaves the table.
-        int changes = 0;
-        for (int i = 0; i < n; ++i) changes += run.coverage[i] != 0;
-        full_at = (position + changes) % size;
+[[gnu::target("avx2"), gnu::always_inline]] inline void capped_row(
+    UInt32* now, UInt32* start, UInt16* cap, UInt8* settled, const UInt8* coverage,
+    const UInt8* grain, int n, const CappedBlock& b, const CapTerms& t, const WideRun& k,
+    int& position) {
+    const int whole = n & ~7, m = n - whole;
+    __m128i tail = _mm_setzero_si128(), tail_grain = _mm_setzero_si128();
+    if (m) {
+        tail = bytes_from(
+            up_to_sixteen(coverage + whole, m, b.pixels.readable_begin, b.pixels.readable_end), 0,
+            m);
+        if (grain) tail_grain = bytes_from(up_to_sixteen(grain + whole, m, grain, grain + n), 0, m);
     }
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
-        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
-        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
-        CappedLanes l{
-            _mm256_loadu_si256(now), _mm256_loadu_si256(start),
-            _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
-            run.grain ? _mm256_cvtepu8_epi32(eight_bytes(run.grain + i)) : _mm256_setzero_si256()};
-        if (!capped_eight<Way>(l, eight_bytes(run.coverage + i), run, k, dab_at, full_at)) continue;
-        _mm256_storeu_si256(now, l.now);
-        _mm256_storeu_si256(start, l.start);
-        _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
-                                               _mm256_extracti128_si256(l.cap, 1)));
-    }
-    if (i == n) {
-        position = dab_at;
-        return;
-    }
-    // The last few, the lanes past the run uncovered.
-    const int m = n - i;
-    UInt64 cov = 0, grain = 0;
-    for (int j = 0; j < m; ++j) {
-        cov |= UInt64(run.coverage[i + j]) << (8 * j);
-        if (run.grain) grain |= UInt64(run.grain[i + j]) << (8 * j);
-    }
-    if (run.now_end - (run.now + i) >= 8 && run.start_end - (run.start + i) >= 8) {
-        // Eight read and written whole: an uncovered pixel, its start and its cap go back as
-        // they were.
-        __m256i* now = reinterpret_cast<__m256i*>(run.now + i);
-        __m256i* start = reinterpret_cast<__m256i*>(run.start + i);
-        __m128i* cap = reinterpret_cast<__m128i*>(run.cap + i);
-        CappedLanes l{_mm256_loadu_si256(now), _mm256_loadu_si256(start),
-                      _mm256_cvtepu16_epi32(_mm_loadu_si128(cap)),
-                      _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
-        if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
-            _mm256_storeu_si256(now, l.now);
-            _mm256_storeu_si256(start, l.start);
-            _mm_storeu_si128(cap, _mm_packus_epi32(_mm256_castsi256_si128(l.cap),
-                                                   _mm256_extracti128_si256(l.cap, 1)));
+    // The full-cover pass draws on from where the whole row's dab leaves the table, found when a
+    // pixel is first open: the pixels covered after it counted then.
+    int dab_at = position, full_at = Way::kDither ? -1 : position;
+    for (int i = 0; i < whole; i += 8)
+        capped_whole_eight<Way>(
+            now + i, start + i, cap + i, settled ? settled + i : nullptr, eight_bytes(coverage + i),
+            grain ? _mm256_cvtepu8_epi32(eight_bytes(grain + i)) : _mm256_setzero_si256(), t, k,
+            dab_at, full_at, CoveredAfter{coverage, i + 8, whole, tail});
+    const CoveredAfter none_after{coverage, whole, whole, _mm_setzero_si128()};
+    if (m) {
+        // The last few, the lanes past the row uncovered.
+        const __m256i g = _mm256_cvtepu8_epi32(tail_grain);
+        if (b.pixels.dest_end - (now + whole) >= 8 && b.start_end - (start + whole) >= 8) {
+            // Eight read and written whole: an uncovered pixel, its start and its cap go back as
+            // they were.
+            capped_whole_eight<Way>(now + whole, start + whole, cap + whole,
+                                    settled ? settled + whole : nullptr, tail, g, t, k, dab_at,
+                                    full_at, none_after);
+        } else {
+            const __m256i lanes = lanes_below(m, k);
+            int* pixels = reinterpret_cast<int*>(now + whole);
+            int* starts = reinterpret_cast<int*>(start + whole);
+            alignas(32) SInt32 caps[8] = {};
+            for (int j = 0; j < m; ++j) caps[j] = cap[whole + j];
+            CappedLanes l{_mm256_maskload_epi32(pixels, lanes),
+                          _mm256_maskload_epi32(starts, lanes),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)), g};
+            if (capped_eight<Way>(l, tail, t, k, dab_at, full_at, none_after)) {
+                _mm256_maskstore_epi32(pixels, lanes, l.now);
+                _mm256_maskstore_epi32(starts, lanes, l.start);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
+                for (int j = 0; j < m; ++j) cap[whole + j] = UInt16(caps[j]);
+                // Painted without their marks: none of them settled.
+                if (settled) std::memset(settled + whole, 0, size_t(m));
+            }
         }
-        position = dab_at;
-        return;
-    }
-    const __m256i lanes = lanes_below(m, k);
-    int* now = reinterpret_cast<int*>(run.now + i);
-    int* start = reinterpret_cast<int*>(run.start + i);
-    const UInt16* cap = run.cap + i;
-    alignas(32) SInt32 caps[8] = {};
-    for (int j = 0; j < m; ++j) caps[j] = cap[j];
-    CappedLanes l{_mm256_maskload_epi32(now, lanes), _mm256_maskload_epi32(start, lanes),
-                  _mm256_load_si256(reinterpret_cast<const __m256i*>(caps)),
-                  _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(SInt64(grain)))};
-    if (capped_eight<Way>(l, _mm_cvtsi64_si128(SInt64(cov)), run, k, dab_at, full_at)) {
-        _mm256_maskstore_epi32(now, lanes, l.now);
-        _mm256_maskstore_epi32(start, lanes, l.start);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(caps), l.cap);
-        for (int j = 0; j < m; ++j) run.cap[i + j] = UInt16(caps[j]);
     }
     position = dab_at;
 }
 
-bool capped_wide_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags, BrushStateRec* st) {
+template <class Way>
+[[gnu::target("avx2")]] void capped_block(const CappedBlock& b, SInt32 o, UInt32 color,
+                                          const SInt32* table, int size, int& position) {
+    const WideRun k = wide_run(o, color, table, size);
+    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack), b.generation};
+    const PixelBlock& px = b.pixels;
+    // The start values and caps lie cold where the stroke has not been lately: all the block's
+    // asked for first.
+    for (int r = 0; r < px.rows; ++r) {
+        const char* starts = reinterpret_cast<const char*>(b.start + r * b.start_stride);
+        const char* caps = reinterpret_cast<const char*>(b.cap + r * b.start_stride);
+        for (int i = 0; i < px.cols * 4; i += 64) _mm_prefetch(starts + i, _MM_HINT_T0);
+        _mm_prefetch(starts + px.cols * 4 - 1, _MM_HINT_T0);
+        for (int i = 0; i < px.cols * 2; i += 64) _mm_prefetch(caps + i, _MM_HINT_T0);
+        _mm_prefetch(caps + px.cols * 2 - 1, _MM_HINT_T0);
+    }
+    for (int r = 0; r < px.rows; ++r, t.same = true) {
+        capped_row<Way>(px.dest + r * px.dest_stride, b.start + r * b.start_stride,
+                        b.cap + r * b.start_stride,
+                        b.settled ? b.settled + r * b.start_stride : nullptr,
+                        px.coverage + r * px.coverage_stride,
+                        b.grain ? b.grain(r, b.grain_data) : nullptr, px.cols, b, t, k, position);
+    }
+}
+
+bool capped_wide_rows(BrushVectorProc proc, const CappedBlock& b, UInt16 flags, BrushStateRec* st) {
     if (!wide_unit() || (flags & kVectorMaskModeBits) != 1) return false;
     if (pBSR->write_transparency && gTransparencyCoding) return false;
     if (proc == flat_overwrite) {
         int unused = 0;
-        capped_wide<OverwriteWeights<1>>(run, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
-                                         unused);
+        capped_block<OverwriteWeights<1>>(b, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
+                                          unused);
         return true;
     }
     if (proc == grain_threshold_overwrite) {
-        if (!run.grain || pBSR->write_transparency) return false;
+        if (!b.grain || pBSR->write_transparency) return false;
         int unused = 0;
-        capped_wide<ThresholdWay>(run, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0,
-                                  unused);
+        capped_block<ThresholdWay>(b, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0, unused);
         return true;
     }
     if (proc == grain_flat_opacity) {
-        if (!run.grain) return false;
+        if (!b.grain) return false;
         int unused = 0;
-        capped_wide<GrainFlatWeights>(run, st->opacity_16447, st->cur_color, nullptr, 0, unused);
+        capped_block<GrainFlatWeights>(b, st->opacity_16447, st->cur_color, nullptr, 0, unused);
         return true;
     }
     if (proc != pen_opacity) return false;
     DitherTokens tokens;
     if (tokens.size() < 8) return false;
     int position = tokens.position();
-    capped_wide<OpacityWeights<1>>(run, st->opacity_16447, st->cur_color, tokens.table(),
-                                   tokens.size(), position);
+    capped_block<OpacityWeights<1>>(b, st->opacity_16447, st->cur_color, tokens.table(),
+                                    tokens.size(), position);
     tokens.set_position(position);
     return true;
 }
@@ -951,14 +1021,14 @@ bool capped_wide_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags, B
 bool block_wide(BrushVectorProc, const PixelBlock&, UInt16, bool, BrushStateRec*) { return false; }
 bool run_wide(BrushVectorProc, VectorBrushMessage*, BrushStateRec*) { return false; }
 bool wide_unit() { return false; }
-bool capped_wide_run(BrushVectorProc, const CappedRun&, UInt16, BrushStateRec*) { return false; }
+bool capped_wide_rows(BrushVectorProc, const CappedBlock&, UInt16, BrushStateRec*) { return false; }
 #endif
 
 }  // namespace
 
-bool paint_capped_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags,
-                      BrushStateRec* state) {
-    return state && capped_wide_run(proc, run, flags, state);
+bool paint_capped_rows(BrushVectorProc proc, const CappedBlock& block, UInt16 flags,
+                       BrushStateRec* state) {
+    return state && capped_wide_rows(proc, block, flags, state);
 }
 
 bool small_opacity_applies() {

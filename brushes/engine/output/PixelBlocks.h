@@ -30,33 +30,53 @@ bool paint_block_in_place(BrushVectorProc proc, const PixelBlock& block, UInt16 
 bool small_opacity_applies();
 void paint_small_opacity_block(const PixelBlock& block, const BrushStateRec* state);
 
-// One run of a stroke under its opacity cap, its pixels side by side: their start values and
-// caps (0: not reached yet), each pixel held to at most slack past its cap (back to its value
-// before the dab when that lay at its cap, otherwise along the way it went), the
-// cap found from a dab at full cover scaled by scale (16.16), and same: the dab's opacity,
-// grain and colour are the last run's, so a known cap stays.
-struct CappedRun {
-    UInt32* now;
+// The share reach / d (reach < d <= 255) of the way a held pixel goes, in 16.16: the float
+// quotient of reach << 16 by d, truncated, which is the whole quotient exactly. Both are exact
+// in a float, the rounded quotient q (under 2^16) lies within q * 2^-24 < 2^-8 of the true one,
+// and that, where not whole, lies at least 1 / d >= 1/255 below the next whole number, so no
+// rounding crosses one.
+constexpr int way_share(int reach, int d) { return int(float(reach << 16) / float(d)); }
+static_assert([] {
+    for (int d = 1; d < 256; ++d)
+        for (int reach = 0; reach < d; ++reach)
+            if (way_share(reach, d) != (reach << 16) / d) return false;
+    return true;
+}());
+
+// Rows of a stroke under its opacity cap, each row's pixels side by side: the pixels (the block's
+// coverage, and the paper's grain under each row where grain is set: null for none), their start
+// values and caps (0: not reached yet) start_stride apart, each pixel held to at most slack past
+// its cap (back to its value before the dab when that lay at its cap, otherwise along the way it
+// went), the cap found from a dab at full cover scaled by scale (16.16), and same: the dab's
+// opacity, grain and colour are the last run's, so a known cap stays. Each row after the first
+// meets the same dab as the row before.
+struct CappedBlock {
+    PixelBlock pixels;
     UInt32* start;
     UInt16* cap;
-    const UInt8* coverage;
-    // The paper's grain under the run (null: none).
-    const UInt8* grain;
-    int count;
+    SInt32 start_stride;
+    // How far past a row its start values and caps may be read and written back unchanged.
+    const UInt32* start_end;
     bool same;
     SInt32 scale;
     int slack;
-    // How far past the run its pixels, and its start values and caps, may be read and written
-    // back unchanged.
-    const UInt32* now_end;
-    const UInt32* start_end;
+    // The grain of row r (asked for just before the row is painted).
+    const UInt8* (*grain)(int r, const void* data);
+    const void* grain_data;
+    // Null, or for a method whose dab makes each pixel's value from that value alone (whatever
+    // its coverage and without a token), a byte for each pixel, start_stride apart: generation
+    // where the pixel, covered when it held its present value under its present start value and
+    // cap, came out unchanged (the same dab leaves it so again, and its group is passed over
+    // where the dab is the last run's), something else otherwise.
+    UInt8* settled = nullptr;
+    UInt8 generation = 0;
 };
 
-// The overwrite, opacity, flat grain and threshold methods' capped run in one pass, where their
-// wide plain path applies (mask mode 1, no transparency layer; the grain methods with their
-// grain): the
-// pixels, start values, caps and dither table come out as the cap's passes leave them (start values
-// kept, the dab, the dab at full cover from the start values with the tokens after the dab's and
-// the table put back, the hold); false, with nothing done, elsewhere.
-bool paint_capped_run(BrushVectorProc proc, const CappedRun& run, UInt16 flags,
-                      BrushStateRec* state);
+// The overwrite, opacity, flat grain and threshold methods' capped rows in one pass each, where
+// their wide plain path applies (mask mode 1, no transparency layer; the grain methods with
+// their grain): the pixels, start values, caps and dither table come out as the cap's passes
+// leave them, row after row as runs of their own (start values kept, the dab, the dab at full
+// cover from the start values with the tokens after the row's dab's and the table put back, the
+// hold); false, with nothing done, elsewhere.
+bool paint_capped_rows(BrushVectorProc proc, const CappedBlock& block, UInt16 flags,
+                       BrushStateRec* state);

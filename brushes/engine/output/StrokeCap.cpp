@@ -83,6 +83,8 @@ constexpr int kCells = kSide * kSide;
 struct StartSquare {
     std::unique_ptr<UInt32[]> start{new UInt32[kCells]};
     std::unique_ptr<UInt16[]> cap{new UInt16[kCells]()};
+    // The flat overwrite's settled marks (see CappedBlock::settled), of the plane's generation.
+    std::unique_ptr<UInt8[]> settled{new UInt8[kCells]()};
 };
 
 // What a dab's cap follows from besides the pixel's start value and the grain and mask under it:
@@ -118,6 +120,11 @@ struct StrokePlane {
     std::vector<UInt32> starts;
     std::vector<UInt16> caps;
     std::vector<UInt8> full_cover;
+    // The settled marks' generation (1 to 255; marks of another are void) and the dab they hold
+    // for: the flat overwrite's opacity and colour.
+    UInt8 generation = 1;
+    bool settled_known = false;
+    UInt64 settled_for = 0;
 
     StartSquare* square(SInt32 col, SInt32 row) {
         const UInt64 key = UInt64(UInt32(col)) << 32 | UInt32(row);
@@ -135,7 +142,28 @@ struct StrokePlane {
         last = s.get();
         return last;
     }
+    // Every settled mark void, as when a pixel changes in a way they do not follow: the next
+    // marks handed out are of a new generation.
+    void renew() { settled_known = false; }
+    // The marks of the square s at offset at for proc's dab with state, or null where the
+    // method's pixels do not follow from their values alone.
+    UInt8* settled(StartSquare* s, SInt32 at, BrushVectorProc proc, const BrushStateRec* state) {
+        if (proc != flat_overwrite || !state) return nullptr;
+        const UInt64 key = UInt64(state->opacity_16) << 32 | state->cur_color;
+        if (!settled_known || key != settled_for) {
+            if (++generation == 0) {
+                // Marks of every generation lie about: all cleared before the first again.
+                for (auto& [k, q] : squares) std::memset(q->settled.get(), 0, kCells);
+                for (auto& q : spare) std::memset(q->settled.get(), 0, kCells);
+                generation = 1;
+            }
+            settled_known = true;
+            settled_for = key;
+        }
+        return s->settled.get() + at;
+    }
     void forget() {
+        renew();
         for (auto& [key, s] : squares) {
             std::memset(s->cap.get(), 0, kCells * sizeof(UInt16));
             spare.push_back(std::move(s));
@@ -156,15 +184,24 @@ SInt32 floor_div(SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / 
 
 // How far a value lies from another: its largest channel difference (bytes: their difference).
 inline int distance(UInt32 a, UInt32 b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The channels' differences side by side, then the largest of the four.
+    const __m128i x = _mm_cvtsi32_si128(int(a)), y = _mm_cvtsi32_si128(int(b));
+    __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+    d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
+    d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
+    return _mm_cvtsi128_si32(d) & 0xFF;
+#else
     int d = 0;
     for (int k = 0; k < 32; k += 8)
         d = std::max(d, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
     return d;
+#endif
 }
 
 // The point reach of the way from start toward v, d (above reach) being v's distance from start.
 inline UInt32 toward(UInt32 start, UInt32 v, int reach, int d) {
-    const int f = (reach << 16) / d;
+    const int f = way_share(reach, d);
     UInt32 out = 0;
     for (int k = 0; k < 32; k += 8) {
         const int s = int((start >> k) & 0xFF), t = int((v >> k) & 0xFF);
@@ -227,6 +264,7 @@ bool computed_marks_capped() {
 
 bool gStrokeCapOn = true;
 bool gCapInOnePass = true;
+bool gCapInBlocks = true;
 
 namespace {
 
@@ -405,7 +443,10 @@ bool same_dab(const StrokePlane& p, const DabKey& key) {
     return p.dab_known && key == p.dab && !key.clone;
 }
 
-// A run's passes in one where the method knows how (paint_capped_run): count pixels at dest
+// A grain row that is the same for every row: the one run's.
+const UInt8* run_grain(int, const void* grain) { return static_cast<const UInt8*>(grain); }
+
+// A run's passes in one where the method knows how (paint_capped_rows): count pixels at dest
 // (which may be read and written back unchanged up to dest_end) along the row from picture position
 // x, y under coverage (and grain, null for none). The start values and caps of a run across squares
 // are gathered side by side and put back. False, with nothing done, where the method does not know
@@ -416,13 +457,27 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
     constexpr int slack = 1;
     const SInt32 row = floor_div(y, kSide), v = y - row * kSide;
     const SInt32 col = floor_div(x, kSide), h = x - col * kSide;
-    CappedRun run{dest, nullptr, nullptr, coverage, grain, n, same, p.scale, slack, dest_end};
+    CappedBlock run{
+        {dest, 0, const_cast<UInt32*>(dest_end), coverage, 0, 1, n, coverage, coverage + n},
+        nullptr,
+        nullptr,
+        0,
+        nullptr,
+        same,
+        p.scale,
+        slack,
+        grain ? run_grain : nullptr,
+        grain};
     if (h + n <= kSide) {
         StartSquare* s = p.square(col, row);
         run.start = s->start.get() + v * kSide + h;
         run.cap = s->cap.get() + v * kSide + h;
         run.start_end = s->start.get() + kCells;
-        return paint_capped_run(proc, run, flags, state);
+        run.settled = p.settled(s, v * kSide + h, proc, state);
+        run.generation = p.generation;
+        if (paint_capped_rows(proc, run, flags, state)) return true;
+        p.renew();
+        return false;
     }
     if (p.starts.size() < size_t(n)) {
         p.starts.resize(size_t(n));
@@ -449,8 +504,10 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
             i += k;
         }
     };
+    // Painted without the marks, which the pixels no longer follow.
+    p.renew();
     pieces(false);
-    if (!paint_capped_run(proc, run, flags, state)) return false;
+    if (!paint_capped_rows(proc, run, flags, state)) return false;
     pieces(true);
     return true;
 }
@@ -483,6 +540,8 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
             capped_in_one_pass(p, proc, msg->dest, msg->dest + n, coverage, msg->grain, n, msg->x,
                                msg->y, msg->flags, state, same))
             return;
+    // Painted by the separate passes, which keep no settled marks.
+    p.renew();
     // A pixel the stroke covers for the first time keeps its value as its start. The pixels
     // whose cap is to be found are open.
     if (p.before.size() < size_t(n)) {
@@ -585,6 +644,8 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
     }
     p.scale = last_scaled ? p.opacity : 0x10000;
     if (!p.active || msg->count <= 0 || !last_capped) {
+        // Paint the cap does not hold changes pixels as the settled marks do not follow.
+        if (p.active && msg->count > 0) p.renew();
         proc(msg, state);
         return;
     }
@@ -638,6 +699,20 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
     }
 }
 
+namespace {
+
+// Where a block's grain rows come from: the paper under each row, asked for as the row is painted.
+struct BlockGrain {
+    SInt32 x, y;
+    int cols;
+};
+const UInt8* block_grain(int r, const void* data) {
+    const BlockGrain& g = *static_cast<const BlockGrain*>(data);
+    return brush_get_grain(SInt16(g.x), SInt16(g.y + r), SInt16(g.cols));
+}
+
+}  // namespace
+
 bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
                         UInt16 flags, BrushStateRec* state) {
     StrokePlane& p = plane();
@@ -645,21 +720,47 @@ bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x,
     const bool knows = grain ? proc == grain_flat_opacity || proc == grain_threshold_overwrite
                              : proc == pen_opacity || proc == flat_overwrite;
     if (!p.active || !gCapInOnePass || !knows) return false;
+    if (block.rows <= 0 || block.cols <= 0) return true;
     p.scale = ignores_opacity(proc) ? p.opacity : 0x10000;
     const DabKey key = dab_key(state, false);
     // Only the first row can meet a dab other than the last run's.
     bool same = same_dab(p, key);
-    for (int r = 0; r < block.rows; ++r, same = true)
-        if (!capped_in_one_pass(
-                p, proc, block.dest + r * block.dest_stride, block.dest_end,
-                block.coverage + r * block.coverage_stride,
-                grain ? brush_get_grain(SInt16(x), SInt16(y + r), SInt16(block.cols)) : nullptr,
-                block.cols, x, y + r, flags, state, same))
-            // The method's way is the same for every row: none is painted when the first is not.
+    const SInt32 row = floor_div(y, kSide), col = floor_div(x, kSide);
+    if (gCapInBlocks && row == floor_div(y + block.rows - 1, kSide) &&
+        col == floor_div(x + block.cols - 1, kSide)) {
+        // The block inside one square of the start plane: its rows in one call.
+        constexpr int slack = 1;
+        StartSquare* s = p.square(col, row);
+        const SInt32 at = (y - row * kSide) * kSide + (x - col * kSide);
+        const BlockGrain rows{x, y, block.cols};
+        CappedBlock capped{block,
+                           s->start.get() + at,
+                           s->cap.get() + at,
+                           kSide,
+                           s->start.get() + kCells,
+                           same,
+                           p.scale,
+                           slack,
+                           grain ? block_grain : nullptr,
+                           &rows};
+        capped.settled = p.settled(s, at, proc, state);
+        capped.generation = p.generation;
+        if (!paint_capped_rows(proc, capped, flags, state)) {
+            p.renew();
             return false;
-    if (block.rows > 0) {
-        p.dab = key;
-        p.dab_known = true;
+        }
+    } else {
+        for (int r = 0; r < block.rows; ++r, same = true)
+            if (!capped_in_one_pass(
+                    p, proc, block.dest + r * block.dest_stride, block.dest_end,
+                    block.coverage + r * block.coverage_stride,
+                    grain ? brush_get_grain(SInt16(x), SInt16(y + r), SInt16(block.cols)) : nullptr,
+                    block.cols, x, y + r, flags, state, same))
+                // The method's way is the same for every row: none is painted when the first is
+                // not.
+                return false;
     }
+    p.dab = key;
+    p.dab_known = true;
     return true;
 }

@@ -31,9 +31,13 @@ bool stroke_cap_active();
 // costs and compare with uncapped paint.
 extern bool gStrokeCapOn;
 // Always on in the program: runs whose method paints the cap's passes in one are painted so
-// (paint_capped_run), and a dab's rows in a tile in place; only the tests' support turns it
+// (paint_capped_rows), and a dab's rows in a tile in place; only the tests' support turns it
 // off, to compare with the separate passes.
 extern bool gCapInOnePass;
+// Always on in the program: such a dab's rows in a tile that lie in one square of the start
+// plane are painted in one call; only the tests' support turns it off, to compare with the
+// rows painted one by one.
+extern bool gCapInBlocks;
 
 // Whether the running stroke's computed marks are held by its cap: a computed brush that lays
 // the main colour (not a knife, a blending dab, the oil tool, a drip method or a pattern or
@@ -59,6 +63,6 @@ struct PixelBlock;
 // A dab's rows in one tile painted under the cap in place, each row as paint_run paints it as
 // one run (its first pixel at picture position x, y + row; over the paper's grain when flags
 // hold kVectorGrainPresent), where the method paints the cap's passes in one
-// (paint_capped_run); false, with nothing painted, otherwise.
+// (paint_capped_rows); false, with nothing painted, otherwise.
 bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x, SInt32 y,
                         UInt16 flags, BrushStateRec* state);

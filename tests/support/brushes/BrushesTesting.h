@@ -5,3 +5,6 @@
 void switch_stroke_cap(bool on);
 // The cap's passes painted in one where the method knows how (on), or each on its own (off).
 void switch_cap_in_one_pass(bool on);
+// A dab's capped rows in one square of the start plane painted in one call (on), or row by row
+// (off).
+void switch_cap_in_blocks(bool on);

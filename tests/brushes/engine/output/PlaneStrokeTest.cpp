@@ -539,11 +539,11 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
 }
 
 // The cap's passes painted in one pass (the overwrite, opacity, flat grain and threshold
-// methods' runs, and the first two's dabs' rows in place) leave the pixels and the dither
-// table's position that the separate passes leave: dabs small enough for runs shorter than
-// eight pixels, and large, over the squares' and tiles' seams, at opacities low and high, with
-// and without the pen's pressure changing the opacity from dab to dab, over a layer whose pixels
-// differ from row to row and column to column.
+// methods' runs, and their dabs' rows in place, row by row or a tile's rows in one call) leave the
+// pixels and the dither table's position that the separate passes leave: dabs small enough for runs
+// shorter than eight pixels, and large, over the squares' and tiles' seams, at opacities low and
+// high, with and without the pen's pressure changing the opacity from dab to dab, over a layer
+// whose pixels differ from row to row and column to column.
 TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
     struct Case {
         const char* category;
@@ -561,6 +561,10 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
         {"Basics", "Flat Overwrite", 0.07f, 2.5f, true, kInk},
         {"Basics", "Flat Overwrite", 0.55f, 30.0f, false, 0x00F0E010},
         {"Basics", "Flat Overwrite", 0.90f, 6.0f, true, kInk},
+        // An ink amid the layer's colours: pixels near it move a step or two, so that a pixel
+        // held under one opacity may be taken a little under the next.
+        {"Basics", "Flat Overwrite", 0.30f, 6.0f, true, 0x00A07850},
+        {"Basics", "Flat Overwrite", 0.60f, 11.0f, true, 0x00A07850},
         {"Grain", "Grainy Flat", 0.20f, 11.0f, false, kInk},
         {"Grain", "Grainy Flat", 0.07f, 2.5f, true, kInk},
         {"Grain", "Grainy Flat", 0.55f, 30.0f, false, 0x00F0E010},
@@ -570,14 +574,18 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
         {"Grain", "Threshold Overwrite", 0.55f, 30.0f, false, 0x00F0E010},
         {"Grain", "Threshold Overwrite", 0.90f, 6.0f, true, kInk},
     };
-    const auto paint = [&](const Case& c, bool one_pass) {
+    // How the cap's passes are painted: each on its own, in one row by row, or in one for a
+    // dab's rows in a square of the start plane.
+    enum Road { kSeparate, kRows, kBlocks };
+    const auto paint = [&](const Case& c, Road road) {
         for (short r = 0; r < kHeight; ++r) {
             std::vector<UInt32> row(kWidth);
             for (short x = 0; x < kWidth; ++x)
                 row[size_t(x)] = 0x00906030u + UInt32((r * 7 + x * 3) & 0x3F) * 0x010101u;
             RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
         }
-        switch_cap_in_one_pass(one_pass);
+        switch_cap_in_one_pass(road != kSeparate);
+        switch_cap_in_blocks(road == kBlocks);
         variant(c.category, c.name);
         host.bdef.opacity = c.opacity;
         host.bdef.opacity_animator = c.pressured ? kAnimatorPressure : kAnimatorNone;
@@ -590,21 +598,25 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
         random->next = random->table;
         run_stroke(wave({170, 10, 2.85, 120, 0.08, 0.027, 0.6, 0.37}, c.pressured), params, clone);
         switch_cap_in_one_pass(true);
+        switch_cap_in_blocks(true);
         std::vector<UInt32> out(size_t(kWidth) * kHeight);
         for (short y = 0; y < kHeight; ++y)
             RIP_pb_get(lay->pd, y, 0, kWidth, out.data() + size_t(y) * kWidth);
         return std::make_pair(out, random->next - random->table);
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.opacity) + ", radius " +
-                     std::to_string(c.radius) + (c.pressured ? ", pressured" : ""));
-        const auto separate = paint(c, false);
-        const auto one_pass = paint(c, true);
-        EXPECT_EQ(one_pass.second, separate.second) << "the dither table's position";
-        size_t differ = 0, first = 0;
-        for (size_t i = 0; i < separate.first.size(); ++i)
-            if (one_pass.first[i] != separate.first[i] && differ++ == 0) first = i;
-        EXPECT_EQ(differ, 0u) << "first at " << first % kWidth << ", " << first / kWidth;
+        const auto separate = paint(c, kSeparate);
+        for (const Road road : {kRows, kBlocks}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.opacity) + ", radius " +
+                         std::to_string(c.radius) + (c.pressured ? ", pressured" : "") +
+                         (road == kBlocks ? ", in blocks" : ", row by row"));
+            const auto one_pass = paint(c, road);
+            EXPECT_EQ(one_pass.second, separate.second) << "the dither table's position";
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < separate.first.size(); ++i)
+                if (one_pass.first[i] != separate.first[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << "first at " << first % kWidth << ", " << first / kWidth;
+        }
     }
 }
 
