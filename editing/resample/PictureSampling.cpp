@@ -1070,6 +1070,45 @@ void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32*
     }
 }
 
+namespace {
+
+// The near positions of one row of points (x, dy): the 16.16 scale taken into the coefficients
+// and the row's own terms summed once.
+struct NearRow {
+    NearRow(const ProjectiveMap& m, double dy)
+        : A(m.A * 65536.0),
+          D(m.D * 65536.0),
+          G(m.G),
+          BC(std::fma(m.B * 65536.0, dy, m.C * 65536.0)),
+          EF(std::fma(m.E * 65536.0, dy, m.F * 65536.0)),
+          HI(std::fma(m.H, dy, m.I)) {}
+    double A, D, G, BC, EF, HI;
+};
+
+// Where the denominator's single-precision quotient stays a normal number.
+constexpr double kFloatLeast = 0x1p-60, kFloatMost = 0x1p60;
+
+double near_reciprocal(double wh) {
+    const double a = std::fabs(wh);
+    if (!(a >= kFloatLeast && a <= kFloatMost)) return 1.0 / wh;
+    const double r = double(1.0f / float(wh));
+    return std::fma(r, std::fma(-wh, r, 1.0), r);
+}
+
+// The truncated 16.16 position of (dx, the row's y), and whether it lies from 0 below far_u and
+// far_v (16.16): trunc(X) from 0 is X above -1, and a NaN fails.
+bool near_position(const NearRow& n, double dx, double far_u, double far_v, SInt32& u, SInt32& v) {
+    const double r = near_reciprocal(std::fma(n.G, dx, n.HI));
+    const double X = std::fma(std::fma(n.A, dx, n.BC), r, 0.5),
+                 Y = std::fma(std::fma(n.D, dx, n.EF), r, 0.5);
+    const bool in = X > -1 && X < far_u && Y > -1 && Y < far_v;
+    u = in ? SInt32(X) : 0;
+    v = in ? SInt32(Y) : 0;
+    return in;
+}
+
+}  // namespace
+
 HeldColourPlane::HeldColourPlane(picture* p) {
     Source s;
     if (!SourceOf(p, 0, s) || s.wraps() || s.w < 2 || s.h < 2) return;
@@ -1290,6 +1329,216 @@ template <bool High>
     _mm256_zeroupper();
     add_run_base(count - i, u + i, v + i, inside + i, ox, oy, outside, sums + 4 * i);
 }
+
+namespace {
+
+// Whether every at[i] less first lies from 0 to 15, that difference into pick.
+[[gnu::target("avx2")]] inline bool within_sixteen(__m256i at, int first, __m256i& pick) {
+    pick = _mm256_sub_epi32(at, _mm256_set1_epi32(first));
+    const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi32(pick, _mm256_set1_epi32(15)),
+                                        _mm256_cmpgt_epi32(_mm256_setzero_si256(), pick));
+    return _mm256_testz_si256(far, far) != 0;
+}
+
+// A copy of the source around a run of pixels, its pixel 0 the source's start: across pixels a
+// row, and every block the run's samples read inside it.
+struct NineWindow {
+    const UInt32* data;
+    int across, start;
+    SInt32 right, bottom, ox, oy, far_u, far_v;
+    UInt32 outside;
+};
+
+// The pixels of the window's blocks whose upper left pixels are at[i], the lower pair a row
+// further on: picked out of sixteen read in place where all eight lie within sixteen of the
+// first lane's or the nearest one's, else gathered.
+[[gnu::target("avx2")]] inline void window_blocks(const NineWindow& win, __m256i at, __m256i* p) {
+    __m256i pick;
+    int first = _mm256_cvtsi256_si32(at);
+    bool close = within_sixteen(at, first, pick);
+    if (!close) {
+        // Mirrored or turned maps.
+        __m256i least = _mm256_min_epi32(at, _mm256_permute2x128_si256(at, at, 1));
+        least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
+        least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
+        first = _mm256_cvtsi256_si32(least);
+        close = within_sixteen(at, first, pick);
+    }
+    if (close) {
+        const UInt32* e = win.data + first;
+        const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
+        p[0] = pick_of_sixteen(e, pick, second);
+        p[1] = pick_of_sixteen(e + 1, pick, second);
+        p[2] = pick_of_sixteen(e + win.across, pick, second);
+        p[3] = pick_of_sixteen(e + win.across + 1, pick, second);
+        return;
+    }
+    const int* e = reinterpret_cast<const int*>(win.data);
+    p[0] = _mm256_i32gather_epi32(e, at, 4);
+    p[1] = _mm256_i32gather_epi32(e + 1, at, 4);
+    p[2] = _mm256_i32gather_epi32(e + win.across, at, 4);
+    p[3] = _mm256_i32gather_epi32(e + win.across + 1, at, 4);
+}
+
+// Adds the samples at the eight 16.16 positions (x, y) (inside where in, with Mixed) to sums,
+// samples 0, 1, 4, 5 into sum[0] and 2, 3, 6, 7 into sum[1], a byte a 16-bit lane: the fit and
+// BlendBytes's arithmetic as add_run_wide's.
+template <bool Mixed>
+[[gnu::target("avx2")]] inline void add_eight(__m256i x, __m256i y, __m256i in,
+                                              const NineWindow& win, __m256i* sum) {
+    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(0xFFFF);
+    x = _mm256_add_epi32(x, _mm256_set1_epi32(win.ox - SInt32(kOne / 2)));
+    y = _mm256_add_epi32(y, _mm256_set1_epi32(win.oy - SInt32(kOne / 2)));
+    x = _mm256_min_epi32(_mm256_max_epi32(x, zero), _mm256_set1_epi32(win.right));
+    y = _mm256_min_epi32(_mm256_max_epi32(y, zero), _mm256_set1_epi32(win.bottom));
+    __m256i at = _mm256_sub_epi32(
+        _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_srli_epi32(y, 16), _mm256_set1_epi32(win.across)),
+            _mm256_srli_epi32(x, 16)),
+        _mm256_set1_epi32(win.start));
+    if (Mixed) at = _mm256_and_si256(at, in);  // outside, a block of the window left unused
+    __m256i p[4];
+    window_blocks(win, at, p);
+    if (Mixed)
+        for (__m256i& q : p) q = _mm256_blendv_epi8(_mm256_set1_epi32(int(win.outside)), q, in);
+    const __m256i fx = _mm256_srli_epi32(_mm256_and_si256(x, low), 1);
+    const __m256i fy = _mm256_srli_epi32(_mm256_and_si256(y, low), 1);
+    const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)),
+                  fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+    sum[0] = _mm256_add_epi16(sum[0], blend_lanes<false>(p[0], p[1], p[2], p[3], fx2, fy2));
+    sum[1] = _mm256_add_epi16(sum[1], blend_lanes<true>(p[0], p[1], p[2], p[3], fx2, fy2));
+}
+
+// mean_of_nine for count (a multiple of eight) pixels from first, every sample read from win:
+// the positions near_position's, four at a time in the same correctly rounded steps (the
+// caller has made sure that every denominator's float stays normal); the nine sums kept in
+// registers, and ⌊n / 9⌋ the high half of n · 7282 for every n below 2^15.
+template <bool Mixed>
+[[gnu::target("avx2,fma")]] void nine_in_window(const NearRow* rows, int first, int count,
+                                                const NineWindow& win, UInt32* out) {
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+    const __m256d A = _mm256_set1_pd(rows[0].A), D = _mm256_set1_pd(rows[0].D),
+                  G = _mm256_set1_pd(rows[0].G);
+    const double shifts[3] = {-1 / 3.0, 0 / 3.0, 1 / 3.0};
+    const __m256i below = _mm256_set1_epi32(-1), far_u = _mm256_set1_epi32(win.far_u),
+                  far_v = _mm256_set1_epi32(win.far_v);
+    for (int k = 0; k < count; k += 8) {
+        const int at = first + k;
+        const __m256d c0 =
+            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at, at + 1, at + 2, at + 3)), half);
+        const __m256d c1 =
+            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at + 4, at + 5, at + 6, at + 7)), half);
+        __m256i sum[2] = {_mm256_set1_epi16(4), _mm256_set1_epi16(4)};
+        for (int j = 0; j < 3; ++j) {
+            const __m256d BC = _mm256_set1_pd(rows[j].BC), EF = _mm256_set1_pd(rows[j].EF),
+                          HI = _mm256_set1_pd(rows[j].HI);
+            for (int i = 0; i < 3; ++i) {
+                const __m256d s = _mm256_set1_pd(shifts[i]);
+                const __m256d d0 = _mm256_add_pd(c0, s), d1 = _mm256_add_pd(c1, s);
+                const __m256d w0 = _mm256_fmadd_pd(G, d0, HI), w1 = _mm256_fmadd_pd(G, d1, HI);
+                const __m256 q =
+                    _mm256_div_ps(_mm256_set1_ps(1.0f),
+                                  _mm256_set_m128(_mm256_cvtpd_ps(w1), _mm256_cvtpd_ps(w0)));
+                __m256d r0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q)),
+                        r1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
+                r0 = _mm256_fmadd_pd(r0, _mm256_fnmadd_pd(w0, r0, one), r0);
+                r1 = _mm256_fmadd_pd(r1, _mm256_fnmadd_pd(w1, r1, one), r1);
+                const __m256i x = _mm256_set_m128i(
+                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(A, d1, BC), r1, half)),
+                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(A, d0, BC), r0, half)));
+                const __m256i y = _mm256_set_m128i(
+                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(D, d1, EF), r1, half)),
+                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(D, d0, EF), r0, half)));
+                // A value past 2^31 or a NaN truncates to -2^31: the test is near_position's.
+                __m256i in = below;
+                if (Mixed)
+                    in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, below),
+                                                           _mm256_cmpgt_epi32(far_u, x)),
+                                          _mm256_and_si256(_mm256_cmpgt_epi32(y, below),
+                                                           _mm256_cmpgt_epi32(far_v, y)));
+                add_eight<Mixed>(x, y, in, win, sum);
+            }
+        }
+        // Samples 0, 1, 4, 5 and 2, 3, 6, 7: packed, the bytes of samples 0 to 7 in turn.
+        const __m256i ninth = _mm256_set1_epi16(7282);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_packus_epi16(_mm256_mulhi_epu16(sum[0], ninth),
+                                                _mm256_mulhi_epu16(sum[1], ninth)));
+    }
+}
+
+}  // namespace
+
+// mean_of_nine for a run of up to 64 pixels whose points' denominators keep one sign and stay
+// within the float's range, and whose samples read a region of the source small enough to copy:
+// the region copied into window and the samples read from there, a tile's place worked out not
+// a sample but a run. A projective map takes the rectangle about the run's points onto the
+// four-sided figure of its corners' positions, so those give the region and whether every
+// sample, or none, lies inside. False, with nothing written, elsewhere.
+[[gnu::target("avx2,fma")]] bool HeldColourPlane::nine_from_window(
+    const ProjectiveMap& m, int first, double dy, int count, double w, double h, SInt32 ox,
+    SInt32 oy, UInt32 outside, UInt32* out, std::vector<UInt32>& window) const {
+    constexpr long kMost = 1 << 14;  // pixels of the window
+    constexpr double kMargin = 64;   // 16.16 units, far beyond the positions' rounding
+    if (count > 64) return false;
+    const int padded = (count + 7) & ~7;
+    const NearRow rows[3] = {NearRow(m, dy + -1 / 3.0), NearRow(m, dy + 0 / 3.0),
+                             NearRow(m, dy + 1 / 3.0)};
+    const double xs[2] = {double(first) + 0.5 + -1 / 3.0,
+                          double(first + padded - 1) + 0.5 + 1 / 3.0};
+    double lo_u = INFINITY, lo_v = INFINITY, hi_u = -INFINITY, hi_v = -INFINITY;
+    int positive = 0;
+    for (const NearRow* n : {&rows[0], &rows[2]})
+        for (double x : xs) {
+            const double wh = std::fma(n->G, x, n->HI), a = std::fabs(wh);
+            if (!(a >= 0x1p-50 && a <= 0x1p50)) return false;
+            positive += wh > 0;
+            const double pu = std::fma(n->A, x, n->BC) / wh, pv = std::fma(n->D, x, n->EF) / wh;
+            if (!std::isfinite(pu) || !std::isfinite(pv)) return false;
+            lo_u = std::min(lo_u, pu);
+            hi_u = std::max(hi_u, pu);
+            lo_v = std::min(lo_v, pv);
+            hi_v = std::max(hi_v, pv);
+        }
+    if (positive != 0 && positive != 4) return false;
+    const double far_u = w * 65536.0, far_v = h * 65536.0;
+    lo_u -= kMargin, lo_v -= kMargin, hi_u += kMargin, hi_v += kMargin;
+    if (hi_u + 0.5 <= -1 || hi_v + 0.5 <= -1 || lo_u + 0.5 >= far_u || lo_v + 0.5 >= far_v) {
+        std::fill_n(out, count, outside);  // every sample outside: every mean the background
+        return true;
+    }
+    const bool mixed = lo_u < 0 || lo_v < 0 || hi_u + 1 >= far_u || hi_v + 1 >= far_v;
+    // The fitted blocks' upper left pixels, as sample() fits them; the window reaches a pixel
+    // further.
+    const long right = w_ * kOne - kFit2x2, bottom = h_ * kOne - kFit2x2;
+    auto fit = [](double p, long most) {
+        return long(std::max(std::min(p - double(kOne / 2), double(most)), 0.0)) >> 16;
+    };
+    const long x0 = fit(std::max(lo_u, 0.0) + ox, right),
+               x1 = fit(std::min(hi_u, far_u) + ox, right) + 1;
+    const long y0 = fit(std::max(lo_v, 0.0) + oy, bottom),
+               y1 = fit(std::min(hi_v, far_v) + oy, bottom) + 1;
+    const long across = x1 - x0 + 1, size = across * (y1 - y0 + 1);
+    if (size > kMost) return false;
+    // Sixteen pixels are read in place from the last block's, past the window's end.
+    window.resize(size_t(size + 17));
+    copy_window(x0, y0, x1, y1, window.data());
+    const NineWindow win{window.data(),
+                         int(across),
+                         int(y0 * across + x0),
+                         SInt32(right),
+                         SInt32(bottom),
+                         ox,
+                         oy,
+                         SInt32(far_u),
+                         SInt32(far_v),
+                         outside};
+    alignas(32) UInt32 means[64];
+    (mixed ? nine_in_window<true> : nine_in_window<false>)(rows, first, padded, win, means);
+    _mm256_zeroupper();
+    std::copy_n(means, count, out);
+    return true;
+}
 #endif
 
 void HeldColourPlane::add_tmap_alpha_run(int count, const SInt32* u, const SInt32* v,
@@ -1300,6 +1549,64 @@ void HeldColourPlane::add_tmap_alpha_run(int count, const SInt32* u, const SInt3
     if (wide) return add_run_wide(count, u, v, inside, ox, oy, outside, sums);
 #endif
     add_run_base(count, u, v, inside, ox, oy, outside, sums);
+}
+
+void HeldColourPlane::copy_window(long x0, long y0, long x1, long y1, UInt32* window) const {
+    const long across = x1 - x0 + 1;
+    for (long y = y0; y <= y1; ++y, window += across) {
+        const long tr = y / kTile, cy = y % kTile;
+        for (long x = x0; x <= x1;) {
+            const long cx = x % kTile, n = std::min(x1 + 1 - x, kTile - cx);
+            const size_t k = size_t(tr * columns_ + x / kTile);
+            if (const UInt32* d = data_[k])
+                std::copy_n(d + cy * kTile + cx, n, window + (x - x0));
+            else
+                std::fill_n(window + (x - x0), n, constants_[k]);
+            x += n;
+        }
+    }
+}
+
+// mean_of_nine one sample position at a time, for up to 64 pixels: the positions by
+// near_position, the samples by add_tmap_alpha_run.
+void HeldColourPlane::nine_by_runs(const ProjectiveMap& m, int first, double dy, int count,
+                                   double w, double h, SInt32 ox, SInt32 oy, UInt32 outside,
+                                   UInt32* out) const {
+    constexpr int kPiece = 64;
+    SInt32 us[kPiece], vs[kPiece];
+    UInt8 inside[kPiece];
+    UInt16 sums[4 * kPiece];
+    const int n = std::min(count, kPiece);
+    // Each byte's nine samples and 4, for the rounded mean.
+    std::fill_n(sums, 4 * n, UInt16(4));
+    for (int j = -1; j <= 1; ++j) {
+        const NearRow row(m, dy + j / 3.0);
+        for (int i = -1; i <= 1; ++i) {
+            for (int k = 0; k < n; ++k)
+                inside[k] = near_position(row, double(first + k) + 0.5 + i / 3.0, w * 65536.0,
+                                          h * 65536.0, us[k], vs[k]);
+            add_tmap_alpha_run(n, us, vs, inside, ox, oy, outside, sums);
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = UInt32(sums[4 * k] / 9) | UInt32(sums[4 * k + 1] / 9) << 8 |
+                 UInt32(sums[4 * k + 2] / 9) << 16 | UInt32(sums[4 * k + 3] / 9) << 24;
+}
+
+void HeldColourPlane::mean_of_nine(const ProjectiveMap& m, int first, double dy, int count,
+                                   double w, double h, SInt32 ox, SInt32 oy, UInt32 outside,
+                                   UInt32* out, std::vector<UInt32>& window) const {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+    for (int k = 0; k < count; k += 64) {
+        const int n = std::min(64, count - k);
+#if defined(__x86_64__)
+        if (wide && nine_from_window(m, first + k, dy, n, w, h, ox, oy, outside, out + k, window))
+            continue;
+#endif
+        nine_by_runs(m, first + k, dy, n, w, h, ox, oy, outside, out + k);
+    }
 }
 
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y) {

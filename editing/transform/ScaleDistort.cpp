@@ -525,30 +525,14 @@ void oversampled_row(const inverse_map& m, picture* source, bool depth, short le
 }
 
 // oversampled_row's colour from a held plane, which any number of threads may sample at once:
-// the nine offsets' positions each go along the row in vector lanes, the same arithmetic as
-// inverse_map::at, and their samples, pb_get_tmap_alpha's, are summed byte by byte. The caller
-// has made sure that every inside position plus the data offset lies from 0 below 2^31.
+// the held plane's means of nine, whose positions may lie a 1/65536 away from inverse_map::at's
+// (see mean_of_nine). The caller has made sure that every inside position plus the data offset
+// lies from 0 below 2^31. window: the worker's scratch.
 void oversampled_colour_row(const inverse_map& m, const HeldColourPlane& source, short left,
                             double dy, short width, double w, double h, SInt32 ox, SInt32 oy,
-                            UInt32 outside, UInt32* row) {
-    constexpr int kPixels = 64;
-    SInt32 us[kPixels], vs[kPixels];
-    UInt8 inside[kPixels];
-    UInt16 sums[4 * kPixels];
-    const MapRun map = map_run();
-    for (int x0 = 0; x0 < width; x0 += kPixels) {
-        const int count = std::min(kPixels, width - x0);
-        // Each byte's nine samples and 4, for the rounded mean.
-        std::fill_n(sums, 4 * count, UInt16(4));
-        for (int j = -1; j <= 1; ++j)
-            for (int i = -1; i <= 1; ++i) {
-                map(m, left, dy + j / 3.0, x0, count, w, h, us, vs, inside, i / 3.0);
-                source.add_tmap_alpha_run(count, us, vs, inside, ox, oy, outside, sums);
-            }
-        for (int k = 0; k < count; ++k)
-            row[x0 + k] = UInt32(sums[4 * k] / 9) | UInt32(sums[4 * k + 1] / 9) << 8 |
-                          UInt32(sums[4 * k + 2] / 9) << 16 | UInt32(sums[4 * k + 3] / 9) << 24;
-    }
+                            UInt32 outside, UInt32* row, std::vector<UInt32>& window) {
+    const ProjectiveMap map{m.A, m.B, m.C, m.D, m.E, m.F, m.G, m.H, m.I};
+    source.mean_of_nine(map, left, dy, width, w, h, ox, oy, outside, row, window);
 }
 
 // The oversampled colour plane of made on a team, rows shared out as workers come free: every
@@ -571,9 +555,10 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     if (omp_in_parallel()) team = 1;
     team = std::max(1, std::min<int>(team, height));
     // Each worker's row, made before the team starts so that a shortage ends nothing midway.
-    std::vector<std::vector<UInt32>> rows;
+    std::vector<std::vector<UInt32>> rows, windows;
     try {
         rows.assign(size_t(team), std::vector<UInt32>(size_t(std::max<short>(width, 1))));
+        windows.assign(size_t(team), std::vector<UInt32>());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -582,10 +567,11 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
 #pragma omp parallel num_threads(team)
     {
         std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];
+        std::vector<UInt32>& window = windows[size_t(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 4)
         for (int y = 0; y < height; ++y) {
             oversampled_colour_row(m, held, r.left, r.top + y + 0.5, width, w, h, SInt32(ox),
-                                   SInt32(oy), outside, row.data());
+                                   SInt32(oy), outside, row.data(), window);
             // Rows of different workers go to different elements of the pinned tiles.
             out->pb_put(short(made->data_top + y), made->data_left, width, row.data());
             const int rows_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
