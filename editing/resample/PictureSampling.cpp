@@ -1107,7 +1107,99 @@ bool near_position(const NearRow& n, double dx, double far_u, double far_v, SInt
     return in;
 }
 
+// The nine points' offsets across a pixel, in single precision.
+constexpr float kThirds[3] = {float(-1 / 3.0), 0.0f, float(1 / 3.0)};
+// 16.16 units about the corners' positions, far beyond the positions' rounding.
+constexpr double kRunMargin = 64;
+// Pixels a run: the fewer, the smaller its positions' changes and their rounding.
+constexpr int kRunPixels = 64;
+
 }  // namespace
+
+// A run of up to 64 pixels' positions, worked out from an anchor at the middle pixel's centre
+// a, in each of the three rows of points: U(a + t) = U(a) + t ku / (1 + g t) exactly (and V so).
+// The anchor's position is split into whole 16.16 units, kept as an integer, and the rest; the
+// change is worked out in single precision with ku carried in two floats, so that the sum stays
+// within about 0.1 of a unit, and floored. A position then lies a 1/65536 away from the divided
+// one only where that lies that close to a unit's edge. A projective map takes the rectangle
+// about the run's points onto the four-sided figure of its corners' positions, so those bound
+// every position and tell whether all of them, or none, lie inside.
+struct NineRun {
+    int first = 0, count = 0, padded = 0, mid = 0;
+    float g[3], ku[3], kv[3], ku_low[3], kv_low[3], fu[3], fv[3];
+    SInt32 iu[3], iv[3], far_u = 0, far_v = 0;
+    double lo_u = 0, lo_v = 0, hi_u = 0, hi_v = 0;
+    bool none_inside = false, mixed = false;
+
+    // False where the run's denominators change sign or leave a float's range, or its positions
+    // span too far.
+    bool plan(const ProjectiveMap& m, int from, double dy, int n, double w, double h) {
+        first = from;
+        count = n;
+        padded = (n + 7) & ~7;
+        mid = padded / 2;
+        const NearRow rows[3] = {NearRow(m, dy + -1 / 3.0), NearRow(m, dy + 0 / 3.0),
+                                 NearRow(m, dy + 1 / 3.0)};
+        const double xs[2] = {double(first) + 0.5 + -1 / 3.0,
+                              double(first + padded - 1) + 0.5 + 1 / 3.0};
+        lo_u = lo_v = INFINITY;
+        hi_u = hi_v = -INFINITY;
+        int positive = 0;
+        for (const NearRow* r : {&rows[0], &rows[2]})
+            for (double x : xs) {
+                const double wh = std::fma(r->G, x, r->HI), a = std::fabs(wh);
+                if (!(a >= 0x1p-50 && a <= 0x1p50)) return false;
+                positive += wh > 0;
+                const double pu = std::fma(r->A, x, r->BC) / wh, pv = std::fma(r->D, x, r->EF) / wh;
+                if (!std::isfinite(pu) || !std::isfinite(pv)) return false;
+                lo_u = std::min(lo_u, pu);
+                hi_u = std::max(hi_u, pu);
+                lo_v = std::min(lo_v, pv);
+                hi_v = std::max(hi_v, pv);
+            }
+        if (positive != 0 && positive != 4) return false;
+        lo_u -= kRunMargin, lo_v -= kRunMargin, hi_u += kRunMargin, hi_v += kRunMargin;
+        if (hi_u - lo_u > 0x1p24 || hi_v - lo_v > 0x1p24 || lo_u < -0x1p30 || lo_v < -0x1p30 ||
+            hi_u > 0x1p31 || hi_v > 0x1p31)
+            return false;
+        far_u = SInt32(w * 65536.0);
+        far_v = SInt32(h * 65536.0);
+        none_inside =
+            hi_u + 0.5 <= -1 || hi_v + 0.5 <= -1 || lo_u + 0.5 >= far_u || lo_v + 0.5 >= far_v;
+        mixed = lo_u < 0 || lo_v < 0 || hi_u + 1 >= far_u || hi_v + 1 >= far_v;
+        const double a = double(first + mid) + 0.5;
+        for (int j = 0; j < 3; ++j) {
+            const NearRow& r = rows[j];
+            const double wh = std::fma(r.G, a, r.HI);
+            const double U = std::fma(r.A, a, r.BC) / wh, V = std::fma(r.D, a, r.EF) / wh;
+            const double cu = (r.A - U * r.G) / wh, cv = (r.D - V * r.G) / wh;
+            g[j] = float(r.G / wh);
+            ku[j] = float(cu);
+            kv[j] = float(cv);
+            ku_low[j] = float(cu - double(ku[j]));
+            kv_low[j] = float(cv - double(kv[j]));
+            iu[j] = SInt32(std::floor(U + 0.5));
+            iv[j] = SInt32(std::floor(V + 0.5));
+            fu[j] = float(U + 0.5 - iu[j]);
+            fv[j] = float(V + 0.5 - iv[j]);
+        }
+        return true;
+    }
+
+    // The position of pixel k's sample i of row j; true inside. Truncation from (-1, 0) gives 0.
+    bool position(int k, int j, int i, SInt32& u, SInt32& v) const {
+        const float t = float(k - mid) + kThirds[i];
+        const float q = t / std::fma(g[j], t, 1.0f);
+        SInt32 X = SInt32(std::floor(std::fma(q, ku[j], std::fma(q, ku_low[j], fu[j])))) + iu[j];
+        SInt32 Y = SInt32(std::floor(std::fma(q, kv[j], std::fma(q, kv_low[j], fv[j])))) + iv[j];
+        X += X == -1;
+        Y += Y == -1;
+        const bool in = X >= 0 && X < far_u && Y >= 0 && Y < far_v;
+        u = in ? X : 0;
+        v = in ? Y : 0;
+        return in;
+    }
+};
 
 HeldColourPlane::HeldColourPlane(picture* p) {
     Source s;
@@ -1202,15 +1294,22 @@ namespace {
 
 // BlendBytes of the blocks of samples 0, 1, 4, 5 (or, High, 2, 3, 6, 7), a byte a 16-bit lane;
 // the fractions twice in each 32-bit lane.
+// The same with the fractions already in the four 16-bit lanes of each sample's bytes.
 template <bool High>
-[[gnu::target("avx2")]] inline __m256i blend_lanes(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
-                                                   __m256i fx2, __m256i fy2) {
+[[gnu::target("avx2")]] inline __m256i blend_spread(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
+                                                    __m256i fx, __m256i fy) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i b[4] = {p0, p1, p2, p3};
     for (__m256i& p : b) p = High ? _mm256_unpackhi_epi8(p, zero) : _mm256_unpacklo_epi8(p, zero);
+    return lerp15(lerp15(b[0], b[2], fy), lerp15(b[1], b[3], fy), fx);
+}
+
+template <bool High>
+[[gnu::target("avx2")]] inline __m256i blend_lanes(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
+                                                   __m256i fx2, __m256i fy2) {
     const __m256i fy = High ? _mm256_unpackhi_epi32(fy2, fy2) : _mm256_unpacklo_epi32(fy2, fy2);
     const __m256i fx = High ? _mm256_unpackhi_epi32(fx2, fx2) : _mm256_unpacklo_epi32(fx2, fx2);
-    return lerp15(lerp15(b[0], b[2], fy), lerp15(b[1], b[3], fy), fx);
+    return blend_spread<High>(p0, p1, p2, p3, fx, fy);
 }
 
 // The pixels at[pick[i]] of sixteen from at, pick[i] below 16 (second where it is above 7).
@@ -1345,8 +1444,19 @@ namespace {
 struct NineWindow {
     const UInt32* data;
     int across, start;
-    SInt32 right, bottom, ox, oy, far_u, far_v;
+    SInt32 right, bottom, ox, oy;
     UInt32 outside;
+};
+
+// The window's numbers in every lane, made once for a run.
+struct NineLanes {
+    [[gnu::target("avx2")]] explicit NineLanes(const NineWindow& w)
+        : across(_mm256_set1_epi32(w.across)),
+          start(_mm256_set1_epi32(w.start)),
+          right(_mm256_set1_epi32(w.right)),
+          bottom(_mm256_set1_epi32(w.bottom)),
+          outside(_mm256_set1_epi32(int(w.outside))) {}
+    __m256i across, start, right, bottom, outside;
 };
 
 // The pixels of the window's blocks whose upper left pixels are at[i], the lower pair a row
@@ -1367,6 +1477,14 @@ struct NineWindow {
     if (close) {
         const UInt32* e = win.data + first;
         const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
+        if (_mm256_testz_si256(second, second)) {
+            // Within eight, as at one sample a pixel or closer.
+            const int offsets[4] = {0, 1, win.across, win.across + 1};
+            for (int k = 0; k < 4; ++k)
+                p[k] = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + offsets[k])), pick);
+            return;
+        }
         p[0] = pick_of_sixteen(e, pick, second);
         p[1] = pick_of_sixteen(e + 1, pick, second);
         p[2] = pick_of_sixteen(e + win.across, pick, second);
@@ -1380,83 +1498,92 @@ struct NineWindow {
     p[3] = _mm256_i32gather_epi32(e + win.across + 1, at, 4);
 }
 
-// Adds the samples at the eight 16.16 positions (x, y) (inside where in, with Mixed) to sums,
-// samples 0, 1, 4, 5 into sum[0] and 2, 3, 6, 7 into sum[1], a byte a 16-bit lane: the fit and
-// BlendBytes's arithmetic as add_run_wide's.
-template <bool Mixed>
+// Adds the samples at the eight fitted 16.16 positions (x, y) (less half a pixel, with the data
+// offset; inside where in, with Edge) to sums, samples 0, 1, 4, 5 into sum[0] and 2, 3, 6, 7
+// into sum[1], a byte a 16-bit lane: the fit and BlendBytes's arithmetic as add_run_wide's.
+// Without Edge every position is inside and needs no clamping.
+template <bool Edge>
 [[gnu::target("avx2")]] inline void add_eight(__m256i x, __m256i y, __m256i in,
-                                              const NineWindow& win, __m256i* sum) {
-    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(0xFFFF);
-    x = _mm256_add_epi32(x, _mm256_set1_epi32(win.ox - SInt32(kOne / 2)));
-    y = _mm256_add_epi32(y, _mm256_set1_epi32(win.oy - SInt32(kOne / 2)));
-    x = _mm256_min_epi32(_mm256_max_epi32(x, zero), _mm256_set1_epi32(win.right));
-    y = _mm256_min_epi32(_mm256_max_epi32(y, zero), _mm256_set1_epi32(win.bottom));
+                                              const NineWindow& win, const NineLanes& lanes,
+                                              __m256i* sum) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (Edge) {
+        x = _mm256_min_epi32(_mm256_max_epi32(x, zero), lanes.right);
+        y = _mm256_min_epi32(_mm256_max_epi32(y, zero), lanes.bottom);
+    }
     __m256i at = _mm256_sub_epi32(
-        _mm256_add_epi32(
-            _mm256_mullo_epi32(_mm256_srli_epi32(y, 16), _mm256_set1_epi32(win.across)),
-            _mm256_srli_epi32(x, 16)),
-        _mm256_set1_epi32(win.start));
-    if (Mixed) at = _mm256_and_si256(at, in);  // outside, a block of the window left unused
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(y, 16), lanes.across),
+                         _mm256_srli_epi32(x, 16)),
+        lanes.start);
+    if (Edge) at = _mm256_and_si256(at, in);  // outside, a block of the window left unused
     __m256i p[4];
     window_blocks(win, at, p);
-    if (Mixed)
-        for (__m256i& q : p) q = _mm256_blendv_epi8(_mm256_set1_epi32(int(win.outside)), q, in);
-    const __m256i fx = _mm256_srli_epi32(_mm256_and_si256(x, low), 1);
-    const __m256i fy = _mm256_srli_epi32(_mm256_and_si256(y, low), 1);
-    const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16)),
-                  fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-    sum[0] = _mm256_add_epi16(sum[0], blend_lanes<false>(p[0], p[1], p[2], p[3], fx2, fy2));
-    sum[1] = _mm256_add_epi16(sum[1], blend_lanes<true>(p[0], p[1], p[2], p[3], fx2, fy2));
+    if (Edge)
+        for (__m256i& q : p) q = _mm256_blendv_epi8(lanes.outside, q, in);
+    // The 15-bit fractions (the low halves' upper 15 bits), each into the four 16-bit lanes of
+    // its sample's bytes: samples 0, 1, 4, 5 and 2, 3, 6, 7.
+    const __m256i spread[2] = {
+        _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
+                         5, 4, 5, 4, 5, 4, 5),
+        _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                         8, 9, 12, 13, 12, 13, 12, 13, 12, 13)};
+    const __m256i fx = _mm256_srli_epi16(x, 1), fy = _mm256_srli_epi16(y, 1);
+    sum[0] = _mm256_add_epi16(
+        sum[0], blend_spread<false>(p[0], p[1], p[2], p[3], _mm256_shuffle_epi8(fx, spread[0]),
+                                    _mm256_shuffle_epi8(fy, spread[0])));
+    sum[1] = _mm256_add_epi16(
+        sum[1], blend_spread<true>(p[0], p[1], p[2], p[3], _mm256_shuffle_epi8(fx, spread[1]),
+                                   _mm256_shuffle_epi8(fy, spread[1])));
 }
 
-// mean_of_nine for count (a multiple of eight) pixels from first, every sample read from win:
-// the positions near_position's, four at a time in the same correctly rounded steps (the
-// caller has made sure that every denominator's float stays normal); the nine sums kept in
-// registers, and ⌊n / 9⌋ the high half of n · 7282 for every n below 2^15.
-template <bool Mixed>
-[[gnu::target("avx2,fma")]] void nine_in_window(const NearRow* rows, int first, int count,
-                                                const NineWindow& win, UInt32* out) {
-    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
-    const __m256d A = _mm256_set1_pd(rows[0].A), D = _mm256_set1_pd(rows[0].D),
-                  G = _mm256_set1_pd(rows[0].G);
-    const double shifts[3] = {-1 / 3.0, 0 / 3.0, 1 / 3.0};
-    const __m256i below = _mm256_set1_epi32(-1), far_u = _mm256_set1_epi32(win.far_u),
-                  far_v = _mm256_set1_epi32(win.far_v);
-    for (int k = 0; k < count; k += 8) {
-        const int at = first + k;
-        const __m256d c0 =
-            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at, at + 1, at + 2, at + 3)), half);
-        const __m256d c1 =
-            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(at + 4, at + 5, at + 6, at + 7)), half);
+// The run's means, every sample read from win: the positions NineRun::position's, eight at a
+// time in the same correctly rounded steps; the nine sums kept in registers, and ⌊n / 9⌋ the
+// high half of n · 7282 for every n below 2^15.
+template <bool Edge>
+[[gnu::target("avx2,fma")]] void nine_in_window(const NineRun& run, const NineWindow& win,
+                                                UInt32* out) {
+    const NineLanes lanes(win);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i below = _mm256_set1_epi32(-1), far_u = _mm256_set1_epi32(run.far_u),
+                  far_v = _mm256_set1_epi32(run.far_v);
+    const __m256i to_x = _mm256_set1_epi32(win.ox - SInt32(kOne / 2)),
+                  to_y = _mm256_set1_epi32(win.oy - SInt32(kOne / 2));
+    for (int k = 0; k < run.padded; k += 8) {
+        const int t0 = k - run.mid;
+        const __m256 across = _mm256_cvtepi32_ps(
+            _mm256_setr_epi32(t0, t0 + 1, t0 + 2, t0 + 3, t0 + 4, t0 + 5, t0 + 6, t0 + 7));
         __m256i sum[2] = {_mm256_set1_epi16(4), _mm256_set1_epi16(4)};
         for (int j = 0; j < 3; ++j) {
-            const __m256d BC = _mm256_set1_pd(rows[j].BC), EF = _mm256_set1_pd(rows[j].EF),
-                          HI = _mm256_set1_pd(rows[j].HI);
+            const __m256 g = _mm256_set1_ps(run.g[j]), ku = _mm256_set1_ps(run.ku[j]),
+                         kv = _mm256_set1_ps(run.kv[j]), ku_low = _mm256_set1_ps(run.ku_low[j]),
+                         kv_low = _mm256_set1_ps(run.kv_low[j]), fu = _mm256_set1_ps(run.fu[j]),
+                         fv = _mm256_set1_ps(run.fv[j]);
+            // Without Edge, the bases and the offset in one.
+            const __m256i base_u = _mm256_set1_epi32(Edge ? run.iu[j]
+                                                          : run.iu[j] + win.ox - SInt32(kOne / 2)),
+                          base_v = _mm256_set1_epi32(Edge ? run.iv[j]
+                                                          : run.iv[j] + win.oy - SInt32(kOne / 2));
             for (int i = 0; i < 3; ++i) {
-                const __m256d s = _mm256_set1_pd(shifts[i]);
-                const __m256d d0 = _mm256_add_pd(c0, s), d1 = _mm256_add_pd(c1, s);
-                const __m256d w0 = _mm256_fmadd_pd(G, d0, HI), w1 = _mm256_fmadd_pd(G, d1, HI);
-                const __m256 q =
-                    _mm256_div_ps(_mm256_set1_ps(1.0f),
-                                  _mm256_set_m128(_mm256_cvtpd_ps(w1), _mm256_cvtpd_ps(w0)));
-                __m256d r0 = _mm256_cvtps_pd(_mm256_castps256_ps128(q)),
-                        r1 = _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1));
-                r0 = _mm256_fmadd_pd(r0, _mm256_fnmadd_pd(w0, r0, one), r0);
-                r1 = _mm256_fmadd_pd(r1, _mm256_fnmadd_pd(w1, r1, one), r1);
-                const __m256i x = _mm256_set_m128i(
-                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(A, d1, BC), r1, half)),
-                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(A, d0, BC), r0, half)));
-                const __m256i y = _mm256_set_m128i(
-                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(D, d1, EF), r1, half)),
-                    _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_fmadd_pd(D, d0, EF), r0, half)));
-                // A value past 2^31 or a NaN truncates to -2^31: the test is near_position's.
+                const __m256 t = _mm256_add_ps(across, _mm256_set1_ps(kThirds[i]));
+                const __m256 q = _mm256_div_ps(t, _mm256_fmadd_ps(g, t, one));
+                __m256i x = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_fmadd_ps(
+                                                 q, ku, _mm256_fmadd_ps(q, ku_low, fu)))),
+                                             base_u);
+                __m256i y = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_fmadd_ps(
+                                                 q, kv, _mm256_fmadd_ps(q, kv_low, fv)))),
+                                             base_v);
                 __m256i in = below;
-                if (Mixed)
+                if (Edge) {
+                    x = _mm256_sub_epi32(x, _mm256_cmpeq_epi32(x, below));
+                    y = _mm256_sub_epi32(y, _mm256_cmpeq_epi32(y, below));
                     in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, below),
                                                            _mm256_cmpgt_epi32(far_u, x)),
                                           _mm256_and_si256(_mm256_cmpgt_epi32(y, below),
                                                            _mm256_cmpgt_epi32(far_v, y)));
-                add_eight<Mixed>(x, y, in, win, sum);
+                    x = _mm256_add_epi32(x, to_x);
+                    y = _mm256_add_epi32(y, to_y);
+                }
+                add_eight<Edge>(x, y, in, win, lanes, sum);
             }
         }
         // Samples 0, 1, 4, 5 and 2, 3, 6, 7: packed, the bytes of samples 0 to 7 in turn.
@@ -1469,74 +1596,42 @@ template <bool Mixed>
 
 }  // namespace
 
-// mean_of_nine for a run of up to 64 pixels whose points' denominators keep one sign and stay
-// within the float's range, and whose samples read a region of the source small enough to copy:
-// the region copied into window and the samples read from there, a tile's place worked out not
-// a sample but a run. A projective map takes the rectangle about the run's points onto the
-// four-sided figure of its corners' positions, so those give the region and whether every
-// sample, or none, lies inside. False, with nothing written, elsewhere.
+// The run's means where its samples read a region of the source small enough to copy: the
+// region copied into window and the samples read from there, a tile's place worked out not a
+// sample but a run. False, with nothing written, elsewhere.
 [[gnu::target("avx2,fma")]] bool HeldColourPlane::nine_from_window(
-    const ProjectiveMap& m, int first, double dy, int count, double w, double h, SInt32 ox,
-    SInt32 oy, UInt32 outside, UInt32* out, std::vector<UInt32>& window) const {
+    const NineRun& run, SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out,
+    std::vector<UInt32>& window) const {
     constexpr long kMost = 1 << 14;  // pixels of the window
-    constexpr double kMargin = 64;   // 16.16 units, far beyond the positions' rounding
-    if (count > 64) return false;
-    const int padded = (count + 7) & ~7;
-    const NearRow rows[3] = {NearRow(m, dy + -1 / 3.0), NearRow(m, dy + 0 / 3.0),
-                             NearRow(m, dy + 1 / 3.0)};
-    const double xs[2] = {double(first) + 0.5 + -1 / 3.0,
-                          double(first + padded - 1) + 0.5 + 1 / 3.0};
-    double lo_u = INFINITY, lo_v = INFINITY, hi_u = -INFINITY, hi_v = -INFINITY;
-    int positive = 0;
-    for (const NearRow* n : {&rows[0], &rows[2]})
-        for (double x : xs) {
-            const double wh = std::fma(n->G, x, n->HI), a = std::fabs(wh);
-            if (!(a >= 0x1p-50 && a <= 0x1p50)) return false;
-            positive += wh > 0;
-            const double pu = std::fma(n->A, x, n->BC) / wh, pv = std::fma(n->D, x, n->EF) / wh;
-            if (!std::isfinite(pu) || !std::isfinite(pv)) return false;
-            lo_u = std::min(lo_u, pu);
-            hi_u = std::max(hi_u, pu);
-            lo_v = std::min(lo_v, pv);
-            hi_v = std::max(hi_v, pv);
-        }
-    if (positive != 0 && positive != 4) return false;
-    const double far_u = w * 65536.0, far_v = h * 65536.0;
-    lo_u -= kMargin, lo_v -= kMargin, hi_u += kMargin, hi_v += kMargin;
-    if (hi_u + 0.5 <= -1 || hi_v + 0.5 <= -1 || lo_u + 0.5 >= far_u || lo_v + 0.5 >= far_v) {
-        std::fill_n(out, count, outside);  // every sample outside: every mean the background
-        return true;
-    }
-    const bool mixed = lo_u < 0 || lo_v < 0 || hi_u + 1 >= far_u || hi_v + 1 >= far_v;
     // The fitted blocks' upper left pixels, as sample() fits them; the window reaches a pixel
     // further.
     const long right = w_ * kOne - kFit2x2, bottom = h_ * kOne - kFit2x2;
     auto fit = [](double p, long most) {
         return long(std::max(std::min(p - double(kOne / 2), double(most)), 0.0)) >> 16;
     };
-    const long x0 = fit(std::max(lo_u, 0.0) + ox, right),
-               x1 = fit(std::min(hi_u, far_u) + ox, right) + 1;
-    const long y0 = fit(std::max(lo_v, 0.0) + oy, bottom),
-               y1 = fit(std::min(hi_v, far_v) + oy, bottom) + 1;
+    const double lo_u = std::max(run.lo_u, 0.0) + ox,
+                 hi_u = std::min(run.hi_u + 1, double(run.far_u)) + ox;
+    const double lo_v = std::max(run.lo_v, 0.0) + oy,
+                 hi_v = std::min(run.hi_v + 1, double(run.far_v)) + oy;
+    const long x0 = fit(lo_u, right), x1 = fit(hi_u, right) + 1;
+    const long y0 = fit(lo_v, bottom), y1 = fit(hi_v, bottom) + 1;
     const long across = x1 - x0 + 1, size = across * (y1 - y0 + 1);
     if (size > kMost) return false;
     // Sixteen pixels are read in place from the last block's, past the window's end.
     window.resize(size_t(size + 17));
     copy_window(x0, y0, x1, y1, window.data());
-    const NineWindow win{window.data(),
-                         int(across),
-                         int(y0 * across + x0),
-                         SInt32(right),
-                         SInt32(bottom),
-                         ox,
-                         oy,
-                         SInt32(far_u),
-                         SInt32(far_v),
-                         outside};
+    const NineWindow win{
+        window.data(), int(across), int(y0 * across + x0), SInt32(right), SInt32(bottom), ox, oy,
+        outside};
+    // Clamped nowhere: every position inside, and its block's upper left pixel from 0 to the
+    // last but one.
+    const bool edge = run.mixed || lo_u - double(kOne / 2) < 0 ||
+                      hi_v - double(kOne / 2) > double(bottom) ||
+                      hi_u - double(kOne / 2) > double(right) || lo_v - double(kOne / 2) < 0;
     alignas(32) UInt32 means[64];
-    (mixed ? nine_in_window<true> : nine_in_window<false>)(rows, first, padded, win, means);
+    (edge ? nine_in_window<true> : nine_in_window<false>)(run, win, means);
     _mm256_zeroupper();
-    std::copy_n(means, count, out);
+    std::copy_n(means, run.count, out);
     return true;
 }
 #endif
@@ -1567,11 +1662,11 @@ void HeldColourPlane::copy_window(long x0, long y0, long x1, long y1, UInt32* wi
     }
 }
 
-// mean_of_nine one sample position at a time, for up to 64 pixels: the positions by
-// near_position, the samples by add_tmap_alpha_run.
-void HeldColourPlane::nine_by_runs(const ProjectiveMap& m, int first, double dy, int count,
-                                   double w, double h, SInt32 ox, SInt32 oy, UInt32 outside,
-                                   UInt32* out) const {
+// The run's means one sample position at a time: the positions by the run's plan, or without
+// one (null) by near_position; the samples by add_tmap_alpha_run.
+void HeldColourPlane::nine_by_runs(const NineRun* run, const ProjectiveMap& m, int first, double dy,
+                                   int count, double w, double h, SInt32 ox, SInt32 oy,
+                                   UInt32 outside, UInt32* out) const {
     constexpr int kPiece = 64;
     SInt32 us[kPiece], vs[kPiece];
     UInt8 inside[kPiece];
@@ -1579,12 +1674,13 @@ void HeldColourPlane::nine_by_runs(const ProjectiveMap& m, int first, double dy,
     const int n = std::min(count, kPiece);
     // Each byte's nine samples and 4, for the rounded mean.
     std::fill_n(sums, 4 * n, UInt16(4));
-    for (int j = -1; j <= 1; ++j) {
-        const NearRow row(m, dy + j / 3.0);
-        for (int i = -1; i <= 1; ++i) {
+    for (int j = 0; j < 3; ++j) {
+        const NearRow row(m, dy + (j - 1) / 3.0);
+        for (int i = 0; i < 3; ++i) {
             for (int k = 0; k < n; ++k)
-                inside[k] = near_position(row, double(first + k) + 0.5 + i / 3.0, w * 65536.0,
-                                          h * 65536.0, us[k], vs[k]);
+                inside[k] = run ? run->position(k, j, i, us[k], vs[k])
+                                : near_position(row, double(first + k) + 0.5 + (i - 1) / 3.0,
+                                                w * 65536.0, h * 65536.0, us[k], vs[k]);
             add_tmap_alpha_run(n, us, vs, inside, ox, oy, outside, sums);
         }
     }
@@ -1599,13 +1695,21 @@ void HeldColourPlane::mean_of_nine(const ProjectiveMap& m, int first, double dy,
 #if defined(__x86_64__)
     static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
-    for (int k = 0; k < count; k += 64) {
-        const int n = std::min(64, count - k);
-#if defined(__x86_64__)
-        if (wide && nine_from_window(m, first + k, dy, n, w, h, ox, oy, outside, out + k, window))
+    for (int k = 0; k < count; k += kRunPixels) {
+        const int n = std::min(kRunPixels, count - k);
+        NineRun run;
+        if (!run.plan(m, first + k, dy, n, w, h)) {
+            nine_by_runs(nullptr, m, first + k, dy, n, w, h, ox, oy, outside, out + k);
             continue;
+        }
+        if (run.none_inside) {
+            std::fill_n(out + k, n, outside);  // every mean the background
+            continue;
+        }
+#if defined(__x86_64__)
+        if (wide && nine_from_window(run, ox, oy, outside, out + k, window)) continue;
 #endif
-        nine_by_runs(m, first + k, dy, n, w, h, ox, oy, outside, out + k);
+        nine_by_runs(&run, m, first + k, dy, n, w, h, ox, oy, outside, out + k);
     }
 }
 

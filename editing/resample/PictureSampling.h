@@ -98,6 +98,9 @@ struct ProjectiveMap {
     double A, B, C, D, E, F, G, H, I;
 };
 
+// A run of HeldColourPlane::mean_of_nine's positions (PictureSampling.cpp).
+struct NineRun;
+
 // A picture's colour plane held for pb_get_tmap_alpha's sampling by several threads at once:
 // its tiles pinned (a constant tile read as its value) until the hold ends. A picture that
 // repeats as a pattern, one narrower or lower than two pixels, one whose tiles would take more
@@ -122,12 +125,13 @@ public:
     // (first + k + 0.5 + i / 3, dy + j / 3) for i and j from -1 to 1. A sample is
     // pb_get_tmap_alpha at (U + ox, V + oy) where the point's position under m, in 16.16 and
     // truncated from half a unit up, gives U and V from 0 below w and h pixels; else outside.
-    // A position takes one reciprocal (the single-precision quotient made good to about 2^-47
-    // by a Newton step) in place of two divisions, so it may lie a 1/65536 away from the
-    // divided one where that lies within about 10^-5 of a unit's rounding edge, and its sample
-    // a level away; each step is correctly rounded, so every machine gives the same. The caller
-    // makes sure that every inside position plus the offset lies from 0 below 2^31. window is
-    // the caller's scratch: the source around a run of pixels is copied into it and read from
+    // Positions are worked out along runs of up to 64 pixels from first, from each run's middle
+    // (see NineRun), in place of two divisions a point: one may lie a 1/65536 away from the
+    // divided one where that lies within about a tenth of a unit of a unit's edge, and its
+    // sample a level away. Every step is correctly rounded, so every machine gives the same;
+    // the runs start at first, so a pixel's value may change with the first of the call. The
+    // caller makes sure that every inside position plus the offset lies from 0 below 2^31.
+    // window is the caller's scratch: the source around a run is copied into it and read from
     // there.
     void mean_of_nine(const ProjectiveMap& m, int first, double dy, int count, double w, double h,
                       SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out,
@@ -143,13 +147,12 @@ private:
     [[gnu::target("avx2")]] void add_run_wide(int count, const SInt32* u, const SInt32* v,
                                               const UInt8* inside, SInt32 ox, SInt32 oy,
                                               UInt32 outside, UInt16* sums) const;
-    [[gnu::target("avx2,fma")]] bool nine_from_window(const ProjectiveMap& m, int first, double dy,
-                                                      int count, double w, double h, SInt32 ox,
-                                                      SInt32 oy, UInt32 outside, UInt32* out,
+    [[gnu::target("avx2,fma")]] bool nine_from_window(const NineRun& run, SInt32 ox, SInt32 oy,
+                                                      UInt32 outside, UInt32* out,
                                                       std::vector<UInt32>& window) const;
 #endif
-    void nine_by_runs(const ProjectiveMap& m, int first, double dy, int count, double w, double h,
-                      SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out) const;
+    void nine_by_runs(const NineRun* run, const ProjectiveMap& m, int first, double dy, int count,
+                      double w, double h, SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out) const;
     // The source pixels of columns x0 to x1 and rows y0 to y1, all inside it, into window, row
     // after row.
     void copy_window(long x0, long y0, long x1, long y1, UInt32* window) const;

@@ -17,6 +17,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -524,20 +525,11 @@ void oversampled_row(const inverse_map& m, picture* source, bool depth, short le
     }
 }
 
-// oversampled_row's colour from a held plane, which any number of threads may sample at once:
-// the held plane's means of nine, whose positions may lie a 1/65536 away from inverse_map::at's
-// (see mean_of_nine). The caller has made sure that every inside position plus the data offset
-// lies from 0 below 2^31. window: the worker's scratch.
-void oversampled_colour_row(const inverse_map& m, const HeldColourPlane& source, short left,
-                            double dy, short width, double w, double h, SInt32 ox, SInt32 oy,
-                            UInt32 outside, UInt32* row, std::vector<UInt32>& window) {
-    const ProjectiveMap map{m.A, m.B, m.C, m.D, m.E, m.F, m.G, m.H, m.I};
-    source.mean_of_nine(map, left, dy, width, w, h, ox, oy, outside, row, window);
-}
-
-// The oversampled colour plane of made on a team, rows shared out as workers come free: every
-// row is worked out by itself, so any number of workers gives the same values. False, with
-// nothing written, where the source cannot be held for the team.
+// The oversampled colour plane of made on a team, a tile's part of the layer at a time handed
+// out as workers come free and written straight into the tile, held once for it, in place of a
+// row put that pins every tile it crosses under the tile store's locks. Every pixel is worked
+// out by itself, so any number of workers gives the same values. False, with nothing written,
+// where the source cannot be held for the team.
 bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, double w, double h,
                               long ox, long oy, int threads) {
     const Rect r = made->bounds;
@@ -551,13 +543,19 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     if (!held.usable()) return false;
     const UInt32 outside = source->pd->GetConstValue();
     IPictureDatabase* out = made->pd;
+    const ProjectiveMap map{m.A, m.B, m.C, m.D, m.E, m.F, m.G, m.H, m.I};
+    // The layer's pixels in its database, and the tiles' parts of them.
+    const int top = made->data_top, left = made->data_left;
+    const int col0 = left / kTileSize, row0 = top / kTileSize;
+    const int cols = width > 0 ? (left + width - 1) / kTileSize - col0 + 1 : 0;
+    const int pieces = height > 0 ? cols * ((top + height - 1) / kTileSize - row0 + 1) : 0;
     int team = threads > 0 ? threads : WorkerTeam();
     if (omp_in_parallel()) team = 1;
-    team = std::max(1, std::min<int>(team, height));
-    // Each worker's row, made before the team starts so that a shortage ends nothing midway.
+    team = std::max(1, std::min<int>(team, std::max(pieces, 1)));
+    // Each worker's scratch, made before the team starts so that a shortage ends nothing midway.
     std::vector<std::vector<UInt32>> rows, windows;
     try {
-        rows.assign(size_t(team), std::vector<UInt32>(size_t(std::max<short>(width, 1))));
+        rows.assign(size_t(team), std::vector<UInt32>(size_t(kTileSize)));
         windows.assign(size_t(team), std::vector<UInt32>());
     } catch (const std::bad_alloc&) {
         return false;
@@ -568,15 +566,28 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     {
         std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];
         std::vector<UInt32>& window = windows[size_t(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 4)
-        for (int y = 0; y < height; ++y) {
-            oversampled_colour_row(m, held, r.left, r.top + y + 0.5, width, w, h, SInt32(ox),
-                                   SInt32(oy), outside, row.data(), window);
-            // Rows of different workers go to different elements of the pinned tiles.
-            out->pb_put(short(made->data_top + y), made->data_left, width, row.data());
-            const int rows_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
+#pragma omp for schedule(dynamic, 1)
+        for (int k = 0; k < pieces; ++k) {
+            const int tc = col0 + k % cols, tr = row0 + k / cols;
+            const int x0 = std::max(left, tc * kTileSize),
+                      x1 = std::min(left + width, (tc + 1) * kTileSize);
+            const int y0 = std::max(top, tr * kTileSize),
+                      y1 = std::min(top + height, (tr + 1) * kTileSize);
+            // A tile the layer covers whole is not filled first.
+            const bool whole = x1 - x0 == kTileSize && y1 - y0 == kTileSize;
+            ITile* t = out->HoldTile(tc, tr, true, whole);
+            for (int y = y0; y < y1; ++y) {
+                UInt32* to =
+                    t ? t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize)
+                      : row.data();
+                held.mean_of_nine(map, r.left + (x0 - left), r.top + (y - top) + 0.5, x1 - x0, w, h,
+                                  SInt32(ox), SInt32(oy), outside, to, window);
+                if (!t) out->pb_put(short(y), short(x0), short(x1 - x0), row.data());
+            }
+            if (t) t->Unpin();
+            const int pieces_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (omp_get_thread_num() == 0 && dsvc().wk_fraction)
-                dsvc().wk_fraction(float(rows_done) / float(height));
+                dsvc().wk_fraction(float(pieces_done) / float(pieces));
         }
     }
     return true;
