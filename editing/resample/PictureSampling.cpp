@@ -1170,10 +1170,10 @@ struct NineRun {
         const double a = double(first + mid) + 0.5;
         for (int j = 0; j < 3; ++j) {
             const NearRow& r = rows[j];
-            const double wh = std::fma(r.G, a, r.HI);
-            const double U = std::fma(r.A, a, r.BC) / wh, V = std::fma(r.D, a, r.EF) / wh;
-            const double cu = (r.A - U * r.G) / wh, cv = (r.D - V * r.G) / wh;
-            g[j] = float(r.G / wh);
+            const double over = 1.0 / std::fma(r.G, a, r.HI);
+            const double U = std::fma(r.A, a, r.BC) * over, V = std::fma(r.D, a, r.EF) * over;
+            const double cu = (r.A - U * r.G) * over, cv = (r.D - V * r.G) * over;
+            g[j] = float(r.G * over);
             ku[j] = float(cu);
             kv[j] = float(cv);
             ku_low[j] = float(cu - double(ku[j]));
@@ -1432,11 +1432,9 @@ template <bool High>
 namespace {
 
 // Whether every at[i] less first lies from 0 to 15, that difference into pick.
-[[gnu::target("avx2")]] inline bool within_sixteen(__m256i at, int first, __m256i& pick) {
-    pick = _mm256_sub_epi32(at, _mm256_set1_epi32(first));
-    const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi32(pick, _mm256_set1_epi32(15)),
-                                        _mm256_cmpgt_epi32(_mm256_setzero_si256(), pick));
-    return _mm256_testz_si256(far, far) != 0;
+[[gnu::target("avx2")]] inline bool within_sixteen(__m256i at, __m256i first, __m256i& pick) {
+    pick = _mm256_sub_epi32(at, first);
+    return _mm256_testz_si256(pick, _mm256_set1_epi32(~15)) != 0;
 }
 
 // A copy of the source around a run of pixels, its pixel 0 the source's start: across pixels a
@@ -1463,21 +1461,18 @@ struct NineLanes {
 // further on: picked out of sixteen read in place where all eight lie within sixteen of the
 // first lane's or the nearest one's, else gathered.
 [[gnu::target("avx2")]] inline void window_blocks(const NineWindow& win, __m256i at, __m256i* p) {
-    __m256i pick;
-    int first = _mm256_cvtsi256_si32(at);
+    __m256i pick, first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(at));
     bool close = within_sixteen(at, first, pick);
     if (!close) {
         // Mirrored or turned maps.
-        __m256i least = _mm256_min_epi32(at, _mm256_permute2x128_si256(at, at, 1));
-        least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0x4E));
-        least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, 0xB1));
-        first = _mm256_cvtsi256_si32(least);
+        first = _mm256_min_epi32(at, _mm256_permute2x128_si256(at, at, 1));
+        first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0x4E));
+        first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0xB1));
         close = within_sixteen(at, first, pick);
     }
     if (close) {
-        const UInt32* e = win.data + first;
-        const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
-        if (_mm256_testz_si256(second, second)) {
+        const UInt32* e = win.data + _mm256_cvtsi256_si32(first);
+        if (_mm256_testz_si256(pick, _mm256_set1_epi32(~7))) {
             // Within eight, as at one sample a pixel or closer.
             const int offsets[4] = {0, 1, win.across, win.across + 1};
             for (int k = 0; k < 4; ++k)
@@ -1485,6 +1480,7 @@ struct NineLanes {
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + offsets[k])), pick);
             return;
         }
+        const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
         p[0] = pick_of_sixteen(e, pick, second);
         p[1] = pick_of_sixteen(e + 1, pick, second);
         p[2] = pick_of_sixteen(e + win.across, pick, second);

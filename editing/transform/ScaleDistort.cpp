@@ -529,9 +529,10 @@ void oversampled_row(const inverse_map& m, picture* source, bool depth, short le
 // out as workers come free and written straight into the tile, held once for it, in place of a
 // row put that pins every tile it crosses under the tile store's locks. Every pixel is worked
 // out by itself, so any number of workers gives the same values. False, with nothing written,
-// where the source cannot be held for the team.
+// where the source cannot be held for the team. A stop asked for at a progress report leaves
+// the pieces not yet begun unwritten and sets stopped.
 bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, double w, double h,
-                              long ox, long oy, int threads) {
+                              long ox, long oy, int threads, bool& stopped) {
     const Rect r = made->bounds;
     const short width = short(r.right - r.left), height = short(r.bottom - r.top);
     // Inside positions lie from 0 below w and h in 16.16: with the offsets they must lie from 0
@@ -560,14 +561,18 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::atomic<int> done{0};
+    std::atomic<int> done{0}, next{1};
+    std::atomic<bool> stop{false};
     const WorkerTeamHold team_hold(team);
 #pragma omp parallel num_threads(team)
     {
         std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];
         std::vector<UInt32>& window = windows[size_t(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-        for (int k = 0; k < pieces; ++k) {
+        // The first worker, which reports, takes the first piece; then each takes the next as
+        // it comes free, so that one held up holds up no other.
+        for (int k = omp_get_thread_num() == 0 ? 0 : next.fetch_add(1); k < pieces;
+             k = next.fetch_add(1)) {
+            if (stop.load(std::memory_order_relaxed)) break;
             const int tc = col0 + k % cols, tr = row0 + k / cols;
             const int x0 = std::max(left, tc * kTileSize),
                       x1 = std::min(left + width, (tc + 1) * kTileSize);
@@ -586,15 +591,18 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
             }
             if (t) t->Unpin();
             const int pieces_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (omp_get_thread_num() == 0 && dsvc().wk_fraction)
-                dsvc().wk_fraction(float(pieces_done) / float(pieces));
+            if (omp_get_thread_num() == 0 && dsvc().wk_fraction &&
+                dsvc().wk_fraction(float(pieces_done) / float(pieces)))
+                stop = true;
         }
     }
+    stopped = stop;
     return true;
 }
 
 // Fills made (its place already set) from source through the inverse map, colour then depth.
-void compute_quad(const quad& q, layer* source, layer* made, bool oversampled, int threads,
+// False when a stop was asked for at a progress report, made then part written.
+bool compute_quad(const quad& q, layer* source, layer* made, bool oversampled, int threads,
                   std::vector<UInt32>& row) {
     const inverse_map m = inverse_of(q);
     const double w = source->bounds.right - source->bounds.left,
@@ -604,22 +612,24 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled, i
     const short width = short(r.right - r.left), height = short(r.bottom - r.top);
     const auto fill_row = oversampled ? oversampled_row : one_sample_row;
     start_progress(kDistortTitle);
-    for (int plane = 0; plane < 2; ++plane) {
+    bool stopped = false;
+    for (int plane = 0; plane < 2 && !stopped; ++plane) {
         const bool depth = plane == 1;
         if (depth && !made->dd.valid()) break;
         if (!depth && oversampled &&
-            oversampled_colour_plane(m, source, made, w, h, ox, oy, threads))
+            oversampled_colour_plane(m, source, made, w, h, ox, oy, threads, stopped))
             continue;
         picture_database& out = depth ? made->dd : made->pd;
         const UInt32 outside = depth ? source->dd->GetConstValue() : source->pd->GetConstValue();
-        for (short y = 0; y < height; ++y) {
+        for (short y = 0; y < height && !stopped; ++y) {
             fill_row(m, source, depth, r.left, r.top + y + 0.5, width, w, h, ox, oy, outside,
                      row.data());
             RIP_pb_put(out, short(made->data_top + y), made->data_left, width, row.data());
-            if (dsvc().wk_fraction) dsvc().wk_fraction(float(y + 1) / float(height));
+            stopped = dsvc().wk_fraction && dsvc().wk_fraction(float(y + 1) / float(height));
         }
     }
     end_progress();
+    return !stopped;
 }
 
 // The layer mask goes through the same map, each value the nearest of the old mask's.
@@ -715,7 +725,11 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled, int th
     made->feather_set = source->feather_set;
     made->feather = source->feather;
     made->mask_rect = r;
-    compute_quad(q, source, made, oversampled, threads, row);
+    if (!compute_quad(q, source, made, oversampled, threads, row)) {
+        // Stopped: the layer and the document as they were.
+        dispose_cruiser(made);
+        return false;
+    }
     distort_mask(q, source, made);
     if (init_operations_undo(kDistortToken, doc)) {
         replace_layer(doc, source, made);

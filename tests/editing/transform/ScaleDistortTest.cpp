@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -542,6 +543,59 @@ TEST_F(ScalingAndDistorting, OversampledColourStaysWithinALevelOfThePlainForm) {
         }
         EXPECT_TRUE(gAlerts.empty());
     }
+}
+
+std::vector<float> gReports;
+int gStopAfter = 0;
+
+// A distort stopped at a progress report leaves the layer, its pixels and the undo as they were,
+// one sample a pixel or nine, on one worker or several; run to its end it reports rising
+// fractions up to the whole.
+TEST_F(ScalingAndDistorting, AStoppedDistortLeavesTheLayerAsItWas) {
+    DocumentServices s = document_services();
+    s.wk_fraction = [](float f) {
+        gReports.push_back(f);
+        return gStopAfter > 0 && int(gReports.size()) >= gStopAfter;
+    };
+    install_document_services(&s);
+    layer* old = AddPaintedLayer(3, 2, 500, 300, 300,
+                                 [](int x, int y) { return UInt32(x * 0x010203 + y * 0x030201); });
+    auto records = [&] {
+        int n = 0;
+        for (queue* e = doc->undo_queue.next; e && e != &doc->undo_queue; e = e->next) ++n;
+        return n;
+    };
+    std::vector<UInt32> before;
+    for (int y = 2; y < 302; ++y)
+        for (int x = 3; x < 503; ++x) before.push_back(At(old, x, y));
+    for (auto [oversampled, team, stop_after] :
+         {std::tuple{true, 1, 2}, {true, 3, 1}, {false, 1, 3}}) {
+        SCOPED_TRACE(team);
+        gReports.clear();
+        gStopAfter = stop_after;
+        quad q = corners({0, 0, 520, 10, 500, 320, 10, 300});
+        EXPECT_FALSE(perform_distort(q, oversampled, team)) << oversampled;
+        EXPECT_EQ(int(gReports.size()), stop_after);
+        EXPECT_EQ(Current(), old);
+        EXPECT_EQ(records(), 0);
+        std::vector<UInt32> after;
+        for (int y = 2; y < 302; ++y)
+            for (int x = 3; x < 503; ++x) after.push_back(At(old, x, y));
+        EXPECT_TRUE(after == before);
+    }
+    for (bool oversampled : {true, false}) {
+        gReports.clear();
+        gStopAfter = 0;
+        quad q = corners({0, 0, 520, 10, 500, 320, 10, 300});
+        ASSERT_TRUE(perform_distort(q, oversampled, 3));
+        ASSERT_FALSE(gReports.empty());
+        EXPECT_TRUE(std::is_sorted(gReports.begin(), gReports.end()));
+        EXPECT_GT(gReports.front(), 0.0f);
+        EXPECT_LE(gReports.back(), 1.0f);
+        undo(false);
+        EXPECT_EQ(Current(), old);
+    }
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 double gCorners[4][2];
