@@ -1070,6 +1070,137 @@ void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32*
     }
 }
 
+namespace {
+
+// The near positions of one row of points (x, dy): the 16.16 scale taken into the coefficients
+// and the row's own terms summed once.
+struct NearRow {
+    NearRow(const ProjectiveMap& m, double dy)
+        : A(m.A * 65536.0),
+          D(m.D * 65536.0),
+          G(m.G),
+          BC(std::fma(m.B * 65536.0, dy, m.C * 65536.0)),
+          EF(std::fma(m.E * 65536.0, dy, m.F * 65536.0)),
+          HI(std::fma(m.H, dy, m.I)) {}
+    double A, D, G, BC, EF, HI;
+};
+
+// Where the denominator's single-precision quotient stays a normal number.
+constexpr double kFloatLeast = 0x1p-60, kFloatMost = 0x1p60;
+
+double near_reciprocal(double wh) {
+    const double a = std::fabs(wh);
+    if (!(a >= kFloatLeast && a <= kFloatMost)) return 1.0 / wh;
+    const double r = double(1.0f / float(wh));
+    return std::fma(r, std::fma(-wh, r, 1.0), r);
+}
+
+// The truncated 16.16 position of (dx, the row's y), and whether it lies from 0 below far_u and
+// far_v (16.16): trunc(X) from 0 is X above -1, and a NaN fails.
+bool near_position(const NearRow& n, double dx, double far_u, double far_v, SInt32& u, SInt32& v) {
+    const double r = near_reciprocal(std::fma(n.G, dx, n.HI));
+    const double X = std::fma(std::fma(n.A, dx, n.BC), r, 0.5),
+                 Y = std::fma(std::fma(n.D, dx, n.EF), r, 0.5);
+    const bool in = X > -1 && X < far_u && Y > -1 && Y < far_v;
+    u = in ? SInt32(X) : 0;
+    v = in ? SInt32(Y) : 0;
+    return in;
+}
+
+// The nine points' offsets across a pixel, in single precision.
+constexpr float kThirds[3] = {float(-1 / 3.0), 0.0f, float(1 / 3.0)};
+// 16.16 units about the corners' positions, far beyond the positions' rounding.
+constexpr double kRunMargin = 64;
+// Pixels a run: the fewer, the smaller its positions' changes and their rounding.
+constexpr int kRunPixels = 64;
+
+}  // namespace
+
+// A run of up to 64 pixels' positions, worked out from an anchor at the middle pixel's centre
+// a, in each of the three rows of points: U(a + t) = U(a) + t ku / (1 + g t) exactly (and V so).
+// The anchor's position is split into whole 16.16 units, kept as an integer, and the rest; the
+// change is worked out in single precision with ku carried in two floats, so that the sum stays
+// within about 0.1 of a unit, and floored. A position then lies a 1/65536 away from the divided
+// one only where that lies that close to a unit's edge. A projective map takes the rectangle
+// about the run's points onto the four-sided figure of its corners' positions, so those bound
+// every position and tell whether all of them, or none, lie inside.
+struct NineRun {
+    int first = 0, count = 0, padded = 0, mid = 0;
+    float g[3], ku[3], kv[3], ku_low[3], kv_low[3], fu[3], fv[3];
+    SInt32 iu[3], iv[3], far_u = 0, far_v = 0;
+    double lo_u = 0, lo_v = 0, hi_u = 0, hi_v = 0;
+    bool none_inside = false, mixed = false;
+
+    // False where the run's denominators change sign or leave a float's range, or its positions
+    // span too far.
+    bool plan(const ProjectiveMap& m, int from, double dy, int n, double w, double h) {
+        first = from;
+        count = n;
+        padded = (n + 7) & ~7;
+        mid = padded / 2;
+        const NearRow rows[3] = {NearRow(m, dy + -1 / 3.0), NearRow(m, dy + 0 / 3.0),
+                                 NearRow(m, dy + 1 / 3.0)};
+        const double xs[2] = {double(first) + 0.5 + -1 / 3.0,
+                              double(first + padded - 1) + 0.5 + 1 / 3.0};
+        lo_u = lo_v = INFINITY;
+        hi_u = hi_v = -INFINITY;
+        int positive = 0;
+        for (const NearRow* r : {&rows[0], &rows[2]})
+            for (double x : xs) {
+                const double wh = std::fma(r->G, x, r->HI), a = std::fabs(wh);
+                if (!(a >= 0x1p-50 && a <= 0x1p50)) return false;
+                positive += wh > 0;
+                const double pu = std::fma(r->A, x, r->BC) / wh, pv = std::fma(r->D, x, r->EF) / wh;
+                if (!std::isfinite(pu) || !std::isfinite(pv)) return false;
+                lo_u = std::min(lo_u, pu);
+                hi_u = std::max(hi_u, pu);
+                lo_v = std::min(lo_v, pv);
+                hi_v = std::max(hi_v, pv);
+            }
+        if (positive != 0 && positive != 4) return false;
+        lo_u -= kRunMargin, lo_v -= kRunMargin, hi_u += kRunMargin, hi_v += kRunMargin;
+        if (hi_u - lo_u > 0x1p24 || hi_v - lo_v > 0x1p24 || lo_u < -0x1p30 || lo_v < -0x1p30 ||
+            hi_u > 0x1p31 || hi_v > 0x1p31)
+            return false;
+        far_u = SInt32(w * 65536.0);
+        far_v = SInt32(h * 65536.0);
+        none_inside =
+            hi_u + 0.5 <= -1 || hi_v + 0.5 <= -1 || lo_u + 0.5 >= far_u || lo_v + 0.5 >= far_v;
+        mixed = lo_u < 0 || lo_v < 0 || hi_u + 1 >= far_u || hi_v + 1 >= far_v;
+        const double a = double(first + mid) + 0.5;
+        for (int j = 0; j < 3; ++j) {
+            const NearRow& r = rows[j];
+            const double over = 1.0 / std::fma(r.G, a, r.HI);
+            const double U = std::fma(r.A, a, r.BC) * over, V = std::fma(r.D, a, r.EF) * over;
+            const double cu = (r.A - U * r.G) * over, cv = (r.D - V * r.G) * over;
+            g[j] = float(r.G * over);
+            ku[j] = float(cu);
+            kv[j] = float(cv);
+            ku_low[j] = float(cu - double(ku[j]));
+            kv_low[j] = float(cv - double(kv[j]));
+            iu[j] = SInt32(std::floor(U + 0.5));
+            iv[j] = SInt32(std::floor(V + 0.5));
+            fu[j] = float(U + 0.5 - iu[j]);
+            fv[j] = float(V + 0.5 - iv[j]);
+        }
+        return true;
+    }
+
+    // The position of pixel k's sample i of row j; true inside. Truncation from (-1, 0) gives 0.
+    bool position(int k, int j, int i, SInt32& u, SInt32& v) const {
+        const float t = float(k - mid) + kThirds[i];
+        const float q = t / std::fma(g[j], t, 1.0f);
+        SInt32 X = SInt32(std::floor(std::fma(q, ku[j], std::fma(q, ku_low[j], fu[j])))) + iu[j];
+        SInt32 Y = SInt32(std::floor(std::fma(q, kv[j], std::fma(q, kv_low[j], fv[j])))) + iv[j];
+        X += X == -1;
+        Y += Y == -1;
+        const bool in = X >= 0 && X < far_u && Y >= 0 && Y < far_v;
+        u = in ? X : 0;
+        v = in ? Y : 0;
+        return in;
+    }
+};
+
 HeldColourPlane::HeldColourPlane(picture* p) {
     Source s;
     if (!SourceOf(p, 0, s) || s.wraps() || s.w < 2 || s.h < 2) return;
@@ -1163,15 +1294,22 @@ namespace {
 
 // BlendBytes of the blocks of samples 0, 1, 4, 5 (or, High, 2, 3, 6, 7), a byte a 16-bit lane;
 // the fractions twice in each 32-bit lane.
+// The same with the fractions already in the four 16-bit lanes of each sample's bytes.
 template <bool High>
-[[gnu::target("avx2")]] inline __m256i blend_lanes(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
-                                                   __m256i fx2, __m256i fy2) {
+[[gnu::target("avx2")]] inline __m256i blend_spread(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
+                                                    __m256i fx, __m256i fy) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i b[4] = {p0, p1, p2, p3};
     for (__m256i& p : b) p = High ? _mm256_unpackhi_epi8(p, zero) : _mm256_unpacklo_epi8(p, zero);
+    return lerp15(lerp15(b[0], b[2], fy), lerp15(b[1], b[3], fy), fx);
+}
+
+template <bool High>
+[[gnu::target("avx2")]] inline __m256i blend_lanes(__m256i p0, __m256i p1, __m256i p2, __m256i p3,
+                                                   __m256i fx2, __m256i fy2) {
     const __m256i fy = High ? _mm256_unpackhi_epi32(fy2, fy2) : _mm256_unpacklo_epi32(fy2, fy2);
     const __m256i fx = High ? _mm256_unpackhi_epi32(fx2, fx2) : _mm256_unpacklo_epi32(fx2, fx2);
-    return lerp15(lerp15(b[0], b[2], fy), lerp15(b[1], b[3], fy), fx);
+    return blend_spread<High>(p0, p1, p2, p3, fx, fy);
 }
 
 // The pixels at[pick[i]] of sixteen from at, pick[i] below 16 (second where it is above 7).
@@ -1290,6 +1428,208 @@ template <bool High>
     _mm256_zeroupper();
     add_run_base(count - i, u + i, v + i, inside + i, ox, oy, outside, sums + 4 * i);
 }
+
+namespace {
+
+// Whether every at[i] less first lies from 0 to 15, that difference into pick.
+[[gnu::target("avx2")]] inline bool within_sixteen(__m256i at, __m256i first, __m256i& pick) {
+    pick = _mm256_sub_epi32(at, first);
+    return _mm256_testz_si256(pick, _mm256_set1_epi32(~15)) != 0;
+}
+
+// A copy of the source around a run of pixels, its pixel 0 the source's start: across pixels a
+// row, and every block the run's samples read inside it.
+struct NineWindow {
+    const UInt32* data;
+    int across, start;
+    SInt32 right, bottom, ox, oy;
+    UInt32 outside;
+};
+
+// The window's numbers in every lane, made once for a run.
+struct NineLanes {
+    [[gnu::target("avx2")]] explicit NineLanes(const NineWindow& w)
+        : across(_mm256_set1_epi32(w.across)),
+          start(_mm256_set1_epi32(w.start)),
+          right(_mm256_set1_epi32(w.right)),
+          bottom(_mm256_set1_epi32(w.bottom)),
+          outside(_mm256_set1_epi32(int(w.outside))) {}
+    __m256i across, start, right, bottom, outside;
+};
+
+// The pixels of the window's blocks whose upper left pixels are at[i], the lower pair a row
+// further on: picked out of sixteen read in place where all eight lie within sixteen of the
+// first lane's or the nearest one's, else gathered.
+[[gnu::target("avx2")]] inline void window_blocks(const NineWindow& win, __m256i at, __m256i* p) {
+    __m256i pick, first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(at));
+    bool close = within_sixteen(at, first, pick);
+    if (!close) {
+        // Mirrored or turned maps.
+        first = _mm256_min_epi32(at, _mm256_permute2x128_si256(at, at, 1));
+        first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0x4E));
+        first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0xB1));
+        close = within_sixteen(at, first, pick);
+    }
+    if (close) {
+        const UInt32* e = win.data + _mm256_cvtsi256_si32(first);
+        if (_mm256_testz_si256(pick, _mm256_set1_epi32(~7))) {
+            // Within eight, as at one sample a pixel or closer.
+            const int offsets[4] = {0, 1, win.across, win.across + 1};
+            for (int k = 0; k < 4; ++k)
+                p[k] = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + offsets[k])), pick);
+            return;
+        }
+        const __m256i second = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
+        p[0] = pick_of_sixteen(e, pick, second);
+        p[1] = pick_of_sixteen(e + 1, pick, second);
+        p[2] = pick_of_sixteen(e + win.across, pick, second);
+        p[3] = pick_of_sixteen(e + win.across + 1, pick, second);
+        return;
+    }
+    const int* e = reinterpret_cast<const int*>(win.data);
+    p[0] = _mm256_i32gather_epi32(e, at, 4);
+    p[1] = _mm256_i32gather_epi32(e + 1, at, 4);
+    p[2] = _mm256_i32gather_epi32(e + win.across, at, 4);
+    p[3] = _mm256_i32gather_epi32(e + win.across + 1, at, 4);
+}
+
+// Adds the samples at the eight fitted 16.16 positions (x, y) (less half a pixel, with the data
+// offset; inside where in, with Edge) to sums, samples 0, 1, 4, 5 into sum[0] and 2, 3, 6, 7
+// into sum[1], a byte a 16-bit lane: the fit and BlendBytes's arithmetic as add_run_wide's.
+// Without Edge every position is inside and needs no clamping.
+template <bool Edge>
+[[gnu::target("avx2")]] inline void add_eight(__m256i x, __m256i y, __m256i in,
+                                              const NineWindow& win, const NineLanes& lanes,
+                                              __m256i* sum) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (Edge) {
+        x = _mm256_min_epi32(_mm256_max_epi32(x, zero), lanes.right);
+        y = _mm256_min_epi32(_mm256_max_epi32(y, zero), lanes.bottom);
+    }
+    __m256i at = _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(y, 16), lanes.across),
+                         _mm256_srli_epi32(x, 16)),
+        lanes.start);
+    if (Edge) at = _mm256_and_si256(at, in);  // outside, a block of the window left unused
+    __m256i p[4];
+    window_blocks(win, at, p);
+    if (Edge)
+        for (__m256i& q : p) q = _mm256_blendv_epi8(lanes.outside, q, in);
+    // The 15-bit fractions (the low halves' upper 15 bits), each into the four 16-bit lanes of
+    // its sample's bytes: samples 0, 1, 4, 5 and 2, 3, 6, 7.
+    const __m256i spread[2] = {
+        _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
+                         5, 4, 5, 4, 5, 4, 5),
+        _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
+                         8, 9, 12, 13, 12, 13, 12, 13, 12, 13)};
+    const __m256i fx = _mm256_srli_epi16(x, 1), fy = _mm256_srli_epi16(y, 1);
+    sum[0] = _mm256_add_epi16(
+        sum[0], blend_spread<false>(p[0], p[1], p[2], p[3], _mm256_shuffle_epi8(fx, spread[0]),
+                                    _mm256_shuffle_epi8(fy, spread[0])));
+    sum[1] = _mm256_add_epi16(
+        sum[1], blend_spread<true>(p[0], p[1], p[2], p[3], _mm256_shuffle_epi8(fx, spread[1]),
+                                   _mm256_shuffle_epi8(fy, spread[1])));
+}
+
+// The run's means, every sample read from win: the positions NineRun::position's, eight at a
+// time in the same correctly rounded steps; the nine sums kept in registers, and ⌊n / 9⌋ the
+// high half of n · 7282 for every n below 2^15.
+template <bool Edge>
+[[gnu::target("avx2,fma")]] void nine_in_window(const NineRun& run, const NineWindow& win,
+                                                UInt32* out) {
+    const NineLanes lanes(win);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i below = _mm256_set1_epi32(-1), far_u = _mm256_set1_epi32(run.far_u),
+                  far_v = _mm256_set1_epi32(run.far_v);
+    const __m256i to_x = _mm256_set1_epi32(win.ox - SInt32(kOne / 2)),
+                  to_y = _mm256_set1_epi32(win.oy - SInt32(kOne / 2));
+    for (int k = 0; k < run.padded; k += 8) {
+        const int t0 = k - run.mid;
+        const __m256 across = _mm256_cvtepi32_ps(
+            _mm256_setr_epi32(t0, t0 + 1, t0 + 2, t0 + 3, t0 + 4, t0 + 5, t0 + 6, t0 + 7));
+        __m256i sum[2] = {_mm256_set1_epi16(4), _mm256_set1_epi16(4)};
+        for (int j = 0; j < 3; ++j) {
+            const __m256 g = _mm256_set1_ps(run.g[j]), ku = _mm256_set1_ps(run.ku[j]),
+                         kv = _mm256_set1_ps(run.kv[j]), ku_low = _mm256_set1_ps(run.ku_low[j]),
+                         kv_low = _mm256_set1_ps(run.kv_low[j]), fu = _mm256_set1_ps(run.fu[j]),
+                         fv = _mm256_set1_ps(run.fv[j]);
+            // Without Edge, the bases and the offset in one.
+            const __m256i base_u = _mm256_set1_epi32(Edge ? run.iu[j]
+                                                          : run.iu[j] + win.ox - SInt32(kOne / 2)),
+                          base_v = _mm256_set1_epi32(Edge ? run.iv[j]
+                                                          : run.iv[j] + win.oy - SInt32(kOne / 2));
+            for (int i = 0; i < 3; ++i) {
+                const __m256 t = _mm256_add_ps(across, _mm256_set1_ps(kThirds[i]));
+                const __m256 q = _mm256_div_ps(t, _mm256_fmadd_ps(g, t, one));
+                __m256i x = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_fmadd_ps(
+                                                 q, ku, _mm256_fmadd_ps(q, ku_low, fu)))),
+                                             base_u);
+                __m256i y = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_fmadd_ps(
+                                                 q, kv, _mm256_fmadd_ps(q, kv_low, fv)))),
+                                             base_v);
+                __m256i in = below;
+                if (Edge) {
+                    x = _mm256_sub_epi32(x, _mm256_cmpeq_epi32(x, below));
+                    y = _mm256_sub_epi32(y, _mm256_cmpeq_epi32(y, below));
+                    in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, below),
+                                                           _mm256_cmpgt_epi32(far_u, x)),
+                                          _mm256_and_si256(_mm256_cmpgt_epi32(y, below),
+                                                           _mm256_cmpgt_epi32(far_v, y)));
+                    x = _mm256_add_epi32(x, to_x);
+                    y = _mm256_add_epi32(y, to_y);
+                }
+                add_eight<Edge>(x, y, in, win, lanes, sum);
+            }
+        }
+        // Samples 0, 1, 4, 5 and 2, 3, 6, 7: packed, the bytes of samples 0 to 7 in turn.
+        const __m256i ninth = _mm256_set1_epi16(7282);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_packus_epi16(_mm256_mulhi_epu16(sum[0], ninth),
+                                                _mm256_mulhi_epu16(sum[1], ninth)));
+    }
+}
+
+}  // namespace
+
+// The run's means where its samples read a region of the source small enough to copy: the
+// region copied into window and the samples read from there, a tile's place worked out not a
+// sample but a run. False, with nothing written, elsewhere.
+[[gnu::target("avx2,fma")]] bool HeldColourPlane::nine_from_window(
+    const NineRun& run, SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out,
+    std::vector<UInt32>& window) const {
+    constexpr long kMost = 1 << 14;  // pixels of the window
+    // The fitted blocks' upper left pixels, as sample() fits them; the window reaches a pixel
+    // further.
+    const long right = w_ * kOne - kFit2x2, bottom = h_ * kOne - kFit2x2;
+    auto fit = [](double p, long most) {
+        return long(std::max(std::min(p - double(kOne / 2), double(most)), 0.0)) >> 16;
+    };
+    const double lo_u = std::max(run.lo_u, 0.0) + ox,
+                 hi_u = std::min(run.hi_u + 1, double(run.far_u)) + ox;
+    const double lo_v = std::max(run.lo_v, 0.0) + oy,
+                 hi_v = std::min(run.hi_v + 1, double(run.far_v)) + oy;
+    const long x0 = fit(lo_u, right), x1 = fit(hi_u, right) + 1;
+    const long y0 = fit(lo_v, bottom), y1 = fit(hi_v, bottom) + 1;
+    const long across = x1 - x0 + 1, size = across * (y1 - y0 + 1);
+    if (size > kMost) return false;
+    // Sixteen pixels are read in place from the last block's, past the window's end.
+    window.resize(size_t(size + 17));
+    copy_window(x0, y0, x1, y1, window.data());
+    const NineWindow win{
+        window.data(), int(across), int(y0 * across + x0), SInt32(right), SInt32(bottom), ox, oy,
+        outside};
+    // Clamped nowhere: every position inside, and its block's upper left pixel from 0 to the
+    // last but one.
+    const bool edge = run.mixed || lo_u - double(kOne / 2) < 0 ||
+                      hi_v - double(kOne / 2) > double(bottom) ||
+                      hi_u - double(kOne / 2) > double(right) || lo_v - double(kOne / 2) < 0;
+    alignas(32) UInt32 means[64];
+    (edge ? nine_in_window<true> : nine_in_window<false>)(run, win, means);
+    _mm256_zeroupper();
+    std::copy_n(means, run.count, out);
+    return true;
+}
 #endif
 
 void HeldColourPlane::add_tmap_alpha_run(int count, const SInt32* u, const SInt32* v,
@@ -1300,6 +1640,73 @@ void HeldColourPlane::add_tmap_alpha_run(int count, const SInt32* u, const SInt3
     if (wide) return add_run_wide(count, u, v, inside, ox, oy, outside, sums);
 #endif
     add_run_base(count, u, v, inside, ox, oy, outside, sums);
+}
+
+void HeldColourPlane::copy_window(long x0, long y0, long x1, long y1, UInt32* window) const {
+    const long across = x1 - x0 + 1;
+    for (long y = y0; y <= y1; ++y, window += across) {
+        const long tr = y / kTile, cy = y % kTile;
+        for (long x = x0; x <= x1;) {
+            const long cx = x % kTile, n = std::min(x1 + 1 - x, kTile - cx);
+            const size_t k = size_t(tr * columns_ + x / kTile);
+            if (const UInt32* d = data_[k])
+                std::copy_n(d + cy * kTile + cx, n, window + (x - x0));
+            else
+                std::fill_n(window + (x - x0), n, constants_[k]);
+            x += n;
+        }
+    }
+}
+
+// The run's means one sample position at a time: the positions by the run's plan, or without
+// one (null) by near_position; the samples by add_tmap_alpha_run.
+void HeldColourPlane::nine_by_runs(const NineRun* run, const ProjectiveMap& m, int first, double dy,
+                                   int count, double w, double h, SInt32 ox, SInt32 oy,
+                                   UInt32 outside, UInt32* out) const {
+    constexpr int kPiece = 64;
+    SInt32 us[kPiece], vs[kPiece];
+    UInt8 inside[kPiece];
+    UInt16 sums[4 * kPiece];
+    const int n = std::min(count, kPiece);
+    // Each byte's nine samples and 4, for the rounded mean.
+    std::fill_n(sums, 4 * n, UInt16(4));
+    for (int j = 0; j < 3; ++j) {
+        const NearRow row(m, dy + (j - 1) / 3.0);
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < n; ++k)
+                inside[k] = run ? run->position(k, j, i, us[k], vs[k])
+                                : near_position(row, double(first + k) + 0.5 + (i - 1) / 3.0,
+                                                w * 65536.0, h * 65536.0, us[k], vs[k]);
+            add_tmap_alpha_run(n, us, vs, inside, ox, oy, outside, sums);
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = UInt32(sums[4 * k] / 9) | UInt32(sums[4 * k + 1] / 9) << 8 |
+                 UInt32(sums[4 * k + 2] / 9) << 16 | UInt32(sums[4 * k + 3] / 9) << 24;
+}
+
+void HeldColourPlane::mean_of_nine(const ProjectiveMap& m, int first, double dy, int count,
+                                   double w, double h, SInt32 ox, SInt32 oy, UInt32 outside,
+                                   UInt32* out, std::vector<UInt32>& window) const {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+    for (int k = 0; k < count; k += kRunPixels) {
+        const int n = std::min(kRunPixels, count - k);
+        NineRun run;
+        if (!run.plan(m, first + k, dy, n, w, h)) {
+            nine_by_runs(nullptr, m, first + k, dy, n, w, h, ox, oy, outside, out + k);
+            continue;
+        }
+        if (run.none_inside) {
+            std::fill_n(out + k, n, outside);  // every mean the background
+            continue;
+        }
+#if defined(__x86_64__)
+        if (wide && nine_from_window(run, ox, oy, outside, out + k, window)) continue;
+#endif
+        nine_by_runs(&run, m, first + k, dy, n, w, h, ox, oy, outside, out + k);
+    }
 }
 
 UInt32 pb_get_tmap_alpha_transparent(picture* p, long x, long y) {

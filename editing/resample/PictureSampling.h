@@ -92,6 +92,15 @@ void pb_get_tmap_run(picture* p, long count, const long* x, const long* y, UInt3
 UInt32 pb_get_tmap_alpha(picture* p, long x, long y);
 // pb_get_tmap_alpha at count 16.16 positions, the picture's plane looked up once.
 void pb_get_tmap_alpha_run(picture* p, int count, const SInt32* x, const SInt32* y, UInt32* out);
+// A projective map of a plane's points (x, y) onto a source's positions in its pixels:
+// ((A x + B y + C) / (G x + H y + I), (D x + E y + F) / (G x + H y + I)).
+struct ProjectiveMap {
+    double A, B, C, D, E, F, G, H, I;
+};
+
+// A run of HeldColourPlane::mean_of_nine's positions (PictureSampling.cpp).
+struct NineRun;
+
 // A picture's colour plane held for pb_get_tmap_alpha's sampling by several threads at once:
 // its tiles pinned (a constant tile read as its value) until the hold ends. A picture that
 // repeats as a pattern, one narrower or lower than two pixels, one whose tiles would take more
@@ -111,6 +120,22 @@ public:
     // lie from 0 below 2^31, and no sum may pass 65,535.
     void add_tmap_alpha_run(int count, const SInt32* u, const SInt32* v, const UInt8* inside,
                             SInt32 ox, SInt32 oy, UInt32 outside, UInt16* sums) const;
+    // For pixel k below count of the row of points (first + k + 0.5, dy), into out[k] the four
+    // bytes' rounded means ((sum + 4) / 9) of nine samples at a third of a pixel about it,
+    // (first + k + 0.5 + i / 3, dy + j / 3) for i and j from -1 to 1. A sample is
+    // pb_get_tmap_alpha at (U + ox, V + oy) where the point's position under m, in 16.16 and
+    // truncated from half a unit up, gives U and V from 0 below w and h pixels; else outside.
+    // Positions are worked out along runs of up to 64 pixels from first, from each run's middle
+    // (see NineRun), in place of two divisions a point: one may lie a 1/65536 away from the
+    // divided one where that lies within about a tenth of a unit of a unit's edge, and its
+    // sample a level away. Every step is correctly rounded, so every machine gives the same;
+    // the runs start at first, so a pixel's value may change with the first of the call. The
+    // caller makes sure that every inside position plus the offset lies from 0 below 2^31.
+    // window is the caller's scratch: the source around a run is copied into it and read from
+    // there.
+    void mean_of_nine(const ProjectiveMap& m, int first, double dy, int count, double w, double h,
+                      SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out,
+                      std::vector<UInt32>& window) const;
 
 private:
     bool pixel(long xi, long yi, UInt32* v) const;
@@ -122,7 +147,15 @@ private:
     [[gnu::target("avx2")]] void add_run_wide(int count, const SInt32* u, const SInt32* v,
                                               const UInt8* inside, SInt32 ox, SInt32 oy,
                                               UInt32 outside, UInt16* sums) const;
+    [[gnu::target("avx2,fma")]] bool nine_from_window(const NineRun& run, SInt32 ox, SInt32 oy,
+                                                      UInt32 outside, UInt32* out,
+                                                      std::vector<UInt32>& window) const;
 #endif
+    void nine_by_runs(const NineRun* run, const ProjectiveMap& m, int first, double dy, int count,
+                      double w, double h, SInt32 ox, SInt32 oy, UInt32 outside, UInt32* out) const;
+    // The source pixels of columns x0 to x1 and rows y0 to y1, all inside it, into window, row
+    // after row.
+    void copy_window(long x0, long y0, long x1, long y1, UInt32* window) const;
     bool usable_ = false;
     long w_ = 0, h_ = 0, columns_ = 0, rows_ = 0;
     std::vector<ITile*> held_;

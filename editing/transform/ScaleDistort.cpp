@@ -17,6 +17,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -524,38 +525,14 @@ void oversampled_row(const inverse_map& m, picture* source, bool depth, short le
     }
 }
 
-// oversampled_row's colour from a held plane, which any number of threads may sample at once:
-// the nine offsets' positions each go along the row in vector lanes, the same arithmetic as
-// inverse_map::at, and their samples, pb_get_tmap_alpha's, are summed byte by byte. The caller
-// has made sure that every inside position plus the data offset lies from 0 below 2^31.
-void oversampled_colour_row(const inverse_map& m, const HeldColourPlane& source, short left,
-                            double dy, short width, double w, double h, SInt32 ox, SInt32 oy,
-                            UInt32 outside, UInt32* row) {
-    constexpr int kPixels = 64;
-    SInt32 us[kPixels], vs[kPixels];
-    UInt8 inside[kPixels];
-    UInt16 sums[4 * kPixels];
-    const MapRun map = map_run();
-    for (int x0 = 0; x0 < width; x0 += kPixels) {
-        const int count = std::min(kPixels, width - x0);
-        // Each byte's nine samples and 4, for the rounded mean.
-        std::fill_n(sums, 4 * count, UInt16(4));
-        for (int j = -1; j <= 1; ++j)
-            for (int i = -1; i <= 1; ++i) {
-                map(m, left, dy + j / 3.0, x0, count, w, h, us, vs, inside, i / 3.0);
-                source.add_tmap_alpha_run(count, us, vs, inside, ox, oy, outside, sums);
-            }
-        for (int k = 0; k < count; ++k)
-            row[x0 + k] = UInt32(sums[4 * k] / 9) | UInt32(sums[4 * k + 1] / 9) << 8 |
-                          UInt32(sums[4 * k + 2] / 9) << 16 | UInt32(sums[4 * k + 3] / 9) << 24;
-    }
-}
-
-// The oversampled colour plane of made on a team, rows shared out as workers come free: every
-// row is worked out by itself, so any number of workers gives the same values. False, with
-// nothing written, where the source cannot be held for the team.
+// The oversampled colour plane of made on a team, a tile's part of the layer at a time handed
+// out as workers come free and written straight into the tile, held once for it, in place of a
+// row put that pins every tile it crosses under the tile store's locks. Every pixel is worked
+// out by itself, so any number of workers gives the same values. False, with nothing written,
+// where the source cannot be held for the team. A stop asked for at a progress report leaves
+// the pieces not yet begun unwritten and sets stopped.
 bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, double w, double h,
-                              long ox, long oy, int threads) {
+                              long ox, long oy, int threads, bool& stopped) {
     const Rect r = made->bounds;
     const short width = short(r.right - r.left), height = short(r.bottom - r.top);
     // Inside positions lie from 0 below w and h in 16.16: with the offsets they must lie from 0
@@ -567,37 +544,65 @@ bool oversampled_colour_plane(const inverse_map& m, layer* source, layer* made, 
     if (!held.usable()) return false;
     const UInt32 outside = source->pd->GetConstValue();
     IPictureDatabase* out = made->pd;
+    const ProjectiveMap map{m.A, m.B, m.C, m.D, m.E, m.F, m.G, m.H, m.I};
+    // The layer's pixels in its database, and the tiles' parts of them.
+    const int top = made->data_top, left = made->data_left;
+    const int col0 = left / kTileSize, row0 = top / kTileSize;
+    const int cols = width > 0 ? (left + width - 1) / kTileSize - col0 + 1 : 0;
+    const int pieces = height > 0 ? cols * ((top + height - 1) / kTileSize - row0 + 1) : 0;
     int team = threads > 0 ? threads : WorkerTeam();
     if (omp_in_parallel()) team = 1;
-    team = std::max(1, std::min<int>(team, height));
-    // Each worker's row, made before the team starts so that a shortage ends nothing midway.
-    std::vector<std::vector<UInt32>> rows;
+    team = std::max(1, std::min<int>(team, std::max(pieces, 1)));
+    // Each worker's scratch, made before the team starts so that a shortage ends nothing midway.
+    std::vector<std::vector<UInt32>> rows, windows;
     try {
-        rows.assign(size_t(team), std::vector<UInt32>(size_t(std::max<short>(width, 1))));
+        rows.assign(size_t(team), std::vector<UInt32>(size_t(kTileSize)));
+        windows.assign(size_t(team), std::vector<UInt32>());
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::atomic<int> done{0};
+    std::atomic<int> done{0}, next{1};
+    std::atomic<bool> stop{false};
     const WorkerTeamHold team_hold(team);
 #pragma omp parallel num_threads(team)
     {
         std::vector<UInt32>& row = rows[size_t(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 4)
-        for (int y = 0; y < height; ++y) {
-            oversampled_colour_row(m, held, r.left, r.top + y + 0.5, width, w, h, SInt32(ox),
-                                   SInt32(oy), outside, row.data());
-            // Rows of different workers go to different elements of the pinned tiles.
-            out->pb_put(short(made->data_top + y), made->data_left, width, row.data());
-            const int rows_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (omp_get_thread_num() == 0 && dsvc().wk_fraction)
-                dsvc().wk_fraction(float(rows_done) / float(height));
+        std::vector<UInt32>& window = windows[size_t(omp_get_thread_num())];
+        // The first worker, which reports, takes the first piece; then each takes the next as
+        // it comes free, so that one held up holds up no other.
+        for (int k = omp_get_thread_num() == 0 ? 0 : next.fetch_add(1); k < pieces;
+             k = next.fetch_add(1)) {
+            if (stop.load(std::memory_order_relaxed)) break;
+            const int tc = col0 + k % cols, tr = row0 + k / cols;
+            const int x0 = std::max(left, tc * kTileSize),
+                      x1 = std::min(left + width, (tc + 1) * kTileSize);
+            const int y0 = std::max(top, tr * kTileSize),
+                      y1 = std::min(top + height, (tr + 1) * kTileSize);
+            // A tile the layer covers whole is not filled first.
+            const bool whole = x1 - x0 == kTileSize && y1 - y0 == kTileSize;
+            ITile* t = out->HoldTile(tc, tr, true, whole);
+            for (int y = y0; y < y1; ++y) {
+                UInt32* to =
+                    t ? t->RGetData() + (y - tr * kTileSize) * kTileSize + (x0 - tc * kTileSize)
+                      : row.data();
+                held.mean_of_nine(map, r.left + (x0 - left), r.top + (y - top) + 0.5, x1 - x0, w, h,
+                                  SInt32(ox), SInt32(oy), outside, to, window);
+                if (!t) out->pb_put(short(y), short(x0), short(x1 - x0), row.data());
+            }
+            if (t) t->Unpin();
+            const int pieces_done = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (omp_get_thread_num() == 0 && dsvc().wk_fraction &&
+                dsvc().wk_fraction(float(pieces_done) / float(pieces)))
+                stop = true;
         }
     }
+    stopped = stop;
     return true;
 }
 
 // Fills made (its place already set) from source through the inverse map, colour then depth.
-void compute_quad(const quad& q, layer* source, layer* made, bool oversampled, int threads,
+// False when a stop was asked for at a progress report, made then part written.
+bool compute_quad(const quad& q, layer* source, layer* made, bool oversampled, int threads,
                   std::vector<UInt32>& row) {
     const inverse_map m = inverse_of(q);
     const double w = source->bounds.right - source->bounds.left,
@@ -607,22 +612,24 @@ void compute_quad(const quad& q, layer* source, layer* made, bool oversampled, i
     const short width = short(r.right - r.left), height = short(r.bottom - r.top);
     const auto fill_row = oversampled ? oversampled_row : one_sample_row;
     start_progress(kDistortTitle);
-    for (int plane = 0; plane < 2; ++plane) {
+    bool stopped = false;
+    for (int plane = 0; plane < 2 && !stopped; ++plane) {
         const bool depth = plane == 1;
         if (depth && !made->dd.valid()) break;
         if (!depth && oversampled &&
-            oversampled_colour_plane(m, source, made, w, h, ox, oy, threads))
+            oversampled_colour_plane(m, source, made, w, h, ox, oy, threads, stopped))
             continue;
         picture_database& out = depth ? made->dd : made->pd;
         const UInt32 outside = depth ? source->dd->GetConstValue() : source->pd->GetConstValue();
-        for (short y = 0; y < height; ++y) {
+        for (short y = 0; y < height && !stopped; ++y) {
             fill_row(m, source, depth, r.left, r.top + y + 0.5, width, w, h, ox, oy, outside,
                      row.data());
             RIP_pb_put(out, short(made->data_top + y), made->data_left, width, row.data());
-            if (dsvc().wk_fraction) dsvc().wk_fraction(float(y + 1) / float(height));
+            stopped = dsvc().wk_fraction && dsvc().wk_fraction(float(y + 1) / float(height));
         }
     }
     end_progress();
+    return !stopped;
 }
 
 // The layer mask goes through the same map, each value the nearest of the old mask's.
@@ -718,7 +725,11 @@ bool distort_image(canvas* doc, layer* source, quad& q, bool oversampled, int th
     made->feather_set = source->feather_set;
     made->feather = source->feather;
     made->mask_rect = r;
-    compute_quad(q, source, made, oversampled, threads, row);
+    if (!compute_quad(q, source, made, oversampled, threads, row)) {
+        // Stopped: the layer and the document as they were.
+        dispose_cruiser(made);
+        return false;
+    }
     distort_mask(q, source, made);
     if (init_operations_undo(kDistortToken, doc)) {
         replace_layer(doc, source, made);

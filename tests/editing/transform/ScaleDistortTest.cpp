@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -30,6 +32,54 @@ quad corners(std::initializer_list<double> xy) {
     for (auto& c : q.corner) c[0] = *v++, c[1] = *v++;
     return q;
 }
+
+// The position inverse_map::at divides out for document point (dx, dy) under q's map of a w x h
+// source, in 16.16; false outside.
+bool plain_position(const quad& q, double dx, double dy, double w, double h, long& u, long& v) {
+    const double* m = q.inverse;
+    const double wh = m[2] * dx + m[5] * dy + m[8];
+    const double su = (m[0] * dx + m[3] * dy + m[6]) / wh, sv = (m[1] * dx + m[4] * dy + m[7]) / wh;
+    const double fu = std::trunc(su * 65536.0 + 0.5), fv = std::trunc(sv * 65536.0 + 0.5);
+    if (!(std::isfinite(su) && std::isfinite(sv) && fu >= 0 && fv >= 0 && fu < w * 65536.0 &&
+          fv < h * 65536.0))
+        return false;
+    u = long(fu);
+    v = long(fv);
+    return true;
+}
+
+// The plain form of the oversampled colour of document pixel (x, y) from old: the rounded mean
+// of nine pb_get_tmap_alpha samples at a third of a pixel about its centre, at the divided
+// positions, the background outside.
+UInt32 plain_oversampled_colour(layer* old, const quad& q, int x, int y) {
+    const double w = old->bounds.right - old->bounds.left, h = old->bounds.bottom - old->bounds.top;
+    const long ox = long(old->data_left) << 16, oy = long(old->data_top) << 16;
+    UInt32 sum[4] = {4, 4, 4, 4}, colour = 0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            long u = 0, v = 0;
+            const UInt32 s = plain_position(q, x + 0.5 + i / 3.0, y + 0.5 + j / 3.0, w, h, u, v)
+                                 ? pb_get_tmap_alpha(old, u + ox, v + oy)
+                                 : old->pd->GetConstValue();
+            for (int b = 0; b < 4; ++b) sum[b] += (s >> (8 * b)) & 0xFF;
+        }
+    for (int b = 0; b < 4; ++b) colour |= (sum[b] / 9) << (8 * b);
+    return colour;
+}
+
+// Four bytes against four: the largest difference of one, and how many differ.
+struct LevelGap {
+    int most = 0;
+    long differing = 0, bytes = 0;
+    void add(UInt32 got, UInt32 plain) {
+        for (int b = 0; b < 4; ++b) {
+            const int d = std::abs(int((got >> (8 * b)) & 0xFF) - int((plain >> (8 * b)) & 0xFF));
+            most = std::max(most, d);
+            differing += d != 0;
+            ++bytes;
+        }
+    }
+};
 
 // The unit square's corners land on the quad's corners, and the inverse takes each corner back
 // to the source's own, for parallelograms and true perspectives alike.
@@ -73,6 +123,25 @@ protected:
         for (short x = 0; x < w; ++x) row[size_t(x)] = x < w / 2 ? left_colour : right_colour;
         for (short y = 0; y < h; ++y)
             RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, w, row.data());
+        doc->AppendChild(l);
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        return l;
+    }
+    // A current layer of w x h at (left, top) over tiles of 0x80102030, its first rows rows
+    // painted pixel(x, y).
+    template <class Pixel>
+    layer* AddPaintedLayer(short left, short top, short w, short h, short rows, Pixel pixel) {
+        const Rect r{top, left, short(top + h), short(left + w)};
+        layer* l = make_floating_picture(doc, &r, 0x80102030u);
+        l->bounds = r;
+        l->origin_h = short(left - l->data_left);
+        l->origin_v = short(top - l->data_top);
+        std::vector<UInt32> row(static_cast<size_t>(w));
+        for (short y = 0; y < rows; ++y) {
+            for (short x = 0; x < w; ++x) row[size_t(x)] = pixel(x, y);
+            RIP_pb_put(l->pd, short(l->data_top + y), l->data_left, w, row.data());
+        }
         doc->AppendChild(l);
         l->selected = 1;
         set_floating_picture(doc, l);
@@ -262,9 +331,10 @@ TEST_F(ScalingAndDistorting, OneSampleDistortGivesThePerPixelValues) {
 }
 
 // The oversampled distort gives, at every pixel of the new layer, the rounded mean of nine
-// samples at a third of a pixel about its centre, each as today's per-position arithmetic gives
-// it: the source's background outside, the bilinear colour sample and the bicubic depth sample
-// inside. The cases as above, a row wider than the sampler's runs among them.
+// samples at a third of a pixel about its centre: the source's background outside, the bilinear
+// colour sample and the bicubic depth sample inside. The depth is the per-position arithmetic's
+// exactly; the colour, whose positions take a reciprocal in place of two divisions, within a
+// level of it. The cases as above, a row wider than the sampler's runs among them.
 TEST_F(ScalingAndDistorting, OversampledDistortGivesTheMeanOfNinePerPositionSamples) {
     const std::initializer_list<double> outlines[] = {{11, 7, 18, 7, 18, 12, 11, 12},
                                                       {9.3, 5.1, 21.7, 6.4, 19.2, 15.8, 10.6, 13.3},
@@ -294,40 +364,30 @@ TEST_F(ScalingAndDistorting, OversampledDistortGivesTheMeanOfNinePerPositionSamp
         layer* l = Current();
         ASSERT_NE(l, old);
         ASSERT_TRUE(l->dd.valid());
-        const double* m = q.inverse;
         const double w = 7, h = 5;
         const long ox = long(old->data_left) << 16, oy = long(old->data_top) << 16;
         int wrong = 0;
+        LevelGap gap;
         for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
             for (int x = l->bounds.left; x < l->bounds.right; ++x) {
-                UInt32 sum[4] = {0, 0, 0, 0};
                 double depth_sum = 0;
                 for (int j = -1; j <= 1; ++j)
                     for (int i = -1; i <= 1; ++i) {
-                        const double dx = x + 0.5 + i / 3.0, dy = y + 0.5 + j / 3.0;
-                        const double wh = m[2] * dx + m[5] * dy + m[8];
-                        const double su = (m[0] * dx + m[3] * dy + m[6]) / wh,
-                                     sv = (m[1] * dx + m[4] * dy + m[7]) / wh;
-                        const double fu = std::trunc(su * 65536.0 + 0.5),
-                                     fv = std::trunc(sv * 65536.0 + 0.5);
-                        const bool in = std::isfinite(su) && std::isfinite(sv) && fu >= 0 &&
-                                        fv >= 0 && fu < w * 65536.0 && fv < h * 65536.0;
-                        const long u = in ? long(fu) + ox : 0, v = in ? long(fv) + oy : 0;
-                        const UInt32 s =
-                            in ? pb_get_tmap_alpha(old, u, v) : old->pd->GetConstValue();
-                        depth_sum += in ? double(pb_get_tmap_dd(old, u, v))
-                                        : double(old->dd->GetConstValue());
-                        for (int b = 0; b < 4; ++b) sum[b] += (s >> (8 * b)) & 0xFF;
+                        long u = 0, v = 0;
+                        depth_sum +=
+                            plain_position(q, x + 0.5 + i / 3.0, y + 0.5 + j / 3.0, w, h, u, v)
+                                ? double(pb_get_tmap_dd(old, u + ox, v + oy))
+                                : double(old->dd->GetConstValue());
                     }
-                UInt32 colour = 0;
-                for (int b = 0; b < 4; ++b) colour |= ((sum[b] + 4) / 9) << (8 * b);
                 const UInt32 depth = UInt32(std::trunc((depth_sum + 4) * (1.0 / 9.0)));
                 UInt32 got_depth = 0;
                 RIP_pb_get(l->dd, short(y - l->origin_v), short(x - l->origin_h), 1, &got_depth);
-                if ((At(l, x, y) != colour || got_depth != depth) && wrong++ < 3)
-                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << At(l, x, y)
-                                  << " " << got_depth << " for " << colour << " " << depth;
+                gap.add(At(l, x, y), plain_oversampled_colour(old, q, x, y));
+                if (got_depth != depth && wrong++ < 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": depth " << got_depth << " for "
+                                  << depth;
             }
+        EXPECT_LE(gap.most, 1);
         EXPECT_EQ(wrong, 0);
         EXPECT_TRUE(gAlerts.empty());
         undo(false);
@@ -336,7 +396,8 @@ TEST_F(ScalingAndDistorting, OversampledDistortGivesTheMeanOfNinePerPositionSamp
 }
 
 // The oversampled colour across tile seams, on tiles still of one value and on any number of
-// workers: every pixel the rounded mean of the nine per-position samples, whatever the team.
+// workers: every pixel within a level of the rounded mean of the nine per-position samples, and
+// the same whatever the team.
 // An odd-sized layer whose rows and columns cross the tiles' edges, its lowest tiles left
 // constant, mapped onto its own place moved by a third of a pixel, a slant reaching past its
 // edges, and a mirror.
@@ -353,23 +414,11 @@ TEST_F(ScalingAndDistorting, OversampledColourIsTheSameAcrossSeamsForEveryTeam) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Rect r{top, left, short(top + h), short(left + w)};
-        layer* old = make_floating_picture(doc, &r, 0x80102030u);
-        old->bounds = r;
-        old->origin_h = short(left - old->data_left);
-        old->origin_v = short(top - old->data_top);
-        std::vector<UInt32> row(static_cast<size_t>(w));
         // The rows below 300 vary pixel to pixel; the lowest tiles keep the picture's value.
-        for (short y = 0; y < 300; ++y) {
-            for (short x = 0; x < w; ++x)
-                row[size_t(x)] = UInt32(x * 0x2F1B3D + y * 0x0C5A97 + (x ^ y) * 0x03010000u) ^
-                                 (UInt32(x * y) << 24);
-            RIP_pb_put(old->pd, short(old->data_top + y), old->data_left, w, row.data());
-        }
-        doc->AppendChild(old);
-        old->selected = 1;
-        set_floating_picture(doc, old);
-        const long ox = long(old->data_left) << 16, oy = long(old->data_top) << 16;
+        layer* old = AddPaintedLayer(left, top, w, h, 300, [](int x, int y) {
+            return UInt32(x * 0x2F1B3D + y * 0x0C5A97 + (x ^ y) * 0x03010000u) ^
+                   (UInt32(x * y) << 24);
+        });
         std::vector<UInt32> first;
         for (int team : {1, 2, 5}) {
             SCOPED_TRACE(team);
@@ -377,36 +426,14 @@ TEST_F(ScalingAndDistorting, OversampledColourIsTheSameAcrossSeamsForEveryTeam) 
             ASSERT_TRUE(perform_distort(q, true, team));
             layer* l = Current();
             ASSERT_NE(l, old);
-            const double* m = q.inverse;
             std::vector<UInt32> got;
-            int wrong = 0;
+            LevelGap gap;
             for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
                 for (int x = l->bounds.left; x < l->bounds.right; ++x) {
                     got.push_back(At(l, x, y));
-                    if (team != 1) continue;
-                    UInt32 sum[4] = {0, 0, 0, 0};
-                    for (int j = -1; j <= 1; ++j)
-                        for (int i = -1; i <= 1; ++i) {
-                            const double dx = x + 0.5 + i / 3.0, dy = y + 0.5 + j / 3.0;
-                            const double wh = m[2] * dx + m[5] * dy + m[8];
-                            const double su = (m[0] * dx + m[3] * dy + m[6]) / wh,
-                                         sv = (m[1] * dx + m[4] * dy + m[7]) / wh;
-                            const double fu = std::trunc(su * 65536.0 + 0.5),
-                                         fv = std::trunc(sv * 65536.0 + 0.5);
-                            const bool in = std::isfinite(su) && std::isfinite(sv) && fu >= 0 &&
-                                            fv >= 0 && fu < w * 65536.0 && fv < h * 65536.0;
-                            const UInt32 v =
-                                in ? pb_get_tmap_alpha(old, long(fu) + ox, long(fv) + oy)
-                                   : old->pd->GetConstValue();
-                            for (int b = 0; b < 4; ++b) sum[b] += (v >> (8 * b)) & 0xFF;
-                        }
-                    UInt32 colour = 0;
-                    for (int b = 0; b < 4; ++b) colour |= ((sum[b] + 4) / 9) << (8 * b);
-                    if (got.back() != colour && wrong++ < 3)
-                        ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << got.back()
-                                      << " for " << colour;
+                    if (team == 1) gap.add(got.back(), plain_oversampled_colour(old, q, x, y));
                 }
-            EXPECT_EQ(wrong, 0);
+            EXPECT_LE(gap.most, 1);
             if (team == 1)
                 first = got;
             else
@@ -416,6 +443,159 @@ TEST_F(ScalingAndDistorting, OversampledColourIsTheSameAcrossSeamsForEveryTeam) 
         }
         EXPECT_TRUE(gAlerts.empty());
     }
+}
+
+// The oversampled colour against its plain form over pictures of the strongest detail, through
+// turns, slants, a mirror, near-degenerate outlines, enlargement and reduction: every byte within
+// a level of the plain form's, few of them differing at all, every team giving the same, and the
+// layer mask still each pixel's nearest value. The layer crosses the tiles' seams both ways and
+// its lowest tiles keep the picture's value.
+TEST_F(ScalingAndDistorting, OversampledColourStaysWithinALevelOfThePlainForm) {
+    const short left = 3, top = 2, w = 262, h = 251;
+    // Each byte of every pixel its own; and single pixels of black and white, half of them
+    // transparent.
+    auto noise = [](int x, int y) {
+        return (UInt32(x) * 2654435761u) ^ (UInt32(y) * 0x9E3779B1u) ^ UInt32(x * y);
+    };
+    auto checks = [](int x, int y) {
+        return ((x + y) & 1 ? 0x00FFFFFFu : 0u) | (x % 4 < 2 ? 0xFF000000u : 0u);
+    };
+    const double r0 = left, t0 = top, r1 = left + w, t1 = top + h, cx = left + w / 2.0,
+                 cy = top + h / 2.0, c = std::cos(0.5), sn = std::sin(0.5);
+    auto turned = [&](double x, double y, double k) {
+        return std::pair<double, double>{cx + k * ((x - cx) * c - (y - cy) * sn),
+                                         cy + k * ((x - cx) * sn + (y - cy) * c)};
+    };
+    const auto a = turned(r0, t0, 0.8), b = turned(r1, t0, 0.8), d = turned(r1, t1, 0.8),
+               e = turned(r0, t1, 0.8);
+    struct Case {
+        const char* name;
+        bool noisy;
+        std::initializer_list<double> outline;
+    } cases[] = {
+        {"a third off its place",
+         true,
+         {r0 + 1 / 3.0, t0 + 1 / 3.0, r1 + 1 / 3.0, t0 + 1 / 3.0, r1 + 1 / 3.0, t1 + 1 / 3.0,
+          r0 + 1 / 3.0, t1 + 1 / 3.0}},
+        {"seen at a slant", false, {r0, t0, r1, t0, r1 - 40, t1, r0 + 40, t1}},
+        {"turned",
+         true,
+         {a.first, a.second, b.first, b.second, d.first, d.second, e.first, e.second}},
+        {"mirrored", false, {r1, t0, r0, t0, r0, t1, r1, t1}},
+        {"flattened to a sliver", true, {r0, t0, r1, t0 + 2, r1, t0 + 3.5, r0, t0 + 1.25}},
+        {"nearly a triangle", false, {r0, t0, r1, t0, r1 - 130, t1, r1 - 130.02, t1 + 0.01}},
+        {"enlarged past the edges", true, {-40.5, -30.25, 330, -20, 310.75, 320.5, -30, 300}},
+        {"reduced to a quarter",
+         false,
+         {r0, t0, r0 + w / 4.0, t0, r0 + w / 4.0, t0 + h / 4.0, r0, t0 + h / 4.0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        layer* old = AddPaintedLayer(left, top, w, h, 235, [&](int x, int y) {
+            return k.noisy ? noise(x, y) : checks(x, y);
+        });
+        ASSERT_TRUE(initialize_layer_mask(old, old->bounds, old->bounds, 40));
+        for (short y = 0; y < h; ++y) {
+            std::vector<UInt8> m(static_cast<size_t>(w));
+            for (short x = 0; x < w; ++x) m[size_t(x)] = UInt8(x * 37 + y * 11);
+            RIP_pb_put_mask_packed(old->mask->pixels, y, 0, w, m.data());
+        }
+        std::vector<UInt32> first;
+        for (int team : {1, 3}) {
+            SCOPED_TRACE(team);
+            quad q = corners(k.outline);
+            ASSERT_TRUE(perform_distort(q, true, team));
+            layer* l = Current();
+            ASSERT_NE(l, old);
+            ASSERT_NE(l->mask, nullptr);
+            std::vector<UInt32> got;
+            LevelGap gap;
+            int wrong_shade = 0;
+            for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
+                for (int x = l->bounds.left; x < l->bounds.right; ++x) {
+                    got.push_back(At(l, x, y));
+                    if (team != 1) continue;
+                    gap.add(got.back(), plain_oversampled_colour(old, q, x, y));
+                    long u = 0, v = 0;
+                    UInt8 shade = old->mask->outside_value, got_shade = 0;
+                    if (plain_position(q, x + 0.5, y + 0.5, w, h, u, v))
+                        old->mask->GetRow(short(top + (v >> 16)), short(left + (u >> 16)), 1,
+                                          &shade);
+                    l->mask->GetRow(short(y), short(x), 1, &got_shade);
+                    wrong_shade += got_shade != shade;
+                }
+            if (team == 1) {
+                EXPECT_LE(gap.most, 1);
+                // A position moves by a 1/65536 only near a unit's rounding edge, and its sample
+                // by a level more rarely still.
+                EXPECT_LT(double(gap.differing), 0.01 * double(gap.bytes))
+                    << gap.differing << " of " << gap.bytes;
+                RecordProperty(std::string("differing_bytes_") + (k.noisy ? "noise_" : "checks_") +
+                                   std::to_string(&k - cases),
+                               std::to_string(gap.differing) + " of " + std::to_string(gap.bytes));
+                EXPECT_EQ(wrong_shade, 0);
+                first = got;
+            } else {
+                EXPECT_TRUE(got == first);
+            }
+            undo(false);
+            EXPECT_EQ(Current(), old);
+        }
+        EXPECT_TRUE(gAlerts.empty());
+    }
+}
+
+std::vector<float> gReports;
+int gStopAfter = 0;
+
+// A distort stopped at a progress report leaves the layer, its pixels and the undo as they were,
+// one sample a pixel or nine, on one worker or several; run to its end it reports rising
+// fractions up to the whole.
+TEST_F(ScalingAndDistorting, AStoppedDistortLeavesTheLayerAsItWas) {
+    DocumentServices s = document_services();
+    s.wk_fraction = [](float f) {
+        gReports.push_back(f);
+        return gStopAfter > 0 && int(gReports.size()) >= gStopAfter;
+    };
+    install_document_services(&s);
+    layer* old = AddPaintedLayer(3, 2, 500, 300, 300,
+                                 [](int x, int y) { return UInt32(x * 0x010203 + y * 0x030201); });
+    auto records = [&] {
+        int n = 0;
+        for (queue* e = doc->undo_queue.next; e && e != &doc->undo_queue; e = e->next) ++n;
+        return n;
+    };
+    std::vector<UInt32> before;
+    for (int y = 2; y < 302; ++y)
+        for (int x = 3; x < 503; ++x) before.push_back(At(old, x, y));
+    for (auto [oversampled, team, stop_after] :
+         {std::tuple{true, 1, 2}, {true, 3, 1}, {false, 1, 3}}) {
+        SCOPED_TRACE(team);
+        gReports.clear();
+        gStopAfter = stop_after;
+        quad q = corners({0, 0, 520, 10, 500, 320, 10, 300});
+        EXPECT_FALSE(perform_distort(q, oversampled, team)) << oversampled;
+        EXPECT_EQ(int(gReports.size()), stop_after);
+        EXPECT_EQ(Current(), old);
+        EXPECT_EQ(records(), 0);
+        std::vector<UInt32> after;
+        for (int y = 2; y < 302; ++y)
+            for (int x = 3; x < 503; ++x) after.push_back(At(old, x, y));
+        EXPECT_TRUE(after == before);
+    }
+    for (bool oversampled : {true, false}) {
+        gReports.clear();
+        gStopAfter = 0;
+        quad q = corners({0, 0, 520, 10, 500, 320, 10, 300});
+        ASSERT_TRUE(perform_distort(q, oversampled, 3));
+        ASSERT_FALSE(gReports.empty());
+        EXPECT_TRUE(std::is_sorted(gReports.begin(), gReports.end()));
+        EXPECT_GT(gReports.front(), 0.0f);
+        EXPECT_LE(gReports.back(), 1.0f);
+        undo(false);
+        EXPECT_EQ(Current(), old);
+    }
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 double gCorners[4][2];
