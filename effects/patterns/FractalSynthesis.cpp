@@ -204,6 +204,46 @@ int slope_direction_exactly(float dl, float du) {
 constexpr int kLanes = 8;
 constexpr int kStrip = 2 * kLanes;  // floats an element of a strip takes
 
+// The twiddle at cosine `at` of a transform of n (a power of two): the cosine, and a quarter turn
+// on the sine (two points have none).
+inline void twiddle(const float* cache, int n, int at, double* c, double* s) {
+    *c = cache[at];
+    *s = n >= 4 ? cache[(3 * n / 4 + at) & (n - 1)] : 0.0;
+}
+
+// One butterfly of every lane of a strip, elements a and b, as four1 makes it: three real
+// multiplications, in double precision, each result a float.
+__attribute__((always_inline)) inline void butterfly_lanes(float* __restrict a, float* __restrict b,
+                                                           double c, double s) {
+    const double cs = c + s;
+    for (int l = 0; l < kLanes; ++l) {
+        const double bre = b[l], bim = b[kLanes + l];
+        const double t1 = bim * cs;
+        const double wr = (bre + bim) * c - t1;
+        const double wi = t1 + (bre - bim) * s;
+        const double are = a[l], aim = a[kLanes + l];
+        b[l] = float(are - wr), b[kLanes + l] = float(aim - wi);
+        a[l] = float(are + wr), a[kLanes + l] = float(aim + wi);
+    }
+}
+
+// Stage d's butterflies over the elements from..to (whole runs of d).
+__attribute__((always_inline)) inline void stage_lanes(float* strip, int n, int d, int from, int to,
+                                                       const float* cache) {
+    const int h = d / 2, g = n / d;
+    for (int base = from; base < to; base += d)
+        for (int m = 0; m < h; ++m) {
+            double c, s;
+            twiddle(cache, n, m * g, &c, &s);
+            butterfly_lanes(strip + kStrip * (base + m), strip + kStrip * (base + m + h), c, s);
+        }
+}
+
+// The butterflies are four1's, each of a stage made from the floats the stage before left, so
+// any order that keeps the stages' order for each element gives the same bits. The stages that
+// stay within blocks of kBlock elements are worked a block at a time, and the larger ones two
+// at a time over groups of four elements, so that the strip passes through the nearest caches
+// three times (2048) instead of once a stage.
 LUMIVAR_AVX2_CLONES
 void four1_lanes(float* strip, int n, const float* cache) {
     for (int i = 0, j = 0; i < n - 1; ++i) {
@@ -216,26 +256,31 @@ void four1_lanes(float* strip, int n, const float* cache) {
         }
         j += m;
     }
-    for (int d = 2; d <= n; d *= 2) {
+    constexpr int kBlock = 256;
+    const int block = std::min(n, kBlock);
+    for (int from = 0; from < n; from += block)
+        for (int d = 2; d <= block; d *= 2) stage_lanes(strip, n, d, from, from + block, cache);
+    int d = 2 * block;
+    for (; 2 * d <= n; d *= 4) {
+        // Stages d and 2d: elements m, m + h, m + d, m + d + h of every 2d.
         const int h = d / 2, g = n / d;
-        for (int m = 0; m < h; ++m) {
-            const double c = cache[m * g], s = n >= 4 ? cache[(3 * n / 4 + m * g) % n] : 0.0;
-            const double cs = c + s;
-            for (int j = 0; j < g; ++j) {
-                float* a = strip + kStrip * (m + j * d);
-                float* b = strip + kStrip * (m + h + j * d);
-                for (int l = 0; l < kLanes; ++l) {
-                    const double bre = b[l], bim = b[kLanes + l];
-                    const double t1 = bim * cs;
-                    const double wr = (bre + bim) * c - t1;
-                    const double wi = t1 + (bre - bim) * s;
-                    const double are = a[l], aim = a[kLanes + l];
-                    b[l] = float(are - wr), b[kLanes + l] = float(aim - wi);
-                    a[l] = float(are + wr), a[kLanes + l] = float(aim + wi);
-                }
+        for (int base = 0; base < n; base += 2 * d)
+            for (int m = 0; m < h; ++m) {
+                double c1, s1, c2, s2, c3, s3;
+                twiddle(cache, n, m * g, &c1, &s1);
+                twiddle(cache, n, m * g / 2, &c2, &s2);
+                twiddle(cache, n, (m + h) * g / 2, &c3, &s3);
+                float* p0 = strip + kStrip * (base + m);
+                float* p1 = p0 + kStrip * h;
+                float* p2 = p0 + kStrip * d;
+                float* p3 = p2 + kStrip * h;
+                butterfly_lanes(p0, p1, c1, s1);
+                butterfly_lanes(p2, p3, c1, s1);
+                butterfly_lanes(p0, p2, c2, s2);
+                butterfly_lanes(p1, p3, c3, s3);
             }
-        }
     }
+    if (d <= n) stage_lanes(strip, n, d, 0, n, cache);
     const double scale = 1.0 / std::sqrt(double(n));
     for (int i = 0; i < kStrip * n; ++i) strip[i] = float(double(strip[i]) * scale);
 }
