@@ -598,7 +598,7 @@ struct renderer {
     // whichever comes first, so any order leaves the same depths, and a press repeated changes
     // nothing. Presses of one radius whose boxes meet the picture's sides alike share their
     // column map: each stamp row resampled through it once, into a table, then pressed row by
-    // row from there. A press alone in its kind goes straight through the map.
+    // row from there. The presses alone in their kind go through their own maps, a few together.
     void press_pending() {
         struct keyed {
             int r, left, right, y, x;
@@ -613,6 +613,7 @@ struct renderer {
         std::vector<int32_t> table;
         std::vector<int> table_first, table_last, row_maps;
         std::vector<press_rows> boxes;
+        std::vector<pending_press> alone;  // the presses alone in their kind
         try {
             all.reserve(pending.size());
             for (const pending_press& v : pending) {
@@ -646,6 +647,14 @@ struct renderer {
                 } catch (const std::bad_alloc&) {
                     tabled = false;
                 }
+            }
+            if (next - i == 1) {
+                try {
+                    alone.push_back({k.x, k.y, k.r});
+                } catch (const std::bad_alloc&) {
+                    press(k.x, k.y, k.r);
+                }
+                continue;
             }
             if (!tabled) {
                 for (size_t j = i; j < next; ++j) press(all[j].x, all[j].y, all[j].r);
@@ -681,6 +690,64 @@ struct renderer {
                     }
                 }
             }
+        }
+        press_alone(alone);
+    }
+
+    // The presses alone in their kind, each through its own maps, a few at a time in order of
+    // their rows, pressing the picture a band of rows at a time as a group does.
+    void press_alone(std::vector<pending_press>& alone) {
+        constexpr size_t kFew = 16;
+        constexpr int kBand = 16;
+        struct mapped {
+            int xs, ys, ye;
+            std::vector<int> columns, from, rows;
+        };
+        std::vector<mapped> few;
+        try {
+            few.resize(kFew);
+        } catch (const std::bad_alloc&) {
+            for (const pending_press& v : alone) press(v.x, v.y, v.r);
+            return;
+        }
+        const auto top = [](const pending_press& v) { return v.y - v.r; };
+        std::sort(alone.begin(), alone.end(),
+                  [&](const pending_press& a, const pending_press& b) { return top(a) < top(b); });
+        for (size_t i = 0; i < alone.size(); i += kFew) {
+            const size_t count = std::min(kFew, alone.size() - i);
+            int first = INT32_MAX, last = INT32_MIN;
+            for (size_t j = 0; j < count; ++j) {
+                const pending_press& v = alone[i + j];
+                mapped& m = few[j];
+                int xe;
+                press_box(v.x, v.y, v.r, &m.xs, &xe, &m.ys, &m.ye);
+                try {
+                    stamp_map(m.xs - v.x, xe - v.x, v.r, &columns);
+                    find_column_starts();
+                    m.columns = columns;
+                    m.from = column_from;
+                    stamp_map(m.ys - v.y, m.ye - v.y, v.r, &m.rows);
+                } catch (const std::bad_alloc&) {
+                    press(v.x, v.y, v.r);
+                    m.ye = m.ys - 1;  // nothing left of it to press
+                    continue;
+                }
+                first = std::min(first, m.ys), last = std::max(last, m.ye);
+            }
+            for (int b0 = first; b0 <= last; b0 += kBand)
+                for (size_t j = 0; j < count; ++j) {
+                    const mapped& m = few[j];
+                    for (int py = std::max(m.ys, b0), end = std::min(m.ye, b0 + kBand - 1);
+                         py <= end; ++py) {
+                        const int sr = m.rows[size_t(py - m.ys)];
+                        if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
+                        const int k0 = m.from[size_t(edger_first[size_t(sr)])];
+                        const int k1 = m.from[size_t(edger_last[size_t(sr)] + 1)];
+                        float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(m.xs)];
+                        press_row_through(depth + k0, stamp_row(sr), m.columns.data() + k0,
+                                          long(k1 - k0), stamp_readable(sr));
+                    }
+                }
         }
     }
 
