@@ -1,5 +1,8 @@
 #include "core/CRandom.h"
 
+#include <cstdint>
+
+#include "core/VectorClones.h"
 #include "platform/core/Ticks.h"
 
 namespace {
@@ -63,6 +66,28 @@ void set_eng_seed(SInt32 s) {
 SInt32 eng_state() {
     if (!eng_started) set_eng_seed(positiveTickSeed());
     return eng_seed;
+}
+
+LUMIVAR_AVX2_CLONES
+SInt32 MinStdSteps(SInt32 s, SInt32* out, int count) {
+    constexpr SInt32 kModulus = 2147483647;
+    if (count <= 0) return s;
+    if (s < 1 || s >= kModulus || count <= 8) {
+        for (int i = 0; i < count; ++i) out[i] = s = MinStdStep(s);
+        return s;
+    }
+    for (int i = 0; i < 8; ++i) out[i] = s = MinStdStep(s);
+    // Each from the one eight before by 16807^8 mod m, in 64 bits folded at bit 31 (2^31 is 1
+    // modulo m): a product of two numbers below m is never a multiple of it, so every value is
+    // the one in 1 … m - 1 that Schrage's form gives.
+    constexpr uint64_t kM = 2147483647, kEightSteps = 1457850878;
+    for (int i = 8; i < count; ++i) {
+        uint64_t t = uint64_t(UInt32(out[i - 8])) * kEightSteps;
+        t = (t & kM) + (t >> 31);
+        t = (t & kM) + (t >> 31);
+        out[i] = SInt32(t >= kM ? t - kM : t);
+    }
+    return out[count - 1];
 }
 
 SInt32 start_rnd() {

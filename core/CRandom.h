@@ -20,6 +20,11 @@ inline SInt32 MinStdStep(SInt32 s) {
     return t;
 }
 
+// count steps of the minimal standard generator from s: out[i] the state after i + 1 steps, the
+// last returned (s itself for none); the values MinStdStep gives one after another. From
+// 1 … 2,147,483,646 eight steps are under way at once.
+SInt32 MinStdSteps(SInt32 s, SInt32* out, int count);
+
 class CRandom : public IRandomInitializer {
 public:
     static constexpr int kJitterCount = 191;

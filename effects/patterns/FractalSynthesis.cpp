@@ -1,8 +1,11 @@
 #include "effects/patterns/FractalSynthesis.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -47,6 +50,30 @@ std::unique_ptr<T[]> working(size_t count) {
     if (AllocationRefused("fractal working storage") || !RIP_memory_prep(UInt64(count) * sizeof(T)))
         return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
+
+struct FreeStorage {
+    void operator()(float* p) const { std::free(p); }
+};
+using Spectrum = std::unique_ptr<float[], FreeStorage>;
+
+// The spectrum's storage, asked of the tile pool first too, its values not set (every one is
+// written before it is read). A large one is laid on the system's 2 MB pages where it has them:
+// touching 4 KB pages one by one, and the column pass reaching a new page every row, took a
+// tenth of the synthesis.
+Spectrum spectrum_storage(size_t count) {
+    if (AllocationRefused("fractal working storage") ||
+        !RIP_memory_prep(UInt64(count) * sizeof(float)))
+        return nullptr;
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t bytes = count * sizeof(float);
+    if (bytes < 2 * kLargePage) return Spectrum(static_cast<float*>(std::malloc(bytes)));
+    const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, whole);
+#ifdef MADV_HUGEPAGE
+    if (p) madvise(p, whole, MADV_HUGEPAGE);
+#endif
+    return Spectrum(static_cast<float*>(p));
 }
 
 void memory_alert() {
@@ -177,6 +204,46 @@ int slope_direction_exactly(float dl, float du) {
 constexpr int kLanes = 8;
 constexpr int kStrip = 2 * kLanes;  // floats an element of a strip takes
 
+// The twiddle at cosine `at` of a transform of n (a power of two): the cosine, and a quarter turn
+// on the sine (two points have none).
+inline void twiddle(const float* cache, int n, int at, double* c, double* s) {
+    *c = cache[at];
+    *s = n >= 4 ? cache[(3 * n / 4 + at) & (n - 1)] : 0.0;
+}
+
+// One butterfly of every lane of a strip, elements a and b, as four1 makes it: three real
+// multiplications, in double precision, each result a float.
+__attribute__((always_inline)) inline void butterfly_lanes(float* __restrict a, float* __restrict b,
+                                                           double c, double s) {
+    const double cs = c + s;
+    for (int l = 0; l < kLanes; ++l) {
+        const double bre = b[l], bim = b[kLanes + l];
+        const double t1 = bim * cs;
+        const double wr = (bre + bim) * c - t1;
+        const double wi = t1 + (bre - bim) * s;
+        const double are = a[l], aim = a[kLanes + l];
+        b[l] = float(are - wr), b[kLanes + l] = float(aim - wi);
+        a[l] = float(are + wr), a[kLanes + l] = float(aim + wi);
+    }
+}
+
+// Stage d's butterflies over the elements from..to (whole runs of d).
+__attribute__((always_inline)) inline void stage_lanes(float* strip, int n, int d, int from, int to,
+                                                       const float* cache) {
+    const int h = d / 2, g = n / d;
+    for (int base = from; base < to; base += d)
+        for (int m = 0; m < h; ++m) {
+            double c, s;
+            twiddle(cache, n, m * g, &c, &s);
+            butterfly_lanes(strip + kStrip * (base + m), strip + kStrip * (base + m + h), c, s);
+        }
+}
+
+// The butterflies are four1's, each of a stage made from the floats the stage before left, so
+// any order that keeps the stages' order for each element gives the same bits. The stages that
+// stay within blocks of kBlock elements are worked a block at a time, and the larger ones two
+// at a time over groups of four elements, so that the strip passes through the nearest caches
+// three times (2048) instead of once a stage.
 LUMIVAR_AVX2_CLONES
 void four1_lanes(float* strip, int n, const float* cache) {
     for (int i = 0, j = 0; i < n - 1; ++i) {
@@ -189,26 +256,31 @@ void four1_lanes(float* strip, int n, const float* cache) {
         }
         j += m;
     }
-    for (int d = 2; d <= n; d *= 2) {
+    constexpr int kBlock = 256;
+    const int block = std::min(n, kBlock);
+    for (int from = 0; from < n; from += block)
+        for (int d = 2; d <= block; d *= 2) stage_lanes(strip, n, d, from, from + block, cache);
+    int d = 2 * block;
+    for (; 2 * d <= n; d *= 4) {
+        // Stages d and 2d: elements m, m + h, m + d, m + d + h of every 2d.
         const int h = d / 2, g = n / d;
-        for (int m = 0; m < h; ++m) {
-            const double c = cache[m * g], s = n >= 4 ? cache[(3 * n / 4 + m * g) % n] : 0.0;
-            const double cs = c + s;
-            for (int j = 0; j < g; ++j) {
-                float* a = strip + kStrip * (m + j * d);
-                float* b = strip + kStrip * (m + h + j * d);
-                for (int l = 0; l < kLanes; ++l) {
-                    const double bre = b[l], bim = b[kLanes + l];
-                    const double t1 = bim * cs;
-                    const double wr = (bre + bim) * c - t1;
-                    const double wi = t1 + (bre - bim) * s;
-                    const double are = a[l], aim = a[kLanes + l];
-                    b[l] = float(are - wr), b[kLanes + l] = float(aim - wi);
-                    a[l] = float(are + wr), a[kLanes + l] = float(aim + wi);
-                }
+        for (int base = 0; base < n; base += 2 * d)
+            for (int m = 0; m < h; ++m) {
+                double c1, s1, c2, s2, c3, s3;
+                twiddle(cache, n, m * g, &c1, &s1);
+                twiddle(cache, n, m * g / 2, &c2, &s2);
+                twiddle(cache, n, (m + h) * g / 2, &c3, &s3);
+                float* p0 = strip + kStrip * (base + m);
+                float* p1 = p0 + kStrip * h;
+                float* p2 = p0 + kStrip * d;
+                float* p3 = p2 + kStrip * h;
+                butterfly_lanes(p0, p1, c1, s1);
+                butterfly_lanes(p2, p3, c1, s1);
+                butterfly_lanes(p0, p2, c2, s2);
+                butterfly_lanes(p1, p3, c3, s3);
             }
-        }
     }
+    if (d <= n) stage_lanes(strip, n, d, 0, n, cache);
     const double scale = 1.0 / std::sqrt(double(n));
     for (int i = 0; i < kStrip * n; ++i) strip[i] = float(double(strip[i]) * scale);
 }
@@ -238,42 +310,47 @@ void scatter_strip(const float* strip, float* data, int n, size_t first, size_t 
 namespace {
 
 // The arc tangent of the smaller over the larger magnitude by its series about 0 (up to
-// tan(pi/8)) or about 1 (the quotient then (small - big) / (small + big)), at most 2e-8 off, put
-// in its quadrant, as a number of the 255 steps: one loop without branches for vector
-// instructions.
+// tan(pi/8)) or about 1 (the quotient then (small - big) / (small + big)), put in its quadrant,
+// as a number of the 255 steps, in single precision: one loop without branches for vector
+// instructions, eight slopes at a time.
 LUMIVAR_UNTRAPPED LUMIVAR_AVX2_CLONES
 void approximate_directions(const float* dl, const float* du, int count, int* out) {
-    constexpr double kTanEighth = 0.41421356237309503, kQuarter = 0.78539816339744828;
+    constexpr float kTanEighth = 0.41421356f, kQuarter = 0.78539816f, kHalf = 1.57079633f,
+                    kWhole = 3.14159265f, kTurn = 6.28318531f, kSteps = 40.5845105f;  // 255 / 2 pi
     // Only a value well inside one step decides the byte (-1 otherwise): the exact form's
-    // single-precision roundings move it by less than 5e-5 of a step.
-    constexpr double kMargin = 1e-4;
+    // single-precision roundings move it by less than 5e-5 of a step, and these steps' (the
+    // quotient, the series' truncation and evaluation, the turns and the scaling, about 1e-6 of
+    // a turn at most) by less than 1e-4.
+    constexpr float kMargin = 1e-3f;
+    // The compiler's own fabsf and floorf: under the option above, std::floor's float form is
+    // not inlined.
     for (int i = 0; i < count; ++i) {
         // Every candidate is worked out and then chosen, so that the loop has no branch.
-        const double x = std::fabs(double(dl[i])), y = std::fabs(double(du[i]));
-        const double big = x > y ? x : y, small = x > y ? y : x;
+        const float x = __builtin_fabsf(dl[i]), y = __builtin_fabsf(du[i]);
+        const float big = x > y ? x : y, small = x > y ? y : x;
         const bool far = small > kTanEighth * big;
-        const double difference = small - big, sum = small + big, whole = big > 0 ? big : 1.0;
-        const double z = (far ? difference : small) / (far ? sum : whole);
-        const double z2 = z * z;
-        double t = 1.0 / 17;
-        t = 1.0 / 15 - z2 * t;
-        t = 1.0 / 13 - z2 * t;
-        t = 1.0 / 11 - z2 * t;
-        t = 1.0 / 9 - z2 * t;
-        t = 1.0 / 7 - z2 * t;
-        t = 1.0 / 5 - z2 * t;
-        t = 1.0 / 3 - z2 * t;
-        const double first = (far ? kQuarter : 0.0) + z * (1 - z2 * t);
-        const double turned = M_PI / 2 - first;
-        const double second = y > x ? turned : first;
-        const double mirrored = M_PI - second;
-        const double third = dl[i] < 0 ? mirrored : second;
-        const double below = 2 * M_PI - third;
-        const double angle = du[i] < 0 ? below : third;
-        const double step = angle * (255.0 / (2 * M_PI));
-        const double low = std::floor(step - kMargin), high = std::floor(step + kMargin);
+        const float difference = small - big, sum = small + big, whole = big > 0 ? big : 1.0f;
+        const float z = (far ? difference : small) / (far ? sum : whole);
+        const float z2 = z * z;
+        float t = 1.0f / 17;
+        t = 1.0f / 15 - z2 * t;
+        t = 1.0f / 13 - z2 * t;
+        t = 1.0f / 11 - z2 * t;
+        t = 1.0f / 9 - z2 * t;
+        t = 1.0f / 7 - z2 * t;
+        t = 1.0f / 5 - z2 * t;
+        t = 1.0f / 3 - z2 * t;
+        const float first = (far ? kQuarter : 0.0f) + z * (1 - z2 * t);
+        const float turned = kHalf - first;
+        const float second = y > x ? turned : first;
+        const float mirrored = kWhole - second;
+        const float third = dl[i] < 0 ? mirrored : second;
+        const float below = kTurn - third;
+        const float angle = du[i] < 0 ? below : third;
+        const float step = angle * kSteps;
+        const float low = __builtin_floorf(step - kMargin), high = __builtin_floorf(step + kMargin);
         // Axes (a zero slope) and slopes too large for the series go to the exact form too.
-        const bool sure = low == high && low >= 0 && low <= 254 && small > 0 && big < 1e30;
+        const bool sure = low == high && low >= 0 && low <= 254 && small > 0 && big < 1e30f;
         out[i] = sure ? int(low) : -1;
     }
 }
@@ -391,12 +468,16 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
     }
     const float e = power - 0.5f;
     const size_t count = size_t(n) * size_t(n);
-    auto spectrum = working<float>(2 * count);
+    const Spectrum spectrum = spectrum_storage(2 * count);
     auto row = spectrum ? working<UInt32>(size_t(n)) : nullptr;
     auto phases = row ? working<float>(2 * kPhases) : nullptr;
     auto powtab = phases ? working<float>(3 * size_t(n)) : nullptr;
     auto radii = powtab ? working<float>(size_t(n)) : nullptr;
-    if (!radii) {
+    // A row's amplitudes, the columns inside the band, and their draws of the generator.
+    auto amplitudes = radii ? working<float>(size_t(n)) : nullptr;
+    auto drawn = amplitudes ? working<int>(size_t(n)) : nullptr;
+    auto draws = drawn ? working<SInt32>(size_t(n)) : nullptr;
+    if (!draws) {
         // No unshaped noise in place of a pattern.
         memory_alert();
         return false;
@@ -431,7 +512,9 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
         for (int k = 0; k < n; ++k) {
             const int ky = k <= n - k ? k : k - n;
             if (stretch) stretched_radii(ky, n, turned, c, s, thinness, radii.get());
-            SInt32 state = start_rnd();
+            // The amplitudes first; then the generator steps once for each column inside the
+            // band, in order, the steps under way together.
+            int inside = 0;
             for (int l = 0; l < n; ++l) {
                 const int kx = l <= n - l ? l : l - n;
                 float r = 0;
@@ -465,8 +548,15 @@ bool make_fractal(float power, float feature_size, float angle, float thinness, 
                         F = F * float((t - 3 + t) * t * t + 1);
                     }
                 }
-                state = MinStdStep(state);  // rnd, the shared state kept in a register
-                const int phase = int((state >> 16) & (kPhases - 1));
+                amplitudes[size_t(inside)] = F;
+                drawn[size_t(inside++)] = l;
+            }
+            // rnd, the shared state
+            const SInt32 state = MinStdSteps(start_rnd(), draws.get(), inside);
+            for (int i = 0; i < inside; ++i) {
+                const int phase = int((draws[size_t(i)] >> 16) & (kPhases - 1));
+                const float F = amplitudes[size_t(i)];
+                float* z = spectrum.get() + 2 * (size_t(k) * size_t(n) + size_t(drawn[size_t(i)]));
                 z[0] = F * phases[2 * size_t(phase) + 1];
                 z[1] = F * phases[2 * size_t(phase)];
             }

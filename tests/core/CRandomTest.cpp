@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "core/CRandom.h"
 
@@ -13,6 +15,27 @@ TEST(CRandom, MinimalStandardSequenceFromOne) {
     EXPECT_EQ(r.Random(), 282475249);
     EXPECT_EQ(r.Random(), 1622650073);
     EXPECT_EQ(r.GetSeed(), 1622650073);
+}
+
+// Many steps at once give the states one step after another gives, from every kind of state:
+// the ends of the generator's range, states outside it (0, the modulus, negatives, which take
+// the one-step form), and runs shorter and longer than the eight under way together.
+TEST(MinStdSteps, GiveTheStatesOfOneStepAfterAnother) {
+    const SInt32 starts[] = {1, 2,          16807, 127773, 2147483646,  1073741824, 19088743,
+                             0, 2147483647, -1,    -16807, -2147483647, INT32_MIN};
+    for (SInt32 start : starts)
+        for (int count : {0, 1, 7, 8, 9, 16, 17, 100, 1000}) {
+            std::vector<SInt32> out(size_t(count) + 1, 12345);
+            const SInt32 last = MinStdSteps(start, out.data(), count);
+            SInt32 s = start;
+            for (int i = 0; i < count; ++i) {
+                s = MinStdStep(s);
+                ASSERT_EQ(out[size_t(i)], s)
+                    << "from " << start << ", step " << i + 1 << " of " << count;
+            }
+            EXPECT_EQ(last, s) << "from " << start << ", " << count << " steps";
+            EXPECT_EQ(out[size_t(count)], 12345) << "written past the end from " << start;
+        }
 }
 
 TEST(CRandom, ResetRefillsTheJitterTableFromTheSeed) {

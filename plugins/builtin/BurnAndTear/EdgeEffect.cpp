@@ -347,61 +347,97 @@ bool find_unvisited_contour(const std::vector<uint8_t>& map, long* position) {
     return false;
 }
 
-typedef float PressLanes __attribute__((vector_size(32)));
-typedef int32_t PressMask __attribute__((vector_size(32)));
+// A press keeps at each pixel the larger of its depth and the stamp's value, a cut (any negative
+// value) winning over every depth. While the presses run, depths and stamp values are held as
+// keys that order the same way as whole numbers, so that a press is one maximum: a cut is the
+// largest key, a positive value (+infinity too) its bits, which order as the values do, and 0, -0
+// and NaN, which change no depth, the key 0. Depths start at 0, the key 0.
+constexpr int32_t kCutKey = INT32_MAX;
 
-// One press of eight depths by eight stamp values: each depth becomes the larger of itself and
-// the value, a cut (any negative) winning over every depth; as bits chosen by masks, so each lane
-// gets the scalar rule's value.
-inline void press_lanes(PressLanes& zz, const PressLanes& v) {
-    const PressLanes zero = {}, cut_value = zero - 1.0f;
-    const PressMask cut = (zz < zero) | (v < zero), less = zz < v;
-    const PressMask larger = (PressMask(v) & less) | (PressMask(zz) & ~less);
-    zz = PressLanes((PressMask(cut_value) & cut) | (larger & ~cut));
+inline int32_t press_key(float v) {
+    if (v < 0) return kCutKey;
+    if (!(v > 0)) return 0;
+    int32_t k;
+    std::memcpy(&k, &v, sizeof k);
+    return k;
 }
 
-inline float pressed(float zz, float v) { return (zz < 0 || v < 0) ? -1.0f : std::max(zz, v); }
+inline float depth_of_key(int32_t k) {
+    if (k == kCutKey) return -1.0f;
+    float v;
+    std::memcpy(&v, &k, sizeof v);
+    return v;
+}
 
-// One row of a press, depth[k] against stamp[k]. Built for the wider vector units too, chosen
-// where the processor has them: comparisons and choices, the same on each.
-LUMIVAR_AVX2_CLONES void press_row(float* depth, const float* stamp, long n) {
+typedef int32_t PressLanes __attribute__((vector_size(32)));
+
+inline void press_cell(float* depth, int32_t key) {
+    int32_t k;
+    std::memcpy(&k, depth, sizeof k);
+    k = std::max(k, key);
+    std::memcpy(depth, &k, sizeof k);
+}
+
+// One row of a press, the depth keys at depth[k] against the keys stamp[k]. Built for the wider
+// vector units too, chosen where the processor has them.
+LUMIVAR_AVX2_CLONES void press_row(float* depth, const int32_t* stamp, long n) {
     long k = 0;
     for (; k + 8 <= n; k += 8) {
         PressLanes zz, v;
         std::memcpy(&zz, depth + k, sizeof zz);
         std::memcpy(&v, stamp + k, sizeof v);
-        press_lanes(zz, v);
+        zz = zz > v ? zz : v;
         std::memcpy(depth + k, &zz, sizeof zz);
     }
-    for (; k < n; ++k) depth[k] = pressed(depth[k], stamp[k]);
+    for (; k < n; ++k) press_cell(depth + k, stamp[k]);
 }
 
-// The same through a column map: depth[k] against stamp[columns[k]].
-LUMIVAR_AVX2_CLONES void press_row_through(float* depth, const float* stamp, const int* columns,
-                                           long n) {
+// out[k] = stamp[columns[k]], for a column map that never goes back; stamp[0..readable) may be
+// read. Eight columns that lie within sixteen keys (a press's map steps by one or two) are taken
+// from two loads by one shuffle.
+LUMIVAR_AVX2_CLONES void gather_row(int32_t* out, const int32_t* stamp, const int* columns, long n,
+                                    long readable) {
     long k = 0;
+#if defined(__GNUC__) && !defined(__clang__)  // clang has no shuffle by a variable mask
     for (; k + 8 <= n; k += 8) {
-        PressLanes zz;
-        std::memcpy(&zz, depth + k, sizeof zz);
-        const int* c = columns + k;
-        const PressLanes v = {stamp[c[0]], stamp[c[1]], stamp[c[2]], stamp[c[3]],
-                              stamp[c[4]], stamp[c[5]], stamp[c[6]], stamp[c[7]]};
-        press_lanes(zz, v);
-        std::memcpy(depth + k, &zz, sizeof zz);
-    }
-    for (; k < n; ++k) depth[k] = pressed(depth[k], stamp[columns[k]]);
-}
-
-// out[k] = stamp[columns[k]], eight at a time.
-LUMIVAR_AVX2_CLONES void gather_row(float* out, const float* stamp, const int* columns, long n) {
-    long k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const int* c = columns + k;
-        const PressLanes v = {stamp[c[0]], stamp[c[1]], stamp[c[2]], stamp[c[3]],
-                              stamp[c[4]], stamp[c[5]], stamp[c[6]], stamp[c[7]]};
+        const int base = columns[k];
+        if (columns[k + 7] - base >= 16 || base + 16 > readable) {
+            for (long j = k; j < k + 8; ++j) out[j] = stamp[columns[j]];
+            continue;
+        }
+        PressLanes at, low, high;
+        std::memcpy(&at, columns + k, sizeof at);
+        std::memcpy(&low, stamp + base, sizeof low);
+        std::memcpy(&high, stamp + base + 8, sizeof high);
+        const PressLanes v = __builtin_shuffle(low, high, at - base);
         std::memcpy(out + k, &v, sizeof v);
     }
+#else
+    (void)readable;
+#endif
     for (; k < n; ++k) out[k] = stamp[columns[k]];
+}
+
+// The same as press_row through a column map: depth[k] against stamp[columns[k]], a block of
+// keys gathered at a time.
+void press_row_through(float* depth, const int32_t* stamp, const int* columns, long n,
+                       long readable) {
+    constexpr long kBlock = 256;
+    int32_t keys[kBlock];
+    for (long k = 0; k < n; k += kBlock) {
+        const long m = std::min(kBlock, n - k);
+        gather_row(keys, stamp, columns + k, m, readable);
+        press_row(depth + k, keys, m);
+    }
+}
+
+// The depths' keys made depths again.
+void keys_to_depths(std::vector<float>& z) {
+    for (float& d : z) {
+        int32_t k;
+        std::memcpy(&k, &d, sizeof k);
+        d = depth_of_key(k);
+    }
 }
 
 // A press waiting for its turn: the centre and the radius.
@@ -420,8 +456,11 @@ struct renderer {
     std::vector<float> vz;  // Bevel Edge: a value per corner
     std::vector<outline_point> points;  // Bevel Edge: the outlines' points
     std::vector<float> smooth;
-    std::vector<float> edger;
+    std::vector<int32_t> edger;  // the stamp's values as press keys
     std::vector<int> edger_first, edger_last, columns, rows;
+    // column_from[t]: the first box column whose stamp column is t or more (the last entry one
+    // past the stamp's last column).
+    std::vector<int> column_from;
     // The outlines' presses, gathered while they are shaped and pressed after (batching).
     std::vector<pending_press> pending;
     bool batching = false;
@@ -451,7 +490,8 @@ struct renderer {
                 vz.assign(size_t(v), 0.0f);
                 smooth.reserve(size_t(std::max(p.vRows, p.vCols)));
             } else {
-                edger.assign(size_t(p.edgerSpan) * size_t(p.edgerSpan), 0.0f);
+                edger.assign(size_t(p.edgerSpan) * size_t(p.edgerSpan), 0);
+                column_from.assign(size_t(p.edgerSpan) + 1, 0);
             }
             if (reads_paper()) grain.assign(size_t(px), 0);
             if (bevel() && p.reflection > 0) pat.assign(size_t(p.patternRows) * size_t(p.patternCols), 0);
@@ -513,7 +553,7 @@ struct renderer {
                     const float r = hypotenuse_float(x * s, y * s) - P - C;
                     v = r <= 0 && P > 0 ? L - r * A : (r > 0 && r < Q) ? B * (Q - r) * (Q - r) : 0.0f;
                 }
-                edger[size_t(j) * size_t(span) + size_t(i)] = v;
+                edger[size_t(j) * size_t(span) + size_t(i)] = press_key(v);
             }
     }
 
@@ -522,11 +562,12 @@ struct renderer {
         for (int j = 0; j < span; ++j)
             for (int i = 0; i < span; ++i) {
                 const float x = float(i) + 0.5f - float(R), y = float(j) + 0.5f - float(R);
-                edger[size_t(j) * size_t(span) + size_t(i)] = hypotenuse_float(x, y) - p.edgerCore <= 0 ? -1.0f : 0.0f;
+                edger[size_t(j) * size_t(span) + size_t(i)] =
+                    press_key(hypotenuse_float(x, y) - p.edgerCore <= 0 ? -1.0f : 0.0f);
             }
     }
 
-    // Each stamp row's first and last cell that is not 0: a 0 changes no depth, so a press
+    // Each stamp row's first and last cell whose key is not 0: a 0 changes no depth, so a press
     // visits only the cells between.
     void find_stamp_spans() {
         const int span = p.edgerSpan;
@@ -534,7 +575,7 @@ struct renderer {
         edger_last.assign(size_t(span), -1);
         for (int j = 0; j < span; ++j)
             for (int i = 0; i < span; ++i)
-                if (edger[size_t(j) * size_t(span) + size_t(i)] != 0.0f) {
+                if (edger[size_t(j) * size_t(span) + size_t(i)] != 0) {
                     edger_first[size_t(j)] = std::min(edger_first[size_t(j)], i);
                     edger_last[size_t(j)] = i;
                 }
@@ -557,7 +598,7 @@ struct renderer {
     // whichever comes first, so any order leaves the same depths, and a press repeated changes
     // nothing. Presses of one radius whose boxes meet the picture's sides alike share their
     // column map: each stamp row resampled through it once, into a table, then pressed row by
-    // row from there. A press alone in its kind goes straight through the map.
+    // row from there. The presses alone in their kind go through their own maps, a few together.
     void press_pending() {
         struct keyed {
             int r, left, right, y, x;
@@ -569,8 +610,10 @@ struct renderer {
             }
         };
         std::vector<keyed> all;
-        std::vector<float> table;
-        std::vector<int> table_first, table_last;
+        std::vector<int32_t> table;
+        std::vector<int> table_first, table_last, row_maps;
+        std::vector<press_rows> boxes;
+        std::vector<pending_press> alone;  // the presses alone in their kind
         try {
             all.reserve(pending.size());
             for (const pending_press& v : pending) {
@@ -600,36 +643,148 @@ struct renderer {
             if (tabled) {
                 try {
                     table.resize(size_t(span) * size_t(width));
+                    group_row_maps(all.data() + i, next - i, &boxes, &row_maps);
                 } catch (const std::bad_alloc&) {
                     tabled = false;
                 }
+            }
+            if (next - i == 1) {
+                try {
+                    alone.push_back({k.x, k.y, k.r});
+                } catch (const std::bad_alloc&) {
+                    press(k.x, k.y, k.r);
+                }
+                continue;
             }
             if (!tabled) {
                 for (size_t j = i; j < next; ++j) press(all[j].x, all[j].y, all[j].r);
                 continue;
             }
             stamp_map(k.left, k.right, k.r, &columns);
+            find_column_starts();
             std::fill(table_first.begin(), table_first.end(), -1);
-            for (size_t j = i; j < next; ++j) {
-                const keyed& v = all[j];
-                int xs, xe, ys, ye;
-                press_box(v.x, v.y, v.r, &xs, &xe, &ys, &ye);
-                stamp_map(ys - v.y, ye - v.y, v.r, &rows);
-                for (int py = ys; py <= ye; ++py) {
-                    const int sr = rows[size_t(py - ys)];
-                    if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
-                    float* cells = &table[size_t(sr) * size_t(width)];
-                    if (table_first[size_t(sr)] < 0) {
-                        stamp_run(sr, &table_first[size_t(sr)], &table_last[size_t(sr)]);
-                        const int c0 = table_first[size_t(sr)];
-                        gather_row(cells + c0, &edger[size_t(sr) * size_t(span)],
-                                   columns.data() + c0, long(table_last[size_t(sr)] - c0));
+            // The group's presses (in order of their rows) press a band of the picture's rows
+            // each before the next band, so that the band's depths stay near the processor
+            // while they are pressed again and again.
+            constexpr int kBand = 16;
+            const size_t count = next - i;
+            for (size_t lo = 0, b = size_t(boxes[0].ys); lo < count; b += kBand) {
+                const int b0 = int(b), b1 = b0 + kBand - 1;
+                while (lo < count && boxes[lo].ye < b0) ++lo;
+                for (size_t j = lo; j < count && boxes[j].ys <= b1; ++j) {
+                    const press_rows& v = boxes[j];
+                    const int* map = row_maps.data() + v.map;
+                    for (int py = std::max(v.ys, b0), end = std::min(v.ye, b1); py <= end; ++py) {
+                        const int sr = map[py - v.ys];
+                        if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
+                        int32_t* cells = &table[size_t(sr) * size_t(width)];
+                        if (table_first[size_t(sr)] < 0) {
+                            stamp_run(sr, &table_first[size_t(sr)], &table_last[size_t(sr)]);
+                            const int c0 = table_first[size_t(sr)];
+                            gather_row(cells + c0, stamp_row(sr), columns.data() + c0,
+                                       long(table_last[size_t(sr)] - c0), stamp_readable(sr));
+                        }
+                        const int k0 = table_first[size_t(sr)], k1 = table_last[size_t(sr)];
+                        float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(v.xs)];
+                        press_row(depth + k0, cells + k0, long(k1 - k0));
                     }
-                    const int k0 = table_first[size_t(sr)], k1 = table_last[size_t(sr)];
-                    float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(xs)];
-                    press_row(depth + k0, cells + k0, long(k1 - k0));
                 }
             }
+        }
+        press_alone(alone);
+    }
+
+    // The presses alone in their kind, each through its own maps, a few at a time in order of
+    // their rows, pressing the picture a band of rows at a time as a group does.
+    void press_alone(std::vector<pending_press>& alone) {
+        constexpr size_t kFew = 16;
+        constexpr int kBand = 16;
+        struct mapped {
+            int xs, ys, ye;
+            std::vector<int> columns, from, rows;
+        };
+        std::vector<mapped> few;
+        try {
+            few.resize(kFew);
+        } catch (const std::bad_alloc&) {
+            for (const pending_press& v : alone) press(v.x, v.y, v.r);
+            return;
+        }
+        const auto top = [](const pending_press& v) { return v.y - v.r; };
+        std::sort(alone.begin(), alone.end(),
+                  [&](const pending_press& a, const pending_press& b) { return top(a) < top(b); });
+        for (size_t i = 0; i < alone.size(); i += kFew) {
+            const size_t count = std::min(kFew, alone.size() - i);
+            int first = INT32_MAX, last = INT32_MIN;
+            for (size_t j = 0; j < count; ++j) {
+                const pending_press& v = alone[i + j];
+                mapped& m = few[j];
+                int xe;
+                press_box(v.x, v.y, v.r, &m.xs, &xe, &m.ys, &m.ye);
+                try {
+                    stamp_map(m.xs - v.x, xe - v.x, v.r, &columns);
+                    find_column_starts();
+                    m.columns = columns;
+                    m.from = column_from;
+                    stamp_map(m.ys - v.y, m.ye - v.y, v.r, &m.rows);
+                } catch (const std::bad_alloc&) {
+                    press(v.x, v.y, v.r);
+                    m.ye = m.ys - 1;  // nothing left of it to press
+                    continue;
+                }
+                first = std::min(first, m.ys), last = std::max(last, m.ye);
+            }
+            for (int b0 = first; b0 <= last; b0 += kBand)
+                for (size_t j = 0; j < count; ++j) {
+                    const mapped& m = few[j];
+                    for (int py = std::max(m.ys, b0), end = std::min(m.ye, b0 + kBand - 1);
+                         py <= end; ++py) {
+                        const int sr = m.rows[size_t(py - m.ys)];
+                        if (edger_first[size_t(sr)] > edger_last[size_t(sr)]) continue;
+                        const int k0 = m.from[size_t(edger_first[size_t(sr)])];
+                        const int k1 = m.from[size_t(edger_last[size_t(sr)] + 1)];
+                        float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(m.xs)];
+                        press_row_through(depth + k0, stamp_row(sr), m.columns.data() + k0,
+                                          long(k1 - k0), stamp_readable(sr));
+                    }
+                }
+        }
+    }
+
+    // Where a press of a group meets the picture's rows, and where its row map starts in the
+    // group's row maps.
+    struct press_rows {
+        int xs, ys, ye;
+        size_t map;
+    };
+
+    // The boxes of count presses of one radius, in order of their rows, and their row maps, each
+    // distinct map (a box cut short at the top or bottom has its own) made once.
+    template <typename Press>
+    void group_row_maps(const Press* group, size_t count, std::vector<press_rows>* out,
+                        std::vector<int>* maps) {
+        out->clear();
+        maps->clear();
+        struct made {
+            int from, to;
+            size_t at;
+        };
+        std::vector<made> seen;
+        for (size_t j = 0; j < count; ++j) {
+            const Press& v = group[j];
+            int xs, xe, ys, ye;
+            press_box(v.x, v.y, v.r, &xs, &xe, &ys, &ye);
+            const int from = ys - v.y, to = ye - v.y;
+            size_t at = maps->size();
+            bool found = false;
+            for (const made& m : seen)
+                if (m.from == from && m.to == to) at = m.at, found = true;
+            if (!found) {
+                stamp_map(from, to, v.r, &rows);
+                maps->insert(maps->end(), rows.begin(), rows.end());
+                seen.push_back({from, to, at});
+            }
+            out->push_back({xs, ys, ye, at});
         }
     }
 
@@ -658,19 +813,32 @@ struct renderer {
         return *xs <= *xe && *ys <= *ye;
     }
 
+    const int32_t* stamp_row(int sr) const { return &edger[size_t(sr) * size_t(p.edgerSpan)]; }
+    // The keys that may be read from stamp row sr on (the rows after it too).
+    long stamp_readable(int sr) const {
+        return long(edger.size() - size_t(sr) * size_t(p.edgerSpan));
+    }
+
+    // column_from for the column map in columns (which never goes back).
+    void find_column_starts() {
+        const int span = p.edgerSpan, n = int(columns.size());
+        for (int t = 0, k = 0; t <= span; ++t) {
+            while (k < n && columns[size_t(k)] < t) ++k;
+            column_from[size_t(t)] = k;
+        }
+    }
+
     // The box columns k0..k1 (one past) whose stamp cells in stamp row sr may not be 0.
     void stamp_run(int sr, int* k0, int* k1) const {
-        *k0 = int(std::lower_bound(columns.begin(), columns.end(), edger_first[size_t(sr)]) -
-                  columns.begin());
-        *k1 = int(std::upper_bound(columns.begin(), columns.end(), edger_last[size_t(sr)]) -
-                  columns.begin());
+        *k0 = column_from[size_t(edger_first[size_t(sr)])];
+        *k1 = column_from[size_t(edger_last[size_t(sr)] + 1)];
     }
 
     void press(int x, int y, int r) {
         int xs, xe, ys, ye;
         if (!press_box(x, y, r, &xs, &xe, &ys, &ye)) return;
-        const int span = p.edgerSpan;
         stamp_map(xs - x, xe - x, r, &columns);
+        find_column_starts();
         stamp_map(ys - y, ye - y, r, &rows);
         for (int py = ys; py <= ye; ++py) {
             const int sr = rows[size_t(py - ys)];
@@ -678,8 +846,8 @@ struct renderer {
             int k0, k1;
             stamp_run(sr, &k0, &k1);
             float* depth = &z[size_t(py) * size_t(p.pCols) + size_t(xs)];
-            press_row_through(depth + k0, &edger[size_t(sr) * size_t(span)], columns.data() + k0,
-                              long(k1 - k0));
+            press_row_through(depth + k0, stamp_row(sr), columns.data() + k0, long(k1 - k0),
+                              stamp_readable(sr));
         }
     }
 
@@ -897,6 +1065,7 @@ struct renderer {
                 return;
             }
             shave_vertex(p.pCols / 2, p.pRows / 2, int(float(p.edgerRadius) * p.jaggedness + 0.5f));
+            keys_to_depths(z);
             const auto dash = [&](int px, int py, int pos) {
                 if (px < 0 || py < 0 || px >= p.pCols || py >= p.pRows) return;
                 const int phase = (pos / 2) % 4;
@@ -911,6 +1080,7 @@ struct renderer {
         shape_outlines();
         batching = false;
         press_pending();
+        if (!bevel()) keys_to_depths(z);
     }
 
     void shape_outlines() {

@@ -175,6 +175,38 @@ TEST_F(FractalPattern, ScriptTextIsHeldToTheDialogsRanges) {
     }
 }
 
+// The progress display shows each stage (the spectrum, the transform, the pixels) and a stop asked
+// in the spectrum's rows or the pixels' leaves no document and records nothing; unstopped, the
+// same settings make their document.
+namespace {
+int gFractionsAsked = 0, gStopAtFraction = -1, gDisplaysShown = 0, gDisplaysDone = 0;
+}  // namespace
+
+TEST_F(FractalPattern, AStopInAnyStageLeavesNoDocumentAndRecordsNothing) {
+    DocumentServices s = document_services();
+    s.wk_start = [](const unsigned char*) { ++gDisplaysShown; };
+    s.wk_fraction = [](float) { return gFractionsAsked++ == gStopAtFraction; };
+    s.wk_done = [] { ++gDisplaysDone; };
+    install_document_services(&s);
+    fractal_settings.edge = 256;
+    fractal_settings.kind = kFractalSlopes;
+    // Fractions asked: 256 spectrum rows, 512 transform strips' rows and columns (no stop taken
+    // there), 256 normalised rows, 256 pixel rows.
+    for (int stop_at : {0, 100, 255, 800, 1024, 1279}) {
+        gFractionsAsked = 0, gStopAtFraction = stop_at, gDisplaysShown = 0, gDisplaysDone = 0;
+        EXPECT_TRUE(RecordedTokens([] { do_fractal(1); }).empty()) << "stopped at " << stop_at;
+        EXPECT_TRUE(gOpened.empty()) << "stopped at " << stop_at;
+        EXPECT_EQ(gDisplaysShown, gDisplaysDone) << "stopped at " << stop_at;
+        EXPECT_GE(gDisplaysShown, 1) << "stopped at " << stop_at;
+    }
+    gFractionsAsked = 0, gStopAtFraction = -1, gDisplaysShown = 0, gDisplaysDone = 0;
+    EXPECT_FALSE(RecordedTokens([] { do_fractal(1); }).empty());
+    EXPECT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(gDisplaysShown, 4);  // the spectrum, the transform, the normalising, the pixels
+    EXPECT_EQ(gDisplaysDone, 4);
+    EXPECT_EQ(gFractionsAsked, 256 + 512 + 256 + 256);
+}
+
 TEST_F(FractalPattern, APatternThatCannotBeMadeLeavesNoDocumentAndRecordsNothing) {
     TestSetAllocationFailure("fractal working storage");
     EXPECT_TRUE(RecordedTokens([] { do_fractal(1); }).empty());

@@ -70,8 +70,10 @@ TEST(FourierTransform, MatchesTheDirectSumWithAPositiveExponentAndUnitaryScaling
 }
 
 TEST(FourierTransform, TheTwoDimensionalTransformIsEveryRowThenEveryColumnBitForBit) {
-    // Rows first, then columns, each through the one-dimensional transform: the plain form.
-    for (int n : {4, 8, 64, 256}) {
+    // Rows first, then columns, each through the one-dimensional transform: the plain form. The
+    // larger edges take the stages beyond the first blocks two at a time (1024) and one alone
+    // (512).
+    for (int n : {4, 8, 64, 256, 512, 1024}) {
         std::vector<float> data(2 * size_t(n) * size_t(n));
         unsigned state = 12345u + unsigned(n);
         for (float& v : data) {

@@ -220,23 +220,39 @@ TEST(EdgeBurnTear, NoGradedDepthCutsWhatTheCoreReachesAndNothingElse) {
 // Burn and Tear give the pixels they gave before their presses were batched: the depth a press
 // leaves is the largest (a cut beating any), whatever the order, so batching changes no bit. A
 // disc, one reaching past the picture's sides (presses cut short at the edges), a ring with its
-// inner outline shaped too, a rough edge and a wider ring; hashes of the renders taken before
+// inner outline shaped too, a rough edge and a wider ring; a weak strength (presses far smaller
+// than the stamp, which is then read sparsely), the strongest with the wind, the roughest edge,
+// no margin (a stamp of cuts only) and the stamp shown alone; hashes of the renders taken before
 // the change.
 TEST(EdgeBurnTear, BatchedPressesGiveTheSamePixels) {
+    struct Setting {
+        size_t at;
+        int32_t value;  // 16.16 for the reals
+    };
     struct Case {
         int kind, side;
         double radius, hole;
-        bool interior;
-        int32_t jaggedness;  // 16.16, 0 for the default
+        bool interior, present;
+        std::vector<Setting> settings;
         uint64_t hash;
     } cases[] = {
-        {kBurn, 96, 36, 0, false, 0, 5014967560740760875ull},
-        {kTear, 96, 36, 0, false, 0, 10252952024058128044ull},
-        {kBurn, 80, 52, 0, false, 0, 14653451468356151041ull},
-        {kBurn, 120, 50, 22, true, 0, 9433374892027225160ull},
-        {kTear, 120, 50, 22, true, 0, 14878272361860024850ull},
-        {kBurn, 100, 40, 0, false, 0xE000, 4925083222155730043ull},
-        {kBurn, 300, 125, 40, true, 0, 4831197190666845472ull},
+        // clang-format off
+        {kBurn, 96, 36, 0, false, false, {}, 5014967560740760875ull},
+        {kTear, 96, 36, 0, false, false, {}, 10252952024058128044ull},
+        {kBurn, 80, 52, 0, false, false, {}, 14653451468356151041ull},
+        {kBurn, 120, 50, 22, true, false, {}, 9433374892027225160ull},
+        {kTear, 120, 50, 22, true, false, {}, 14878272361860024850ull},
+        {kBurn, 100, 40, 0, false, false, {{kJaggedness, 0xE000}}, 4925083222155730043ull},
+        {kBurn, 300, 125, 40, true, false, {}, 4831197190666845472ull},
+        {kBurn, 200, 80, 0, false, false, {{kStrength, 0x4000}}, 5075394123086113046ull},
+        {kTear, 200, 80, 30, true, false, {{kStrength, 0x3000}, {kJaggedness, 0x10000}}, 3655289333487097738ull},
+        {kBurn, 160, 70, 0, false, false,
+         {{kStrength, 0x20000}, {kWindStrength, 0x10000}, {kDirection, 45 << 16}}, 1424672070287481818ull},
+        {kBurn, 150, 60, 0, false, false, {{kJaggedness, 0x10000}, {kMargin, 0x6000}}, 1047774266977040438ull},
+        {kTear, 120, 50, 0, false, false, {{kMargin, 0}}, 13910044277878330693ull},
+        {kBurn, 120, 50, 0, false, true, {}, 3081254668055303501ull},
+        {kTear, 120, 50, 0, false, true, {{kJaggedness, 0x8000}}, 6430896136662542461ull},
+        // clang-format on
     };
     for (const Case& k : cases) {
         std::vector<uint32_t> base = disc(k.side, k.radius, 0x00C08040);
@@ -246,13 +262,15 @@ TEST(EdgeBurnTear, BatchedPressesGiveTheSamePixels) {
         edge_record r = record_of(k.kind, k.side, k.side);
         r.put<int32_t>(kSeed, 4321);
         r.b[kInteriorEdges] = k.interior ? 1 : 0;
-        if (k.jaggedness) r.put<int32_t>(kJaggedness, k.jaggedness);
+        r.b[kPresentEdger] = k.present ? 1 : 0;
+        for (const Setting& s : k.settings) r.put<int32_t>(s.at, s.value);
         const rendered out = render(r, k.side, base);
         ASSERT_EQ(out.err, kEdgeNoErr);
         uint64_t hash = 14695981039346656037ull;
         for (uint32_t px : out.pixels)
             for (int b = 0; b < 4; ++b) hash = (hash ^ ((px >> (8 * b)) & 0xFF)) * 1099511628211ull;
-        EXPECT_EQ(hash, k.hash) << "kind " << k.kind << " side " << k.side << " hole " << k.hole;
+        EXPECT_EQ(hash, k.hash) << "case " << (&k - cases) << ": kind " << k.kind << " side "
+                                << k.side << " hole " << k.hole;
     }
 }
 
