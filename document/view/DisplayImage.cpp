@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Blend/CombineAtOpacity.h"
@@ -255,6 +256,8 @@ void fill_around(UInt32* band, const Rect& band_rect, const Rect& Q) {
 // smaller one (the pen's dabs) stays on the calling thread, which a team's wake-up would cost
 // more than it saves.
 constexpr long kTeamPixels = 1L << 16;
+// The rows of a block a worker takes at a time.
+constexpr int kTeamRows = 48;
 
 // One tile block of a pass: the band rectangle U it draws, the picture's own pixels over B
 // (base_pixels, from base_tile; none when null) and its layers' parts, parts[first, end).
@@ -379,24 +382,31 @@ bool hold_block(PassBlock& block, std::vector<PassPart>& parts) {
     return all;
 }
 
-// The block drawn in the band itself: the picture's own pixels, then every layer's part in
-// stack order, each row of a part combined while the rows ahead are fetched. held: its tiles
-// held by hold_block. given_opacity: the layers' procedures called at their own opacity (a
-// worker of a team), else the stored opacity set for each. The rows drawn are counted.
+// The rows top to bottom of the block drawn in the band itself: the picture's own pixels, then
+// every layer's part in stack order, each row of a part combined while the rows ahead are
+// fetched. held: its tiles held by hold_block. given_opacity: the layers' procedures called at
+// their own opacity (a worker of a team), else the stored opacity set for each. The rows drawn
+// are counted.
 void draw_block(const PassBlock& block, const std::vector<PassPart>& parts, bool held,
-                bool given_opacity, UInt32* band, const Rect& band_rect, bool base_transfer) {
+                bool given_opacity, UInt32* band, const Rect& band_rect, bool base_transfer,
+                int top, int bottom) {
     const int band_w = band_rect.right - band_rect.left;
-    auto in_band = [&](const Rect& K) {
-        return band + SInt64(K.top - band_rect.top) * band_w + (K.left - band_rect.left);
+    auto in_band = [&](int y, int x) {
+        return band + SInt64(y - band_rect.top) * band_w + (x - band_rect.left);
     };
+    // The rows of a rectangle within those drawn.
+    auto first_row = [&](const Rect& K) { return std::max<int>(K.top, top); };
+    auto end_row = [&](const Rect& K) { return std::min<int>(K.bottom, bottom); };
     long rows = 0;
     const Rect& B = block.B;
-    if (block.base_pixels) {
-        copy_rows(in_band(B), band_w, block.base_pixels, kTile, B.bottom - B.top, B.right - B.left);
-        rows += B.bottom - B.top;
+    if (block.base_pixels && first_row(B) < end_row(B)) {
+        const int y0 = first_row(B), n = end_row(B) - y0;
+        copy_rows(in_band(y0, B.left), band_w, block.base_pixels + (y0 - B.top) * kTile, kTile, n,
+                  B.right - B.left);
+        rows += n;
         if (base_transfer)
-            for (int y = B.top; y < B.bottom; ++y) {
-                UInt32* row = in_band(B) + SInt64(y - B.top) * band_w;
+            for (int y = y0; y < y0 + n; ++y) {
+                UInt32* row = in_band(y, B.left);
                 for (int x = 0; x < B.right - B.left; ++x) row[x] = through_transfer(row[x]);
             }
     }
@@ -408,12 +418,13 @@ void draw_block(const PassBlock& block, const std::vector<PassPart>& parts, bool
         while (held && ahead < kFetchAheadBytes && fetch_part < block.end) {
             const PassPart& f = parts[fetch_part];
             const int n = f.K.right - f.K.left;
-            if (f.constant || fetch_row >= f.K.bottom - f.K.top) {
+            const int y = first_row(f.K) + fetch_row;
+            if (f.constant || y >= end_row(f.K)) {
                 ++fetch_part;
                 fetch_row = 0;
                 continue;
             }
-            const UInt32* row = f.tile->GetData() + f.first + fetch_row * kTile;
+            const UInt32* row = f.tile->GetData() + f.first + (y - f.K.top) * kTile;
             for (int i = 0; i < n; i += 16) __builtin_prefetch(row + i, 0, 3);
             ahead += SInt64(n) * 4;
             ++fetch_row;
@@ -423,18 +434,20 @@ void draw_block(const PassBlock& block, const std::vector<PassPart>& parts, bool
     static thread_local UInt32 transferred[kTile];
     for (size_t i = block.first; i < block.end; ++i) {
         const PassPart& p = parts[i];
+        const int y0 = first_row(p.K), y1 = end_row(p.K);
+        if (y0 >= y1) continue;
         const UInt32* in = p.constant;
+        const int step = p.constant ? 0 : kTile;
         if (!in) {
             ITile* colour =
                 held ? p.tile : RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
             if (!colour) continue;
-            in = colour->GetData() + p.first;
+            in = colour->GetData() + p.first + (y0 - p.K.top) * kTile;
         }
-        const int step = p.constant ? 0 : kTile;
         const short n = short(p.K.right - p.K.left);
         if (!given_opacity) IRIP::SetFloatCombineOpacity(p.layer->opacity);
-        UInt32* out = in_band(p.K);
-        for (int y = p.K.top; y < p.K.bottom; ++y, out += band_w, in += step) {
+        UInt32* out = in_band(y0, p.K.left);
+        for (int y = y0; y < y1; ++y, out += band_w, in += step) {
             if (p.layer->transfer) {
                 // The layer previewed through the tables: its row taken through them first.
                 for (int x = 0; x < n; ++x) transferred[size_t(x)] = through_transfer(in[x]);
@@ -469,6 +482,7 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
     static std::vector<PassPart> parts;
     static std::vector<UInt32> constants;
     static std::vector<PassBlock> blocks;
+    static std::vector<std::pair<size_t, int>> strips;  // a block and the first row of a stretch
     // Window pixels are the picture's moved by whole pixels in the views drawn so.
     Rect unit{0, 0, 1, 1}, moved;
     t.picture_rect_to_window_rect(&unit, &moved);
@@ -485,13 +499,23 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
         if (blocks.empty()) return 0;
         const size_t drawn = blocks.back().end;
         place_constants(parts, 0, drawn, constants);
-        const int n = int(blocks.size());
-        const int team = n > 1 ? std::min(n, WorkerTeam()) : 1;
+        // Each block in stretches of rows, so that a worker the machine keeps waiting holds up
+        // little of the band.
+        strips.clear();
+        for (size_t b = 0; b < blocks.size(); ++b)
+            for (int y = blocks[b].U.top; y < blocks[b].U.bottom; y += kTeamRows)
+                strips.push_back({b, y});
+        const int n = int(strips.size());
+        const int team = std::min(n, WorkerTeam());
         {
             const WorkerTeamHold team_hold(team);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1) if (team > 1)
-            for (int b = 0; b < n; ++b)
-                draw_block(blocks[size_t(b)], parts, true, true, band, band_rect, false);
+            for (int k = 0; k < n; ++k) {
+                const PassBlock& held = blocks[strips[size_t(k)].first];
+                const int y = strips[size_t(k)].second;
+                draw_block(held, parts, true, true, band, band_rect, false, y,
+                           std::min<int>(y + kTeamRows, held.U.bottom));
+            }
         }
         for (PassBlock& held : blocks) release_block(held, parts);
         blocks.clear();
@@ -527,7 +551,8 @@ void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt3
         }
         // Drawn at once, on this thread.
         place_constants(parts, block.first, block.end, constants);
-        draw_block(block, parts, held, false, band, band_rect, base_transfer);
+        draw_block(block, parts, held, false, band, band_rect, base_transfer, block.U.top,
+                   block.U.bottom);
         release_block(block, parts);
         parts.resize(block.first);
     });
