@@ -8,17 +8,22 @@
 //                         in bands of rows as the display draws them
 //   BM_RedrawRatio/<n>    n x n rectangles, as a redraw asks for them, against the whole view:
 //                         time per pixel of the small ones over that of the large one
-//   BM_DisplayNormalStackRatio  the display's own drawing of the all-normal stack at 100 %
-//                         (canvas::Image, band by band as the window's span buffer holds them)
-//                         against the peer's OVER of the same layers in the same bands, in
-//                         alternate rounds (AlternateRounds.h: medians, spreads, peer_over_ours)
-//   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators
+//   BM_DisplayNormalStackRatio/<threads>  the display's own drawing of the all-normal stack at
+//                         100 % (canvas::Image, band by band as the window's span buffer holds
+//                         them, each band's tile blocks shared among the thread team as the
+//                         program shares them) against the peer's OVER of the same layers in the
+//                         same bands on one thread, in alternate rounds (AlternateRounds.h:
+//                         medians, spreads, peer_over_ours); threads 1 keeps ours on one thread
+//                         too, 0 gives it the team the program takes (counter team)
+//   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators, ours on the
+//                         program's team
 //   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
 //   BM_ReadOnceRedrawRatio/<n>/<ahead>  their memory bound: the rectangles' rows of every plane
 //                         only read, tile by tile, against the whole view read so in the
 //                         display's bands; with ahead, rows that many ahead asked for meanwhile
 // The peer's bands (kBand rows) keep its destination in cache as our rows keep ours.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
@@ -376,18 +382,25 @@ void DisplayView(Stack& s, SpanBuffer& band, std::vector<UInt32>& out) {
 }
 
 #ifdef LUMIVAR_HAVE_PIXMAN
-// Ours and the peer in alternate rounds of the whole view, drawn band by band.
-void DisplayPeerRatio(benchmark::State& state, bool all_normal) {
+// Ours and the peer in alternate rounds of the whole view, drawn band by band; with one_thread,
+// ours keeps to the calling thread.
+void DisplayPeerRatio(benchmark::State& state, bool all_normal, bool one_thread = false) {
     Stack& s = TheStack(all_normal);
     ShowAtFullSize(s.doc);
     Peer peer(s);
     SpanBuffer band;
     std::vector<UInt32> out(static_cast<size_t>(kPixels));
+    const int threads = omp_get_max_threads();
+    if (one_thread) omp_set_num_threads(1);
+    state.counters["team"] = WorkerTeam();
     alternate_rounds(
         state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, 9);
+    omp_set_num_threads(threads);
     state.counters["band_rows"] = kDisplayBand;
 }
-void BM_DisplayNormalStackRatio(benchmark::State& state) { DisplayPeerRatio(state, true); }
+void BM_DisplayNormalStackRatio(benchmark::State& state) {
+    DisplayPeerRatio(state, true, state.range(0) == 1);
+}
 #endif
 
 #ifdef LUMIVAR_HAVE_PIXMAN
@@ -416,6 +429,8 @@ BENCHMARK(BM_NormalStackRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 #ifdef LUMIVAR_HAVE_PIXMAN
 BENCHMARK(BM_DisplayNormalStackRatio)
+    ->Arg(1)
+    ->Arg(0)
     ->Iterations(SmokeIterations(3))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayStackRatio)->Iterations(SmokeIterations(1))->Unit(benchmark::kMillisecond);

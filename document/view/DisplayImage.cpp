@@ -1,11 +1,16 @@
 // The view image of a window band, composed tile by tile in window space.
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Blend/CombineAtOpacity.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CombineSetup.h"
 #include "document/compositing/Composite.h"
@@ -156,6 +161,7 @@ struct PassLayer {
     FloatCombineProc proc;
     unsigned short opacity;
     bool transfer = false;  // its pixels through the transfer tables before they combine
+    CombineAtProc at = nullptr;  // proc at a given opacity, where it has that form
 };
 
 // One layer's part of the block being drawn.
@@ -164,9 +170,11 @@ struct PassPart {
     Rect K;        // the band pixels it combines into
     short column;  // its tile in the layer's grid
     short row;
-    int first;               // the tile pixel under K's first pixel
-    const UInt32* constant;  // the row of a constant tile, else null
-    ITile* tile = nullptr;   // held while the block is drawn
+    int first;         // the tile pixel under K's first pixel
+    bool is_constant;  // its tile is constant, of value
+    UInt32 value;
+    const UInt32* constant = nullptr;  // that tile's row once placed, else null
+    ITile* tile = nullptr;             // held while the block is drawn
     bool was_locked = false;
 };
 
@@ -244,169 +252,311 @@ void fill_around(UInt32* band, const Rect& band_rect, const Rect& Q) {
         fill_rect(band, band_rect, R);
 }
 
-// The layers over each document tile of P, tile block by tile block: the block's pixels are
-// gathered in a buffer of their own that stays in the second-level cache, and each layer's tile
-// is read as one stretch into it. Every band pixel still takes the layers in stack order, so the
-// result is that of drawing them one by one. With base, the block starts from the picture's own
-// pixels there, which are then not drawn before (the base pass's conditions checked per tile);
-// otherwise from what the band holds.
+// A redraw of at least this many pixels shares its tile blocks among the thread team; a
+// smaller one (the pen's dabs) stays on the calling thread, which a team's wake-up would cost
+// more than it saves.
+constexpr long kTeamPixels = 1L << 16;
+// The rows of a block a worker takes at a time.
+constexpr int kTeamRows = 48;
+
+// One tile block of a pass: the band rectangle U it draws, the picture's own pixels over B
+// (base_pixels, from base_tile; none when null) and its layers' parts, parts[first, end).
+struct PassBlock {
+    Rect U, B;
+    const UInt32* base_pixels;
+    ITile* base_tile;
+    bool base_was_locked;
+    bool base_lost;  // the picture's own tile could not be had
+    size_t first, end;
+};
+
+// The tile (r, c) of P as a block of the pass: its parts appended to parts. False when it draws
+// nothing. With base, the block starts from the picture's own pixels there (their tile held
+// until release_block), which are then not drawn before (the base pass's conditions checked per
+// tile); where they are not drawn the band shows the window colour.
+bool gather_block(const std::vector<PassLayer>& layers, int r, int c, const Rect& tile,
+                  const Rect& T, UInt32* band, const Rect& band_rect, int dh, int dv,
+                  bool& interrupted, RgnHandle update_region, IPictureDatabase* base,
+                  std::vector<PassPart>& parts, PassBlock& block) {
+    // A picture rectangle's window rectangle takes in the pixel past its bottom and right.
+    auto window_rect = [&](const Rect& R, Rect& J) {
+        const Rect exact = offset(R, dh, dv);
+        J = Rect{exact.top, exact.left, short(exact.bottom + 1), short(exact.right + 1)};
+        return exact;
+    };
+    block = PassBlock{{0, 0, 0, 0}, {0, 0, 0, 0}, nullptr, nullptr, false, false, parts.size(), 0};
+    if (base) {
+        Rect J, K;
+        const Rect exact = window_rect(T, J);
+        if (grown_part_drawn(J, band_rect, interrupted, update_region, K) &&
+            SectRect(&exact, &band_rect, &block.B)) {
+            // Held at once: the tiles of the layers, and of blocks waiting for the team, are
+            // loaded before its pixels are read.
+            block.base_tile = RIP_load_tile(base, short(c), short(r), false, false);
+            if (block.base_tile) {
+                block.base_was_locked = block.base_tile->GetFlag(ITile::kLocked);
+                block.base_tile->Lock();
+                block.base_pixels = block.base_tile->GetData() +
+                                    (block.B.top - dv - r * kTile) * kTile +
+                                    (block.B.left - dh - c * kTile);
+            }
+            block.base_lost = !block.base_tile;
+        }
+        if (!block.base_pixels) {
+            if (SectRect(&exact, &band_rect, &block.B)) fill_rect(band, band_rect, block.B);
+            block.B = Rect{0, 0, 0, 0};
+        }
+    }
+    Rect& U = block.U;
+    U = block.B;
+    for (const PassLayer& l : layers) {
+        Rect Tc, J, K;
+        if (!SectRect(&tile, &l.extent, &Tc)) continue;
+        const Rect exact = window_rect(Tc, J);
+        if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) continue;
+        if (interrupted_here(interrupted, update_region, J)) continue;
+        if (!SectRect(&exact, &band_rect, &K)) continue;
+        IPictureDatabase* db = l.pic->pd;
+        const int lc = c - l.pic->origin_h / kTile, lr = r - l.pic->origin_v / kTile;
+        const int x = K.left - dh - l.pic->origin_h - lc * kTile;
+        const int y = K.top - dv - l.pic->origin_v - lr * kTile;
+        const ITileControl* e = db->GetTileControl(lr * db->GetXTiles() + lc);
+        const bool constant = e->IsConstant();
+        const UInt32 v = constant ? e->GetConstValue() : 0;
+        if (constant && v >> 24 == 0xFF && leaves_alone_under_clear(l.proc)) continue;
+        parts.push_back(PassPart{&l, K, short(lc), short(lr), y * kTile + x, constant, v});
+        if (EmptyRect(&U))
+            U = K;
+        else
+            UnionRect(&U, &K, &U);
+    }
+    block.end = parts.size();
+    return !EmptyRect(&U);
+}
+
+// The rows of the constant tiles of parts[first, end), a row of kTile pixels for each part.
+void place_constants(std::vector<PassPart>& parts, size_t first, size_t end,
+                     std::vector<UInt32>& constants) {
+    if (constants.size() < end * kTile) constants.resize(end * kTile);
+    for (size_t i = first; i < end; ++i)
+        if (parts[i].is_constant) {
+            UInt32* row = constants.data() + i * kTile;
+            std::fill(row, row + kTile, parts[i].value);
+            parts[i].constant = row;
+        }
+}
+
+// Lets go of the layers' tiles hold_block held.
+void release_parts(const PassBlock& block, std::vector<PassPart>& parts) {
+    for (size_t i = block.first; i < block.end; ++i) {
+        PassPart& p = parts[i];
+        if (p.tile && !p.was_locked) p.tile->Unlock();
+        p.tile = nullptr;
+    }
+}
+
+// Lets go of every tile the block held.
+void release_block(PassBlock& block, std::vector<PassPart>& parts) {
+    release_parts(block, parts);
+    if (block.base_tile && !block.base_was_locked) block.base_tile->Unlock();
+    block.base_tile = nullptr;
+}
+
+// Every layer's tile of the block held at once, so that rows ahead, also of the layers above,
+// can be fetched while these are combined: false, with none of them held, where the pool cannot
+// hold them all; each tile is then asked for as its layer comes.
+bool hold_block(PassBlock& block, std::vector<PassPart>& parts) {
+    bool all = true;
+    for (size_t i = block.first; i < block.end; ++i) {
+        PassPart& p = parts[i];
+        if (p.is_constant) continue;
+        p.tile = RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
+        if (!p.tile) {
+            all = false;
+            break;
+        }
+        p.was_locked = p.tile->GetFlag(ITile::kLocked);
+        p.tile->Lock();
+    }
+    if (!all) release_parts(block, parts);
+    return all;
+}
+
+// The rows top to bottom of the block drawn in the band itself: the picture's own pixels, then
+// every layer's part in stack order, each row of a part combined while the rows ahead are
+// fetched. held: its tiles held by hold_block. given_opacity: the layers' procedures called at
+// their own opacity (a worker of a team), else the stored opacity set for each. The rows drawn
+// are counted.
+void draw_block(const PassBlock& block, const std::vector<PassPart>& parts, bool held,
+                bool given_opacity, UInt32* band, const Rect& band_rect, bool base_transfer,
+                int top, int bottom) {
+    const int band_w = band_rect.right - band_rect.left;
+    auto in_band = [&](int y, int x) {
+        return band + SInt64(y - band_rect.top) * band_w + (x - band_rect.left);
+    };
+    // The rows of a rectangle within those drawn.
+    auto first_row = [&](const Rect& K) { return std::max<int>(K.top, top); };
+    auto end_row = [&](const Rect& K) { return std::min<int>(K.bottom, bottom); };
+    long rows = 0;
+    const Rect& B = block.B;
+    if (block.base_pixels && first_row(B) < end_row(B)) {
+        const int y0 = first_row(B), n = end_row(B) - y0;
+        copy_rows(in_band(y0, B.left), band_w, block.base_pixels + (y0 - B.top) * kTile, kTile, n,
+                  B.right - B.left);
+        rows += n;
+        if (base_transfer)
+            for (int y = y0; y < y0 + n; ++y) {
+                UInt32* row = in_band(y, B.left);
+                for (int x = 0; x < B.right - B.left; ++x) row[x] = through_transfer(row[x]);
+            }
+    }
+    // The fetch point: a part and a row in it, kept kFetchAheadBytes of source ahead.
+    size_t fetch_part = block.first;
+    int fetch_row = 0;
+    SInt64 ahead = 0;
+    auto fetch_on = [&] {
+        while (held && ahead < kFetchAheadBytes && fetch_part < block.end) {
+            const PassPart& f = parts[fetch_part];
+            const int n = f.K.right - f.K.left;
+            const int y = first_row(f.K) + fetch_row;
+            if (f.constant || y >= end_row(f.K)) {
+                ++fetch_part;
+                fetch_row = 0;
+                continue;
+            }
+            const UInt32* row = f.tile->GetData() + f.first + (y - f.K.top) * kTile;
+            for (int i = 0; i < n; i += 16) __builtin_prefetch(row + i, 0, 3);
+            ahead += SInt64(n) * 4;
+            ++fetch_row;
+        }
+    };
+    fetch_on();
+    static thread_local UInt32 transferred[kTile];
+    for (size_t i = block.first; i < block.end; ++i) {
+        const PassPart& p = parts[i];
+        const int y0 = first_row(p.K), y1 = end_row(p.K);
+        if (y0 >= y1) continue;
+        const UInt32* in = p.constant;
+        const int step = p.constant ? 0 : kTile;
+        if (!in) {
+            ITile* colour =
+                held ? p.tile : RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
+            if (!colour) continue;
+            in = colour->GetData() + p.first + (y0 - p.K.top) * kTile;
+        }
+        const short n = short(p.K.right - p.K.left);
+        if (!given_opacity) IRIP::SetFloatCombineOpacity(p.layer->opacity);
+        UInt32* out = in_band(y0, p.K.left);
+        for (int y = y0; y < y1; ++y, out += band_w, in += step) {
+            if (p.layer->transfer) {
+                // The layer previewed through the tables: its row taken through them first.
+                for (int x = 0; x < n; ++x) transferred[size_t(x)] = through_transfer(in[x]);
+                p.layer->proc(out, transferred, n);
+            } else if (given_opacity) {
+                p.layer->at(out, in, n, p.layer->opacity);
+            } else {
+                p.layer->proc(out, const_cast<UInt32*>(in), n);
+            }
+            ++rows;
+            if (!p.constant) {
+                ahead -= SInt64(n) * 4;
+                fetch_on();
+            }
+        }
+    }
+    __atomic_fetch_add(&gPassRows, rows, __ATOMIC_RELAXED);
+}
+
+// The layers over each document tile of P, tile block by tile block, drawn in the band itself:
+// a block's part of the band stays in the caches while each layer's tile is read as one stretch
+// into it. Every band pixel still takes the layers in stack order, so the result is that of
+// drawing them one by one. With base, a block starts from the picture's own pixels there, which
+// are then not drawn before; otherwise from what the band holds. A large redraw's blocks, all
+// of their tiles held, are shared among the thread team, each block drawn whole by one thread:
+// blocks meet no band pixel in common, and the layers' procedures take their opacity given,
+// not the stored one.
 void draw_in_one_pass(const std::vector<PassLayer>& layers, const Rect& P, UInt32* band,
                       const Rect& band_rect, const CanvasTransforms& t, bool& interrupted,
                       RgnHandle update_region, IPictureDatabase* base, bool base_transfer) {
     if (layers.empty()) return;
     static std::vector<PassPart> parts;
     static std::vector<UInt32> constants;
-    static UInt32 transferred[kTile];
-    // Aligned, so that every block row starts on a cache line where the tiles' rows do.
-    static UInt32* const block = new (std::align_val_t(64)) UInt32[kTile * kTile];
-    if (constants.size() < layers.size() * kTile) constants.resize(layers.size() * kTile);
-    const int band_w = band_rect.right - band_rect.left;
-    // Window pixels are the picture's moved by whole pixels in the views drawn so; a picture
-    // rectangle's window rectangle takes in the pixel past its bottom and right.
+    static std::vector<PassBlock> blocks;
+    static std::vector<std::pair<size_t, int>> strips;  // a block and the first row of a stretch
+    // Window pixels are the picture's moved by whole pixels in the views drawn so.
     Rect unit{0, 0, 1, 1}, moved;
     t.picture_rect_to_window_rect(&unit, &moved);
     const int dh = moved.left, dv = moved.top;
-    auto window_rect = [&](const Rect& T, Rect& J) {
-        const Rect exact = offset(T, dh, dv);
-        J = Rect{exact.top, exact.left, short(exact.bottom + 1), short(exact.right + 1)};
-        return exact;
+    const bool team_form = !base_transfer && !omp_in_parallel() &&
+                           long(P.bottom - P.top) * long(P.right - P.left) >= kTeamPixels &&
+                           std::all_of(layers.begin(), layers.end(),
+                                       [](const PassLayer& l) { return l.at && !l.transfer; });
+    parts.clear();
+    blocks.clear();
+    // The held blocks waiting for the team (their parts first in parts) drawn together and let
+    // go: how many parts they had.
+    auto draw_held = [&]() -> size_t {
+        if (blocks.empty()) return 0;
+        const size_t drawn = blocks.back().end;
+        place_constants(parts, 0, drawn, constants);
+        // Each block in stretches of rows, so that a worker the machine keeps waiting holds up
+        // little of the band.
+        strips.clear();
+        for (size_t b = 0; b < blocks.size(); ++b)
+            for (int y = blocks[b].U.top; y < blocks[b].U.bottom; y += kTeamRows)
+                strips.push_back({b, y});
+        const int n = int(strips.size());
+        const int team = std::min(n, WorkerTeam());
+        {
+            const WorkerTeamHold team_hold(team);
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1) if (team > 1)
+            for (int k = 0; k < n; ++k) {
+                const PassBlock& held = blocks[strips[size_t(k)].first];
+                const int y = strips[size_t(k)].second;
+                draw_block(held, parts, true, true, band, band_rect, false, y,
+                           std::min<int>(y + kTeamRows, held.U.bottom));
+            }
+        }
+        for (PassBlock& held : blocks) release_block(held, parts);
+        blocks.clear();
+        parts.erase(parts.begin(), parts.begin() + SInt64(drawn));
+        return drawn;
     };
     for_each_tile(P, [&](int r, int c, const Rect& tile, const Rect& T) {
-        // The picture's own pixels, as the base pass would draw them.
-        Rect B{0, 0, 0, 0};
-        const UInt32* base_pixels = nullptr;
-        if (base) {
-            Rect J, K;
-            const Rect exact = window_rect(T, J);
-            if (grown_part_drawn(J, band_rect, interrupted, update_region, K) &&
-                SectRect(&exact, &band_rect, &B)) {
-                ITile* colour = RIP_load_tile(base, short(c), short(r), false, false);
-                if (colour)
-                    base_pixels = colour->GetData() + (B.top - dv - r * kTile) * kTile +
-                                  (B.left - dh - c * kTile);
-            }
-            // Where they are not drawn the band shows the window colour.
-            if (!base_pixels) {
-                if (SectRect(&exact, &band_rect, &B)) fill_rect(band, band_rect, B);
-                B = Rect{0, 0, 0, 0};
-            }
-        }
-        parts.clear();
-        Rect U = B;
-        for (const PassLayer& l : layers) {
-            Rect Tc, J, K;
-            if (!SectRect(&tile, &l.extent, &Tc)) continue;
-            const Rect exact = window_rect(Tc, J);
-            if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) continue;
-            if (interrupted_here(interrupted, update_region, J)) continue;
-            if (!SectRect(&exact, &band_rect, &K)) continue;
-            IPictureDatabase* db = l.pic->pd;
-            const int lc = c - l.pic->origin_h / kTile, lr = r - l.pic->origin_v / kTile;
-            const int x = K.left - dh - l.pic->origin_h - lc * kTile;
-            const int y = K.top - dv - l.pic->origin_v - lr * kTile;
-            PassPart part{&l, K, short(lc), short(lr), y * kTile + x, nullptr};
-            const ITileControl* e = db->GetTileControl(lr * db->GetXTiles() + lc);
-            if (e->IsConstant()) {
-                const UInt32 v = e->GetConstValue();
-                if (v >> 24 == 0xFF && leaves_alone_under_clear(l.proc)) continue;
-                UInt32* row = constants.data() + parts.size() * kTile;
-                std::fill(row, row + kTile, v);
-                part.constant = row;
-            }
-            parts.push_back(part);
-            if (EmptyRect(&U))
-                U = K;
-            else
-                UnionRect(&U, &K, &U);
-        }
-        if (EmptyRect(&U)) return;
-        const int w = U.right - U.left, h = U.bottom - U.top;
-        UInt32* const at_band =
-            band + SInt64(U.top - band_rect.top) * band_w + (U.left - band_rect.left);
-        auto in_block = [&](const Rect& K) {
-            return block + (K.top - U.top) * w + (K.left - U.left);
+        PassBlock block;
+        auto gather = [&] {
+            return gather_block(layers, r, c, tile, T, band, band_rect, dh, dv, interrupted,
+                                update_region, base, parts, block);
         };
-        if (!EqualRect(&U, &B)) copy_rows(block, w, at_band, band_w, h, w);
-        if (base_pixels) {
-            copy_rows(in_block(B), w, base_pixels, kTile, B.bottom - B.top, B.right - B.left);
-            gPassRows += B.bottom - B.top;
-            if (base_transfer)
-                for (int y = B.top; y < B.bottom; ++y) {
-                    UInt32* row = block + (y - U.top) * w + (B.left - U.left);
-                    for (int x = 0; x < B.right - B.left; ++x) row[x] = through_transfer(row[x]);
-                }
+        bool draws = gather();
+        if (block.base_lost && !blocks.empty()) {
+            // The pool may lack a tile for the picture's own pixels while the waiting blocks
+            // hold theirs: those are drawn first and the block gathered again.
+            parts.resize(block.first);
+            draw_held();
+            draws = gather();
         }
-        // Every layer's tile held at once, so that rows ahead, also of the layers above, can be
-        // fetched while these are combined; where the pool cannot hold them all, each tile is
-        // asked for as its layer comes.
-        bool all = true;
-        for (PassPart& p : parts) {
-            if (p.constant) continue;
-            p.tile = RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
-            if (!p.tile) {
-                all = false;
-                break;
-            }
-            p.was_locked = p.tile->GetFlag(ITile::kLocked);
-            p.tile->Lock();
+        if (!draws) return;
+        bool held = hold_block(block, parts);
+        if (!held && !blocks.empty()) {
+            // What the pool lacks may be the tiles the waiting blocks hold.
+            const size_t drawn = draw_held();
+            block.first -= drawn;
+            block.end -= drawn;
+            held = hold_block(block, parts);
         }
-        if (!all)
-            for (PassPart& p : parts) {
-                if (p.tile && !p.was_locked) p.tile->Unlock();
-                p.tile = nullptr;
-            }
-        // The fetch point: a part and a row in it, kept kFetchAheadBytes of source ahead.
-        size_t fetch_part = 0;
-        int fetch_row = 0;
-        SInt64 ahead = 0;
-        auto fetch_on = [&] {
-            while (all && ahead < kFetchAheadBytes && fetch_part < parts.size()) {
-                const PassPart& f = parts[fetch_part];
-                const int n = f.K.right - f.K.left;
-                if (f.constant || fetch_row >= f.K.bottom - f.K.top) {
-                    ++fetch_part;
-                    fetch_row = 0;
-                    continue;
-                }
-                const UInt32* row = f.tile->GetData() + f.first + fetch_row * kTile;
-                for (int i = 0; i < n; i += 16) __builtin_prefetch(row + i, 0, 3);
-                ahead += SInt64(n) * 4;
-                ++fetch_row;
-            }
-        };
-        fetch_on();
-        for (PassPart& p : parts) {
-            const UInt32* in = p.constant;
-            if (!in) {
-                ITile* colour =
-                    all ? p.tile : RIP_load_tile(p.layer->pic->pd, p.column, p.row, false, false);
-                if (!colour) continue;
-                in = colour->GetData() + p.first;
-            }
-            const int step = p.constant ? 0 : kTile;
-            const short n = short(p.K.right - p.K.left);
-            IRIP::SetFloatCombineOpacity(p.layer->opacity);
-            UInt32* out = in_block(p.K);
-            for (int y = p.K.top; y < p.K.bottom; ++y, out += w, in += step) {
-                if (p.layer->transfer) {
-                    // The layer previewed through the tables: its row taken through them first.
-                    for (int i = 0; i < n; ++i) transferred[size_t(i)] = through_transfer(in[i]);
-                    p.layer->proc(out, transferred, n);
-                } else {
-                    p.layer->proc(out, const_cast<UInt32*>(in), n);
-                }
-                ++gPassRows;
-                if (!p.constant) {
-                    ahead -= SInt64(n) * 4;
-                    fetch_on();
-                }
-            }
+        if (team_form && held) {
+            blocks.push_back(block);
+            return;
         }
-        if (all)
-            for (PassPart& p : parts)
-                if (p.tile && !p.was_locked) p.tile->Unlock();
-        copy_rows(at_band, band_w, block, w, h, w);
+        // Drawn at once, on this thread.
+        place_constants(parts, block.first, block.end, constants);
+        draw_block(block, parts, held, false, band, band_rect, base_transfer, block.U.top,
+                   block.U.bottom);
+        release_block(block, parts);
+        parts.resize(block.first);
     });
+    draw_held();
 }
 
 }  // namespace
@@ -578,10 +728,10 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                 l->mask_shown = saved_shown;
                 Rect E;
                 if (layer_part(pic, extent, P, whole, E))
-                    pass.push_back(PassLayer{pic, offset(E, pic->origin_h, pic->origin_v),
-                                             IRIP::GetFloatCombineProc(),
-                                             IRIP::GetFloatCombineOpacity(),
-                                             transfer && d == cruiser::active_cruiser});
+                    pass.push_back(PassLayer{
+                        pic, offset(E, pic->origin_h, pic->origin_v), IRIP::GetFloatCombineProc(),
+                        IRIP::GetFloatCombineOpacity(), transfer && d == cruiser::active_cruiser,
+                        combine_at_opacity(IRIP::GetFloatCombineProc())});
                 continue;
             }
             // The layer's own mask is shown only through the channel list's selection.

@@ -144,14 +144,19 @@ RIP_BLEND_INLINE int AlignedStart(const UInt32* dst, int count) {
     return head < count ? head : count;
 }
 
-// Runs family F with mask variant V over count pixels at the stored opacity (or, for the
-// full-opacity family, without it). Every pixel keeps its destination mask byte.
+// Runs family F with mask variant V over count pixels at opacity op (or, for the full-opacity
+// family, without it). Every pixel keeps its destination mask byte.
 template <class F, Variant V>
-RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
-    const UInt32 op = CombineSelection::opacity;
+RIP_BLEND_INLINE void RunAt(UInt32* dst, const UInt32* src, short count, UInt32 op) {
     const int head = AlignedStart(dst, count);
     Span<F, V>(dst, src, 0, head, op);
     Span<F, V>(dst, src, head, count, op);
+}
+
+// The same at the stored opacity.
+template <class F, Variant V>
+RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
+    RunAt<F, V>(dst, src, count, CombineSelection::opacity);
 }
 
 }  // namespace rip_blend
@@ -160,4 +165,14 @@ RIP_BLEND_INLINE void Run(UInt32* dst, UInt32* src, short count) {
 #define RIP_FC_DEFINE_INT(family, variant)                                                    \
     RIP_BLEND_LOOP void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {  \
         rip_blend::Run<RIP_FC_FAMILY_##family, rip_blend::Variant::variant>(dst, src, count); \
+    }
+// The same with each procedure's form at a given opacity (CombineAtProc).
+#define RIP_FC_DEFINE_INT_AT(family, variant)                                                  \
+    RIP_BLEND_LOOP void RIP_fc_##family##_##variant##_at(UInt32* dst, const UInt32* src,       \
+                                                         short count, unsigned short op) {     \
+        rip_blend::RunAt<RIP_FC_FAMILY_##family, rip_blend::Variant::variant>(dst, src, count, \
+                                                                              op);             \
+    }                                                                                          \
+    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {                  \
+        RIP_fc_##family##_##variant##_at(dst, src, count, CombineSelection::opacity);          \
     }

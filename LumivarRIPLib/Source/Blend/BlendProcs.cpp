@@ -1,5 +1,6 @@
 // The integer combine procedures of the separable families, normal blending and the mask views.
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
+#include "LumivarRIPLib/Source/Blend/CombineAtOpacity.h"
 
 namespace rip_blend {
 namespace {
@@ -33,6 +34,22 @@ RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_INT, zb)
 #define RIP_FC_DEFINE_WIDE_FAMILY(family) RIP_FC_MASK_VARIANTS(RIP_FC_DEFINE_WIDE, family)
 RIP_FC_WIDE_FAMILIES(RIP_FC_DEFINE_WIDE_FAMILY)
 #undef RIP_FC_DEFINE_WIDE_FAMILY
+
+#define RIP_FC_PAIR(family, variant) \
+    {RIP_fc_##family##_##variant, RIP_fc_##family##_##variant##_at},
+#define RIP_FC_PAIR_FAMILY(family) RIP_FC_MASK_VARIANTS(RIP_FC_PAIR, family)
+CombineAtProc combine_at_opacity(FloatCombineProc proc) {
+    struct Pair {
+        FloatCombineProc proc;
+        CombineAtProc at;
+    };
+    static const Pair kPairs[] = {RIP_FC_WIDE_FAMILIES(RIP_FC_PAIR_FAMILY)};
+    for (const Pair& p : kPairs)
+        if (p.proc == proc) return p.at;
+    return nullptr;
+}
+#undef RIP_FC_PAIR_FAMILY
+#undef RIP_FC_PAIR
 
 void RIP_fc_max_viewmask_flat(UInt32* dst, UInt32* src, short count) {
     for (int i = 0; i < count; ++i) {

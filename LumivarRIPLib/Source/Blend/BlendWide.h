@@ -181,19 +181,24 @@ using RIP_FC_FAMILY_difference = rip_blend::Difference;
     X(mul)                      \
     X(screen) X(overlay) X(soft_light) X(hard_light) X(darken) X(lighten) X(rev) X(difference)
 
-// Defines the nine procedures of a channel-wise family with the 16-bit-lane path.
+// Defines the nine procedures of a channel-wise family with the 16-bit-lane path, each with its
+// form at a given opacity (CombineAtProc).
 #if RIP_BLEND_WIDE
-#define RIP_FC_DEFINE_WIDE(family, variant)                                   \
-    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) { \
-        using F = RIP_FC_FAMILY_##family;                                     \
-        constexpr auto v = rip_blend::Variant::variant;                       \
-        if (rip_blend::wide::gLevel >= 2 && rip_blend::wide::kWidestPays<F>)  \
-            rip_blend::wide::w512::Run<F, v>(dst, src, count);                \
-        else if (rip_blend::wide::gLevel >= 1)                                \
-            rip_blend::wide::w256::Run<F, v>(dst, src, count);                \
-        else                                                                  \
-            rip_blend::Run<F, v>(dst, src, count);                            \
+#define RIP_FC_DEFINE_WIDE(family, variant)                                            \
+    void RIP_fc_##family##_##variant##_at(UInt32* dst, const UInt32* src, short count, \
+                                          unsigned short op) {                         \
+        using F = RIP_FC_FAMILY_##family;                                              \
+        constexpr auto v = rip_blend::Variant::variant;                                \
+        if (rip_blend::wide::gLevel >= 2 && rip_blend::wide::kWidestPays<F>)           \
+            rip_blend::wide::w512::Run<F, v>(dst, src, count, op);                     \
+        else if (rip_blend::wide::gLevel >= 1)                                         \
+            rip_blend::wide::w256::Run<F, v>(dst, src, count, op);                     \
+        else                                                                           \
+            rip_blend::RunAt<F, v>(dst, src, count, op);                               \
+    }                                                                                  \
+    void RIP_fc_##family##_##variant(UInt32* dst, UInt32* src, short count) {          \
+        RIP_fc_##family##_##variant##_at(dst, src, count, CombineSelection::opacity);  \
     }
 #else
-#define RIP_FC_DEFINE_WIDE RIP_FC_DEFINE_INT
+#define RIP_FC_DEFINE_WIDE RIP_FC_DEFINE_INT_AT
 #endif

@@ -179,11 +179,10 @@ RIP_WIDE Lanes Blend(Lanes d, Lanes s, Lanes op) {
 }
 
 template <class F, Variant V>
-RIP_WIDE_RUN void Run(UInt32* dst, const UInt32* src, int count) {
+RIP_WIDE_RUN void Run(UInt32* dst, const UInt32* src, int count, UInt32 op) {
     static_assert(!F::kSkipTransparent);
     constexpr int kLine = 16;  // pixels in a cache line
     static_assert(kLine % kPixels == 0);
-    const UInt32 op = CombineSelection::opacity;
     const int head = AlignedStart(dst, count);
     Span<F, V>(dst, src, 0, head, op);
     const Lanes opLanes = Splat(int(op));

@@ -1,3 +1,5 @@
+#include <omp.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -7,10 +9,10 @@
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/compositing/TestLayers.h"
+#include "document/compositing/ViewScalePixels.h"
 #include "document/pictures/DisplayBuffers.h"
 #include "document/view/DrawPicture.h"
 #include "document/view/Rasterize.h"
-#include "document/compositing/ViewScalePixels.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
@@ -247,6 +249,63 @@ TEST_F(DrawPicture, LayerStacksShowTheirCompositeInEveryView) {
                 ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << Port(x, y) << " "
                               << row[size_t(x)];
                 return;
+            }
+        }
+    }
+}
+
+// A window large enough to share its tile blocks among the thread team, and rectangles too small
+// for it across tile seams, show the composite of every blend family the pass draws at a given
+// opacity: at full and part opacity, through each own-mask mode, over layers starting a tile in
+// and tiles left constant; the team's window is also the one a single thread draws.
+TEST_F(DrawPicture, TheTeamDrawsEveryBlendFamilyAsOneThreadDoes) {
+    constexpr short kH = 530, kW = 750;
+    Make(kH, kW, 0x00102030);
+    UInt32 seed = 23;
+    scatter(doc->pd, Rect{0, 0, kH, kW}, seed);
+    int i = 0;
+    for (short method : {0, 3, 4, 12, 13, 14, 15, 17, 18, 19})
+        for (UInt16 opacity : {0xFFFF, 0xA000, 0x4000}) {
+            const Rect bounds = i % 4 == 3 ? Rect{240, 240, kH, kW} : Rect{0, 0, kH, kW};
+            layer* l = AddLayer(0xFF000000, method, opacity, bounds);
+            l->layer_flags[kLayerOwnMaskUsed] = i % 3 != 2;
+            l->layer_flags[kLayerOwnMaskInverted] = i % 3 == 1;
+            const short h = short(bounds.bottom - bounds.top),
+                        w = short(bounds.right - bounds.left);
+            scatter(l->pd, Rect{0, 0, i % 5 == 4 ? short(200) : h, w}, seed);
+            ++i;
+        }
+    auto window = [&] {
+        std::vector<UInt32> out;
+        for (int v = 0; v < 520; ++v)
+            for (int h = 0; h < 740; ++h) out.push_back(Port(h, v));
+        return out;
+    };
+    const int threads = omp_get_max_threads();
+    for (CFixedPoint2 anchor : {CFixedPoint2{0, 0}, CFixedPoint2{-(37 << 16), 11 << 16}}) {
+        View(0x10000, kIdentity, 520, 740, anchor);
+        draw_picture(doc, nullptr, nullptr);
+        EXPECT_EQ(Mismatches(), 0) << anchor.x;
+        const std::vector<UInt32> team = window();
+        omp_set_num_threads(1);
+        View(0x10000, kIdentity, 520, 740, anchor);
+        draw_picture(doc, nullptr, nullptr);
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(window() == team) << "one thread draws another window " << anchor.x;
+    }
+    std::vector<UInt32> row(kW);
+    for (Rect r : {Rect{230, 225, 262, 257}, Rect{1, 470, 35, 490}, Rect{470, 0, 519, 90}}) {
+        View(0x10000, kIdentity, 520, 740);
+        draw_picture(doc, &r, nullptr);
+        for (int y = 0; y < 520; ++y) {
+            pb_get_composited(doc, short(y), 0, kW, row.data(), false, false, false);
+            for (int x = 0; x < 740; ++x) {
+                const bool inside = y >= r.top && y <= r.bottom && x >= r.left && x <= r.right;
+                if (Port(x, y) != (inside ? row[size_t(x)] & 0xFFFFFF : 0u)) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") of " << r.left << ", " << r.top
+                                  << ": " << std::hex << Port(x, y) << " " << row[size_t(x)];
+                    return;
+                }
             }
         }
     }

@@ -1,7 +1,7 @@
 // The channel-wise procedures (which take a 16-bit-lane path where the processor has one)
 // against the common loop, pixel for pixel: every pair of red channels, random green, blue and
 // mask bytes with plenty of 0 and 255, runs starting at every alignment, at opacities that reach
-// the rounding ties of the mixing step.
+// the rounding ties of the mixing step; and each one's form at a given opacity against it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/Blend/BlendWide.h"
+#include "LumivarRIPLib/Source/Blend/CombineAtOpacity.h"
 #include "tests/LumivarRIPLib/Source/Blend/BlendTestSupport.h"
 
 namespace {
@@ -116,10 +117,26 @@ TEST(BlendWide, SameAsTheCommonLoop) {
                                      << op << ": first at " << first << " dst "
                                      << Hex(pixels.dst[first]) << " src " << Hex(pixels.src[first])
                                      << " gives " << Hex(got[first]) << " not " << Hex(want[first]);
+                // The form at a given opacity blends at that one, whatever the stored one is.
+                const CombineAtProc given_form = combine_at_opacity(p.proc);
+                ASSERT_NE(given_form, nullptr) << p.name;
+                std::vector<UInt32> given = pixels.dst;
+                CombineSelection::SetOpacity(UInt16(op ^ 0x5A5A));
+                size_t pos = 0;
+                for (int k = 0; pos < given.size(); ++k) {
+                    const short count =
+                        short(std::min<size_t>(1 + (k * 613) % 4000, given.size() - pos));
+                    given_form(given.data() + pos, src.data() + pos, count, op);
+                    pos += size_t(count);
+                }
+                EXPECT_TRUE(given == want) << p.name << " at a given opacity " << op;
             }
         }
     }
     rip_blend::wide::gLevel = taken;
+    // Procedures of other kinds have no such form: their callers keep the stored opacity.
+    EXPECT_EQ(combine_at_opacity(RIP_fc_hue_mask_flat), nullptr);
+    EXPECT_EQ(combine_at_opacity(RIP_fc_zero_opacity), nullptr);
 }
 
 }  // namespace
