@@ -16,6 +16,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "core/KVMemCopy.h"
 #include "document/layers/Cruiser.h"
@@ -901,6 +902,18 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     }
     auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
     std::atomic<bool> lost{false};
+    // The result plane's tiles are taken here, one after another, before the team starts (the
+    // bands taking them all at once would queue for the tile store's sections), and none is
+    // filled: each band fills its tiles' parts outside the picture itself.
+    const UInt32 outside = elsewhere ? destination_->GetConstValue() : 0;
+    if (elsewhere) {
+        for (int r = 0; r < destination_->RGetYTiles(); ++r)
+            for (int c = 0; c < destination_->RGetXTiles(); ++c) {
+                ITile* t = destination_->HoldTile(c, r, true, true);
+                if (!t) return false;
+                t->Unpin();
+            }
+    }
     auto band_read = [&](int b, long q, UInt32* out) {
         held[size_t(b)]->read.Get(q, out);
         if (how && keep_original_) held[size_t(b)]->copy_write.Put(q, out);
@@ -917,12 +930,20 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
         if (how) combine_run(*how == Combine::Highpass, original, blurred, W, u, n, lanes);
         if (!elsewhere) {
             held[size_t(b)]->write.Put(y, blurred);
-        } else if (!held[size_t(b)]->write.Each(y, [&](UInt32* run, long x, long count) {
-                       KVstreamcopy32(blurred + x, count, run);
-                   })) {
-            // A row the plane cannot hold: the run is not whole, and the source still is.
-            lost.store(true, std::memory_order_relaxed);
+            return;
         }
+        HeldTileRow& write = held[size_t(b)]->write;
+        // Past the picture's last column and below its last row, the rest of each tile as a
+        // fill of the tile would leave it.
+        bool ok = write.Each(y, [&](UInt32* run, long x, long count) {
+            KVstreamcopy32(blurred + x, count, run);
+            if (count < kTileSize) std::fill(run + count, run + kTileSize, outside);
+        });
+        for (long q = H; ok && y == H - 1 && q < (H + kTileSize - 1) / kTileSize * kTileSize; ++q)
+            ok = write.Each(
+                q, [&](UInt32* run, long, long) { std::fill(run, run + kTileSize, outside); });
+        // A row the plane cannot hold: the run is not whole, and the source still is.
+        if (!ok) lost.store(true, std::memory_order_relaxed);
     };
     auto report = [&](float done) {
         if (fWkFracProc) fWkFracProc(base + span * std::min(done, 1.0f));

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "SourceTree.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -261,10 +263,29 @@ TEST_F(ImageProcessor, AWholeRunHandsItsTilesToTheRecordWithTheCopyingRunsPixels
                                &out[size_t(y) * size_t(target->width)]);
                 return out;
             };
+            // The first tile's elements past the picture's edges.
+            auto outside = [&] {
+                std::vector<UInt32> out;
+                ITile* t = target->pd->RGetTileControl(0)->GetTile();
+                for (int y = 0; t && y < kTileSize; ++y)
+                    for (int x = 0; x < kTileSize; ++x)
+                        if (y >= target->height || x >= target->width)
+                            out.push_back(t->RGetData()[y * kTileSize + x]);
+                return out;
+            };
             if (refused) before = plane();
             ASSERT_EQ(plane(), before) << c.what;
+            const std::vector<UInt32> edges = outside();
             ITile* own = target->pd->RGetTileControl(0)->GetTile();
             ASSERT_NE(own, nullptr) << c.what;
+            // Tiles of other pixels given back to the store, for fresh tiles to be taken from.
+            {
+                picture_database junk;
+                picture_database::new_database(junk, doc, 960, 960, 0xFF000000u, 0, false, 0, 0);
+                ASSERT_TRUE(junk.valid());
+                const std::vector<UInt32> noise(960, 0x5A3C0F96u);
+                for (short y = 0; y < 960; ++y) RIP_pb_put(junk, y, 0, 960, noise.data());
+            }
             amount = c.radius;
             if (refused) TestSetAllocationFailure("effect result plane");
             do_image_processor(c.op, 1);
@@ -273,6 +294,7 @@ TEST_F(ImageProcessor, AWholeRunHandsItsTilesToTheRecordWithTheCopyingRunsPixels
             if (refused) want = after;
             EXPECT_NE(after, before) << c.what;
             EXPECT_EQ(after, want) << c.what;
+            EXPECT_EQ(outside(), edges) << "past the edges, " << c.what;
             ASSERT_FALSE(emptyqueue(&doc->undo_queue)) << c.what;
             const undo_stack_entry* e = newest_entry(&doc->undo_queue);
             ASSERT_TRUE(e->ud.valid()) << c.what;
