@@ -198,6 +198,40 @@ bool IPictureDatabase::copy_for_undo(IPictureDatabase* undo, int top, int left, 
     return !failed;
 }
 
+bool IPictureDatabase::hand_over_for_undo(IPictureDatabase* undo, IPictureDatabase* fresh, int top,
+                                          int left, int bottom, int right) {
+    if (!undo || !fresh || undo == this || fresh == this || undo == fresh) return false;
+    for (const IPictureDatabase* db : {undo, fresh})
+        if (db->xTiles_ != xTiles_ || db->yTiles_ != yTiles_ || db->type_ != type_) return false;
+    if (!InGrid(this, left, top) || !InGrid(this, right, bottom) || top > bottom || left > right)
+        return false;
+    // Slots shared with a paging file go with their entries' flags, which a move would part.
+    if (ITileManager::instance()->GetTempFileOpen()) return false;
+    // Everything that could fail, before anything moves: a copy holding a tile in part (this
+    // undo's, or an older one of the layer's) saves the rest of it as the layer still has it.
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = left; col <= right; ++col) {
+            complete_pending(col, row);
+            ITileControl* saved = undo->entry(col, row);
+            if (Lost(entry(col, row)) || Lost(saved) || Lost(fresh->entry(col, row))) return false;
+            if (saved->IsPartial() && !undo->complete_entry(this, col, row)) return false;
+        }
+    }
+    undo->SetAliasOwner(this);
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = left; col <= right; ++col) {
+            ITileControl* saved = undo->entry(col, row);
+            const bool kept = saved->IsUndone();
+            swap_tile_identities(short(col), short(row), fresh, short(col), short(row));
+            // A tile undo holds already keeps the picture as it was before: the layer's goes.
+            if (kept) continue;
+            fresh->swap_tile_identities(short(col), short(row), undo, short(col), short(row));
+            saved->SetUndone();
+        }
+    }
+    return true;
+}
+
 int IPictureDatabase::cleanup_aliased_pdb() {
     IPictureDatabase* layer = GetAliasOwner();
     if (!layer || !layer->GetAliasSource()) return 0;

@@ -319,7 +319,42 @@ void save_floating_for_undo(canvas* doc, cruiser* target, Rect* r, short token) 
 
 namespace {
 int gSaveWorkers = 1;
+bool gColourHandedOver = false;
+
+undo_stack_entry* waiting_for_colour(canvas* doc, const picture* target) {
+    undo_stack_entry* e = doc && !doc->undo_off ? newest(doc) : nullptr;
+    return e && e->colour_unsaved && target && e->target_layer == target && e->ud.valid() &&
+                   target->pd.valid()
+               ? e
+               : nullptr;
+}
 }  // namespace
+
+UndoColourHandOver::UndoColourHandOver() : kept_(gColourHandedOver) { gColourHandedOver = true; }
+UndoColourHandOver::~UndoColourHandOver() { gColourHandedOver = kept_; }
+
+bool colour_unsaved_for_undo(canvas* doc, const picture* target) {
+    return waiting_for_colour(doc, target) != nullptr;
+}
+
+bool hand_over_colour_for_undo(canvas* doc, picture* target, picture_database& fresh) {
+    undo_stack_entry* e = waiting_for_colour(doc, target);
+    if (!e || !fresh.valid()) return false;
+    const Rect& t = e->unsaved_tiles;
+    if (!target->pd->hand_over_for_undo(e->ud, fresh, t.top, t.left, t.bottom, t.right))
+        return false;
+    e->colour_unsaved = 0;
+    return true;
+}
+
+void save_colour_for_undo(canvas* doc, picture* target) {
+    undo_stack_entry* e = waiting_for_colour(doc, target);
+    if (!e) return;
+    e->colour_unsaved = 0;
+    const Rect& t = e->unsaved_tiles;
+    if (!undo_save_tile_loop(e, target->pd, e->ud, t.top, t.left, t.bottom, t.right))
+        ++undo_errors_in_operation;
+}
 
 UndoSaveTeam::UndoSaveTeam(int workers) : kept_(gSaveWorkers) {
     gSaveWorkers = std::max(1, workers);
@@ -360,7 +395,12 @@ void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
     auto save = [&](picture_database& plane, picture_database& copy) {
         if (!undo_save_tile_loop(e, plane, copy, r0, c0, r1, c1)) ++undo_errors_in_operation;
     };
-    save(target->pd, e->ud);
+    if (gColourHandedOver && !e->tiles_aliased && target->pd.valid() && e->ud.valid()) {
+        e->colour_unsaved = 1;
+        e->unsaved_tiles = {r0, c0, r1, c1};
+    } else {
+        save(target->pd, e->ud);
+    }
     if (e->has_uwd) save(target->wd, e->uwd);
     if (e->has_udd) save(target->dd, e->udd);
     if (e->has_ufd) save(target->fd, e->ufd);

@@ -62,6 +62,26 @@ public:
 private:
     int kept_;
 };
+// While one lives, a pixel record opened (without a channel) leaves its target's colour tiles
+// unsaved, for a run that writes its whole result into fresh tiles: the record then takes the
+// target's tiles as they were in exchange for the fresh ones, and no pixel is copied.
+class UndoColourHandOver {
+public:
+    UndoColourHandOver();
+    ~UndoColourHandOver();
+    UndoColourHandOver(const UndoColourHandOver&) = delete;
+    UndoColourHandOver& operator=(const UndoColourHandOver&) = delete;
+
+private:
+    bool kept_;
+};
+// Whether doc's newest record still waits for target's colour tiles.
+bool colour_unsaved_for_undo(canvas* doc, const picture* target);
+// target takes fresh's tiles where that record waits for its own, and the record target's; false,
+// with nothing moved, when there is no such record or the tiles cannot be exchanged.
+bool hand_over_colour_for_undo(canvas* doc, picture* target, picture_database& fresh);
+// Saves the tiles that record waits for by copying, as a record opened otherwise would have.
+void save_colour_for_undo(canvas* doc, picture* target);
 // Prepares one tile for a change, saving it first with `save`; 1 when it could not be saved.
 short touch_tile(IPictureDatabase* db, short column, short row, bool save,
                  IPictureDatabase* copy = nullptr);

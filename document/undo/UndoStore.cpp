@@ -136,7 +136,8 @@ void undo_stack_entry::clean() {
     tick = 0;
     is_layer_record = in_place = saved_mask_used = saved_mask_inverted = selection_saved = 0;
     in_pool = in_use = name_flag_a = name_flag_b = is_protected = 0;
-    has_uwd = has_udd = has_ufd = has_utd = tiles_aliased = mask_only = 0;
+    has_uwd = has_udd = has_ufd = has_utd = tiles_aliased = mask_only = colour_unsaved = 0;
+    unsaved_tiles = {0, 0, 0, 0};
     kind = name_token = 0;
     name_handle = nullptr;
     target_picture = nullptr;

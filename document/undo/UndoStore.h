@@ -57,6 +57,10 @@ struct undo_stack_entry {
     UInt8 has_utd;
     UInt8 tiles_aliased;  // saved tiles are shared with the document until the record closes
     UInt8 mask_only;      // only mask bytes changed: nothing of the colours to fade
+    // The target's colour tiles of unsaved_tiles (tile units) are not saved yet: the run that
+    // opened the record hands them over, or saves them before it changes any.
+    UInt8 colour_unsaved;
+    Rect unsaved_tiles;
     SInt16 kind;
     SInt16 name_token;
     Handle name_handle;  // a wide-character action name; owned

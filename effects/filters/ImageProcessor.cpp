@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -19,6 +21,7 @@
 #include "effects/filters/PixelKernels.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
@@ -126,30 +129,66 @@ bool image_processor_rect(picture* target, const Rect* rect, bool masked, bool p
     // result as they stand: the target as it was is kept by the undo record alone.
     const bool selected = is_selection(doc, nullptr);
     const bool in_place = !preview && !selected && EqualRect(&E, rect);
+    // A record opened for a whole run of a plain kernel waits for the target's tiles: the kernel
+    // writes into fresh ones, which take the target's place, and the record keeps the target's
+    // own. Any other run saves them first, by copying.
+    const bool handing_over = in_place && !channel && !mask_byte && !softened_by_mask &&
+                              colour_unsaved_for_undo(doc, target);
+    picture_database result;
+    if (handing_over && !AllocationRefused("effect result plane"))
+        picture_database::new_database(result, target, target->width, target->height, P);
+    if (!result.valid()) save_colour_for_undo(doc, target);
     if (!in_place) copy_database(channel ? M : P, copy, &E, progress, channel);
     wk_offset += wk_stepfactor;
     CPixelDatabase kernels;
     kernels.KeepOriginal(!in_place);
-    switch (operation) {
-        case kSoftenOperation:
-            if (softened_by_mask) kernels.MaskedSoften(target, P, work, &E, radius, progress);
-            else if (mask_byte) kernels.SoftenAlpha(target, P, work, &E, radius, progress);
-            else if (channel) kernels.SoftenUserMask(doc, M, work, &E, radius, progress);
-            else kernels.Soften(target, P, work, &E, radius, progress, false);
-            break;
-        case kSharpenOperation:
-            if (mask_byte) kernels.SharpenAlpha(target, P, work, copy, &E, radius, highlight, gshadow, progress);
-            else if (channel) kernels.SharpenUserMask(doc, M, work, copy, &E, radius, highlight, gshadow, progress);
-            else
-                kernels.Sharpen(target, P, work, copy, &E, radius, highlight, gshadow, sharpen_red != 0,
-                                sharpen_green != 0, sharpen_blue != 0, progress, false);
-            break;
-        default:
-            if (mask_byte) kernels.HighpassAlpha(target, P, work, copy, &E, radius, progress);
-            else if (channel) kernels.HighpassUserMask(doc, M, work, copy, &E, radius, progress);
-            else kernels.Highpass(target, P, work, copy, &E, radius, progress, false);
-            break;
+    kernels.WriteTo(result);
+    auto run_kernel = [&] {
+        switch (operation) {
+            case kSoftenOperation:
+                if (softened_by_mask)
+                    kernels.MaskedSoften(target, P, work, &E, radius, progress);
+                else if (mask_byte)
+                    kernels.SoftenAlpha(target, P, work, &E, radius, progress);
+                else if (channel)
+                    kernels.SoftenUserMask(doc, M, work, &E, radius, progress);
+                else
+                    kernels.Soften(target, P, work, &E, radius, progress, false);
+                break;
+            case kSharpenOperation:
+                if (mask_byte)
+                    kernels.SharpenAlpha(target, P, work, copy, &E, radius, highlight, gshadow,
+                                         progress);
+                else if (channel)
+                    kernels.SharpenUserMask(doc, M, work, copy, &E, radius, highlight, gshadow,
+                                            progress);
+                else
+                    kernels.Sharpen(target, P, work, copy, &E, radius, highlight, gshadow,
+                                    sharpen_red != 0, sharpen_green != 0, sharpen_blue != 0,
+                                    progress, false);
+                break;
+            default:
+                if (mask_byte)
+                    kernels.HighpassAlpha(target, P, work, copy, &E, radius, progress);
+                else if (channel)
+                    kernels.HighpassUserMask(doc, M, work, copy, &E, radius, progress);
+                else
+                    kernels.Highpass(target, P, work, copy, &E, radius, progress, false);
+                break;
+        }
+    };
+    run_kernel();
+    // The kernel could not write its result whole elsewhere, or the record would not take the
+    // tiles: the target is as it was, saved now and changed where it lies. A stop ends the run
+    // there, the target untouched.
+    if (result.valid() && !aborted &&
+        !(kernels.Wrote() && hand_over_colour_for_undo(doc, target, result))) {
+        save_colour_for_undo(doc, target);
+        kernels.WriteTo({});
+        wk_offset = wk_stepfactor;
+        run_kernel();
     }
+    result.release();
     wk_offset += wk_stepfactor;
     if (in_place) {
         if (ds.wk_done) ds.wk_done();
@@ -416,8 +455,14 @@ void do_image_processor(short op, short played_back) {
                              0, run.doc->height, run.doc->width);
     }
     aborted = false;
-    effect_open_undo(run, undo_kind, true);
+    {
+        // The square kernels over a whole target hand their result over to the record instead.
+        std::optional<UndoColourHandOver> hand_over;
+        if (aperture_type == 0) hand_over.emplace();
+        effect_open_undo(run, undo_kind, true);
+    }
     const bool ok = image_processor_rect(run.target, &run.rect, im_use_mask, false);
+    save_colour_for_undo(run.doc, run.target);
     if (!ok) {
         operation = previous;
         return;

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "core/KVMemCopy.h"
 #include "document/layers/Cruiser.h"
@@ -879,7 +881,8 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
         plan.blend = true;
     }
     if (plan.ring_rows() > std::max(H, 512L)) return false;
-    if (plan.spacing.empty() && !how) return true;
+    const bool elsewhere = destination_.valid();
+    if (plan.spacing.empty() && !how && !elsewhere) return true;
     const bool narrow = plan.F > -(SInt64(1) << 22) && plan.F < (SInt64(1) << 22);
     const float base = fWkOffset, span = fWkStepFactor * float(levels_ + 1);
     // Each band's tiles: the source where its rows are read and where they are written, the
@@ -891,12 +894,26 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
     std::vector<std::unique_ptr<Held>> held;
     try {
         for (int b = 0; b < bands; ++b)
-            held.emplace_back(
-                new Held{{source_, W, H, false}, {source_, W, H, false}, {copy, W, H, true}});
+            held.emplace_back(new Held{{source_, W, H, false},
+                                       {elsewhere ? destination_ : source_, W, H, elsewhere},
+                                       {copy, W, H, true}});
     } catch (const std::bad_alloc&) {
         return false;
     }
     auto read = [&](long q, UInt32* out) { RIP_pb_get(source_, short(q), 0, short(W), out); };
+    std::atomic<bool> lost{false};
+    // The result plane's tiles are taken here, one after another, before the team starts (the
+    // bands taking them all at once would queue for the tile store's sections), and none is
+    // filled: each band fills its tiles' parts outside the picture itself.
+    const UInt32 outside = elsewhere ? destination_->GetConstValue() : 0;
+    if (elsewhere) {
+        for (int r = 0; r < destination_->RGetYTiles(); ++r)
+            for (int c = 0; c < destination_->RGetXTiles(); ++c) {
+                ITile* t = destination_->HoldTile(c, r, true, true);
+                if (!t) return false;
+                t->Unpin();
+            }
+    }
     auto band_read = [&](int b, long q, UInt32* out) {
         held[size_t(b)]->read.Get(q, out);
         if (how && keep_original_) held[size_t(b)]->copy_write.Put(q, out);
@@ -911,18 +928,36 @@ bool CPixelDatabase::WholeBlur(bool alpha, const Combine* how, picture_database 
             }
         }
         if (how) combine_run(*how == Combine::Highpass, original, blurred, W, u, n, lanes);
-        held[size_t(b)]->write.Put(y, blurred);
+        if (!elsewhere) {
+            held[size_t(b)]->write.Put(y, blurred);
+            return;
+        }
+        HeldTileRow& write = held[size_t(b)]->write;
+        // Past the picture's last column and below its last row, the rest of each tile as a
+        // fill of the tile would leave it.
+        bool ok = write.Each(y, [&](UInt32* run, long x, long count) {
+            KVstreamcopy32(blurred + x, count, run);
+            if (count < kTileSize) std::fill(run + count, run + kTileSize, outside);
+        });
+        for (long q = H; ok && y == H - 1 && q < (H + kTileSize - 1) / kTileSize * kTileSize; ++q)
+            ok = write.Each(
+                q, [&](UInt32* run, long, long) { std::fill(run, run + kTileSize, outside); });
+        // A row the plane cannot hold: the run is not whole, and the source still is.
+        if (!ok) lost.store(true, std::memory_order_relaxed);
     };
     auto report = [&](float done) {
         if (fWkFracProc) fWkFracProc(base + span * std::min(done, 1.0f));
     };
     if (!run_bands(plan, bands, how != nullptr, read, band_read, emit, report)) return false;
     fWkOffset += fWkStepFactor * float(levels_);
+    wrote_ = elsewhere && !lost.load();
     return true;
 }
 
 void CPixelDatabase::Blur(Kind kind, bool alpha) {
     if (kind == Kind::Plain && WholeBlur(alpha, nullptr, {}, 0, 0, 0)) return;
+    // The passes below change the source where it lies.
+    if (destination_.valid()) return;
     for (short i = 0; i < levels_; ++i) {
         Pass(kind, 1L << i, 0, false, FracProcStep, alpha);
         fWkOffset += fWkStepFactor;
@@ -983,6 +1018,7 @@ void CPixelDatabase::Filter(Combine how, Kind kind, picture* p, picture_database
     // The whole picture: the copy, the blur and the blend in one read and write of each row.
     if (narrow && kind == Kind::Plain && WholeBlur(alpha, &how, copy, int(U), int(N), lanes))
         return;
+    if (destination_.valid()) return;
     for (short y = top_; y < bottom_; ++y) {
         get(source_, y, a_);
         put(copy, y, a_);

@@ -64,6 +64,15 @@ public:
     // default). A caller that never reads the copy after a run over the whole picture turns it
     // off: that run then writes no copy at all.
     void KeepOriginal(bool keep) { keep_original_ = keep; }
+    // With a plane of the source's size and kind, a run over the whole picture writes its result
+    // there and leaves the source as it was, and Wrote() says whether it did so whole; a run
+    // that cannot (a part, a wrapping pattern, a kind not blurred in row buffers, a tile not had)
+    // changes nothing. An invalid plane returns to writing the source.
+    void WriteTo(picture_database destination) {
+        destination_ = destination;
+        wrote_ = false;
+    }
+    bool Wrote() const { return wrote_; }
 
     // The passes the operations run.
     void SoftenConvolution(long spacing, FracProc progress, bool alpha);
@@ -106,6 +115,8 @@ private:
     short levels_ = 0;
     float fraction_ = 0.0f;
     bool keep_original_ = true;
+    picture_database destination_;
+    bool wrote_ = false;
 };
 
 // When set (only the tests' support sets it), the passes run as they once did (the plain column

@@ -134,6 +134,13 @@ public:
     void pb_get_combined(IPictureDatabase* current, short row, short x, short count, UInt32* out);
     Rect GetUndoneRect();
     void SwapTileArrays(IPictureDatabase* undo, bool isMask, Rect& changed);
+    // Called on the layer, whose new pixels for the tiles of rows top..bottom and columns
+    // left..right lie whole in fresh (of the same grid and kind): the layer takes fresh's tiles
+    // and undo the layer's own, as they were, for those it does not hold yet (no pixel is
+    // copied); fresh is left with what it gives back. False, with nothing moved, when the grids
+    // differ, a paging file shares slots, or a tile saved in part cannot be completed.
+    bool hand_over_for_undo(IPictureDatabase* undo, IPictureDatabase* fresh, int top, int left,
+                            int bottom, int right);
     void swap_tile_identities(short col, short row, IPictureDatabase* other, short otherCol,
                               short otherRow);
 

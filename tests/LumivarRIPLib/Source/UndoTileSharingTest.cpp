@@ -117,6 +117,43 @@ TEST_F(UndoSharing, UndoneRectangleCoversTheSavedTiles) {
     EXPECT_EQ(r.right, 720);
 }
 
+// A run that wrote its whole result into fresh tiles gives them to the layer, and undo the
+// layer's own tiles themselves; a tile undo holds already keeps its older save. Another grid,
+// or slots shared with a paging file, are refused with nothing moved.
+TEST_F(UndoSharing, HandingOverGivesTheLayerTheFreshTilesAndUndoTheLayersOwn) {
+    UsePool(10);  // every tile resident
+    IPictureDatabase* layer = Make(480, 480);
+    IPictureDatabase* undo = Make(480, 480);
+    IPictureDatabase* fresh = Make(480, 480);
+    FillPattern(layer, 480, 480, 1);
+    FillPattern(fresh, 480, 480, 2);
+    ASSERT_TRUE(layer->TouchTile(undo, 1, 1));
+    Put(layer, 300, 300, 0xABCDEF01);
+    ITile* own = Entry(layer, 0, 0)->GetTile();
+    ASSERT_NE(own, nullptr);
+    IPictureDatabase* other = Make(240, 480);
+    EXPECT_FALSE(layer->hand_over_for_undo(undo, other, 0, 0, 1, 1)) << "another grid";
+    EXPECT_FALSE(layer->hand_over_for_undo(undo, fresh, 0, 0, 2, 1)) << "past the grid";
+    EXPECT_EQ(Entry(layer, 0, 0)->GetTile(), own);
+    ASSERT_TRUE(layer->hand_over_for_undo(undo, fresh, 0, 0, 1, 1));
+    EXPECT_EQ(CheckPattern(layer, 480, 480, 2), 0);
+    EXPECT_EQ(Entry(undo, 0, 0)->GetTile(), own) << "the layer's tile itself, not a copy";
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) EXPECT_TRUE(Entry(undo, col, row)->IsUndone());
+    EXPECT_EQ(CheckCombined(undo, layer, 480, 480, 1), 0) << "the picture as it was";
+    Rect changed = {32767, 32767, -32767, -32767};
+    layer->SwapTileArrays(undo, false, changed);
+    EXPECT_EQ(CheckPattern(layer, 480, 480, 1), 0);
+    layer->SwapTileArrays(undo, false, changed);
+    EXPECT_EQ(CheckPattern(layer, 480, 480, 2), 0);
+    OpenFile();
+    IPictureDatabase* later = Make(480, 480);
+    FillPattern(fresh, 480, 480, 3);
+    EXPECT_FALSE(layer->hand_over_for_undo(later, fresh, 0, 0, 1, 1)) << "a paging file";
+    EXPECT_EQ(CheckPattern(layer, 480, 480, 2), 0);
+    EXPECT_FALSE(Entry(later, 0, 0)->IsUndone());
+}
+
 TEST_F(UndoSharing, AliasingNeedsThePagingFile) {
     IPictureDatabase* layer = Make(240, 240);
     IPictureDatabase* undo = Make(240, 240);

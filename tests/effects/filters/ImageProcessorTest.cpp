@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "SourceTree.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
@@ -211,6 +213,112 @@ TEST_F(ImageProcessor, AWholeDocumentRunGivesTheKernelsOwnPixels) {
             undo(false);
             ASSERT_EQ(Pixels(), before) << "operation " << op << ", radius " << radius;
         }
+}
+
+// A whole run of a square kernel writes its result into fresh tiles that take the target's
+// place, and the undo record keeps the target's own tiles (none copied): the same pixels, Undo
+// and Redo as the run that saves by copying (its result plane refused). Runs that cannot hand
+// over (a wrapping pattern, a rectangular selection, a layer's area inside its plane) copy.
+TEST_F(ImageProcessor, AWholeRunHandsItsTilesToTheRecordWithTheCopyingRunsPixelsAndUndo) {
+    enum Target { kWhole, kPattern, kSelection, kLayer };
+    struct Case {
+        const char* what;
+        short op;
+        float radius;
+        Target target;
+    } cases[] = {
+        {"soften", kSoftenOperation, 2.0f, kWhole},
+        {"sharpen", kSharpenOperation, 9.0f, kWhole},
+        {"high-pass", kHighpassOperation, 2.0f, kWhole},
+        {"soften of a pattern", kSoftenOperation, 2.0f, kPattern},
+        {"sharpen of a selection", kSharpenOperation, 2.0f, kSelection},
+        {"soften of a layer", kSoftenOperation, 3.0f, kLayer},
+    };
+    for (const Case& c : cases) {
+        std::vector<UInt32> before, want;
+        // First the copying run, then the same on a target made the same.
+        for (bool refused : {true, false}) {
+            layer* l = nullptr;
+            if (c.target == kLayer) {
+                l = add_plain_layer(doc, H, W);
+                ASSERT_NE(l, nullptr);
+                std::vector<UInt32> row(size_t(l->width));
+                for (short y = 0; y < l->height; ++y) {
+                    for (short x = 0; x < l->width; ++x)
+                        row[size_t(x)] = UInt32(x * 977 + y * 131) & 0x00FFFFFFu;
+                    RIP_pb_put(l->pd, y, 0, l->width, row.data());
+                }
+            }
+            picture* target = l ? static_cast<picture*>(l) : doc;
+            doc->pattern_flag = c.target == kPattern;
+            if (c.target == kSelection) {
+                doc->selection_flags[kSelSelectionActive] = 1;
+                doc->selection_state = 1;
+                doc->selection_rect = {4, 6, 15, 23};
+            }
+            auto plane = [&] {
+                std::vector<UInt32> out(size_t(target->width) * size_t(target->height));
+                for (short y = 0; y < target->height; ++y)
+                    RIP_pb_get(target->pd, y, 0, target->width,
+                               &out[size_t(y) * size_t(target->width)]);
+                return out;
+            };
+            // The first tile's elements past the picture's edges.
+            auto outside = [&] {
+                std::vector<UInt32> out;
+                ITile* t = target->pd->RGetTileControl(0)->GetTile();
+                for (int y = 0; t && y < kTileSize; ++y)
+                    for (int x = 0; x < kTileSize; ++x)
+                        if (y >= target->height || x >= target->width)
+                            out.push_back(t->RGetData()[y * kTileSize + x]);
+                return out;
+            };
+            if (refused) before = plane();
+            ASSERT_EQ(plane(), before) << c.what;
+            const std::vector<UInt32> edges = outside();
+            ITile* own = target->pd->RGetTileControl(0)->GetTile();
+            ASSERT_NE(own, nullptr) << c.what;
+            // Tiles of other pixels given back to the store, for fresh tiles to be taken from.
+            {
+                picture_database junk;
+                picture_database::new_database(junk, doc, 960, 960, 0xFF000000u, 0, false, 0, 0);
+                ASSERT_TRUE(junk.valid());
+                const std::vector<UInt32> noise(960, 0x5A3C0F96u);
+                for (short y = 0; y < 960; ++y) RIP_pb_put(junk, y, 0, 960, noise.data());
+            }
+            amount = c.radius;
+            if (refused) TestSetAllocationFailure("effect result plane");
+            do_image_processor(c.op, 1);
+            TestResetAllocationFailures();
+            const std::vector<UInt32> after = plane();
+            if (refused) want = after;
+            EXPECT_NE(after, before) << c.what;
+            EXPECT_EQ(after, want) << c.what;
+            EXPECT_EQ(outside(), edges) << "past the edges, " << c.what;
+            ASSERT_FALSE(emptyqueue(&doc->undo_queue)) << c.what;
+            const undo_stack_entry* e = newest_entry(&doc->undo_queue);
+            ASSERT_TRUE(e->ud.valid()) << c.what;
+            EXPECT_EQ(e->ud->RGetTileControl(0)->GetTile() == own, !refused && c.target == kWhole)
+                << "the record holds the target's own tile, " << c.what;
+            EXPECT_FALSE(e->colour_unsaved) << c.what;
+            undo(false);
+            EXPECT_EQ(plane(), before) << "Undo, " << c.what;
+            redo();
+            EXPECT_EQ(plane(), want) << "Redo, " << c.what;
+            undo(false);
+            EXPECT_EQ(plane(), before) << "Undo again, " << c.what;
+            dispose_undo_queue(&doc->undo_queue);
+            dispose_undo_queue(&doc->redo_queue);
+            doc->pattern_flag = 0;
+            doc->selection_flags[kSelSelectionActive] = 0;
+            doc->selection_state = 0;
+            if (l) {
+                doc->floating_picture = nullptr;
+                remqueue(&l->link);
+                l->Dispose();
+            }
+        }
+    }
 }
 
 TEST_F(ImageProcessor, AChannelTargetChangesOnlyTheChannelWithEitherAperture) {
