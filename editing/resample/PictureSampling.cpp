@@ -1590,7 +1590,160 @@ template <bool Edge>
     }
 }
 
+#if LUMIVAR_NINE_SIXTEEN
+#define LUMIVAR_SIXTEEN "avx512f,avx512bw,avx512vl,fma"
+// g++ 12's 512-bit intrinsics start their results from a register left unset on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// lerp15, blend_spread and window_blocks in sixteen lanes: the same arithmetic, so the same bytes.
+[[gnu::target(LUMIVAR_SIXTEEN)]] inline __m512i lerp15_sixteen(__m512i a, __m512i b, __m512i f) {
+    return _mm512_add_epi16(a, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, a), 1), f));
+}
+
+// Samples 0, 1, 4, 5, 8, 9, 12, 13 (or, High, the others).
+template <bool High>
+[[gnu::target(LUMIVAR_SIXTEEN)]] inline __m512i blend_sixteen(const __m512i* p, __m512i fx,
+                                                              __m512i fy) {
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i b[4];
+    for (int k = 0; k < 4; ++k)
+        b[k] = High ? _mm512_unpackhi_epi8(p[k], zero) : _mm512_unpacklo_epi8(p[k], zero);
+    return lerp15_sixteen(lerp15_sixteen(b[0], b[2], fy), lerp15_sixteen(b[1], b[3], fy), fx);
+}
+
+// Within 32 pixels of the first lane's or the nearest one's: each block one two-register permute
+// of 32 read in place; else gathered.
+[[gnu::target(LUMIVAR_SIXTEEN)]] inline void window_blocks_sixteen(const NineWindow& win,
+                                                                   __m512i at, __m512i* p) {
+    int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(at));
+    __m512i pick = _mm512_sub_epi32(at, _mm512_set1_epi32(first));
+    const __m512i reach = _mm512_set1_epi32(~31);
+    __mmask16 far = _mm512_test_epi32_mask(pick, reach);
+    if (far) {
+        // Mirrored or turned maps.
+        first = _mm512_reduce_min_epi32(at);
+        pick = _mm512_sub_epi32(at, _mm512_set1_epi32(first));
+        far = _mm512_test_epi32_mask(pick, reach);
+    }
+    const int offsets[4] = {0, 1, win.across, win.across + 1};
+    if (!far) {
+        const UInt32* e = win.data + first;
+        for (int k = 0; k < 4; ++k)
+            p[k] = _mm512_permutex2var_epi32(_mm512_loadu_si512(e + offsets[k]), pick,
+                                             _mm512_loadu_si512(e + offsets[k] + 16));
+        return;
+    }
+    for (int k = 0; k < 4; ++k) p[k] = _mm512_i32gather_epi32(at, win.data + offsets[k], 4);
+}
+
+// nine_in_window sixteen pixels at a time, its positions in the same correctly rounded steps. A
+// run's last eight pixels take lanes 8 to 15 at its last pixel's place, and only eight are kept.
+template <bool Edge>
+[[gnu::target(LUMIVAR_SIXTEEN)]] void nine_in_window_sixteen(const NineRun& run,
+                                                             const NineWindow& win, UInt32* out) {
+    const __m512i zero = _mm512_setzero_si512(), below = _mm512_set1_epi32(-1),
+                  far_u = _mm512_set1_epi32(run.far_u), far_v = _mm512_set1_epi32(run.far_v);
+    const __m512i across = _mm512_set1_epi32(win.across), start = _mm512_set1_epi32(win.start),
+                  right = _mm512_set1_epi32(win.right), bottom = _mm512_set1_epi32(win.bottom),
+                  outside = _mm512_set1_epi32(int(win.outside));
+    const __m512i to_x = _mm512_set1_epi32(win.ox - SInt32(kOne / 2)),
+                  to_y = _mm512_set1_epi32(win.oy - SInt32(kOne / 2));
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // The 15-bit fractions, each into the four 16-bit lanes of its sample's bytes.
+    const __m512i spread[2] = {
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5)),
+        _mm512_broadcast_i32x4(
+            _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13))};
+    for (int k = 0; k < run.padded; k += 16) {
+        const __m512i t_lane =
+            _mm512_min_epi32(_mm512_add_epi32(_mm512_set1_epi32(k - run.mid), lane),
+                             _mm512_set1_epi32(run.padded - 1 - run.mid));
+        const __m512 t0 = _mm512_cvtepi32_ps(t_lane);
+        __m512i sum[2] = {_mm512_set1_epi16(4), _mm512_set1_epi16(4)};
+        for (int j = 0; j < 3; ++j) {
+            const __m512 g = _mm512_set1_ps(run.g[j]), ku = _mm512_set1_ps(run.ku[j]),
+                         kv = _mm512_set1_ps(run.kv[j]), ku_low = _mm512_set1_ps(run.ku_low[j]),
+                         kv_low = _mm512_set1_ps(run.kv_low[j]), fu = _mm512_set1_ps(run.fu[j]),
+                         fv = _mm512_set1_ps(run.fv[j]);
+            const __m512i base_u = _mm512_set1_epi32(Edge ? run.iu[j]
+                                                          : run.iu[j] + win.ox - SInt32(kOne / 2)),
+                          base_v = _mm512_set1_epi32(Edge ? run.iv[j]
+                                                          : run.iv[j] + win.oy - SInt32(kOne / 2));
+            for (int i = 0; i < 3; ++i) {
+                const __m512 t = _mm512_add_ps(t0, _mm512_set1_ps(kThirds[i]));
+                const __m512 q = _mm512_div_ps(t, _mm512_fmadd_ps(g, t, one));
+                constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+                __m512i x = _mm512_add_epi32(
+                    _mm512_cvttps_epi32(_mm512_roundscale_ps(
+                        _mm512_fmadd_ps(q, ku, _mm512_fmadd_ps(q, ku_low, fu)), kDown)),
+                    base_u);
+                __m512i y = _mm512_add_epi32(
+                    _mm512_cvttps_epi32(_mm512_roundscale_ps(
+                        _mm512_fmadd_ps(q, kv, _mm512_fmadd_ps(q, kv_low, fv)), kDown)),
+                    base_v);
+                __mmask16 in = 0xFFFF;
+                if (Edge) {
+                    x = _mm512_mask_sub_epi32(x, _mm512_cmpeq_epi32_mask(x, below), x, below);
+                    y = _mm512_mask_sub_epi32(y, _mm512_cmpeq_epi32_mask(y, below), y, below);
+                    in = _mm512_cmpgt_epi32_mask(x, below) & _mm512_cmpgt_epi32_mask(far_u, x) &
+                         _mm512_cmpgt_epi32_mask(y, below) & _mm512_cmpgt_epi32_mask(far_v, y);
+                    x = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(x, to_x), zero), right);
+                    y = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(y, to_y), zero), bottom);
+                }
+                __m512i at = _mm512_sub_epi32(
+                    _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(y, 16), across),
+                                     _mm512_srli_epi32(x, 16)),
+                    start);
+                if (Edge) at = _mm512_maskz_mov_epi32(in, at);
+                __m512i p[4];
+                window_blocks_sixteen(win, at, p);
+                if (Edge)
+                    for (__m512i& b : p) b = _mm512_mask_blend_epi32(in, outside, b);
+                const __m512i fx = _mm512_srli_epi16(x, 1), fy = _mm512_srli_epi16(y, 1);
+                sum[0] = _mm512_add_epi16(
+                    sum[0], blend_sixteen<false>(p, _mm512_shuffle_epi8(fx, spread[0]),
+                                                 _mm512_shuffle_epi8(fy, spread[0])));
+                sum[1] = _mm512_add_epi16(sum[1],
+                                          blend_sixteen<true>(p, _mm512_shuffle_epi8(fx, spread[1]),
+                                                              _mm512_shuffle_epi8(fy, spread[1])));
+            }
+        }
+        const __m512i ninth = _mm512_set1_epi16(7282);
+        const __m512i means = _mm512_packus_epi16(_mm512_mulhi_epu16(sum[0], ninth),
+                                                  _mm512_mulhi_epu16(sum[1], ninth));
+        _mm512_mask_storeu_epi32(out + k, k + 16 <= run.padded ? 0xFFFF : 0x00FF, means);
+    }
+}
+
+// Chosen here, not in an AVX2 function's body, so that no 512-bit code is inlined there.
+[[gnu::noinline]] void nine_sixteen(bool edge, const NineRun& run, const NineWindow& win,
+                                    UInt32* out) {
+    (edge ? nine_in_window_sixteen<true> : nine_in_window_sixteen<false>)(run, win, out);
+}
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
+
+#if LUMIVAR_NINE_SIXTEEN
+int gNineLanes = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma"))
+        return 16;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 8 : 0;
+}();
+#elif defined(__x86_64__)
+int gNineLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 8 : 0;
+}();
+#else
+int gNineLanes = 0;
+#endif
 
 // The run's means where its samples read a region of the source small enough to copy: the
 // region copied into window and the samples read from there, a tile's place worked out not a
@@ -1613,8 +1766,8 @@ template <bool Edge>
     const long y0 = fit(lo_v, bottom), y1 = fit(hi_v, bottom) + 1;
     const long across = x1 - x0 + 1, size = across * (y1 - y0 + 1);
     if (size > kMost) return false;
-    // Sixteen pixels are read in place from the last block's, past the window's end.
-    window.resize(size_t(size + 17));
+    // Up to 32 pixels are read in place from the last block's, past the window's end.
+    window.resize(size_t(size + 33));
     copy_window(x0, y0, x1, y1, window.data());
     const NineWindow win{
         window.data(), int(across), int(y0 * across + x0), SInt32(right), SInt32(bottom), ox, oy,
@@ -1624,8 +1777,13 @@ template <bool Edge>
     const bool edge = run.mixed || lo_u - double(kOne / 2) < 0 ||
                       hi_v - double(kOne / 2) > double(bottom) ||
                       hi_u - double(kOne / 2) > double(right) || lo_v - double(kOne / 2) < 0;
-    alignas(32) UInt32 means[64];
-    (edge ? nine_in_window<true> : nine_in_window<false>)(run, win, means);
+    alignas(64) UInt32 means[64];
+#if LUMIVAR_NINE_SIXTEEN
+    if (gNineLanes >= 16)
+        nine_sixteen(edge, run, win, means);
+    else
+#endif
+        (edge ? nine_in_window<true> : nine_in_window<false>)(run, win, means);
     _mm256_zeroupper();
     std::copy_n(means, run.count, out);
     return true;
@@ -1689,7 +1847,7 @@ void HeldColourPlane::mean_of_nine(const ProjectiveMap& m, int first, double dy,
                                    double w, double h, SInt32 ox, SInt32 oy, UInt32 outside,
                                    UInt32* out, std::vector<UInt32>& window) const {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool wide = gNineLanes >= 8;
 #endif
     for (int k = 0; k < count; k += kRunPixels) {
         const int n = std::min(kRunPixels, count - k);

@@ -101,6 +101,17 @@ struct ProjectiveMap {
 // A run of HeldColourPlane::mean_of_nine's positions (PictureSampling.cpp).
 struct NineRun;
 
+// The lanes mean_of_nine's kernel works in: 16 where the processor has AVX-512 (BW and VL; g++
+// builds only, as core/VectorClones.h explains), 8 where it has AVX2 and FMA, else 0 (one
+// position at a time). Set when the program loads; every form gives the same pixels, and a test
+// lowers it to compare them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMIVAR_NINE_SIXTEEN 1
+#else
+#define LUMIVAR_NINE_SIXTEEN 0
+#endif
+extern int gNineLanes;
+
 // A picture's colour plane held for pb_get_tmap_alpha's sampling by several threads at once:
 // its tiles pinned (a constant tile read as its value) until the hold ends. A picture that
 // repeats as a pattern, one narrower or lower than two pixels, one whose tiles would take more

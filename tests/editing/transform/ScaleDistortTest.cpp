@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "SetUpFault.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-quad corners(std::initializer_list<double> xy) {
+quad corners(const std::vector<double>& xy) {
     quad q;
     auto v = xy.begin();
     for (auto& c : q.corner) c[0] = *v++, c[1] = *v++;
@@ -146,6 +147,58 @@ protected:
         l->selected = 1;
         set_floating_picture(doc, l);
         return l;
+    }
+    // The strongest detail, on a 262 x 251 layer at (3, 2) crossing the tiles' seams both ways,
+    // its lowest tiles left constant, with a layer mask: every byte its own (noisy), or single
+    // pixels of black and white, half of them transparent.
+    static constexpr short kDetailLeft = 3, kDetailTop = 2, kDetailW = 262, kDetailH = 251;
+    layer* AddDetailLayer(bool noisy) {
+        const short w = kDetailW, h = kDetailH;
+        layer* l = AddPaintedLayer(kDetailLeft, kDetailTop, w, h, 235, [&](int x, int y) {
+            return noisy ? (UInt32(x) * 2654435761u) ^ (UInt32(y) * 0x9E3779B1u) ^ UInt32(x * y)
+                         : ((x + y) & 1 ? 0x00FFFFFFu : 0u) | (x % 4 < 2 ? 0xFF000000u : 0u);
+        });
+        if (!initialize_layer_mask(l, l->bounds, l->bounds, 40)) return nullptr;
+        for (short y = 0; y < h; ++y) {
+            std::vector<UInt8> m(static_cast<size_t>(w));
+            for (short x = 0; x < w; ++x) m[size_t(x)] = UInt8(x * 37 + y * 11);
+            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, w, m.data());
+        }
+        return l;
+    }
+    // The outlines that try the oversampled colour's runs, each on a detail layer of its own.
+    struct DetailCase {
+        const char* name;
+        bool noisy;
+        std::vector<double> outline;
+    };
+    static std::vector<DetailCase> DetailCases() {
+        const double r0 = kDetailLeft, t0 = kDetailTop, r1 = kDetailLeft + kDetailW,
+                     t1 = kDetailTop + kDetailH, w = kDetailW, h = kDetailH, cx = r0 + w / 2,
+                     cy = t0 + h / 2, c = std::cos(0.5), sn = std::sin(0.5);
+        auto turned = [&](double x, double y, double k) {
+            return std::pair<double, double>{cx + k * ((x - cx) * c - (y - cy) * sn),
+                                             cy + k * ((x - cx) * sn + (y - cy) * c)};
+        };
+        const auto a = turned(r0, t0, 0.8), b = turned(r1, t0, 0.8), d = turned(r1, t1, 0.8),
+                   e = turned(r0, t1, 0.8);
+        return {
+            {"a third off its place",
+             true,
+             {r0 + 1 / 3.0, t0 + 1 / 3.0, r1 + 1 / 3.0, t0 + 1 / 3.0, r1 + 1 / 3.0, t1 + 1 / 3.0,
+              r0 + 1 / 3.0, t1 + 1 / 3.0}},
+            {"seen at a slant", false, {r0, t0, r1, t0, r1 - 40, t1, r0 + 40, t1}},
+            {"turned",
+             true,
+             {a.first, a.second, b.first, b.second, d.first, d.second, e.first, e.second}},
+            {"mirrored", false, {r1, t0, r0, t0, r0, t1, r1, t1}},
+            {"flattened to a sliver", true, {r0, t0, r1, t0 + 2, r1, t0 + 3.5, r0, t0 + 1.25}},
+            {"nearly a triangle", false, {r0, t0, r1, t0, r1 - 130, t1, r1 - 130.02, t1 + 0.01}},
+            {"enlarged past the edges", true, {-40.5, -30.25, 330, -20, 310.75, 320.5, -30, 300}},
+            {"reduced to a quarter",
+             false,
+             {r0, t0, r0 + w / 4.0, t0, r0 + w / 4.0, t0 + h / 4.0, r0, t0 + h / 4.0}},
+        };
     }
     // The colour at document (x, y) of the layer, transparency included.
     static UInt32 At(layer* l, int x, int y) {
@@ -451,55 +504,12 @@ TEST_F(ScalingAndDistorting, OversampledColourIsTheSameAcrossSeamsForEveryTeam) 
 // layer mask still each pixel's nearest value. The layer crosses the tiles' seams both ways and
 // its lowest tiles keep the picture's value.
 TEST_F(ScalingAndDistorting, OversampledColourStaysWithinALevelOfThePlainForm) {
-    const short left = 3, top = 2, w = 262, h = 251;
-    // Each byte of every pixel its own; and single pixels of black and white, half of them
-    // transparent.
-    auto noise = [](int x, int y) {
-        return (UInt32(x) * 2654435761u) ^ (UInt32(y) * 0x9E3779B1u) ^ UInt32(x * y);
-    };
-    auto checks = [](int x, int y) {
-        return ((x + y) & 1 ? 0x00FFFFFFu : 0u) | (x % 4 < 2 ? 0xFF000000u : 0u);
-    };
-    const double r0 = left, t0 = top, r1 = left + w, t1 = top + h, cx = left + w / 2.0,
-                 cy = top + h / 2.0, c = std::cos(0.5), sn = std::sin(0.5);
-    auto turned = [&](double x, double y, double k) {
-        return std::pair<double, double>{cx + k * ((x - cx) * c - (y - cy) * sn),
-                                         cy + k * ((x - cx) * sn + (y - cy) * c)};
-    };
-    const auto a = turned(r0, t0, 0.8), b = turned(r1, t0, 0.8), d = turned(r1, t1, 0.8),
-               e = turned(r0, t1, 0.8);
-    struct Case {
-        const char* name;
-        bool noisy;
-        std::initializer_list<double> outline;
-    } cases[] = {
-        {"a third off its place",
-         true,
-         {r0 + 1 / 3.0, t0 + 1 / 3.0, r1 + 1 / 3.0, t0 + 1 / 3.0, r1 + 1 / 3.0, t1 + 1 / 3.0,
-          r0 + 1 / 3.0, t1 + 1 / 3.0}},
-        {"seen at a slant", false, {r0, t0, r1, t0, r1 - 40, t1, r0 + 40, t1}},
-        {"turned",
-         true,
-         {a.first, a.second, b.first, b.second, d.first, d.second, e.first, e.second}},
-        {"mirrored", false, {r1, t0, r0, t0, r0, t1, r1, t1}},
-        {"flattened to a sliver", true, {r0, t0, r1, t0 + 2, r1, t0 + 3.5, r0, t0 + 1.25}},
-        {"nearly a triangle", false, {r0, t0, r1, t0, r1 - 130, t1, r1 - 130.02, t1 + 0.01}},
-        {"enlarged past the edges", true, {-40.5, -30.25, 330, -20, 310.75, 320.5, -30, 300}},
-        {"reduced to a quarter",
-         false,
-         {r0, t0, r0 + w / 4.0, t0, r0 + w / 4.0, t0 + h / 4.0, r0, t0 + h / 4.0}},
-    };
-    for (const Case& k : cases) {
+    const short left = kDetailLeft, top = kDetailTop, w = kDetailW, h = kDetailH;
+    const std::vector<DetailCase> cases = DetailCases();
+    for (const DetailCase& k : cases) {
         SCOPED_TRACE(k.name);
-        layer* old = AddPaintedLayer(left, top, w, h, 235, [&](int x, int y) {
-            return k.noisy ? noise(x, y) : checks(x, y);
-        });
-        ASSERT_TRUE(initialize_layer_mask(old, old->bounds, old->bounds, 40));
-        for (short y = 0; y < h; ++y) {
-            std::vector<UInt8> m(static_cast<size_t>(w));
-            for (short x = 0; x < w; ++x) m[size_t(x)] = UInt8(x * 37 + y * 11);
-            RIP_pb_put_mask_packed(old->mask->pixels, y, 0, w, m.data());
-        }
+        layer* old = AddDetailLayer(k.noisy);
+        ASSERT_NE(old, nullptr);
         std::vector<UInt32> first;
         for (int team : {1, 3}) {
             SCOPED_TRACE(team);
@@ -531,7 +541,7 @@ TEST_F(ScalingAndDistorting, OversampledColourStaysWithinALevelOfThePlainForm) {
                 EXPECT_LT(double(gap.differing), 0.01 * double(gap.bytes))
                     << gap.differing << " of " << gap.bytes;
                 RecordProperty(std::string("differing_bytes_") + (k.noisy ? "noise_" : "checks_") +
-                                   std::to_string(&k - cases),
+                                   std::to_string(&k - cases.data()),
                                std::to_string(gap.differing) + " of " + std::to_string(gap.bytes));
                 EXPECT_EQ(wrong_shade, 0);
                 first = got;
@@ -543,6 +553,50 @@ TEST_F(ScalingAndDistorting, OversampledColourStaysWithinALevelOfThePlainForm) {
         }
         EXPECT_TRUE(gAlerts.empty());
     }
+}
+
+// The oversampled colour's kernel gives the same bytes in every width it has (sixteen lanes where
+// the processor has AVX-512, eight with AVX2, one position at a time), on every detail layer and
+// outline above, so that the widest form changes no pixel.
+TEST_F(ScalingAndDistorting, OversampledColourIsTheSameInEveryKernelWidth) {
+    const int widest = gNineLanes;
+    if (LUMIVAR_NINE_SIXTEEN && widest < 16)
+        SKIP_OR_FAIL_UNDER_CI("the processor lacks AVX-512 (BW and VL) for the sixteen-lane form");
+    std::vector<int> widths = {0};
+    for (int lanes : {8, 16})
+        if (lanes <= widest) widths.push_back(lanes);
+    for (const DetailCase& k : DetailCases()) {
+        SCOPED_TRACE(k.name);
+        layer* old = AddDetailLayer(k.noisy);
+        ASSERT_NE(old, nullptr);
+        std::vector<UInt32> first;
+        for (int lanes : widths) {
+            SCOPED_TRACE(lanes);
+            quad q = corners(k.outline);
+            gNineLanes = lanes;
+            const bool done = perform_distort(q, true, 2);
+            gNineLanes = widest;
+            ASSERT_TRUE(done);
+            layer* l = Current();
+            ASSERT_NE(l, old);
+            std::vector<UInt32> got;
+            for (int y = l->bounds.top; y < l->bounds.bottom; ++y)
+                for (int x = l->bounds.left; x < l->bounds.right; ++x) got.push_back(At(l, x, y));
+            if (first.empty()) {
+                first = got;
+            } else {
+                ASSERT_EQ(got.size(), first.size());
+                size_t wrong = 0, at = 0;
+                for (size_t i = 0; i < got.size(); ++i)
+                    if (got[i] != first[i] && wrong++ == 0) at = i;
+                EXPECT_EQ(wrong, 0u)
+                    << "first at " << at << ": " << std::hex << got[at] << " not " << first[at];
+            }
+            undo(false);
+            ASSERT_EQ(Current(), old);
+        }
+    }
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 std::vector<float> gReports;
