@@ -432,8 +432,8 @@ void narrow_to_bytes(UInt32* words, long n) { narrow_base(words, n, 0); }
 // The first shear's plane. While a turn is under way (kept) it outlives one plane, so
 // that the next plane of the same size finds its pages already in place; at the turn's end it
 // stays, with the workers' buffers, for the next turn (pages the system supplies afresh cost a
-// fault and a clearing each, a third of a turn's time), unless larger than kKeptPlaneBytes, and
-// goes back with the tile memory's reserve when the program is idle. Outside a turn it goes
+// fault and a clearing each, a third of a turn's time), unless they hold more than kKeptPlaneBytes,
+// and goes back with the tile memory's reserve when the program is idle. Outside a turn it goes
 // with the plane.
 struct PassPlaneStore {
     std::unique_ptr<UInt32[]> one;
@@ -443,6 +443,8 @@ struct PassPlaneStore {
     size_t source_bytes_size = 0;
     int kept = 0;
     void release();
+    // The memory held, the workers' buffers with it.
+    size_t held_bytes() const;
 };
 PassPlaneStore pass_planes;
 // About two planes of 6,000 x 6,000: larger turns give their pages back at once.
@@ -634,6 +636,13 @@ struct PassScratch {
     ScratchBuffer<UInt8> bytes;
     ScratchBuffer<std::pair<long, long>> reads;  // a band's first-pass rows, a column block each
     long held = -1;  // the band whose column shear the band holds
+    size_t held_bytes() const {
+        return (in.size + first.size + columns.size + shifted.size + band.size + out.size +
+                strip.size + ring.size + span.size) *
+                   sizeof(UInt32) +
+               bytes.size + ring_rows.size * sizeof(long) +
+               (row_columns.size + reads.size) * sizeof(std::pair<long, long>);
+    }
 };
 
 // The workers' buffers, kept from plane to plane while a turn lasts, as the first shear's plane.
@@ -645,6 +654,12 @@ void PassPlaneStore::release() {
     source_bytes.reset();
     source_bytes_size = 0;
     std::vector<PassScratch>().swap(kept_scratch);
+}
+
+size_t PassPlaneStore::held_bytes() const {
+    size_t n = one_size * sizeof(UInt32) + source_bytes_size;
+    for (const PassScratch& k : kept_scratch) n += k.held_bytes();
+    return n;
 }
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
@@ -1664,7 +1679,7 @@ struct TurnDisplay {
         ++pass_planes.kept;
     }
     ~TurnDisplay() {
-        if (--pass_planes.kept == 0 && pass_planes.one_size * sizeof(UInt32) > kKeptPlaneBytes)
+        if (--pass_planes.kept == 0 && pass_planes.held_bytes() > kKeptPlaneBytes)
             pass_planes.release();
         if (dsvc().wk_done) dsvc().wk_done();
     }
