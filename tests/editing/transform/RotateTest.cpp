@@ -824,18 +824,21 @@ TEST_F(Rotating, ALayerTurnsToTheThreePassesValuesAtAnyAngle) {
     DocumentServices s = document_services();
     s.wk_fraction = [](float f) {
         gReports.push_back(f);
-        return int(gReports.size()) >= gStopAfter;
+        return gStopAfter > 0 && int(gReports.size()) >= gStopAfter;
     };
     s.wk_start_after = [](const unsigned char*, UInt32) {};
     install_document_services(&s);
     gReports.clear();
-    gStopAfter = 3;
+    // A team reports as its first worker finds rows done, so that how many reports come within
+    // a plane depends on the workers' pace; each plane reports once before its team starts: the
+    // second report comes within the colours or as the mask begins.
+    gStopAfter = 2;
     const std::vector<UInt32> before = Pixels();
     l->selected = 1;
     set_floating_picture(doc, l);
     EXPECT_FALSE(perform_rotate(30));
     gStopAfter = 0;
-    EXPECT_EQ(int(gReports.size()), 3);
+    EXPECT_EQ(int(gReports.size()), 2);
     EXPECT_EQ(First(), l);
     EXPECT_EQ(Records(), 0);
     EXPECT_TRUE(gAlerts.empty());
