@@ -72,6 +72,9 @@ constexpr long kBandRows = 32;
 constexpr long kBandGather = kBandRows + kColumnBlock + 4;
 // Column blocks between the one being shifted and the one whose rows are asked of memory.
 constexpr long kPrefetchBlocks = 2;
+// Fused, the values of a source row's span asked of memory, at most, a line at a time: a band
+// reads some 70 of a row at 30 degrees, all of a short row near none.
+constexpr long kPrefetchValues = 160;
 // The first shear's rows a worker keeps while a band's column blocks read them, fused: more
 // than a block reads, so that the rows the next block shares with it stay.
 constexpr long kRingRows = 64;
@@ -995,7 +998,7 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                     if (lo >= hi) continue;
                     const long j = p.half_turn ? H - 1 - q : q, from = p.half_turn ? W - hi : lo;
                     if (const auto* line = static_cast<const char*>(spans->where(j, from)))
-                        for (long m = 0; m < std::min(hi - lo, 64L); m += 16)
+                        for (long m = 0; m < std::min(hi - lo, kPrefetchValues); m += 16)
                             __builtin_prefetch(line + m * 4);
                 }
             } else if (!fused && ahead < strips) {
