@@ -733,7 +733,8 @@ struct TurnedRows {
 // and masks may mix in integers (byte_weight). Fused, the first shear is made a column block's
 // rows at a time where the column shear reads them, from spans of the source's rows (spans, or
 // else, for bytes, a plane of the source's bytes read first), so that its plane, which is larger
-// than the picture, is never written and read back; the values are the three passes' own.
+// than the picture, is never written and read back; the values are the three passes' own. A
+// team alone is fused.
 bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
                  const TurnedRows& out, TurnProgress* progress, int threads, bool bytes,
                  ShearForm form = ShearForm::Fused, const RowSpans* spans = nullptr) {
@@ -743,7 +744,6 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // blocks' gathers are sized for it).
     if (!(std::abs(p.s) <= 1 && std::abs(p.t) <= 1)) return false;
     bytes = bytes && (kind == PlaneKind::Depth || kind == PlaneKind::Mask);
-    const bool fused = form == ShearForm::Fused && (spans || bytes);
     auto weight_of = [bytes](const Shift& sh) { return bytes ? byte_weight(sh) : -1; };
     auto run = [kind, fill, &weight_of](const UInt32* v, long n, long m, double d, UInt32* to) {
         const Shift sh = shift_of(d);
@@ -754,6 +754,9 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // gives.
     int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : WorkerTeam();
     if (omp_in_parallel()) team = 1;
+    // Fused on a team alone: one worker, whom memory keeps waiting less than its own work, turns
+    // a plane faster through the whole plane (a 4000 x 3000 layer in 48 ms against 63).
+    const bool fused = form == ShearForm::Fused && (spans || bytes) && team > 1;
     // The first pass's plane is written whole before it is read: left uninitialised, and kept
     // from plane to plane while a turn lasts. It is laid out in strips of kColumnBlock columns,
     // each strip's rows one after another, so that the column shear reads a block of columns

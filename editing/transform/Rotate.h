@@ -50,7 +50,8 @@ struct TurnProgress {
 };
 // How a turn's shears are made: Fused, each worker makes the first shear's values for a block
 // of the column shear as it reads them, and keeps them in its own buffer; ThreePasses, the first
-// shear makes its whole plane before the columns read it. The values are the same.
+// shear makes its whole plane before the columns read it. The values are the same. (Fused is
+// taken on a team of workers; one worker makes the three passes.)
 enum class ShearForm { Fused, ThreePasses };
 // Rows of plan.w x plan.h values (a mask's values one a word) turned into plan.w3 x plan.h2.
 // False when memory runs out or when the progress says stop (its stopped flag set). The rows
