@@ -627,6 +627,50 @@ TEST_F(Rotating, AnArbitraryAngleGrowsTheCanvasIntoTheBackgroundColour) {
 }
 
 // Refusals change and record nothing: a side past 32,767 (the size alert), a refused commit.
+// A canvas of noise large enough for a team, turned whole by angles either way, near none and
+// past a quarter turn, holds the values the three whole passes give its rows, its corners the
+// background colour: its plane is read straight from its tiles and the first shear made where
+// the columns read it.
+TEST_F(Rotating, ACanvasTurnsToTheThreePassesValues) {
+    constexpr short w = 271, h = 253;
+    canvas* const small = doc;
+    for (const double degrees : {0.3, 30.0, -45.0, 120.0, 180.0}) {
+        SCOPED_TRACE(degrees);
+        doc = make_picture(h, w, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_color = 0x00FFFFFF;
+        doc->edit_area = small->edit_area;
+        doc->view_rect = {0, 0, h, w};
+        canvas::main_buffer = doc;
+        UInt32 seed = 11;
+        std::vector<UInt32> pixels(size_t(w) * h);
+        for (short y = 0; y < h; ++y) {
+            for (short x = 0; x < w; ++x)
+                pixels[size_t(y) * w + size_t(x)] = seed = seed * 1664525u + 1013904223u;
+            RIP_pb_put(doc->pd, y, 0, w, &pixels[size_t(y) * w]);
+        }
+        ASSERT_TRUE(do_rotate_document(degrees, true));
+        const ShearPlan plan = plan_rotation(w, h, degrees * M_PI / 180);
+        std::vector<UInt32> want;
+        ASSERT_TRUE(rotate_values(plan, pixels, PlaneKind::Colour, kBack | 0xFF000000u, want,
+                                  nullptr, 1, ShearForm::ThreePasses));
+        ASSERT_EQ(doc->width, plan.w3);
+        ASSERT_EQ(doc->height, plan.h2);
+        std::vector<UInt32> row(size_t(plan.w3));
+        for (long y = 0; y < plan.h2; ++y) {
+            RIP_pb_get(doc->pd, short(y), 0, short(plan.w3), row.data());
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), want.begin() + y * plan.w3))
+                << "row " << y;
+        }
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        doc->edit_area = nullptr;
+        dispose_picture(doc);
+    }
+    doc = small;
+    canvas::main_buffer = doc;
+}
+
 TEST_F(Rotating, RefusalsChangeNothing) {
     gCommitAnswer = false;
     EXPECT_FALSE(do_rotate_document(90, true));
