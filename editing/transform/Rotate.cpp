@@ -22,6 +22,7 @@
 #endif
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
+#include "LumivarRIPLib/Source/PicDB/RowWindow.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
@@ -71,6 +72,13 @@ constexpr long kBandRows = 32;
 constexpr long kBandGather = kBandRows + kColumnBlock + 4;
 // Column blocks between the one being shifted and the one whose rows are asked of memory.
 constexpr long kPrefetchBlocks = 2;
+// Fused, the values of a source row's span asked of memory, at most, a line at a time: a band
+// reads some 70 of a row at 30 degrees, all of a short row near none.
+constexpr long kPrefetchValues = 160;
+// The first shear's rows a worker keeps while a band's column blocks read them, fused: more
+// than a block reads, so that the rows the next block shares with it stay.
+constexpr long kRingRows = 64;
+static_assert(kRingRows >= kBandGather);
 constexpr UInt32 kDisplayDelay = 30;  // ticks
 constexpr long kReportEvery = 32;  // rows or columns between progress reports (a column block divides it)
 constexpr short kMessagesList = 1, kRotateTitle = 100;
@@ -427,14 +435,19 @@ void narrow_to_bytes(UInt32* words, long n) { narrow_base(words, n, 0); }
 // The first shear's plane. While a turn is under way (kept) it outlives one plane, so
 // that the next plane of the same size finds its pages already in place; at the turn's end it
 // stays, with the workers' buffers, for the next turn (pages the system supplies afresh cost a
-// fault and a clearing each, a third of a turn's time), unless larger than kKeptPlaneBytes, and
-// goes back with the tile memory's reserve when the program is idle. Outside a turn it goes
+// fault and a clearing each, a third of a turn's time), unless they hold more than kKeptPlaneBytes,
+// and goes back with the tile memory's reserve when the program is idle. Outside a turn it goes
 // with the plane.
 struct PassPlaneStore {
     std::unique_ptr<UInt32[]> one;
     size_t one_size = 0;
+    // A byte source's plane (a layer mask's values) that the turn reads spans of, kept as one.
+    std::unique_ptr<UInt8[]> source_bytes;
+    size_t source_bytes_size = 0;
     int kept = 0;
     void release();
+    // The memory held, the workers' buffers with it.
+    size_t held_bytes() const;
 };
 PassPlaneStore pass_planes;
 // About two planes of 6,000 x 6,000: larger turns give their pages back at once.
@@ -479,12 +492,13 @@ void assign_large(std::vector<UInt32>& v, size_t n, UInt32 value) {
     v.assign(n, value);
 }
 
-UInt32* at_least(std::unique_ptr<UInt32[]>& plane, size_t& size, size_t n) {
+template <class T>
+T* at_least(std::unique_ptr<T[]>& plane, size_t& size, size_t n) {
     if (size < n) {
         plane.reset();
         size = 0;
-        plane.reset(new UInt32[n]);
-        prefer_large_pages(plane.get(), n * sizeof(UInt32));
+        plane.reset(new T[n]);
+        prefer_large_pages(plane.get(), n * sizeof(T));
         size = n;
     }
     return plane.get();
@@ -501,6 +515,9 @@ struct PassPlanes {
     UInt32* first(size_t n) const {
         UInt32* p = at_least(pass_planes.one, pass_planes.one_size, n + 16);
         return p + ((64 - reinterpret_cast<uintptr_t>(p) % 64) % 64) / sizeof(UInt32);
+    }
+    UInt8* source_bytes(size_t n) const {
+        return at_least(pass_planes.source_bytes, pass_planes.source_bytes_size, n);
     }
 };
 
@@ -614,9 +631,21 @@ struct ScratchBuffer {
 // One worker's rows and columns while a pass runs.
 struct PassScratch {
     ScratchBuffer<UInt32> in, first, columns, shifted, band, out;
+    // Fused: a block's first-shear rows, the band's rows of it made so far (kRingRows of them,
+    // each slot's row in ring_rows), each row's columns the band reads, the source's span.
+    ScratchBuffer<UInt32> strip, ring, span;
+    ScratchBuffer<long> ring_rows;
+    ScratchBuffer<std::pair<long, long>> row_columns;
     ScratchBuffer<UInt8> bytes;
     ScratchBuffer<std::pair<long, long>> reads;  // a band's first-pass rows, a column block each
     long held = -1;  // the band whose column shear the band holds
+    size_t held_bytes() const {
+        return (in.size + first.size + columns.size + shifted.size + band.size + out.size +
+                strip.size + ring.size + span.size) *
+                   sizeof(UInt32) +
+               bytes.size + ring_rows.size * sizeof(long) +
+               (row_columns.size + reads.size) * sizeof(std::pair<long, long>);
+    }
 };
 
 // The workers' buffers, kept from plane to plane while a turn lasts, as the first shear's plane.
@@ -625,7 +654,15 @@ std::vector<PassScratch> kept_scratch;
 void PassPlaneStore::release() {
     one.reset();
     one_size = 0;
+    source_bytes.reset();
+    source_bytes_size = 0;
     std::vector<PassScratch>().swap(kept_scratch);
+}
+
+size_t PassPlaneStore::held_bytes() const {
+    size_t n = one_size * sizeof(UInt32) + source_bytes_size;
+    for (const PassScratch& k : kept_scratch) n += k.held_bytes();
+    return n;
 }
 
 // Runs body(i, scratch) for i below count: on one thread in order, reporting before every
@@ -675,6 +712,16 @@ using PlaneRows = std::function<void(long first, long count, UInt32* out, UInt8*
 // The first pass's rows read from their plane at a time.
 constexpr long kReadRows = 8;
 
+// count values of the source's row j from its value x (x and x + count within the row), as
+// PlaneRows reads them: where they lie together in memory, else copied into buffer (room for
+// count). Called from any of the turn's workers at once.
+// where(j, x), when set, tells where value x of row j lies in memory (null where it lies in no
+// one place), for asking memory for it ahead.
+struct RowSpans {
+    std::function<const UInt32*(long j, long x, long count, UInt32* buffer)> read;
+    std::function<const void*(long j, long x)> where;
+};
+
 // Where the turned rows go: into whole (plan.w3 values a row) when it is set; otherwise each
 // band of rows is handed to band, on the worker that made it, in a buffer band may change.
 struct TurnedRows {
@@ -683,9 +730,14 @@ struct TurnedRows {
 };
 
 // bytes: every value the source gives and the fill are at most 255 (a mask's), so that depths
-// and masks may mix in integers (byte_weight).
+// and masks may mix in integers (byte_weight). Fused, the first shear is made a column block's
+// rows at a time where the column shear reads them, from spans of the source's rows (spans, or
+// else, for bytes, a plane of the source's bytes read first), so that its plane, which is larger
+// than the picture, is never written and read back; the values are the three passes' own. A
+// team alone is fused.
 bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
-                 const TurnedRows& out, TurnProgress* progress, int threads, bool bytes) {
+                 const TurnedRows& out, TurnProgress* progress, int threads, bool bytes,
+                 ShearForm form = ShearForm::Fused, const RowSpans* spans = nullptr) {
     const long W = p.w, H = p.h, W1 = p.w1, H2 = p.h2, W3 = p.w3;
     if (W < 1 || H < 1 || W1 < 1 || H2 < 1 || W3 < 1) return false;
     // Within a quarter turn the shears move at most a value a row or column (the column
@@ -702,12 +754,16 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // gives.
     int team = threads > 0 ? threads : W * H < (1L << 16) ? 1 : WorkerTeam();
     if (omp_in_parallel()) team = 1;
+    // Fused on a team alone: one worker, whom memory keeps waiting less than its own work, turns
+    // a plane faster through the whole plane (a 4000 x 3000 layer in 48 ms against 63).
+    const bool fused = form == ShearForm::Fused && (spans || bytes) && team > 1;
     // The first pass's plane is written whole before it is read: left uninitialised, and kept
     // from plane to plane while a turn lasts. It is laid out in strips of kColumnBlock columns,
     // each strip's rows one after another, so that the column shear reads a block of columns
     // as one run of memory rather than a line from each of its rows.
     const PassPlanes planes;
     UInt32* one = nullptr;
+    UInt8* source_bytes = nullptr;
     const long strips = (W1 + kColumnBlock - 1) / kColumnBlock;
     auto strip_row = [&one, H](long strip, long j) {
         return one + (size_t(strip) * size_t(H) + size_t(j)) * size_t(kColumnBlock);
@@ -716,9 +772,13 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     std::vector<PassScratch>& scratch = pass_planes.kept > 0 ? kept_scratch : own_scratch;
     std::vector<double> offsets;
     std::vector<int> column_weights;
-    std::vector<Shift> column_shifts;
+    std::vector<Shift> column_shifts, row_shifts;
+    std::vector<int> row_weights;
     try {
-        one = planes.first(size_t(strips) * size_t(kColumnBlock) * size_t(H));
+        if (!fused)
+            one = planes.first(size_t(strips) * size_t(kColumnBlock) * size_t(H));
+        else if (!spans)
+            source_bytes = planes.source_bytes(size_t(W) * size_t(H));
         if (scratch.size() < size_t(std::max(team, 1))) scratch.resize(size_t(std::max(team, 1)));
         for (PassScratch& k : scratch) {
             k.in.at_least(size_t(kReadRows) * size_t(W));
@@ -729,6 +789,18 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             k.shifted.at_least(size_t(kColumnBlock) * size_t(kBandRows));
             k.band.at_least(size_t(kBandRows) * size_t(W1));
             if (!out.whole) k.out.at_least(size_t(kBandRows) * size_t(W3));
+            if (fused) {
+                k.strip.at_least(size_t(kBandGather) * size_t(kColumnBlock));
+                k.ring.at_least(size_t(kRingRows) * size_t(W1 + kColumnBlock) +
+                                2 * size_t(kColumnBlock));
+                k.ring_rows.at_least(size_t(kRingRows));
+                k.row_columns.at_least(size_t(H));
+                k.span.at_least(size_t(strips) * size_t(kColumnBlock) + 1);
+            }
+        }
+        if (fused) {
+            row_shifts.resize(size_t(H));
+            row_weights.resize(size_t(H));
         }
         offsets.resize(size_t(H2));
         column_weights.resize(size_t(W1));
@@ -749,10 +821,117 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             return progress->stopped;
         };
     };
+    const long chunks = (H + kReadRows - 1) / kReadRows;
+    // The column shear's shifts and, fused, the first shear's rows' (as the first pass takes
+    // them), with their weights for bytes: a search each, shared by the team when there are
+    // many.
+    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
+    auto column_offset = [first, s](long i) { return first - double(i) * s; };
+    const long shifted_lines = W1 + (fused ? H : 0);
+    {
+        const int among = bytes && shifted_lines >= 1024 ? team : 1;
+        const WorkerTeamHold team_hold(among);
+#pragma omp parallel for num_threads(among) schedule(static) if (among > 1)
+        for (long i = 0; i < shifted_lines; ++i) {
+            if (i < W1) {
+                column_shifts[size_t(i)] = shift_of(column_offset(i));
+                column_weights[size_t(i)] = weight_of(column_shifts[size_t(i)]);
+            } else {
+                const long j = i - W1;
+                row_shifts[size_t(j)] =
+                    shift_of(positive ? double(j) * t : double(H - 1) * at + double(j) * t);
+                row_weights[size_t(j)] = weight_of(row_shifts[size_t(j)]);
+            }
+        }
+    }
+
+    if (fused && !spans) {
+        // The source's bytes read whole first, a quarter of its words' memory.
+        const bool read = run_pass(chunks, kReadRows, team, scratch,
+                                   report(0, 1, chunks * kReadRows), [&](long c, PassScratch& k) {
+                                       const long j0 = c * kReadRows,
+                                                  n = std::min(H, j0 + kReadRows) - j0;
+                                       source(j0, n, k.in.data(), k.bytes.data());
+                                       UInt8* to = source_bytes + size_t(j0) * size_t(W);
+                                       for (size_t i = 0; i < size_t(n) * size_t(W); ++i)
+                                           to[i] = UInt8(k.in[i]);
+                                   });
+        if (!read) return false;
+    } else if (fused && team <= 1 && report(0, 1, 1)(0)) {
+        // Reported before any work as the passes report, whichever form runs.
+        return false;
+    }
+    // Values x .. x + count of the first pass's row q, that is of the source's row q, or after a
+    // half turn of its row from the bottom reversed.
+    auto read_span = [&](long q, long x, long count, UInt32* buffer) {
+        const long j = p.half_turn ? H - 1 - q : q, from = p.half_turn ? W - x - count : x;
+        const UInt32* v = buffer;
+        if (spans)
+            v = spans->read(j, from, count, buffer);
+        else
+            std::copy_n(source_bytes + size_t(j) * size_t(W) + size_t(from), count, buffer);
+        if (!p.half_turn) return v;
+        if (v == buffer)
+            std::reverse(buffer, buffer + count);
+        else
+            std::reverse_copy(v, v + count, buffer);
+        return static_cast<const UInt32*>(buffer);
+    };
+    // Before a band's blocks: the columns whose shear reads each first-pass row for the band
+    // (column i reads rows lo(i) .. hi(i), both moving one way as i grows, so that a row's
+    // columns are neighbours), the ring's row length and no row in it.
+    auto band_rows = [&](long r0, long r1, PassScratch& k) {
+        long q_lo = H, q_hi = 0, width = 0;
+        for (long b = 0; b < strips; ++b) {
+            const auto [q0, q1] = k.reads[size_t(b)];
+            if (q0 < q1) q_lo = std::min(q_lo, q0), q_hi = std::max(q_hi, q1);
+        }
+        auto lo = [&](long i) { return std::clamp(r0 - column_shifts[size_t(i)].g - 1, 0L, H); };
+        auto hi = [&](long i) { return std::clamp(r1 - column_shifts[size_t(i)].g, 0L, H); };
+        // Each row's first column and the first past it, found in one sweep of the rows: upward
+        // when the columns' rows move down as i grows, else downward.
+        const bool rising = W1 < 2 || column_shifts[0].g >= column_shifts[size_t(W1 - 1)].g;
+        long a = 0, z = 0;
+        for (long m = 0; m < q_hi - q_lo; ++m) {
+            const long q = rising ? q_lo + m : q_hi - 1 - m;
+            if (rising) {
+                while (a < W1 && hi(a) <= q) ++a;
+                while (z < W1 && lo(z) <= q) ++z;
+            } else {
+                while (a < W1 && lo(a) > q) ++a;
+                while (z < W1 && hi(z) > q) ++z;
+            }
+            k.row_columns[size_t(q)] = {a, std::max(a, z)};
+            width = std::max(width, z - a);
+        }
+        std::fill_n(k.ring_rows.data(), kRingRows, -1L);
+        return width + kColumnBlock;
+    };
+    // The first pass's rows q0 .. q1 of the block of n columns from i0, into the worker's strip,
+    // laid out as the first pass's plane lays out that block's strip: each row made once a band,
+    // over the columns whose shear reads it, into the ring, where the next blocks find it. The
+    // strip's other values are never read: they are taken from the ring's margins, a block's
+    // width each side of every row. stride: the ring's row length with one margin.
+    auto first_rows = [&](long i0, long n, long q0, long q1, long stride, PassScratch& k) {
+        for (long q = q0; q < q1; ++q) {
+            const size_t slot = size_t(q % kRingRows);
+            UInt32* row = &k.ring[size_t(kColumnBlock) + slot * size_t(stride)];
+            const auto [c0, c1] = k.row_columns[size_t(q)];
+            if (k.ring_rows[slot] != q) {
+                const Shift& sh = row_shifts[size_t(q)];
+                const long lo = std::clamp(c0 - sh.g - 1, 0L, W);
+                const long hi = std::clamp(c1 - sh.g, 0L, W);
+                const UInt32* v =
+                    lo < hi ? read_span(q, lo, hi - lo, k.span.data()) : k.span.data();
+                skew_kind(kind, v, lo, W, W1, sh, row, c0, c1, fill, row_weights[size_t(q)]);
+                k.ring_rows[slot] = q;
+            }
+            std::copy_n(row + (i0 - c0), n, &k.strip[size_t(q - q0) * size_t(kColumnBlock)]);
+        }
+    };
     // The rows a few at a time, read into the worker's rows; after a half turn from the bottom,
     // each reversed.
-    const long chunks = (H + kReadRows - 1) / kReadRows;
-    const bool rows = run_pass(
+    const bool rows = fused || run_pass(
         chunks, kReadRows, team, scratch, report(0, 1, chunks * kReadRows),
         [&](long c, PassScratch& k) {
             const long j0 = c * kReadRows, j1 = std::min(H, j0 + kReadRows), n = j1 - j0;
@@ -781,12 +960,6 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // band's rows of every column are shifted into the worker's band, whose rows are then
     // shifted into the result, so the columns' plane is never made whole. The columns go a
     // block at a time, each row's values read together rather than one far-apart value per row.
-    const double first = positive ? double(W - 1) * s : double(H - 1) * at * s;
-    auto column_offset = [first, s](long i) { return first - double(i) * s; };
-    for (long i = 0; i < W1; ++i) {
-        column_shifts[size_t(i)] = shift_of(column_offset(i));
-        column_weights[size_t(i)] = weight_of(column_shifts[size_t(i)]);
-    }
     // The last pass's offsets step by t from row to row, summed in order as one worker would.
     double o = positive ? -double(W - 1) * s * t : double(H2 - 1) * at - double(W - 1) * s * t;
     for (long r = 0; r < H2; ++r, o += t) offsets[size_t(r)] = o;
@@ -808,19 +981,36 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             }
             k.reads[size_t(i0 / kColumnBlock)] = {q0, std::max(q1, q0)};
         }
+        const long width = fused ? band_rows(r0, r1, k) : 0;
         for (long i0 = 0; i0 < W1; i0 += kColumnBlock) {
             const long n = std::min(kColumnBlock, W1 - i0);
             const auto [q0, q1] = k.reads[size_t(i0 / kColumnBlock)];
             const long Q = q1 - q0;
+            if (fused) first_rows(i0, n, q0, q1, width, k);
             // A few blocks ahead asked of memory while this one is shifted: each block's run is
             // too short for the processor to find by itself.
-            if (const long ahead = i0 / kColumnBlock + kPrefetchBlocks; ahead < strips) {
+            if (const long ahead = i0 / kColumnBlock + kPrefetchBlocks;
+                fused && spans && spans->where && ahead < strips) {
+                // The spans of the rows that block makes.
+                const auto [a0, a1] = k.reads[size_t(ahead)];
+                for (long q = a0; q < a1; ++q) {
+                    if (k.ring_rows[size_t(q % kRingRows)] == q) continue;
+                    const auto [c0, c1] = k.row_columns[size_t(q)];
+                    const long g = row_shifts[size_t(q)].g;
+                    const long lo = std::clamp(c0 - g - 1, 0L, W), hi = std::clamp(c1 - g, 0L, W);
+                    if (lo >= hi) continue;
+                    const long j = p.half_turn ? H - 1 - q : q, from = p.half_turn ? W - hi : lo;
+                    if (const auto* line = static_cast<const char*>(spans->where(j, from)))
+                        for (long m = 0; m < std::min(hi - lo, kPrefetchValues); m += 16)
+                            __builtin_prefetch(line + m * 4);
+                }
+            } else if (!fused && ahead < strips) {
                 const auto [a0, a1] = k.reads[size_t(ahead)];
                 for (const UInt32* line = strip_row(ahead, a0); line < strip_row(ahead, a1);
                      line += kColumnBlock)
                     __builtin_prefetch(line);
             }
-            const UInt32* from = strip_row(i0 / kColumnBlock, q0);
+            const UInt32* from = fused ? k.strip.data() : strip_row(i0 / kColumnBlock, q0);
             transpose(from, kColumnBlock, gathered, Q, Q, n);
             for (long b = 0; b < n; ++b)
                 skew_kind(kind, &gathered[size_t(b) * size_t(Q)], q0, H, H2,
@@ -844,18 +1034,23 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     // between them as between whole passes; the pair goes to one worker (run_pass's chunks
     // hold both), and a worker handed a band's second half alone makes the first itself.
     for (PassScratch& k : scratch) k.held = -1;
-    return run_pass(2 * bands, kBandRows, team, scratch, report(1, 2, 2 * bands * kBandRows),
-                    [&](long i, PassScratch& k) {
-                        if (i % 2 == 0)
-                            column_half(i / 2, k);
-                        else
-                            row_half(i / 2, k);
-                    });
+    // Fused from spans, the bands are the whole turn.
+    const bool whole = fused && spans;
+    return run_pass(
+        2 * bands, kBandRows, team, scratch,
+        whole ? report(0, 3, 2 * bands * kBandRows) : report(1, 2, 2 * bands * kBandRows),
+        [&](long i, PassScratch& k) {
+            if (i % 2 == 0)
+                column_half(i / 2, k);
+            else
+                row_half(i / 2, k);
+        });
 }
 
 // The turned rows into result, made to hold them all.
 bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UInt32 fill,
-                  std::vector<UInt32>& result, TurnProgress* progress, int threads, bool bytes) {
+                  std::vector<UInt32>& result, TurnProgress* progress, int threads, bool bytes,
+                  ShearForm form = ShearForm::Fused, const RowSpans* spans = nullptr) {
     if (p.w3 < 1 || p.h2 < 1) return false;
     try {
         assign_large(result, size_t(p.w3) * size_t(p.h2), fill);
@@ -863,21 +1058,26 @@ bool rotate_whole(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, U
         return false;
     }
     return rotate_rows(p, source, kind, fill, TurnedRows{result.data(), nullptr}, progress, threads,
-                       bytes);
+                       bytes, form, spans);
 }
 
 }  // namespace
 
 bool rotate_values(const ShearPlan& p, const std::vector<UInt32>& source, PlaneKind kind,
-                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads) {
+                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress, int threads,
+                   ShearForm form) {
     if (p.w < 1 || p.h < 1 || source.size() < size_t(p.w) * size_t(p.h)) return false;
     const PlaneRows rows = [&](long first, long count, UInt32* out, UInt8*) {
         std::copy_n(&source[size_t(first) * size_t(p.w)], size_t(count) * size_t(p.w), out);
     };
+    const RowSpans spans{
+        [&](long j, long x, long, UInt32*) { return &source[size_t(j) * size_t(p.w) + size_t(x)]; },
+        nullptr};
     const size_t n = size_t(p.w) * size_t(p.h);
     const bool bytes = fill <= 255 && std::all_of(source.begin(), source.begin() + long(n),
                                                   [](UInt32 v) { return v <= 255; });
-    return rotate_whole(p, rows, kind, fill, result, progress, threads, bytes);
+    return rotate_whole(p, rows, kind, fill, result, progress, threads, bytes, form,
+                        form == ShearForm::Fused ? &spans : nullptr);
 }
 
 namespace {
@@ -951,6 +1151,106 @@ PlaneRows plane_rows(picture_database& from, long row, long column, long w, bool
     };
 }
 
+// The same rows read a span at a time straight from the plane's tiles, every tile they cross
+// held while the turn lasts, so that the workers read them at once without taking the tile
+// store's sections a span.
+class HeldRows {
+public:
+    HeldRows(picture_database& from, long row, long column, long w, long h)
+        : row_(row), column_(column) {
+        IPictureDatabase* d = from;
+        y0_ = std::max(row, 0L);
+        y1_ = std::min(row + h, long(d->GetYTiles()) * kTileSize);
+        x0_ = std::max(column, 0L);
+        x1_ = std::min(column + w, long(d->GetXTiles()) * kTileSize);
+        if (y0_ < y1_ && x0_ < x1_)
+            window_ = std::make_unique<tile_rows::RowWindow>(d, int(y0_), int(y1_ - 1), int(x0_),
+                                                             int(x1_ - 1), false);
+    }
+    bool ok() const { return !window_ || window_->ok(); }
+    // Spans of the plane's rows from (row, column), as plane_rows reads them.
+    RowSpans spans() const {
+        return RowSpans{
+            [this](long j, long x, long count, UInt32* out) -> const UInt32* {
+                const long y = row_ + j, at = column_ + x;
+                if (!window_ || y < y0_ || y >= y1_) return std::fill_n(out, count, 0u), out;
+                // Most spans lie in one tile that holds pixels: read where they are.
+                if (at >= x0_ && at + count <= x1_ && at % kTileSize + count <= kTileSize)
+                    if (const UInt32* v = window_->find(int(y), int(at))) return v;
+                const long lo = std::clamp(x0_ - at, 0L, count),
+                           hi = std::clamp(x1_ - at, lo, count);
+                std::fill_n(out, lo, 0u);
+                if (lo < hi) window_->get(int(y), int(at + lo), int(hi - lo), out + lo);
+                std::fill(out + hi, out + count, 0u);
+                return out;
+            },
+            [this](long j, long x) -> const void* {
+                const long y = row_ + j, at = column_ + x;
+                if (!window_ || y < y0_ || y >= y1_ || at < x0_ || at >= x1_) return nullptr;
+                return window_->find(int(y), int(at));
+            }};
+    }
+
+private:
+    long row_, column_, y0_ = 0, y1_ = 0, x0_ = 0, x1_ = 0;
+    std::unique_ptr<tile_rows::RowWindow> window_;
+};
+
+// A layer mask's rows over r (document pixels) read a span at a time straight from its tiles,
+// all held, where r lies wholly on the mask's plane (ok() false otherwise): its values as
+// layer_mask_rows reads them, a byte each.
+class HeldMaskRows {
+public:
+    HeldMaskRows(const layer_mask& m, const Rect& r) {
+        const Rect f = m.GetFullRect();
+        if (!m.pixels.valid() || r.top < f.top || r.bottom > f.bottom || r.left < f.left ||
+            r.right > f.right || r.bottom <= r.top || r.right <= r.left)
+            return;
+        IPictureDatabase* d = m.pixels;
+        row_ = r.top - f.top;
+        column_ = r.left - f.left;
+        const long last_row = row_ + (r.bottom - r.top) - 1;
+        const long last = column_ + (r.right - r.left) - 1;
+        if (last_row >= long(d->GetYTiles()) * kTileSize ||
+            last >= long(d->GetXTiles()) * kMaskTileWidth)
+            return;
+        // A mask tile's element holds four of its values, in order.
+        window_ = std::make_unique<tile_rows::RowWindow>(d, int(row_), int(last_row),
+                                                         int(column_ / 4), int(last / 4), false);
+        if (!window_->ok()) window_.reset();
+    }
+    bool ok() const { return window_ != nullptr; }
+    RowSpans spans() const {
+        return RowSpans{
+            [this](long j, long x, long count, UInt32* out) -> const UInt32* {
+                const int y = int(row_ + j);
+                for (long at = column_ + x, i = 0; i < count;) {
+                    const long n = std::min(count - i, kMaskTileWidth - at % kMaskTileWidth);
+                    UInt32 constant = 0;
+                    if (const auto* v = reinterpret_cast<const UInt8*>(
+                            window_->find(y, int(at / 4), &constant)))
+                        std::copy_n(v + at % 4, n, out + i);
+                    else
+                        for (long e = 0; e < n; ++e)
+                            out[i + e] = UInt8(constant >> (8 * ((at + e) & 3)));
+                    i += n;
+                    at += n;
+                }
+                return out;
+            },
+            [this](long j, long x) -> const void* {
+                const long at = column_ + x;
+                const auto* v =
+                    reinterpret_cast<const UInt8*>(window_->find(int(row_ + j), int(at / 4)));
+                return v ? v + at % 4 : nullptr;
+            }};
+    }
+
+private:
+    long row_ = 0, column_ = 0;
+    std::unique_ptr<tile_rows::RowWindow> window_;
+};
+
 // The rows of a layer mask over r (document pixels), the outside value where it holds none;
 // bytes holds kReadRows rows of them.
 PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
@@ -979,8 +1279,13 @@ PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
 bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind,
                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
     const bool mask = kind == PlaneKind::Mask;
+    if (mask)
+        return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result,
+                            progress, 0, fill <= 255);
+    const HeldRows held(from, row, column, p.w, p.h);
+    const RowSpans spans = held.spans();
     return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result, progress,
-                        0, mask && fill <= 255);
+                        0, false, ShearForm::Fused, held.ok() ? &spans : nullptr);
 }
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
@@ -1161,9 +1466,14 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     TurnProgress share;
     int at = 0;
     auto turned = [&](picture_database& db, PlaneKind kind, const TurnedRows& into) {
+        // Read straight from the tiles where they can all be held, else through the first
+        // shear's own plane.
+        const HeldRows held(db, row, column, W, H);
+        const RowSpans spans = held.spans();
         return rotate_rows(p, plane_rows(db, row, column, W, kind == PlaneKind::Mask), kind,
                            kind == PlaneKind::Colour ? constant : db->GetConstValue(), into,
-                           plane_share(turn, share, at++, planes), 0, false);
+                           plane_share(turn, share, at++, planes), 0, false, ShearForm::Fused,
+                           held.ok() ? &spans : nullptr);
     };
     auto into = [&](picture_database& db) {
         return rows_into(p, db, n->data_top, n->data_left, false);
@@ -1172,10 +1482,14 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
               (!l->dd.valid() || turned(l->dd, PlaneKind::Depth, into(n->dd))) &&
               (!l->fd.valid() || turned(l->fd, PlaneKind::Wet, into(n->fd))) &&
               (!l->td.valid() || turned(l->td, PlaneKind::Wet, into(n->td)));
-    if (ok && masked)
+    if (ok && masked) {
+        const HeldMaskRows held(*l->mask, b);
+        const RowSpans spans = held.spans();
         ok = rotate_rows(p, layer_mask_rows(*l->mask, b), PlaneKind::Mask, l->mask->outside_value,
                          rows_into(p, n->mask->pixels, 0, 0, true),
-                         plane_share(turn, share, at++, planes), 0, true);
+                         plane_share(turn, share, at++, planes), 0, true, ShearForm::Fused,
+                         held.ok() ? &spans : nullptr);
+    }
     if (!ok) {
         give_up();
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
@@ -1371,7 +1685,7 @@ struct TurnDisplay {
         ++pass_planes.kept;
     }
     ~TurnDisplay() {
-        if (--pass_planes.kept == 0 && pass_planes.one_size * sizeof(UInt32) > kKeptPlaneBytes)
+        if (--pass_planes.kept == 0 && pass_planes.held_bytes() > kKeptPlaneBytes)
             pass_planes.release();
         if (dsvc().wk_done) dsvc().wk_done();
     }

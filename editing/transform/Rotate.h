@@ -48,13 +48,18 @@ struct TurnProgress {
     bool stopped = false;
     TurnProgress* whole = nullptr;
 };
+// How a turn's shears are made: Fused, each worker makes the first shear's values for a block
+// of the column shear as it reads them, and keeps them in its own buffer; ThreePasses, the first
+// shear makes its whole plane before the columns read it. The values are the same. (Fused is
+// taken on a team of workers; one worker makes the three passes.)
+enum class ShearForm { Fused, ThreePasses };
 // Rows of plan.w x plan.h values (a mask's values one a word) turned into plan.w3 x plan.h2.
 // False when memory runs out or when the progress says stop (its stopped flag set). The rows
 // and columns of each shear run on threads workers (0: the team WorkerTeam
 // gives, one for a small plane), the values the same whatever their number.
 bool rotate_values(const ShearPlan& plan, const std::vector<UInt32>& source, PlaneKind kind,
                    UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr,
-                   int threads = 0);
+                   int threads = 0, ShearForm form = ShearForm::Fused);
 
 // Installed by the program. The corners the canvas grows by take this colour (unset: the paper);
 // before a canvas rotation the layers that must become image layers are committed (ask: asked

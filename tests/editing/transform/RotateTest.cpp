@@ -298,6 +298,54 @@ TEST(Skew, ByteMasksAndDepthsTurnToTheWholeShearsValues) {
     }
 }
 
+// The fused form (each worker makes the first shear's rows where the column shear reads them)
+// gives the three passes' values: planes of odd sizes that cross the workers' bands and column
+// blocks, by angles near none, an eighth, a quarter and a half turn either way, for every kind,
+// of byte values (a mask's, mixed in integers) and of words, on one worker and on several.
+TEST(Skew, FusedTurnsGiveTheThreePassesValues) {
+    struct Case {
+        long w, h;
+        double degrees;
+    };
+    const Case cases[] = {{67, 33, 0.01},  {33, 67, -0.3},  {129, 47, 44.99}, {47, 129, 45},
+                          {95, 70, -45},   {70, 95, 89.99}, {81, 40, 90},     {40, 81, -90},
+                          {65, 66, 135.5}, {66, 65, 179.9}, {50, 31, 180},    {31, 50, -179.5},
+                          {200, 17, 7.5},  {17, 200, -61}};
+    for (const Case& c : cases) {
+        const ShearPlan plan = plan_rotation(c.w, c.h, c.degrees * M_PI / 180);
+        for (const bool bytes : {false, true}) {
+            std::vector<UInt32> plane(static_cast<size_t>(c.w * c.h));
+            UInt32 seed = UInt32(c.w * 977 + c.h) + bytes;
+            for (UInt32& v : plane) {
+                seed = seed * 1664525u + 1013904223u;
+                const UInt32 r = seed >> 24;
+                v = bytes ? (r < 50 ? 0u : r < 90 ? 255u : r) : seed % 5 == 0 ? 0u : seed;
+            }
+            const UInt32 fill = bytes ? 77u : 0x80402010u;
+            const std::vector<PlaneKind> kinds =
+                bytes ? std::vector<PlaneKind>{PlaneKind::Mask, PlaneKind::Depth}
+                      : std::vector<PlaneKind>{PlaneKind::Colour, PlaneKind::Wet, PlaneKind::Depth,
+                                               PlaneKind::Mask};
+            for (const PlaneKind kind : kinds)
+                for (int threads : {1, 3}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.w << " x " << c.h << " by " << c.degrees << " kind "
+                                 << int(kind) << " bytes " << bytes << " on " << threads);
+                    std::vector<UInt32> want, got;
+                    ASSERT_TRUE(rotate_values(plan, plane, kind, fill, want, nullptr, threads,
+                                              ShearForm::ThreePasses));
+                    ASSERT_TRUE(rotate_values(plan, plane, kind, fill, got, nullptr, threads,
+                                              ShearForm::Fused));
+                    ASSERT_EQ(got.size(), want.size());
+                    const auto at = std::mismatch(got.begin(), got.end(), want.begin()).first;
+                    ASSERT_TRUE(at == got.end())
+                        << "at " << size_t(at - got.begin()) % size_t(plan.w3) << ", "
+                        << size_t(at - got.begin()) / size_t(plan.w3);
+                }
+        }
+    }
+}
+
 TEST(Skew, PlansNormaliseTheAngleAndSizeTheResult) {
     constexpr double kPi = 3.14159265358979323846;
     const ShearPlan zero = plan_rotation(40, 30, 0);
@@ -425,6 +473,47 @@ protected:
         return l;
     }
     layer* First() { return dynamic_cast<layer*>(cruiser::FromLink(doc->children.next)); }
+    // Noise from seed on the layer's colours (its bounds' size, from its planes' first value),
+    // and on its mask a byte of it each; clear in a margin when asked. The values in colour
+    // and mask, a row after another.
+    static void PaintNoise(layer* l, UInt32 seed, bool margin, std::vector<UInt32>& colour,
+                           std::vector<UInt32>& mask) {
+        const short w = short(l->bounds.right - l->bounds.left);
+        const short h = short(l->bounds.bottom - l->bounds.top);
+        colour.assign(size_t(w) * size_t(h), 0);
+        mask.assign(colour.size(), 0);
+        std::vector<UInt8> bytes(static_cast<size_t>(w));
+        for (short y = 0; y < h; ++y) {
+            UInt32* row = &colour[size_t(y) * size_t(w)];
+            for (short x = 0; x < w; ++x) {
+                row[x] = seed = seed * 1664525u + 1013904223u;
+                if (margin && (x < 20 || y < 30 || x >= w - 15 || y >= h - 25))
+                    row[x] |= 0xFF000000u;
+                bytes[size_t(x)] = UInt8(seed >> 13);
+                mask[size_t(y) * size_t(w) + size_t(x)] = bytes[size_t(x)];
+            }
+            RIP_pb_put(l->pd, y, 0, w, row);
+            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, w, bytes.data());
+        }
+    }
+    // A turned layer's colours and mask, row by row, against the values wanted on the turned
+    // rectangle; the mask is read in the document's places, as it may have grown to cover the
+    // canvas.
+    static void ExpectTurned(layer* n, const ShearPlan& plan, const std::vector<UInt32>& colour,
+                             const std::vector<UInt32>& mask) {
+        ASSERT_NE(n->mask, nullptr);
+        std::vector<UInt32> row(size_t(plan.w3));
+        std::vector<UInt8> mask_row(size_t(plan.w3));
+        const long ox = n->data_left + n->origin_h, oy = n->data_top + n->origin_v;
+        for (long y = 0; y < plan.h2; ++y) {
+            RIP_pb_get(n->pd, short(n->data_top + y), n->data_left, short(plan.w3), row.data());
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), colour.begin() + y * plan.w3))
+                << "row " << y;
+            n->mask->GetRow(short(oy + y), short(ox), short(plan.w3), mask_row.data());
+            for (long x = 0; x < plan.w3; ++x)
+                ASSERT_EQ(mask_row[size_t(x)], mask[size_t(y * plan.w3 + x)]) << x << ", " << y;
+        }
+    }
     static UInt32 LayerAt(layer* l, int x, int y) {
         UInt32 v = 0;
         RIP_pb_get(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &v);
@@ -538,6 +627,50 @@ TEST_F(Rotating, AnArbitraryAngleGrowsTheCanvasIntoTheBackgroundColour) {
 }
 
 // Refusals change and record nothing: a side past 32,767 (the size alert), a refused commit.
+// A canvas of noise large enough for a team, turned whole by angles either way, near none and
+// past a quarter turn, holds the values the three whole passes give its rows, its corners the
+// background colour: its plane is read straight from its tiles and the first shear made where
+// the columns read it.
+TEST_F(Rotating, ACanvasTurnsToTheThreePassesValues) {
+    constexpr short w = 271, h = 253;
+    canvas* const small = doc;
+    for (const double degrees : {0.3, 30.0, -45.0, 120.0, 180.0}) {
+        SCOPED_TRACE(degrees);
+        doc = make_picture(h, w, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_color = 0x00FFFFFF;
+        doc->edit_area = small->edit_area;
+        doc->view_rect = {0, 0, h, w};
+        canvas::main_buffer = doc;
+        UInt32 seed = 11;
+        std::vector<UInt32> pixels(size_t(w) * h);
+        for (short y = 0; y < h; ++y) {
+            for (short x = 0; x < w; ++x)
+                pixels[size_t(y) * w + size_t(x)] = seed = seed * 1664525u + 1013904223u;
+            RIP_pb_put(doc->pd, y, 0, w, &pixels[size_t(y) * w]);
+        }
+        ASSERT_TRUE(do_rotate_document(degrees, true));
+        const ShearPlan plan = plan_rotation(w, h, degrees * M_PI / 180);
+        std::vector<UInt32> want;
+        ASSERT_TRUE(rotate_values(plan, pixels, PlaneKind::Colour, kBack | 0xFF000000u, want,
+                                  nullptr, 1, ShearForm::ThreePasses));
+        ASSERT_EQ(doc->width, plan.w3);
+        ASSERT_EQ(doc->height, plan.h2);
+        std::vector<UInt32> row(size_t(plan.w3));
+        for (long y = 0; y < plan.h2; ++y) {
+            RIP_pb_get(doc->pd, short(y), 0, short(plan.w3), row.data());
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), want.begin() + y * plan.w3))
+                << "row " << y;
+        }
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        doc->edit_area = nullptr;
+        dispose_picture(doc);
+    }
+    doc = small;
+    canvas::main_buffer = doc;
+}
+
 TEST_F(Rotating, RefusalsChangeNothing) {
     gCommitAnswer = false;
     EXPECT_FALSE(do_rotate_document(90, true));
@@ -629,21 +762,9 @@ TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
     for (const UInt32 start : {4321u, 77u, 5u}) {
         SCOPED_TRACE(start);
         if (start == 5u) TileMemory::ReturnReserve();
-        UInt32 seed = start;
-        std::vector<UInt32> colour(size_t(w) * h), mask(size_t(w) * h);
-        std::vector<UInt8> bytes(w);
-        for (short y = 0; y < h; ++y) {
-            UInt32* row = &colour[size_t(y) * w];
-            for (short x = 0; x < w; ++x) {
-                row[x] = seed = seed * 1664525u + 1013904223u;
-                // A clear margin, so that the turned bounds lie inside the turned rectangle.
-                if (x < 20 || y < 30 || x >= w - 15 || y >= h - 25) row[x] |= 0xFF000000u;
-                bytes[size_t(x)] = UInt8(seed >> 13);
-                mask[size_t(y) * w + size_t(x)] = bytes[size_t(x)];
-            }
-            RIP_pb_put(l->pd, y, 0, w, row);
-            RIP_pb_put_mask_packed(l->mask->pixels, y, 0, w, bytes.data());
-        }
+        std::vector<UInt32> colour, mask;
+        // A clear margin, so that the turned bounds lie inside the turned rectangle.
+        PaintNoise(l, start, true, colour, mask);
         l->selected = 1;
         set_floating_picture(doc, l);
         ASSERT_TRUE(perform_rotate(30));
@@ -655,18 +776,7 @@ TEST_F(Rotating, ALayerAcrossTileSeamsTurnsToItsRowsTurnedValues) {
         layer* n = First();
         ASSERT_NE(n, l);
         ASSERT_NE(n->mask, nullptr);
-        std::vector<UInt32> row(size_t(plan.w3));
-        std::vector<UInt8> mask_row(size_t(plan.w3));
-        for (long y = 0; y < plan.h2; ++y) {
-            RIP_pb_get(n->pd, short(n->data_top + y), n->data_left, short(plan.w3), row.data());
-            ASSERT_TRUE(std::equal(row.begin(), row.end(), want_colour.begin() + y * plan.w3))
-                << "row " << y;
-            RIP_pb_get_mask_packed(n->mask->pixels, short(y), 0, short(plan.w3), mask_row.data(),
-                                   false);
-            for (long x = 0; x < plan.w3; ++x)
-                ASSERT_EQ(mask_row[size_t(x)], want_mask[size_t(y * plan.w3 + x)])
-                    << x << ", " << y;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTurned(n, plan, want_colour, want_mask));
         // The bounds hold the turned pixels whose transparency differs from the layer's clear.
         long top = plan.h2, left = plan.w3, bottom = -1, right = -1;
         for (long y = 0; y < plan.h2; ++y)
@@ -723,6 +833,65 @@ TEST_F(Rotating, AStoppedTurnLeavesTheDocumentAsItWas) {
     EXPECT_LE(gReports.back(), 1.0f);
     EXPECT_GT(gReports.back(), 0.5f);
     EXPECT_EQ(gDelays, std::vector<UInt32>(4, 30u));
+}
+
+// A layer of noise with a mask of noise, both across the tiles' seams and large enough for a team,
+// turned by angles near none, an eighth, a quarter and a half turn either way, turns to the
+// values the three whole passes give its rows: the turn reads its planes straight from their
+// tiles and makes the first shear where the columns read it. A stop asked part way through
+// leaves the document as it was.
+TEST_F(Rotating, ALayerTurnsToTheThreePassesValuesAtAnyAngle) {
+    constexpr short w = 263, h = 251;
+    layer* l = AddLayer(3, 2, w, h, 0);
+    ASSERT_TRUE(initialize_layer_mask(l, l->bounds, l->bounds, 0));
+    std::vector<UInt32> colour, mask;
+    PaintNoise(l, 2027, false, colour, mask);
+    for (const double degrees : {0.2, 45.0, -45.0, 90.0, -89.9, 135.0, 180.0, -179.5}) {
+        SCOPED_TRACE(degrees);
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        ASSERT_TRUE(perform_rotate(degrees));
+        const ShearPlan plan = plan_rotation(w, h, degrees * M_PI / 180);
+        std::vector<UInt32> want_colour, want_mask;
+        ASSERT_TRUE(rotate_values(plan, colour, PlaneKind::Colour, 0xFF000000u, want_colour,
+                                  nullptr, 1, ShearForm::ThreePasses));
+        ASSERT_TRUE(rotate_values(plan, mask, PlaneKind::Mask, 0, want_mask, nullptr, 1,
+                                  ShearForm::ThreePasses));
+        layer* n = First();
+        ASSERT_NE(n, l);
+        ASSERT_NE(n->mask, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExpectTurned(n, plan, want_colour, want_mask));
+        undo(false);
+        ASSERT_EQ(First(), l);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+    DocumentServices s = document_services();
+    s.wk_fraction = [](float f) {
+        gReports.push_back(f);
+        return gStopAfter > 0 && int(gReports.size()) >= gStopAfter;
+    };
+    s.wk_start_after = [](const unsigned char*, UInt32) {};
+    install_document_services(&s);
+    gReports.clear();
+    // A team reports as its first worker finds rows done, so that how many reports come within
+    // a plane depends on the workers' pace; each plane reports once before its team starts: the
+    // second report comes within the colours or as the mask begins.
+    gStopAfter = 2;
+    const std::vector<UInt32> before = Pixels();
+    l->selected = 1;
+    set_floating_picture(doc, l);
+    EXPECT_FALSE(perform_rotate(30));
+    gStopAfter = 0;
+    EXPECT_EQ(int(gReports.size()), 2);
+    EXPECT_EQ(First(), l);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Pixels(), before);
+    std::vector<UInt32> row(w);
+    for (short y = 0; y < h; ++y) {
+        RIP_pb_get(l->pd, y, 0, w, row.data());
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), colour.begin() + y * w)) << "row " << y;
+    }
 }
 
 TEST_F(Rotating, SelectedLayersTurnAboutTheCurrentOne) {
