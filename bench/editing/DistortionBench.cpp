@@ -31,6 +31,7 @@
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "bench/ProgramThreads.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
@@ -156,6 +157,7 @@ BENCHMARK(BM_DistortInTurn)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PreviewFrame(benchmark::State& state) {
+    UseTheProgramsThreads();
     Pictures p;
     const DistortJob job = p.Job(4, true);
     // The tool's first drawing, when the preview picture's tiles are first made: the frames of
@@ -196,6 +198,7 @@ struct MachineLoad {
 };
 
 void BM_PreviewFrameUnderLoad(benchmark::State& state) {
+    UseTheProgramsThreads();
     Pictures p;
     const DistortJob job = p.Job(4, true);
     ApplyDistort(job);

@@ -16,6 +16,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "bench/ProgramThreads.h"
 #include "bench/SmokeRun.h"
 #include "bench/tools/TransformBench.h"
 #include "document/canvas/Canvas.h"
@@ -65,6 +66,7 @@ UInt32 blocks_hash(IPictureDatabase* db) {
 }
 
 void BM_PreviewFrameToWindow(benchmark::State& state) {
+    UseTheProgramsThreads();
     start_transform_bench();
     composite_init();
     CompositeServices drawing{};
