@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kIOBufferBytes = 1 << 15;
+// Frames of an opening movie whose disk room is had at once.
+constexpr SInt32 kRoomFrames = 16;
 
 // The libraries' entries, reached only once an open has found the libraries.
 const MovieLibraries& av() { return *movie_libraries_if_open(); }
@@ -586,6 +588,9 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
     hand_over(
         pixels, [&](std::vector<UInt32>& frame) { return reader.next_frame(frame); },
         [&](std::vector<UInt32>& frame) {
+            // Room for the frames ahead, a few at a time so that a short movie takes little more
+            // than its own; what is left over is given back at the end.
+            if (stored % kRoomFrames == 0) reserve_frame_room(file, SInt32(stored), kRoomFrames);
             if (!store_pixels_to_file(file, SInt32(stored), frame.data()) ||
                 !increment_number_of_frames(file)) {
                 result = MovieError::WriteFailed;
@@ -604,6 +609,7 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
         result = MovieError::TooLarge;
     if (result == MovieError::None && stored == 0)
         result = reader.error() == MovieError::None ? MovieError::Damaged : reader.error();
+    if (result == MovieError::None && !trim_frame_room(file)) result = MovieError::WriteFailed;
     close_multiframe_file(file);
     delete file;
     if (result != MovieError::None) {
