@@ -3,6 +3,9 @@
 // and encoded), against the ffmpeg command line converting the same file to the same codec at
 // the same quality in one go. Both in five alternate rounds, so that a shared machine's load
 // falls on both alike (medians, spreads and their ratio); both leave the encoder its own threads.
+// Each round's files (our frame stack and both movies written) are removed between the rounds,
+// untimed, so that each side writes fresh files instead of cutting the round before's short on
+// the clock: a painter opens a movie into a new frame stack.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,7 +80,7 @@ static void BM_MovieOpenAndSave(benchmark::State& state) {
     }
     // The quality ours gives H.264, as its constant rate factor.
     const std::string crf = std::to_string(std::lround(51 - kQuality / 100.0 * 41));
-    alternate_rounds(
+    alternate_rounds_between(
         state,
         [&] {
             std::ifstream in(source, std::ios::binary);
@@ -96,6 +99,9 @@ static void BM_MovieOpenAndSave(benchmark::State& state) {
             if (!run_peer({ffmpeg, "-v", "error", "-y", "-i", source, "-c:v", "libx264", "-preset", "medium",
                            "-crf", crf, "-pix_fmt", "yuv420p", peer_out}))
                 state.SkipWithError("ffmpeg failed");
+        },
+        [&] {
+            for (const std::string& f : {stack, ours_out, peer_out}) ::unlink(f.c_str());
         });
     for (const std::string& f : {source, stack, ours_out, peer_out}) ::unlink(f.c_str());
 }

@@ -619,6 +619,19 @@ bool SetEOF(multiframe_file* file, SInt64 length) {
     return ftruncate(file->fd, off_t(length)) == 0;
 }
 
+bool reserve_frame_room(multiframe_file* file, SInt32 from, SInt32 count) {
+    if (!file || file->fd < 0 || from < 0 || count < 1) return false;
+    const SInt64 at = file->frame_offset(from), length = SInt64(count) * file->header.frame_size;
+    if (at < 0 || length < 0 || at > INT64_MAX - length) return false;
+    return fallocate(file->fd, FALLOC_FL_KEEP_SIZE, off_t(at), off_t(length)) == 0;
+}
+
+bool trim_frame_room(multiframe_file* file) {
+    // Cutting the file at its own length gives back the room had past it; no flush is needed.
+    return file && file->fd >= 0 &&
+           ftruncate(file->fd, off_t(file->frame_offset(file->header.frame_count))) == 0;
+}
+
 bool read_stored_frame(multiframe_file* file, SInt32 index) {
     if (!file || file->fd < 0 || index < 0 || index >= file->header.frame_count) return false;
     return read_at(file->fd, file->frame_buffer.data(), file->frame_buffer.size(), file->frame_offset(index));

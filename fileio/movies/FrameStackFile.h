@@ -160,6 +160,12 @@ void pro_rate_picture(picture* p, short factor);
 void frame_thumbnail_size(short height, short width, short* thumb_height, short* thumb_width);
 
 bool SetEOF(multiframe_file* file, SInt64 length);
+// Disk room for frames from..from + count - 1 had ahead of their writes, the file's length
+// unchanged (writes into room had are faster than those that find it one block at a time);
+// false where the file system has none or gives none, the writes then finding it as before.
+bool reserve_frame_room(multiframe_file* file, SInt32 from, SInt32 count);
+// Room had past the header's last frame given back; the file ends after that frame.
+bool trim_frame_room(multiframe_file* file);
 // Stored frames as bytes, through the frame buffer: no pixel is converted.
 bool read_stored_frame(multiframe_file* file, SInt32 index);
 bool write_stored_frame(multiframe_file* file, SInt32 index);

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kIOBufferBytes = 1 << 15;
+// Frames of an opening movie whose disk room is had at once.
+constexpr SInt32 kRoomFrames = 16;
 
 // The libraries' entries, reached only once an open has found the libraries.
 const MovieLibraries& av() { return *movie_libraries_if_open(); }
@@ -65,15 +67,17 @@ int64_t seek_stream(void* opaque, int64_t offset, int whence) {
 
 bool side_fits(int side) { return side >= 1 && side <= kMaxPictureSide; }
 
-// A conversion at one size, on the library's own threads (one a core), each making its own band
-// of the rows of the same result; null when it cannot be had.
+// A conversion at one size, on threads of the library's own (0: one a core), each making its own
+// band of the rows of the same result; null when it cannot be had.
 SwsContext* threaded_scale(int from_width, int from_height, AVPixelFormat from, int width,
-                           int height, AVPixelFormat to) {
+                           int height, AVPixelFormat to, int threads) {
     SwsContext* c = av().sws_alloc_context();
     if (!c) return nullptr;
     const std::pair<const char*, int64_t> settings[] = {
-        {"srcw", from_width}, {"srch", from_height}, {"src_format", from},       {"dstw", width},
-        {"dsth", height},     {"dst_format", to},    {"sws_flags", SWS_BICUBIC}, {"threads", 0}};
+        {"srcw", from_width},       {"srch", from_height},
+        {"src_format", from},       {"dstw", width},
+        {"dsth", height},           {"dst_format", to},
+        {"sws_flags", SWS_BICUBIC}, {"threads", threads}};
     for (const auto& [name, value] : settings)
         if (av().av_opt_set_int(c, name, value, 0) < 0) {
             av().sws_freeContext(c);
@@ -97,19 +101,21 @@ AVFrame* pixel_frame(int width, int height) {
     return f;
 }
 
-// Frames handed from one stage to the next through two slots: produce fills a slot on a thread
-// of its own while consume (on the caller's thread, where progress is told) takes the one
-// before, so that decoding overlaps storing and loading overlaps encoding. produce's false ends
-// the frames, consume's false stops both. Without a thread, the stages take turns.
-template <class Slot, class Produce, class Consume>
-void hand_over(Slot (&slots)[2], Produce produce, Consume consume) {
+// Frames handed from one stage to the next through a ring of slots: produce fills a slot on a
+// thread of its own while consume (on the caller's thread, where progress is told) takes those
+// before, so that decoding overlaps storing and loading overlaps encoding; more than two slots
+// let either side run ahead through the other's slow frames. produce's false ends the frames,
+// consume's false stops both. Without a thread, the stages take turns.
+template <class Slot, size_t N, class Produce, class Consume>
+void hand_over(Slot (&slots)[N], Produce produce, Consume consume) {
+    static_assert(N >= 2);
     std::mutex m;
     std::condition_variable changed;
-    bool filled[2] = {false, false}, ended = false, stopped = false;
+    bool filled[N] = {}, ended = false, stopped = false;
     std::thread producer;
     try {
         producer = std::thread([&] {
-            for (int k = 0;; k ^= 1) {
+            for (size_t k = 0;; k = (k + 1) % N) {
                 {
                     std::unique_lock<std::mutex> lock(m);
                     changed.wait(lock, [&] { return !filled[k] || stopped; });
@@ -129,7 +135,7 @@ void hand_over(Slot (&slots)[2], Produce produce, Consume consume) {
         }
         return;
     }
-    for (int k = 0;; k ^= 1) {
+    for (size_t k = 0;; k = (k + 1) % N) {
         {
             std::unique_lock<std::mutex> lock(m);
             changed.wait(lock, [&] { return filled[k] || ended; });
@@ -307,8 +313,10 @@ bool MovieReader::next_frame(std::vector<UInt32>& pixels) {
     if (!s.scale || s.scale_width != s.frame->width || s.scale_height != s.frame->height ||
         s.scale_format != s.frame->format) {
         av().sws_freeContext(s.scale);
+        // One thread: the decoder's own threads fill the cores while a frame is converted, and
+        // bands on threads beside them took three times as long as the one thread does.
         s.scale = threaded_scale(s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), w,
-                                 h, AV_PIX_FMT_RGB32);
+                                 h, AV_PIX_FMT_RGB32, 1);
         s.scale_width = s.frame->width;
         s.scale_height = s.frame->height;
         s.scale_format = s.frame->format;
@@ -342,8 +350,8 @@ struct MovieWriter::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    // Two frames in hand: one converted while the one before is encoded.
-    AVFrame* frames[2] = {nullptr, nullptr};
+    // Frames in hand: some converted while those before them are encoded.
+    AVFrame* frames[kSlots] = {};
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
     AVFrame* rgb = nullptr;
@@ -460,7 +468,7 @@ bool MovieWriter::open(const std::string& path, short height, short width,
     s.codec = av().avcodec_alloc_context3(encoder);
     for (AVFrame*& f : s.frames) f = av().av_frame_alloc();
     s.packet = av().av_packet_alloc();
-    if (!s.stream || !s.codec || !s.frames[0] || !s.frames[1] || !s.packet)
+    if (!s.stream || !s.codec || !std::all_of(std::begin(s.frames), std::end(s.frames), [](AVFrame* f) { return f; }) || !s.packet)
         return s.fail(MovieError::WriteFailed);
     AVCodecContext* c = s.codec;
     c->width = width;
@@ -498,7 +506,7 @@ bool MovieWriter::open(const std::string& path, short height, short width,
         f->height = height;
         if (av().av_frame_get_buffer(f, 0) < 0) return s.fail(MovieError::WriteFailed);
     }
-    s.scale = threaded_scale(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt);
+    s.scale = threaded_scale(width, height, AV_PIX_FMT_RGB32, width, height, c->pix_fmt, 0);
     s.rgb = pixel_frame(width, height);
     if (!s.scale || !s.rgb) return s.fail(MovieError::WriteFailed);
     return true;
@@ -514,7 +522,7 @@ bool MovieWriter::add_frame(const UInt32* pixels) {
 bool MovieWriter::convert_frame(int slot, const UInt32* pixels) {
     State& s = *s_;
     // Only what open made and nothing the encoding side changes, so that it may run beside it.
-    if ((slot & ~1) != 0 || !s.scale || !s.rgb) return false;
+    if (slot < 0 || slot >= kSlots || !s.scale || !s.rgb) return false;
     AVFrame* f = s.frames[slot];
     if (av().av_frame_make_writable(f) < 0) return false;
     for (int y = 0; y < s.height; ++y)
@@ -525,7 +533,7 @@ bool MovieWriter::convert_frame(int slot, const UInt32* pixels) {
 
 bool MovieWriter::add_converted(int slot) {
     State& s = *s_;
-    if ((slot & ~1) != 0 || !s.header_written || s.finished || s.error != MovieError::None)
+    if (slot < 0 || slot >= kSlots || !s.header_written || s.finished || s.error != MovieError::None)
         return false;
     if (s.next_pts >= kMostMovieFrames) return s.fail(MovieError::TooLarge);
     AVFrame* f = s.frames[slot];
@@ -572,12 +580,17 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
         unlink(path.c_str());
         return MovieError::WriteFailed;
     }
-    std::vector<UInt32> pixels[2];
+    // Four frames in hand, so that a stall of the store (the system making room for its writes)
+    // or of the decoder does not hold the other.
+    std::vector<UInt32> pixels[4];
     MovieError result = MovieError::None;
     long stored = 0;
     hand_over(
         pixels, [&](std::vector<UInt32>& frame) { return reader.next_frame(frame); },
         [&](std::vector<UInt32>& frame) {
+            // Room for the frames ahead, a few at a time so that a short movie takes little more
+            // than its own; what is left over is given back at the end.
+            if (stored % kRoomFrames == 0) reserve_frame_room(file, SInt32(stored), kRoomFrames);
             if (!store_pixels_to_file(file, SInt32(stored), frame.data()) ||
                 !increment_number_of_frames(file)) {
                 result = MovieError::WriteFailed;
@@ -596,6 +609,7 @@ MovieError import_movie(std::istream& in, const TKVStringUTF8& frame_stack, long
         result = MovieError::TooLarge;
     if (result == MovieError::None && stored == 0)
         result = reader.error() == MovieError::None ? MovieError::Damaged : reader.error();
+    if (result == MovieError::None && !trim_frame_room(file)) result = MovieError::WriteFailed;
     close_multiframe_file(file);
     delete file;
     if (result != MovieError::None) {
@@ -613,7 +627,9 @@ MovieError export_frame_stack(multiframe_file* file, const std::string& path,
     if (!writer.open(path, file->header.height, file->header.width, options)) return writer.error();
     // Each frame is loaded and converted on the producing side, and only encoded on this one.
     std::vector<UInt32> pixels;
-    int slots[2] = {0, 1};
+    // The slots' numbers; the producing side may run up to all of them ahead of the encoding.
+    int slots[MovieWriter::kSlots];
+    for (int k = 0; k < MovieWriter::kSlots; ++k) slots[k] = k;
     const SInt32 count = file->header.frame_count;
     SInt32 loaded = 0, added = 0;
     bool unreadable = false;

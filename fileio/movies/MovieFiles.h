@@ -78,8 +78,10 @@ public:
 
     bool open(const std::string& path, short height, short width, const MovieOptions& options);
     bool add_frame(const UInt32* pixels);
-    // add_frame in two steps, for two frames in hand (slot 0 or 1): a frame may be converted on
-    // another thread while the one before it is encoded, never both steps on one slot at once.
+    // add_frame in two steps, for kSlots frames in hand (slot 0 to kSlots - 1): frames may be
+    // converted on another thread while those before them are encoded, never both steps on one
+    // slot at once.
+    static constexpr int kSlots = 4;
     bool convert_frame(int slot, const UInt32* pixels);
     bool add_converted(int slot);
     // The encoder emptied and the file closed; false when it could not be written whole.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -226,6 +227,12 @@ TEST_F(MovieFiles, AMovieBecomesAFrameStackAndAFrameStackAMovie) {
     // The stack keeps the movie's rate past its header; its frames lie after it.
     EXPECT_EQ(stack->header.rate, 10 << 16);
     EXPECT_EQ(stack->header.header_size, kFrameStackHeaderSize + kFrameStackRateSize);
+    // The file ends after its last frame, and the disk room had ahead of the frames is given
+    // back: it holds no more than its length and a block.
+    struct stat st {};
+    ASSERT_EQ(stat(At("in.frm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, stack->frame_offset(5));
+    EXPECT_LE(SInt64(st.st_blocks) * 512, SInt64(st.st_size) + st.st_blksize);
     std::vector<UInt32> px;
     for (SInt32 k = 0; k < 5; ++k) {
         ASSERT_TRUE(load_pixels_from_file(stack, k, px));
