@@ -37,6 +37,7 @@
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "bench/AlternateRounds.h"
+#include "bench/ProgramThreads.h"
 #include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -391,7 +392,10 @@ void DisplayPeerRatio(benchmark::State& state, bool all_normal, bool one_thread 
     SpanBuffer band;
     std::vector<UInt32> out(static_cast<size_t>(kPixels));
     const int threads = omp_get_max_threads();
-    if (one_thread) omp_set_num_threads(1);
+    if (one_thread)
+        omp_set_num_threads(1);
+    else
+        UseTheProgramsThreads();
     state.counters["team"] = WorkerTeam();
     alternate_rounds(
         state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, 9);

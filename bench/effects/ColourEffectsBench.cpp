@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/ProgramThreads.h"
 #include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "bench/effects/EffectBenchPictures.h"
@@ -37,6 +38,7 @@ void put_plane(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore
 
 #if LUMIVAR_HAVE_OPENCV
 void peer_threads(benchmark::State& state) {
+    UseTheProgramsThreads();
     const int n = state.range(0) == 1 ? 1 : cv::getNumberOfCPUs();
     cv::setNumThreads(n);
     state.counters["peer_threads"] = n;
