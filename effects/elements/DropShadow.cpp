@@ -43,10 +43,11 @@ short floor_short(double v) { return short(std::clamp(std::floor(v), -32768.0, 3
 // running sums, kept modulo 2^16: a span's sum, at most 255 × its count, fits, so the
 // difference is exact). The spans of a group (group_ends: one past each group's last span, at
 // most four spans whose counts sum to at most 257) add in 16 bits without wrapping and widen
-// into the 32-bit sums once, so the sums are read and written once a group. Built for the
-// wider vector units too, chosen where the processor has them: integer sums, the same on each.
-LUMIVAR_AVX2_CLONES void add_span_sums(const UInt16* const* ends, const size_t* group_ends,
-                                       size_t groups, int W, UInt32* sums) {
+// into the 32-bit sums once, so the sums are read and written once a group. Inlined into a
+// form for each vector unit below: integer sums, the same on each.
+[[gnu::always_inline]] inline void add_span_sums_in(const UInt16* const* ends,
+                                                    const size_t* group_ends, size_t groups, int W,
+                                                    UInt32* sums) {
     std::fill(sums, sums + W, 0u);
     size_t i = 0;
     for (size_t g = 0; g < groups; i = group_ends[g++]) {
@@ -73,6 +74,34 @@ LUMIVAR_AVX2_CLONES void add_span_sums(const UInt16* const* ends, const size_t* 
     }
 }
 
+void add_span_sums_plain(const UInt16* const* ends, const size_t* group_ends, size_t groups, int W,
+                         UInt32* sums) {
+    add_span_sums_in(ends, group_ends, groups, W, sums);
+}
+
+#if LUMIVAR_SHADOW_WIDE
+[[gnu::target("avx2")]] void add_span_sums_16(const UInt16* const* ends, const size_t* group_ends,
+                                              size_t groups, int W, UInt32* sums) {
+    add_span_sums_in(ends, group_ends, groups, W, sums);
+}
+
+// 32 lanes in 512-bit registers, asked for by name: the compiler keeps to 256 bits otherwise. The
+// groups stay outside the pixels here too: each group reads its eight ring lines front to back.
+[[gnu::target("avx512f,avx512bw,prefer-vector-width=512")]] void add_span_sums_32(
+    const UInt16* const* ends, const size_t* group_ends, size_t groups, int W, UInt32* sums) {
+    add_span_sums_in(ends, group_ends, groups, W, sums);
+}
+#endif
+
+void add_span_sums(const UInt16* const* ends, const size_t* group_ends, size_t groups, int W,
+                   UInt32* sums) {
+#if LUMIVAR_SHADOW_WIDE
+    if (gShadowLanes >= 32) return add_span_sums_32(ends, group_ends, groups, W, sums);
+    if (gShadowLanes >= 16) return add_span_sums_16(ends, group_ends, groups, W, sums);
+#endif
+    add_span_sums_plain(ends, group_ends, groups, W, sums);
+}
+
 // out[x] = centre[x]'s colour bytes under the rounded mean ((acc[x] + half) × reciprocal) >>
 // shift as its mask byte; 32 × 32-bit products (both factors fit 32 bits), vector lanes.
 LUMIVAR_AVX2_CLONES void put_means(const UInt32* centre, const UInt32* acc, int W, UInt32 half,
@@ -90,6 +119,16 @@ void running_sums(const UInt32* from, int n, UInt16* to) {
 }
 
 }  // namespace
+
+#if LUMIVAR_SHADOW_WIDE
+int gShadowLanes = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 32;
+    return __builtin_cpu_supports("avx2") ? 16 : 0;
+}();
+#else
+int gShadowLanes = 0;
+#endif
 
 DropShadowSettings& drop_shadow_settings() { return gSettings; }
 
