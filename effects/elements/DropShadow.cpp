@@ -29,6 +29,10 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
 
+#if LUMIVAR_SHADOW_WIDE
+#include <immintrin.h>
+#endif
+
 namespace {
 
 DropShadowServices gServices;
@@ -112,10 +116,55 @@ LUMIVAR_AVX2_CLONES void put_means(const UInt32* centre, const UInt32* acc, int 
 }
 
 // to[i + 1] = to[i] + the mask byte of from[i] modulo 2^16, to[0] = 0.
-void running_sums(const UInt32* from, int n, UInt16* to) {
+void running_sums_plain(const UInt32* from, int n, UInt16* to) {
     UInt16 sum = 0;
     to[0] = 0;
     for (int i = 0; i < n; ++i) to[i + 1] = sum = UInt16(sum + (from[i] >> 24));
+}
+
+#if LUMIVAR_SHADOW_WIDE
+// g++ 12's 512-bit intrinsics start their results from a register left unset on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same sums 32 at a time: each block's own running sums in five shifted adds (sums modulo
+// 2^16 in any order are the same), then the blocks before it added, so only that last add waits
+// on the block before; the pixels left one at a time.
+[[gnu::target("avx512f,avx512bw")]] void running_sums_32(const UInt32* from, int n, UInt16* to) {
+    to[0] = 0;
+    __m512i carry = _mm512_setzero_si512();
+    const __m512i lane =
+        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                         12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i last = _mm512_set1_epi16(31);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a =
+            _mm512_cvtepi32_epi16(_mm512_srli_epi32(_mm512_loadu_si512(from + i), 24));
+        const __m256i b =
+            _mm512_cvtepi32_epi16(_mm512_srli_epi32(_mm512_loadu_si512(from + i + 16), 24));
+        __m512i v = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
+        for (int k = 1; k < 32; k *= 2) {
+            const __mmask32 from_k = ~__mmask32(0) << k;
+            v = _mm512_add_epi16(
+                v, _mm512_maskz_permutexvar_epi16(
+                       from_k, _mm512_sub_epi16(lane, _mm512_set1_epi16(short(k))), v));
+        }
+        v = _mm512_add_epi16(v, carry);
+        _mm512_storeu_si512(to + i + 1, v);
+        carry = _mm512_permutexvar_epi16(last, v);
+    }
+    UInt16 sum = to[i];
+    for (; i < n; ++i) to[i + 1] = sum = UInt16(sum + (from[i] >> 24));
+}
+#pragma GCC diagnostic pop
+#endif
+
+void running_sums(const UInt32* from, int n, UInt16* to) {
+#if LUMIVAR_SHADOW_WIDE
+    if (gShadowLanes >= 32) return running_sums_32(from, n, to);
+#endif
+    running_sums_plain(from, n, to);
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ SInt16 compute_shadow_sidebearing(float radius, float angle, float thinness, Rec
 void xpb_get(picture* p, short row, short column, short count, UInt32* out, UInt32 clear = 0xFF000000u);
 // The 16-bit lanes the blur's span sums work in: 32 where the processor has AVX-512 (F and BW;
 // g++ builds only, as core/VectorClones.h explains), 16 where it has AVX2, else 0 (the plain
-// form). Set when the program loads; every form gives the same pixels, and a test lowers it to
-// compare them.
+// form); the running sums 32 at a time with 32, else one at a time. Set when the program loads;
+// every form gives the same pixels, and a test lowers it to compare them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define LUMIVAR_SHADOW_WIDE 1
 #else

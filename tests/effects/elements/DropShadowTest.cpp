@@ -151,9 +151,10 @@ TEST_F(DropShadow, BlurIsTheAverageOverTheKernel) {
     }
 }
 
-// The blur's span sums give the same bytes in every width they have (32 lanes where the processor
-// has AVX-512, 16 with AVX2, the plain form), on widths either side of the vector blocks and with
-// the largest kernel over fully clear runs, so that the widest form changes no pixel.
+// The blur's running sums and span sums give the same bytes in every width they have (32 lanes
+// where the processor has AVX-512, 16 with AVX2, the plain form), on widths either side of the
+// vector blocks and with the largest kernel over fully clear runs, so that the widest form changes
+// no pixel.
 TEST_F(DropShadow, BlurIsTheSameInEveryVectorWidth) {
     const int widest = gShadowLanes;
     if (LUMIVAR_SHADOW_WIDE && widest < 32)
