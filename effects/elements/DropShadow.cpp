@@ -29,6 +29,10 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
 
+#if LUMIVAR_SHADOW_WIDE
+#include <immintrin.h>
+#endif
+
 namespace {
 
 DropShadowServices gServices;
@@ -43,10 +47,11 @@ short floor_short(double v) { return short(std::clamp(std::floor(v), -32768.0, 3
 // running sums, kept modulo 2^16: a span's sum, at most 255 × its count, fits, so the
 // difference is exact). The spans of a group (group_ends: one past each group's last span, at
 // most four spans whose counts sum to at most 257) add in 16 bits without wrapping and widen
-// into the 32-bit sums once, so the sums are read and written once a group. Built for the
-// wider vector units too, chosen where the processor has them: integer sums, the same on each.
-LUMIVAR_AVX2_CLONES void add_span_sums(const UInt16* const* ends, const size_t* group_ends,
-                                       size_t groups, int W, UInt32* sums) {
+// into the 32-bit sums once, so the sums are read and written once a group. Inlined into a
+// form for each vector unit below: integer sums, the same on each.
+[[gnu::always_inline]] inline void add_span_sums_in(const UInt16* const* ends,
+                                                    const size_t* group_ends, size_t groups, int W,
+                                                    UInt32* sums) {
     std::fill(sums, sums + W, 0u);
     size_t i = 0;
     for (size_t g = 0; g < groups; i = group_ends[g++]) {
@@ -73,6 +78,34 @@ LUMIVAR_AVX2_CLONES void add_span_sums(const UInt16* const* ends, const size_t* 
     }
 }
 
+void add_span_sums_plain(const UInt16* const* ends, const size_t* group_ends, size_t groups, int W,
+                         UInt32* sums) {
+    add_span_sums_in(ends, group_ends, groups, W, sums);
+}
+
+#if LUMIVAR_SHADOW_WIDE
+[[gnu::target("avx2")]] void add_span_sums_16(const UInt16* const* ends, const size_t* group_ends,
+                                              size_t groups, int W, UInt32* sums) {
+    add_span_sums_in(ends, group_ends, groups, W, sums);
+}
+
+// 32 lanes in 512-bit registers, asked for by name: the compiler keeps to 256 bits otherwise. The
+// groups stay outside the pixels here too: each group reads its eight ring lines front to back.
+[[gnu::target("avx512f,avx512bw,prefer-vector-width=512")]] void add_span_sums_32(
+    const UInt16* const* ends, const size_t* group_ends, size_t groups, int W, UInt32* sums) {
+    add_span_sums_in(ends, group_ends, groups, W, sums);
+}
+#endif
+
+void add_span_sums(const UInt16* const* ends, const size_t* group_ends, size_t groups, int W,
+                   UInt32* sums) {
+#if LUMIVAR_SHADOW_WIDE
+    if (gShadowLanes >= 32) return add_span_sums_32(ends, group_ends, groups, W, sums);
+    if (gShadowLanes >= 16) return add_span_sums_16(ends, group_ends, groups, W, sums);
+#endif
+    add_span_sums_plain(ends, group_ends, groups, W, sums);
+}
+
 // out[x] = centre[x]'s colour bytes under the rounded mean ((acc[x] + half) × reciprocal) >>
 // shift as its mask byte; 32 × 32-bit products (both factors fit 32 bits), vector lanes.
 LUMIVAR_AVX2_CLONES void put_means(const UInt32* centre, const UInt32* acc, int W, UInt32 half,
@@ -83,13 +116,68 @@ LUMIVAR_AVX2_CLONES void put_means(const UInt32* centre, const UInt32* acc, int 
 }
 
 // to[i + 1] = to[i] + the mask byte of from[i] modulo 2^16, to[0] = 0.
-void running_sums(const UInt32* from, int n, UInt16* to) {
+void running_sums_plain(const UInt32* from, int n, UInt16* to) {
     UInt16 sum = 0;
     to[0] = 0;
     for (int i = 0; i < n; ++i) to[i + 1] = sum = UInt16(sum + (from[i] >> 24));
 }
 
+#if LUMIVAR_SHADOW_WIDE
+// g++ 12's 512-bit intrinsics start their results from a register left unset on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same sums 32 at a time: each block's own running sums in five shifted adds (sums modulo
+// 2^16 in any order are the same), then the blocks before it added, so only that last add waits
+// on the block before; the pixels left one at a time.
+[[gnu::target("avx512f,avx512bw")]] void running_sums_32(const UInt32* from, int n, UInt16* to) {
+    to[0] = 0;
+    __m512i carry = _mm512_setzero_si512();
+    const __m512i lane =
+        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                         12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i last = _mm512_set1_epi16(31);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a =
+            _mm512_cvtepi32_epi16(_mm512_srli_epi32(_mm512_loadu_si512(from + i), 24));
+        const __m256i b =
+            _mm512_cvtepi32_epi16(_mm512_srli_epi32(_mm512_loadu_si512(from + i + 16), 24));
+        __m512i v = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
+        for (int k = 1; k < 32; k *= 2) {
+            const __mmask32 from_k = ~__mmask32(0) << k;
+            v = _mm512_add_epi16(
+                v, _mm512_maskz_permutexvar_epi16(
+                       from_k, _mm512_sub_epi16(lane, _mm512_set1_epi16(short(k))), v));
+        }
+        v = _mm512_add_epi16(v, carry);
+        _mm512_storeu_si512(to + i + 1, v);
+        carry = _mm512_permutexvar_epi16(last, v);
+    }
+    UInt16 sum = to[i];
+    for (; i < n; ++i) to[i + 1] = sum = UInt16(sum + (from[i] >> 24));
+}
+#pragma GCC diagnostic pop
+#endif
+
+void running_sums(const UInt32* from, int n, UInt16* to) {
+#if LUMIVAR_SHADOW_WIDE
+    if (gShadowLanes >= 32) return running_sums_32(from, n, to);
+#endif
+    running_sums_plain(from, n, to);
+}
+
 }  // namespace
+
+#if LUMIVAR_SHADOW_WIDE
+int gShadowLanes = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 32;
+    return __builtin_cpu_supports("avx2") ? 16 : 0;
+}();
+#else
+int gShadowLanes = 0;
+#endif
 
 DropShadowSettings& drop_shadow_settings() { return gSettings; }
 

@@ -43,6 +43,17 @@ SInt16 compute_shadow_sidebearing(float radius, float angle, float thinness, Rec
 // count pixels of p's colour plane along row from column; rows clamped to the picture, columns
 // outside it `clear`.
 void xpb_get(picture* p, short row, short column, short count, UInt32* out, UInt32 clear = 0xFF000000u);
+// The 16-bit lanes the blur's span sums work in: 32 where the processor has AVX-512 (F and BW;
+// g++ builds only, as core/VectorClones.h explains), 16 where it has AVX2, else 0 (the plain
+// form); the running sums 32 at a time with 32, else one at a time. Set when the program loads;
+// every form gives the same pixels, and a test lowers it to compare them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMIVAR_SHADOW_WIDE 1
+#else
+#define LUMIVAR_SHADOW_WIDE 0
+#endif
+extern int gShadowLanes;
+
 // The mask bytes of rect of p averaged in place over the kernel, colour bytes kept; outside the
 // picture counts as `clear`. False (p unchanged) when memory runs out or the user stops it.
 bool motion_blur_mask(picture* p, const Rect& rect, float radius, float angle, float thinness,

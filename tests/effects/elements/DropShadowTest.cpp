@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "SetUpFault.h"
 #include "core/CRandom.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoFixture.h"
@@ -147,6 +148,58 @@ TEST_F(DropShadow, BlurIsTheAverageOverTheKernel) {
                 ASSERT_EQ(Get(p->pd, y, x), want) << y << "," << x;
             }
         dispose_picture_scrap(p);
+    }
+}
+
+// The blur's running sums and span sums give the same bytes in every width they have (32 lanes
+// where the processor has AVX-512, 16 with AVX2, the plain form), on widths either side of the
+// vector blocks and with the largest kernel over fully clear runs, so that the widest form changes
+// no pixel.
+TEST_F(DropShadow, BlurIsTheSameInEveryVectorWidth) {
+    const int widest = gShadowLanes;
+    if (LUMIVAR_SHADOW_WIDE && widest < 32)
+        SKIP_OR_FAIL_UNDER_CI("the processor lacks AVX-512 (F and BW) for the 32-lane form");
+    std::vector<int> widths = {0};
+    for (int lanes : {16, 32})
+        if (lanes <= widest) widths.push_back(lanes);
+    struct Case {
+        float radius, angle, thinness;
+        short height, width;
+    } cases[] = {
+        {9, 0.6f, 0.5f, 9, 1},   {9, 0.6f, 0.5f, 9, 31}, {4, 0.7f, 0.3f, 9, 33},
+        {50, 0.6f, 0.5f, 5, 97}, {100, 0, 1, 3, 129},    {100, 2.0f, 0.7f, 4, 70},
+    };
+    set_rnd_seed(91);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.radius << " " << k.angle << " " << k.thinness << " " << k.width);
+        std::vector<UInt32> start;
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x) {
+                const UInt32 level = UInt32((x / 3 + y) % 4);
+                const UInt32 mask = level == 3 ? 255u : level * 80u + UInt32(rnd() & 15);
+                start.push_back(mask << 24 | (UInt32(rnd()) & 0xFFFFFF));
+            }
+        std::vector<UInt32> first;
+        for (int lanes : widths) {
+            SCOPED_TRACE(lanes);
+            layer* p = make_picture_scrap(k.height, k.width, 0);
+            for (int y = 0; y < k.height; ++y)
+                for (int x = 0; x < k.width; ++x) Put(p->pd, y, x, start[size_t(y * k.width + x)]);
+            gShadowLanes = lanes;
+            const bool done =
+                motion_blur_mask(p, Rect{0, 0, k.height, k.width}, k.radius, k.angle, k.thinness);
+            gShadowLanes = widest;
+            ASSERT_TRUE(done);
+            std::vector<UInt32> got;
+            for (int y = 0; y < k.height; ++y)
+                for (int x = 0; x < k.width; ++x) got.push_back(Get(p->pd, y, x));
+            dispose_picture_scrap(p);
+            if (first.empty())
+                first = got;
+            else
+                ASSERT_EQ(got, first);
+        }
     }
 }
 
