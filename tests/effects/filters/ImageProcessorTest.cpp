@@ -398,12 +398,13 @@ TEST_F(ImageProcessor, ALayersRunChangesOnlyItsAreaAndUndoesWhole) {
 TEST_F(ImageProcessor, ALayerRunAgainAfterUndoOrRedoCoversTheSameAreaWithBoundsOnItsContent) {
     struct Case {
         const char* what;
-        short op;
-        bool own_mask;
+        short op, aperture;
+        bool own_mask, spreads;
     } cases[] = {
-        {"soften spreading the layer's transparency", kSoftenOperation, true},
-        {"soften", kSoftenOperation, false},
-        {"sharpen", kSharpenOperation, true},
+        {"soften spreading the layer's transparency", kSoftenOperation, 0, true, true},
+        {"disc soften of a layer with its own mask", kSoftenOperation, 1, true, false},
+        {"soften", kSoftenOperation, 0, false, false},
+        {"sharpen", kSharpenOperation, 0, true, false},
     };
     const Rect area{8, 10, 20, 28};
     for (const Case& c : cases) {
@@ -446,12 +447,13 @@ TEST_F(ImageProcessor, ALayerRunAgainAfterUndoOrRedoCoversTheSameAreaWithBoundsO
         const std::vector<UInt32> before = plane();
         ASSERT_TRUE(same(extent(before, nullptr), area)) << c.what;
         amount = 3.0f;
+        aperture_type = c.aperture;
         do_image_processor(c.op, 1);
         const std::vector<UInt32> first = plane();
         const Rect changed = extent(first, &before), content = extent(first, nullptr);
         EXPECT_LT(changed.top, changed.bottom) << c.what;
         EXPECT_TRUE(same(l->bounds, content)) << "the bounds are where the content is, " << c.what;
-        EXPECT_EQ(same(content, area), !c.own_mask || c.op != kSoftenOperation) << c.what;
+        EXPECT_EQ(same(content, area), !c.spreads) << c.what;
         for (bool redoing : {false, true}) {
             const char* road = redoing ? "Redo" : "run again after Undo";
             undo(false);
