@@ -12,6 +12,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
+#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
@@ -445,8 +446,10 @@ void do_image_processor(short op, short played_back) {
     effect_mask_targets(run.doc, &channel, &mask_byte);
     if (!run.to_layer) mask_byte = false;
     // A soften of transparency spreads past what was there: the area grows by the soften's reach.
-    if (operation == kSoftenOperation && (mask_byte || masked_soften(run.target, channel, mask_byte)) &&
-        !is_selection(run.doc, nullptr)) {
+    const bool spreads = operation == kSoftenOperation &&
+                         (mask_byte || masked_soften(run.target, channel, mask_byte)) &&
+                         !is_selection(run.doc, nullptr);
+    if (spreads) {
         const SInt16 m = CPixelDatabase::SoftenSidebearing(finite_in(amount, 0.0f, 100.0f));
         run.rect = grown(run.rect, m, run.target->height, run.target->width);
         const Rect b = run.target->bounds;
@@ -473,6 +476,9 @@ void do_image_processor(short op, short played_back) {
         operation = previous;
         return;
     }
+    // The layer's content now reaches past its bounds, which a file keeps the pixels of.
+    if (spreads)
+        if (auto* l = dynamic_cast<layer*>(run.target)) recompute_mask_bounds(l, false);
     effect_finish(run, rec_image_processor);
     operation = previous;
 }

@@ -391,6 +391,91 @@ TEST_F(ImageProcessor, ALayersRunChangesOnlyItsAreaAndUndoesWhole) {
     l->Dispose();
 }
 
+// A layer inside the document with transparent margins, run again after Undo and after Redo,
+// gives the first run's pixels over the same area, and its bounds are where its content is
+// after each: a soften that spreads the layer's transparency grows them by its reach, as Undo
+// and Redo find them (a file keeps only the pixels within a layer's bounds).
+TEST_F(ImageProcessor, ALayerRunAgainAfterUndoOrRedoCoversTheSameAreaWithBoundsOnItsContent) {
+    struct Case {
+        const char* what;
+        short op, aperture;
+        bool own_mask, spreads;
+    } cases[] = {
+        {"soften spreading the layer's transparency", kSoftenOperation, 0, true, true},
+        {"disc soften of a layer with its own mask", kSoftenOperation, 1, true, false},
+        {"soften", kSoftenOperation, 0, false, false},
+        {"sharpen", kSharpenOperation, 0, true, false},
+    };
+    const Rect area{8, 10, 20, 28};
+    for (const Case& c : cases) {
+        layer* l = make_clear_layer(doc, area);
+        ASSERT_NE(l, nullptr) << c.what;
+        l->layer_flags[kLayerOwnMaskUsed] = c.own_mask;
+        doc->AppendChild(l);
+        doc->floating_picture = l;
+        // Opaque colour over the layer's area of the document, its plane transparent around it.
+        for (short y = area.top; y < area.bottom; ++y)
+            for (short x = area.left; x < area.right; ++x) {
+                const UInt32 w = UInt32(x * 977 + y * 131) & 0x00FFFFFFu;
+                RIP_pb_put(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &w);
+            }
+        auto plane = [&] {
+            std::vector<UInt32> out(size_t(l->width) * size_t(l->height));
+            for (short y = 0; y < l->height; ++y)
+                RIP_pb_get(l->pd, y, 0, l->width, out.data() + size_t(y) * size_t(l->width));
+            return out;
+        };
+        // In document pixels: where the plane differs from a, or (against no plane) where it
+        // is not wholly transparent.
+        auto extent = [&](const std::vector<UInt32>& now, const std::vector<UInt32>* a) {
+            int top = 32767, left = 32767, bottom = -32768, right = -32768;
+            for (short y = 0; y < l->height; ++y)
+                for (short x = 0; x < l->width; ++x) {
+                    const size_t i = size_t(y) * size_t(l->width) + size_t(x);
+                    if (a ? now[i] == (*a)[i] : (now[i] >> 24) == 0xFF) continue;
+                    top = std::min(top, y + l->origin_v);
+                    left = std::min(left, x + l->origin_h);
+                    bottom = std::max(bottom, y + l->origin_v + 1);
+                    right = std::max(right, x + l->origin_h + 1);
+                }
+            return top > bottom ? Rect{0, 0, 0, 0}
+                                : Rect{short(top), short(left), short(bottom), short(right)};
+        };
+        auto same = [](const Rect& a, const Rect& b) {
+            return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+        };
+        const std::vector<UInt32> before = plane();
+        ASSERT_TRUE(same(extent(before, nullptr), area)) << c.what;
+        amount = 3.0f;
+        aperture_type = c.aperture;
+        do_image_processor(c.op, 1);
+        const std::vector<UInt32> first = plane();
+        const Rect changed = extent(first, &before), content = extent(first, nullptr);
+        EXPECT_LT(changed.top, changed.bottom) << c.what;
+        EXPECT_TRUE(same(l->bounds, content)) << "the bounds are where the content is, " << c.what;
+        EXPECT_EQ(same(content, area), !c.spreads) << c.what;
+        for (bool redoing : {false, true}) {
+            const char* road = redoing ? "Redo" : "run again after Undo";
+            undo(false);
+            ASSERT_EQ(plane(), before) << c.what;
+            EXPECT_TRUE(same(l->bounds, area)) << "Undo, " << c.what;
+            if (redoing)
+                redo();
+            else
+                do_image_processor(c.op, 1);
+            const std::vector<UInt32> again = plane();
+            EXPECT_TRUE(same(extent(again, &before), changed)) << road << ", " << c.what;
+            EXPECT_EQ(again, first) << road << ", " << c.what;
+            EXPECT_TRUE(same(l->bounds, content)) << road << ", " << c.what;
+        }
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        doc->floating_picture = nullptr;
+        remqueue(&l->link);
+        l->Dispose();
+    }
+}
+
 TEST_F(ImageProcessor, AStopPutsEveryRowBackAndRecordsNothing) {
     const std::vector<UInt32> before = Pixels();
     for (short aperture : {0, 1}) {
