@@ -208,10 +208,10 @@ LUMIVAR_AVX2_CLONES void join_run(UInt32* __restrict row, int n, int shift,
                                      : 4095 - h;
         const int x = small + ((along * d6) >> 12);
         const int red = ((h < 683) | ((h >= 2048) & (h < 2731))) ? x : (h < 2048 ? big : small);
-        const int green = ((h >= 1365) & (h < 2048)) | (h >= 3413) ? x : (h < 1365 ? small : big);
-        const int blue = ((h >= 683) & (h < 1365)) | ((h >= 2731) & (h < 3413)) ? x
-                         : ((h < 683) | (h >= 3413))                            ? big
-                                                                                : small;
+        const int green = (((h >= 1365) & (h < 2048)) | (h >= 3413)) ? x : (h < 1365 ? small : big);
+        const int blue = (((h >= 683) & (h < 1365)) | ((h >= 2731) & (h < 3413))) ? x
+                         : ((h < 683) | (h >= 3413))                              ? big
+                                                                                  : small;
         row[i] = (row[i] & 0xFF000000u) | (UInt32(red >> 4 & 0xFF) << 16) |
                  (UInt32(green >> 4 & 0xFF) << 8) | UInt32(blue >> 4 & 0xFF);
     }
