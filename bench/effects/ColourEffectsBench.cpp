@@ -1,9 +1,12 @@
-// Adjust Colors and Fade over a 4,000 x 3,000 document, ours on one thread, through the whole
-// effect (target, undo record, rows, finish; Fade over the saved tiles of a Negative), against
+// Adjust Colors and Fade over a 4,000 x 3,000 document, ours on the program's own team (all the
+// cores it may use) in both rows, through the whole effect the painter waits on from the menu
+// (target, undo record, rows, finish; Fade over the saved tiles of a Negative), against
 // OpenCV: an HSV round trip with a hue table (cv::cvtColor with a cv::LUT) and cv::addWeighted of
 // the two planes, on the same pixels held in contiguous images.
 //   BM_AdjustColorsInTurn/T, BM_FadeInTurn/T  ours and the peer timed in turn, the peer on one
-//                                              thread (T 1) or on all of the machine's (T 0)
+//                                              thread (T 1) or on all of the machine's (T 0);
+//                                              T 1 runs first, so its first round also takes
+//                                              the fresh document's first undo tiles
 // Counters: ours_ns and peer_ns per pixel, ours_over_peer, peer_threads. The models differ (12-bit
 // hue, saturation and value against OpenCV's 8-bit HSV), so only Fade's pixels are compared.
 #include <benchmark/benchmark.h>

@@ -18,6 +18,7 @@
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "core/FixedMath.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
@@ -158,9 +159,84 @@ void build_value_table(short* table, SInt32 k) {
     table[4095] = 4095;
 }
 
+namespace {
+
+// The colour model's round trip in three passes over a run, so that the first and last go to
+// vector registers: without branches (the sectors of a picture's hues fall at random), the
+// divisions in single floats, and only the tables' look-ups between them one pixel at a time.
+// The uniform change's whole cost. A float quotient truncates to the integer one here: the
+// dividends are below 2^20, so a quotient short of a whole number is short of it by more than
+// the float's rounding.
+LUMIVAR_AVX2_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict row, int n,
+                                                     int* __restrict hues, int* __restrict sats,
+                                                     int* __restrict lights) {
+    for (int i = 0; i < n; ++i) {
+        const UInt32 w = row[i];
+        const int r = int(w >> 16 & 0xFF), g = int(w >> 8 & 0xFF), b = int(w & 0xFF);
+        const int max = r > g ? (r > b ? r : b) : (g > b ? g : b);
+        const int min = r < g ? (r < b ? r : b) : (g < b ? g : b);
+        const int sum = max + min, delta = max - min;
+        lights[i] = (sum * 4095 + 255) / 510;
+        const int divisor = delta == 0 ? 1 : (sum > 255 ? 510 - sum : sum);
+        const int scaled = delta << 12;
+        const int q = int(float(scaled) / float(divisor));
+        sats[i] = delta == 0 ? 0 : (q > 4095 ? 4095 : q);
+        const int num = r == max ? g - b : (g == max ? b - r : r - g);
+        const int offset = r == max ? 1365 : (g == max ? -1365 : 0);
+        const int along = (num < 0 ? -num : num) * 4096, d6 = delta == 0 ? 1 : 6 * delta;
+        const int m = int(float(along) / float(d6));
+        hues[i] = delta == 0 ? 0 : ((num < 0 ? -m : m) + offset) & 4095;
+    }
+}
+
+LUMIVAR_AVX2_CLONES void join_run(UInt32* __restrict row, int n, int shift,
+                                  const int* __restrict hues, const int* __restrict sats,
+                                  const int* __restrict lights) {
+    for (int i = 0; i < n; ++i) {
+        const int h = (hues[i] + shift) & 4095, s = sats[i], l = lights[i];
+        int big = l <= 2048 ? ((s + 4096) * l) >> 12 : l + s - ((s * l) >> 12);
+        int small = 2 * l - big;
+        const int d6 = 6 * (big - small);
+        big = big < 0 ? 0 : (big > 4095 ? 4095 : big);
+        small = small < 0 ? 0 : (small > 4095 ? 4095 : small);
+        // The sector's ramp, and which of small, big and the ramp red, green and blue take.
+        const int along = h < 683    ? h
+                          : h < 1365 ? 1365 - h
+                          : h < 2048 ? h - 1365
+                          : h < 2731 ? 2731 - h
+                          : h < 3413 ? h - 2731
+                                     : 4095 - h;
+        const int x = small + ((along * d6) >> 12);
+        const int red = ((h < 683) | ((h >= 2048) & (h < 2731))) ? x : (h < 2048 ? big : small);
+        const int green = (((h >= 1365) & (h < 2048)) | (h >= 3413)) ? x : (h < 1365 ? small : big);
+        const int blue = (((h >= 683) & (h < 1365)) | ((h >= 2731) & (h < 3413))) ? x
+                         : ((h < 683) | (h >= 3413))                              ? big
+                                                                                  : small;
+        row[i] = (row[i] & 0xFF000000u) | (UInt32(red >> 4 & 0xFF) << 16) |
+                 (UInt32(green >> 4 & 0xFF) << 8) | UInt32(blue >> 4 & 0xFF);
+    }
+}
+
+void turn_run(UInt32* row, long count, int shift, const short* sat, const short* val) {
+    constexpr int kPart = 256;
+    int hues[kPart], sats[kPart], lights[kPart];
+    for (long at = 0; at < count; at += kPart) {
+        const int n = int(std::min<long>(kPart, count - at));
+        split_run(row + at, n, hues, sats, lights);
+        for (int i = 0; i < n; ++i) sats[i] = sat[sats[i]], lights[i] = val[lights[i]];
+        join_run(row + at, n, shift, hues, sats, lights);
+    }
+}
+
+}  // namespace
+
 void hue_sat_val_row(UInt32* row, long count, SInt32 h16, const short* sat, const short* val, const UInt8* weights) {
     const SInt32 turn = ((h16 % 65536) + 65536) % 65536;
     const SInt32 shift = (turn & ~15) / 16;
+    if (!weights) {
+        turn_run(row, count, int(shift), sat, val);
+        return;
+    }
     for (long i = 0; i < count; ++i) {
         short hsv[3];
         rgb2hsv2(row[i], hsv);

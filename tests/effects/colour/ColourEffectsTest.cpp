@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -22,11 +23,11 @@
 #include "effects/surface/Distress.h"
 #include "effects/tonal/PixelEffects.h"
 #include "platform/events/EventTestSupport.h"
+#include "scripts/ScriptTestSupport.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/MenuTesting.h"
 #include "tests/support/platform/ProgramResources.h"
-#include "scripts/ScriptTestSupport.h"
 
 namespace {
 
@@ -156,6 +157,47 @@ TEST(ColourTables, SaturationAndValueTablesFollowTheirRulesAndNeverGoNegative) {
         for (size_t i = 1; i < 4096; ++i) ASSERT_GE(t[i], t[i - 1]) << k << " stays monotonic";
         if (k > 0) EXPECT_GT(t[2048], 2048) << "a positive exponent lightens";
         else EXPECT_LT(t[2048], 2048) << "a negative one darkens";
+    }
+}
+
+// The uniform change's row against the colour model's own round trip, over every colour (the
+// alpha byte varied too) and tables from the builders and from noise.
+TEST(ColourTables, TheUniformRowMatchesTheColourModelsRoundTripForEveryColour) {
+    std::vector<short> sat(4096), val(4096), noise_sat(4096), noise_val(4096);
+    UInt32 seed = 12345;
+    for (size_t i = 0; i < 4096; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise_sat[i] = short(seed >> 20);
+        noise_val[i] = short((seed >> 8) & 4095);
+    }
+    struct Case {
+        SInt32 h16, sat_k, val_k;
+        bool noise;
+    };
+    const Case cases[] = {{16384, 19661, -13107, false},
+                          {-40000, -91750, 91750, false},
+                          {65535, 0, 0, false},
+                          {7, 0, 0, true}};
+    std::vector<UInt32> row(size_t(1) << 24), expected(row.size());
+    for (const Case& c : cases) {
+        build_saturation_table(sat.data(), c.sat_k);
+        build_value_table(val.data(), c.val_k);
+        const short* s_table = c.noise ? noise_sat.data() : sat.data();
+        const short* v_table = c.noise ? noise_val.data() : val.data();
+        const SInt32 shift = ((((c.h16 % 65536) + 65536) % 65536) & ~15) / 16;
+        for (UInt32 i = 0; i < row.size(); ++i) {
+            row[i] = i | (i * 37u) << 24;
+            short hsv[3];
+            rgb2hsv2(row[i], hsv);
+            hsv[0] = short((hsv[0] + shift) % 4096);
+            hsv[1] = s_table[std::clamp<int>(hsv[1], 0, 4095)];
+            hsv[2] = v_table[std::clamp<int>(hsv[2], 0, 4095)];
+            expected[i] = (row[i] & 0xFF000000u) | (hsv2rgb2(hsv) & 0x00FFFFFFu);
+        }
+        hue_sat_val_row(row.data(), long(row.size()), c.h16, s_table, v_table, nullptr);
+        for (size_t i = 0; i < row.size(); ++i)
+            ASSERT_EQ(row[i], expected[i])
+                << "colour " << std::hex << i << " turn " << std::dec << c.h16;
     }
 }
 
