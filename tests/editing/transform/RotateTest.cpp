@@ -159,15 +159,18 @@ TEST(Skew, EveryWorkerCountTurnsToTheSameValues) {
                 ASSERT_TRUE(many == one) << threads << " workers";
             }
         }
+    // A team's first report is made before its workers start; how many follow on a plane this
+    // small depends on their pace (the fused form's workers may finish before another comes), so
+    // the stop is asked at the first.
     static int reports;
     reports = 0;
     TurnProgress progress;
-    progress.report = [](float) { return ++reports == 2; };
+    progress.report = [](float) { return ++reports == 1; };
     std::vector<UInt32> out;
     EXPECT_FALSE(
         rotate_values(plan_rotation(w, h, 0.5), plane, PlaneKind::Colour, 0, out, &progress, 4));
     EXPECT_TRUE(progress.stopped);
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(reports, 1);
 }
 
 // A stop already asked when a turn begins (Escape waiting in the queue) ends it on any team,
