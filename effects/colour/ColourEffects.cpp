@@ -241,18 +241,12 @@ void hue_sat_val_row(UInt32* row, long count, SInt32 h16, const short* sat, cons
         short hsv[3];
         rgb2hsv2(row[i], hsv);
         const int s = std::clamp<int>(hsv[1], 0, 4095), v = std::clamp<int>(hsv[2], 0, 4095);
-        if (!weights) {
-            hsv[0] = short((hsv[0] + shift) % 4096);
-            hsv[1] = sat[s];
-            hsv[2] = val[v];
-        } else {
-            const int w = weights[i];
-            SInt32 hw = SInt32((SInt64(w) * h16 + 127) / 255);
-            hw = ((hw % 65536) + 65536) % 65536;
-            hsv[0] = short((hsv[0] + hw / 16) % 4096);
-            hsv[1] = short(s + ((SInt32(sat[s] - s) * 257 * w) >> 16));
-            hsv[2] = short(v + ((SInt32(val[v] - v) * 257 * w) >> 16));
-        }
+        const int w = weights[i];
+        SInt32 hw = SInt32((SInt64(w) * h16 + 127) / 255);
+        hw = ((hw % 65536) + 65536) % 65536;
+        hsv[0] = short((hsv[0] + hw / 16) % 4096);
+        hsv[1] = short(s + ((SInt32(sat[s] - s) * 257 * w) >> 16));
+        hsv[2] = short(v + ((SInt32(val[v] - v) * 257 * w) >> 16));
         row[i] = (row[i] & 0xFF000000u) | (hsv2rgb2(hsv) & 0x00FFFFFFu);
     }
 }
