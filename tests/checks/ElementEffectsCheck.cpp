@@ -434,7 +434,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             say("Place Elements: " + std::to_string(c.placed.size()) + " dabs; " +
                 std::to_string(overlapped) + " lie over a farther one, " +
                 std::to_string(farther_shown) + " of them shown in a farther element's colour");
-            need(overlapped > 10, "too few elements overlap a farther one");
+            // The run seeds its sphere from the clock, so how many elements overlap varies from
+            // run to run (about 20 of 160 mostly, 8 seen once): a few are enough to show the order.
+            need(overlapped >= 4, "too few elements overlap a farther one");
             need(farther_shown == 0, "a farther element covers a nearer one on the screen");
             c.answers = std::make_unique<DialogAnswerer>();
             const int painted = differing(now, c.before);
