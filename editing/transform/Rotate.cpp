@@ -722,11 +722,15 @@ struct RowSpans {
     std::function<const void*(long j, long x)> where;
 };
 
+// A turned row r made into row (plan.w3 values), which the maker's caller may then change.
+using RowMaker = std::function<void(long r, UInt32* row)>;
 // Where the turned rows go: into whole (plan.w3 values a row) when it is set; otherwise each
-// band of rows is handed to band, on the worker that made it, in a buffer band may change.
+// band of rows from first is handed to band, on the worker that makes it, with a row's buffer
+// and the maker of its rows, band making each in turn where it writes them: a row is put away
+// while it is in the nearest cache, not a band's rows gathered first.
 struct TurnedRows {
     UInt32* whole = nullptr;
-    std::function<void(long first, long count, UInt32* rows)> band;
+    std::function<void(long first, long count, UInt32* row, const RowMaker& make)> band;
 };
 
 // bytes: every value the source gives and the fill are at most 255 (a mask's), so that depths
@@ -788,7 +792,7 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             k.columns.at_least(size_t(kColumnBlock) * size_t(kBandGather));
             k.shifted.at_least(size_t(kColumnBlock) * size_t(kBandRows));
             k.band.at_least(size_t(kBandRows) * size_t(W1));
-            if (!out.whole) k.out.at_least(size_t(kBandRows) * size_t(W3));
+            if (!out.whole) k.out.at_least(size_t(W3));
             if (fused) {
                 k.strip.at_least(size_t(kBandGather) * size_t(kColumnBlock));
                 k.ring.at_least(size_t(kRingRows) * size_t(W1 + kColumnBlock) +
@@ -1023,11 +1027,13 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     auto row_half = [&](long band, PassScratch& k) {
         if (k.held != band) column_half(band, k);
         const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows);
-        UInt32* to = out.whole ? out.whole + size_t(r0) * size_t(W3) : k.out.data();
-        for (long r = r0; r < r1; ++r)
-            run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)],
-                to + size_t(r - r0) * size_t(W3));
-        if (!out.whole) out.band(r0, r1 - r0, to);
+        auto make = [&](long r, UInt32* to) {
+            run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)], to);
+        };
+        if (out.whole)
+            for (long r = r0; r < r1; ++r) make(r, out.whole + size_t(r) * size_t(W3));
+        else
+            out.band(r0, r1 - r0, k.out.data(), make);
         k.held = -1;
     };
     // Each band's two halves are steps of their own, so that progress reports (and stops) come
@@ -1289,23 +1295,49 @@ bool turned_plane(const ShearPlan& p, picture_database& from, long row, long col
 }
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
-// one a byte.
+// one a byte. A band's tiles are held while its rows are made, each row written into them past
+// the caches as soon as it is made.
 TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long column, bool mask) {
     const long w = p.w3;
     IPictureDatabase* d = to;
-    // Every value of the turned rectangle is written before the plane is read: its tiles are
-    // not filled first.
+    // Every value of the turned rectangle is written before the plane is read: the tiles it
+    // covers whole are not filled first (a mask's tiles in whole elements of four values).
     const long h = p.h2;
+    const int per = mask ? 4 : 1;
+    const tile_rows::Covered whole{int(row), int(column / per), int(row + h),
+                                   int((column + w) / per)};
     return TurnedRows{
-        nullptr, [=](long first, long count, UInt32* rows) {
-            const Rect whole{short(row), short(column), short(row + h), short(column + w)};
-            if (!mask)
-                return d->pb_put_block(short(row + first), short(column), short(count), short(w),
-                                       rows, &whole);
-            // Packed in place, the band's rows of bytes one after another.
-            narrow_to_bytes(rows, count * w);
-            d->pb_put_mask_packed_block(short(row + first), short(column), short(count), short(w),
-                                        reinterpret_cast<const UInt8*>(rows), &whole);
+        nullptr, [=](long first, long count, UInt32* values, const RowMaker& make) {
+            const long y0 = std::max(row + first, 0L),
+                       y1 = std::min(row + first + count, long(d->GetYTiles()) * kTileSize);
+            const long x0 = std::max(column, 0L) / per,
+                       x1 =
+                           std::min((column + w + per - 1) / per, long(d->GetXTiles()) * kTileSize);
+            // The part of a row on the plane's grid; what lies outside it is not written.
+            const long lo = std::clamp(-column, 0L, w), hi = std::clamp(x1 * per - column, lo, w);
+            std::unique_ptr<tile_rows::RowWindow> window;
+            if (y0 < y1 && x0 < x1)
+                window = std::make_unique<tile_rows::RowWindow>(d, int(y0), int(y1 - 1), int(x0),
+                                                                int(x1 - 1), true, whole);
+            for (long r = first; r < first + count; ++r) {
+                make(r, values);
+                const long y = row + r;
+                if (!window || !window->ok() || y < y0 || y >= y1 || lo >= hi) continue;
+                if (!mask) {
+                    window->put_streaming(int(y), int(column + lo), int(hi - lo), values + lo);
+                    continue;
+                }
+                // Packed in place, the row's bytes, whole elements of them and then the last
+                // values one by one. A mask's plane starts at its first value.
+                narrow_to_bytes(values, w);
+                const auto* b = reinterpret_cast<const UInt8*>(values);
+                const long words = hi / 4;
+                window->put_streaming(int(y), 0, int(words), reinterpret_cast<const UInt32*>(b));
+                if (words * 4 < hi)
+                    std::memcpy(const_cast<UInt32*>(window->find(int(y), int(words))),
+                                b + words * 4, size_t(hi - words * 4));
+            }
+            tile_rows::store_fence();
         }};
 }
 
@@ -1444,10 +1476,11 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     }
     const long W3 = p.w3;
     TurnedRows colour = rows_into(p, n->pd, n->data_top, n->data_left, false);
-    colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
+    colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* buffer,
+                                                            const RowMaker& make) {
         constexpr long kLook = 16;  // values tested together, which the compiler does in lanes
-        for (long k = 0; k < count; ++k) {
-            const UInt32* v = rows + size_t(k) * size_t(W3);
+        put(first, count, buffer, [&](long r, UInt32* v) {
+            make(r, v);
             auto showing = [&](long i) { return ((v[i] ^ constant) & 0xFF000000u) != 0; };
             auto any_showing = [&](long i) {
                 UInt32 any = 0;
@@ -1459,9 +1492,8 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
             while (lo < W3 && !showing(lo)) ++lo;
             while (hi - kLook >= lo && !any_showing(hi - kLook + 1)) hi -= kLook;
             while (hi > lo && !showing(hi)) --hi;
-            shows[size_t(first + k)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
-        }
-        put(first, count, rows);
+            shows[size_t(r)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
+        });
     };
     TurnProgress share;
     int at = 0;
