@@ -177,29 +177,47 @@ void mix_depth_run_base(const UInt32* v, long count, UInt32* out, const Shift& s
 // one fraction in a hundred) the doubles are used.
 constexpr int kByteWeightBits = 22;
 
-// The fractions k / q in 0 .. 1 with q up to 255, in order.
-const std::vector<double>& small_fractions() {
-    static const std::vector<double> all = [] {
-        std::vector<double> v;
+// The fractions k / q in 0 .. 1 with q up to 255, in order, and for each of kFractionBuckets
+// equal parts of 0 .. 1 the first fraction at or past its start: two such fractions lie at least
+// 1 / (255 * 254) apart, more than a part, so that a part holds at most one of them.
+constexpr int kFractionBuckets = 1 << 16;
+struct SmallFractions {
+    std::vector<double> all;
+    std::vector<UInt32> first;
+};
+const SmallFractions& small_fractions() {
+    static const SmallFractions f = [] {
+        SmallFractions s;
         for (int q = 1; q <= 255; ++q)
             for (int k = 0; k <= q; ++k)
-                if (std::gcd(k, q) == 1) v.push_back(double(k) / double(q));
-        std::sort(v.begin(), v.end());
-        return v;
+                if (std::gcd(k, q) == 1) s.all.push_back(double(k) / double(q));
+        std::sort(s.all.begin(), s.all.end());
+        s.first.resize(size_t(kFractionBuckets) + 1);
+        size_t i = 0;
+        for (int b = 0; b <= kFractionBuckets; ++b) {
+            const double start = double(b) / double(kFractionBuckets);
+            while (i < s.all.size() && s.all[i] < start) ++i;
+            s.first[size_t(b)] = UInt32(i);
+        }
+        return s;
     }();
-    return all;
+    return f;
 }
 
 // The integer weight of the shift's fraction for byte values, or -1 where the doubles decide.
 int byte_weight(const Shift& s) {
     const double f = s.f;
     if (!(f > 0 && f < 1)) return -1;
-    const std::vector<double>& all = small_fractions();
-    const auto at = std::lower_bound(all.begin(), all.end(), f);
+    const SmallFractions& fractions = small_fractions();
+    const std::vector<double>& all = fractions.all;
+    // The first fraction at or past f, from the first of f's part.
+    size_t i = fractions.first[size_t(f * double(kFractionBuckets))];
+    while (i < all.size() && all[i] < f) ++i;
+    const auto at = all.begin() + long(i);
     constexpr double kClear = 1.0 / double(1 << kByteWeightBits);
     if (at != all.end() && *at - f < kClear) return -1;
     if (at != all.begin() && f - *(at - 1) < kClear) return -1;
-    return int(std::nearbyint(std::ldexp(f, kByteWeightBits)));
+    return int(std::nearbyint(f * double(1 << kByteWeightBits)));
 }
 
 inline UInt32 mix_byte(UInt32 current, UInt32 next, int w) {
