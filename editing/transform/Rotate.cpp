@@ -27,6 +27,7 @@
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "LumivarRIPLib/Source/Tiles/TileMemory.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -52,6 +53,17 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
+
+int gSkewLanes = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+#if LUMIVAR_AVX512BW
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+#endif
+    return __builtin_cpu_supports("avx2") ? 8 : 1;
+#else
+    return 1;
+#endif
+}();
 
 UInt32 (*rotate_background_colour)() = nullptr;
 bool (*commit_for_rotate)(canvas* doc, bool ask) = nullptr;
@@ -264,6 +276,43 @@ using ByteRunFn = void (*)(const UInt32*, long, UInt32*, int);
     mix_colour_run_base(v + i, count - i, out + i, s);
 }
 
+#if LUMIVAR_AVX512BW
+// g++ 12's 512-bit intrinsics start their results from a register left unset on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same in sixteen values a step: the lanes' unpacks and packs work within each 128 bits, as
+// AVX2's do, so the same steps give the same bytes in the same places.
+LUMIVAR_AVX512BW_TARGET inline __m512i mix_bytes_half_512(__m512i p, __m512i q, __m512i weights) {
+    const __m512i diff = _mm512_sub_epi16(q, p), ones = _mm512_set1_epi16(1);
+    const __m512i lo =
+        _mm512_srai_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(diff, ones), weights), 15);
+    const __m512i hi =
+        _mm512_srai_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(diff, ones), weights), 15);
+    return _mm512_and_si512(_mm512_add_epi16(p, _mm512_packs_epi32(lo, hi)),
+                            _mm512_set1_epi16(0xFF));
+}
+
+LUMIVAR_AVX512BW_TARGET void mix_colour_run_512(const UInt32* v, long count, UInt32* out,
+                                                const Shift& s) {
+    const int d = s.w >> 1;
+    const __m512i weights = _mm512_set1_epi32(int(UInt32(d) | (16383u << 16)));
+    const __m512i zero = _mm512_setzero_si512();
+    long i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i a = _mm512_loadu_si512(v + i);
+        const __m512i b = _mm512_loadu_si512(v + i + 1);
+        const __m512i lo = mix_bytes_half_512(_mm512_unpacklo_epi8(a, zero),
+                                              _mm512_unpacklo_epi8(b, zero), weights);
+        const __m512i hi = mix_bytes_half_512(_mm512_unpackhi_epi8(a, zero),
+                                              _mm512_unpackhi_epi8(b, zero), weights);
+        _mm512_storeu_si512(out + i, _mm512_packus_epi16(lo, hi));
+    }
+    mix_colour_run_wide(v + i, count - i, out + i, s);
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Unsigned words to doubles and back: offset by 2^31 through the signed conversions, exact
 // both ways; the truncation is made in doubles, as the base code's.
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256d double_of_words(__m128i w) {
@@ -415,7 +464,12 @@ bool has_avx512() {
     static const bool yes = __builtin_cpu_supports("avx512f");
     return yes;
 }
-MixRunFn colour_run() { return has_avx2() ? mix_colour_run_wide : mix_colour_run_base; }
+MixRunFn colour_run() {
+#if LUMIVAR_AVX512BW
+    if (gSkewLanes >= 16) return mix_colour_run_512;
+#endif
+    return gSkewLanes >= 8 ? mix_colour_run_wide : mix_colour_run_base;
+}
 MixRunFn depth_run() { return has_avx2() ? mix_depth_run_wide : mix_depth_run_base; }
 ByteRunFn byte_run() {
     return has_avx512() ? mix_byte_run_512 : has_avx2() ? mix_byte_run_wide : mix_byte_run_base;

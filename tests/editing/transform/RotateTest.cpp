@@ -10,6 +10,8 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileMemory.h"
+#include "SetUpFault.h"
+#include "core/VectorClones.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -136,6 +138,55 @@ TEST(Skew, LongRunsMatchTheValueByValueReference) {
                                        v, m, d, kind == SkewKind::Depth ? 0x0BADF00Du : 0x40302010u,
                                        kind));
                 }
+    }
+}
+
+// The colour runs give the same values in every width they have (sixteen lanes where the
+// processor has AVX-512, eight with AVX2, a value at a time): runs of noise of lengths about the
+// lanes' steps, by fractional offsets either way, and a plane turned by angles near none and past
+// an eighth, so that the widest form changes no pixel.
+TEST(Skew, ColourRunsAreTheSameInEveryLaneWidth) {
+    const int widest = gSkewLanes;
+    if (LUMIVAR_AVX512BW && widest < 16)
+        SKIP_OR_FAIL_UNDER_CI("the processor lacks AVX-512 (F and BW) for the sixteen-lane form");
+    std::vector<int> widths = {1};
+    for (int lanes : {8, 16})
+        if (lanes <= widest) widths.push_back(lanes);
+    UInt32 seed = 4321;
+    std::vector<UInt32> plane(size_t(203) * 71);
+    for (UInt32& v : plane) v = seed = seed * 1664525u + 1013904223u;
+    auto everything = [&] {
+        std::vector<UInt32> all;
+        for (const long n : {1L, 15L, 16L, 17L, 31L, 33L, 47L, 130L})
+            for (const double d : {0.5, 0.0001, 0.9999, -3.3, 7.71})
+                for (const bool wet : {false, true}) {
+                    std::vector<UInt32> out(size_t(n + 9));
+                    skew(plane.data(), n, n + 9, d, out.data(), 0x80402010u, wet);
+                    all.insert(all.end(), out.begin(), out.end());
+                }
+        for (const double degrees : {0.3, 30.0, -61.0}) {
+            std::vector<UInt32> turned;
+            EXPECT_TRUE(rotate_values(plan_rotation(203, 71, degrees * M_PI / 180), plane,
+                                      PlaneKind::Colour, 0x80402010u, turned, nullptr, 3));
+            all.insert(all.end(), turned.begin(), turned.end());
+        }
+        return all;
+    };
+    std::vector<UInt32> first;
+    for (const int lanes : widths) {
+        gSkewLanes = lanes;
+        const std::vector<UInt32> got = everything();
+        gSkewLanes = widest;
+        if (first.empty()) {
+            first = got;
+            continue;
+        }
+        ASSERT_EQ(got.size(), first.size());
+        size_t wrong = 0, at = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != first[i] && wrong++ == 0) at = i;
+        EXPECT_EQ(wrong, 0u) << lanes << " lanes, first at " << at << ": " << std::hex << got[at]
+                             << " not " << first[at];
     }
 }
 
