@@ -787,11 +787,13 @@ constexpr long kReadRows = 8;
 // count values of the source's row j from its value x (x and x + count within the row), as
 // PlaneRows reads them: where they lie together in memory, else copied into buffer (room for
 // count). Called from any of the turn's workers at once.
-// where(j, x), when set, tells where value x of row j lies in memory (null where it lies in no
-// one place), for asking memory for it ahead.
+// where(j, x, &run), when set, tells where value x of row j lies in memory (null where it lies
+// in no one place) and how many values from it lie there one after another (to its tile's edge),
+// for asking memory for them ahead; a value takes value_bytes there.
 struct RowSpans {
     std::function<const UInt32*(long j, long x, long count, UInt32* buffer)> read;
-    std::function<const void*(long j, long x)> where;
+    std::function<const void*(long j, long x, long* run)> where;
+    long value_bytes = 4;
 };
 
 // A turned row r made into row (plan.w3 values), which the maker's caller may then change.
@@ -1075,10 +1077,22 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                     const long g = row_shifts[size_t(q)].g;
                     const long lo = std::clamp(c0 - g - 1, 0L, W), hi = std::clamp(c1 - g, 0L, W);
                     if (lo >= hi) continue;
-                    const long j = p.half_turn ? H - 1 - q : q, from = p.half_turn ? W - hi : lo;
-                    if (const auto* line = static_cast<const char*>(spans->where(j, from)))
-                        for (long m = 0; m < std::min(hi - lo, kPrefetchValues); m += 16)
-                            __builtin_prefetch(line + m * 4);
+                    const long j = p.half_turn ? H - 1 - q : q;
+                    // Tile by tile: a span across a tile's edge goes on in another tile.
+                    for (long x = p.half_turn ? W - hi : lo,
+                              left = std::min(hi - lo, kPrefetchValues);
+                         left > 0;) {
+                        long together = 0;
+                        const auto* line = static_cast<const char*>(spans->where(j, x, &together));
+                        if (!line || together <= 0) break;
+                        const long piece = std::min(left, together);
+                        const char* end = line + piece * spans->value_bytes;
+                        for (const char* c = line - reinterpret_cast<uintptr_t>(line) % 64; c < end;
+                             c += 64)
+                            __builtin_prefetch(c);
+                        x += piece;
+                        left -= piece;
+                    }
                 }
             } else if (!fused && ahead < strips) {
                 const auto [a0, a1] = k.reads[size_t(ahead)];
@@ -1262,9 +1276,10 @@ public:
                 std::fill(out + hi, out + count, 0u);
                 return out;
             },
-            [this](long j, long x) -> const void* {
+            [this](long j, long x, long* run) -> const void* {
                 const long y = row_ + j, at = column_ + x;
                 if (!window_ || y < y0_ || y >= y1_ || at < x0_ || at >= x1_) return nullptr;
+                *run = std::min(kTileSize - at % kTileSize, x1_ - at);
                 return window_->find(int(y), int(at));
             }};
     }
@@ -1316,12 +1331,14 @@ public:
                 }
                 return out;
             },
-            [this](long j, long x) -> const void* {
+            [this](long j, long x, long* run) -> const void* {
                 const long at = column_ + x;
                 const auto* v =
                     reinterpret_cast<const UInt8*>(window_->find(int(row_ + j), int(at / 4)));
+                *run = kMaskTileWidth - at % kMaskTileWidth;
                 return v ? v + at % 4 : nullptr;
-            }};
+            },
+            1};
     }
 
 private:
