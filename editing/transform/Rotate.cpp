@@ -352,7 +352,8 @@ LUMIVAR_AVX512BW_TARGET void mix_colour_run_512(const UInt32* v, long count, UIn
     mix_byte_run_base(v + i, count - i, out + i, w);
 }
 
-[[gnu::target("avx512f")]] void mix_byte_run_512(const UInt32* v, long count, UInt32* out, int w) {
+#if LUMIVAR_AVX512BW
+LUMIVAR_AVX512BW_TARGET void mix_byte_run_512(const UInt32* v, long count, UInt32* out, int w) {
     const __m512i weight = _mm512_set1_epi32(w);
     long i = 0;
     for (; i + 16 <= count; i += 16) {
@@ -366,6 +367,7 @@ LUMIVAR_AVX512BW_TARGET void mix_colour_run_512(const UInt32* v, long count, UIn
     }
     mix_byte_run_base(v + i, count - i, out + i, w);
 }
+#endif
 
 // Words to bytes at most 255, in place: each step's words are read before its bytes, which lie
 // within words already read, are written.
@@ -460,19 +462,18 @@ bool has_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
-bool has_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f");
-    return yes;
-}
 MixRunFn colour_run() {
 #if LUMIVAR_AVX512BW
     if (gSkewLanes >= 16) return mix_colour_run_512;
 #endif
     return gSkewLanes >= 8 ? mix_colour_run_wide : mix_colour_run_base;
 }
-MixRunFn depth_run() { return has_avx2() ? mix_depth_run_wide : mix_depth_run_base; }
+MixRunFn depth_run() { return gSkewLanes >= 8 ? mix_depth_run_wide : mix_depth_run_base; }
 ByteRunFn byte_run() {
-    return has_avx512() ? mix_byte_run_512 : has_avx2() ? mix_byte_run_wide : mix_byte_run_base;
+#if LUMIVAR_AVX512BW
+    if (gSkewLanes >= 16) return mix_byte_run_512;
+#endif
+    return gSkewLanes >= 8 ? mix_byte_run_wide : mix_byte_run_base;
 }
 void narrow_to_bytes(UInt32* words, long n) {
     if (has_avx2()) return narrow_wide(words, n);
