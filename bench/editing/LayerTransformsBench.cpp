@@ -9,7 +9,8 @@
 //                            linear interpolation and, masked:1, its layer mask by the same
 //                            shears; the peer warps the colour pixels (four channels) by the
 //                            same angle into the same turned size and, masked:1, the mask as a
-//                            one-channel image the same way, linear (cubic:0) or cubic (cubic:1)
+//                            one-channel image the same way, linear (cubic:0) or cubic (cubic:1;
+//                            ours stays linear)
 //   BM_DistortLayerInTurn    Layers > Transform > Distort of the same layer onto a perspective
 //                            outline, one sample a pixel, against the peer's perspective warp
 //                            with linear interpolation of the same pixels into the same size
