@@ -9,6 +9,16 @@
 #define LUMIVAR_AVX2_CLONES
 #endif
 
+// Loops written again in AVX-512 (F and BW) lanes, chosen at run time by their caller where the
+// processor has them: in the g++ build alone, as the clones.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMIVAR_AVX512BW 1
+#define LUMIVAR_AVX512BW_TARGET __attribute__((target("avx512f,avx512bw")))
+#else
+#define LUMIVAR_AVX512BW 0
+#define LUMIVAR_AVX512BW_TARGET
+#endif
+
 // For a loop whose floating-point exception flags nobody reads: letting them go unset lets g++
 // choose between worked-out candidates in vector registers. No value changes. Such a function
 // calls no function of the library's headers (std::clamp, std::max): the option stops them

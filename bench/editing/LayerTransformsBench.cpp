@@ -3,11 +3,14 @@
 // spreads, ours_over_peer and peer_over_ours), what ours changed undone between rounds, untimed.
 // The last argument is the threads: 1, both on one; 0, the peer on all and ours on the team
 // WorkerTeam gives (the rotation's shears and the colour planes' resize).
-//   BM_RotateLayerInTurn/cubic:c  Layers > Transform > Rotate by 30 degrees of a 4000 x 3000
-//                            image layer with its layer mask (three shears with linear
-//                            interpolation of its colour plane and its mask, the undo it keeps),
-//                            against the peer's affine warp of the colour pixels into the same
-//                            turned size, linear (cubic:0) or cubic (cubic:1)
+//   BM_RotateLayerInTurn/cubic:c/masked:m  Layers > Transform > Rotate by 30 degrees of a
+//                            4000 x 3000 image layer, up to the turned layer in the document with
+//                            the undo it keeps: ours turns its colour plane by three shears with
+//                            linear interpolation and, masked:1, its layer mask by the same
+//                            shears; the peer warps the colour pixels (four channels) by the
+//                            same angle into the same turned size and, masked:1, the mask as a
+//                            one-channel image the same way, linear (cubic:0) or cubic (cubic:1;
+//                            ours stays linear)
 //   BM_DistortLayerInTurn    Layers > Transform > Distort of the same layer onto a perspective
 //                            outline, one sample a pixel, against the peer's perspective warp
 //                            with linear interpolation of the same pixels into the same size
@@ -118,19 +121,26 @@ struct Document {
 constexpr int kW = 4000, kH = 3000;
 
 void BM_RotateLayerInTurn(benchmark::State& state) {
-    const bool cubic = state.range(0) != 0;
-    use_threads(state, 1);
-    const Document held(kW, kH, 1, true);
+    const bool cubic = state.range(0) != 0, masked = state.range(1) != 0;
+    use_threads(state, 2);
+    const Document held(kW, kH, 1, masked);
     const ShearPlan plan = plan_rotation(kW, kH, 30 * 3.14159265358979323846 / 180);
 #ifdef LUMIVAR_HAVE_OPENCV
     std::vector<UInt32> flat(size_t(kW) * kH, 0x11223344u);
     cv::Mat from(kH, kW, CV_8UC4, flat.data()), to(int(plan.h2), int(plan.w3), CV_8UC4);
+    // The mask as the layer's: its left half shown.
+    cv::Mat mask_from(kH, kW, CV_8UC1, cv::Scalar(0)), mask_to(to.size(), CV_8UC1);
+    mask_from.colRange(0, kW / 2).setTo(cv::Scalar(255));
     cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kW / 2.0f, kH / 2.0f), 30.0, 1.0);
     m.at<double>(0, 2) += (double(plan.w3) - kW) / 2.0;
     m.at<double>(1, 2) += (double(plan.h2) - kH) / 2.0;
+    const int interpolation = cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR;
     auto peer = [&] {
-        cv::warpAffine(from, to, m, to.size(), cubic ? cv::INTER_CUBIC : cv::INTER_LINEAR,
-                       cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
+        cv::warpAffine(from, to, m, to.size(), interpolation, cv::BORDER_CONSTANT,
+                       cv::Scalar(0, 0, 0, 255));
+        if (masked)
+            cv::warpAffine(mask_from, mask_to, m, mask_to.size(), interpolation,
+                           cv::BORDER_CONSTANT, cv::Scalar(0));
     };
 #else
     auto peer = [] {};
@@ -140,8 +150,8 @@ void BM_RotateLayerInTurn(benchmark::State& state) {
         state, [] { perform_rotate(30); }, peer, [] { undo(true); });
 }
 BENCHMARK(BM_RotateLayerInTurn)
-    ->ArgNames({"cubic", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"cubic", "masked", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {1, 0}})
     ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond);
 

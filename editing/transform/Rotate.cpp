@@ -27,6 +27,7 @@
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "LumivarRIPLib/Source/Tiles/TileMemory.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -52,6 +53,17 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
+
+int gSkewLanes = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+#if LUMIVAR_AVX512BW
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
+#endif
+    return __builtin_cpu_supports("avx2") ? 8 : 1;
+#else
+    return 1;
+#endif
+}();
 
 UInt32 (*rotate_background_colour)() = nullptr;
 bool (*commit_for_rotate)(canvas* doc, bool ask) = nullptr;
@@ -177,29 +189,47 @@ void mix_depth_run_base(const UInt32* v, long count, UInt32* out, const Shift& s
 // one fraction in a hundred) the doubles are used.
 constexpr int kByteWeightBits = 22;
 
-// The fractions k / q in 0 .. 1 with q up to 255, in order.
-const std::vector<double>& small_fractions() {
-    static const std::vector<double> all = [] {
-        std::vector<double> v;
+// The fractions k / q in 0 .. 1 with q up to 255, in order, and for each of kFractionBuckets
+// equal parts of 0 .. 1 the first fraction at or past its start: two such fractions lie at least
+// 1 / (255 * 254) apart, more than a part, so that a part holds at most one of them.
+constexpr int kFractionBuckets = 1 << 16;
+struct SmallFractions {
+    std::vector<double> all;
+    std::vector<UInt32> first;
+};
+const SmallFractions& small_fractions() {
+    static const SmallFractions f = [] {
+        SmallFractions s;
         for (int q = 1; q <= 255; ++q)
             for (int k = 0; k <= q; ++k)
-                if (std::gcd(k, q) == 1) v.push_back(double(k) / double(q));
-        std::sort(v.begin(), v.end());
-        return v;
+                if (std::gcd(k, q) == 1) s.all.push_back(double(k) / double(q));
+        std::sort(s.all.begin(), s.all.end());
+        s.first.resize(size_t(kFractionBuckets) + 1);
+        size_t i = 0;
+        for (int b = 0; b <= kFractionBuckets; ++b) {
+            const double start = double(b) / double(kFractionBuckets);
+            while (i < s.all.size() && s.all[i] < start) ++i;
+            s.first[size_t(b)] = UInt32(i);
+        }
+        return s;
     }();
-    return all;
+    return f;
 }
 
 // The integer weight of the shift's fraction for byte values, or -1 where the doubles decide.
 int byte_weight(const Shift& s) {
     const double f = s.f;
     if (!(f > 0 && f < 1)) return -1;
-    const std::vector<double>& all = small_fractions();
-    const auto at = std::lower_bound(all.begin(), all.end(), f);
+    const SmallFractions& fractions = small_fractions();
+    const std::vector<double>& all = fractions.all;
+    // The first fraction at or past f, from the first of f's part.
+    size_t i = fractions.first[size_t(f * double(kFractionBuckets))];
+    while (i < all.size() && all[i] < f) ++i;
+    const auto at = all.begin() + long(i);
     constexpr double kClear = 1.0 / double(1 << kByteWeightBits);
     if (at != all.end() && *at - f < kClear) return -1;
     if (at != all.begin() && f - *(at - 1) < kClear) return -1;
-    return int(std::nearbyint(std::ldexp(f, kByteWeightBits)));
+    return int(std::nearbyint(f * double(1 << kByteWeightBits)));
 }
 
 inline UInt32 mix_byte(UInt32 current, UInt32 next, int w) {
@@ -246,6 +276,43 @@ using ByteRunFn = void (*)(const UInt32*, long, UInt32*, int);
     mix_colour_run_base(v + i, count - i, out + i, s);
 }
 
+#if LUMIVAR_AVX512BW
+// g++ 12's 512-bit intrinsics start their results from a register left unset on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same in sixteen values a step: the lanes' unpacks and packs work within each 128 bits, as
+// AVX2's do, so the same steps give the same bytes in the same places.
+LUMIVAR_AVX512BW_TARGET inline __m512i mix_bytes_half_512(__m512i p, __m512i q, __m512i weights) {
+    const __m512i diff = _mm512_sub_epi16(q, p), ones = _mm512_set1_epi16(1);
+    const __m512i lo =
+        _mm512_srai_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(diff, ones), weights), 15);
+    const __m512i hi =
+        _mm512_srai_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(diff, ones), weights), 15);
+    return _mm512_and_si512(_mm512_add_epi16(p, _mm512_packs_epi32(lo, hi)),
+                            _mm512_set1_epi16(0xFF));
+}
+
+LUMIVAR_AVX512BW_TARGET void mix_colour_run_512(const UInt32* v, long count, UInt32* out,
+                                                const Shift& s) {
+    const int d = s.w >> 1;
+    const __m512i weights = _mm512_set1_epi32(int(UInt32(d) | (16383u << 16)));
+    const __m512i zero = _mm512_setzero_si512();
+    long i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i a = _mm512_loadu_si512(v + i);
+        const __m512i b = _mm512_loadu_si512(v + i + 1);
+        const __m512i lo = mix_bytes_half_512(_mm512_unpacklo_epi8(a, zero),
+                                              _mm512_unpacklo_epi8(b, zero), weights);
+        const __m512i hi = mix_bytes_half_512(_mm512_unpackhi_epi8(a, zero),
+                                              _mm512_unpackhi_epi8(b, zero), weights);
+        _mm512_storeu_si512(out + i, _mm512_packus_epi16(lo, hi));
+    }
+    mix_colour_run_wide(v + i, count - i, out + i, s);
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Unsigned words to doubles and back: offset by 2^31 through the signed conversions, exact
 // both ways; the truncation is made in doubles, as the base code's.
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256d double_of_words(__m128i w) {
@@ -285,7 +352,8 @@ using ByteRunFn = void (*)(const UInt32*, long, UInt32*, int);
     mix_byte_run_base(v + i, count - i, out + i, w);
 }
 
-[[gnu::target("avx512f")]] void mix_byte_run_512(const UInt32* v, long count, UInt32* out, int w) {
+#if LUMIVAR_AVX512BW
+LUMIVAR_AVX512BW_TARGET void mix_byte_run_512(const UInt32* v, long count, UInt32* out, int w) {
     const __m512i weight = _mm512_set1_epi32(w);
     long i = 0;
     for (; i + 16 <= count; i += 16) {
@@ -299,6 +367,7 @@ using ByteRunFn = void (*)(const UInt32*, long, UInt32*, int);
     }
     mix_byte_run_base(v + i, count - i, out + i, w);
 }
+#endif
 
 // Words to bytes at most 255, in place: each step's words are read before its bytes, which lie
 // within words already read, are written.
@@ -393,14 +462,18 @@ bool has_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
-bool has_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f");
-    return yes;
+MixRunFn colour_run() {
+#if LUMIVAR_AVX512BW
+    if (gSkewLanes >= 16) return mix_colour_run_512;
+#endif
+    return gSkewLanes >= 8 ? mix_colour_run_wide : mix_colour_run_base;
 }
-MixRunFn colour_run() { return has_avx2() ? mix_colour_run_wide : mix_colour_run_base; }
-MixRunFn depth_run() { return has_avx2() ? mix_depth_run_wide : mix_depth_run_base; }
+MixRunFn depth_run() { return gSkewLanes >= 8 ? mix_depth_run_wide : mix_depth_run_base; }
 ByteRunFn byte_run() {
-    return has_avx512() ? mix_byte_run_512 : has_avx2() ? mix_byte_run_wide : mix_byte_run_base;
+#if LUMIVAR_AVX512BW
+    if (gSkewLanes >= 16) return mix_byte_run_512;
+#endif
+    return gSkewLanes >= 8 ? mix_byte_run_wide : mix_byte_run_base;
 }
 void narrow_to_bytes(UInt32* words, long n) {
     if (has_avx2()) return narrow_wide(words, n);
@@ -715,18 +788,24 @@ constexpr long kReadRows = 8;
 // count values of the source's row j from its value x (x and x + count within the row), as
 // PlaneRows reads them: where they lie together in memory, else copied into buffer (room for
 // count). Called from any of the turn's workers at once.
-// where(j, x), when set, tells where value x of row j lies in memory (null where it lies in no
-// one place), for asking memory for it ahead.
+// where(j, x, &run), when set, tells where value x of row j lies in memory (null where it lies
+// in no one place) and how many values from it lie there one after another (to its tile's edge),
+// for asking memory for them ahead; a value takes value_bytes there.
 struct RowSpans {
     std::function<const UInt32*(long j, long x, long count, UInt32* buffer)> read;
-    std::function<const void*(long j, long x)> where;
+    std::function<const void*(long j, long x, long* run)> where;
+    long value_bytes = 4;
 };
 
+// A turned row r made into row (plan.w3 values), which the maker's caller may then change.
+using RowMaker = std::function<void(long r, UInt32* row)>;
 // Where the turned rows go: into whole (plan.w3 values a row) when it is set; otherwise each
-// band of rows is handed to band, on the worker that made it, in a buffer band may change.
+// band of rows from first is handed to band, on the worker that makes it, with a row's buffer
+// and the maker of its rows, band making each in turn where it writes them: a row is put away
+// while it is in the nearest cache, not a band's rows gathered first.
 struct TurnedRows {
     UInt32* whole = nullptr;
-    std::function<void(long first, long count, UInt32* rows)> band;
+    std::function<void(long first, long count, UInt32* row, const RowMaker& make)> band;
 };
 
 // bytes: every value the source gives and the fill are at most 255 (a mask's), so that depths
@@ -788,7 +867,7 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
             k.columns.at_least(size_t(kColumnBlock) * size_t(kBandGather));
             k.shifted.at_least(size_t(kColumnBlock) * size_t(kBandRows));
             k.band.at_least(size_t(kBandRows) * size_t(W1));
-            if (!out.whole) k.out.at_least(size_t(kBandRows) * size_t(W3));
+            if (!out.whole) k.out.at_least(size_t(W3));
             if (fused) {
                 k.strip.at_least(size_t(kBandGather) * size_t(kColumnBlock));
                 k.ring.at_least(size_t(kRingRows) * size_t(W1 + kColumnBlock) +
@@ -999,10 +1078,22 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
                     const long g = row_shifts[size_t(q)].g;
                     const long lo = std::clamp(c0 - g - 1, 0L, W), hi = std::clamp(c1 - g, 0L, W);
                     if (lo >= hi) continue;
-                    const long j = p.half_turn ? H - 1 - q : q, from = p.half_turn ? W - hi : lo;
-                    if (const auto* line = static_cast<const char*>(spans->where(j, from)))
-                        for (long m = 0; m < std::min(hi - lo, kPrefetchValues); m += 16)
-                            __builtin_prefetch(line + m * 4);
+                    const long j = p.half_turn ? H - 1 - q : q;
+                    // Tile by tile: a span across a tile's edge goes on in another tile.
+                    for (long x = p.half_turn ? W - hi : lo,
+                              left = std::min(hi - lo, kPrefetchValues);
+                         left > 0;) {
+                        long together = 0;
+                        const auto* line = static_cast<const char*>(spans->where(j, x, &together));
+                        if (!line || together <= 0) break;
+                        const long piece = std::min(left, together);
+                        const char* end = line + piece * spans->value_bytes;
+                        for (const char* c = line - reinterpret_cast<uintptr_t>(line) % 64; c < end;
+                             c += 64)
+                            __builtin_prefetch(c);
+                        x += piece;
+                        left -= piece;
+                    }
                 }
             } else if (!fused && ahead < strips) {
                 const auto [a0, a1] = k.reads[size_t(ahead)];
@@ -1023,11 +1114,13 @@ bool rotate_rows(const ShearPlan& p, const PlaneRows& source, PlaneKind kind, UI
     auto row_half = [&](long band, PassScratch& k) {
         if (k.held != band) column_half(band, k);
         const long r0 = band * kBandRows, r1 = std::min(H2, r0 + kBandRows);
-        UInt32* to = out.whole ? out.whole + size_t(r0) * size_t(W3) : k.out.data();
-        for (long r = r0; r < r1; ++r)
-            run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)],
-                to + size_t(r - r0) * size_t(W3));
-        if (!out.whole) out.band(r0, r1 - r0, to);
+        auto make = [&](long r, UInt32* to) {
+            run(&k.band[size_t(r - r0) * size_t(W1)], W1, W3, offsets[size_t(r)], to);
+        };
+        if (out.whole)
+            for (long r = r0; r < r1; ++r) make(r, out.whole + size_t(r) * size_t(W3));
+        else
+            out.band(r0, r1 - r0, k.out.data(), make);
         k.held = -1;
     };
     // Each band's two halves are steps of their own, so that progress reports (and stops) come
@@ -1184,9 +1277,10 @@ public:
                 std::fill(out + hi, out + count, 0u);
                 return out;
             },
-            [this](long j, long x) -> const void* {
+            [this](long j, long x, long* run) -> const void* {
                 const long y = row_ + j, at = column_ + x;
                 if (!window_ || y < y0_ || y >= y1_ || at < x0_ || at >= x1_) return nullptr;
+                *run = std::min(kTileSize - at % kTileSize, x1_ - at);
                 return window_->find(int(y), int(at));
             }};
     }
@@ -1238,12 +1332,14 @@ public:
                 }
                 return out;
             },
-            [this](long j, long x) -> const void* {
+            [this](long j, long x, long* run) -> const void* {
                 const long at = column_ + x;
                 const auto* v =
                     reinterpret_cast<const UInt8*>(window_->find(int(row_ + j), int(at / 4)));
+                *run = kMaskTileWidth - at % kMaskTileWidth;
                 return v ? v + at % 4 : nullptr;
-            }};
+            },
+            1};
     }
 
 private:
@@ -1289,23 +1385,49 @@ bool turned_plane(const ShearPlan& p, picture_database& from, long row, long col
 }
 
 // Turned rows written as they are made into `to` from (row, column): words, or a mask's values
-// one a byte.
+// one a byte. A band's tiles are held while its rows are made, each row written into them past
+// the caches as soon as it is made.
 TurnedRows rows_into(const ShearPlan& p, picture_database& to, long row, long column, bool mask) {
     const long w = p.w3;
     IPictureDatabase* d = to;
-    // Every value of the turned rectangle is written before the plane is read: its tiles are
-    // not filled first.
+    // Every value of the turned rectangle is written before the plane is read: the tiles it
+    // covers whole are not filled first (a mask's tiles in whole elements of four values).
     const long h = p.h2;
+    const int per = mask ? 4 : 1;
+    const tile_rows::Covered whole{int(row), int(column / per), int(row + h),
+                                   int((column + w) / per)};
     return TurnedRows{
-        nullptr, [=](long first, long count, UInt32* rows) {
-            const Rect whole{short(row), short(column), short(row + h), short(column + w)};
-            if (!mask)
-                return d->pb_put_block(short(row + first), short(column), short(count), short(w),
-                                       rows, &whole);
-            // Packed in place, the band's rows of bytes one after another.
-            narrow_to_bytes(rows, count * w);
-            d->pb_put_mask_packed_block(short(row + first), short(column), short(count), short(w),
-                                        reinterpret_cast<const UInt8*>(rows), &whole);
+        nullptr, [=](long first, long count, UInt32* values, const RowMaker& make) {
+            const long y0 = std::max(row + first, 0L),
+                       y1 = std::min(row + first + count, long(d->GetYTiles()) * kTileSize);
+            const long x0 = std::max(column, 0L) / per,
+                       x1 =
+                           std::min((column + w + per - 1) / per, long(d->GetXTiles()) * kTileSize);
+            // The part of a row on the plane's grid; what lies outside it is not written.
+            const long lo = std::clamp(-column, 0L, w), hi = std::clamp(x1 * per - column, lo, w);
+            std::unique_ptr<tile_rows::RowWindow> window;
+            if (y0 < y1 && x0 < x1)
+                window = std::make_unique<tile_rows::RowWindow>(d, int(y0), int(y1 - 1), int(x0),
+                                                                int(x1 - 1), true, whole);
+            for (long r = first; r < first + count; ++r) {
+                make(r, values);
+                const long y = row + r;
+                if (!window || !window->ok() || y < y0 || y >= y1 || lo >= hi) continue;
+                if (!mask) {
+                    window->put_streaming(int(y), int(column + lo), int(hi - lo), values + lo);
+                    continue;
+                }
+                // Packed in place, the row's bytes, whole elements of them and then the last
+                // values one by one. A mask's plane starts at its first value.
+                narrow_to_bytes(values, w);
+                const auto* b = reinterpret_cast<const UInt8*>(values);
+                const long words = hi / 4;
+                window->put_streaming(int(y), 0, int(words), reinterpret_cast<const UInt32*>(b));
+                if (words * 4 < hi)
+                    std::memcpy(const_cast<UInt32*>(window->find(int(y), int(words))),
+                                b + words * 4, size_t(hi - words * 4));
+            }
+            tile_rows::store_fence();
         }};
 }
 
@@ -1444,10 +1566,11 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
     }
     const long W3 = p.w3;
     TurnedRows colour = rows_into(p, n->pd, n->data_top, n->data_left, false);
-    colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* rows) {
+    colour.band = [&shows, W3, constant, put = colour.band](long first, long count, UInt32* buffer,
+                                                            const RowMaker& make) {
         constexpr long kLook = 16;  // values tested together, which the compiler does in lanes
-        for (long k = 0; k < count; ++k) {
-            const UInt32* v = rows + size_t(k) * size_t(W3);
+        put(first, count, buffer, [&](long r, UInt32* v) {
+            make(r, v);
             auto showing = [&](long i) { return ((v[i] ^ constant) & 0xFF000000u) != 0; };
             auto any_showing = [&](long i) {
                 UInt32 any = 0;
@@ -1459,9 +1582,8 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
             while (lo < W3 && !showing(lo)) ++lo;
             while (hi - kLook >= lo && !any_showing(hi - kLook + 1)) hi -= kLook;
             while (hi > lo && !showing(hi)) --hi;
-            shows[size_t(first + k)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
-        }
-        put(first, count, rows);
+            shows[size_t(r)] = lo < W3 ? std::pair{lo, hi} : std::pair{-1L, -1L};
+        });
     };
     TurnProgress share;
     int at = 0;

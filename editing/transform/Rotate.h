@@ -38,6 +38,12 @@ ShearPlan plan_rotation(long w, long h, double radians);
 void skew(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill, bool wet);
 void skew_depth(const UInt32* source, long n, long m, double d, UInt32* destination, UInt32 fill);
 
+// The lanes the skews' runs work in: 16 where the processor has AVX-512 (F and BW; g++ builds
+// only, as core/VectorClones.h explains; depths mixed in doubles keep 4), 8 where it has AVX2
+// (4 doubles), else 1 (a value at a time).
+// Set when the program loads; every form gives the same values, and a test lowers it to compare.
+extern int gSkewLanes;
+
 enum class PlaneKind { Colour, Wet, Depth, Mask };
 // A long turn's reports: report(fraction of the whole) answers true when the user asks to stop.
 // One plane covers base .. base + span of the whole; a stop is noted here and in every share

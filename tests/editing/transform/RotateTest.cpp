@@ -10,6 +10,8 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/Tiles/TileMemory.h"
+#include "SetUpFault.h"
+#include "core/VectorClones.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/pictures/PictureMaker.h"
@@ -136,6 +138,63 @@ TEST(Skew, LongRunsMatchTheValueByValueReference) {
                                        v, m, d, kind == SkewKind::Depth ? 0x0BADF00Du : 0x40302010u,
                                        kind));
                 }
+    }
+}
+
+// The skews' runs give the same values in every width they have (sixteen lanes where the
+// processor has AVX-512, eight with AVX2, a value at a time): runs of noise, colours and depths,
+// of lengths about the lanes' steps, by fractional offsets either way, and planes of colours and
+// of a mask's bytes turned by angles near none and past an eighth, so that the widest form
+// changes no pixel.
+TEST(Skew, RunsAreTheSameInEveryLaneWidth) {
+    const int widest = gSkewLanes;
+    if (LUMIVAR_AVX512BW && widest < 16)
+        SKIP_OR_FAIL_UNDER_CI("the processor lacks AVX-512 (F and BW) for the sixteen-lane form");
+    std::vector<int> widths = {1};
+    for (int lanes : {8, 16})
+        if (lanes <= widest) widths.push_back(lanes);
+    UInt32 seed = 4321;
+    std::vector<UInt32> plane(size_t(203) * 71), mask(plane.size());
+    for (UInt32& v : plane) v = seed = seed * 1664525u + 1013904223u;
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = plane[i] >> 24;
+    auto everything = [&] {
+        std::vector<UInt32> all;
+        for (const long n : {1L, 15L, 16L, 17L, 31L, 33L, 47L, 130L})
+            for (const double d : {0.5, 0.0001, 0.9999, -3.3, 7.71})
+                for (const int kind : {0, 1, 2}) {
+                    std::vector<UInt32> out(size_t(n + 9));
+                    if (kind == 2)
+                        skew_depth(plane.data(), n, n + 9, d, out.data(), 0x0BADF00Du);
+                    else
+                        skew(plane.data(), n, n + 9, d, out.data(), 0x80402010u, kind == 1);
+                    all.insert(all.end(), out.begin(), out.end());
+                }
+        for (const double degrees : {0.3, 30.0, -61.0})
+            for (const bool bytes : {false, true}) {
+                std::vector<UInt32> turned;
+                EXPECT_TRUE(rotate_values(plan_rotation(203, 71, degrees * M_PI / 180),
+                                          bytes ? mask : plane,
+                                          bytes ? PlaneKind::Mask : PlaneKind::Colour,
+                                          bytes ? 77u : 0x80402010u, turned, nullptr, 3));
+                all.insert(all.end(), turned.begin(), turned.end());
+            }
+        return all;
+    };
+    std::vector<UInt32> first;
+    for (const int lanes : widths) {
+        gSkewLanes = lanes;
+        const std::vector<UInt32> got = everything();
+        gSkewLanes = widest;
+        if (first.empty()) {
+            first = got;
+            continue;
+        }
+        ASSERT_EQ(got.size(), first.size());
+        size_t wrong = 0, at = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != first[i] && wrong++ == 0) at = i;
+        EXPECT_EQ(wrong, 0u) << lanes << " lanes, first at " << at << ": " << std::hex << got[at]
+                             << " not " << first[at];
     }
 }
 
