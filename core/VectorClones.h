@@ -19,6 +19,20 @@
 #define LUMIVAR_AVX512BW_TARGET
 #endif
 
+// The same lanes with their 128- and 256-bit forms (VL) and the bit deposit (BMI2), for loops
+// that take a row's last lanes under a mask; lumivar_avx512vl() says whether the processor has
+// them.
+#if LUMIVAR_AVX512BW
+#define LUMIVAR_AVX512VL_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+inline bool lumivar_avx512vl() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
+                                                       __builtin_cpu_supports("avx512bw") &&
+                                                       __builtin_cpu_supports("avx512vl") &&
+                                                       __builtin_cpu_supports("bmi2"));
+    return yes;
+}
+#endif
+
 // For a loop whose floating-point exception flags nobody reads: letting them go unset lets g++
 // choose between worked-out candidates in vector registers. No value changes. Such a function
 // calls no function of the library's headers (std::clamp, std::max): the option stops them

@@ -17,6 +17,7 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/output/TransparencyCoding.h"
+#include "core/VectorClones.h"
 
 namespace {
 
@@ -747,6 +748,29 @@ template <class Way>
     }
 }
 
+// The others to the cap along the way they went: each channel of the start value s moved reach /
+// d of the way toward dab (a 16.16 share), reach being cap - 1 and d (above reach) the dab's
+// distance from s: the float quotient's whole part, as way_share finds it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i toward_eight(__m256i s, __m256i dab,
+                                                                        __m256i cap) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i reach = _mm256_sub_epi32(cap, one), d = distance_eight(dab, s);
+    const __m256i f =
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(reach, 16)),
+                                          _mm256_cvtepi32_ps(_mm256_max_epi32(d, one))));
+    const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
+    __m256i toward = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i n = _mm_cvtsi32_si128(shift);
+        const __m256i from = _mm256_and_si256(_mm256_srl_epi32(s, n), bytes);
+        const __m256i to = _mm256_and_si256(_mm256_srl_epi32(dab, n), bytes);
+        const __m256i moved = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), f), half), 16);
+        toward = _mm256_or_si256(toward, _mm256_sll_epi32(_mm256_add_epi32(from, moved), n));
+    }
+    return toward;
+}
+
 // Eight pixels of a capped row (see paint_capped_rows) as lanes: their values, start values and
 // caps (32 bits each).
 struct CappedLanes {
@@ -817,24 +841,7 @@ template <class Way, class After>
     l.now = _mm256_blendv_epi8(dab, p, _mm256_and_si256(past, at_cap));
     const __m256i rest = _mm256_andnot_si256(at_cap, past);
     if (_mm256_testz_si256(rest, rest)) return true;
-    // The others to the cap along the way they went: each channel of the start value moved
-    // reach / d of the way (a 16.16 share), d above reach: the float quotient's whole part, as
-    // way_share finds it.
-    const __m256i reach = _mm256_sub_epi32(c, one), d = distance_eight(dab, s);
-    const __m256i f =
-        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(reach, 16)),
-                                          _mm256_cvtepi32_ps(_mm256_max_epi32(d, one))));
-    const __m256i bytes = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(0x8000);
-    __m256i toward = _mm256_setzero_si256();
-    for (int shift = 0; shift < 32; shift += 8) {
-        const __m128i n = _mm_cvtsi32_si128(shift);
-        const __m256i from = _mm256_and_si256(_mm256_srl_epi32(s, n), bytes);
-        const __m256i to = _mm256_and_si256(_mm256_srl_epi32(dab, n), bytes);
-        const __m256i moved = _mm256_srai_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), f), half), 16);
-        toward = _mm256_or_si256(toward, _mm256_sll_epi32(_mm256_add_epi32(from, moved), n));
-    }
-    l.now = _mm256_blendv_epi8(l.now, toward, rest);
+    l.now = _mm256_blendv_epi8(l.now, toward_eight(s, dab, c), rest);
     return true;
 }
 
@@ -962,14 +969,10 @@ template <class Way>
     position = dab_at;
 }
 
-template <class Way>
-[[gnu::target("avx2")]] void capped_block(const CappedBlock& b, SInt32 o, UInt32 color,
-                                          const SInt32* table, int size, int& position) {
-    const WideRun k = wide_run(o, color, table, size);
-    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack), b.generation};
+// The start values and caps lie cold where the stroke has not been lately: all the block's asked
+// for first.
+inline void prefetch_starts(const CappedBlock& b) {
     const PixelBlock& px = b.pixels;
-    // The start values and caps lie cold where the stroke has not been lately: all the block's
-    // asked for first.
     for (int r = 0; r < px.rows; ++r) {
         const char* starts = reinterpret_cast<const char*>(b.start + r * b.start_stride);
         const char* caps = reinterpret_cast<const char*>(b.cap + r * b.start_stride);
@@ -978,6 +981,15 @@ template <class Way>
         for (int i = 0; i < px.cols * 2; i += 64) _mm_prefetch(caps + i, _MM_HINT_T0);
         _mm_prefetch(caps + px.cols * 2 - 1, _MM_HINT_T0);
     }
+}
+
+template <class Way>
+[[gnu::target("avx2")]] void capped_block(const CappedBlock& b, SInt32 o, UInt32 color,
+                                          const SInt32* table, int size, int& position) {
+    const WideRun k = wide_run(o, color, table, size);
+    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack), b.generation};
+    const PixelBlock& px = b.pixels;
+    prefetch_starts(b);
     for (int r = 0; r < px.rows; ++r, t.same = true) {
         capped_row<Way>(px.dest + r * px.dest_stride, b.start + r * b.start_stride,
                         b.cap + r * b.start_stride,
@@ -987,33 +999,317 @@ template <class Way>
     }
 }
 
+#if LUMIVAR_AVX512BW
+// g++ 12's 512-bit intrinsics start their results from a register left unset on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same capped rows sixteen pixels at a time on the 512-bit unit, each row's last pixels
+// read and written under a mask: the same integers lane for lane, the tokens taken in the same
+// order (each changing lane the next, expanded from the table).
+#define CAP_WIDE [[gnu::always_inline]] inline LUMIVAR_AVX512VL_TARGET
+
+// What sixteen pixels of one block share (see WideRun).
+struct WideRun16 {
+    __m512i o, red, green, blue;
+    const SInt32* table;
+    int size;
+};
+
+// blend() of one channel (at Shift) of sixteen pixels.
+template <int Shift>
+CAP_WIDE __m512i blend_sixteen(__m512i p, __m512i t, __m512i w, __m512i token) {
+    const __m512i v = _mm512_and_si512(_mm512_srli_epi32(p, Shift), _mm512_set1_epi32(0xFF));
+    const __m512i d = _mm512_mullo_epi32(w, _mm512_sub_epi32(t, v));
+    return _mm512_slli_epi32(_mm512_add_epi32(v, _mm512_srai_epi32(_mm512_add_epi32(d, token), 15)),
+                             Shift);
+}
+
+// The largest channel difference of sixteen pixels from sixteen others.
+CAP_WIDE __m512i distance_sixteen(__m512i a, __m512i b) {
+    const __m512i diff = _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
+    const __m512i two = _mm512_max_epu8(diff, _mm512_srli_epi32(diff, 8));
+    return _mm512_and_si512(_mm512_max_epu8(two, _mm512_srli_epi32(two, 16)),
+                            _mm512_set1_epi32(0xFF));
+}
+
+// The tokens of the changing lanes (changes) of sixteen, from position on in the table (at
+// least sixteen long), each the next in the lanes' order; position moves on past them.
+CAP_WIDE __m512i tokens_sixteen(__mmask16 changes, const WideRun16& k, int& position) {
+    const int n = __builtin_popcount(unsigned(changes));
+    __m512i token;
+    if (position + 16 <= k.size) {
+        token = _mm512_maskz_expand_epi32(changes, _mm512_loadu_si512(k.table + position));
+    } else {
+        // The table ends among them: its last tokens for the first changing lanes, its first
+        // for the others.
+        const int r = k.size - position;
+        const __mmask16 first = __mmask16(_pdep_u32((1u << r) - 1, changes));
+        const __mmask16 then = __mmask16(changes & ~first);
+        token = _mm512_or_si512(
+            _mm512_maskz_expand_epi32(
+                first, _mm512_maskz_loadu_epi32(__mmask16((1u << r) - 1), k.table + position)),
+            _mm512_maskz_expand_epi32(then, _mm512_loadu_si512(k.table)));
+    }
+    position += n;
+    if (position >= k.size) position -= k.size;
+    return token;
+}
+
+// Sixteen pixels p as Way paints them (see way_eight): c their coverage (32 bits each), covered
+// those not 0, grain their grain bytes.
+template <class Way>
+CAP_WIDE __m512i way_sixteen(__m512i p, __m512i c, __mmask16 covered, const WideRun16& k,
+                             int& position, __m512i grain) {
+    const __m512i alpha = _mm512_and_si512(p, _mm512_set1_epi32(SInt32(0xFF000000u)));
+    if constexpr (std::is_same_v<Way, ThresholdWay>) {
+        const __m512i t = _mm512_srai_epi32(_mm512_mullo_epi32(c, k.o), 13);
+        const __mmask16 takes = _mm512_mask_cmple_epi32_mask(covered, grain, t);
+        const __m512i color = _mm512_or_si512(
+            _mm512_slli_epi32(k.red, 16), _mm512_or_si512(_mm512_slli_epi32(k.green, 8), k.blue));
+        return _mm512_mask_mov_epi32(p, takes, _mm512_or_si512(alpha, color));
+    } else {
+        __m512i w;
+        if constexpr (std::is_same_v<Way, OpacityWeights<1>>)
+            w = _mm512_srai_epi32(
+                _mm512_add_epi32(_mm512_mullo_epi32(c, k.o), _mm512_set1_epi32(64)), 7);
+        else if constexpr (std::is_same_v<Way, OverwriteWeights<1>>)
+            w = k.o;
+        else
+            w = _mm512_srai_epi32(
+                _mm512_add_epi32(_mm512_mullo_epi32(grain, k.o), _mm512_set1_epi32(64)), 7);
+        w = _mm512_maskz_mov_epi32(covered, w);
+        __m512i token;
+        if constexpr (Way::kDither)
+            token = tokens_sixteen(covered, k, position);
+        else
+            token = _mm512_maskz_mov_epi32(covered, _mm512_set1_epi32(16384));
+        return _mm512_or_si512(
+            alpha, _mm512_or_si512(blend_sixteen<16>(p, k.red, w, token),
+                                   _mm512_or_si512(blend_sixteen<8>(p, k.green, w, token),
+                                                   blend_sixteen<0>(p, k.blue, w, token))));
+    }
+}
+
+// What the lanes of a row share (see CapTerms).
+struct CapTerms16 {
+    bool same;
+    __m512i scale, extra;
+    UInt8 generation;
+};
+
+// Sixteen lanes of a capped row (see capped_eight): their values, start values and caps, their
+// coverage c (covered those not 0) and grain; after(): the pixels the row covers after them.
+struct CappedLanes16 {
+    __m512i now, start, cap, grain;
+    __mmask16 open = 0;
+};
+
+template <class Way, class After>
+CAP_WIDE void capped_sixteen(CappedLanes16& l, __m512i c, __mmask16 covered, const CapTerms16& t,
+                             const WideRun16& k, int& dab_at, int& full_at, After after) {
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i p = l.now;
+    __m512i s = l.start, cap = l.cap;
+    // First reached: the value before the dab is the start, the cap 1 (to be found).
+    const __mmask16 fresh = _mm512_mask_cmpeq_epi32_mask(covered, cap, _mm512_setzero_si512());
+    s = _mm512_mask_mov_epi32(s, fresh, p);
+    cap = _mm512_mask_mov_epi32(cap, fresh, one);
+    const __mmask16 open = t.same ? _mm512_mask_cmpeq_epi32_mask(covered, cap, one) : covered;
+    const __m512i dab = way_sixteen<Way>(p, c, covered, k, dab_at, l.grain);
+    l.open = open;
+    if (open) {
+        if constexpr (Way::kDither)
+            if (full_at < 0) full_at = (dab_at + after()) % k.size;
+        const __m512i full_cover = _mm512_maskz_mov_epi32(open, _mm512_set1_epi32(255));
+        const __m512i full = way_sixteen<Way>(s, full_cover, open, k, full_at, l.grain);
+        // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
+        const __m512i found = _mm512_add_epi32(
+            _mm512_srli_epi32(
+                _mm512_add_epi32(_mm512_mullo_epi32(distance_sixteen(full, s), t.scale),
+                                 _mm512_set1_epi32(0xFFFF)),
+                16),
+            one);
+        cap = _mm512_mask_max_epi32(cap, open, cap, found);
+    }
+    l.start = s;
+    l.cap = cap;
+    const __m512i gone = distance_sixteen(dab, s);
+    const __mmask16 past =
+        _mm512_cmpgt_epi32_mask(gone, _mm512_add_epi32(_mm512_sub_epi32(cap, one), t.extra));
+    const __mmask16 at_cap =
+        _mm512_cmpgt_epi32_mask(_mm512_add_epi32(distance_sixteen(p, s), t.extra),
+                                _mm512_sub_epi32(cap, _mm512_set1_epi32(2)));
+    l.now = _mm512_mask_mov_epi32(dab, __mmask16(past & at_cap), p);
+    const __mmask16 rest = __mmask16(past & ~at_cap);
+    if (!rest) return;
+    // The others to the cap along the way they went (see toward_eight).
+    const __m512i reach = _mm512_sub_epi32(cap, one);
+    const __m512i f =
+        _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(_mm512_slli_epi32(reach, 16)),
+                                          _mm512_cvtepi32_ps(_mm512_max_epi32(gone, one))));
+    const __m512i bytes = _mm512_set1_epi32(0xFF), half = _mm512_set1_epi32(0x8000);
+    __m512i toward = _mm512_setzero_si512();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i n = _mm_cvtsi32_si128(shift);
+        const __m512i from = _mm512_and_si512(_mm512_srl_epi32(s, n), bytes);
+        const __m512i to = _mm512_and_si512(_mm512_srl_epi32(dab, n), bytes);
+        const __m512i moved = _mm512_srai_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(to, from), f), half), 16);
+        toward = _mm512_or_si512(toward, _mm512_sll_epi32(_mm512_add_epi32(from, moved), n));
+    }
+    l.now = _mm512_mask_mov_epi32(l.now, rest, toward);
+}
+
+// The covered lanes of sixteen coverage bytes.
+CAP_WIDE __mmask16 covered_sixteen(__m128i c16) { return _mm_test_epi8_mask(c16, c16); }
+
+// The lanes below n (at most 16).
+CAP_WIDE __mmask16 lanes_to(int n) { return __mmask16((1u << n) - 1); }
+
+// Sixteen words or caps of a row from p, the lanes past its end (those not in lanes) 0; and
+// written back, only the covered lanes where the row ends among them (an uncovered lane comes out
+// as it went in). A whole group takes the plain loads and stores, which cost less than the
+// masked ones.
+CAP_WIDE __m512i words_at(const UInt32* p, __mmask16 lanes) {
+    return lanes == 0xFFFF ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(lanes, p);
+}
+CAP_WIDE __m512i caps_at(const UInt16* p, __mmask16 lanes) {
+    return _mm512_cvtepu16_epi32(lanes == 0xFFFF
+                                     ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                     : _mm256_maskz_loadu_epi16(lanes, p));
+}
+CAP_WIDE void put_words(UInt32* p, __mmask16 lanes, __mmask16 covered, __m512i v) {
+    if (lanes == 0xFFFF)
+        _mm512_storeu_si512(p, v);
+    else
+        _mm512_mask_storeu_epi32(p, covered, v);
+}
+CAP_WIDE void put_caps(UInt16* p, __mmask16 lanes, __mmask16 covered, __m512i v) {
+    const __m256i words = _mm512_cvtepi32_epi16(v);
+    if (lanes == 0xFFFF)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), words);
+    else
+        _mm256_mask_storeu_epi16(p, covered, words);
+}
+
+// The pixels a row of n covers from from on.
+struct CoveredAfter16 {
+    const UInt8* coverage;
+    int from, n;
+    CAP_WIDE int operator()() const {
+        int changes = 0;
+        for (int j = from; j < n; j += 16)
+            changes += __builtin_popcount(unsigned(covered_sixteen(
+                _mm_maskz_loadu_epi8(lanes_to(std::min(16, n - j)), coverage + j))));
+        return changes;
+    }
+};
+
+// One row of n pixels (see capped_row), sixteen at a time.
+template <class Way>
+CAP_WIDE void capped_row_sixteen(UInt32* now, UInt32* start, UInt16* cap, UInt8* settled,
+                                 const UInt8* coverage, const UInt8* grain, int n,
+                                 const CapTerms16& t, const WideRun16& k, int& position) {
+    int dab_at = position, full_at = Way::kDither ? -1 : position;
+    for (int i = 0; i < n; i += 16) {
+        const __mmask16 lanes = lanes_to(std::min(16, n - i));
+        const __m128i c16 = _mm_maskz_loadu_epi8(lanes, coverage + i);
+        const __mmask16 covered = covered_sixteen(c16);
+        // A pixel the dab does not cover neither changes nor is held.
+        if (!covered) continue;
+        // Where the dab is the last run's, a group whose covered pixels are all settled comes
+        // out as it went in.
+        if (settled && t.same &&
+            (covered & ~_mm_cmpeq_epi8_mask(_mm_maskz_loadu_epi8(lanes, settled + i),
+                                            _mm_set1_epi8(char(t.generation)))) == 0)
+            continue;
+        CappedLanes16 l{words_at(now + i, lanes), words_at(start + i, lanes),
+                        caps_at(cap + i, lanes),
+                        grain ? _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, grain + i))
+                              : _mm512_setzero_si512()};
+        const __m512i before = l.now;
+        capped_sixteen<Way>(l, _mm512_cvtepu8_epi32(c16), covered, t, k, dab_at, full_at,
+                            CoveredAfter16{coverage, i + 16, n});
+        if (settled) {
+            // A covered lane that was not open and came out as it went in is settled, another
+            // covered lane not (see mark_eight).
+            const __mmask16 kept =
+                __mmask16(_mm512_mask_cmpeq_epi32_mask(covered, l.now, before) & ~l.open);
+            _mm_mask_storeu_epi8(settled + i, covered,
+                                 _mm_maskz_mov_epi8(kept, _mm_set1_epi8(char(t.generation))));
+        }
+        put_words(now + i, lanes, covered, l.now);
+        if (!l.open) continue;
+        put_words(start + i, lanes, covered, l.start);
+        put_caps(cap + i, lanes, covered, l.cap);
+    }
+    position = dab_at;
+}
+
+template <class Way>
+LUMIVAR_AVX512VL_TARGET void capped_block_sixteen(const CappedBlock& b, SInt32 o, UInt32 color,
+                                                  const SInt32* table, int size, int& position) {
+    const WideRun16 k{_mm512_set1_epi32(o),
+                      _mm512_set1_epi32(SInt32((color >> 16) & 0xFF)),
+                      _mm512_set1_epi32(SInt32((color >> 8) & 0xFF)),
+                      _mm512_set1_epi32(SInt32(color & 0xFF)),
+                      table,
+                      size};
+    CapTerms16 t{b.same, _mm512_set1_epi32(b.scale), _mm512_set1_epi32(b.slack), b.generation};
+    const PixelBlock& px = b.pixels;
+    prefetch_starts(b);
+    for (int r = 0; r < px.rows; ++r, t.same = true)
+        capped_row_sixteen<Way>(
+            px.dest + r * px.dest_stride, b.start + r * b.start_stride, b.cap + r * b.start_stride,
+            b.settled ? b.settled + r * b.start_stride : nullptr,
+            px.coverage + r * px.coverage_stride, b.grain ? b.grain(r, b.grain_data) : nullptr,
+            px.cols, t, k, position);
+}
+#undef CAP_WIDE
+#pragma GCC diagnostic pop
+#endif
+
+// The capped rows on the widest unit the machine has: the 512-bit one where there is one (and
+// the table, where the method dithers, holds at least sixteen tokens), otherwise the 256-bit one.
+template <class Way>
+void capped_rows_on(const CappedBlock& b, SInt32 o, UInt32 color, const SInt32* table, int size,
+                    int& position) {
+#if LUMIVAR_AVX512BW
+    if (gCapOnWidestUnit && lumivar_avx512vl() && (!Way::kDither || size >= 16))
+        return capped_block_sixteen<Way>(b, o, color, table, size, position);
+#endif
+    capped_block<Way>(b, o, color, table, size, position);
+}
+
 bool capped_wide_rows(BrushVectorProc proc, const CappedBlock& b, UInt16 flags, BrushStateRec* st) {
     if (!wide_unit() || (flags & kVectorMaskModeBits) != 1) return false;
     if (pBSR->write_transparency && gTransparencyCoding) return false;
     if (proc == flat_overwrite) {
         int unused = 0;
-        capped_block<OverwriteWeights<1>>(b, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
-                                          unused);
+        capped_rows_on<OverwriteWeights<1>>(b, st->opacity_16 >> 1, st->cur_color, nullptr, 0,
+                                            unused);
         return true;
     }
     if (proc == grain_threshold_overwrite) {
         if (!b.grain || pBSR->write_transparency) return false;
         int unused = 0;
-        capped_block<ThresholdWay>(b, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0, unused);
+        capped_rows_on<ThresholdWay>(b, st->grain_16, st->cur_color & 0x00FFFFFF, nullptr, 0,
+                                     unused);
         return true;
     }
     if (proc == grain_flat_opacity) {
         if (!b.grain) return false;
         int unused = 0;
-        capped_block<GrainFlatWeights>(b, st->opacity_16447, st->cur_color, nullptr, 0, unused);
+        capped_rows_on<GrainFlatWeights>(b, st->opacity_16447, st->cur_color, nullptr, 0, unused);
         return true;
     }
     if (proc != pen_opacity) return false;
     DitherTokens tokens;
     if (tokens.size() < 8) return false;
     int position = tokens.position();
-    capped_block<OpacityWeights<1>>(b, st->opacity_16447, st->cur_color, tokens.table(),
-                                    tokens.size(), position);
+    capped_rows_on<OpacityWeights<1>>(b, st->opacity_16447, st->cur_color, tokens.table(),
+                                      tokens.size(), position);
     tokens.set_position(position);
     return true;
 }
@@ -1025,6 +1321,8 @@ bool capped_wide_rows(BrushVectorProc, const CappedBlock&, UInt16, BrushStateRec
 #endif
 
 }  // namespace
+
+bool gCapOnWidestUnit = true;
 
 bool paint_capped_rows(BrushVectorProc proc, const CappedBlock& block, UInt16 flags,
                        BrushStateRec* state) {

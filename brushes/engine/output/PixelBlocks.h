@@ -80,3 +80,7 @@ struct CappedBlock {
 // hold); false, with nothing done, elsewhere.
 bool paint_capped_rows(BrushVectorProc proc, const CappedBlock& block, UInt16 flags,
                        BrushStateRec* state);
+// Always on in the program: paint_capped_rows paints sixteen pixels at a time where the machine
+// has the 512-bit unit (in the g++ build, as the vector clones); only the tests' support turns
+// it off, to compare with eight at a time.
+extern bool gCapOnWidestUnit;

@@ -8,3 +8,6 @@ void switch_cap_in_one_pass(bool on);
 // A dab's capped rows in one square of the start plane painted in one call (on), or row by row
 // (off).
 void switch_cap_in_blocks(bool on);
+// The cap's one pass sixteen pixels at a time where the machine has the 512-bit unit (on), or
+// eight at a time (off).
+void switch_cap_on_widest_unit(bool on);

@@ -539,11 +539,12 @@ TEST_F(PlaneStroke, CappedStrokesLeaveThePixelsThePlainCapLeft) {
 }
 
 // The cap's passes painted in one pass (the overwrite, opacity, flat grain and threshold
-// methods' runs, and their dabs' rows in place, row by row or a tile's rows in one call) leave the
-// pixels and the dither table's position that the separate passes leave: dabs small enough for runs
-// shorter than eight pixels, and large, over the squares' and tiles' seams, at opacities low and
-// high, with and without the pen's pressure changing the opacity from dab to dab, over a layer
-// whose pixels differ from row to row and column to column.
+// methods' runs, and their dabs' rows in place, row by row or a tile's rows in one call, sixteen
+// pixels at a time on the 512-bit unit where the build and machine have one, and eight at a time)
+// leave the pixels and the dither table's position that the separate passes leave: dabs small
+// enough for runs shorter than eight pixels, and large, over the squares' and tiles' seams, at
+// opacities low and high, with and without the pen's pressure changing the opacity from dab to
+// dab, over a layer whose pixels differ from row to row and column to column.
 TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
     struct Case {
         const char* category;
@@ -575,8 +576,9 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
         {"Grain", "Threshold Overwrite", 0.90f, 6.0f, true, kInk},
     };
     // How the cap's passes are painted: each on its own, in one row by row, or in one for a
-    // dab's rows in a square of the start plane.
-    enum Road { kSeparate, kRows, kBlocks };
+    // dab's rows in a square of the start plane; the one pass on the widest unit, or eight
+    // pixels at a time.
+    enum Road { kSeparate, kRows, kBlocks, kRowsByEight, kBlocksByEight };
     const auto paint = [&](const Case& c, Road road) {
         for (short r = 0; r < kHeight; ++r) {
             std::vector<UInt32> row(kWidth);
@@ -585,7 +587,8 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
             RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
         }
         switch_cap_in_one_pass(road != kSeparate);
-        switch_cap_in_blocks(road == kBlocks);
+        switch_cap_in_blocks(road == kBlocks || road == kBlocksByEight);
+        switch_cap_on_widest_unit(road == kRows || road == kBlocks);
         variant(c.category, c.name);
         host.bdef.opacity = c.opacity;
         host.bdef.opacity_animator = c.pressured ? kAnimatorPressure : kAnimatorNone;
@@ -599,6 +602,7 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
         run_stroke(wave({170, 10, 2.85, 120, 0.08, 0.027, 0.6, 0.37}, c.pressured), params, clone);
         switch_cap_in_one_pass(true);
         switch_cap_in_blocks(true);
+        switch_cap_on_widest_unit(true);
         std::vector<UInt32> out(size_t(kWidth) * kHeight);
         for (short y = 0; y < kHeight; ++y)
             RIP_pb_get(lay->pd, y, 0, kWidth, out.data() + size_t(y) * kWidth);
@@ -606,10 +610,12 @@ TEST_F(PlaneStroke, TheCapInOnePassLeavesWhatItsSeparatePassesLeave) {
     };
     for (const Case& c : cases) {
         const auto separate = paint(c, kSeparate);
-        for (const Road road : {kRows, kBlocks}) {
+        for (const Road road : {kRows, kBlocks, kRowsByEight, kBlocksByEight}) {
+            const bool blocks = road == kBlocks || road == kBlocksByEight;
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.opacity) + ", radius " +
                          std::to_string(c.radius) + (c.pressured ? ", pressured" : "") +
-                         (road == kBlocks ? ", in blocks" : ", row by row"));
+                         (blocks ? ", in blocks" : ", row by row") +
+                         (road >= kRowsByEight ? ", eight at a time" : ", on the widest unit"));
             const auto one_pass = paint(c, road);
             EXPECT_EQ(one_pass.second, separate.second) << "the dither table's position";
             size_t differ = 0, first = 0;
