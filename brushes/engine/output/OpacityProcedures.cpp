@@ -1167,10 +1167,10 @@ CAP_WIDE __mmask16 covered_sixteen(__m128i c16) { return _mm_test_epi8_mask(c16,
 // The lanes below n (at most 16).
 CAP_WIDE __mmask16 lanes_to(int n) { return __mmask16((1u << n) - 1); }
 
-// Sixteen words or caps of a row from p, the lanes past its end (those not in lanes) 0; and
-// written back, only the covered lanes where the row ends among them (an uncovered lane comes out
-// as it went in). A whole group takes the plain loads and stores, which cost less than the
-// masked ones.
+// Sixteen words, caps or bytes of a row from p, the lanes past its end (those not in lanes) 0;
+// and written back, only the covered lanes (the bytes: those in lanes) where the row ends among
+// them (an uncovered lane comes out as it went in). A whole group takes the plain loads and
+// stores, which cost less than the masked ones.
 CAP_WIDE __m512i words_at(const UInt32* p, __mmask16 lanes) {
     return lanes == 0xFFFF ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(lanes, p);
 }
@@ -1184,6 +1184,16 @@ CAP_WIDE void put_words(UInt32* p, __mmask16 lanes, __mmask16 covered, __m512i v
         _mm512_storeu_si512(p, v);
     else
         _mm512_mask_storeu_epi32(p, covered, v);
+}
+CAP_WIDE __m128i bytes_at(const UInt8* p, __mmask16 lanes) {
+    return lanes == 0xFFFF ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                           : _mm_maskz_loadu_epi8(lanes, p);
+}
+CAP_WIDE void put_bytes(UInt8* p, __mmask16 lanes, __m128i v) {
+    if (lanes == 0xFFFF)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    else
+        _mm_mask_storeu_epi8(p, lanes, v);
 }
 CAP_WIDE void put_caps(UInt16* p, __mmask16 lanes, __mmask16 covered, __m512i v) {
     const __m256i words = _mm512_cvtepi32_epi16(v);
@@ -1210,22 +1220,34 @@ struct CoveredAfter16 {
 template <class Way>
 CAP_WIDE void capped_row_sixteen(UInt32* now, UInt32* start, UInt16* cap, UInt8* settled,
                                  const UInt8* coverage, const UInt8* grain, int n,
-                                 const CapTerms16& t, const WideRun16& k, int& position) {
+                                 const CappedBlock& b, const CapTerms16& t, const WideRun16& k,
+                                 int& position) {
     int dab_at = position, full_at = Way::kDither ? -1 : position;
     for (int i = 0; i < n; i += 16) {
-        const __mmask16 lanes = lanes_to(std::min(16, n - i));
-        const __m128i c16 = _mm_maskz_loadu_epi8(lanes, coverage + i);
+        const int m = std::min(16, n - i);
+        const __mmask16 lanes = lanes_to(m);
+        // The lanes past the row read and written whole, as they were, where the memory runs
+        // on far enough.
+        const __mmask16 reach =
+            m == 16 || (b.pixels.dest_end - (now + i) >= 16 && b.start_end - (start + i) >= 16)
+                ? __mmask16(0xFFFF)
+                : lanes;
+        const __m128i c16 =
+            b.pixels.readable_end - (coverage + i) >= 16
+                ? _mm_maskz_mov_epi8(
+                      lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i)))
+                : _mm_maskz_loadu_epi8(lanes, coverage + i);
         const __mmask16 covered = covered_sixteen(c16);
         // A pixel the dab does not cover neither changes nor is held.
         if (!covered) continue;
+        const __m128i marks = settled ? bytes_at(settled + i, reach) : _mm_setzero_si128();
         // Where the dab is the last run's, a group whose covered pixels are all settled comes
         // out as it went in.
         if (settled && t.same &&
-            (covered & ~_mm_cmpeq_epi8_mask(_mm_maskz_loadu_epi8(lanes, settled + i),
-                                            _mm_set1_epi8(char(t.generation)))) == 0)
+            (covered & ~_mm_cmpeq_epi8_mask(marks, _mm_set1_epi8(char(t.generation)))) == 0)
             continue;
-        CappedLanes16 l{words_at(now + i, lanes), words_at(start + i, lanes),
-                        caps_at(cap + i, lanes),
+        CappedLanes16 l{words_at(now + i, reach), words_at(start + i, reach),
+                        caps_at(cap + i, reach),
                         grain ? _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, grain + i))
                               : _mm512_setzero_si512()};
         const __m512i before = l.now;
@@ -1236,13 +1258,15 @@ CAP_WIDE void capped_row_sixteen(UInt32* now, UInt32* start, UInt16* cap, UInt8*
             // covered lane not (see mark_eight).
             const __mmask16 kept =
                 __mmask16(_mm512_mask_cmpeq_epi32_mask(covered, l.now, before) & ~l.open);
-            _mm_mask_storeu_epi8(settled + i, covered,
-                                 _mm_maskz_mov_epi8(kept, _mm_set1_epi8(char(t.generation))));
+            put_bytes(
+                settled + i, reach,
+                _mm_mask_mov_epi8(marks, covered,
+                                  _mm_maskz_mov_epi8(kept, _mm_set1_epi8(char(t.generation)))));
         }
-        put_words(now + i, lanes, covered, l.now);
+        put_words(now + i, reach, covered, l.now);
         if (!l.open) continue;
-        put_words(start + i, lanes, covered, l.start);
-        put_caps(cap + i, lanes, covered, l.cap);
+        put_words(start + i, reach, covered, l.start);
+        put_caps(cap + i, reach, covered, l.cap);
     }
     position = dab_at;
 }
@@ -1264,7 +1288,7 @@ LUMIVAR_AVX512VL_TARGET void capped_block_sixteen(const CappedBlock& b, SInt32 o
             px.dest + r * px.dest_stride, b.start + r * b.start_stride, b.cap + r * b.start_stride,
             b.settled ? b.settled + r * b.start_stride : nullptr,
             px.coverage + r * px.coverage_stride, b.grain ? b.grain(r, b.grain_data) : nullptr,
-            px.cols, t, k, position);
+            px.cols, b, t, k, position);
 }
 #undef CAP_WIDE
 #pragma GCC diagnostic pop
