@@ -16,6 +16,7 @@
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
+#include "LumivarRIPLib/Source/Threads/ChunkTeam.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
@@ -1680,16 +1681,15 @@ void ApplyDistort(const DistortJob& job, int threads) {
     // up delays the frame by a run, not by a whole share of it.
     const int runs = int(std::max(1L, std::min(long(team) * 4, rows / std::max(align, 16L))));
     auto boundary = [&](int k) { return UpToMultiple(SInt32(y0 + rows * k / runs), align); };
-#pragma omp parallel num_threads(team)
-    {
-        BandScratch scratch;
-#pragma omp for schedule(dynamic, 1)
-        for (int k = 0; k < runs; ++k) {
-            const int from = k == 0 ? INT_MIN : int(boundary(k));
-            const int to = k == runs - 1 ? INT_MAX : int(boundary(k + 1) - 1);
-            clearRows(from, to);
-            for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, scratch);
-        }
+    // The runs go to a chunk team, not a parallel region: the frame ends when its last run is
+    // drawn, without waiting for a worker the kernel has not yet given a core.
+    std::vector<BandScratch> scratches(static_cast<size_t>(team));
+    RunChunks(team, runs, [&](int k, int worker) {
+        const int from = k == 0 ? INT_MIN : int(boundary(k));
+        const int to = k == runs - 1 ? INT_MAX : int(boundary(k + 1) - 1);
+        clearRows(from, to);
+        for (long n = 0; n < bands; ++n)
+            DistortPerform(run, n, from, to, true, scratches[size_t(worker)]);
         StoreFence();
-    }
+    });
 }

@@ -1,0 +1,170 @@
+#include "LumivarRIPLib/Source/Threads/ChunkTeam.h"
+
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+            nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+}
+
+// The thread is running chunks of a pass (a worker always is).
+thread_local bool tInPass = false;
+
+// A pass's chunks are taken from one word holding the pass's number, its team, its chunk count
+// and the next chunk to take: a worker that comes late, or from a pass before, reads the word
+// and takes a chunk by changing it only if it still says the same pass, so that it never takes
+// a chunk of a pass it did not read. The pass's work and context are read only by a worker
+// holding one of its chunks; the pass cannot end, nor the next pass set them, before that
+// chunk is done.
+constexpr int kNextBits = 18, kChunkBits = 18, kTeamBits = 8;
+constexpr uint64_t kNextMask = (uint64_t(1) << kNextBits) - 1;
+constexpr uint64_t kChunkMask = (uint64_t(1) << kChunkBits) - 1;
+constexpr uint64_t kTeamMask = (uint64_t(1) << kTeamBits) - 1;
+constexpr int kMaxChunks = int(kChunkMask);
+constexpr int kMaxTeam = int(kTeamMask);
+
+uint64_t Pack(uint64_t pass, uint64_t team, uint64_t chunks) {
+    return (pass << (kNextBits + kChunkBits + kTeamBits)) | (team << (kNextBits + kChunkBits)) |
+           (chunks << kNextBits);
+}
+
+class Pool {
+public:
+    static Pool& Get() {
+        // Its workers live as long as the process: never destroyed.
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+
+    void Run(int team, int chunks, void (*work)(void*, int, int), void* context) {
+        const std::lock_guard<std::mutex> one_pass(pass_);
+        team = std::min(team, Grow(team - 1) + 1);
+        done_.store(0, std::memory_order_relaxed);
+        work_ = work;
+        context_ = context;
+        ++pass_number_;
+        claim_.store(Pack(pass_number_, uint64_t(team), uint64_t(chunks)),
+                     std::memory_order_release);
+        for (int w = 1; w < team; ++w) {
+            wake_[w].word.fetch_add(1, std::memory_order_release);
+            FutexWake(wake_[w].word);
+        }
+        tInPass = true;
+        Take(0);
+        tInPass = false;
+        // The caller sleeps for the chunks still running rather than spin: a thread that has
+        // slept is given its core again at once when woken, where one that spun waits for the
+        // kernel's next turn on a busy machine.
+        uint32_t d;
+        while ((d = done_.load(std::memory_order_acquire)) != uint32_t(chunks)) FutexWait(done_, d);
+    }
+
+private:
+    struct alignas(64) Wake {
+        std::atomic<uint32_t> word{0};
+    };
+
+    // Takes chunks of the pass the claim word says until none is left or the worker is not
+    // one of its team.
+    void Take(int worker) {
+        uint64_t c = claim_.load(std::memory_order_acquire);
+        for (;;) {
+            const uint64_t team = (c >> (kNextBits + kChunkBits)) & kTeamMask;
+            const uint64_t chunks = (c >> kNextBits) & kChunkMask;
+            const uint64_t next = c & kNextMask;
+            if (uint64_t(worker) >= team || next >= chunks) return;
+            if (!claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+                continue;
+            work_(context_, int(next), worker);
+            // The count from the word: once the last chunk is counted the next pass may begin.
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks) FutexWake(done_);
+            c = claim_.load(std::memory_order_acquire);
+        }
+    }
+
+    // Starts workers up to the number asked for; those there are (a thread the system refuses
+    // leaves the team smaller).
+    int Grow(int workers) {
+        for (; started_ < workers; ++started_) {
+            const int worker = started_ + 1;
+            try {
+                std::thread([this, worker] { Serve(worker); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return started_;
+    }
+
+    void Serve(int worker) {
+        pthread_setname_np(pthread_self(), "lumivar-team");
+        tInPass = true;
+        uint32_t seen = 0;
+        for (;;) {
+            uint32_t now;
+            while ((now = wake_[worker].word.load(std::memory_order_acquire)) == seen)
+                FutexWait(wake_[worker].word, seen);
+            seen = now;
+            Take(worker);
+        }
+    }
+
+    std::mutex pass_;
+    int started_ = 0;
+    uint64_t pass_number_ = 0;
+    void (*work_)(void*, int, int) = nullptr;
+    void* context_ = nullptr;
+    alignas(64) std::atomic<uint64_t> claim_{0};
+    alignas(64) std::atomic<uint32_t> done_{0};
+    Wake wake_[kMaxTeam];
+};
+
+}  // namespace
+
+void RunChunks(int team, int chunks, void (*work)(void*, int, int), void* context) {
+    if (chunks <= 0) return;
+    team = std::min({team, chunks, kMaxTeam});
+    if (team <= 1 || tInPass) {
+        for (int k = 0; k < chunks; ++k) work(context, k, 0);
+        return;
+    }
+    // More chunks than the claim word counts run as several passes.
+    for (int first = 0; first < chunks; first += kMaxChunks) {
+        const int n = std::min(kMaxChunks, chunks - first);
+        if (first == 0) {
+            Pool::Get().Run(team, n, work, context);
+            continue;
+        }
+        struct Offset {
+            void (*work)(void*, int, int);
+            void* context;
+            int first;
+        } offset{work, context, first};
+        Pool::Get().Run(
+            team, n,
+            [](void* c, int chunk, int worker) {
+                const Offset& o = *static_cast<Offset*>(c);
+                o.work(o.context, o.first + chunk, worker);
+            },
+            &offset);
+    }
+}
