@@ -1677,9 +1677,10 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const long rows = long(y1) - y0 + 1;
     // A scaled preview's blocks are whole within one worker's rows.
     const long align = preview && S > 1 ? S : 1;
-    // Several runs a worker, taken by whichever is free: a worker the machine's other work holds
-    // up delays the frame by a run, not by a whole share of it.
-    const int runs = int(std::max(1L, std::min(long(team) * 4, rows / std::max(align, 16L))));
+    // Two runs a worker, taken by whichever is free: a worker the machine's other work holds up
+    // delays the frame by a run, not by a whole share of it. (Four a worker measured slower on a
+    // busy machine: each run passes over every band that reaches it again.)
+    const int runs = int(std::max(1L, std::min(long(team) * 2, rows / std::max(align, 16L))));
     auto boundary = [&](int k) { return UpToMultiple(SInt32(y0 + rows * k / runs), align); };
     // The runs go to a chunk team, not a parallel region: the frame ends when its last run is
     // drawn, without waiting for a worker the kernel has not yet given a core.

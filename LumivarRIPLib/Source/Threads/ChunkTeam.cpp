@@ -56,23 +56,30 @@ public:
 
     void Run(int team, int chunks, void (*work)(void*, int, int), void* context) {
         const std::lock_guard<std::mutex> one_pass(pass_);
-        team = std::min(team, Grow(team - 1) + 1);
+        // The team's workers are the pool's; the caller makes up for those the system would not
+        // start.
+        const int pooled = std::min(team, Grow(team));
+        const int caller = pooled < team ? pooled : -1;
+        if (caller >= 0) team = pooled + 1;
         done_.store(0, std::memory_order_relaxed);
         work_ = work;
         context_ = context;
         ++pass_number_;
         claim_.store(Pack(pass_number_, uint64_t(team), uint64_t(chunks)),
                      std::memory_order_release);
-        for (int w = 1; w < team; ++w) {
+        for (int w = 0; w < pooled; ++w) {
             wake_[w].word.fetch_add(1, std::memory_order_release);
             FutexWake(wake_[w].word);
         }
-        tInPass = true;
-        Take(0);
-        tInPass = false;
-        // The caller sleeps for the chunks still running rather than spin: a thread that has
-        // slept is given its core again at once when woken, where one that spun waits for the
-        // kernel's next turn on a busy machine.
+        if (caller >= 0) {
+            tInPass = true;
+            Take(caller);
+            tInPass = false;
+        }
+        // The caller takes no chunk of its own where it can: the thread that asks for a pass
+        // has most often just been running, so that on a busy machine the kernel is the most
+        // likely to stop it at its next turn, with the chunk in hand. It sleeps instead, and
+        // having slept it is given its core again at once when the last chunk wakes it.
         uint32_t d;
         while ((d = done_.load(std::memory_order_acquire)) != uint32_t(chunks)) FutexWait(done_, d);
     }
@@ -105,7 +112,7 @@ private:
     // leaves the team smaller).
     int Grow(int workers) {
         for (; started_ < workers; ++started_) {
-            const int worker = started_ + 1;
+            const int worker = started_;
             try {
                 std::thread([this, worker] { Serve(worker); }).detach();
             } catch (const std::system_error&) {

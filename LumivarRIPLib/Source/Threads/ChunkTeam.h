@@ -1,5 +1,5 @@
-// A pass cut into chunks, run on the calling thread and on persistent workers of the process's
-// own, the pass ending when every chunk is done, not when every worker has come: the chunks are
+// A pass cut into chunks, run on persistent workers of the process's own while the caller
+// waits, the pass ending when every chunk is done, not when every worker has come: the chunks are
 // taken one at a time by whichever of the team is running, so that on a busy machine a worker
 // the kernel starts late finds nothing left and the pass never waits for it. (A parallel region
 // ends in a barrier that waits for every one of its threads, also one not yet given a core.)
@@ -8,12 +8,13 @@
 
 #include <type_traits>
 
-// Runs work(context, chunk, worker) once for every chunk in [0, chunks), on the calling thread
-// (worker 0) and on up to team - 1 of the workers (1 .. team - 1), each chunk on one of them;
-// returns when all have run, their writes seen by the caller. A worker runs its chunks one
-// after another, so that what is kept a worker (indexed by worker, below team) needs no lock.
-// Inside a pass, or with team or chunks of 1, every chunk runs on the calling thread; passes
-// asked for on several threads at once run one after another. work must not throw.
+// Runs work(context, chunk, worker) once for every chunk in [0, chunks), each chunk on one of
+// team workers of the program's own (worker in [0, team)); returns when all have run, their
+// writes seen by the caller, which sleeps meanwhile (it takes chunks itself only where the
+// system would not start a worker). A worker runs its chunks one after another, so that what
+// is kept a worker (indexed by worker) needs no lock. Inside a pass, or with team or chunks of
+// 1, every chunk runs on the calling thread as worker 0; passes asked for on several threads at
+// once run one after another. work must not throw.
 void RunChunks(int team, int chunks, void (*work)(void* context, int chunk, int worker),
                void* context);
 
