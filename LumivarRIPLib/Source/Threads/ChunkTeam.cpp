@@ -67,10 +67,11 @@ public:
         ++pass_number_;
         claim_.store(Pack(pass_number_, uint64_t(team), uint64_t(chunks)),
                      std::memory_order_release);
-        for (int w = 0; w < pooled; ++w) {
-            wake_[w].word.fetch_add(1, std::memory_order_release);
-            FutexWake(wake_[w].word);
-        }
+        // Every worker is woken by one call, not one call each: a worker woken onto the caller's
+        // core may take it from the caller, which would wake the rest only when next given a
+        // core (measured slower on a busy machine). Workers outside the team go back to sleep.
+        passes_.fetch_add(1, std::memory_order_release);
+        FutexWake(passes_);
         if (caller >= 0) {
             tInPass = true;
             Take(caller);
@@ -85,10 +86,6 @@ public:
     }
 
 private:
-    struct alignas(64) Wake {
-        std::atomic<uint32_t> word{0};
-    };
-
     // Takes chunks of the pass the claim word says until none is left or the worker is not
     // one of its team.
     void Take(int worker) {
@@ -125,13 +122,11 @@ private:
     void Serve(int worker) {
         pthread_setname_np(pthread_self(), "lumivar-team");
         tInPass = true;
-        uint32_t seen = 0;
+        // A pass begun before the count is read is found by Take, one begun after changes it.
         for (;;) {
-            uint32_t now;
-            while ((now = wake_[worker].word.load(std::memory_order_acquire)) == seen)
-                FutexWait(wake_[worker].word, seen);
-            seen = now;
+            const uint32_t seen = passes_.load(std::memory_order_acquire);
             Take(worker);
+            while (passes_.load(std::memory_order_acquire) == seen) FutexWait(passes_, seen);
         }
     }
 
@@ -142,7 +137,7 @@ private:
     void* context_ = nullptr;
     alignas(64) std::atomic<uint64_t> claim_{0};
     alignas(64) std::atomic<uint32_t> done_{0};
-    Wake wake_[kMaxTeam];
+    alignas(64) std::atomic<uint32_t> passes_{0};  // counts the passes begun; workers sleep on it
 };
 
 }  // namespace
