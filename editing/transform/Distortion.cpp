@@ -16,6 +16,7 @@
 
 #include "LumivarRIPLib/Source/PicDB/IPictureDatabase.h"
 #include "LumivarRIPLib/Source/PicDB/ITileControl.h"
+#include "LumivarRIPLib/Source/Threads/ChunkTeam.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "LumivarRIPLib/Source/Tiles/ITile.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
@@ -1676,20 +1677,20 @@ void ApplyDistort(const DistortJob& job, int threads) {
     const long rows = long(y1) - y0 + 1;
     // A scaled preview's blocks are whole within one worker's rows.
     const long align = preview && S > 1 ? S : 1;
-    // Several runs a worker, taken by whichever is free: a worker the machine's other work holds
-    // up delays the frame by a run, not by a whole share of it.
-    const int runs = int(std::max(1L, std::min(long(team) * 4, rows / std::max(align, 16L))));
+    // Two runs a worker, taken by whichever is free: a worker the machine's other work holds up
+    // delays the frame by a run, not by a whole share of it. (Four a worker measured slower on a
+    // busy machine: each run passes over every band that reaches it again.)
+    const int runs = int(std::max(1L, std::min(long(team) * 2, rows / std::max(align, 16L))));
     auto boundary = [&](int k) { return UpToMultiple(SInt32(y0 + rows * k / runs), align); };
-#pragma omp parallel num_threads(team)
-    {
-        BandScratch scratch;
-#pragma omp for schedule(dynamic, 1)
-        for (int k = 0; k < runs; ++k) {
-            const int from = k == 0 ? INT_MIN : int(boundary(k));
-            const int to = k == runs - 1 ? INT_MAX : int(boundary(k + 1) - 1);
-            clearRows(from, to);
-            for (long n = 0; n < bands; ++n) DistortPerform(run, n, from, to, true, scratch);
-        }
+    // The runs go to a chunk team, not a parallel region: the frame ends when its last run is
+    // drawn, without waiting for a worker the kernel has not yet given a core.
+    std::vector<BandScratch> scratches(static_cast<size_t>(team));
+    RunChunks(team, runs, [&](int k, int worker) {
+        const int from = k == 0 ? INT_MIN : int(boundary(k));
+        const int to = k == runs - 1 ? INT_MAX : int(boundary(k + 1) - 1);
+        clearRows(from, to);
+        for (long n = 0; n < bands; ++n)
+            DistortPerform(run, n, from, to, true, scratches[size_t(worker)]);
         StoreFence();
-    }
+    });
 }

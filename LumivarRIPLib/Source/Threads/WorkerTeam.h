@@ -8,6 +8,9 @@
 // set OMP_WAIT_POLICY or GOMP_SPINCOUNT): with the runtime's default spin (300,000 rounds of its
 // loop, milliseconds) an idle worker holds the core that the next pass, the window's thread or
 // another program needs. Waking a sleeping worker costs microseconds.
+// A pass whose end must not wait for a worker the kernel gives a core late (the transform
+// preview's frame) runs its chunks on a team of the program's own, sized here too
+// (Threads/ChunkTeam.h).
 #pragma once
 
 // The team for asked workers (asked <= 1: one); one inside another parallel region.

@@ -268,6 +268,25 @@ TEST_F(DistortionTest, EveryThreadCountGivesTheSamePixels) {
     }
 }
 
+// The runs of rows go to the program's chunk team: on every number of its workers, up to more
+// than the machine has, each run is drawn once and the frame is the one thread's.
+TEST_F(DistortionTest, EveryWorkerCountOfTheChunkTeamGivesTheOneThreadsPixels) {
+    MakeSource(0, 0, 80, 60);
+    Corners({{4, 8}, {110, 2}, {100, 115}, {9, 100}});
+    const int most = omp_get_num_procs() + 2;
+    for (long cell : {1L, 4L}) {
+        job.cell_size = cell;
+        job.by_pixel = false;
+        const std::vector<UInt32> one = Preview(120, 120, 1), oneFinal = Final(120, 120, 1);
+        for (int n = 2; n <= most; ++n) {
+            ASSERT_TRUE(Preview(120, 120, n) == one)
+                << "cells of " << cell << " on " << n << " workers";
+            ASSERT_TRUE(Final(120, 120, n) == oneFinal)
+                << "cells of " << cell << " on " << n << " workers";
+        }
+    }
+}
+
 // A commit onto the canvas without a selection or depth writes the pixels the preview shows,
 // clipped to the canvas, on any number of threads; under a wholly hidden mask it writes none.
 TEST_F(DistortionTest, ACommitOntoTheCanvasWritesThePreviewsPixelsWithinTheCanvas) {
