@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,12 +15,23 @@
 #include <vector>
 
 #include "app/workspace/WorkspaceSelection.h"
+#include "app/workspace/ZipCalls.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/system/ProgramModule.h"
 
 const char* const kArchivePreferencesFolder = "Workspace Preferences";
 
 namespace {
+
+// Null when the module cannot be opened: no archive is then read or written.
+const ZipCalls* zip_module() {
+    static const ZipCalls* const calls =
+        OpenProgramModule<ZipCalls>("lumivar-archive.so", "lumivar_archive_module");
+    return calls;
+}
+// Only once zip_module() was seen to be there.
+const ZipCalls& Z() { return *zip_module(); }
 
 const char* const kPreferenceFiles[] = {"Lumivar Settings", "UserPrefs.xml"};
 
@@ -29,7 +39,7 @@ const char* const kPreferenceFiles[] = {"Lumivar Settings", "UserPrefs.xml"};
 struct Archive {
     zip_t* z = nullptr;
     ~Archive() {
-        if (z) zip_discard(z);
+        if (z) Z().discard(z);
     }
 };
 struct Descriptor {
@@ -79,7 +89,7 @@ struct Entry {
 
 // Every entry, checked; nothing is extracted.
 ArchiveResult read_entries(zip_t* z, const ArchiveLimits& limits, std::vector<Entry>& entries) {
-    const zip_int64_t count = zip_get_num_entries(z, 0);
+    const zip_int64_t count = Z().get_num_entries(z, 0);
     if (count < 0) return ArchiveResult::unreadable;
     // Nothing to make a workspace of: never imported as an empty one.
     if (count == 0) return ArchiveResult::empty;
@@ -88,8 +98,8 @@ ArchiveResult read_entries(zip_t* z, const ArchiveLimits& limits, std::vector<En
     uint64_t total = 0;
     for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name ||
+        Z().stat_init(&st);
+        if (Z().stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name ||
             !(st.valid & ZIP_STAT_SIZE))
             return ArchiveResult::unreadable;
         if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method != ZIP_EM_NONE)
@@ -98,7 +108,7 @@ ArchiveResult read_entries(zip_t* z, const ArchiveLimits& limits, std::vector<En
         if (!split_entry_name(st.name, limits, e.parts, e.folder)) return ArchiveResult::unsafe_name;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(z, i, 0, &system, &attributes) != 0)
+        if (Z().file_get_external_attributes(z, i, 0, &system, &attributes) != 0)
             return ArchiveResult::unreadable;
         if (system == ZIP_OPSYS_UNIX) {
             const mode_t kind = mode_t(attributes >> 16) & S_IFMT;
@@ -120,9 +130,9 @@ ArchiveResult read_entries(zip_t* z, const ArchiveLimits& limits, std::vector<En
 
 ArchiveResult open_archive(const std::string& archive, Archive& a) {
     // Only a plain file: never a link, a pipe or a device.
-    if (!is_kind(archive, S_IFREG)) return ArchiveResult::unreadable;
+    if (!is_kind(archive, S_IFREG) || !zip_module()) return ArchiveResult::unreadable;
     int error = 0;
-    a.z = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    a.z = Z().open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     return a.z ? ArchiveResult::ok : ArchiveResult::unreadable;
 }
 
@@ -149,14 +159,14 @@ ArchiveResult extract_entry(zip_t* z, zip_uint64_t index, const Entry& e, int ro
     Descriptor out(::openat(parent.fd, e.parts.back().c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.fd < 0) return ArchiveResult::cannot_write;
-    zip_file_t* in = zip_fopen_index(z, index, 0);
+    zip_file_t* in = Z().fopen_index(z, index, 0);
     if (!in) return ArchiveResult::damaged;
     // The stored length is not trusted: more bytes than it said, or fewer, is damage.
     std::vector<char> buffer(1 << 16);
     uint64_t written = 0;
     ArchiveResult result = ArchiveResult::ok;
     while (true) {
-        const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+        const zip_int64_t n = Z().fread(in, buffer.data(), buffer.size());
         if (n < 0) {
             result = ArchiveResult::damaged;
             break;
@@ -171,13 +181,13 @@ ArchiveResult extract_entry(zip_t* z, zip_uint64_t index, const Entry& e, int ro
             const ssize_t w = ::write(out.fd, buffer.data() + done, size_t(n - done));
             if (w <= 0) {
                 if (w < 0 && errno == EINTR) continue;
-                zip_fclose(in);
+                Z().fclose(in);
                 return ArchiveResult::cannot_write;
             }
             done += w;
         }
     }
-    if (zip_fclose(in) != 0 && result == ArchiveResult::ok) result = ArchiveResult::damaged;
+    if (Z().fclose(in) != 0 && result == ArchiveResult::ok) result = ArchiveResult::damaged;
     if (result == ArchiveResult::ok && written != e.size) result = ArchiveResult::damaged;
     return result;
 }
@@ -210,20 +220,20 @@ bool add_folder(zip_t* z, const std::string& folder, const std::string& relative
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            const zip_int64_t at = zip_dir_add(z, entry.c_str(), ZIP_FL_ENC_UTF_8);
+            const zip_int64_t at = Z().dir_add(z, entry.c_str(), ZIP_FL_ENC_UTF_8);
             if (at < 0) return false;
-            zip_file_set_external_attributes(z, zip_uint64_t(at), 0, ZIP_OPSYS_UNIX,
+            Z().file_set_external_attributes(z, zip_uint64_t(at), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFDIR | 0755) << 16);
             if (!add_folder(z, path, entry + "/")) return false;
         } else if (S_ISREG(st.st_mode)) {
-            zip_source_t* source = zip_source_file(z, path.c_str(), 0, -1);
+            zip_source_t* source = Z().source_file(z, path.c_str(), 0, -1);
             if (!source) return false;
-            const zip_int64_t at = zip_file_add(z, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+            const zip_int64_t at = Z().file_add(z, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
             if (at < 0) {
-                zip_source_free(source);
+                Z().source_free(source);
                 return false;
             }
-            zip_file_set_external_attributes(z, zip_uint64_t(at), 0, ZIP_OPSYS_UNIX,
+            Z().file_set_external_attributes(z, zip_uint64_t(at), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFREG | 0644) << 16);
         }
     }
@@ -235,13 +245,14 @@ bool add_folder(zip_t* z, const std::string& folder, const std::string& relative
 ArchiveResult WriteWorkspaceArchive(const std::string& content, const std::string& preferences,
                                     const std::string& archive) {
     if (!is_kind(content, S_IFDIR)) return ArchiveResult::unreadable;
+    if (!zip_module()) return ArchiveResult::cannot_write;
     int error = 0;
     // The archive is made under a temporary name beside the old one, which it replaces only
     // when whole; libzip would remove the old file itself when closing an archive of nothing.
     FSFileReplacement replacement(archive);
     if (replacement.Begin() != noErr) return ArchiveResult::cannot_write;
     Archive a;
-    a.z = zip_open(replacement.TemporaryPath().c_str(), ZIP_TRUNCATE, &error);
+    a.z = Z().open(replacement.TemporaryPath().c_str(), ZIP_TRUNCATE, &error);
     if (!a.z) return ArchiveResult::cannot_write;
     if (!add_folder(a.z, content, "")) return ArchiveResult::cannot_write;
     if (!preferences.empty() && is_kind(preferences, S_IFDIR)) {
@@ -250,20 +261,20 @@ ArchiveResult WriteWorkspaceArchive(const std::string& content, const std::strin
         for (const char* file : kPreferenceFiles) {
             const std::string path = preferences + "/" + file;
             if (!is_kind(path, S_IFREG)) continue;
-            if (!made && zip_dir_add(a.z, kArchivePreferencesFolder, ZIP_FL_ENC_UTF_8) < 0)
+            if (!made && Z().dir_add(a.z, kArchivePreferencesFolder, ZIP_FL_ENC_UTF_8) < 0)
                 return ArchiveResult::cannot_write;
             made = true;
-            zip_source_t* source = zip_source_file(a.z, path.c_str(), 0, -1);
+            zip_source_t* source = Z().source_file(a.z, path.c_str(), 0, -1);
             if (!source) return ArchiveResult::cannot_write;
-            if (zip_file_add(a.z, (folder + file).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-                zip_source_free(source);
+            if (Z().file_add(a.z, (folder + file).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+                Z().source_free(source);
                 return ArchiveResult::cannot_write;
             }
         }
     }
-    if (zip_get_num_entries(a.z, 0) <= 0) return ArchiveResult::empty;
+    if (Z().get_num_entries(a.z, 0) <= 0) return ArchiveResult::empty;
     // libzip writes a file of its own and renames it over the temporary one.
-    if (zip_close(a.z) != 0) return ArchiveResult::cannot_write;
+    if (Z().close(a.z) != 0) return ArchiveResult::cannot_write;
     a.z = nullptr;
     if (FSFlushFileAndFolder(replacement.TemporaryPath()) != noErr || replacement.Commit() != noErr)
         return ArchiveResult::cannot_write;

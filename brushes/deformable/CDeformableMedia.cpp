@@ -110,8 +110,8 @@ void CDeformableMedia::InitializePaletteKnife(double d, double l, int n, int j) 
 void CDeformableMedia::GetTransfo(double m[4][4], double length, double bearing, double tilt,
                                   double rotation) const {
     const double phi = 2 * M_PI * bearing + M_PI / 2;
-    const double alpha = glbFastTrig.cosLUT(phi) * (M_PI / 2) * tilt;
-    const double beta = glbFastTrig.sinLUT(phi) * (M_PI / 2) * tilt;
+    const double alpha = FastTrig().cosLUT(phi) * (M_PI / 2) * tilt;
+    const double beta = FastTrig().sinLUT(phi) * (M_PI / 2) * tilt;
     const double gamma = 2 * M_PI * rotation;
     // Tz(L) · Rz(γ) · Rx(α) · Ry(β): the joint transform of (γ about z) composed in this order.
     double rz[4][4], rx[4][4], ry[4][4];

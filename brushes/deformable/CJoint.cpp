@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-const CFastTrigLUT glbFastTrig;
+const CFastTrigLUT& FastTrig() {
+    static const CFastTrigLUT table;
+    return table;
+}
 
 void CFastTrigLUT::InitTRIGLUT() {
     for (int i = 0; i < kSize; ++i) {
@@ -31,9 +34,10 @@ void CJoint::Initialize(double length, double a1, double a2, double a3, double s
 
 void CJoint::GetTransfo(double m[4][4], double length, double a1, double a2, double a3,
                         bool exact) {
-    const auto cs = [exact](double a, double& c, double& s) {
-        c = exact ? std::cos(a) : glbFastTrig.cosLUT(a);
-        s = exact ? std::sin(a) : glbFastTrig.sinLUT(a);
+    const CFastTrigLUT& trig = FastTrig();
+    const auto cs = [exact, &trig](double a, double& c, double& s) {
+        c = exact ? std::cos(a) : trig.cosLUT(a);
+        s = exact ? std::sin(a) : trig.sinLUT(a);
     };
     double c1, s1, c2, s2, c3, s3;
     cs(a1, c1, s1);

@@ -22,7 +22,8 @@ private:
     double fSin[kSize];
 };
 
-extern const CFastTrigLUT glbFastTrig;
+// The one table, built at its first use: a deformable stroke, not the program's start.
+const CFastTrigLUT& FastTrig();
 
 class CJoint {
 public:

@@ -157,8 +157,8 @@ void CSpine::FrictionEnergy(const double*, double& e) const {
         if (Knife()) {
             bend = (j.fAngles[1] - j.fRestAngles[1]) / M_PI;
         } else {
-            const double c = glbFastTrig.cosLUT(j.fAngles[0] - j.fRestAngles[0]) *
-                             glbFastTrig.cosLUT(j.fAngles[1] - j.fRestAngles[1]);
+            const double c = FastTrig().cosLUT(j.fAngles[0] - j.fRestAngles[0]) *
+                             FastTrig().cosLUT(j.fAngles[1] - j.fRestAngles[1]);
             bend = std::acos(std::clamp(c, -1.0, 1.0)) / M_PI;
         }
         b += bend * j.fStiffness;

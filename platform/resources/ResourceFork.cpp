@@ -117,15 +117,31 @@ OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& 
     }
     if (anyOverlap(refLists)) return mapReadErr;
 
-    // Every data entry: its length fits the data area and no two entries share bytes.
-    for (ResForkType& type : map.types) {
-        for (ResForkReference& ref : type.refs) {
-            UInt8 len[4];
-            if ((err = read(UInt64(hd.dataOffset) + ref.dataOffset, 4, len))) return err;
-            ref.dataLength = ReadBigEndian32(len);
-            if (!ResForkEntryFits(hd.dataLength, ref.dataOffset, ref.dataLength)) return mapReadErr;
-            entries.push_back({ref.dataOffset, UInt64(ref.dataOffset) + 4 + ref.dataLength});
+    // Every data entry: its length fits the data area and no two entries share bytes. The
+    // lengths are read in the data's order through one window of the file, not with a read of
+    // their own each: a file holds thousands of entries.
+    std::vector<ResForkReference*> byOffset;
+    for (ResForkType& type : map.types)
+        for (ResForkReference& ref : type.refs) byOffset.push_back(&ref);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const ResForkReference* a, const ResForkReference* b) {
+                  return a->dataOffset < b->dataOffset;
+              });
+    constexpr UInt32 kLengthWindow = 64 * 1024;
+    std::vector<UInt8> window;
+    UInt32 windowAt = 0;  // in the data area
+    for (ResForkReference* ref : byOffset) {
+        // Every entry's length lies inside the data area (checked with its reference).
+        if (ref->dataOffset < windowAt || ref->dataOffset + 4 > windowAt + window.size()) {
+            windowAt = ref->dataOffset;
+            window.resize(std::min<UInt32>(kLengthWindow, hd.dataLength - windowAt));
+            if ((err =
+                     read(UInt64(hd.dataOffset) + windowAt, UInt32(window.size()), window.data())))
+                return err;
         }
+        ref->dataLength = ReadBigEndian32(&window[ref->dataOffset - windowAt]);
+        if (!ResForkEntryFits(hd.dataLength, ref->dataOffset, ref->dataLength)) return mapReadErr;
+        entries.push_back({ref->dataOffset, UInt64(ref->dataOffset) + 4 + ref->dataLength});
     }
     if (anyOverlap(entries)) return mapReadErr;
     return noErr;

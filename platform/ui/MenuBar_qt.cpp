@@ -4,6 +4,7 @@
 // program as a press in the menu bar, whose dispatcher then calls MenuSelect. Key equivalents
 // are only shown: the program's own shortcut tables handle the keys.
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -111,6 +112,9 @@ private:
         QWidget* strip = ScreenMenuBarStrip();
         if (!strip) return nullptr;
         if (!bar_) {
+            // Never the desktop's global menu: asked before the bar is made, so that making it
+            // does not first ask the session bus (or start one) for a menu service it would drop.
+            QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
             bar_ = new QMenuBar(strip);
             bar_->setNativeMenuBar(false);
             // Clicks go through to the strip: the program decides what a click in the bar does.

@@ -548,6 +548,10 @@ void InitWindows() {
     if (gScreen || !QCoreApplication::instance()) return;
     auto* s = new Screen;
     gScreen = s;
+    // A key held as the program starts (Shift asks whether to reset the workspace) is asked of
+    // the window system, since no event tells of it; asked before the screen is shown, the
+    // answer does not wait behind the display's drawing of the whole first frame.
+    const UInt32 held = MacModifiersFromQt(QGuiApplication::queryKeyboardModifiers());
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (offscreen || !QGuiApplication::primaryScreen()) {
         s->setGeometry(0, 0, 1600, 1200);
@@ -560,9 +564,7 @@ void InitWindows() {
         InstallDragOutSystem({OutsideScreen, DragOutOfScreen});
     }
     s->setFocus();
-    // A key held as the program starts (Shift asks whether to reset the workspace) is asked of
-    // the window system, since no event tells of it.
-    InputHeldModifiers(MacModifiersFromQt(QGuiApplication::queryKeyboardModifiers()));
+    InputHeldModifiers(held);
     const QSize shown = s->Shown();
     SetScreenSize(short(shown.width()), short(shown.height()), kMenuBarHeight);
     if (QScreen* display = s->screen(); display && display->refreshRate() > 0)

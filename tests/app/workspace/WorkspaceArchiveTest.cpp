@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/workspace/WorkspaceArchive.h"
+#include "tests/support/platform/MappedLibraries.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -94,6 +95,24 @@ void patch_size(const std::string& path, uint32_t size) {
     for (size_t at = 0; (at = bytes.find("PK\x03\x04", at)) != std::string::npos; at += 4) put(at + 22);
     for (size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4) put(at + 24);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Whether the archives' module (lumivar-archive.so, which holds the link to libzip) is mapped
+// into this process.
+bool ArchiveModuleMapped() { return LibraryMapped("/lumivar-archive.so"); }
+
+// Taken before any test runs: what linking the program's code loads at start.
+const bool kArchiveModuleMappedAtStart = ArchiveModuleMapped();
+
+// A start loads no archive library: the first archive written or read opens the module.
+TEST(WorkspaceArchive, TheFirstArchiveOpensTheArchiveModule) {
+    EXPECT_FALSE(kArchiveModuleMappedAtStart);
+    TestTempFolder home;
+    write(home.path() + "/Studio/Workspace.xml", "<document/>\n");
+    const std::string archive = home.path() + "/Studio.zip";
+    ASSERT_EQ(WriteWorkspaceArchive(home.path() + "/Studio", "", archive), ArchiveResult::ok);
+    EXPECT_TRUE(ArchiveModuleMapped());
+    EXPECT_EQ(CheckWorkspaceArchive(archive), ArchiveResult::ok);
 }
 
 TEST(WorkspaceArchive, AnExportedWorkspaceImportsWithTheSameContentAndPreferences) {

@@ -145,14 +145,14 @@ TEST(SqpOptimiser, GridTargetsOnTheAxesConvergeWithoutDividingByZero) {
 }
 
 TEST(FastTrigonometry, ReadsTheTablesAndTheirEdges) {
-    EXPECT_EQ(glbFastTrig.cosLUT(0), 1);
-    EXPECT_EQ(glbFastTrig.sinLUT(0), 0);
-    EXPECT_EQ(glbFastTrig.cosLUT(-M_PI / 2), glbFastTrig.cosLUT(3 * M_PI / 2));
-    EXPECT_EQ(glbFastTrig.sinLUT(CFastTrigLUT::kPeriod), 0);
-    EXPECT_EQ(glbFastTrig.cosLUT(NAN), 1);  // a non-finite angle reads entry 0
-    EXPECT_EQ(glbFastTrig.cosLUT(INFINITY), 1);
-    EXPECT_NEAR(glbFastTrig.sinLUT(1.0), std::sin(1.0), 1e-4);
-    EXPECT_NEAR(glbFastTrig.cosLUT(-7.5), std::cos(-7.5), 1e-4);
+    EXPECT_EQ(FastTrig().cosLUT(0), 1);
+    EXPECT_EQ(FastTrig().sinLUT(0), 0);
+    EXPECT_EQ(FastTrig().cosLUT(-M_PI / 2), FastTrig().cosLUT(3 * M_PI / 2));
+    EXPECT_EQ(FastTrig().sinLUT(CFastTrigLUT::kPeriod), 0);
+    EXPECT_EQ(FastTrig().cosLUT(NAN), 1);  // a non-finite angle reads entry 0
+    EXPECT_EQ(FastTrig().cosLUT(INFINITY), 1);
+    EXPECT_NEAR(FastTrig().sinLUT(1.0), std::sin(1.0), 1e-4);
+    EXPECT_NEAR(FastTrig().cosLUT(-7.5), std::cos(-7.5), 1e-4);
     double m[4][4];
     CJoint::GetTransfo(m, 3, 0, 0, 0);  // a pure translation along z
     for (int i = 0; i < 4; ++i)

@@ -23,19 +23,14 @@
 #include "fileio/movies/MovieFiles.h"
 #include "fileio/movies/MovieLibraries.h"
 #include "fileio/movies/VideoCapture.h"
+#include "tests/support/platform/MappedLibraries.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
 
 // Whether the movie libraries are mapped into this process, which links the program's code as
 // the program does.
-bool MovieLibrariesMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("/libavformat.so") != std::string::npos) return true;
-    return false;
-}
+bool MovieLibrariesMapped() { return LibraryMapped("/libavformat.so"); }
 
 // Taken before any test runs: what linking the program's code loads at start.
 const bool kMovieLibrariesMappedAtStart = MovieLibrariesMapped();

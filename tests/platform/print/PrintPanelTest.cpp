@@ -16,6 +16,7 @@
 #include "platform/print/PrintModule.h"
 #include "platform/system/PlatformApp.h"
 #include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/MappedLibraries.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/TestApplication.h"
 
@@ -23,13 +24,7 @@ namespace {
 
 // Whether Qt's print support is mapped into this process, which links the platform as the
 // program does.
-bool PrintSupportMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("/libQt6PrintSupport.so") != std::string::npos) return true;
-    return false;
-}
+bool PrintSupportMapped() { return LibraryMapped("/libQt6PrintSupport.so"); }
 
 // Taken before any test runs: what linking the platform loads at start.
 const bool kPrintSupportMappedAtStart = PrintSupportMapped();

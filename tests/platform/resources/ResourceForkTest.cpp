@@ -132,6 +132,38 @@ TEST(ResourceFork, RoundTripKeepsTypesReferencesNamesAndAttributes) {
     EXPECT_EQ(back.types[0].refs[0].attributes, resPurgeable);
 }
 
+// A program's resource file holds thousands of entries: their lengths come in a few reads of
+// the data area, not in a read each, and every one is still read right, however far apart.
+TEST(ResourceFork, ThousandsOfEntriesAreMeasuredInAFewReads) {
+    ResForkMap map;
+    std::vector<std::string> data;
+    for (OSType type : {FOUR_CHAR_CODE("STR "), FOUR_CHAR_CODE("PICT")}) {
+        ResForkType t;
+        t.type = type;
+        for (SInt16 id = 0; id < 1000; ++id) {
+            t.refs.push_back(ref(id));
+            // Every 500th entry larger than the reader's window of the data.
+            data.push_back(std::string(id % 500 == 7 ? 100000 + id : id % 13, char('a' + id % 26)));
+        }
+        map.types.push_back(t);
+    }
+    const Bytes file = build(map, data);
+    int reads = 0;
+    const ResForkReader counted = [&](UInt64 offset, UInt32 count, void* buffer) {
+        ++reads;
+        return readerOf(file)(offset, count, buffer);
+    };
+    ResForkHeader h;
+    ResForkMap back;
+    ASSERT_EQ(ResForkReadMap(counted, file.size(), h, back), noErr);
+    ASSERT_EQ(back.types.size(), 2u);
+    size_t i = 0;
+    for (const ResForkType& t : back.types)
+        for (const ResForkReference& r : t.refs) EXPECT_EQ(r.dataLength, data[i++].size());
+    EXPECT_EQ(i, data.size());
+    EXPECT_LT(reads, 40);
+}
+
 // Each case spoils one field of a valid two-type file; every one must be refused.
 TEST(ResourceFork, HostileFilesAreRefused) {
     ResForkMap map = oneResource();
