@@ -21,6 +21,8 @@ void Silent(png_structp, png_const_charp) {}
 // file's size could hold at that rate is a lie told before any pixel memory is taken.
 constexpr double kMostDeflateRatio = 1032.0;
 
+constexpr size_t kReadPieceBytes = 64 * 1024;
+
 // Everything libpng holds for one read, released on every way out.
 struct Reader {
     FILE* file = nullptr;
@@ -134,6 +136,8 @@ PNGReadResult ReadPNGRows(const std::string& path, int maxSide,
     r.info = png_create_info_struct(r.png);
     if (!r.info) return PNGReadResult::Damaged;
     png_init_io(r.png, r.file);
+    // The pixels are read in pieces of this size: libpng's own took a read call every 8 KB.
+    png_set_compression_buffer_size(r.png, kReadPieceBytes);
     return ReadRows(r, double(st.st_size), maxSide, 0, begin, row);
 }
 
