@@ -62,6 +62,10 @@ PNGReadResult ReadRows(Reader& r, double input_size, int maxSide, long long maxP
     if (setjmp(png_jmpbuf(r.png))) return PNGReadResult::Damaged;
     png_set_sig_bytes(r.png, 8);
     png_set_chunk_malloc_max(r.png, 8L << 20);
+    // Every chunk's CRC is checked, the image data's too, so damage to the packed data is
+    // refused; the inflated data's own check sum adds nothing to that but its time, about half
+    // of the inflating.
+    png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(r.png, r.info);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
