@@ -116,16 +116,26 @@ bool TFontList::InsertFontOrdered(TKVFont* font) {
     // The list is kept in display-name order, so its place is found by halving (each
     // comparison is a localised one); of the fonts before it only those of an equal name can be
     // the same face, and they lie just before it.
-    UInt32 place = 0, high = CountFonts();
-    while (place < high) {
-        const UInt32 middle = place + (high - place) / 2;
-        if (font->fDisplayName < At(long(middle))->fDisplayName)
-            high = middle;
-        else
-            place = middle + 1;
+    UInt32 place = 0, first = 0;
+    if (fLastRun.count == CountFonts() && fLastRun.end > 0 && fLastRun.end <= CountFonts() &&
+        font->fDisplayName.CompareQuick(At(long(fLastRun.end - 1))->fDisplayName) == 0) {
+        // The installed faces come family by family: a face of the name the last one had goes
+        // where the halving would put it, at the end of that name's run, found without a
+        // localised comparison.
+        place = fLastRun.end;
+        first = fLastRun.first;
+    } else {
+        UInt32 high = CountFonts();
+        while (place < high) {
+            const UInt32 middle = place + (high - place) / 2;
+            if (font->fDisplayName < At(long(middle))->fDisplayName)
+                high = middle;
+            else
+                place = middle + 1;
+        }
+        first = place;
+        while (first > 0 && !(At(long(first - 1))->fDisplayName < font->fDisplayName)) --first;
     }
-    UInt32 first = place;
-    while (first > 0 && !(At(long(first - 1))->fDisplayName < font->fDisplayName)) --first;
     for (UInt32 i = first; i < place; ++i) {
         TKVFont* at = At(long(i));
         bool duplicate = font->fDisplayName.CompareQuick(at->fDisplayName) == 0 &&
@@ -155,6 +165,7 @@ bool TFontList::InsertFontOrdered(TKVFont* font) {
     }
     if (place < CountFonts() ? !fFonts.InsertElem(place, font) : !fFonts.AddElem(font))
         return false;
+    fLastRun = Run{first, place + 1, CountFonts()};
     CountType(font->fFontType, 1);
     ++fInsertedCount;
     return true;

@@ -71,6 +71,11 @@ private:
     short fType0Count = 0;
     short fInsertedCount = 0;
     TKVCountedPtrArray<TKVFont> fFonts;
+    // Where the last inserted face's name runs, [first, end), while the list holds count fonts
+    // (no insertion since).
+    struct Run {
+        UInt32 first = 0, end = 0, count = ~UInt32(0);
+    } fLastRun;
     TKVCountedPtr<TKVFont> fDefaultFont;
 
     static TFontList* sFontList;

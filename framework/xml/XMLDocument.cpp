@@ -53,12 +53,20 @@ void on_end(void* user_data, const XML_Char* name) {
     }
 }
 
+// The file is read from its start, each piece where the last one ended: seeking before every
+// piece took three more calls of the system for each kilobyte.
 bool feed(XML_Parser parser, TKVFile* file, unsigned long size, const Parse& parse) {
     unsigned long position = 0;
     for (;;) {
         const unsigned long wanted = size - position < kXMLPieceSize ? size - position : kXMLPieceSize;
         unsigned long count = 0;
-        get_XML_buffer(parser, file, nullptr, kXMLPieceSize, position, count, size);
+        if (wanted) {
+            void* buffer = XML_GetBuffer(parser, int(wanted));
+            if (!buffer) return false;
+            file->Read(buffer, wanted, &count);
+            if (count > wanted) count = wanted;
+            position += count;
+        }
         // A piece cut short before the end would leave the file half read.
         if (count != wanted) return false;
         const bool final = position >= size;

@@ -21,6 +21,8 @@ void Silent(png_structp, png_const_charp) {}
 // file's size could hold at that rate is a lie told before any pixel memory is taken.
 constexpr double kMostDeflateRatio = 1032.0;
 
+constexpr size_t kReadPieceBytes = 64 * 1024;
+
 // Everything libpng holds for one read, released on every way out.
 struct Reader {
     FILE* file = nullptr;
@@ -60,6 +62,10 @@ PNGReadResult ReadRows(Reader& r, double input_size, int maxSide, long long maxP
     if (setjmp(png_jmpbuf(r.png))) return PNGReadResult::Damaged;
     png_set_sig_bytes(r.png, 8);
     png_set_chunk_malloc_max(r.png, 8L << 20);
+    // Every chunk's CRC is checked, the image data's too, so damage to the packed data is
+    // refused; the inflated data's own check sum adds nothing to that but its time, about half
+    // of the inflating.
+    png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(r.png, r.info);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
@@ -134,6 +140,8 @@ PNGReadResult ReadPNGRows(const std::string& path, int maxSide,
     r.info = png_create_info_struct(r.png);
     if (!r.info) return PNGReadResult::Damaged;
     png_init_io(r.png, r.file);
+    // The pixels are read in pieces of this size: libpng's own took a read call every 8 KB.
+    png_set_compression_buffer_size(r.png, kReadPieceBytes);
     return ReadRows(r, double(st.st_size), maxSide, 0, begin, row);
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/UTF8.h"
@@ -17,17 +19,55 @@ constexpr short kDefaultSize = 12;
 
 short size_of(short size) { return size > 0 ? size : kDefaultSize; }
 
+// A face opened for the interface's text, with what it gave for each character at each size
+// kept: the interface measures and draws the same few characters at a few sizes over and over,
+// and the face loads and renders a glyph anew each time it is asked.
+class KeptFont {
+public:
+    explicit KeptFont(std::unique_ptr<PlatformFont> font) : font_(std::move(font)) {}
+
+    PlatformFontInfo Metrics(short size) const { return font_->Metrics(size); }
+
+    float Advance(UInt32 c, short size) {
+        const auto [it, added] = advances_.try_emplace(Key(c, size), 0.0f);
+        if (added) it->second = font_->Advance(c, size);
+        return it->second;
+    }
+
+    // Null when the face has no glyph for it or cannot draw it. The glyph stays valid until the
+    // next call.
+    const PlatformGlyphBitmap* Render(UInt32 c, short size) {
+        // Text at ever new sizes must not keep everything it drew.
+        if (glyphs_.size() >= kMostKeptGlyphs) glyphs_.clear();
+        const auto [it, added] = glyphs_.try_emplace(Key(c, size));
+        if (added) {
+            PlatformGlyphBitmap g;
+            if (font_->Render(c, size, g)) it->second = std::move(g);
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+private:
+    static constexpr size_t kMostKeptGlyphs = 4096;
+    static UInt64 Key(UInt32 c, short size) { return (UInt64(UInt16(size)) << 32) | c; }
+
+    std::unique_ptr<PlatformFont> font_;
+    std::unordered_map<UInt64, float> advances_;
+    std::unordered_map<UInt64, std::optional<PlatformGlyphBitmap>> glyphs_;
+};
+
 // Opened faces by family and style, kept while the program runs.
-const PlatformFont* font_for(short family, Style face) {
-    static std::map<std::pair<short, short>, std::unique_ptr<PlatformFont>> cache;
+KeptFont* font_for(short family, Style face) {
+    static std::map<std::pair<short, short>, std::unique_ptr<KeptFont>> cache;
     const auto key = std::make_pair(family, short(face & (bold | italic)));
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
     const PlatformFontFace* f = PlatformFaceForStyle(family, face);
     if (!f) f = PlatformFaceForStyle(0, face);
     std::unique_ptr<PlatformFont> font = f ? PlatformFont::Open(f->path, f->faceIndex) : nullptr;
-    const PlatformFont* out = font.get();
-    cache.emplace(key, std::move(font));
+    std::unique_ptr<KeptFont> kept = font ? std::make_unique<KeptFont>(std::move(font)) : nullptr;
+    KeptFont* out = kept.get();
+    cache.emplace(key, std::move(kept));
     return out;
 }
 
@@ -35,7 +75,7 @@ std::vector<UInt32> characters(const UInt8* text, long length) {
     return UTF8ShownCharacters(text, size_t(std::max(0L, length)));
 }
 
-float width_of(const PlatformFont* font, short size, const std::vector<UInt32>& chars) {
+float width_of(KeptFont* font, short size, const std::vector<UInt32>& chars) {
     if (!font) return 0;
     float w = 0;
     for (UInt32 c : chars) w += font->Advance(c, size);
@@ -44,7 +84,7 @@ float width_of(const PlatformFont* font, short size, const std::vector<UInt32>& 
 
 // Coverage of the whole run of text, from ascent above the baseline to descent below, with
 // room of a size's width on either side.
-bool coverage_of(const PlatformFont* font, short size, Style face, const std::vector<UInt32>& chars,
+bool coverage_of(KeptFont* font, short size, Style face, const std::vector<UInt32>& chars,
                  QDTextCoverage* out) {
     const float width = width_of(font, size, chars);
     out->advance = width;
@@ -58,9 +98,9 @@ bool coverage_of(const PlatformFont* font, short size, Style face, const std::ve
     out->cover.assign(size_t(box_w) * size_t(box_h), 0);
     std::vector<UInt8>& cover = out->cover;
     float pen = 0;
-    PlatformGlyphBitmap g;
     for (UInt32 c : chars) {
-        if (font->Render(c, size, g)) {
+        if (const PlatformGlyphBitmap* drawn = font->Render(c, size)) {
+            const PlatformGlyphBitmap& g = *drawn;
             const int gx = int(std::lround(pen)) + g.left + out->left;
             const int gy = out->ascent - g.top;
             for (int y = 0; y < g.rows; ++y) {
@@ -87,7 +127,7 @@ void draw_text(const UInt8* text, long length) {
     GrafPtr port = CurrentPort();
     if (!port || length <= 0) return;
     const short size = size_of(port->txSize);
-    const PlatformFont* font = font_for(port->txFont, port->txFace);
+    KeptFont* font = font_for(port->txFont, port->txFace);
     const std::vector<UInt32> chars = characters(text, length);
     const Point origin = port->pnLoc;
     QDTextCoverage run;
@@ -167,7 +207,7 @@ bool QDTextCoverageFor(short font, short size, Style face, const UInt8* text, lo
 void QDFontInfoFor(short font, short size, Style face, FontInfo* info) {
     if (!info) return;
     *info = FontInfo{0, 0, 0, 0};
-    const PlatformFont* f = font_for(font, face);
+    const KeptFont* f = font_for(font, face);
     if (!f) return;
     const PlatformFontInfo m = f->Metrics(size_of(size));
     *info = FontInfo{m.ascent, m.descent, m.widMax, m.leading};
@@ -202,7 +242,7 @@ void GetFontInfo(FontInfo* info) {
     if (!info) return;
     *info = FontInfo{0, 0, 0, 0};
     GrafPtr p = CurrentPort();
-    const PlatformFont* font = p ? font_for(p->txFont, p->txFace) : nullptr;
+    const KeptFont* font = p ? font_for(p->txFont, p->txFace) : nullptr;
     if (!font) return;
     const PlatformFontInfo m = font->Metrics(size_of(p->txSize));
     *info = FontInfo{m.ascent, m.descent, m.widMax, m.leading};

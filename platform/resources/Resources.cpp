@@ -30,7 +30,14 @@ struct ResFile {
     ResForkHeader header{};
     ResForkMap map;
     bool mapChanged = false;
+    // The whole file as opened or last written, when it is small enough to hold: the map's
+    // checks and every resource are then read from memory, not by a seek and a read each.
+    bool isHeld = false;
+    std::vector<UInt8> held;
 };
+
+// The program's own file, the settings and the libraries are well under this.
+constexpr UInt64 kMostHeldBytes = 4 << 20;
 
 struct Where {
     ResFile* file = nullptr;
@@ -103,6 +110,11 @@ bool Unwritten(const ResForkReference& r) {
 }
 
 OSErr ReadAt(const ResFile& file, UInt64 offset, UInt32 count, void* buffer) {
+    if (file.isHeld) {
+        if (offset > file.held.size() || count > file.held.size() - offset) return eofErr;
+        if (count) std::memcpy(buffer, file.held.data() + offset, count);
+        return noErr;
+    }
     UInt32 got = 0;
     OSErr err = FSReadFork(file.fork, fsFromStart, SInt64(offset), count, buffer, &got);
     if (err == noErr && got != count) err = eofErr;
@@ -211,6 +223,8 @@ OSErr Rewrite(ResFile& file) {
     if (err) return err;
     FSCloseFork(file.fork);
     file.fork = fork;
+    file.isHeld = bytes.size() <= kMostHeldBytes;
+    file.held = file.isHeld ? std::move(bytes) : std::vector<UInt8>();
     file.header = header;
     file.map = planned;
     file.mapChanged = false;
@@ -256,6 +270,16 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
     }
     SInt64 size = 0;
     FSGetForkSize(file->fork, &size);
+    if (size > 0 && UInt64(size) <= kMostHeldBytes) {
+        file->held.resize(size_t(size));
+        err = ReadAt(*file, 0, UInt32(size), file->held.data());
+        if (err) {
+            FSCloseFork(file->fork);
+            Set(err == eofErr ? OSErr(mapReadErr) : err);
+            return kResFileNotOpened;
+        }
+        file->isHeld = true;
+    }
     const ResFile& f = *file;
     err = ResForkReadMap(
         [&](UInt64 offset, UInt32 count, void* buffer) { return ReadAt(f, offset, count, buffer); },

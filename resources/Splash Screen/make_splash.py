@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Makes Default/splash.png, the splash screen's picture: a painted ground of soft strokes in
 the program's colours, with a quiet band at the bottom where the messages, the version and the
-copyright line are drawn. Run it again after changing it; the picture is kept beside it."""
+copyright line are drawn. Run it again after changing it; the picture is kept beside it.
+
+The picture is opaque and stored without compression (RGB, deflate level 0): it is decoded on
+every start while the painter waits, and inflating a packed picture took twice as long as
+reading the plain one."""
 import math
 import struct
 import zlib
@@ -45,14 +49,13 @@ def main():
         rows.append(0)
         for x in range(W):
             rows.extend(pixel(x, y))
-            rows.append(255)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 0)) + chunk(b"IEND", b"")
     with open(__file__.rsplit("/", 1)[0] + "/Default/splash.png", "wb") as f:
         f.write(png)
 

@@ -163,6 +163,44 @@ TEST_F(FontListTest, FacesInAnyOrderEndOrderedOnceEachWithTheirCubicOutlines) {
     }
 }
 
+// Faces come from the system family by family. Under one display name they keep the order
+// they came in, and each is still checked against the faces of its name before it, whether the
+// name came just before, earlier, or is a new one between two others.
+TEST_F(FontListTest, FacesOfOneNameKeepTheirArrivalOrderAndMeetTheirDuplicates) {
+    struct Face {
+        const char* name;
+        const char* display;
+        const char* style;
+        KVFontType type;
+        bool inserted;
+    };
+    const Face faces[] = {
+        {"Mid", "Mid", "Regular", kKVFontQuadratic, true},
+        {"Mid Bold", "Mid", "Bold", kKVFontQuadratic, true},
+        {"Mid Light", "Mid", "Light", kKVFontQuadratic, true},
+        {"Mid PS", "Mid", "Regular", kKVFontCubic, false},  // replaces the first
+        {"Mid Italic", "Mid", "Italic", kKVFontQuadratic, true},
+        {"Alpha", "Alpha", "Regular", kKVFontQuadratic, true},
+        {"Alpha Bold", "Alpha", "Bold", kKVFontQuadratic, true},
+        {"Mid Black", "Mid", "Black", kKVFontQuadratic, true},
+        {"Mid Bold 2", "Mid", "Bold", kKVFontQuadratic, false},
+        {"Beta", "Beta", "Regular", kKVFontQuadratic, true},
+        {"Mid Thin", "Mid", "Thin", kKVFontQuadratic, true},
+        {"Alpha Light", "Alpha", "Light", kKVFontQuadratic, true},
+    };
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.name);
+        Insert(MakeFont(f.name, f.display, f.style, f.type), f.inserted);
+    }
+    std::vector<std::string> names;
+    for (UInt32 i = 0; i < list->CountFonts(); ++i) names.push_back(Name(list->At(long(i))));
+    const std::vector<std::string> want = {"Alpha",     "Alpha Bold", "Alpha Light", "Beta",
+                                           "Mid PS",    "Mid Bold",   "Mid Light",   "Mid Italic",
+                                           "Mid Black", "Mid Thin"};
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(list->CountType1(), 1);
+}
+
 TEST_F(FontListTest, KeepsDisplayNameOrderAndPrefersRealStyleNamesAndCubicOutlines) {
     Insert(MakeFont("Zeta", "Zeta", "Regular", kKVFontQuadratic));
     Insert(MakeFont("Alpha", "Alpha", "Regular", kKVFontQuadratic));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "SetUpFault.h"
@@ -88,6 +91,68 @@ TEST(QDText, ModesOfText) {
     // A family without faces draws in the system font.
     TextFont(4);
     EXPECT_EQ(StringWidth(kHello), QDTextWidthFor(0, 12, normal, kHello + 1, 5));
+}
+
+// A run's coverage built the plain way, each glyph rendered afresh by the face.
+QDTextCoverage FreshCoverage(const PlatformFont& font, short size,
+                             const std::vector<UInt32>& chars) {
+    QDTextCoverage out;
+    for (UInt32 c : chars) out.advance += font.Advance(c, size);
+    const PlatformFontInfo m = font.Metrics(size);
+    out.width = int(std::ceil(out.advance)) + 2 * size;
+    out.height = m.ascent + m.descent + 2;
+    out.left = size;
+    out.ascent = m.ascent + 1;
+    out.cover.assign(size_t(out.width) * size_t(out.height), 0);
+    float pen = 0;
+    for (UInt32 c : chars) {
+        PlatformGlyphBitmap g;
+        if (font.Render(c, size, g))
+            for (int y = 0; y < g.rows; ++y)
+                for (int x = 0; x < g.width; ++x) {
+                    const int cx = int(std::lround(pen)) + g.left + out.left + x;
+                    const int cy = out.ascent - g.top + y;
+                    if (cx < 0 || cx >= out.width || cy < 0 || cy >= out.height) continue;
+                    UInt8& to = out.cover[size_t(cy) * size_t(out.width) + size_t(cx)];
+                    to = std::max(to, g.coverage[size_t(y) * size_t(g.width) + size_t(x)]);
+                }
+        pen += font.Advance(c, size);
+    }
+    return out;
+}
+
+// The interface keeps what a face gave for each character: what it keeps must be the glyph of
+// that character at that size and style, whatever was drawn before.
+TEST(QDText, TextDrawnAgainAtOtherSizesAndStylesIsWhatTheFaceDrawsThere) {
+    if (!HaveFonts()) SKIP_OR_FAIL_UNDER_CI("no fonts installed");
+    const std::string text = "Wag fly";
+    const auto* bytes = reinterpret_cast<const UInt8*>(text.data());
+    const std::vector<UInt32> chars(text.begin(), text.end());
+    struct Case {
+        short size;
+        Style face;
+    };
+    const Case cases[] = {{11, normal}, {13, normal}, {11, bold},   {24, italic},
+                          {11, normal}, {13, bold},   {24, normal}, {9, normal}};
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "size " << c.size << " style " << int(c.face) << " round " << round);
+            const PlatformFontFace* face = PlatformFaceForStyle(0, c.face);
+            ASSERT_NE(face, nullptr);
+            const auto font = PlatformFont::Open(face->path, face->faceIndex);
+            ASSERT_NE(font, nullptr);
+            const QDTextCoverage want = FreshCoverage(*font, c.size, chars);
+            QDTextCoverage got;
+            ASSERT_TRUE(QDTextCoverageFor(0, c.size, c.face, bytes, long(text.size()), &got));
+            EXPECT_EQ(got.advance, want.advance);
+            EXPECT_EQ(got.width, want.width);
+            EXPECT_EQ(got.height, want.height);
+            EXPECT_EQ(got.ascent, want.ascent);
+            EXPECT_TRUE(got.cover == want.cover);
+            EXPECT_EQ(QDTextWidthFor(0, c.size, c.face, bytes, long(text.size())),
+                      short(std::lround(want.advance)));
+        }
 }
 
 }  // namespace

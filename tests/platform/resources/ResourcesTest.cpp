@@ -227,6 +227,53 @@ TEST_F(Resources, AWriteAndDetachGivesTheHandleBackWhetherOrNotTheFileTookIt) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// Resources are read from the file as it was opened or last written by this program: after a
+// rewrite moves every resource behind a longer one, after another program replaces the file,
+// and for a file too large to be held in memory as for a small one.
+TEST_F(Resources, ResourcesReadAfterARewriteOrAReplacementAreTheFilesThisProgramKnows) {
+    const size_t sizes[] = {6, size_t(5) << 20};
+    for (size_t big : sizes) {
+        SCOPED_TRACE(big);
+        const std::string middle(big, 'm');
+        const std::string path = Make("moved" + std::to_string(big) + ".rsrc",
+                                      {{128, "first"}, {129, middle}, {130, "third"}});
+        ResFileRefNum f = Open(path);
+        ASSERT_NE(f, kResFileNotOpened);
+        Handle first = Get1Resource(kTest, 128);
+        ASSERT_NE(first, nullptr);
+        const std::string longer = "first, now a good deal longer";
+        SetHandleSize(first, Size(longer.size()));
+        std::memcpy(*first, longer.data(), longer.size());
+        ChangedResource(first);
+        UpdateResFile(f);
+        ASSERT_EQ(ResError(), noErr);
+        EXPECT_EQ(Text(Get1Resource(kTest, 130)), "third");
+        EXPECT_EQ(Text(Get1Resource(kTest, 129)), middle);
+
+        // Another program puts a different file in its place: what this one reads next still
+        // matches the map it holds.
+        const std::string other =
+            Make("other" + std::to_string(big) + ".rsrc", {{128, "theirs"}, {130, "not ours"}});
+        const std::string theirs = ReadFile(other);
+        ASSERT_EQ(FSReplaceFileContents(path, theirs.data(), theirs.size()), noErr);
+        ReleaseResource(Get1Resource(kTest, 130));
+        ReleaseResource(first);
+        EXPECT_EQ(Text(Get1Resource(kTest, 130)), "third");
+        EXPECT_EQ(Text(Get1Resource(kTest, 128)), longer);
+
+        // A second rewrite by this program writes what it knows, and reads come from that.
+        AddResource(H("fourth"), kTest, 131, nullptr);
+        UpdateResFile(f);
+        ASSERT_EQ(ResError(), noErr);
+        for (ResID id : {128, 129, 130}) ReleaseResource(Get1Resource(kTest, id));
+        EXPECT_EQ(Text(Get1Resource(kTest, 128)), longer);
+        EXPECT_EQ(Text(Get1Resource(kTest, 129)), middle);
+        EXPECT_EQ(Text(Get1Resource(kTest, 130)), "third");
+        EXPECT_EQ(Text(Get1Resource(kTest, 131)), "fourth");
+        CloseResFile(f);
+    }
+}
+
 TEST_F(Resources, AReadOnlyFileRefusesChangesAndStaysAsItWas) {
     std::string path = Make("ro.rsrc", {{128, "keep"}});
     std::string before = ReadFile(path);
