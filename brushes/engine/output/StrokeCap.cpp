@@ -125,6 +125,11 @@ struct StrokePlane {
     UInt8 generation = 1;
     bool settled_known = false;
     UInt64 settled_for = 0;
+    // The computed marks' key, and the last start value a cap was found for under it and that
+    // cap (0: none; see MarkHolder).
+    UInt64 mark_key = 0;
+    UInt32 mark_start = 0;
+    UInt16 mark_cap = 0;
 
     StartSquare* square(SInt32 col, SInt32 row) {
         const UInt64 key = UInt64(UInt32(col)) << 32 | UInt32(row);
@@ -172,6 +177,7 @@ struct StrokePlane {
         last_key = ~UInt64(0);
         last = nullptr;
         dab_known = false;
+        mark_cap = 0;
     }
 };
 
@@ -655,15 +661,61 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
         capped_run(p, proc, msg, state, Words{msg->dest});
 }
 
+namespace {
+
+// A computed mark's pixel held by the cap: now, the mark's value of a pixel that was was before
+// it, at offset in the square s.
+struct MarkHolder {
+    StrokePlane& plane;
+    UInt32 (*full)(UInt32 start, const void* data);
+    const void* data;
+    // The last start value a cap was found for and that cap (0: none), kept from mark to mark
+    // while the key stays.
+    UInt32 known_start;
+    UInt16 known_cap;
+
+    MarkHolder(StrokePlane& p, UInt32 (*f)(UInt32, const void*), const void* d, UInt64 key)
+        : plane(p),
+          full(f),
+          data(d),
+          known_start(p.mark_start),
+          known_cap(key == p.mark_key ? p.mark_cap : 0) {
+        p.mark_key = key;
+    }
+    ~MarkHolder() {
+        plane.mark_start = known_start;
+        plane.mark_cap = known_cap;
+    }
+
+    UInt32 hold(StartSquare* s, int offset, UInt32 now, UInt32 was) {
+        constexpr int slack = 1;
+        UInt32& start = s->start[size_t(offset)];
+        UInt16& cap = s->cap[size_t(offset)];
+        const bool fresh = cap == 0;
+        // Neighbours mostly start alike: the last start's cap serves again (tested without a
+        // branch on fresh).
+        if (fresh & ((known_cap == 0) | (was != known_start))) {
+            known_start = was;
+            known_cap = UInt16(distance(full(was, data), was) + 1);
+        }
+        // A pixel first reached keeps its value before as its start (chosen, not branched on:
+        // half the pixels of a spray are fresh, in no order).
+        const UInt32 first = fresh ? was : start;
+        const UInt16 most = fresh ? known_cap : cap;
+        start = first;
+        cap = most;
+        return held(now, was, first, most, slack);
+    }
+};
+
+}  // namespace
+
 void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
                          const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
-                         const void* data) {
+                         const void* data, UInt64 key) {
     StrokePlane& p = plane();
     if (!p.active || !p.computed) return;
-    constexpr int slack = 1;
-    bool known = false;
-    UInt32 known_start = 0;
-    UInt16 known_cap = 0;
+    MarkHolder holder(p, full, data, key);
     for (int r = 0; r < height; ++r) {
         UInt32* now = pixels + r * row_words;
         const UInt32* was = before + r * width;
@@ -672,8 +724,7 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
             const SInt32 px = x + i, col = floor_div(px, kSide), h = px - col * kSide;
             const int k = std::min(width - i, int(kSide - h));
             StartSquare* s = p.square(col, row);
-            UInt32* start = s->start.get() + v * kSide + h - i;
-            UInt16* cap = s->cap.get() + v * kSide + h - i;
+            const int offset = v * kSide + h - i;
             for (int j = i; j < i + k; ++j) {
                 // A mark covers little of its rectangle: eight pixels it left alone at a time.
                 if ((j - i) % 8 == 0 && j + 8 <= i + k &&
@@ -681,21 +732,41 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
                     j += 7;
                     continue;
                 }
-                if (now[j] == was[j]) continue;
-                if (cap[j] == 0) {
-                    // Neighbours mostly start alike: the last start's cap serves again.
-                    if (!known || was[j] != known_start) {
-                        known = true;
-                        known_start = was[j];
-                        known_cap = UInt16(distance(full(was[j], data), was[j]) + 1);
-                    }
-                    start[j] = was[j];
-                    cap[j] = known_cap;
-                }
-                now[j] = held(now[j], was[j], start[j], cap[j], slack);
+                if (now[j] != was[j]) now[j] = holder.hold(s, offset + j, now[j], was[j]);
             }
             i += k;
         }
+    }
+}
+
+void ask_for_mark_starts(SInt32 x, SInt32 y, const MarkChanges& changes) {
+    StrokePlane& p = plane();
+    if (!p.active || !p.computed) return;
+    StartSquare* s = p.square(floor_div(x, kSide), floor_div(y, kSide));
+#if defined(__x86_64__) && defined(__GNUC__)
+    for (int r = changes.top; r < changes.bottom; ++r) {
+        const int first = r * kSide + changes.left, last = r * kSide + changes.right - 1;
+        for (int at : {first, last}) {
+            _mm_prefetch(reinterpret_cast<const char*>(s->start.get() + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(s->cap.get() + at), _MM_HINT_T0);
+        }
+    }
+#else
+    (void)s;
+#endif
+}
+
+void hold_listed_marks(UInt32* pixels, SInt32 x, SInt32 y, const MarkChanges& changes,
+                       UInt32 (*full)(UInt32 start, const void* data), const void* data,
+                       UInt64 key) {
+    StrokePlane& p = plane();
+    if (!p.active || !p.computed || changes.count == 0) return;
+    MarkHolder holder(p, full, data, key);
+    // The tile lies in one square.
+    StartSquare* s = p.square(floor_div(x, kSide), floor_div(y, kSide));
+    for (int k = 0; k < changes.count; ++k) {
+        const int at = changes.at[k];
+        pixels[at] = holder.hold(s, at, pixels[at], changes.was[k]);
     }
 }
 

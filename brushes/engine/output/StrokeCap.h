@@ -47,10 +47,37 @@ bool computed_marks_capped();
 // row_words apart) whose first is at picture position x, y, and whose values before are in
 // before (width a row): each pixel the marks changed is held by the stroke's cap. full gives,
 // from a pixel's start value, what one of the stroke's marks at full cover makes of it: the
-// pixel's cap, as a dab's is.
+// pixel's cap, as a dab's is; its results stay the same through a stroke while key does (the
+// caps found are kept from call to call).
 void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
                          const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
-                         const void* data);
+                         const void* data, UInt64 key);
+// The pixels one mark changed in a tile, listed as the mark paints them, with their values
+// before: the hold then needs neither a copy of the mark's rectangle before nor a comparison
+// after. A pixel is listed at most once (a mark that paints a pixel twice cannot list), and only
+// inside [left, right) x [top, bottom), whose area is at most kRoom.
+struct MarkChanges {
+    static constexpr int kRoom = 64;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    int count = 0;
+    // row * 240 + column in the tile; one more, the place a pixel not listed is written to.
+    UInt16 at[kRoom + 1];
+    UInt32 was[kRoom + 1];
+    // A pixel the mark painted, listed when changed (a mark's pixels change in no order a branch
+    // could foresee: written always, counted when listed).
+    void note(int column, int row, UInt32 before, bool changed) {
+        at[count] = UInt16(row * 240 + column);
+        was[count] = before;
+        count += changed & (column >= left) & (column < right) & (row >= top) & (row < bottom);
+    }
+};
+// Asks memory ahead for the start values and caps of changes' rectangle in the tile at x, y.
+void ask_for_mark_starts(SInt32 x, SInt32 y, const MarkChanges& changes);
+// hold_computed_marks for the listed pixels of the tile whose pixels (240 a row) begin at
+// picture position x, y, a multiple of 240 both.
+void hold_listed_marks(UInt32* pixels, SInt32 x, SInt32 y, const MarkChanges& changes,
+                       UInt32 (*full)(UInt32 start, const void* data), const void* data,
+                       UInt64 key);
 
 // Paints one run of msg with proc: under the cap when a capped stroke runs and proc paints with
 // the stroke's opacity, plainly otherwise. msg->x and msg->y are the picture position of the
