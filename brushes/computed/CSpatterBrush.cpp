@@ -510,12 +510,13 @@ void CSpatterBrush::ParticleTileProc(contextinfo* context, tileinfo* tile) {
                 RenderParticle(m.second, false, false, true, x, y, q.colour, q.diameter, q.opacity,
                                q.falloff, ignored, m.offsetX, m.offsetY, m.selection);
             } else if (m.changes) {
-                MarkChanges& changes = *m.changes;
+                MarkChanges::Lister list(*m.changes);
                 particle_into(m.primary, m.maskInTopByte, false, false, x, y, q.colour, q.diameter,
                               q.opacity, q.falloff, ignored, m.offsetX, m.offsetY, m.selection,
                               [&](SInt32 i, SInt32 j, UInt32 was, bool changed) {
-                                  changes.note(i, j, was, changed);
+                                  list.note(i, j, was, changed);
                               });
+                list.done();
             } else {
                 RenderParticle(m.primary, m.maskInTopByte, false, false, x, y, q.colour, q.diameter,
                                q.opacity, q.falloff, ignored, m.offsetX, m.offsetY, m.selection);

@@ -691,17 +691,19 @@ struct MarkHolder {
         constexpr int slack = 1;
         UInt32& start = s->start[size_t(offset)];
         UInt16& cap = s->cap[size_t(offset)];
+        // A pixel first reached keeps its value before as its start, chosen by a mask: half the
+        // pixels of a spray are fresh, in no order a branch could foresee.
         const bool fresh = cap == 0;
-        // Neighbours mostly start alike: the last start's cap serves again (tested without a
-        // branch on fresh).
-        if (fresh & ((known_cap == 0) | (was != known_start))) {
+        const UInt32 pick = 0u - UInt32(fresh);
+        // Neighbours mostly start alike: the last start's cap serves again (the start sought
+        // chosen by the mask too, so that only a new one is branched on).
+        const UInt32 sought = (was & pick) | (known_start & ~pick);
+        if ((sought != known_start) | (fresh & (known_cap == 0))) {
             known_start = was;
             known_cap = UInt16(distance(full(was, data), was) + 1);
         }
-        // A pixel first reached keeps its value before as its start (chosen, not branched on:
-        // half the pixels of a spray are fresh, in no order).
-        const UInt32 first = fresh ? was : start;
-        const UInt16 most = fresh ? known_cap : cap;
+        const UInt32 first = (was & pick) | (start & ~pick);
+        const UInt16 most = UInt16((known_cap & pick) | (cap & ~pick));
         start = first;
         cap = most;
         return held(now, was, first, most, slack);

@@ -65,11 +65,32 @@ struct MarkChanges {
     UInt32 was[kRoom + 1];
     // A pixel the mark painted, listed when changed (a mark's pixels change in no order a branch
     // could foresee: written always, counted when listed).
-    void note(int column, int row, UInt32 before, bool changed) {
-        at[count] = UInt16(row * 240 + column);
-        was[count] = before;
-        count += changed & (column >= left) & (column < right) & (row >= top) & (row < bottom);
-    }
+    // Lists one mark's pixels, its count and bounds its own (kept out of memory the mark's calls
+    // could change, so not read again at every pixel); done() at the end.
+    class Lister {
+    public:
+        explicit Lister(MarkChanges& c)
+            : changes_(c),
+              at_(c.at),
+              was_(c.was),
+              top_(c.top),
+              left_(c.left),
+              bottom_(c.bottom),
+              right_(c.right) {}
+        void note(int column, int row, UInt32 before, bool changed) {
+            at_[count_] = UInt16(row * 240 + column);
+            was_[count_] = before;
+            count_ +=
+                changed & (column >= left_) & (column < right_) & (row >= top_) & (row < bottom_);
+        }
+        void done() { changes_.count = count_; }
+
+    private:
+        MarkChanges& changes_;
+        UInt16* at_;
+        UInt32* was_;
+        int top_, left_, bottom_, right_, count_ = 0;
+    };
 };
 // Asks memory ahead for the start values and caps of changes' rectangle in the tile at x, y.
 void ask_for_mark_starts(SInt32 x, SInt32 y, const MarkChanges& changes);
