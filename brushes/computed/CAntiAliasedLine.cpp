@@ -385,16 +385,15 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
         MarkChanges changes;
         UInt32* pixels = static_cast<UInt32*>(tiles[0]->GetData());
         if (held_w > 0 && held_h > 0) {
+            changes.top = held.top;
+            changes.left = held.left;
+            changes.bottom = held.bottom;
+            changes.right = held.right;
             if (lists && held_w * held_h <= MarkChanges::kRoom && t->h_org % 240 == 0 &&
-                t->v_org % 240 == 0) {
+                t->v_org % 240 == 0 && ask_for_mark_starts(t->h_org, t->v_org, changes)) {
                 // A small mark lists what it changes as it paints: a spray's thousands of marks
                 // a stroke pay no copy and comparison of their rectangles.
-                changes.top = held.top;
-                changes.left = held.left;
-                changes.bottom = held.bottom;
-                changes.right = held.right;
                 target.changes = &changes;
-                ask_for_mark_starts(t->h_org, t->v_org, changes);
             } else {
                 before.resize(size_t(held_w) * size_t(held_h));
                 for (int r = 0; r < held_h; ++r)
@@ -415,7 +414,7 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
             };
             const UInt64 key = UInt64(full.colour) << 32 | UInt32(full.amount);
             if (target.changes)
-                hold_listed_marks(pixels, t->h_org, t->v_org, changes, mix, &full, key);
+                hold_listed_marks(pixels, changes, mix, &full, key);
             else
                 hold_computed_marks(pixels + held.top * 240 + held.left, 240, t->h_org + held.left,
                                     t->v_org + held.top, held_w, held_h, before.data(), mix, &full,

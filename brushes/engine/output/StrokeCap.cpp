@@ -687,10 +687,8 @@ struct MarkHolder {
         plane.mark_cap = known_cap;
     }
 
-    UInt32 hold(StartSquare* s, int offset, UInt32 now, UInt32 was) {
+    UInt32 hold(UInt32& start, UInt16& cap, UInt32 now, UInt32 was) {
         constexpr int slack = 1;
-        UInt32& start = s->start[size_t(offset)];
-        UInt16& cap = s->cap[size_t(offset)];
         // A pixel first reached keeps its value before as its start, chosen by a mask: half the
         // pixels of a spray are fresh, in no order a branch could foresee.
         const bool fresh = cap == 0;
@@ -726,7 +724,8 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
             const SInt32 px = x + i, col = floor_div(px, kSide), h = px - col * kSide;
             const int k = std::min(width - i, int(kSide - h));
             StartSquare* s = p.square(col, row);
-            const int offset = v * kSide + h - i;
+            UInt32* start = s->start.get() + v * kSide + h - i;
+            UInt16* cap = s->cap.get() + v * kSide + h - i;
             for (int j = i; j < i + k; ++j) {
                 // A mark covers little of its rectangle: eight pixels it left alone at a time.
                 if ((j - i) % 8 == 0 && j + 8 <= i + k &&
@@ -734,41 +733,45 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
                     j += 7;
                     continue;
                 }
-                if (now[j] != was[j]) now[j] = holder.hold(s, offset + j, now[j], was[j]);
+                if (now[j] != was[j]) now[j] = holder.hold(start[j], cap[j], now[j], was[j]);
             }
             i += k;
         }
     }
 }
 
-void ask_for_mark_starts(SInt32 x, SInt32 y, const MarkChanges& changes) {
+bool ask_for_mark_starts(SInt32 x, SInt32 y, MarkChanges& changes) {
     StrokePlane& p = plane();
-    if (!p.active || !p.computed) return;
+    if (!p.active || !p.computed) return false;
+    // The tile lies in one square.
     StartSquare* s = p.square(floor_div(x, kSide), floor_div(y, kSide));
+    changes.start = s->start.get();
+    changes.cap = s->cap.get();
 #if defined(__x86_64__) && defined(__GNUC__)
+    // Asked for now, they arrive while the mark paints.
     for (int r = changes.top; r < changes.bottom; ++r) {
         const int first = r * kSide + changes.left, last = r * kSide + changes.right - 1;
         for (int at : {first, last}) {
-            _mm_prefetch(reinterpret_cast<const char*>(s->start.get() + at), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(s->cap.get() + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(changes.start + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(changes.cap + at), _MM_HINT_T0);
         }
     }
-#else
-    (void)s;
 #endif
+    return true;
 }
 
-void hold_listed_marks(UInt32* pixels, SInt32 x, SInt32 y, const MarkChanges& changes,
+void hold_listed_marks(UInt32* pixels, const MarkChanges& changes,
                        UInt32 (*full)(UInt32 start, const void* data), const void* data,
                        UInt64 key) {
-    StrokePlane& p = plane();
-    if (!p.active || !p.computed || changes.count == 0) return;
-    MarkHolder holder(p, full, data, key);
-    // The tile lies in one square.
-    StartSquare* s = p.square(floor_div(x, kSide), floor_div(y, kSide));
-    for (int k = 0; k < changes.count; ++k) {
+    if (changes.count == 0 || !changes.start) return;
+    MarkHolder holder(plane(), full, data, key);
+    // Kept apart from the memory the hold writes, so not read again at every pixel.
+    UInt32* start = changes.start;
+    UInt16* cap = changes.cap;
+    const int n = changes.count;
+    for (int k = 0; k < n; ++k) {
         const int at = changes.at[k];
-        pixels[at] = holder.hold(s, at, pixels[at], changes.was[k]);
+        pixels[at] = holder.hold(start[at], cap[at], pixels[at], changes.was[k]);
     }
 }
 

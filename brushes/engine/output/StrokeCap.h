@@ -60,6 +60,9 @@ struct MarkChanges {
     static constexpr int kRoom = 64;
     int top = 0, left = 0, bottom = 0, right = 0;
     int count = 0;
+    // The tile's start values and caps, 240 a row (see ask_for_mark_starts).
+    UInt32* start = nullptr;
+    UInt16* cap = nullptr;
     // row * 240 + column in the tile; one more, the place a pixel not listed is written to.
     UInt16 at[kRoom + 1];
     UInt32 was[kRoom + 1];
@@ -92,11 +95,13 @@ struct MarkChanges {
         int top_, left_, bottom_, right_, count_ = 0;
     };
 };
-// Asks memory ahead for the start values and caps of changes' rectangle in the tile at x, y.
-void ask_for_mark_starts(SInt32 x, SInt32 y, const MarkChanges& changes);
-// hold_computed_marks for the listed pixels of the tile whose pixels (240 a row) begin at
-// picture position x, y, a multiple of 240 both.
-void hold_listed_marks(UInt32* pixels, SInt32 x, SInt32 y, const MarkChanges& changes,
+// Finds the start values and caps of the tile whose first pixel is at picture position x, y (a
+// multiple of 240 both) for changes, and asks memory ahead for those of its rectangle; false when
+// the stroke's computed marks are not held.
+bool ask_for_mark_starts(SInt32 x, SInt32 y, MarkChanges& changes);
+// hold_computed_marks for the pixels changes lists, of the tile ask_for_mark_starts found, whose
+// pixels are 240 a row.
+void hold_listed_marks(UInt32* pixels, const MarkChanges& changes,
                        UInt32 (*full)(UInt32 start, const void* data), const void* data,
                        UInt64 key);
 
