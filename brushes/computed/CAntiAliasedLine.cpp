@@ -389,8 +389,9 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
             changes.left = held.left;
             changes.bottom = held.bottom;
             changes.right = held.right;
-            if (lists && held_w * held_h <= MarkChanges::kRoom && t->h_org % 240 == 0 &&
-                t->v_org % 240 == 0 && ask_for_mark_starts(t->h_org, t->v_org, changes)) {
+            if (lists && gMarksListed && held_w * held_h <= MarkChanges::kRoom &&
+                t->h_org % 240 == 0 && t->v_org % 240 == 0 &&
+                ask_for_mark_starts(t->h_org, t->v_org, changes)) {
                 // A small mark lists what it changes as it paints: a spray's thousands of marks
                 // a stroke pay no copy and comparison of their rectangles.
                 target.changes = &changes;

@@ -271,6 +271,7 @@ bool computed_marks_capped() {
 bool gStrokeCapOn = true;
 bool gCapInOnePass = true;
 bool gCapInBlocks = true;
+bool gMarksListed = true;
 
 namespace {
 

@@ -39,6 +39,11 @@ extern bool gCapInOnePass;
 // rows painted one by one.
 extern bool gCapInBlocks;
 
+// Always on in the program: a computed brush's small marks list the pixels they change (see
+// MarkChanges); only the tests' support turns it off, to compare with their rectangles copied
+// before and compared after.
+extern bool gMarksListed;
+
 // Whether the running stroke's computed marks are held by its cap: a computed brush that lays
 // the main colour (not a knife, a blending dab, the oil tool, a drip method or a pattern or
 // clone source).
