@@ -665,7 +665,7 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
 namespace {
 
 // A computed mark's pixel held by the cap: now, the mark's value of a pixel that was was before
-// it, at offset in the square s.
+// it, whose start value and cap are start and cap.
 struct MarkHolder {
     StrokePlane& plane;
     UInt32 (*full)(UInt32 start, const void* data);

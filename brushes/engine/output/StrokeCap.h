@@ -71,8 +71,6 @@ struct MarkChanges {
     // row * 240 + column in the tile; one more, the place a pixel not listed is written to.
     UInt16 at[kRoom + 1];
     UInt32 was[kRoom + 1];
-    // A pixel the mark painted, listed when changed (a mark's pixels change in no order a branch
-    // could foresee: written always, counted when listed).
     // Lists one mark's pixels, its count and bounds its own (kept out of memory the mark's calls
     // could change, so not read again at every pixel); done() at the end.
     class Lister {
@@ -85,6 +83,8 @@ struct MarkChanges {
               left_(c.left),
               bottom_(c.bottom),
               right_(c.right) {}
+        // A pixel the mark painted, listed when changed (a mark's pixels change in no order a
+        // branch could foresee: written always, counted when listed).
         void note(int column, int row, UInt32 before, bool changed) {
             at_[count_] = UInt16(row * 240 + column);
             was_[count_] = before;
