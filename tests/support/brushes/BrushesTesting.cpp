@@ -8,5 +8,5 @@ void switch_stroke_cap(bool on) {
 }
 
 void switch_cap_in_one_pass(bool on) { gCapInOnePass = on; }
-void switch_cap_in_blocks(bool on) { gCapInBlocks = on; }
 void switch_marks_listed(bool on) { gMarksListed = on; }
+void switch_cap_in_blocks(bool on) { gCapInBlocks = on; }
