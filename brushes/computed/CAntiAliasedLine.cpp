@@ -286,7 +286,7 @@ void save_picture_tiles(picture* pic, IPictureDatabase* db, SInt16 top, SInt16 l
 }
 
 void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* data,
-                        ComputedTileDraw draw) {
+                        ComputedTileDraw draw, bool lists) {
     const SInt16 mode = context->kind;
     picture* pic = context->pic;
     const bool mask8 = mode == kTileKindMask && t->width == 960;
@@ -382,28 +382,44 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
         }
         const int held_w = held.right - held.left, held_h = held.bottom - held.top;
         std::vector<UInt32> before;
+        MarkChanges changes;
         UInt32* pixels = static_cast<UInt32*>(tiles[0]->GetData());
         if (held_w > 0 && held_h > 0) {
-            before.resize(size_t(held_w) * size_t(held_h));
-            for (int r = 0; r < held_h; ++r)
-                std::copy_n(pixels + (held.top + r) * 240 + held.left, held_w,
-                            before.begin() + r * held_w);
+            changes.top = held.top;
+            changes.left = held.left;
+            changes.bottom = held.bottom;
+            changes.right = held.right;
+            if (lists && gMarksListed && held_w * held_h <= MarkChanges::kRoom &&
+                t->h_org % 240 == 0 && t->v_org % 240 == 0 &&
+                ask_for_mark_starts(t->h_org, t->v_org, changes)) {
+                // A small mark lists what it changes as it paints: a spray's thousands of marks
+                // a stroke pay no copy and comparison of their rectangles.
+                target.changes = &changes;
+            } else {
+                before.resize(size_t(held_w) * size_t(held_h));
+                for (int r = 0; r < held_h; ++r)
+                    std::copy_n(pixels + (held.top + r) * 240 + held.left, held_w,
+                                before.begin() + r * held_w);
+            }
         }
         draw(data, target);
-        if (!before.empty()) {
+        if (target.changes || !before.empty()) {
             // One of the stroke's marks at full cover: the main colour at the stroke's opacity.
             struct Full {
                 UInt32 colour;
                 SInt32 amount;
             } full{*glbLumivar.fore_rgb_color, DoubleToFixed(engine_bdef().opacity)};
-            hold_computed_marks(
-                pixels + held.top * 240 + held.left, 240, t->h_org + held.left, t->v_org + held.top,
-                held_w, held_h, before.data(),
-                [](UInt32 start, const void* d) {
-                    const Full& f = *static_cast<const Full*>(d);
-                    return NewBrushMix(f.colour, start, f.amount);
-                },
-                &full);
+            const auto mix = [](UInt32 start, const void* d) {
+                const Full& f = *static_cast<const Full*>(d);
+                return NewBrushMix(f.colour, start, f.amount);
+            };
+            const UInt64 key = UInt64(full.colour) << 32 | UInt32(full.amount);
+            if (target.changes)
+                hold_listed_marks(pixels, changes, mix, &full, key);
+            else
+                hold_computed_marks(pixels + held.top * 240 + held.left, 240, t->h_org + held.left,
+                                    t->v_org + held.top, held_w, held_h, before.data(), mix, &full,
+                                    key);
         }
         // Dye and water laid into a watercolour layer move again and show once they have.
         if (mode == kTileKindWet && context->rect)

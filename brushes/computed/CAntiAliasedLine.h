@@ -10,6 +10,7 @@
 class CPicture;
 class CMask8;
 struct contextinfo;
+struct MarkChanges;
 
 // The previous segment of the same bristle; the caller keeps it up to date.
 struct CLineState {
@@ -85,12 +86,16 @@ struct ComputedTileTarget {
     SInt16 h_org = 0, v_org = 0;
     SInt16 offsetX = 0, offsetY = 0;
     picture* selection = nullptr;
+    // Under the stroke's cap, for a draw that lists the pixels it changes (see MarkChanges):
+    // where to list them; null when the tile is held otherwise, or not at all.
+    MarkChanges* changes = nullptr;
 };
 typedef void (*ComputedTileDraw)(void* data, ComputedTileTarget& target);
 // A tile procedure's common part: saves the tile's planes for undo (skipping the tile when
-// that fails) and hands them to draw.
+// that fails) and hands them to draw. lists: draw lists the pixels it changes in
+// target.changes when that is set.
 void draw_computed_tile(contextinfo* context, tileinfo* tile, canvas* doc, void* data,
-                        ComputedTileDraw draw);
+                        ComputedTileDraw draw, bool lists = false);
 // Saves the tiles of one plane of pic that rows top..bottom and columns left..right (exclusive)
 // touch, into the stroke's undo record when strokes record undo.
 void save_picture_tiles(picture* pic, IPictureDatabase* db, SInt16 top, SInt16 left, SInt16 bottom,

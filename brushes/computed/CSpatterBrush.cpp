@@ -15,6 +15,7 @@
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/output/PaintWells.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "core/CRandom.h"
@@ -134,6 +135,21 @@ UInt32& at(CPicture* p, SInt32 x, SInt32 y) {
     return reinterpret_cast<UInt32*>(p->RowPointer(0))[y * p->RowIncrement() + x];
 }
 UInt8& at(CMask8* p, SInt32 x, SInt32 y) { return p->RowPointer(0)[y * p->RowIncrement() + x]; }
+
+// A particle's pixels of a 32-bit plane mixed, each told to painted(column, row, value before,
+// whether it changed).
+template <class Painted>
+void particle_into(CPicture* target, bool maskInTopByte, bool dye, bool water, float x, float y,
+                   CPixel colour, float diameter, float opacity, SInt16 falloff, CRect& rect,
+                   SInt16 offsetX, SInt16 offsetY, picture* selection, Painted painted) {
+    particle_pixels(target->Width(), target->Height(), x, y, diameter, opacity, falloff, rect,
+                    offsetX, offsetY, selection, [&](SInt32 i, SInt32 j, SInt32 coverage) {
+                        UInt32& p = at(target, i, j);
+                        const UInt32 was = p;
+                        p = mark_mix(colour.Get(), was, coverage, maskInTopByte, dye, water);
+                        painted(i, j, was, p != was);
+                    });
+}
 
 // Walks the tiles of a mark's rectangle at every wrap-around copy of the point.
 void walk_mark(CSpatterBrush* brush, picture* pic, canvas* doc, SInt16 mode, MarkRequest request,
@@ -480,7 +496,8 @@ void CSpatterBrush::PixelRect(picture* pic, float x, float y, CRect& r) {
 void CSpatterBrush::ParticleTileProc(contextinfo* context, tileinfo* tile) {
     const MarkRequest& request = *static_cast<MarkRequest*>(context->pen);
     draw_computed_tile(
-        context, tile, request.brush->fCanvas, context->pen, [](void* data, ComputedTileTarget& m) {
+        context, tile, request.brush->fCanvas, context->pen,
+        [](void* data, ComputedTileTarget& m) {
             const MarkRequest& q = *static_cast<MarkRequest*>(data);
             const float x = q.x - m.h_org, y = q.y - m.v_org;
             CRect ignored;
@@ -492,11 +509,20 @@ void CSpatterBrush::ParticleTileProc(contextinfo* context, tileinfo* tile) {
                                q.falloff, ignored, m.offsetX, m.offsetY, m.selection);
                 RenderParticle(m.second, false, false, true, x, y, q.colour, q.diameter, q.opacity,
                                q.falloff, ignored, m.offsetX, m.offsetY, m.selection);
+            } else if (m.changes) {
+                MarkChanges::Lister list(*m.changes);
+                particle_into(m.primary, m.maskInTopByte, false, false, x, y, q.colour, q.diameter,
+                              q.opacity, q.falloff, ignored, m.offsetX, m.offsetY, m.selection,
+                              [&](SInt32 i, SInt32 j, UInt32 was, bool changed) {
+                                  list.note(i, j, was, changed);
+                              });
+                list.done();
             } else {
                 RenderParticle(m.primary, m.maskInTopByte, false, false, x, y, q.colour, q.diameter,
                                q.opacity, q.falloff, ignored, m.offsetX, m.offsetY, m.selection);
             }
-        });
+        },
+        true);
 }
 
 void CSpatterBrush::PixelTileProc(contextinfo* context, tileinfo* tile) {
@@ -519,11 +545,8 @@ void CSpatterBrush::RenderParticle(CPicture* target, bool maskInTopByte, bool dy
                                    float x, float y, CPixel colour, float diameter, float opacity,
                                    SInt16 falloff, CRect& changed, SInt16 offsetX, SInt16 offsetY,
                                    picture* selection) {
-    particle_pixels(target->Width(), target->Height(), x, y, diameter, opacity, falloff, changed,
-                    offsetX, offsetY, selection, [&](SInt32 i, SInt32 j, SInt32 coverage) {
-                        UInt32& p = at(target, i, j);
-                        p = mark_mix(colour.Get(), p, coverage, maskInTopByte, dye, water);
-                    });
+    particle_into(target, maskInTopByte, dye, water, x, y, colour, diameter, opacity, falloff,
+                  changed, offsetX, offsetY, selection, [](SInt32, SInt32, UInt32, bool) {});
 }
 
 void CSpatterBrush::RenderParticle(CMask8* target, float x, float y, CPixel colour, float diameter,

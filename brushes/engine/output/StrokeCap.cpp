@@ -125,6 +125,11 @@ struct StrokePlane {
     UInt8 generation = 1;
     bool settled_known = false;
     UInt64 settled_for = 0;
+    // The computed marks' key, and the last start value a cap was found for under it and that
+    // cap (0: none; see MarkHolder).
+    UInt64 mark_key = 0;
+    UInt32 mark_start = 0;
+    UInt16 mark_cap = 0;
 
     StartSquare* square(SInt32 col, SInt32 row) {
         const UInt64 key = UInt64(UInt32(col)) << 32 | UInt32(row);
@@ -172,6 +177,7 @@ struct StrokePlane {
         last_key = ~UInt64(0);
         last = nullptr;
         dab_known = false;
+        mark_cap = 0;
     }
 };
 
@@ -265,6 +271,7 @@ bool computed_marks_capped() {
 bool gStrokeCapOn = true;
 bool gCapInOnePass = true;
 bool gCapInBlocks = true;
+bool gMarksListed = true;
 
 namespace {
 
@@ -655,15 +662,61 @@ void paint_run(BrushVectorProc proc, VectorBrushMessage* msg, BrushStateRec* sta
         capped_run(p, proc, msg, state, Words{msg->dest});
 }
 
+namespace {
+
+// A computed mark's pixel held by the cap: now, the mark's value of a pixel that was was before
+// it, whose start value and cap are start and cap.
+struct MarkHolder {
+    StrokePlane& plane;
+    UInt32 (*full)(UInt32 start, const void* data);
+    const void* data;
+    // The last start value a cap was found for and that cap (0: none), kept from mark to mark
+    // while the key stays.
+    UInt32 known_start;
+    UInt16 known_cap;
+
+    MarkHolder(StrokePlane& p, UInt32 (*f)(UInt32, const void*), const void* d, UInt64 key)
+        : plane(p),
+          full(f),
+          data(d),
+          known_start(p.mark_start),
+          known_cap(key == p.mark_key ? p.mark_cap : 0) {
+        p.mark_key = key;
+    }
+    ~MarkHolder() {
+        plane.mark_start = known_start;
+        plane.mark_cap = known_cap;
+    }
+
+    UInt32 hold(UInt32& start, UInt16& cap, UInt32 now, UInt32 was) {
+        constexpr int slack = 1;
+        // A pixel first reached keeps its value before as its start, chosen by a mask: half the
+        // pixels of a spray are fresh, in no order a branch could foresee.
+        const bool fresh = cap == 0;
+        const UInt32 pick = 0u - UInt32(fresh);
+        // Neighbours mostly start alike: the last start's cap serves again (the start sought
+        // chosen by the mask too, so that only a new one is branched on).
+        const UInt32 sought = (was & pick) | (known_start & ~pick);
+        if ((sought != known_start) | (fresh & (known_cap == 0))) {
+            known_start = was;
+            known_cap = UInt16(distance(full(was, data), was) + 1);
+        }
+        const UInt32 first = (was & pick) | (start & ~pick);
+        const UInt16 most = UInt16((known_cap & pick) | (cap & ~pick));
+        start = first;
+        cap = most;
+        return held(now, was, first, most, slack);
+    }
+};
+
+}  // namespace
+
 void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
                          const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
-                         const void* data) {
+                         const void* data, UInt64 key) {
     StrokePlane& p = plane();
     if (!p.active || !p.computed) return;
-    constexpr int slack = 1;
-    bool known = false;
-    UInt32 known_start = 0;
-    UInt16 known_cap = 0;
+    MarkHolder holder(p, full, data, key);
     for (int r = 0; r < height; ++r) {
         UInt32* now = pixels + r * row_words;
         const UInt32* was = before + r * width;
@@ -681,21 +734,45 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
                     j += 7;
                     continue;
                 }
-                if (now[j] == was[j]) continue;
-                if (cap[j] == 0) {
-                    // Neighbours mostly start alike: the last start's cap serves again.
-                    if (!known || was[j] != known_start) {
-                        known = true;
-                        known_start = was[j];
-                        known_cap = UInt16(distance(full(was[j], data), was[j]) + 1);
-                    }
-                    start[j] = was[j];
-                    cap[j] = known_cap;
-                }
-                now[j] = held(now[j], was[j], start[j], cap[j], slack);
+                if (now[j] != was[j]) now[j] = holder.hold(start[j], cap[j], now[j], was[j]);
             }
             i += k;
         }
+    }
+}
+
+bool ask_for_mark_starts(SInt32 x, SInt32 y, MarkChanges& changes) {
+    StrokePlane& p = plane();
+    if (!p.active || !p.computed) return false;
+    // The tile lies in one square.
+    StartSquare* s = p.square(floor_div(x, kSide), floor_div(y, kSide));
+    changes.start = s->start.get();
+    changes.cap = s->cap.get();
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Asked for now, they arrive while the mark paints.
+    for (int r = changes.top; r < changes.bottom; ++r) {
+        const int first = r * kSide + changes.left, last = r * kSide + changes.right - 1;
+        for (int at : {first, last}) {
+            _mm_prefetch(reinterpret_cast<const char*>(changes.start + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(changes.cap + at), _MM_HINT_T0);
+        }
+    }
+#endif
+    return true;
+}
+
+void hold_listed_marks(UInt32* pixels, const MarkChanges& changes,
+                       UInt32 (*full)(UInt32 start, const void* data), const void* data,
+                       UInt64 key) {
+    if (changes.count == 0 || !changes.start) return;
+    MarkHolder holder(plane(), full, data, key);
+    // Kept apart from the memory the hold writes, so not read again at every pixel.
+    UInt32* start = changes.start;
+    UInt16* cap = changes.cap;
+    const int n = changes.count;
+    for (int k = 0; k < n; ++k) {
+        const int at = changes.at[k];
+        pixels[at] = holder.hold(start[at], cap[at], pixels[at], changes.was[k]);
     }
 }
 

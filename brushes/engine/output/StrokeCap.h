@@ -39,6 +39,11 @@ extern bool gCapInOnePass;
 // rows painted one by one.
 extern bool gCapInBlocks;
 
+// Always on in the program: a computed brush's small marks list the pixels they change (see
+// MarkChanges); only the tests' support turns it off, to compare with their rectangles copied
+// before and compared after.
+extern bool gMarksListed;
+
 // Whether the running stroke's computed marks are held by its cap: a computed brush that lays
 // the main colour (not a knife, a blending dab, the oil tool, a drip method or a pattern or
 // clone source).
@@ -47,10 +52,63 @@ bool computed_marks_capped();
 // row_words apart) whose first is at picture position x, y, and whose values before are in
 // before (width a row): each pixel the marks changed is held by the stroke's cap. full gives,
 // from a pixel's start value, what one of the stroke's marks at full cover makes of it: the
-// pixel's cap, as a dab's is.
+// pixel's cap, as a dab's is; its results stay the same through a stroke while key does (the
+// caps found are kept from call to call).
 void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
                          const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
-                         const void* data);
+                         const void* data, UInt64 key);
+// The pixels one mark changed in a tile, listed as the mark paints them, with their values
+// before: the hold then needs neither a copy of the mark's rectangle before nor a comparison
+// after. A pixel is listed at most once (a mark that paints a pixel twice cannot list), and only
+// inside [left, right) x [top, bottom), whose area is at most kRoom.
+struct MarkChanges {
+    static constexpr int kRoom = 64;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    int count = 0;
+    // The tile's start values and caps, 240 a row (see ask_for_mark_starts).
+    UInt32* start = nullptr;
+    UInt16* cap = nullptr;
+    // row * 240 + column in the tile; one more, the place a pixel not listed is written to.
+    UInt16 at[kRoom + 1];
+    UInt32 was[kRoom + 1];
+    // Lists one mark's pixels, its count and bounds its own (kept out of memory the mark's calls
+    // could change, so not read again at every pixel); done() at the end.
+    class Lister {
+    public:
+        explicit Lister(MarkChanges& c)
+            : changes_(c),
+              at_(c.at),
+              was_(c.was),
+              top_(c.top),
+              left_(c.left),
+              bottom_(c.bottom),
+              right_(c.right) {}
+        // A pixel the mark painted, listed when changed (a mark's pixels change in no order a
+        // branch could foresee: written always, counted when listed).
+        void note(int column, int row, UInt32 before, bool changed) {
+            at_[count_] = UInt16(row * 240 + column);
+            was_[count_] = before;
+            count_ +=
+                changed & (column >= left_) & (column < right_) & (row >= top_) & (row < bottom_);
+        }
+        void done() { changes_.count = count_; }
+
+    private:
+        MarkChanges& changes_;
+        UInt16* at_;
+        UInt32* was_;
+        int top_, left_, bottom_, right_, count_ = 0;
+    };
+};
+// Finds the start values and caps of the tile whose first pixel is at picture position x, y (a
+// multiple of 240 both) for changes, and asks memory ahead for those of its rectangle; false when
+// the stroke's computed marks are not held.
+bool ask_for_mark_starts(SInt32 x, SInt32 y, MarkChanges& changes);
+// hold_computed_marks for the pixels changes lists, of the tile ask_for_mark_starts found, whose
+// pixels are 240 a row.
+void hold_listed_marks(UInt32* pixels, const MarkChanges& changes,
+                       UInt32 (*full)(UInt32 start, const void* data), const void* data,
+                       UInt64 key);
 
 // Paints one run of msg with proc: under the cap when a capped stroke runs and proc paints with
 // the stroke's opacity, plainly otherwise. msg->x and msg->y are the picture position of the

@@ -329,4 +329,41 @@ TEST_F(SpatterBrushes, CappedSpraysLeaveThePixelsThePlainHoldLeft) {
     }
 }
 
+// Capped sprays whose small marks list the pixels they change leave what the same sprays leave
+// with every mark's rectangle copied before and compared after: marks small and large (past the
+// list's room), across the tiles' seams both ways, over a layer of many start values.
+TEST_F(SpatterBrushes, CappedSpraysListingTheirMarksLeaveWhatTheirCopiedRectanglesLeave) {
+    constexpr short kOpacityMethod = 2;
+    const auto hash_of = [&](float size, float opacity, bool listed) {
+        std::vector<UInt32> row(kWidth);
+        for (short r = 0; r < kHeight; ++r) {
+            for (short x = 0; x < kWidth; ++x)
+                row[size_t(x)] = (x / 5 + r / 3) % 4 ? 0x00E0D0C0 : 0x00406080;
+            RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+        }
+        host.bdef.feature_size = size;
+        EXPECT_NE(choose(9), nullptr);
+        host.bdef.pen_type = kOpacityMethod;
+        host.bdef.opacity = opacity;
+        host.bdef.flow = 300;
+        RIP::RRandomData* random = RIP::RRandomData::instance();
+        random->Reset(1);
+        random->next = random->table;
+        switch_marks_listed(listed);
+        stroke({{200, 200}, {290, 280}, {210, 270}, {300, 215}, {230, 250}});
+        switch_marks_listed(true);
+        UInt64 hash = 1469598103934665603ull;
+        for (short r = 0; r < kHeight; ++r) {
+            RIP_pb_get(lay->pd, r, 0, kWidth, row.data());
+            for (UInt32 p : row) hash = (hash ^ p) * 1099511628211ull;
+        }
+        return hash;
+    };
+    for (const float size : {1.0f, 1.5f, 2.5f, 5.0f})
+        for (const float opacity : {0.2f, 0.5f}) {
+            SCOPED_TRACE(std::to_string(size) + " at " + std::to_string(opacity));
+            EXPECT_EQ(hash_of(size, opacity, true), hash_of(size, opacity, false));
+        }
+}
+
 }  // namespace

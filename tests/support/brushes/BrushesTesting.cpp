@@ -9,5 +9,6 @@ void switch_stroke_cap(bool on) {
 }
 
 void switch_cap_in_one_pass(bool on) { gCapInOnePass = on; }
+void switch_marks_listed(bool on) { gMarksListed = on; }
 void switch_cap_in_blocks(bool on) { gCapInBlocks = on; }
 void switch_cap_on_widest_unit(bool on) { gCapOnWidestUnit = on; }

@@ -5,6 +5,9 @@
 void switch_stroke_cap(bool on);
 // The cap's passes painted in one where the method knows how (on), or each on its own (off).
 void switch_cap_in_one_pass(bool on);
+// A computed brush's small marks under the cap list the pixels they change (on), or have their
+// rectangles copied before and compared after (off).
+void switch_marks_listed(bool on);
 // A dab's capped rows in one square of the start plane painted in one call (on), or row by row
 // (off).
 void switch_cap_in_blocks(bool on);
