@@ -165,8 +165,9 @@ void FSFlushFreshInstallsMeanwhile() {
     if (installs.files.empty() || installs.flushing.joinable()) return;
     std::set<std::string> files;
     files.swap(installs.files);
+    // The thread takes a copy: without a thread they are flushed here.
     try {
-        installs.flushing = std::thread(flush_fresh, std::move(files));
+        installs.flushing = std::thread(flush_fresh, files);
     } catch (const std::system_error&) {
         flush_fresh(files);
     }
