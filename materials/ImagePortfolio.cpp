@@ -7,6 +7,7 @@
 #include "materials/FloatingItems.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ bool open_portfolio(const std::string& path) {
 }
 
 bool open_image_portfolio(const std::string& path) {
-    if (!std::filesystem::exists(path) && !create_port_file(path, kPortImagePortfolio)) return false;
+    // An empty file is what a crash leaves of one made here and not yet on the disk.
+    FSForgetLostInstall(path);
+    if (!std::filesystem::exists(path)) {
+        FSBeginFreshInstall(path);
+        if (!create_port_file(path, kPortImagePortfolio)) return false;
+    }
     return open_portfolio(path);
 }
 

@@ -207,6 +207,8 @@ bool open_grain_file(const std::string& path) {
         // The user's folder may not be made yet (a first run, a fresh home).
         std::error_code made;
         std::filesystem::create_directories(std::filesystem::path(working).parent_path(), made);
+        // Where there was none, the copy is installed again should a crash lose it.
+        FSBeginFreshInstall(working);
         // Written beside the working copy and renamed over it: a failure leaves the copy whole.
         if (!read_file(path, bytes) || FSReplaceFileContents(working, bytes.data(), bytes.size()) != noErr) {
             if (was_working) gLibrary = open_at(working, fsRdWrPerm);

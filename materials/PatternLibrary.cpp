@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files/FileReplacement.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,6 +70,9 @@ std::unique_ptr<portfolio_folder> portfolio_folder::Open(const std::string& fold
     if (f->names_.empty() && !default_name.empty() && fs::path(default_name).filename() == fs::path(default_name)) {
         std::error_code e;
         fs::create_directories(folder, e);
+        // Made from nothing, it is made again should a crash lose it (an empty file is no
+        // library of the folder's).
+        FSBeginFreshInstall(folder + "/" + default_name);
         if (create_port_file(folder + "/" + default_name, type)) f->names_.push_back(default_name);
     }
     if (f->names_.empty()) return nullptr;

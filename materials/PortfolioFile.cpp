@@ -9,6 +9,7 @@
 #include "fileio/documents/PathNames.h"
 #include "materials/LibraryKinds.h"
 #include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -367,7 +368,8 @@ bool create_port_file(const std::string& path, OSType file_type) {
     const bool ok = set_file_length(&port, 1) && write_port_header(&port) &&
                     write_attr_header(&port, 0, kPortHeaderSize, free_record) &&
                     write_at(&port, kPortHeaderSize + kAttrHeaderSize, 8, next);
-    FSFlushFork(port.fork);
+    // A fresh install waits for the flush of them all.
+    if (!FSIsFreshInstall(path)) FSFlushFork(port.fork);
     FSCloseFork(port.fork);
     return ok;
 }

@@ -19,6 +19,7 @@
 #include "core/KVStringUTF8.h"
 #include "app/dialogs/FieldDialog.h"
 #include "palettes/classic/LegacySlider.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/ui/Dialogs.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "materials/FillPreview.h"
@@ -351,7 +352,11 @@ std::string default_library_copy(const std::string& name, const char* shipped_pa
     const std::string own = user + "/" + name;
     std::error_code e;
     if (fresh && open != own) std::filesystem::remove(own, e);
-    if (!std::filesystem::exists(own)) std::filesystem::copy_file(shipped, own, e);
+    FSForgetLostInstall(own);
+    if (!std::filesystem::exists(own)) {
+        FSBeginFreshInstall(own);
+        std::filesystem::copy_file(shipped, own, e);
+    }
     return std::filesystem::exists(own) ? own : std::string();
 }
 
@@ -761,6 +766,7 @@ bool open_default_materials() {
     // The working copy holds the library last chosen, with its papers' settings; the shipped
     // library is copied to it when it is missing.
     const std::string working = paper_working_copy();
+    if (!working.empty()) FSForgetLostInstall(working);
     const bool own = !working.empty() && std::filesystem::exists(working) && open_grain_file(working);
     if (!own && !open_grain_file(shipped_paper_library())) return false;
     build_paper_icons();

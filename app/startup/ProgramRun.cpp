@@ -165,6 +165,7 @@
 #include "palettes/panels/Thumbnails.h"
 #include "platform/ae/DocumentHandOver.h"
 #include "platform/core/Ticks.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/files/Folders.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
@@ -468,6 +469,7 @@ std::string settings_folder_for_hand_over() {
 int end_program(int status) {
     AEStopListeningForHandedDocuments();
     finalize_application(false);
+    FSFlushFreshInstalls();
     close_wacom();
     PlatformEndApplication();
     return status;
@@ -678,6 +680,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     install_quit_hooks();
     install_send_email();
     wk_suppress_progress = 1;
+    // What start-up makes afresh from the program's own data waits for no disk until the
+    // first input (see below).
+    FSOpenFreshInstalls();
     if (!main_init1()) {
         report_headless_questions();
         AEStopListeningForHandedDocuments();
@@ -695,6 +700,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // preview it has room for even while its palette is hidden, as it is at start, so they wait
     // for the first input, which is what can show them; anything asking sooner makes them then.
     RunAfterFirstInput([] { AppliedTexturePreviews::getInstance(); });
+    // What start-up installed afresh (a first start's default libraries and settings) reaches
+    // the disk on a thread of its own, off the first frame's road.
+    RunAfterFirstInput(FSFlushFreshInstallsMeanwhile);
     Layers::getInstance();
     // A picture another program left on the clipboard is the scrap from the start.
     update_private_scrap();

@@ -86,6 +86,8 @@ public:
             if (GetResFilePath(f) == path) opened_before_ = true;
         struct stat st;
         if (create && ::stat(path.c_str(), &st) != 0) {
+            // Made with the defaults, it is installed again should a crash lose it.
+            FSBeginFreshInstall(path);
             std::error_code ec;
             std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
             FSRef parent;
@@ -98,19 +100,16 @@ public:
         file_ = open_resource_file(TKVStringUTF8(path), fsRdWrPerm, true, false);
         if (file_ == -1 && create && ResError() == mapReadErr) file_ = start_afresh(path);
         if (file_ != -1) UseResFile(file_);
-        path_ = path;
     }
     ~SettingsFile() {
         if (file_ != -1 && !opened_before_) CloseResFile(file_);
         if (previous_ != kResFileNotOpened && previous_ != file_) UseResFile(previous_);
     }
     bool ok() const { return file_ != -1; }
-    // Whether the file took the changes.
-    bool update_and_flush() {
+    // Whether the file took the changes: the update replaces the file whole and durably.
+    bool update() {
         UpdateResFile(file_);
-        if (ResError() != noErr) return false;
-        FSFlushFileAndFolder(path_);
-        return true;
+        return ResError() == noErr;
     }
 
 private:
@@ -144,7 +143,6 @@ private:
     short previous_;
     short file_ = -1;
     bool opened_before_ = false;
-    std::string path_;
 };
 
 // The record of that type and id when it has exactly `size` bytes; a record of another size is
@@ -192,7 +190,7 @@ bool write_record(SettingsFile& settings, OSType type, short id, const void* rec
     }
     std::memcpy(*h, record, size);
     // Not written, the record stays in the map, which frees it when the file closes.
-    const bool written = settings.update_and_flush();
+    const bool written = settings.update();
     ReleaseResource(h);
     return written;
 }
@@ -420,7 +418,7 @@ bool replace_first_settings_record(OSType type, const void* record, size_t size)
         else
             ReleaseResource(old);
     }
-    const bool written = settings.update_and_flush();
+    const bool written = settings.update();
     ReleaseResource(h);
     return written;
 }

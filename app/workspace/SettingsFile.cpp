@@ -11,6 +11,7 @@
 #include "app/resources/ResourceFiles.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
@@ -20,6 +21,8 @@ short open_user_resource_file(const std::string& path, bool write, short* previo
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         if (!write) return -1;
+        // Made empty for the default records, it is installed again should a crash lose it.
+        FSBeginFreshInstall(path);
         const std::filesystem::path p(path);
         std::filesystem::create_directories(p.parent_path(), ec);
         FSRef parent;

@@ -372,11 +372,13 @@ std::string DefaultLibrary() {
     if (!gHooks.default_library_path) return {};
     const std::string user = gHooks.default_library_path(3);
     std::error_code ec;
+    FSForgetLostInstall(user);
     if (fs::exists(user, ec)) return user;
     const std::string installed = gHooks.default_library_path(0);
     if (!installed.empty() && fs::exists(installed, ec)) return installed;
     fs::create_directories(fs::path(user).parent_path(), ec);
     const std::vector<UInt8> empty = ResForkEmptyFile();
+    FSBeginFreshInstall(user);
     if (FSReplaceFileContents(user, empty.data(), empty.size()) != noErr) return {};
     return user;
 }

@@ -16,6 +16,7 @@
 #include "core/files/KVFile.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/ui/Menus.h"
 
 BrushDefinition bdef;
@@ -114,6 +115,8 @@ void ReadCurrentPenPicture() {
 void WriteCategoryData(ConstStr255Param category, ConstStr255Param variant) {
     TKVStringUTF8 path;
     compute_category_data_path(category, path);
+    // Made where there was none, it is start-up's to make again should a crash lose it.
+    FSBeginFreshInstall(std::string(path));
     save_category_data_file(variant, path);
 }
 
@@ -285,7 +288,9 @@ void update_brush_cache() {
     // A plug-in brush's identifier goes into the working copy as into a saved variant: without
     // it the variant reads back as needing a plug-in that is not there.
     if (gHooks.plugin_brush_save) gHooks.plugin_brush_save(bdef);
-    // Written beside the old working copy and renamed over it: a failed write keeps it.
+    // Written beside the old working copy and renamed over it: a failed write keeps it. The
+    // first of a variant is a copy of it, made again should a crash lose it.
+    FSBeginFreshInstall(std::string(path));
     if (!save_variant_file(bdef, path)) return;
     if (bdef.dab_type == 3 && !penpic_body.empty()) {
         TKVStringUTF8 picture;

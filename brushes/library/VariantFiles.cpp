@@ -122,9 +122,11 @@ bool open_library_variant_file(ConstStr255Param library, ConstStr255Param catego
     compute_library_base_variant_path(library, category, variant, paths[2], 0);
     for (int i = baseOnly ? 1 : 0; i < 3; ++i) {
         // The first file that opens decides, as a user's copy hides the one below it; only a
-        // regular file opens, so a FIFO there cannot hold the reader.
+        // regular file opens, so a FIFO there cannot hold the reader. An empty one is what a
+        // crash leaves of a working copy start-up made and did not wait for: it hides nothing.
         std::string text;
-        if (FSReadRegularFile(std::string(paths[i]).c_str(), text) != noErr) continue;
+        if (FSReadRegularFile(std::string(paths[i]).c_str(), text) != noErr || text.empty())
+            continue;
         return ReadDefinition(text, name, definition);
     }
     return false;

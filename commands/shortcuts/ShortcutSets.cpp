@@ -28,6 +28,7 @@ public:
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
     bool ok() const { return file_ >= 0; }
+    short ref() const { return file_; }
 
 private:
     short file_ = -1;
@@ -57,8 +58,10 @@ std::vector<KeyMapping> handle_mappings(Handle h) {
     return unpack_key_records(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)));
 }
 
-// Adds the records as a resource of the open settings file.
-void add_records(const std::vector<uint8_t>& records, uint32_t type, short id, const std::string& name) {
+// Adds the records as a resource of the open settings file, written to it unless the caller
+// writes the file itself once it has added all it adds.
+void add_records(const std::vector<uint8_t>& records, uint32_t type, short id,
+                 const std::string& name, bool write = true) {
     Handle h = NewHandle(Size(records.size()));
     if (!h) return;
     if (!records.empty()) std::memcpy(*h, records.data(), records.size());
@@ -67,7 +70,7 @@ void add_records(const std::vector<uint8_t>& records, uint32_t type, short id, c
         DisposeHandle(h);
         return;
     }
-    WriteResource(h);
+    if (write) WriteResource(h);
     ReleaseResource(h);
 }
 
@@ -232,19 +235,25 @@ void CSCKManager::SaveFactoryDefault() {
     if (records.empty()) return;
     SettingsFile file(true);
     if (!file.ok()) return;
-    // Every start gives the same table: the file is written only when it holds another one.
+    // Every start gives the same table: the file is written only when it holds another one,
+    // and once for both records (a first start adds both).
+    bool added = false;
     if (!holds_records(records, kSCKDType, 1, "Factory")) {
         remove_resource(kSCKDType, 1);
-        add_records(records, kSCKDType, 1, "Factory");
+        add_records(records, kSCKDType, 1, "Factory", false);
+        added = true;
     }
     if (Handle h = Get1Resource(kSCKTType, 1)) {
         ReleaseResource(h);
-        return;
+    } else {
+        std::string name;
+        if (!g_services.index_string ||
+            !g_services.index_string(name, kShortcutStrings, kFirstSetNameItem))
+            name = "Factory";
+        add_records(records, kSCKTType, 1, name, false);
+        added = true;
     }
-    std::string name;
-    if (!g_services.index_string || !g_services.index_string(name, kShortcutStrings, kFirstSetNameItem))
-        name = "Factory";
-    add_records(records, kSCKTType, 1, name);
+    if (added) UpdateResFile(file.ref());
 }
 
 void CSCKManager::ResetToFactoryDefault() {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -86,10 +87,108 @@ std::string FSFollowLinks(const std::string& path) {
     return at;
 }
 
+namespace {
+
+// The fresh installs not yet flushed, and the thread flushing the ones before. Never destroyed,
+// so that the thread still finds them at exit.
+struct FreshInstalls {
+    std::mutex lock;
+    bool open = false;
+    std::set<std::string> files;
+    std::thread flushing;
+};
+FreshInstalls& fresh_installs() {
+    static FreshInstalls* installs = new FreshInstalls;
+    return *installs;
+}
+
+bool is_fresh_install(const std::string& followed) {
+    FreshInstalls& installs = fresh_installs();
+    std::lock_guard<std::mutex> hold(installs.lock);
+    return installs.files.count(followed) != 0;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void flush_path(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Each file, then each of their folders once.
+void flush_fresh(const std::set<std::string>& files) {
+    std::set<std::string> folders;
+    for (const std::string& file : files) {
+        flush_path(file, O_NOFOLLOW | O_NONBLOCK);
+        folders.insert(folder_of(file));
+    }
+    for (const std::string& folder : folders) flush_path(folder, O_DIRECTORY);
+}
+
+}  // namespace
+
+bool FSBeginFreshInstall(const std::string& path) {
+    const std::string file = FSFollowLinks(path);
+    FreshInstalls& installs = fresh_installs();
+    std::lock_guard<std::mutex> hold(installs.lock);
+    if (installs.files.count(file)) return true;
+    struct stat st;
+    if (!installs.open || lstat(file.c_str(), &st) == 0 || errno != ENOENT) return false;
+    installs.files.insert(file);
+    return true;
+}
+
+bool FSIsFreshInstall(const std::string& path) { return is_fresh_install(FSFollowLinks(path)); }
+
+void FSForgetLostInstall(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        unlink(path.c_str());
+}
+
+void FSOpenFreshInstalls() {
+    FreshInstalls& installs = fresh_installs();
+    std::lock_guard<std::mutex> hold(installs.lock);
+    installs.open = true;
+}
+
+void FSFlushFreshInstallsMeanwhile() {
+    FreshInstalls& installs = fresh_installs();
+    std::lock_guard<std::mutex> hold(installs.lock);
+    installs.open = false;
+    // A flush still running (or not yet joined) leaves these to FSFlushFreshInstalls.
+    if (installs.files.empty() || installs.flushing.joinable()) return;
+    std::set<std::string> files;
+    files.swap(installs.files);
+    // The thread takes a copy: without a thread they are flushed here.
+    try {
+        installs.flushing = std::thread(flush_fresh, files);
+    } catch (const std::system_error&) {
+        flush_fresh(files);
+    }
+}
+
+void FSFlushFreshInstalls() {
+    FreshInstalls& installs = fresh_installs();
+    std::thread flushing;
+    std::set<std::string> files;
+    {
+        std::lock_guard<std::mutex> hold(installs.lock);
+        installs.open = false;
+        flushing = std::move(installs.flushing);
+        files.swap(installs.files);
+    }
+    if (flushing.joinable()) flushing.join();
+    flush_fresh(files);
+}
 
 OSErr FSFlushFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = folder_of(path);
     const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return OSErrFromErrno(errno);
     const OSErr flushed = fsync(dfd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
@@ -98,6 +197,7 @@ OSErr FSFlushFolderOf(const std::string& path) {
 }
 
 OSErr FSFlushFileAndFolder(const std::string& path) {
+    if (FSIsFreshInstall(path)) return noErr;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return OSErrFromErrno(errno);
     const OSErr flushed = fsync(fd) == 0 || errno == EINVAL ? OSErr(noErr) : OSErrFromErrno(errno);
@@ -285,14 +385,15 @@ OSErr FSFileReplacement::Write(const void* bytes, size_t count) {
 OSErr FSFileReplacement::Commit() {
     FinishTidying();  // its removals reach the disk with the folder's flush
     if (fd_ < 0) return fnOpnErr;
-    OSErr err = fsync(fd_) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
+    const bool fresh = is_fresh_install(path_);
+    OSErr err = fresh || fsync(fd_) == 0 ? OSErr(noErr) : OSErrFromErrno(errno);
     const int closed = close(fd_);
     fd_ = -1;
     if (!err && closed != 0) err = OSErrFromErrno(errno);
     if (!err && rename_over(temporary_, path_) != 0) err = OSErrFromErrno(errno);
     if (err) return err;  // the destructor removes the temporary file
     temporary_.clear();
-    return FSFlushFolderOf(path_);
+    return fresh ? OSErr(noErr) : FSFlushFolderOf(path_);
 }
 
 OSErr FSRenameOver(const std::string& temporary, const std::string& path) {

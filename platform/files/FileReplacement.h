@@ -32,7 +32,8 @@ public:
     const std::string& TemporaryPath() const { return temporary_; }
     int Descriptor() const { return fd_; }
     OSErr Write(const void* bytes, size_t count);
-    // Flushes the temporary file to the disk, renames it over the path and flushes the folder.
+    // Flushes the temporary file to the disk, renames it over the path and flushes the folder
+    // (only renames it, for a fresh install).
     OSErr Commit();
 
 private:
@@ -77,7 +78,7 @@ std::string FSFollowLinks(const std::string& path);
 
 // A file's contents and its name reach the disk: the file, then its folder (a new or renamed
 // entry reaches the disk only with its folder). Only that file system's own work waits, never a
-// sync of everything on it.
+// sync of everything on it. A fresh install waits for the flush of them all instead.
 OSErr FSFlushFileAndFolder(const std::string& path);
 // The folder holding path reaches the disk (after a file in it was created, renamed or removed).
 OSErr FSFlushFolderOf(const std::string& path);
@@ -89,3 +90,24 @@ bool FSFileHolds(const std::string& path, const void* bytes, size_t count);
 // The whole replacement for contents already in memory; the file keeps its user attributes
 // (its stored type and creator).
 OSErr FSReplaceFileContents(const std::string& path, const void* bytes, size_t count);
+
+// Fresh installs: files start-up makes from the program's own data where no file was (a default
+// library copied, the settings file made with its default records). Such a file protects none
+// of the user's work: lost in a crash, it is installed again at the next start (its reader takes
+// a missing or empty one for not installed, see FSForgetLostInstall). Until the fresh installs
+// are flushed together, off the first frame's road, their replacements (Commit,
+// FSReplaceFileContents) and FSFlushFileAndFolder skip the waits for the disk; a replacement of any
+// other file keeps them. FSOpenFreshInstalls starts taking them (start-up, before its first step);
+// the flush ends it. FSBeginFreshInstall takes path (followed if a link) for a fresh install when
+// they are being taken and no file is there yet; true when it is one (now or from before).
+void FSOpenFreshInstalls();
+bool FSBeginFreshInstall(const std::string& path);
+bool FSIsFreshInstall(const std::string& path);
+// An empty file at path is what a crash leaves of a fresh install not yet on the disk: it is
+// removed (nothing is lost with it), so that the reader installs the file again.
+void FSForgetLostInstall(const std::string& path);
+// Every fresh install reaches the disk (its file, then each folder once) and is an ordinary file
+// from then on; no more are taken. FSFlushFreshInstallsMeanwhile does it on a thread of its own;
+// FSFlushFreshInstalls waits for that thread too.
+void FSFlushFreshInstalls();
+void FSFlushFreshInstallsMeanwhile();

@@ -111,12 +111,8 @@ OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& st
             if (errno == EEXIST) continue;
             return OSErrFromErrno(errno);
         }
-        // The new directory entry is made durable before the file is relied on.
-        int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-        }
+        // No wait for the disk: a scratch file outlives no crash (the tile paging file, its one
+        // user, removes its name at once).
         fd = f;
         path = candidate;
         return noErr;

@@ -20,6 +20,7 @@ bool RandomNameCharacters(size_t count, std::string& out);
 
 // Creates a new file named stem, "-" and random characters in folder, opened for reading and
 // writing with exclusive creation, no link following and mode 0600. Characters of stem that
-// would change the path ("/" and control characters) are replaced by "_".
+// would change the path ("/" and control characters) are replaced by "_". Scratch: neither the
+// file nor its name waits to reach the disk.
 OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& stem,
                                 std::string& path, int& fd);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/MacErrors.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/ResourceChunks.h"
@@ -54,8 +55,11 @@ bool open_session_file(const FSSpec* spec, bool as_script_file) {
         if (!f && ::access(path.c_str(), R_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
             f = open_script_file(spec, 1);
         if (!f) {
+            // There but unreadable, it is the user's to see to; empty, it is what a crash left
+            // of one made here and not yet on the disk, made again.
             struct stat st {};
-            if (::stat(path.c_str(), &st) == 0) return fail();  // there, but unreadable
+            if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) return fail();
+            FSBeginFreshInstall(path);
             create_script_file(spec);
             f = open_script_file(spec, 4);
         }

@@ -145,6 +145,19 @@ TEST_F(PatternLibraryTest, AUserFolderWithoutALibraryGetsOneNamedLikeTheApplicat
     EXPECT_EQ(f.GetCurrentPortfolioPort(), a);
 }
 
+// The user's library start-up made, left empty by a crash before it reached the disk, is made
+// again at the next start.
+TEST_F(PatternLibraryTest, AUserLibraryLeftEmptyIsMadeAgain) {
+    Library(app + "/Shipped Patterns", kPortPatterns, {"Brick"}, 20, 30);
+    std::filesystem::create_directories(user);
+    std::ofstream{user + "/Shipped Patterns"};
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    portfolio_port* u = pattern_folders().GetUserPortfolioPort();
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->header.file_type, kPortPatterns);
+    EXPECT_GT(std::filesystem::file_size(user + "/Shipped Patterns"), 0u);
+}
+
 TEST_F(PatternLibraryTest, AFolderWithNoLibraryOfTheKindOpensNothing) {
     Library(app + "/Nozzles Only", kPortNozzles, {"Leaf"}, 20, 30);
     EXPECT_FALSE(open_all_pattern_libraries(app, user));
@@ -864,6 +877,15 @@ TEST_F(LibraryCheckoutTest, TheHosesSourceDocumentIsAddedAsANozzleAndBecomesTheL
     EXPECT_NE(structured_clone_source, doc);
     EXPECT_EQ(structured_clone_rows, 2);
     EXPECT_EQ(Pixels(GetCurrentNozzleFromLibrary()), Pixels(doc));
+}
+
+// The image portfolio start-up made, left empty by a crash before it reached the disk, is made
+// again and opens.
+TEST_F(LibraryCheckoutTest, AnImagePortfolioLeftEmptyIsMadeAgain) {
+    const std::string path = tmp / "Portfolio";
+    std::ofstream{path};
+    ASSERT_TRUE(open_image_portfolio(path));
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 
 // The current layer goes into the image portfolio under the typed name and stays in the document;

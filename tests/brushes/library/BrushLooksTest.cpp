@@ -179,6 +179,28 @@ TEST_F(BrushLooks, AnUnreadableLibraryKeepsTheOpenOne) {
     EXPECT_EQ(GetBrushLooksRsrcid(), open);
 }
 
+std::string gDefaultLooks;
+
+// The user's looks library, made by a first start and left empty by a crash before it reached
+// the disk, is made again and opened at the next start; one with records in it is kept.
+TEST_F(BrushLooks, ADefaultLibraryLeftEmptyIsMadeAgainAtStartUp) {
+    gDefaultLooks = folder / "Default Looks";
+    BrushLookHooks hooks{};
+    hooks.default_library_path = [](short domain) {
+        return domain == 3 ? gDefaultLooks : std::string();
+    };
+    install_brush_look_hooks(&hooks);
+    std::ofstream{gDefaultLooks};
+    EXPECT_TRUE(open_start_up_looks_library(""));
+    EXPECT_EQ(GetBrushLooksFilePath(), gDefaultLooks);
+    EXPECT_EQ(std::filesystem::file_size(gDefaultLooks), ResForkEmptyFile().size());
+    AddPICT(128, "Kept", 4, 4);
+    const auto kept = std::filesystem::file_size(gDefaultLooks);
+    EXPECT_TRUE(open_start_up_looks_library(""));
+    EXPECT_EQ(std::filesystem::file_size(gDefaultLooks), kept);
+    install_brush_look_hooks(nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -42,6 +42,17 @@ TEST_F(VariantFiles, TheWorkingCopyThenTheUsersThenTheInstalledFileIsRead) {
     EXPECT_FLOAT_EQ(Radius("Missing"), -1);
 }
 
+// An empty working copy or user's file (what a crash leaves of one not yet on the disk) hides
+// nothing: the file below it is read.
+TEST_F(VariantFiles, AnEmptyWorkingCopyOrUsersFileGivesWayToTheOneBelow) {
+    PutVariant("Pens", "Ink", 0, 3);
+    PutVariant("Pens", "Ink", 3, 5);
+    std::ofstream{user / "brushes/Lib/Pens/c_Ink.xml"};
+    EXPECT_FLOAT_EQ(Radius("Ink"), 5);
+    std::ofstream{user / "brushes/Lib/Pens/Ink.xml"};
+    EXPECT_FLOAT_EQ(Radius("Ink"), 3);
+}
+
 TEST_F(VariantFiles, ABadFileLeavesTheDefinitionAsItWas) {
     std::ofstream(CategoryFolder("Pens", 0) + "/Bad.xml") << "<lumivar-brush-definition><oops";
     BrushDefinition d;
@@ -178,6 +189,10 @@ TEST_F(VariantFiles, CategoryDataKeepsTheKeyInLettersAndRefusesKeysLeavingTheFol
         EXPECT_FALSE(open_category_data_file(PStr("Pens"), key)) << bad;
         EXPECT_EQ(P2S(key), "kept");
     }
+    // Left empty by a crash before it reached the disk, it gives no key.
+    std::ofstream{std::string(path), std::ios::trunc};
+    EXPECT_FALSE(open_category_data_file(PStr("Pens"), key));
+    EXPECT_EQ(P2S(key), "kept");
     EXPECT_FALSE(open_category_data_file(PStr("Other"), key));
 }
 

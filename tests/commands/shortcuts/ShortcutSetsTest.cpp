@@ -12,6 +12,7 @@
 #include "commands/shortcuts/ShortcutSets.h"
 #include "commands/table/CommandTable.h"
 #include "platform/core/MacMemory.h"
+#include "tests/support/platform/DiskWaits.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -100,6 +101,31 @@ TEST_F(Sets, StartUpStoresTheFactorySetAndMakesTheFirstSetOnce) {
     EXPECT_EQ(Active(), Factory());
     EXPECT_EQ(stored_sets().size(), 1u);
     EXPECT_EQ(stored_sets()[0].name, "Default Set");  // a rewrite keeps the name
+}
+
+// Found without either set (a first start), the settings file takes the factory set and the
+// first set in one replacement of it.
+TEST_F(Sets, AFirstStartStoresBothSetsInOneWritingOfTheSettingsFile) {
+    const ResFileRefNum program = CurResFile();
+    UseResFile(TestSettingsFile::ref());
+    for (const ResType type : {kSCKDType, kSCKTType})
+        if (Handle h = Get1Resource(type, 1)) {
+            RemoveResource(h);
+            DisposeHandle(h);
+        }
+    UpdateResFile(TestSettingsFile::ref());
+    UseResFile(program);
+    settings.Reopen();
+    ASSERT_TRUE(stored_sets().empty());
+    DiskWaitRecorder waits;
+    CSCKManager::SaveFactoryDefault();
+    EXPECT_EQ(waits.Paths().size(), 2u) << "the new file and its folder, once";
+    settings.Reopen();
+    ASSERT_EQ(stored_sets().size(), 1u);
+    EXPECT_EQ(stored_sets()[0].name, "Default Set");
+    CSCKManager::DeleteKey(0x01000073);
+    CSCKManager::ResetToFactoryDefault();
+    EXPECT_EQ(Active(), Factory());
 }
 
 // Each start stores the factory keys; the same keys already stored leave the settings file as

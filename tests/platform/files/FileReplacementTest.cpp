@@ -14,6 +14,7 @@
 #include "SetUpFault.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
+#include "tests/support/platform/DiskWaits.h"
 
 namespace {
 
@@ -280,6 +281,68 @@ TEST_F(FileReplacement, AFileAndItsFolderReachTheDiskOrTheMissingOneIsSaid) {
     EXPECT_EQ(FSFlushFileAndFolder(folder + "/missing"), fnfErr);
     EXPECT_EQ(FSFlushFolderOf(folder + "/no-folder/Data"), fnfErr);
     EXPECT_EQ(Contents(), "old");
+}
+
+// A file start-up makes where none was waits for no disk, its replacements neither, until the
+// fresh installs are flushed together (the file, then its folder); a file that was there before
+// (the user's) is replaced durably all the while, and once flushed no file is taken any more.
+TEST_F(FileReplacement, AFreshInstallWaitsForTheDiskOnlyWhenFlushedAndAnOldFileAlways) {
+    const std::string real = std::filesystem::canonical(folder).string();
+    const std::string fresh = folder + "/Installed", later = folder + "/Later";
+    DiskWaitRecorder waits;
+    EXPECT_FALSE(FSBeginFreshInstall(fresh)) << "taken before start-up opened them";
+    FSOpenFreshInstalls();
+    ASSERT_TRUE(FSBeginFreshInstall(fresh));
+    EXPECT_TRUE(FSBeginFreshInstall(fresh));
+    EXPECT_FALSE(FSBeginFreshInstall(path)) << "a file that was there";
+    for (const char* contents : {"one", "two"})
+        ASSERT_EQ(FSReplaceFileContents(fresh, contents, 3), noErr);
+    EXPECT_EQ(FSFlushFileAndFolder(fresh), noErr);
+    EXPECT_EQ(waits.Paths(), std::vector<std::string>{});
+    ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
+    ASSERT_EQ(waits.Paths().size(), 2u);
+    EXPECT_EQ(waits.Paths()[0].rfind(real + "/Data.tmp-", 0), 0u) << waits.Paths()[0];
+    EXPECT_EQ(waits.Paths()[1], real);
+    waits.Clear();
+    FSFlushFreshInstalls();
+    EXPECT_EQ(waits.Paths(), (std::vector<std::string>{real + "/Installed", real}));
+    EXPECT_FALSE(FSIsFreshInstall(fresh));
+    EXPECT_FALSE(FSBeginFreshInstall(later)) << "taken after the flush";
+    waits.Clear();
+    ASSERT_EQ(FSReplaceFileContents(fresh, "six", 3), noErr);
+    EXPECT_EQ(waits.Paths().size(), 2u);
+    std::ifstream in(fresh);
+    std::string got;
+    in >> got;
+    EXPECT_EQ(got, "six");
+}
+
+// Only an empty file is what a lost install leaves: a file with anything in it, a link and a
+// folder stay.
+TEST_F(FileReplacement, OnlyAnEmptyFileIsTakenForALostInstall) {
+    const std::string empty = folder + "/Empty", link = folder + "/Link", sub = folder + "/Folder";
+    std::ofstream{empty};
+    std::filesystem::create_directory(sub);
+    ASSERT_EQ(symlink(empty.c_str(), link.c_str()), 0);
+    for (const std::string& p : {path, link, sub, empty}) FSForgetLostInstall(p);
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_directory(sub));
+    EXPECT_EQ(Contents(), "old");
+}
+
+// Flushed meanwhile, on a thread of their own, the fresh installs reach the disk all the same.
+TEST_F(FileReplacement, FreshInstallsFlushedMeanwhileReachTheDisk) {
+    const std::string real = std::filesystem::canonical(folder).string();
+    const std::string fresh = folder + "/Installed";
+    DiskWaitRecorder waits;
+    FSOpenFreshInstalls();
+    ASSERT_TRUE(FSBeginFreshInstall(fresh));
+    ASSERT_EQ(FSReplaceFileContents(fresh, "one", 3), noErr);
+    FSFlushFreshInstallsMeanwhile();
+    FSFlushFreshInstalls();  // waits for that thread
+    EXPECT_EQ(waits.Paths(), (std::vector<std::string>{real + "/Installed", real}));
+    EXPECT_FALSE(FSIsFreshInstall(fresh));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/TemporaryItems.h"
+#include "tests/support/platform/DiskWaits.h"
 #include "tests/support/platform/EnvironmentSetting.h"
 
 namespace {
@@ -81,14 +83,16 @@ TEST(TemporaryItems, AFolderThatIsNotOursGivesWayToAPrivateOne) {
     }
 }
 
-TEST(TemporaryItems, FilesAreNewPrivateAndUnpredictable) {
+TEST(TemporaryItems, FilesAreNewPrivateUnpredictableAndWaitForNoDisk) {
     TempBase base;
     std::string folder;
     ASSERT_EQ(FindTemporaryItemsFolder(folder), noErr);
     std::string a, b;
     int fa = -1, fb = -1;
+    DiskWaitRecorder waits;
     ASSERT_EQ(CreateUniqueTemporaryFile(folder, "Temp", a, fa), noErr);
     ASSERT_EQ(CreateUniqueTemporaryFile(folder, "a/b\n", b, fb), noErr);
+    EXPECT_EQ(waits.Paths(), std::vector<std::string>{});
     EXPECT_NE(a, b);
     EXPECT_EQ(a.substr(0, folder.size() + 6), folder + "/Temp-");
     EXPECT_EQ(b.substr(0, folder.size() + 6), folder + "/a_b_-");

@@ -435,6 +435,17 @@ TEST_F(Sessions, ALibraryThatCannotBeOpenedIsNeverReplaced) {
     EXPECT_STREQ(text, "not a script file");
 }
 
+// An empty library file, what a crash leaves of one made and not yet on the disk, is made again
+// and nothing is said.
+TEST_F(Sessions, AnEmptyLibraryIsMadeAgain) {
+    const std::string empty = tmp / "Empty";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    ASSERT_TRUE(open_session_file(empty.c_str(), true));
+    EXPECT_TRUE(gScriptAlerts.empty());
+    ASSERT_NE(GetSessionScriptFile(), nullptr);
+    EXPECT_NE(get_script_timestamp(GetSessionScriptFile(), RecordNamed("Kept", 1)), 0u);
+}
+
 // Hostile and mistyped tokens end playback, changing nothing.
 TEST_F(Sessions, PlaybackOfBadTokensEnds) {
     auto store = [&](std::vector<UInt8> bytes) {
