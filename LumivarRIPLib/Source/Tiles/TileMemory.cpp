@@ -109,6 +109,7 @@ char* mapBlock() {
     // filled with ordinary pages and advised afterwards, for the system to merge them later.
     const bool large_first =
         aligned && (!adviceCompactsOnTheSpot() || [] {
+            if (AllocationRefused("free large page")) return false;
             char buf[2048];
             return TileMemory::FreeLargePages(readSystemFile("/proc/buddyinfo", buf, sizeof buf)) > 0;
         }());

@@ -35,7 +35,8 @@ int ReservedTiles();
 int KeepAtMost(int tiles);
 
 // Blocks now mapped. A block whose aligned mapping is refused ("aligned tile block", see
-// AllocationRefused) is mapped as ordinary pages wherever the system puts them.
+// AllocationRefused) is mapped as ordinary pages wherever the system puts them; with "free large
+// page" refused, a block is filled as where the system lists none free.
 int MappedBlocks();
 
 // The system's settings that choose how a new block is asked for large pages. Whether the

@@ -223,22 +223,27 @@ TEST_P(TileMemoryTest, OutsideATileIsPoisoned) {
 #endif
 
 // A new aligned block ends advised for large pages, so that the system backs it with one or
-// merges its ordinary pages later, whichever way its pages were first filled; a block of
-// ordinary pages wherever the system put them is not.
+// merges its ordinary pages later, whether a free large page was listed (advised before its
+// pages are filled) or not (filled first); a block of ordinary pages wherever the system put
+// them is not. Its tiles are zero either way.
 TEST_P(TileMemoryTest, AnAlignedBlockIsAdvisedLargePages) {
-    std::vector<UInt32*> tiles;
-    const int blocks = TileMemory::MappedBlocks();
-    while (TileMemory::MappedBlocks() == blocks && tiles.size() < 20) tiles.push_back(TileMemory::Take());
-    ASSERT_NE(tiles.back(), nullptr);
-    ASSERT_GT(TileMemory::MappedBlocks(), blocks);
-    // The first tile of the new block, which holds every whole page of its tile.
-    const std::string flags = MappingFlags(tiles.back());
-    ASSERT_FALSE(flags.empty());
     const bool large_pages = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
-    EXPECT_EQ(flags.find(" hg ") != std::string::npos, large_pages && !GetParam()) << flags;
-    EXPECT_EQ(tiles.back()[0], 0u);
-    EXPECT_EQ(tiles.back()[kTileElements - 1], 0u);
-    for (UInt32* t : tiles) TileMemory::Give(t);
+    for (const bool none_free : {false, true}) {
+        SCOPED_TRACE(none_free ? "no free large page listed" : "as the system lists");
+        if (none_free) TestSetAllocationFailure("free large page");
+        std::vector<UInt32*> tiles;
+        const int blocks = TileMemory::MappedBlocks();
+        while (TileMemory::MappedBlocks() == blocks && tiles.size() < 20) tiles.push_back(TileMemory::Take());
+        ASSERT_NE(tiles.back(), nullptr);
+        ASSERT_GT(TileMemory::MappedBlocks(), blocks);
+        // The first tile of the new block, which holds every whole page of its tile.
+        const std::string flags = MappingFlags(tiles.back());
+        ASSERT_FALSE(flags.empty());
+        EXPECT_EQ(flags.find(" hg ") != std::string::npos, large_pages && !GetParam()) << flags;
+        EXPECT_EQ(tiles.back()[0], 0u);
+        EXPECT_EQ(tiles.back()[kTileElements - 1], 0u);
+        for (UInt32* t : tiles) TileMemory::Give(t);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, TileMemoryTest, ::testing::Values(false, true),
