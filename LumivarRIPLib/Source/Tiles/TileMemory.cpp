@@ -1,6 +1,8 @@
 #include "LumivarRIPLib/Source/Tiles/TileMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
@@ -69,20 +72,52 @@ char* mapAligned() {
     if (base > start) munmap(start, size_t(base - start));
     char* end = start + 2 * kLargePage;
     if (end > base + kLargePage) munmap(base + kLargePage, size_t(end - (base + kLargePage)));
-    // Advice only: without large pages the block is ordinary pages.
-    madvise(base, kLargePage, MADV_HUGEPAGE);
     return base;
+}
+
+// A small system file read whole into `buf` (empty when it cannot be read).
+std::string_view readSystemFile(const char* path, char* buf, size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    size_t got = 0;
+    for (ssize_t n; got < size && (n = ::read(fd, buf + got, size - got)) > 0;) got += size_t(n);
+    ::close(fd);
+    return {buf, got};
+}
+
+// Whether the system compacts memory on the spot for a large page the program asked for; read
+// once, as it changes only by hand. Where it cannot be read it is taken to compact.
+bool adviceCompactsOnTheSpot() {
+    static const bool compacts = [] {
+        char buf[256];
+        return TileMemory::CompactsForAdvisedPages(
+            readSystemFile("/sys/kernel/mm/transparent_hugepage/defrag", buf, sizeof buf));
+    }();
+    return compacts;
 }
 
 // A new block's pages, outside the lock: mapping and faulting in 2 MB is the slowest thing the
 // pool does, and a team of threads taking tiles at once would otherwise wait on it in turn.
 char* mapBlock() {
     char* base = AllocationRefused("aligned tile block") ? nullptr : mapAligned();
+    const bool aligned = base != nullptr;
     if (!base) base = mapPages(kLargePage);
     if (!base) return nullptr;
+    // Advice only: without large pages the block is ordinary pages. Asked before the pages are
+    // filled, a large page that is not free makes the system compact memory there and then (4 to
+    // 5 ms a block, against under 1 ms for ordinary pages); so unless one is free, the block is
+    // filled with ordinary pages and advised afterwards, for the system to merge them later.
+    const bool large_first =
+        aligned && (!adviceCompactsOnTheSpot() || [] {
+            if (AllocationRefused("free large page")) return false;
+            char buf[2048];
+            return TileMemory::FreeLargePages(readSystemFile("/proc/buddyinfo", buf, sizeof buf)) > 0;
+        }());
+    if (large_first) madvise(base, kLargePage, MADV_HUGEPAGE);
     // The block's pages at once rather than a fault for each on first touch (advice: an older
     // system without it faults them in as they are touched).
     madvise(base, kLargePage, MADV_POPULATE_WRITE);
+    if (aligned && !large_first) madvise(base, kLargePage, MADV_HUGEPAGE);
     poisonPoolBytes(base, kLargePage);
     return base;
 }
@@ -270,6 +305,50 @@ int KeepAtMost(int tiles) {
 int MappedBlocks() {
     std::lock_guard<std::mutex> g(gLock);
     return int(blocks().size());
+}
+
+bool CompactsForAdvisedPages(std::string_view defrag) {
+    const size_t open = defrag.find('['), close = defrag.find(']', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) return true;
+    const std::string_view chosen = defrag.substr(open + 1, close - open - 1);
+    return chosen != "defer" && chosen != "never";
+}
+
+long FreeLargePages(std::string_view buddyinfo) {
+    long pages = 0;
+    while (!buddyinfo.empty()) {
+        const size_t eol = std::min(buddyinfo.find('\n'), buddyinfo.size());
+        std::string_view line = buddyinfo.substr(0, eol);
+        buddyinfo.remove_prefix(std::min(eol + 1, buddyinfo.size()));
+        // "Node 0, zone   Normal   n0 n1 ... n10": free runs of 2^order pages. The DMA zone is
+        // kept for devices and not handed to ordinary pages.
+        const size_t zone = line.find("zone");
+        if (zone == std::string_view::npos) continue;
+        line.remove_prefix(zone + 4);
+        const auto word = [&line]() {
+            const size_t from = line.find_first_not_of(' ');
+            if (from == std::string_view::npos) return std::string_view{};
+            const size_t to = std::min(line.find(' ', from), line.size());
+            const std::string_view w = line.substr(from, to - from);
+            line.remove_prefix(to);
+            return w;
+        };
+        if (word() == "DMA") continue;
+        int order = 0;
+        for (std::string_view w = word(); !w.empty(); w = word(), ++order) {
+            long n = 0;
+            for (char c : w) {
+                if (c < '0' || c > '9' || n > (1L << 40)) {
+                    n = 0;
+                    break;
+                }
+                n = n * 10 + (c - '0');
+            }
+            // A large page is order 9 (512 pages); a larger run holds several.
+            if (order >= 9 && order < 20) pages += n << (order - 9);
+        }
+    }
+    return pages;
 }
 
 }  // namespace TileMemory

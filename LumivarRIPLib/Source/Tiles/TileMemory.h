@@ -10,6 +10,8 @@
 // past the bound, and when the program is idle (ReturnReserve), the pages go back.
 #pragma once
 
+#include <string_view>
+
 #include "platform/core/MacTypes.h"
 
 namespace TileMemory {
@@ -33,7 +35,15 @@ int ReservedTiles();
 int KeepAtMost(int tiles);
 
 // Blocks now mapped. A block whose aligned mapping is refused ("aligned tile block", see
-// AllocationRefused) is mapped as ordinary pages wherever the system puts them.
+// AllocationRefused) is mapped as ordinary pages wherever the system puts them; with "free large
+// page" refused, a block is filled as where the system lists none free.
 int MappedBlocks();
+
+// The system's settings that choose how a new block is asked for large pages. Whether the
+// large-page defrag setting (its chosen word in brackets) makes the system compact memory on
+// the spot for pages the program advised large (unreadable text counts as yes), and the free
+// large pages a buddy table lists outside the DMA zone.
+bool CompactsForAdvisedPages(std::string_view defrag);
+long FreeLargePages(std::string_view buddyinfo);
 
 }  // namespace TileMemory

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +28,23 @@ int ResidentPages(const UInt32* tile) {
     std::vector<unsigned char> in((end - first) / 4096);
     if (mincore(reinterpret_cast<void*>(first), end - first, in.data()) != 0) return -1;
     return int(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; }));
+}
+
+// The flags of the mapping holding `p`, from the process's own map ("" when not found).
+std::string MappingFlags(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' '))
+            inside = from <= at && at < to;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + " ";
+    }
+    return "";
 }
 
 struct TileMemoryTest : ::testing::TestWithParam<bool> {
@@ -202,8 +222,68 @@ TEST_P(TileMemoryTest, OutsideATileIsPoisoned) {
 }
 #endif
 
+// A new aligned block ends advised for large pages, so that the system backs it with one or
+// merges its ordinary pages later, whether a free large page was listed (advised before its
+// pages are filled) or not (filled first); a block of ordinary pages wherever the system put
+// them is not. Its tiles are zero either way.
+TEST_P(TileMemoryTest, AnAlignedBlockIsAdvisedLargePages) {
+    const bool large_pages = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
+    for (const bool none_free : {false, true}) {
+        SCOPED_TRACE(none_free ? "no free large page listed" : "as the system lists");
+        if (none_free) TestSetAllocationFailure("free large page");
+        std::vector<UInt32*> tiles;
+        const int blocks = TileMemory::MappedBlocks();
+        while (TileMemory::MappedBlocks() == blocks && tiles.size() < 20) tiles.push_back(TileMemory::Take());
+        ASSERT_NE(tiles.back(), nullptr);
+        ASSERT_GT(TileMemory::MappedBlocks(), blocks);
+        // The first tile of the new block, which holds every whole page of its tile.
+        const std::string flags = MappingFlags(tiles.back());
+        ASSERT_FALSE(flags.empty());
+        EXPECT_EQ(flags.find(" hg ") != std::string::npos, large_pages && !GetParam()) << flags;
+        EXPECT_EQ(tiles.back()[0], 0u);
+        EXPECT_EQ(tiles.back()[kTileElements - 1], 0u);
+        for (UInt32* t : tiles) TileMemory::Give(t);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, TileMemoryTest, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Unaligned" : "LargePage"; });
+
+// The defrag setting's chosen word decides whether advice before filling would compact on the
+// spot; the buddy table's runs of order 9 and up, outside the DMA zone, are free large pages.
+TEST(TileMemorySystemSettings, AreReadFromTheirText) {
+    const struct {
+        const char* defrag;
+        bool compacts;
+    } settings[] = {
+        {"always defer defer+madvise [madvise] never\n", true},
+        {"[always] defer defer+madvise madvise never\n", true},
+        {"always defer [defer+madvise] madvise never\n", true},
+        {"always [defer] defer+madvise madvise never\n", false},
+        {"always defer defer+madvise madvise [never]\n", false},
+        {"", true},
+        {"always defer [defer", true},
+    };
+    for (const auto& c : settings)
+        EXPECT_EQ(TileMemory::CompactsForAdvisedPages(c.defrag), c.compacts) << c.defrag;
+
+    const struct {
+        const char* buddyinfo;
+        long free;
+    } tables[] = {
+        {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+         "Node 0, zone    DMA32   7961   7111   5585   3803   2137   1041    443    151     84    133    228 \n"
+         "Node 0, zone   Normal   7381  21595  35061  17423   7131   2251    805    581    315    505     15 \n",
+         133 + 2 * 228 + 505 + 2 * 15},
+        {"Node 0, zone   Normal   7381  21595  35061  17423   7131   2251    805    581    315      0      0\n", 0},
+        {"Node 0, zone   Normal   1 2 3", 0},
+        {"Node 0, zone   Normal   0 0 0 0 0 0 0 0 0 x7 4\n", 8},
+        {"Node 0, zone   Normal   0 0 0 0 0 0 0 0 0 99999999999999999999999 0\n", 0},
+        {"", 0},
+        {"garbage\nNode 1, zone Movable 0 0 0 0 0 0 0 0 0 2 1", 4},
+    };
+    for (const auto& c : tables) EXPECT_EQ(TileMemory::FreeLargePages(c.buddyinfo), c.free) << c.buddyinfo;
+}
 
 // A tile the pool makes has its pixels from there; without memory it has none.
 TEST(TileMemoryPool, ATileHasPixelsOnlyWhenThereIsMemory) {
