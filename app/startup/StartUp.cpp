@@ -261,10 +261,9 @@ bool display_names() { return CStringSubstitution::initInstance(); }
 
 bool splash_screen() {
     // Start-up goes on without it when its picture is missing.
-    ShowSplash();
     std::wstring first;
     GetIndexString(first, kSplashStrings, kSplashFirstLine);
-    set_splash_screen_info(first, L"");
+    ShowSplash(first);
     return true;
 }
 
