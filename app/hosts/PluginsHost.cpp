@@ -362,9 +362,12 @@ void install_ps_plugin_services() {
     };
 }
 
-const plugin_module_outcome& started_plugin_modules() { return g_started; }
+namespace {
 
-void alert_plugins_left_out() {
+bool g_loading = false, g_loaded = false;
+void (*g_after_late_load)() = nullptr;
+
+void show_plugins_left_out() {
     const std::string names = left_out_names(g_started);
     if (names.empty()) return;
     unsigned char text[256];
@@ -375,7 +378,7 @@ void alert_plugins_left_out() {
     caution_alrt(kPluginsLeftOutAlert);
 }
 
-bool start_plugins() {
+void load_plugins() {
     // The Print dialog's extensions lie in the same folder.
     PMSetDialogExtensionFolder(plugin_folder_for_start_up());
     g_started = load_plugin_modules(plugin_folder_for_start_up(),
@@ -395,5 +398,50 @@ bool start_plugins() {
     add_ps_filter_menus();
     add_ps_acquire_export_items();
     install_extra_format_provider(&ps_format_provider());
+}
+
+// Once: what looks a plug-in up while they load sees them as they come, as it did at start-up.
+void load_plugins_once() {
+    if (g_loaded || g_loading) return;
+    g_loading = true;
+    load_plugins();
+    g_loading = false;
+    g_loaded = true;
+    plugins_needed_hook = nullptr;
+    if (g_after_late_load) g_after_late_load();
+}
+
+// Every menu is filled before it shows or is searched for a key: the Effects menu, the
+// dynamic-layer and brush menus and the Acquire and Export lists are then complete.
+OSStatus load_before_a_menu_shows(UInt32 kind, MenuRef, void*) {
+    if (kind == kEventMenuPopulate) load_plugins_once();
+    return eventNotHandledErr;
+}
+
+}  // namespace
+
+const plugin_module_outcome& started_plugin_modules() {
+    load_plugins_once();
+    return g_started;
+}
+
+void alert_plugins_left_out() {
+    load_plugins_once();
+    show_plugins_left_out();
+}
+
+bool start_plugins() {
+    load_plugins_once();
     return true;
 }
+
+void defer_plugins_until_needed(void (*after_loading)()) {
+    if (g_loaded) return;
+    g_after_late_load = after_loading;
+    plugins_needed_hook = load_plugins_once;
+    InstallMenuEventHandler(load_before_a_menu_shows, nullptr);
+    // Its formats come from the registry, whose first reading loads the plug-ins.
+    install_extra_format_provider(&ps_format_provider());
+}
+
+bool plugins_loaded() { return g_loaded; }

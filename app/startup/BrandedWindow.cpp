@@ -100,6 +100,7 @@ bool CBrandedWindow::FilePath(file_name_id kind, std::string& path) {
 }
 
 bool CBrandedWindow::LoadImages() {
+    background_.clear();
     std::string path;
     if (!FilePath(kPictureFile, path)) return false;
     auto image = std::make_unique<PNGImage>();
@@ -108,7 +109,10 @@ bool CBrandedWindow::LoadImages() {
     return true;
 }
 
-void CBrandedWindow::DisposeImages() { picture_.reset(); }
+void CBrandedWindow::DisposeImages() {
+    picture_.reset();
+    background_.clear();
+}
 
 bool CBrandedWindow::LoadLayout(file_name_id kind, TextItem* items) {
     std::string path;
@@ -170,9 +174,15 @@ bool CBrandedWindow::DoBaseDialog(bool show) {
     return true;
 }
 
-void CBrandedWindow::SetInfo(const std::wstring& major, const std::wstring& minor) {
+void CBrandedWindow::SetLines(const std::wstring& major, const std::wstring& minor) {
     if (!major.empty()) items_[kMajorMessage].text = major;
     if (!minor.empty()) items_[kMinorMessage].text = minor;
+}
+
+void CBrandedWindow::SetInfo(const std::wstring& major, const std::wstring& minor) {
+    // Neither line changes: the window shows what it would draw again.
+    if (major.empty() && minor.empty()) return;
+    SetLines(major, minor);
     DrawWindow(255);
 }
 
@@ -182,6 +192,12 @@ void CBrandedWindow::DrawWindowBackground(std::vector<UInt32>& pixels) {
     for (size_t i = 0; i < pixels.size() && i < picture_->pixels.size(); ++i) {
         const UInt32 src = picture_->pixels[i], dst = pixels[i];
         const UInt32 a = src >> 24;
+        // What the blend below gives at either end of the coverage, to the bit.
+        if (a == 255) {
+            pixels[i] = src;
+            continue;
+        }
+        if (a == 0) continue;
         UInt32 out = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
             const UInt32 s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
@@ -196,9 +212,13 @@ void CBrandedWindow::DrawWindowBackground(std::vector<UInt32>& pixels) {
 bool CBrandedWindow::DrawWindow(UInt8) {
     if (!window_ || !picture_) return false;
     // Where nothing is drawn the window is clear: its pixels carry their coverage in the top
-    // byte, premultiplied, as the window system shows overlay windows.
-    std::vector<UInt32> pixels(picture_->pixels.size(), 0);
-    DrawWindowBackground(pixels);
+    // byte, premultiplied, as the window system shows overlay windows. Every drawing starts
+    // from a clear window, so what lies under the lines is painted once and kept.
+    if (background_.size() != picture_->pixels.size()) {
+        background_.assign(picture_->pixels.size(), 0);
+        DrawWindowBackground(background_);
+    }
+    const std::vector<UInt32>& pixels = background_;
     CGrafPtr port = GetWindowPort(window_);
     PixMapHandle map = GetPortPixMap(port);
     if (!map || !(*map)->baseAddr) return false;
@@ -337,7 +357,6 @@ void CSplashScreen::GetRandomImages(std::vector<std::string> shots, std::vector<
 }
 
 bool CSplashScreen::LoadImages() {
-    composed_.clear();
     const bool loaded = CBrandedWindow::LoadImages();
     const std::vector<std::string> shots = GetGloryShots();
     std::vector<std::string> chosen;
@@ -360,11 +379,6 @@ bool CSplashScreen::DoDialog(bool show) {
 
 void CSplashScreen::DrawWindowBackground(std::vector<UInt32>& pixels) {
     if (!picture_) return;
-    if (!composed_.empty() && composed_.size() == pixels.size()) {
-        pixels = composed_;
-        return;
-    }
-    const std::vector<UInt32> beneath = pixels;
     const int width = picture_->width, height = picture_->height;
     for (int i = 0; i < 4; ++i) {
         const Thumbnails::Image& image = thumbnails_.images[i];
@@ -400,15 +414,14 @@ void CSplashScreen::DrawWindowBackground(std::vector<UInt32>& pixels) {
         }
     }
     CBrandedWindow::DrawWindowBackground(pixels);
-    // Kept for what it was composed over: a drawing always starts from a clear window.
-    if (std::all_of(beneath.begin(), beneath.end(), [](UInt32 p) { return p == 0; }))
-        composed_ = pixels;
 }
 
-bool ShowSplash() {
+bool ShowSplash(const std::wstring& first_line) {
     if (!pSplash) {
         pSplash = new CSplashScreen;
         pSplash->Init();
+        // Its first drawing shows the line: none is drawn without it first.
+        pSplash->SetLines(first_line, L"");
     }
     if (pSplash->DoDialog(true)) return true;
     DisposeSplash();

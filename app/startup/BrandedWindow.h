@@ -35,8 +35,11 @@ public:
     // Makes the window the picture's size, centred on the active monitor; false without a
     // picture or a window.
     virtual bool DoDialog(bool show) = 0;
-    // Each message that is not empty replaces its line; then the window is drawn again.
+    // Each message that is not empty replaces its line; then the window is drawn again (not
+    // when both are empty).
     virtual void SetInfo(const std::wstring& major, const std::wstring& minor);
+    // The same lines set, not drawn.
+    void SetLines(const std::wstring& major, const std::wstring& minor);
     // Draws the picture and the lines; false without a window or a picture.
     virtual bool DrawWindow(UInt8 alpha);
     // The folder of the window's files; false when it is missing.
@@ -71,6 +74,8 @@ protected:
     TextItem items_[kItemCount];
     WindowRef window_ = nullptr;
     std::unique_ptr<PNGImage> picture_;
+    // What DrawWindowBackground painted over a clear window, for every drawing of the picture.
+    std::vector<UInt32> background_;
 };
 
 class CSplashScreen : public CBrandedWindow {
@@ -108,14 +113,11 @@ public:
 
 private:
     Thumbnails thumbnails_;
-    // The picture over the samples, as composed for the first drawing: every message shown
-    // while start-up goes on draws only its lines again over it.
-    std::vector<UInt32> composed_;
 };
 
-// The one splash screen, shown once early in start-up; false when it cannot show (it is then
-// gone again).
-bool ShowSplash();
+// The one splash screen, shown once early in start-up, its first drawing with first_line as its
+// major message when it is not empty; false when it cannot show (it is then gone again).
+bool ShowSplash(const std::wstring& first_line = std::wstring());
 void DisposeSplash();
 CSplashScreen* CurrentSplash();
 // The two message lines of the splash screen, when one shows.

@@ -58,6 +58,8 @@ void RunAfterFirstInput(void (*work)()) {
         gAfterFirstInput.push_back(work);
 }
 
+bool FirstInputWorkDone() { return gFirstInputTaken; }
+
 void set_tracking_region(Point where) {
     if (!tracking_rgn || !outRgn) return;
     GrafPtr saved;

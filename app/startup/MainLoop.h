@@ -40,3 +40,5 @@ UInt32 MainLoopWaitCount();
 // input finds it done; the events start-up sent itself and the drawing they bring go first.
 // Given once that wait is past, it runs at once.
 void RunAfterFirstInput(void (*work)());
+// Whether that work has run.
+bool FirstInputWorkDone();

@@ -695,7 +695,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         return end_program(1);
     }
     wk_suppress_progress = 0;
-    alert_plugins_left_out();
+    // After the plug-ins have loaded, at the first input: never from inside what first needed
+    // them (a menu opening), and over the first frame rather than before it.
+    RunAfterFirstInput(alert_plugins_left_out);
     // The papers' texture previews, once the paper library is open. Their list renders every
     // preview it has room for even while its palette is hidden, as it is at start, so they wait
     // for the first input, which is what can show them; anything asking sooner makes them then.

@@ -22,6 +22,7 @@
 #include "palettes/panels/ColorSets.h"
 #include "app/workspace/PrefsDialogData.h"
 #include "app/startup/BrandedWindow.h"
+#include "app/startup/MainLoop.h"
 #include "app/hosts/BrushDataSources.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
@@ -260,10 +261,9 @@ bool display_names() { return CStringSubstitution::initInstance(); }
 
 bool splash_screen() {
     // Start-up goes on without it when its picture is missing.
-    ShowSplash();
     std::wstring first;
     GetIndexString(first, kSplashStrings, kSplashFirstLine);
-    set_splash_screen_info(first, L"");
+    ShowSplash(first);
     return true;
 }
 
@@ -440,8 +440,11 @@ bool tile_store_memory() {
     return true;
 }
 
+bool g_menus_updated = false;
+
 bool first_menu_update() {
     menu_update();
+    g_menus_updated = true;
     return true;
 }
 
@@ -482,6 +485,17 @@ const Vexlo::Lumivar::Framework::FireUpOnes<PrefsDialogData> g_prefs_initializer
 bool item_factory() {
     Vexlo::Lumivar::Framework::ItemFactory::initialize();
     Vexlo::Lumivar::Framework::GeneralInitializer::Activate();
+    return true;
+}
+
+// The first frame does not wait for the plug-ins: they load at their first need (their menus
+// complete before any shows) or at the first input, whichever comes first.
+bool plugins() {
+    // Loaded after the first menu update, their entries are enabled as it would have left them.
+    defer_plugins_until_needed([] {
+        if (g_menus_updated) menu_update();
+    });
+    RunAfterFirstInput([] { start_plugins(); });
     return true;
 }
 
@@ -555,7 +569,7 @@ const StartUpStep kStage2[] = {
     {"colour-mixing tables", colour_mixing_tables, 0, 0},
     {"mixing and transfer tables", mixing_and_transfer_tables, 0, 0},
     {"item factory", item_factory, 0, 0},
-    {"plug-ins", start_plugins, 0, 0},
+    {"plug-ins", plugins, 0, 0},
     {"workspace interface", workspace_interface, 0, 0},
     {"recent documents", recent_documents, 0, 0},
     {"welcome pages", welcome_pages, 0, 0},

@@ -347,6 +347,12 @@ void update_menu_item_text(short category, menu_updt_table_item* r) {
         const std::string text = std::string(TKVStringUTF8(label));
         palette_obj* p = r->palette_object;
         const size_t caption = std::min<size_t>(text.size(), 63);
+        // An unchanged label draws nothing again: its palette may hold a colour wheel, and every
+        // menu update comes here.
+        if (p->caption[0] == caption && std::memcmp(p->caption + 1, text.data(), caption) == 0 &&
+            p->name[0] == std::min<size_t>(text.size(), 31) &&
+            std::memcmp(p->name + 1, text.data(), p->name[0]) == 0)
+            return;
         p->caption[0] = static_cast<unsigned char>(caption);
         std::memcpy(p->caption + 1, text.data(), caption);
         const size_t name = std::min<size_t>(text.size(), 31);

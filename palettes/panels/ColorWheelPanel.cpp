@@ -144,10 +144,11 @@ struct CColorWheelBuddy::State : FW::WheelGeometry {
             last = colour;
         }
         if (size <= 0) return false;
-        if (ring.empty()) render(ring, true, true);
-        if (ring_grey.empty()) render(ring_grey, true, false);
-        if (triangle.empty()) render(triangle, false, true);
-        if (triangle_grey.empty()) render(triangle_grey, false, false);
+        // Only the look shown now is rendered: the other waits until the wheel shows it.
+        const bool grey = grey_display();
+        if (grey ? ring_grey.empty() : ring.empty()) render(grey ? ring_grey : ring, true, !grey);
+        if (grey ? triangle_grey.empty() : triangle.empty())
+            render(grey ? triangle_grey : triangle, false, !grey);
         layout();
         if (!context) {
             composite.assign(size_t(size) * size_t(size), 0);
@@ -157,7 +158,6 @@ struct CColorWheelBuddy::State : FW::WheelGeometry {
             CGColorSpaceRelease(space);
             if (!context) return false;
         }
-        const bool grey = grey_display();
         const CGRect whole = CGRectMake(0, 0, CGFloat(size), CGFloat(size));
         CGContextClearRect(context, whole);
         for (std::vector<UInt32>* b : {grey ? &ring_grey : &ring, grey ? &triangle_grey : &triangle}) {

@@ -10,6 +10,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/PluginMenus.h"
 
 namespace {
 
@@ -57,9 +58,15 @@ bool property(const uint8_t* data, size_t size, OSType key, uint32_t most, const
 
 int32_t num_plugins = 0;
 
-std::vector<std::unique_ptr<sPluginInfo>>& ps_plugin_list() {
+static std::vector<std::unique_ptr<sPluginInfo>>& stored_plugin_list() {
     static std::vector<std::unique_ptr<sPluginInfo>> list;
     return list;
+}
+
+// Every reader of the records finds them all, loaded late or not.
+std::vector<std::unique_ptr<sPluginInfo>>& ps_plugin_list() {
+    need_plugins();
+    return stored_plugin_list();
 }
 
 bool pipl_is_whole(const uint8_t* data, size_t size) {
@@ -438,7 +445,7 @@ sPluginInfo* TPSPluginIterator::Next() { return Advance(); }
 
 // The host goes at the program's end, its records with it.
 TPSPluginHost::~TPSPluginHost() {
-    ps_plugin_list().clear();
+    stored_plugin_list().clear();
     num_plugins = 0;
 }
 

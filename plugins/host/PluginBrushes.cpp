@@ -51,6 +51,7 @@ bool same_identifier(const unsigned char* a, const unsigned char* b) {
 }
 
 AI_plugin_instance* brush_numbered(int32_t kind_bit, short number) {
+    need_plugins();
     for (queue* q = plugin_brushes.next; q != &plugin_brushes; q = q->next) {
         AI_plugin_instance* b = instance_of(q);
         if ((b->options & kind_bit) && b->brush_menu_number == number) return b;
@@ -126,6 +127,7 @@ const AIBrushSuite* zvtBrushInit() {
 }
 
 AI_plugin_instance* lookup_plugin_brush(const unsigned char* identifier) {
+    need_plugins();
     for (queue* q = plugin_brushes.next; q != &plugin_brushes; q = q->next)
         if (same_identifier(instance_of(q)->identifier, identifier)) return instance_of(q);
     return nullptr;

@@ -700,6 +700,7 @@ void release_plugin_floater(cruiser_plugin* l) {
 
 AI_plugin_instance* lookup_plugin_floater(const unsigned char* identifier) {
     if (!identifier) return nullptr;
+    need_plugins();
     for (queue* q = plugin_floater_pcps.next; q != &plugin_floater_pcps; q = q->next) {
         auto* kind = reinterpret_cast<AI_plugin_instance*>(q);
         if (kind->identifier[0] == identifier[0] &&

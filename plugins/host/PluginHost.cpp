@@ -200,6 +200,7 @@ AIErr invoke_AIplugin_with_PCP(AI_plugin_instance* instance, void* message) {
 
 AI_plugin_instance* find_PCP_for_floater(short index) {
     if (index < 1) return nullptr;
+    need_plugins();
     short n = 0;
     for (queue* q = plugin_floater_pcps.next; q != &plugin_floater_pcps; q = q->next)
         if (++n == index) return reinterpret_cast<AI_plugin_instance*>(q);

@@ -30,6 +30,7 @@ short method_brush_menu_count = 100, stroke_brush_menu_count = 10;
 short gPluginID = 0;
 int32_t gPluginType = 0;
 void (*plugins_started_hook)() = nullptr;
+void (*plugins_needed_hook)() = nullptr;
 std::wstring cur_pfloater_name;
 
 namespace plugin_menus_state {
@@ -201,6 +202,7 @@ short get_current_pfloater() {
 
 AI_plugin_instance* find_in_menu_entry(queue* list, short index) {
     if (!list || index < 1) return nullptr;
+    need_plugins();
     short n = 0;
     for (queue* q = list->next; q != list; q = q->next) {
         auto* instance = reinterpret_cast<AI_plugin_instance*>(q);

@@ -55,3 +55,10 @@ std::string plugin_index_string(short list, short index);
 
 // Clears the splash screen's two lines after the plug-ins started; installed by the shell.
 extern void (*plugins_started_hook)();
+// Installed by the shell when it loads the plug-ins after start-up's first frame: called before
+// anything looks a plug-in or its menu entries up, so that it finds them all; while they load,
+// and once they have, it returns at once.
+extern void (*plugins_needed_hook)();
+inline void need_plugins() {
+    if (plugins_needed_hook) plugins_needed_hook();
+}

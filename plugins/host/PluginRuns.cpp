@@ -110,6 +110,8 @@ plugin_run_services& run_services() {
 }
 
 int16_t invoke_plugin(int16_t type, int16_t item, int16_t menu, void* parameters) {
+    // A script may name a plug-in before anything else asked for them.
+    need_plugins();
     switch (type) {
         case 0:
         case 1: {

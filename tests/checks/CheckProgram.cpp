@@ -37,6 +37,7 @@
 #include "tests/checks/StrokeCheck.h"
 #include "app/hosts/StoredStrokeMenu.h"
 #include "app/startup/EventDispatch.h"
+#include "app/hosts/PluginsHost.h"
 #include "app/files/FileCommands.h"
 #include "app/hosts/ShellCommandOperations.h"
 #include "app/workspace/Templates.h"
@@ -388,6 +389,35 @@ void pick_at_first_idle_wait(const EventRecord& event) {
     });
 }
 
+// Before the painter's first input the plug-ins have not loaded; the Layers menu opened from
+// its title in the menu bar then (as a click on it does, here before that first input) loads
+// them as its Dynamic Plugins submenu fills: the pick finds a built-in plug-in's kind there,
+// enabled or greyed as the menu update left the others without a document.
+bool g_plugin_menu_passed = false;
+
+void plugin_menu_at_first_wait(const EventRecord&) {
+    SetMainLoopWaitObserver(nullptr);
+    const bool loaded_before = plugins_loaded();
+    std::printf("Lumivar: the plug-ins had loaded before the first input: %s.\n",
+                loaded_before ? "yes" : "no");
+    Rect title{};
+    MenuRef menu = FindMenuBarMenuByTitle("Layers");
+    DialogAnswerer answers;
+    answers.PickMenuItem("Layers", {"Dynamic Plugins", "Glass Distortion"});
+    if (menu && GetMenuTitleBounds(menu, &title))
+        MenuSelect(Point{short((title.top + title.bottom) / 2), short(title.left + 2)});
+    HiliteMenu(0);
+    for (const std::string& f : answers.failures()) std::printf("Lumivar: %s\n", f.c_str());
+    const std::string outcome =
+        answers.asked().empty() ? "not opened" : answers.asked().back().outcome;
+    std::printf("Lumivar: Layers > Dynamic Plugins: %s; the plug-ins %s loaded.\n", outcome.c_str(),
+                plugins_loaded() ? "have" : "have not");
+    g_plugin_menu_passed = !loaded_before && plugins_loaded() && answers.failures().empty() &&
+                           outcome.find("Glass Distortion") != std::string::npos;
+    std::fflush(stdout);
+    quit_program();
+}
+
 // How the pick went; false when the menu was not opened or not answered as asked.
 bool report_pick() {
     if (!g_pick_answers) return true;
@@ -539,6 +569,13 @@ const ProgramOption kCheckOptions[] = {
          SetMainLoopWaitObserver(pick_at_first_idle_wait);
      },
      report_pick},
+    {"--plugin-menu-at-start", "",
+     "at the first wait, before any input, say whether the plug-ins have\n"
+     "loaded, pick Layers > Dynamic Plugins > Glass Distortion from the menu\n"
+     "bar (not run), say how the pick went, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues) { SetMainLoopWaitObserver(plugin_menu_at_first_wait); },
+     [] { return g_plugin_menu_passed; }},
     {"--paint-at-start", "DIR",
      "make a document, paint a pen and a mouse stroke in it, undo and\n"
      "redo, paint a small round brush stroke and undo, redo and undo it\n"

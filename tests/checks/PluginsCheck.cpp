@@ -16,6 +16,7 @@
 #include "app/dialogs/AlertLog.h"
 #include "app/files/DocumentScripts.h"
 #include "app/hosts/PluginsHost.h"
+#include "app/startup/MainLoop.h"
 #include "commands/menus/MenuBars.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -631,7 +632,12 @@ void finish() { check_finish(*gCheck, "plug-ins"); }
 
 const CheckSteps kSteps{"plugins", kSaid, kStepCount, run, unseen, finish};
 
-void at_wait(const EventRecord&) { check_steps_wait(*gCheck, kSteps); }
+void at_wait(const EventRecord&) {
+    // Start-up's own work of the first input (the plug-ins' load and the alert naming what it
+    // left out, answered by the start-up answerer) goes before the check's first step.
+    if (!FirstInputWorkDone()) return;
+    check_steps_wait(*gCheck, kSteps);
+}
 
 }  // namespace
 

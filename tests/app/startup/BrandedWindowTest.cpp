@@ -55,6 +55,16 @@ protected:
     TestTempFolder tmp_;
 };
 
+// What the window's port holds in the line's box, row by row.
+std::vector<UInt32> port_pixels(const CBrandedWindow& window, const TextItem& item) {
+    const PixMap* pm = *GetPortPixMap(GetWindowPort(window.window()));
+    std::vector<UInt32> out;
+    for (int v = item.top; v < item.bottom; ++v)
+        for (int h = item.left; h < item.right; ++h)
+            out.push_back(GetPixel32(pm, short(h), short(v)));
+    return out;
+}
+
 }  // namespace
 
 TEST_F(BrandedWindow, TheSplashScreenShowsItsPictureAndLinesCentredUntilItIsDisposed) {
@@ -94,13 +104,7 @@ TEST_F(BrandedWindow, TheSplashScreenShowsItsPictureAndLinesCentredUntilItIsDisp
     EXPECT_GT(colours.size(), 2u);
     // Each message draws the window again from its picture: a line written over leaves
     // nothing of the words before it.
-    auto line_pixels = [&](const TextItem& item) {
-        const PixMap* pm = *GetPortPixMap(GetWindowPort(splash->window()));
-        std::vector<UInt32> out;
-        for (int v = item.top; v < item.bottom; ++v)
-            for (int h = item.left; h < item.right; ++h) out.push_back(GetPixel32(pm, short(h), short(v)));
-        return out;
-    };
+    auto line_pixels = [&](const TextItem& item) { return port_pixels(*splash, item); };
     const std::vector<UInt32> written = line_pixels(major);
     set_splash_screen_info(L" ", L"");
     const std::vector<UInt32> blank = line_pixels(major);
@@ -178,4 +182,60 @@ TEST_F(BrandedWindow, SamplesAreTheFourNamedAtFirstOrFourDifferentAtRandom) {
     EXPECT_TRUE(chosen.empty());
     // Until the user folder holds the settings the program has not run for this user.
     EXPECT_TRUE(CSplashScreen::IsFirstLaunch());
+}
+
+namespace {
+
+// A branded window of the picture alone, to paint what lies under its lines.
+class PictureOnly : public CBrandedWindow {
+public:
+    explicit PictureOnly(PNGImage picture) {
+        picture_ = std::make_unique<PNGImage>(std::move(picture));
+    }
+    bool DoDialog(bool) override { return false; }
+    std::string GetString(file_name_id) override { return std::string(); }
+};
+
+}  // namespace
+
+TEST_F(BrandedWindow, ThePictureGoesOverWhatLiesBeneathByItsCoverageAsThePlainBlendGives) {
+    // Every coverage, over colours and coverages beneath that differ from pixel to pixel.
+    PNGImage picture;
+    picture.width = 256;
+    picture.height = 3;
+    std::vector<UInt32> beneath;
+    for (int row = 0; row < picture.height; ++row)
+        for (UInt32 a = 0; a < 256; ++a) {
+            const UInt32 rgb = (a * 2654435761u >> 8) & 0xFFFFFF;
+            picture.pixels.push_back(a << 24 | (rgb ^ UInt32(row) * 0x515151u));
+            beneath.push_back((a * 40503u + UInt32(row) * 977u) * 2246822519u);
+        }
+    std::vector<UInt32> painted = beneath;
+    PictureOnly(picture).DrawWindowBackground(painted);
+    for (size_t i = 0; i < beneath.size(); ++i) {
+        const UInt32 src = picture.pixels[i], dst = beneath[i], a = src >> 24;
+        UInt32 want = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const UInt32 s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+            want |= std::min<UInt32>(255, (s * a + d * (255 - a) + 127) / 255) << shift;
+        }
+        want |= std::min<UInt32>(255, a + ((dst >> 24) * (255 - a) + 127) / 255) << 24;
+        ASSERT_EQ(painted[i], want) << "pixel " << i << ", coverage " << a;
+    }
+}
+
+TEST_F(BrandedWindow, TheSplashScreenGivenItsFirstLineShowsItInItsFirstDrawing) {
+    ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
+    auto major_line = [] {
+        return port_pixels(*CurrentSplash(), CurrentSplash()->item(CBrandedWindow::kMajorMessage));
+    };
+    ASSERT_TRUE(ShowSplash());
+    const std::vector<UInt32> blank = major_line();
+    set_splash_screen_info(L"Starting", L"");
+    const std::vector<UInt32> written = major_line();
+    DisposeSplash();
+    ASSERT_TRUE(ShowSplash(L"Starting"));
+    EXPECT_EQ(CurrentSplash()->item(CBrandedWindow::kMajorMessage).text, L"Starting");
+    EXPECT_EQ(major_line(), written);
+    EXPECT_NE(major_line(), blank);
 }

@@ -150,6 +150,27 @@ TEST_F(Categories, PaletteControlsTakeTheLabelAsCaptionAndName) {
     EXPECT_TRUE(g_control_enables.front());
 }
 
+TEST_F(Categories, APaletteControlIsDrawnAgainOnlyWhenItsLabelChanges) {
+    static int draws;
+    draws = 0;
+    install_operation(
+        "draw_palette", +[](palette*, Rect*, short) { ++draws; });
+    palette_obj control;
+    menu_update_table_manager(
+        menu_updt_insert, nullptr, 0, &control,
+        reinterpret_cast<const unsigned char*>("\x1eToggle Display Floater Marquee"), nullptr);
+    update_menu_category(44, 1);
+    EXPECT_EQ(draws, 1);
+    update_menu_category(44, 1);
+    EXPECT_EQ(draws, 1) << "the same label drew its palette again";
+    install_operation("reset_show_hide_flt_marquee", long_label);
+    update_menu_category(44, 1);
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(control.caption[0], 63);
+    update_menu_category(44, 1);
+    EXPECT_EQ(draws, 2) << "the same long label, cut to the caption and the name, drew again";
+}
+
 TEST_F(Categories, ByNameInMenusAndSmartly) {
     const auto* select_all = reinterpret_cast<const unsigned char*>("\x0aSelect All");
     disable_enable_menu_items_in_menu(select_all, menu, false);

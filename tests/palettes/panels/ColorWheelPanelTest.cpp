@@ -87,8 +87,8 @@ TEST_F(Wheel, DrawingRendersOncePerSizeAndTheTriangleOncePerHue) {
     fill_pic_rect(pic, &kArea, 0x00808080u);
     draw(pic, kSide);
     const int rings = wheel.ring_renders(), triangles = wheel.triangle_renders();
-    EXPECT_EQ(rings, 2);  // colour and grey
-    EXPECT_EQ(triangles, 2);
+    EXPECT_EQ(rings, 1);  // the colour look only: the grey one waits until it shows
+    EXPECT_EQ(triangles, 1);
     // The ring below the centre shows hue 0 at full saturation.
     const UInt32 ring = pic_pixels(pic)[size_t(kSide - 12) * 300 + kSide / 2];
     EXPECT_EQ(ring & 0xFF000000u, 0u) << "opaque";
@@ -103,8 +103,20 @@ TEST_F(Wheel, DrawingRendersOncePerSizeAndTheTriangleOncePerHue) {
     EXPECT_EQ(wheel.triangle_renders(), triangles + 1) << "a new hue renders the colour triangle only";
     draw(pic, 300);
     EXPECT_EQ(wheel.size(), 300);
+    EXPECT_EQ(wheel.ring_renders(), rings + 1);
+    EXPECT_EQ(wheel.triangle_renders(), triangles + 2);
+    // A grey brush shows the grey look: rendered once, then kept as the colour one is.
+    static bool grey = true;
+    ColorWheelServices services;
+    services.grey_display = [] { return grey; };
+    install_color_wheel_services(&services);
+    draw(pic, 300);
+    draw(pic, 300);
     EXPECT_EQ(wheel.ring_renders(), rings + 2);
     EXPECT_EQ(wheel.triangle_renders(), triangles + 3);
+    grey = false;
+    draw(pic, 300);
+    EXPECT_EQ(wheel.ring_renders(), rings + 2) << "the colour look was kept";
     dispose_pic(pic);
 }
 
