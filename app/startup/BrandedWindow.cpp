@@ -182,6 +182,13 @@ void CBrandedWindow::DrawWindowBackground(std::vector<UInt32>& pixels) {
     for (size_t i = 0; i < pixels.size() && i < picture_->pixels.size(); ++i) {
         const UInt32 src = picture_->pixels[i], dst = pixels[i];
         const UInt32 a = src >> 24;
+        // Most of a picture is opaque or clear: the blend below gives the one or leaves the
+        // other exactly, without its sums.
+        if (a == 255) {
+            pixels[i] = src;
+            continue;
+        }
+        if (a == 0) continue;
         UInt32 out = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
             const UInt32 s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;

@@ -179,3 +179,49 @@ TEST_F(BrandedWindow, SamplesAreTheFourNamedAtFirstOrFourDifferentAtRandom) {
     // Until the user folder holds the settings the program has not run for this user.
     EXPECT_TRUE(CSplashScreen::IsFirstLaunch());
 }
+
+namespace {
+
+// A branded window whose picture the test gives.
+class GivenPicture : public CBrandedWindow {
+public:
+    explicit GivenPicture(std::vector<UInt32> pixels) {
+        picture_ = std::make_unique<PNGImage>();
+        picture_->width = int(pixels.size());
+        picture_->height = 1;
+        picture_->pixels = std::move(pixels);
+    }
+    bool DoDialog(bool) override { return false; }
+    std::string GetString(file_name_id) override { return std::string(); }
+};
+
+// The picture over what lies beneath, premultiplied, each byte rounded: the plain sums.
+UInt32 PlainOver(UInt32 src, UInt32 dst) {
+    const UInt32 a = src >> 24;
+    UInt32 out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const UInt32 s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        out |= std::min<UInt32>(255, (s * a + d * (255 - a) + 127) / 255) << shift;
+    }
+    return out | std::min<UInt32>(255, a + ((dst >> 24) * (255 - a) + 127) / 255) << 24;
+}
+
+}  // namespace
+
+TEST(BrandedWindowPicture, ThePictureLiesOverWhatIsBeneathAsThePlainSumsGiveIt) {
+    // Every coverage of the picture over a clear, a half-covered and an opaque pixel beneath,
+    // with colours that are no premultiplied ones too (a picture's bytes are not trusted).
+    std::vector<UInt32> picture, beneath;
+    for (const UInt32 under : {0x00000000u, 0x80402010u, 0xFF0A0B0Cu, 0x7FFFFFFFu})
+        for (UInt32 a = 0; a < 256; ++a)
+            for (const UInt32 colour : {0x000000u, 0x123456u, 0xFFFFFFu}) {
+                picture.push_back((a << 24) | colour);
+                beneath.push_back(under);
+            }
+    GivenPicture window(picture);
+    std::vector<UInt32> pixels = beneath;
+    window.DrawWindowBackground(pixels);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_EQ(pixels[i], PlainOver(picture[i], beneath[i]))
+            << std::hex << "picture " << picture[i] << " over " << beneath[i];
+}
