@@ -20,6 +20,9 @@ MainLoopWaitObserver gObserver = nullptr;
 UInt32 gWaits = 0;
 std::vector<void (*)()> gAfterFirstInput;
 bool gFirstInputTaken = false;
+// The longest the first pass may hold the screen: work that keeps start-up's events coming
+// still shows its progress.
+constexpr double kFirstFrameHoldSeconds = 0.25;
 
 // What start-up sent itself (the launch, the welcome screen) and the drawing it brings come
 // first: the work waits for the loop to fall idle or for the painter's own input.
@@ -39,6 +42,7 @@ bool idle_or_input(const EventRecord& event) {
 
 void run_after_first_input() {
     // What the wait drew goes to the screen first, not after the work.
+    HoldScreenUntilIdle(0);
     PumpWindowSystem();
     // Work may give more work; it joins the list, after what was given before it.
     for (size_t i = 0; i < gAfterFirstInput.size(); ++i) gAfterFirstInput[i]();
@@ -105,6 +109,10 @@ void set_tracking_region(Point where) {
 void main_loop(bool clean_up_at_end) {
     EventRecord event{};
     idleParams.sleep = kIdleSleepTicks;
+    // Until the loop first falls idle, what start-up sent itself (the launch, the welcome screen)
+    // and the windows' first updates are drawn before anything is shown: the first frame goes
+    // to the screen once, whole.
+    if (!gFirstInputTaken) HoldScreenUntilIdle(kFirstFrameHoldSeconds);
     while (!gDoneLumivar) {
         event.what = nullEvent;
         if (full_playback) idleParams.sleep = 0;
@@ -127,5 +135,6 @@ void main_loop(bool clean_up_at_end) {
             again = MainDispatcher::instance().Dispatch(event, &idleParams, false);
         } while (again == 1);
     }
+    HoldScreenUntilIdle(0);
     if (clean_up_at_end) clean_up();
 }

@@ -78,6 +78,9 @@ struct WebWindow {
     short width = 0, height = 0;
     EventHandlerRef handler = nullptr;
     EventLoopTimerRef report = nullptr;
+    // What the page's values and scripts changed is laid out and drawn once, when the page is
+    // next shown or read: a page that takes many values as it loads is drawn once for them all.
+    bool markup_stale = false, drawing_stale = false;
 };
 
 constexpr int kMargin = 8;
@@ -222,9 +225,28 @@ bool load(WebWindow* w) {
     return true;
 }
 
-void rebuild(WebWindow* w) {
-    set_markup(w);
+// The page as its values stand now, laid out and drawn; true when it had to be drawn.
+bool settle(WebWindow* w) {
+    if (w->markup_stale) set_markup(w);
+    if (!w->markup_stale && !w->drawing_stale) return false;
+    w->markup_stale = w->drawing_stale = false;
     draw(w);
+    return true;
+}
+
+// The window's update draws the page again.
+void invalidate(WebWindow* w) {
+    if (!w->window) return;
+    Rect bounds{0, 0, 0, 0};
+    GetWindowPortBounds(w->window, &bounds);
+    InvalWindowRect(w->window, &bounds);
+}
+
+// The page's values changed: it is laid out and drawn again when its window is next shown or
+// updated, or before it is read.
+void rebuild(WebWindow* w) {
+    w->markup_stale = true;
+    invalidate(w);
 }
 
 void report_load(EventLoopTimerRef, void* data) {
@@ -289,8 +311,13 @@ OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
     auto* w = static_cast<WebWindow*>(data);
     const UInt32 cls = GetEventClass(event), kind = GetEventKind(event);
     if (cls == kEventClassWindow && (kind == kEventWindowDrawContent || kind == kEventWindowUpdate)) {
-        flush(w);
+        if (!settle(w)) flush(w);
         return kind == kEventWindowDrawContent ? noErr : eventNotHandledErr;
+    }
+    // A window shown shows its page as it stands, never one still to be drawn.
+    if (cls == kEventClassWindow && kind == kEventWindowShown) {
+        settle(w);
+        return eventNotHandledErr;
     }
     if (cls != kEventClassMouse || kind != kEventMouseDown) return eventNotHandledErr;
     // The click that asks for a context menu gets none, and follows nothing.
@@ -306,6 +333,7 @@ OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
     GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where);
     Rect content{0, 0, 0, 0};
     GetWindowBounds(w->window, kWindowContentRgn, &content);
+    settle(w);
     const QPointF local(where.h - content.left - kMargin, where.v - content.top - kMargin);
     const std::string link = w->document.documentLayout()->anchorAt(local).toStdString();
     if (link.empty()) return noErr;
@@ -370,8 +398,10 @@ __attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, voi
     font.setStyleStrategy(QFont::PreferNoShaping);
     w->document.setDefaultFont(font);
     static const EventTypeSpec kinds[] = {{kEventClassMouse, kEventMouseDown},
-                                          {kEventClassWindow, kEventWindowDrawContent}};
-    InstallEventHandler(GetWindowEventTarget(w->window), window_handler, 2, kinds, w, &w->handler);
+                                          {kEventClassWindow, kEventWindowDrawContent},
+                                          {kEventClassWindow, kEventWindowUpdate},
+                                          {kEventClassWindow, kEventWindowShown}};
+    InstallEventHandler(GetWindowEventTarget(w->window), window_handler, 4, kinds, w, &w->handler);
     g_windows[w->window] = w;
     *window = w->window;
     if (webView) *webView = w;
@@ -388,7 +418,10 @@ __attribute__((visibility("default"))) void NavigateWebWindow(void* window, cons
     w->url = u.isLocalFile() ? std::string(url) : QUrl::fromLocalFile(QString::fromUtf8(url)).toString().toStdString();
     w->state = PageState{};
     load(w);
-    draw(w);
+    // Laid out by the load; drawn with what its report's receivers give it.
+    w->markup_stale = false;
+    w->drawing_stale = true;
+    invalidate(w);
     schedule_report(w);
 }
 
@@ -397,7 +430,10 @@ __attribute__((visibility("default"))) void RefreshWebWindow(void* window) {
     if (!w || w->path.empty()) return;
     w->state = PageState{};
     load(w);
-    draw(w);
+    // Laid out by the load; drawn with what its report's receivers give it.
+    w->markup_stale = false;
+    w->drawing_stale = true;
+    invalidate(w);
     schedule_report(w);
 }
 
@@ -456,7 +492,8 @@ __attribute__((visibility("default"))) void SetWebWindowBounds(void* window, sho
     if (!w || !w->window) return;
     const Rect r{top, left, bottom, right};
     SetWindowBounds(w->window, kWindowContentRgn, &r);
-    draw(w);
+    w->drawing_stale = true;
+    settle(w);
 }
 
 __attribute__((visibility("default"))) void* GetWebView(void* window) { return of(window); }
@@ -470,6 +507,7 @@ extern "C" {
 __attribute__((visibility("default"))) long CopyPageText(void* window, char* buffer, long size) {
     WebWindow* w = of(window);
     if (!w || !buffer || size <= 0) return 0;
+    settle(w);
     const QByteArray text = w->document.toPlainText().toUtf8();
     const long n = std::min<long>(size - 1, long(text.size()));
     std::memcpy(buffer, text.constData(), size_t(n));
@@ -483,6 +521,7 @@ __attribute__((visibility("default"))) Boolean FindPicture(void* window, const c
                                                            short* right) {
     WebWindow* w = of(window);
     if (!w || !src) return false;
+    settle(w);
     auto image = w->state.images.find(src);
     if (image == w->state.images.end()) return false;
     for (const DrawnPicture& p : w->drawn) {
@@ -499,6 +538,7 @@ __attribute__((visibility("default"))) Boolean FindPicture(void* window, const c
 __attribute__((visibility("default"))) Boolean FindLinkPoint(void* window, const char* href, short* h, short* v) {
     WebWindow* w = of(window);
     if (!w || !href) return false;
+    settle(w);
     (void)w->document.size();
     for (QTextBlock block = w->document.begin(); block.isValid(); block = block.next()) {
         for (auto f = block.begin(); !f.atEnd(); ++f) {

@@ -42,3 +42,8 @@ void InputMouseLeftScreen();
 void SetWindowSystemPump(void (*pump)(double maxWait));
 // Runs the pump once without waiting (the screen's repaint and the tablet layer use it).
 void PumpWindowSystem();
+// Holds the screen: until a WaitNextEvent finds no event ready (none queued, no update to draw),
+// or for mostSeconds at the longest, waits hand out what is ready without running the window
+// system, and pumps show nothing. The main loop's first pass so draws what start-up asked for
+// (its own events, the windows' first updates) and shows it in one go. 0 ends a hold.
+void HoldScreenUntilIdle(double mostSeconds);

@@ -4,6 +4,7 @@
 // and queues the classic record of what they leave, one at a time, so that tracking loops that
 // follow a press still find the moves and the release after it. EventAvail only looks.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -45,6 +46,8 @@ struct State {
     UInt32 pressTicks = 0;
     void (*pump)(double) = nullptr;
     int pumping = 0;
+    // The screen is held until then (steady seconds); 0 when it is not.
+    double heldUntil = 0;
     // Input still waiting when the program ends goes with it.
     ~State() {
         for (Raw& r : raw) ReleaseEvent(r.event);
@@ -76,8 +79,20 @@ bool InMask(EventKind kind, EventMask mask) {
     return kind < 16 && (mask & (1u << kind));
 }
 
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool ScreenHeld() {
+    State& s = S();
+    if (s.heldUntil > 0 && SteadySeconds() >= s.heldUntil) s.heldUntil = 0;
+    return s.heldUntil > 0;
+}
+
 void RunPump(double maxWait) {
     State& s = S();
+    if (maxWait <= 0 && ScreenHeld()) return;
     if (s.pump && !s.pumping) {
         ++s.pumping;
         s.pump(maxWait);
@@ -474,16 +489,28 @@ void InputApplicationActive(bool active) {
 
 void SetWindowSystemPump(void (*pump)(double)) { S().pump = pump; }
 void PumpWindowSystem() {
+    if (ScreenHeld()) return;
     WMShowFlushed();
     RunPump(0);
 }
 
 // ---- the program's side
 
+void HoldScreenUntilIdle(double mostSeconds) {
+    S().heldUntil = mostSeconds > 0 ? SteadySeconds() + mostSeconds : 0;
+}
+
 Boolean WaitNextEvent(EventMask mask, EventRecord* event, UInt32 sleep, RgnHandle mouseRgn) {
     if (!event) return false;
     const double deadline = ClockSeconds() + double(sleep) / 60.0;
-    bool got = RunUntil(deadline, [&] { return Take(mask, true, mouseRgn, event); });
+    bool got = false;
+    if (ScreenHeld()) {
+        EventsFireTimers();
+        got = Take(mask, true, mouseRgn, event);
+        // Nothing left to draw: what was drawn goes to the screen now.
+        if (!got) S().heldUntil = 0;
+    }
+    if (!got) got = RunUntil(deadline, [&] { return Take(mask, true, mouseRgn, event); });
     if (!got) NullRecord(event);
     if (got && event->what == mouseDown) {
         S().pressHanded = true;
@@ -766,11 +793,14 @@ void EventsResetAll() {
     s.taken = {0, 0};
     s.pressHanded = false;
     s.pressTicks = 0;
+    s.heldUntil = 0;
     EventsForgetHandlersAndTimers();
     SetMouseCoalescingEnabled(true);
 }
 
 size_t EventsPendingRaw() { return S().raw.size(); }
+
+void (*EventsWindowSystemPump())(double) { return S().pump; }
 
 UInt32 KeyRecordCharacter(const EventRecord& record) {
     for (size_t i = 0; i < kKeyCharacters; ++i) {

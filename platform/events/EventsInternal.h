@@ -17,6 +17,8 @@ void EventsForgetHandlersAndTimers();  // the application's handlers, timers, ob
 void EventsResetAll();
 // Raw input the program has not taken yet.
 size_t EventsPendingRaw();
+// The window system's pump installed now; null without one.
+void (*EventsWindowSystemPump())(double);
 void EventsQueueRaw(EventRef event, EventTargetRef target);  // retains the event
 // Drops the queued events sent to target or naming it (a window being disposed of).
 void EventsForgetTarget(EventTargetRef target);

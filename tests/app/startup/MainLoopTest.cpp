@@ -19,6 +19,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/platform/EventTesting.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/WindowTesting.h"
@@ -183,7 +184,13 @@ TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAtTheFirstIdleWaitAndAtOn
     // An event start-up sent itself is handled first: the work waits for the loop to fall idle.
     ASSERT_EQ(PostEvent(diskEvt, 0), noErr);
     gQuitAtWait = 3;
+    // Nothing is shown until the loop first falls idle: the window system's pump waits for
+    // start-up's own events to be handled, and the first frame goes to the screen whole.
+    TestCountingPump pump;
+    static std::vector<int> pumps;
+    pumps.clear();
     SetMainLoopWaitObserver([](const EventRecord& event) {
+        pumps.push_back(TestCountingPump::pumps());
         gOrder.push_back("wait " + std::to_string(MainLoopWaitCount()) +
                          (event.what == nullEvent ? " idle" : " event"));
         if (--gQuitAtWait == 0) {
@@ -194,6 +201,9 @@ TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAtTheFirstIdleWaitAndAtOn
     main_loop(false);
     EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1 event", "wait 2 idle", "work a", "work b",
                                                 "work c", "wait 3 idle"}));
+    ASSERT_EQ(pumps.size(), 3u);
+    EXPECT_EQ(pumps[0], 0);
+    EXPECT_GE(pumps[1], 1);
     gOrder.clear();
     RunAfterFirstInput([] { gOrder.push_back("work d"); });
     EXPECT_EQ(gOrder, std::vector<std::string>{"work d"});

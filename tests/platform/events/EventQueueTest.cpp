@@ -317,6 +317,48 @@ TEST_F(EventQueue, KeysTypedWhileTheirWindowClosesStayInTheQueue) {
     EXPECT_EQ(Next().what, nullEvent);
 }
 
+TEST_F(EventQueue, AHeldScreenHandsOutWhatIsReadyWithoutPumpingUntilNothingIs) {
+    TestCountingPump pump;
+    struct Fired {
+        int count = 0;
+    } fired;
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(
+                  GetMainEventLoop(), 0, 0,
+                  [](EventLoopTimerRef, void* data) { ++static_cast<Fired*>(data)->count; }, &fired,
+                  &timer),
+              noErr);
+    ASSERT_EQ(PostEvent(diskEvt, 1), noErr);
+    ASSERT_EQ(PostEvent(diskEvt, 2), noErr);
+    HoldScreenUntilIdle(3600);
+    EventRecord e;
+    ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 30, nullptr));
+    EXPECT_EQ(e.message, 1u);
+    // Timers due still fire; what an event's handling pumps runs nothing.
+    EXPECT_EQ(fired.count, 1);
+    PumpWindowSystem();
+    EXPECT_FALSE(Button());
+    ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 30, nullptr));
+    EXPECT_EQ(e.message, 2u);
+    EXPECT_EQ(TestCountingPump::pumps(), 0);
+    // Nothing left: the wait shows and pumps as ever, and so does what comes after it.
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 0, nullptr));
+    EXPECT_EQ(e.what, nullEvent);
+    const int shown = TestCountingPump::pumps();
+    EXPECT_GE(shown, 1);
+    ASSERT_EQ(PostEvent(diskEvt, 3), noErr);
+    ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 30, nullptr));
+    EXPECT_GT(TestCountingPump::pumps(), shown);
+
+    // A hold asked to end ends at once.
+    HoldScreenUntilIdle(3600);
+    PumpWindowSystem();
+    const int held = TestCountingPump::pumps();
+    HoldScreenUntilIdle(0);
+    PumpWindowSystem();
+    EXPECT_EQ(TestCountingPump::pumps(), held + 1);
+}
+
 TEST_F(EventQueue, PostedEventsAndFlushing) {
     EXPECT_EQ(PostEvent(mouseDown, 0), noErr);
     EXPECT_EQ(PostEvent(keyUp, 0), 1);  // left out by the system event mask
