@@ -273,13 +273,16 @@ BENCHMARK(BM_ProgramPrintsItsUsage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(SmokeIterations(10));
 
-// Start-up to the main loop's first wait with fifteen plug-in modules listed (each opened, its
-// plug-in started and its three dynamic-layer kinds and format entered into the menus), against
-// the same start-up with an empty list, in turn in the same round. Counters:
+// Start-up until the work left for the main loop's first idle wait has run, the plug-ins' loading
+// among it, with fifteen plug-in modules listed (each opened, its plug-in started and its three
+// dynamic-layer kinds and format entered into the menus), against the same start-up with an
+// empty list, in turn in the same round; both wait the same idle sleep of the loop before that
+// work runs, so the ratio is the modules' share of that whole road. Counters:
 //   ours_over_peer   start-up with the fifteen modules over start-up without
 void BM_ProgramStartUpWithFifteenPluginModules(benchmark::State& state) {
-    const std::vector<const char*> fifteen{"--quit-after-start", "--plugin-folder", LUMIVAR_BENCH_PLUGINS_15};
-    const std::vector<const char*> none{"--quit-after-start", "--plugin-folder", LUMIVAR_BENCH_PLUGINS_0};
+    const std::vector<const char*> fifteen{"--quit-after-first-idle-work", "--plugin-folder",
+                                          LUMIVAR_BENCH_PLUGINS_15};
+    const std::vector<const char*> none{"--quit-after-first-idle-work", "--plugin-folder", LUMIVAR_BENCH_PLUGINS_0};
     run_program(fifteen, kFirstWait);
     run_program(none, kFirstWait);
     double ours = 0, peer = 0;

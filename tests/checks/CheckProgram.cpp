@@ -302,6 +302,12 @@ void quit_at_first_wait(const EventRecord&) {
     quit_program();
 }
 
+// The plug-ins' start-up benchmark: the plug-ins open with the work left for the first idle
+// wait, so the program quits at the first wait after that work has run.
+void quit_after_first_idle_work(const EventRecord& event) {
+    if (FirstInputWorkDone()) quit_at_first_wait(event);
+}
+
 // The display check: once the window system shows the screen window (within ten seconds), what
 // the display shows is written to a PNG file and described in one line, then the program quits.
 const char* g_show_file = nullptr;
@@ -545,6 +551,12 @@ const ProgramOption kCheckOptions[] = {
      "quit at the main loop's first wait (the start-up test)\n",
      true, nullptr,
      [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_at_first_wait); },
+     nullptr},
+    {"--quit-after-first-idle-work", "",
+     "quit at the main loop's first wait after the work left for its first\n"
+     "idle wait or input (the plug-ins among it) has run\n",
+     true, nullptr,
+     [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_after_first_idle_work); },
      nullptr},
     {"--trace-start-up", "",
      "print every start-up and shut-down step as it ends, with its time\n",

@@ -14,7 +14,9 @@
 #include "app/resources/LocalizedResources.h"
 #include "app/resources/ResourceFlippers.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "materials/GradientLibrary.h"
 #include "materials/PaperLibrary.h"
+#include "materials/WeaveLibrary.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "tests/SourceTree.h"
@@ -49,7 +51,11 @@ protected:
         prefs_libraries = prefs_libs{};
     }
     void TearDown() override {
+        // The libraries start-up opened are closed, so that no later test of this program finds
+        // a current gradient or weave library it did not open (a recording would carry it).
         close_paper_library();
+        close_ramp_file();
+        close_weaving_file();
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
         ContentsManager::GetInstance().SetInstallFolder("");
