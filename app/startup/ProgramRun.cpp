@@ -167,6 +167,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Folders.h"
+#include "platform/fonts/PlatformFonts.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
@@ -513,6 +514,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     const std::string settings_folder = settings_folder_for_hand_over();
     if (usage.hands_documents_over && AEHandDocumentsToRunningProgram(settings_folder, given_documents))
         return 0;
+    // The font configuration loads while the toolkit connects to the display; the first text waits.
+    PlatformLoadFontConfigurationMeanwhile();
     if (!PlatformStartApplication(argc, argv)) return 1;
     AEListenForHandedDocuments(settings_folder);
     InstallFlippers();

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -70,8 +72,28 @@ std::string DefaultFamily() {
     return family;
 }
 
+// The configuration's loading started meanwhile, waited for before this process's first use of
+// fontconfig from here; fontconfig itself is safe to call from several threads, so another
+// library's look-up while it loads only loads it once more.
+struct ConfigurationLoad {
+    std::once_flag started;
+    std::thread loader;
+    std::mutex waiting;
+    void await() {
+        std::lock_guard<std::mutex> g(waiting);
+        if (loader.joinable()) loader.join();
+    }
+    ~ConfigurationLoad() { await(); }
+};
+
+ConfigurationLoad& TheConfigurationLoad() {
+    static ConfigurationLoad load;
+    return load;
+}
+
 void Build(Catalog& c) {
     c.built = true;
+    TheConfigurationLoad().await();
     if (!FcInit()) return;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_FULLNAME,
@@ -135,6 +157,17 @@ const Catalog& Built() {
 const std::vector<PlatformFontFace>& PlatformFontFaces() { return Built().faces; }
 
 void PlatformFontsReset() { TheCatalog() = Catalog(); }
+
+void PlatformLoadFontConfigurationMeanwhile() {
+    ConfigurationLoad& load = TheConfigurationLoad();
+    std::call_once(load.started, [&load] {
+        try {
+            load.loader = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the first look-up loads it, as without this.
+        }
+    });
+}
 
 short GetSysFont() { return Built().systemFont; }
 short GetAppFont() { return Built().systemFont; }

@@ -37,6 +37,10 @@ struct PlatformFontFace {
 const std::vector<PlatformFontFace>& PlatformFontFaces();
 // Forgets the faces so that the next call reads them again.
 void PlatformFontsReset();
+// Starts loading the font configuration on a thread of its own, so that a start's first text
+// finds it loaded (loading it is the most of a first font look-up); the first look-up waits for
+// it. Once per process; later calls do nothing.
+void PlatformLoadFontConfigurationMeanwhile();
 
 // Family numbers.
 short GetSysFont();

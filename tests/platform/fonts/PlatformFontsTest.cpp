@@ -37,6 +37,26 @@ struct Recorder {
     static Recorder* R(void* d) { return static_cast<Recorder*>(d); }
 };
 
+// A start loads the font configuration on a thread while the toolkit starts; the first
+// look-up waits for it and lists what a look-up without it lists (asked twice: the second
+// start is a no-op, not a second thread).
+TEST(PlatformFonts, AConfigurationLoadedMeanwhileListsTheSameFaces) {
+    const auto listed = [] {
+        std::vector<std::string> names;
+        for (const PlatformFontFace& f : PlatformFontFaces()) names.push_back(f.path + "#" + f.style);
+        return names;
+    };
+    PlatformLoadFontConfigurationMeanwhile();
+    PlatformFontsReset();
+    const std::vector<std::string> meanwhile = listed();
+    const short system = GetSysFont();
+    PlatformLoadFontConfigurationMeanwhile();
+    PlatformFontsReset();
+    EXPECT_EQ(listed(), meanwhile);
+    EXPECT_EQ(GetSysFont(), system);
+    EXPECT_FALSE(meanwhile.empty());
+}
+
 TEST(PlatformFonts, ListsTheInstalledFacesByFamily) {
     const PlatformFontFace* book = FindFace("DejaVu Sans", "Book");
     const PlatformFontFace* bold = FindFace("DejaVu Sans", "Bold");
