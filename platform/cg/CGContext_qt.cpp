@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/cf/CFBase.h"
 #include "platform/cf/CFObject.h"
 #include "platform/cg/CGContext.h"
+#include "platform/qd/PNGImages.h"
 #include "platform/qd/QDRects.h"
 
 struct CGColorSpace : __CFObject {
@@ -968,11 +970,41 @@ CGImageRef decode_provider(CGDataProviderRef provider, const char* format) {
     return img;
 }
 
+// Qt's reader looks through, and opens, every image-format plug-in the toolkit has before its
+// first picture (about a millisecond of a start, for the interface's first icon); libpng gives
+// the same pixels for samples of up to 8 bits. Deeper samples (which Qt rounds, where libpng
+// would cut), and whatever libpng refuses, go to Qt's reader as before.
+CGImageRef decode_png(CGDataProviderRef provider) {
+    if (!provider || !provider->data) return nullptr;
+    const auto* bytes = static_cast<const UInt8*>(provider->data);
+    constexpr size_t kHeaderEnd = 33;  // signature, then the IHDR chunk with its CRC
+    constexpr int kMostSide = 32767;
+    constexpr long long kMostPixels = (256LL << 20) / 4;  // Qt's own allocation limit
+    if (provider->size >= kHeaderEnd && std::memcmp(bytes + 12, "IHDR", 4) == 0 && bytes[24] <= 8) {
+        QImage decoded;
+        const PNGReadResult read = ReadPNGRowsFromMemory(
+            bytes, provider->size, kMostSide, kMostPixels,
+            [&decoded](int width, int height) {
+                decoded = QImage(width, height, QImage::Format_ARGB32);
+                return !decoded.isNull();
+            },
+            [&decoded](int y, const UInt32* pixels) {
+                std::memcpy(decoded.scanLine(y), pixels, size_t(decoded.width()) * 4);
+            });
+        if (read == PNGReadResult::Read) {
+            auto* img = new CGImage;
+            img->image = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return img;
+        }
+    }
+    return decode_provider(provider, "PNG");
+}
+
 }  // namespace
 
 CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef provider, const CGFloat*, bool,
                                             CGColorRenderingIntent) {
-    return decode_provider(provider, "PNG");
+    return decode_png(provider);
 }
 
 CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef provider, const CGFloat*, bool,

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 
 #include <cmath>
 #include <cstdlib>
@@ -203,6 +205,52 @@ TEST(CGContext, PngPicturesAreDecoded) {
     EXPECT_EQ(CGImageCreateWithPNGDataProvider(junk, nullptr, false, kCGRenderingIntentDefault),
               nullptr);
     CGDataProviderRelease(junk);
+}
+
+// Every kind of PNG decodes to the pixels the toolkit's own reader gives, whether libpng reads
+// it (up to 8 bits a sample) or the toolkit's reader still does (16 bits).
+TEST(CGContext, PNGPicturesOfEveryKindDecodeToTheToolkitReadersPixels) {
+    QImage argb(7, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            argb.setPixel(x, y, qRgba(x * 37, y * 51, (x * y * 13) & 255, (x * 40 + y * 11) & 255));
+    QImage indexed = argb.convertToFormat(QImage::Format_Indexed8);
+    indexed.setColor(0, qRgba(10, 20, 30, 0));
+    indexed.setColor(1, qRgba(200, 100, 50, 128));
+    struct Kind {
+        const char* name;
+        QImage image;
+    } kinds[] = {
+        {"opaque RGB", argb.convertToFormat(QImage::Format_RGB32)},
+        {"RGBA", argb},
+        {"palette with transparency", indexed},
+        {"grey", argb.convertToFormat(QImage::Format_Grayscale8)},
+        {"one bit", argb.convertToFormat(QImage::Format_Mono)},
+        {"16-bit grey", argb.convertToFormat(QImage::Format_Grayscale16)},
+        {"16-bit RGBA", argb.convertToFormat(QImage::Format_RGBA64)},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(k.image.save(&out, "PNG"));
+        const QImage want = QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(want.isNull());
+        CGDataProviderRef provider =
+            CGDataProviderCreateWithData(nullptr, bytes.constData(), size_t(bytes.size()), nullptr);
+        CGImageRef image =
+            CGImageCreateWithPNGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(CGImageGetWidth(image), size_t(want.width()));
+        ASSERT_EQ(CGImageGetHeight(image), size_t(want.height()));
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                ASSERT_EQ(CGImageGetPixelARGB(image, size_t(x), size_t(y)), want.pixelColor(x, y).rgba())
+                    << x << "," << y;
+        CGImageRelease(image);
+        CGDataProviderRelease(provider);
+    }
 }
 
 TEST(CGContext, GradientsStopAtTheirEndsUnlessExtended) {
