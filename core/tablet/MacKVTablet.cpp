@@ -1,5 +1,6 @@
 #include "core/tablet/MacKVTablet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -20,17 +21,23 @@ constexpr UInt32 kResendProximity = FOUR_CHAR_CODE("WePx");
 
 // ---- ring buffer
 
-TMAC_KVTablet::CRingBuffer::CRingBuffer(long slots) {
-    if (slots <= 0) return;
-    mStorage.reset(new (std::nothrow) TSpoolerPoint[size_t(slots)]);
-    if (!mStorage) return;
-    mFirst = mWrite = mRead = mStorage.get();
-    mLast = mFirst + (slots - 1);
-}
+TMAC_KVTablet::CRingBuffer::CRingBuffer(long slots) : mSlots(slots > 0 ? size_t(slots) : 0) {}
 
 bool TMAC_KVTablet::CRingBuffer::Push(TSpoolerPoint* point) {
-    if (!mStorage || !point) return false;
-    *mWrite = *point;
+    if (mSlots == 0 || !point) return false;
+    if (mWrite == mStorage.size()) {
+        // The first lap: the next slot is made, the room doubled when it is used up.
+        if (mStorage.size() == mStorage.capacity()) {
+            try {
+                mStorage.reserve(std::min(mSlots, std::max<size_t>(64, 2 * mStorage.size())));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        mStorage.push_back(*point);
+    } else {
+        mStorage[mWrite] = *point;
+    }
     mWrite = Advance(mWrite);
     // Reaching the read slot would make every unread point look read; lose only the oldest.
     if (mWrite == mRead) mRead = Advance(mRead);
@@ -38,25 +45,26 @@ bool TMAC_KVTablet::CRingBuffer::Push(TSpoolerPoint* point) {
 }
 
 TSpoolerPoint* TMAC_KVTablet::CRingBuffer::GetNextPoint() {
-    if (!mStorage || Empty()) return nullptr;
-    TSpoolerPoint* p = mRead;
+    if (Empty()) return nullptr;
+    TSpoolerPoint* p = &mStorage[mRead];
     mRead = Advance(mRead);
     return p;
 }
 
 bool TMAC_KVTablet::CRingBuffer::SetReadPtr(long when, long h, long v) {
-    if (!mStorage || Empty()) return false;
-    for (TSpoolerPoint* p = mFirst; p <= mLast; ++p) {
-        if (p->buttonTransition == TSpoolerPoint::kMouseDownTransition && p->eventTime == when &&
-            p->h == h && p->v == v) {
-            mRead = p;
+    if (Empty()) return false;
+    for (size_t i = 0; i < mStorage.size(); ++i) {
+        const TSpoolerPoint& p = mStorage[i];
+        if (p.buttonTransition == TSpoolerPoint::kMouseDownTransition && p.eventTime == when &&
+            p.h == h && p.v == v) {
+            mRead = i;
             return true;
         }
     }
     return false;
 }
 
-void TMAC_KVTablet::CRingBuffer::Flush() { mRead = mWrite = mFirst; }
+void TMAC_KVTablet::CRingBuffer::Flush() { mRead = mWrite = 0; }
 
 // ---- the tablet
 

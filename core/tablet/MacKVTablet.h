@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "core/tablet/KVTablet.h"
 #include "platform/events/Events.h"
@@ -68,15 +69,18 @@ public:
         bool SetReadPtr(long when, long h, long v);
         void Flush();
         bool Empty() const { return mRead == mWrite; }
+        // The slots made so far: they grow with the points pushed, up to the ring's slots.
+        long Room() const { return long(mStorage.size()); }
 
     private:
-        TSpoolerPoint* Advance(TSpoolerPoint* p) const { return p == mLast ? mFirst : p + 1; }
+        size_t Advance(size_t i) const { return i + 1 == mSlots ? 0 : i + 1; }
 
-        std::unique_ptr<TSpoolerPoint[]> mStorage;
-        TSpoolerPoint* mFirst = nullptr;
-        TSpoolerPoint* mLast = nullptr;
-        TSpoolerPoint* mWrite = nullptr;
-        TSpoolerPoint* mRead = nullptr;
+        // Slots are made as the first lap writes them (a stroke of thousands of points is rare,
+        // and the whole ring is over half a megabyte of pages to fault in at start-up).
+        std::vector<TSpoolerPoint> mStorage;
+        size_t mSlots = 0;
+        size_t mWrite = 0;
+        size_t mRead = 0;
     };
 
     static constexpr long kRingBufferSlots = 10000;

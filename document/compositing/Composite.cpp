@@ -1,6 +1,7 @@
 #include "document/compositing/Composite.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
@@ -632,11 +633,13 @@ void composite_span(canvas* c, const Pass& pass, const Span& span, UInt32* dest)
 
 bool composite_init() {
     if (block) return true;
-    block = new (std::nothrow) UInt32[kBlockPixels]();
-    pLMBuf = new (std::nothrow) UInt8[kBlockPixels]();
+    // Cleared by the allocator: start-up makes them, and their fresh pages wait untouched for
+    // the first composite.
+    block = static_cast<UInt32*>(std::calloc(kBlockPixels, sizeof(UInt32)));
+    pLMBuf = static_cast<UInt8*>(std::calloc(kBlockPixels, 1));
     if (!block || !pLMBuf) {
-        delete[] block;
-        delete[] pLMBuf;
+        std::free(block);
+        std::free(pLMBuf);
         block = nullptr;
         pLMBuf = nullptr;
         return false;

@@ -221,7 +221,8 @@ short undo_levels_from_setting(const void* data, long size) {
 }
 
 void redo_max_undo_vector(short levels) {
-    init_undo_vector();
+    // Start-up sets the levels before any document is open: the pool's records (over a
+    // megabyte) are made with the first record, and with none made no step is held.
     if (levels < 1 || levels > kUndoPoolSize || levels == max_undo_vector) return;
     max_undo_vector = levels;
     while (undo_steps_in_use() > max_undo_vector && free_oldest_step(nullptr)) {

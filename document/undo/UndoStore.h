@@ -143,7 +143,7 @@ extern Vexlo::Lumivar::Framework::DataSource<bool> g_RedoState;
 void init_undo_vector();
 // Frees the pool and forgets it (tests and quitting); the documents must have let go of it.
 void dispose_undo_vector();
-// Ignored outside 1 to 32.
+// Ignored outside 1 to 32; frees the oldest steps past the levels, and makes no pool.
 void redo_max_undo_vector(short levels);
 // The levels of the settings file's one-byte record: 32 when it is missing or below 1, at most
 // 32.

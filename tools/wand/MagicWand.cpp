@@ -312,10 +312,13 @@ void wand_init() {
 }
 
 void reset_wand_internals() {
-    if (!map_cube) map_cube = new_color_cube(8);
-    if (!sample_cube) sample_cube = new_color_cube(1);
-    if (map_cube) std::memset(map_cube->data, 0, size_t(map_cube->data_length));
-    if (sample_cube) std::memset(sample_cube->data, 0, size_t(sample_cube->data_length));
+    // A new cube comes cleared (start-up makes them: their pages wait for the first wand).
+    for (auto [cube, bits] : {std::pair{&map_cube, 8}, std::pair{&sample_cube, 1}}) {
+        if (*cube)
+            std::memset((*cube)->data, 0, size_t((*cube)->data_length));
+        else
+            *cube = new_color_cube(bits);
+    }
     map_cube_valid = false;
     wand_rt_limited = false;
     seed_point = Point{0, 0};

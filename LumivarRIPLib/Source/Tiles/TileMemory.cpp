@@ -36,6 +36,8 @@ constexpr int kDefaultReserve = 1152;
 struct Block {
     UInt16 taken = 0;  // one bit a slot
     UInt16 kept = 0;   // slots given back whose pages the reserve keeps
+    // Faulted as touched, its large-page advice left for when the pool outgrows it.
+    bool advise_later = false;
 };
 
 std::mutex gLock;
@@ -56,6 +58,8 @@ std::vector<void (*)()>& alsoReturned() {
 }
 // Slots neither taken nor kept.
 int gFreeSlots = 0;
+// Blocks whose large-page advice is left for later.
+int gAdviseLater = 0;
 int gReserveBound = kDefaultReserve;
 
 char* mapPages(size_t bytes) {
@@ -96,13 +100,30 @@ bool adviceCompactsOnTheSpot() {
     return compacts;
 }
 
+struct NewBlock {
+    char* base = nullptr;
+    bool advise_later = false;
+};
+
 // A new block's pages, outside the lock: mapping and faulting in 2 MB is the slowest thing the
 // pool does, and a team of threads taking tiles at once would otherwise wait on it in turn.
-char* mapBlock() {
+//
+// The block of a pool that has none (the program's start, a small picture, the first tile after
+// the idle return) is only mapped: a few tiles, often a few rows of one, are all that is asked
+// of it, and a whole large page made and cleared for them costs the system up to 5 ms where a
+// fresh one must first be backed. Its pages fault in as they are touched; once the pool needs a
+// second block the first is advised for large pages, for the system to merge it later.
+NewBlock mapBlock(bool first) {
     char* base = AllocationRefused("aligned tile block") ? nullptr : mapAligned();
     const bool aligned = base != nullptr;
     if (!base) base = mapPages(kLargePage);
-    if (!base) return nullptr;
+    if (!base) return {};
+    if (first) {
+        // Where the system gives large pages unasked, it is asked not to, until then.
+        if (aligned) madvise(base, kLargePage, MADV_NOHUGEPAGE);
+        poisonPoolBytes(base, kLargePage);
+        return {base, aligned};
+    }
     // Advice only: without large pages the block is ordinary pages. Asked before the pages are
     // filled, a large page that is not free makes the system compact memory there and then (4 to
     // 5 ms a block, against under 1 ms for ordinary pages); so unless one is free, the block is
@@ -119,7 +140,7 @@ char* mapBlock() {
     madvise(base, kLargePage, MADV_POPULATE_WRITE);
     if (aligned && !large_first) madvise(base, kLargePage, MADV_HUGEPAGE);
     poisonPoolBytes(base, kLargePage);
-    return base;
+    return {base, false};
 }
 
 std::map<char*, Block>::iterator blockOf(char* p) { return std::prev(blocks().upper_bound(p)); }
@@ -156,6 +177,7 @@ void finishRelease(const std::vector<char*>& leaving) {
             it->second.taken = UInt16(it->second.taken & ~(1u << slotOf(it, p)));
             ++gFreeSlots;
             if (it->second.taken == 0 && it->second.kept == 0) {
+                if (it->second.advise_later) --gAdviseLater;
                 unmap.push_back(it->first);
                 blocks().erase(it);
                 gFreeSlots -= kSlots;
@@ -210,7 +232,7 @@ namespace TileMemory {
 UInt32* Take() {
     if (!CountMemory(kTileBytes)) return nullptr;
     char* p = nullptr;
-    bool kept = false;
+    bool kept = false, first = false;
     {
         std::lock_guard<std::mutex> g(gLock);
         std::vector<char*>& r = reserve();
@@ -225,19 +247,30 @@ UInt32* Take() {
             kept = true;
         } else {
             p = takeFreeSlot();
+            first = !p && blocks().empty();
         }
     }
     if (!p) {
-        char* base = mapBlock();
-        if (!base) {
+        const NewBlock made = mapBlock(first);
+        if (!made.base) {
             UncountMemory(kTileBytes);
             return nullptr;
         }
         // The new block's first slot is this tile's; the rest are free to all.
         std::lock_guard<std::mutex> g(gLock);
-        blocks().emplace(base, Block{1, 0});
+        // Under the lock, as a block leaves the map before it is unmapped.
+        if (!first && gAdviseLater > 0) {
+            for (auto& [at, block] : blocks()) {
+                if (!block.advise_later) continue;
+                madvise(at, kLargePage, MADV_HUGEPAGE);
+                block.advise_later = false;
+                --gAdviseLater;
+            }
+        }
+        blocks().emplace(made.base, Block{1, 0, made.advise_later});
+        if (made.advise_later) ++gAdviseLater;
         gFreeSlots += kSlots - 1;
-        p = base;
+        p = made.base;
     }
     unpoisonPoolBytes(p, kTileBytes);
     // A kept tile is cleared as the system clears fresh pages: callers may count on zeroes.

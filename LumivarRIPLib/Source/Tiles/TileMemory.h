@@ -4,7 +4,8 @@
 // and a stop for the processor's prefetching, which large pages take away. Where the system
 // gives no aligned block or no large pages the blocks are ordinary pages and work the same.
 //
-// A new block's pages are asked of the system in one batch. Tiles given back keep their pages
+// A new block's pages are asked of the system in one batch, save the block of a pool that has
+// none, whose pages fault in as its few tiles touch them. Tiles given back keep their pages
 // in a bounded reserve for the next Take (an edit's undo copies give back and take again whole
 // planes of tiles, and pages the system supplies afresh cost it a fault and a clearing each);
 // past the bound, and when the program is idle (ReturnReserve), the pages go back.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "core/tablet/KVTablet.h"
 #include "core/tablet/MacKVTablet.h"
@@ -293,6 +295,37 @@ TEST_F(TabletTest, AFullRingBufferDropsOnlyTheOldestPoint) {
     EXPECT_FALSE(none.Push(&p));
     EXPECT_EQ(none.GetNextPoint(), nullptr);
     EXPECT_FALSE(none.SetReadPtr(0, 0, 0));
+}
+
+// A ring's slots are made as points come, up to its slots (start-up makes the tablet's ring of
+// thousands before any input); a press is found by its time and place before and after the
+// ring has come round, and the points after it follow in order.
+TEST_F(TabletTest, ARingBuffersSlotsAreMadeAsPointsCome) {
+    TMAC_KVTablet::CRingBuffer ring(1000);
+    EXPECT_EQ(ring.Room(), 0);
+    TSpoolerPoint p;
+    for (const int pushed : {100, 2500}) {
+        SCOPED_TRACE(std::to_string(pushed) + " points pushed");
+        ring.Flush();
+        for (int i = 0; i < pushed; ++i) {
+            p.h = i;
+            p.v = i == pushed - 40 ? 7 : 0;
+            p.eventTime = 90;
+            p.buttonTransition = i == pushed - 40 ? TSpoolerPoint::kMouseDownTransition
+                                                  : TSpoolerPoint::kNoTransition;
+            ASSERT_TRUE(ring.Push(&p));
+        }
+        EXPECT_GE(ring.Room(), std::min(pushed, 1000));
+        EXPECT_LE(ring.Room(), pushed < 1000 ? 2 * pushed : 1000);
+        ASSERT_TRUE(ring.SetReadPtr(90, pushed - 40, 7));
+        for (int want = pushed - 40; want < pushed; ++want) {
+            TSpoolerPoint* q = ring.GetNextPoint();
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(q->h, want);
+        }
+        EXPECT_EQ(ring.GetNextPoint(), nullptr);
+        EXPECT_FALSE(ring.SetReadPtr(90, pushed - 41, 0));
+    }
 }
 
 TEST_F(TabletTest, ProximityEventsQueueAndPointsNeedTheirProximity) {

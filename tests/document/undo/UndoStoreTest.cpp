@@ -42,6 +42,22 @@ TEST_F(UndoPool, TheOldestRecordOfAnyListIsReusedFirst) {
     dispose_undo_stack_entry(e);
 }
 
+// Setting the levels makes no pool (start-up sets them before any document is open, and the
+// pool's records are over a megabyte), and the levels set before it is made hold for it.
+TEST_F(UndoPool, LevelsSetBeforeThePoolIsMadeHoldForIt) {
+    dispose_undo_vector();
+    redo_max_undo_vector(2);
+    EXPECT_EQ(undo_vector, nullptr);
+    EXPECT_EQ(undo_steps_in_use(), 0);
+    EXPECT_FALSE(dispose_oldest_undo());
+    canvas* a = Doc();
+    Open(a, 3, 1);
+    ASSERT_NE(undo_vector, nullptr);
+    EXPECT_EQ(max_undo_vector, 2);
+    EXPECT_EQ(undo_steps_in_use(), 2);
+    EXPECT_EQ(Count(&a->undo_queue), 2);
+}
+
 // Opens one step of n records in doc, one tick apart from first_tick, under meta-undo group g.
 void OpenStep(canvas* doc, int n, UInt32 first_tick, long g) {
     doc->setMetaUndoGroup(g);

@@ -231,7 +231,8 @@ TEST_P(TileMemoryTest, AnAlignedBlockIsAdvisedLargePages) {
     for (const bool none_free : {false, true}) {
         SCOPED_TRACE(none_free ? "no free large page listed" : "as the system lists");
         if (none_free) TestSetAllocationFailure("free large page");
-        std::vector<UInt32*> tiles;
+        // A block held first, so that the next is a growing pool's and not an empty one's.
+        std::vector<UInt32*> tiles{TileMemory::Take()};
         const int blocks = TileMemory::MappedBlocks();
         while (TileMemory::MappedBlocks() == blocks && tiles.size() < 20) tiles.push_back(TileMemory::Take());
         ASSERT_NE(tiles.back(), nullptr);
@@ -244,6 +245,41 @@ TEST_P(TileMemoryTest, AnAlignedBlockIsAdvisedLargePages) {
         EXPECT_EQ(tiles.back()[kTileElements - 1], 0u);
         for (UInt32* t : tiles) TileMemory::Give(t);
     }
+}
+
+// The block of an empty pool is only mapped: a tile taken from it has no page in memory until
+// it is touched, and only those touched come in; nor is the block advised for large pages, whose
+// first touch would clear the whole 2 MB. Once the pool needs a second block, the first is
+// advised (where it is aligned), the second made at once as before. Tiles are zero either way.
+TEST_P(TileMemoryTest, AnEmptyPoolsBlockFaultsInAsTouched) {
+    const bool large_pages = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
+    TileMemory::ReturnReserve();
+    ASSERT_EQ(TileMemory::MappedBlocks(), 0) << "tiles still held from elsewhere";
+    std::vector<UInt32*> tiles{TileMemory::Take()};
+    ASSERT_NE(tiles[0], nullptr);
+    ASSERT_EQ(TileMemory::MappedBlocks(), 1);
+    EXPECT_EQ(ResidentPages(tiles[0]), 0);
+    EXPECT_EQ(MappingFlags(tiles[0]).find(" hg "), std::string::npos) << MappingFlags(tiles[0]);
+    // A small picture's few rows bring in their own pages only.
+    for (int row = 0; row < 8; ++row) tiles[0][row * kTileSize] = 1;
+    EXPECT_LE(ResidentPages(tiles[0]), 3);
+    while (TileMemory::MappedBlocks() == 1 && tiles.size() < 20)
+        tiles.push_back(TileMemory::Take());
+    ASSERT_NE(tiles.back(), nullptr);
+    ASSERT_EQ(TileMemory::MappedBlocks(), 2);
+    EXPECT_GT(ResidentPages(tiles.back()), 50);
+    for (const UInt32* t : {tiles.front(), tiles.back()}) {
+        const std::string flags = MappingFlags(t);
+        EXPECT_EQ(flags.find(" hg ") != std::string::npos, large_pages && !GetParam()) << flags;
+    }
+    for (size_t i = 1; i < tiles.size(); ++i) {
+        EXPECT_TRUE(
+            std::all_of(tiles[i], tiles[i] + kTileElements, [](UInt32 x) { return x == 0; }))
+            << "tile " << i;
+        TileMemory::Give(tiles[i]);
+    }
+    TileMemory::Give(tiles[0]);
+    EXPECT_EQ(TileMemory::MappedBlocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, TileMemoryTest, ::testing::Values(false, true),
