@@ -1,6 +1,7 @@
 // The toolbox's screen: one top-level window whose top strip is the menu bar and whose rest is
 // the desktop, where the Window Manager's windows are drawn from their ports. Input on it goes
 // to the Event Manager in global coordinates (the window's own pixels).
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,7 +28,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/dnd/DragOut.h"
 #include "platform/dnd/FileDrop.h"
@@ -198,6 +205,8 @@ public:
         InputMouse(in);
     }
 
+    ~Screen() override { JoinPrefault(); }
+
     MenuBarStrip* strip = nullptr;
     QTimer flushTimer, showSoon;
     UInt32 modifierKeys = 0;
@@ -226,7 +235,42 @@ public:
     }
 
 protected:
+    // The first expose paints the whole backing store, fresh shared memory the display reads:
+    // each of its pages would fault there, one at a time, on the main thread. The store is made
+    // at the window's size as soon as the window exists, and another thread has the kernel
+    // populate its pages (writing nothing) while this one maps the window and waits for the
+    // display. It is joined before any paint or resize, so the store it works on stays put.
+    void showEvent(QShowEvent*) override {
+#ifdef MADV_POPULATE_WRITE
+        if (prefaulted) return;
+        prefaulted = true;
+        QBackingStore* store = backingStore();
+        if (!store || size().isEmpty()) return;
+        if (store->size() != size()) store->resize(size());
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image) return;
+        const QImage* image = static_cast<const QImage*>(device);
+        const long page = sysconf(_SC_PAGESIZE);
+        if (image->isNull() || page <= 0) return;
+        const std::uintptr_t mask = ~std::uintptr_t(page - 1);
+        const auto begin = reinterpret_cast<std::uintptr_t>(image->constBits());
+        const std::uintptr_t first = (begin + std::uintptr_t(page) - 1) & mask;
+        const std::uintptr_t end = (begin + std::uintptr_t(image->sizeInBytes())) & mask;
+        if (end <= first) return;
+        try {
+            prefaulting = std::thread([first, end] {
+                madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread: the first paint faults the pages in itself.
+        }
+#endif
+    }
+    void JoinPrefault() {
+        if (prefaulting.joinable()) prefaulting.join();
+    }
     void resizeEvent(QResizeEvent*) override {
+        JoinPrefault();
         strip->setGeometry(0, 0, width(), kMenuBarHeight);
         Measure();
     }
@@ -237,6 +281,7 @@ protected:
     void focusOutEvent(QFocusEvent*) override {}
 
     void paintEvent(QPaintEvent* e) override {
+        JoinPrefault();
         ++paints;
         paintedArea += qint64(e->rect().width()) * e->rect().height();
         QPainter p(this);
@@ -339,6 +384,9 @@ protected:
     }
 
 private:
+    bool prefaulted = false;
+    std::thread prefaulting;
+
     static bool HasLocalFiles(const QMimeData* m) {
         return m && m->hasFormat(QStringLiteral("text/uri-list")) &&
                !LocalFilesOfURIList(m->data(QStringLiteral("text/uri-list")).toStdString()).empty();
