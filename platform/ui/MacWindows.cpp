@@ -13,6 +13,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/system/PagePrefault.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/WindowsInternal.h"
 
@@ -64,6 +65,7 @@ struct OpaqueWindowPtr {
     UInt32 background = 0xFFFFFF;
     bool suspended = false;  // hidden while the application is in the background
     std::vector<std::unique_ptr<OpaqueMouseTrackingRef>> regions;
+    PagePrefault prefault;  // of the port's and the shown copy's pixels, waited for before they go
 };
 
 namespace {
@@ -266,6 +268,7 @@ void FillVisible(WindowRef w, UInt32 fill) {
 
 // A port of the content's size: the old pixels are kept where they still fit, the rest white.
 bool ResizePort(WindowRef w, short width, short height) {
+    w->prefault.Wait();
     const Rect bounds{0, 0, std::max<short>(height, 1), std::max<short>(width, 1)};
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &bounds) != noErr) return false;
@@ -335,6 +338,7 @@ PixMap* Shown(WindowRef w) {
         const Rect have = (*w->shown->portPixMap)->bounds;
         if (have.right == want.right && have.bottom == want.bottom) return *w->shown->portPixMap;
     }
+    w->prefault.Wait();
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
     if (!w->port->alpha) FillWhite(fresh, want);
@@ -813,6 +817,7 @@ void DisposeWindow(WindowRef w) {
     DisposeRgn(w->update);
     DisposeRgn(w->savedVis);
     DisposeRgn(w->updating);
+    w->prefault.Wait();
     DisposeGWorld(w->port);
     DisposeGWorld(w->shown);
     delete w;
@@ -848,6 +853,26 @@ OSStatus ShowFloatingWindows() {
     return noErr;
 }
 
+namespace {
+// A large overlay shown for the first time (the background window, the whole desktop) is
+// painted at its first update and copied to its shown copy at the next showing: two fresh
+// buffers, each faulted in a page at a time there. Its shown copy is made now, clear, and
+// another thread has both buffers' pages put in place meanwhile. Smaller windows are drawn at
+// once after they are shown, leaving the thread no time ahead.
+void PrefaultLargeOverlay(WindowRef w) {
+    constexpr size_t kLargeBytes = size_t(2) << 20;
+    const PixMap* port = *w->port->portPixMap;
+    const size_t bytes = size_t(port->rowBytes & kPixMapRowBytesMask) *
+                         size_t(std::max(0, port->bounds.bottom - port->bounds.top));
+    if (!w->port->alpha || w->shown || !S().hooks.invalidate || bytes < kLargeBytes) return;
+    const PixMap* shown = Shown(w);
+    if (!shown || !w->shownClear) return;
+    const size_t shownBytes = size_t(shown->rowBytes & kPixMapRowBytesMask) *
+                              size_t(std::max(0, shown->bounds.bottom - shown->bounds.top));
+    w->prefault = PagePrefault({{port->baseAddr, bytes}, {shown->baseAddr, shownBytes}});
+}
+}  // namespace
+
 void ShowHide(WindowRef w, Boolean show) {
     if (!Valid(w) || bool(show) == w->visible) return;
     if (!show) InvalStructure(w);
@@ -855,6 +880,7 @@ void ShowHide(WindowRef w, Boolean show) {
     if (show) {
         // What the port holds is what a window shown again shows.
         QDFlushPortBuffer(w->port, nullptr);
+        PrefaultLargeOverlay(w);
         InvalStructure(w);
         if (Floating(w)) w->hilited = true;
     }

@@ -28,13 +28,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "platform/dnd/DragOut.h"
 #include "platform/dnd/FileDrop.h"
@@ -45,6 +39,7 @@
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
+#include "platform/system/PagePrefault.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/TabletInput_qt.h"
 #include "platform/tablet/TabletSource.h"
@@ -241,7 +236,6 @@ protected:
     // populate its pages (writing nothing) while this one maps the window and waits for the
     // display. It is joined before any paint or resize, so the store it works on stays put.
     void showEvent(QShowEvent*) override {
-#ifdef MADV_POPULATE_WRITE
         if (prefaulted) return;
         prefaulted = true;
         QBackingStore* store = backingStore();
@@ -250,25 +244,10 @@ protected:
         QPaintDevice* device = store->paintDevice();
         if (!device || device->devType() != QInternal::Image) return;
         const QImage* image = static_cast<const QImage*>(device);
-        const long page = sysconf(_SC_PAGESIZE);
-        if (image->isNull() || page <= 0) return;
-        const std::uintptr_t mask = ~std::uintptr_t(page - 1);
-        const auto begin = reinterpret_cast<std::uintptr_t>(image->constBits());
-        const std::uintptr_t first = (begin + std::uintptr_t(page) - 1) & mask;
-        const std::uintptr_t end = (begin + std::uintptr_t(image->sizeInBytes())) & mask;
-        if (end <= first) return;
-        try {
-            prefaulting = std::thread([first, end] {
-                madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-            });
-        } catch (const std::system_error&) {
-            // No thread: the first paint faults the pages in itself.
-        }
-#endif
+        if (image->isNull()) return;
+        prefault = PagePrefault({{image->constBits(), size_t(image->sizeInBytes())}});
     }
-    void JoinPrefault() {
-        if (prefaulting.joinable()) prefaulting.join();
-    }
+    void JoinPrefault() { prefault.Wait(); }
     void resizeEvent(QResizeEvent*) override {
         JoinPrefault();
         strip->setGeometry(0, 0, width(), kMenuBarHeight);
@@ -385,7 +364,7 @@ protected:
 
 private:
     bool prefaulted = false;
-    std::thread prefaulting;
+    PagePrefault prefault;
 
     static bool HasLocalFiles(const QMimeData* m) {
         return m && m->hasFormat(QStringLiteral("text/uri-list")) &&
