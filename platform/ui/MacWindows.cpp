@@ -50,6 +50,7 @@ struct OpaqueWindowPtr {
     GWorldPtr port = nullptr;
     GWorldPtr shown = nullptr;      // what the screen shows of the port: its flushed pixels
     bool shownClear = false;        // the shown copy is still all clear, as it was made
+    bool shownOpaque = false;       // every pixel of the shown copy covers what lies beneath
     RgnHandle update = nullptr;     // local
     RgnHandle savedVis = nullptr;   // while an update is drawn
     RgnHandle updating = nullptr;   // what BeginUpdate took
@@ -311,11 +312,13 @@ void CopyRows(const PixMap* from, PixMap* to, const Rect& r) {
 }
 
 // Into a copy still all clear: only the blocks that are not clear are written, so the pages of
-// an overlay that draws on a small part of a large window are never touched.
-void CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
+// an overlay that draws on a small part of a large window are never touched. True when every
+// pixel of the part copied is opaque.
+bool CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
     Rect c;
-    if (!SectRect(&r, &from->bounds, &c) || !SectRect(&c, &to->bounds, &c)) return;
+    if (!SectRect(&r, &from->bounds, &c) || !SectRect(&c, &to->bounds, &c)) return true;
     constexpr int kBlock = 256;  // pixels
+    UInt32 every = 0xFFFFFFFFu;
     for (int v = c.top; v < c.bottom; ++v) {
         const auto* in = reinterpret_cast<const UInt32*>(
             from->baseAddr + SInt64(v - from->bounds.top) * (from->rowBytes & kPixMapRowBytesMask));
@@ -325,10 +328,27 @@ void CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
             const int n = std::min(kBlock, c.right - h);
             const UInt32* block = in + (h - from->bounds.left);
             UInt32 any = 0;
-            for (int i = 0; i < n; ++i) any |= block[i];
+            for (int i = 0; i < n; ++i) {
+                any |= block[i];
+                every &= block[i];
+            }
             if (any) std::memcpy(out + (h - to->bounds.left), block, size_t(n) * 4);
         }
     }
+    return (every >> 24) == 0xFF;
+}
+
+// Every pixel of that part is opaque.
+bool OpaqueRows(const PixMap* pm, const Rect& r) {
+    Rect c;
+    if (!SectRect(&r, &pm->bounds, &c)) return true;
+    UInt32 every = 0xFFFFFFFFu;
+    for (int v = c.top; v < c.bottom; ++v) {
+        const auto* row = reinterpret_cast<const UInt32*>(
+            pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
+        for (int h = c.left; h < c.right; ++h) every &= row[h - pm->bounds.left];
+    }
+    return (every >> 24) == 0xFF;
 }
 
 // The screen's copy of the port, of the port's size; new parts are white until flushed.
@@ -343,6 +363,7 @@ PixMap* Shown(WindowRef w) {
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
     if (!w->port->alpha) FillWhite(fresh, want);
     w->shownClear = w->port->alpha != 0;
+    w->shownOpaque = false;
     if (w->shown) {
         CopyRows(*w->shown->portPixMap, *fresh->portPixMap, (*w->shown->portPixMap)->bounds);
         DisposeGWorld(w->shown);
@@ -1495,8 +1516,20 @@ void WMShowFlushed() {
         if (EmptyRgn(f)) continue;
         if (w->visible && screen) {
             if (PixMap* shown = Shown(w)) {
-                for (const Rect& r : (*f)->rects)
-                    (w->shownClear ? CopyRowsOverClear : CopyRows)(*w->port->portPixMap, shown, r);
+                // An overlay's copy found opaque all over needs nothing drawn beneath it.
+                const bool overlay = w->windowClass == kOverlayWindowClass;
+                bool opaque = true, whole = false;
+                for (const Rect& r : (*f)->rects) {
+                    if (w->shownClear) {
+                        opaque &= CopyRowsOverClear(*w->port->portPixMap, shown, r);
+                    } else {
+                        CopyRows(*w->port->portPixMap, shown, r);
+                        if (overlay && opaque) opaque = OpaqueRows(shown, r);
+                    }
+                    Rect both;
+                    whole |= SectRect(&r, &shown->bounds, &both) && EqualRect(&both, &shown->bounds);
+                }
+                w->shownOpaque = overlay && opaque && (whole || w->shownOpaque);
                 w->shownClear = false;
             }
             Rect b;
@@ -1684,7 +1717,7 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         if (!w->visible) continue;
         WindowPaintInfo p{w,          w->windowClass, w->attributes, Structure(w),
                           w->content, w->hilited,     w->modified,   {},
-                          Shown(w),   w->alpha};
+                          Shown(w),   w->alpha,      w->shownOpaque};
         if (CFStringRef s = CFStringCreateWithShownPascalString(w->title)) {
             p.title = CFStringGetUTF8(s);
             CFRelease(s);

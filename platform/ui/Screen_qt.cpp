@@ -123,10 +123,11 @@ void DrawFrame(QPainter& p, const WindowPaintInfo& w) {
     }
     const PixMap* pm = w.pixels;
     if (pm && pm->baseAddr) {
-        const bool overlay = w.windowClass == kOverlayWindowClass;
+        // An opaque overlay's pixels are the same taken as they are, without the blend.
+        const bool blended = w.windowClass == kOverlayWindowClass && !(w.opaque && w.alpha >= 1);
         QImage img(reinterpret_cast<const uchar*>(pm->baseAddr), pm->bounds.right - pm->bounds.left,
                    pm->bounds.bottom - pm->bounds.top, pm->rowBytes & kPixMapRowBytesMask,
-                   overlay ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+                   blended ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         p.drawImage(c.topLeft(), img);
     }
     if (!EmptyRect(&parts.growBox)) {
@@ -267,10 +268,20 @@ protected:
         p.setClipRegion(e->region());
         const QRect dirty = e->rect();
         const std::vector<WindowPaintInfo> windows = WMVisibleWindowsBackToFront();
-        // The desktop shows where no window covers it; overlays let it through.
+        // The desktop shows where no window covers it; overlays let it through, but for the
+        // pixels of one that are all opaque.
         QRegion desktop = e->region();
-        for (const WindowPaintInfo& w : windows)
-            if (w.windowClass != kOverlayWindowClass && w.alpha >= 1) desktop -= ToQ(w.structure);
+        for (const WindowPaintInfo& w : windows) {
+            if (w.alpha < 1) continue;
+            if (w.windowClass != kOverlayWindowClass) {
+                desktop -= ToQ(w.structure);
+            } else if (w.opaque && w.pixels) {
+                const QRect c = ToQ(w.content);
+                const QSize size(w.pixels->bounds.right - w.pixels->bounds.left,
+                                 w.pixels->bounds.bottom - w.pixels->bounds.top);
+                desktop -= QRect(c.topLeft(), size) & c;
+            }
+        }
         for (const QRect& r : desktop) p.fillRect(r, kDesktop);
         for (const WindowPaintInfo& w : windows) {
             if (w.alpha <= 0 || !ToQ(w.structure).intersects(dirty)) continue;
