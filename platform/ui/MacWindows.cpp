@@ -1527,7 +1527,8 @@ void WMShowFlushed() {
                         if (overlay && opaque) opaque = OpaqueRows(shown, r);
                     }
                     Rect both;
-                    whole |= SectRect(&r, &shown->bounds, &both) && EqualRect(&both, &shown->bounds);
+                    whole |=
+                        SectRect(&r, &shown->bounds, &both) && EqualRect(&both, &shown->bounds);
                 }
                 w->shownOpaque = overlay && opaque && (whole || w->shownOpaque);
                 w->shownClear = false;
@@ -1717,7 +1718,7 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         if (!w->visible) continue;
         WindowPaintInfo p{w,          w->windowClass, w->attributes, Structure(w),
                           w->content, w->hilited,     w->modified,   {},
-                          Shown(w),   w->alpha,      w->shownOpaque};
+                          Shown(w),   w->alpha,       w->shownOpaque};
         if (CFStringRef s = CFStringCreateWithShownPascalString(w->title)) {
             p.title = CFStringGetUTF8(s);
             CFRelease(s);

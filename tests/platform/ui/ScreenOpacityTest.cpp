@@ -3,7 +3,10 @@
 
 namespace {
 
-class ScreenOpacity : public ScreenFixture {};
+class ScreenOpacity : public ScreenFixture {
+protected:
+    static void Settle() { SettleUpdates(); }
+};
 
 TEST_F(ScreenOpacity, AScreenGrabShowsAWindowAtHalfOpacityOverADocumentWindow) {
     WindowRef doc = FilledWindow(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0xD02020);
@@ -12,12 +15,7 @@ TEST_F(ScreenOpacity, AScreenGrabShowsAWindowAtHalfOpacityOverADocumentWindow) {
     CGFloat alpha = 0;
     GetWindowAlpha(glass, &alpha);
     EXPECT_EQ(alpha, 0.5);
-    EventRecord e;
-    while (GetNextEvent(everyEvent, &e))
-        if (e.what == updateEvt) {
-            BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-            EndUpdate(reinterpret_cast<WindowRef>(e.message));
-        }
+    Settle();
     ScreenPixels p;
     ASSERT_TRUE(GrabScreen(&p));
     auto near = [](UInt32 got, UInt32 want) {
@@ -61,13 +59,8 @@ TEST_F(ScreenOpacity, AnOverlayShowsWhatItDrewAndTheDesktopWhereItDrewNothing) {
                           {999, 599, 0xFF00FFFFu}, {200, 100, 0xFF102030u}};
     for (const Spot& s : spots) put(s.h, s.v, s.drawn);
     ShowWindow(overlay);
-    EventRecord e;
     auto settle = [&] {
-        while (GetNextEvent(everyEvent, &e))
-            if (e.what == updateEvt) {
-                BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-                EndUpdate(reinterpret_cast<WindowRef>(e.message));
-            }
+        Settle();
         QDFlushPortBuffer(GetWindowPort(overlay), nullptr);
     };
     settle();
@@ -96,15 +89,7 @@ TEST_F(ScreenOpacity, AnOverlayOpaqueAllOverHidesWhatLiesBeneathUntilAPartOfItIs
     WindowRef overlay = FilledWindow(kOverlayWindowClass, r, 0xFF3060A0u);
     CGrafPtr port = GetWindowPort(overlay);
     PixMap* pm = *GetPortPixMap(port);
-    EventRecord e;
     ScreenPixels p;
-    auto settle = [&] {
-        while (GetNextEvent(everyEvent, &e))
-            if (e.what == updateEvt) {
-                BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-                EndUpdate(reinterpret_cast<WindowRef>(e.message));
-            }
-    };
     auto paint = [&](const Rect& part, UInt32 argb) {  // in the overlay's own coordinates
         for (int v = part.top; v < part.bottom; ++v) {
             auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
@@ -114,10 +99,10 @@ TEST_F(ScreenOpacity, AnOverlayOpaqueAllOverHidesWhatLiesBeneathUntilAPartOfItIs
         RectRgn(only, &part);
         QDFlushPortBuffer(port, only);
         DisposeRgn(only);
-        settle();
+        Settle();
         return GrabScreen(&p);
     };
-    settle();
+    Settle();
     ASSERT_TRUE(GrabScreen(&p));
     const UInt32 desk = p.at(700, 700);
     EXPECT_EQ(p.at(150, 120), 0x3060A0u);  // over the document
