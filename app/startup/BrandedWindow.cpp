@@ -100,7 +100,6 @@ bool CBrandedWindow::FilePath(file_name_id kind, std::string& path) {
 }
 
 bool CBrandedWindow::LoadImages() {
-    background_.clear();
     std::string path;
     if (!FilePath(kPictureFile, path)) return false;
     auto image = std::make_unique<PNGImage>();
@@ -109,10 +108,7 @@ bool CBrandedWindow::LoadImages() {
     return true;
 }
 
-void CBrandedWindow::DisposeImages() {
-    picture_.reset();
-    background_.clear();
-}
+void CBrandedWindow::DisposeImages() { picture_.reset(); }
 
 bool CBrandedWindow::LoadLayout(file_name_id kind, TextItem* items) {
     std::string path;
@@ -186,7 +182,7 @@ void CBrandedWindow::SetInfo(const std::wstring& major, const std::wstring& mino
     DrawWindow(255);
 }
 
-void CBrandedWindow::DrawWindowBackground(std::vector<UInt32>& pixels) {
+void CBrandedWindow::DrawWindowBackground(std::span<UInt32> pixels) {
     if (!picture_) return;
     // The picture over what lies beneath it, by its own transparency (premultiplied).
     for (size_t i = 0; i < pixels.size() && i < picture_->pixels.size(); ++i) {
@@ -211,23 +207,34 @@ void CBrandedWindow::DrawWindowBackground(std::vector<UInt32>& pixels) {
 
 bool CBrandedWindow::DrawWindow(UInt8) {
     if (!window_ || !picture_) return false;
-    // Where nothing is drawn the window is clear: its pixels carry their coverage in the top
-    // byte, premultiplied, as the window system shows overlay windows. Every drawing starts
-    // from a clear window, so what lies under the lines is painted once and kept.
-    if (background_.size() != picture_->pixels.size()) {
-        background_.assign(picture_->pixels.size(), 0);
-        DrawWindowBackground(background_);
-    }
-    const std::vector<UInt32>& pixels = background_;
     CGrafPtr port = GetWindowPort(window_);
     PixMapHandle map = GetPortPixMap(port);
     if (!map || !(*map)->baseAddr) return false;
     const PixMap& pm = **map;
-    const int rows = std::min(picture_->height, pm.bounds.bottom - pm.bounds.top);
-    const int columns = std::min(picture_->width, pm.bounds.right - pm.bounds.left);
-    for (int v = 0; v < rows; ++v) {
-        auto* row = reinterpret_cast<UInt32*>(pm.baseAddr + v * (pm.rowBytes & kPixMapRowBytesMask));
-        std::copy_n(pixels.begin() + long(v) * picture_->width, columns, row);
+    // Where nothing is drawn the window is clear: its pixels carry their coverage in the top
+    // byte, premultiplied, as the window system shows overlay windows. Every drawing starts
+    // from a clear window. The picture is painted straight into the window's pixels when they
+    // are its rows, one buffer touched where a kept copy of it was a second one, filled and
+    // copied.
+    const size_t count = picture_->pixels.size();
+    const size_t row_pixels = (pm.rowBytes & kPixMapRowBytesMask) / sizeof(UInt32);
+    if (picture_->width > 0 && count == size_t(picture_->width) * size_t(picture_->height) &&
+        pm.bounds.right - pm.bounds.left == picture_->width &&
+        pm.bounds.bottom - pm.bounds.top == picture_->height &&
+        row_pixels == size_t(picture_->width)) {
+        const std::span<UInt32> pixels(reinterpret_cast<UInt32*>(pm.baseAddr), count);
+        std::fill(pixels.begin(), pixels.end(), 0u);
+        DrawWindowBackground(pixels);
+    } else {
+        std::vector<UInt32> pixels(count, 0);
+        DrawWindowBackground(pixels);
+        const int rows = std::min(picture_->height, pm.bounds.bottom - pm.bounds.top);
+        const int columns = std::min(picture_->width, pm.bounds.right - pm.bounds.left);
+        for (int v = 0; v < rows; ++v) {
+            auto* row =
+                reinterpret_cast<UInt32*>(pm.baseAddr + v * (pm.rowBytes & kPixMapRowBytesMask));
+            std::copy_n(pixels.begin() + long(v) * picture_->width, columns, row);
+        }
     }
     GrafPtr saved;
     GetPort(&saved);
@@ -377,7 +384,7 @@ bool CSplashScreen::DoDialog(bool show) {
     return true;
 }
 
-void CSplashScreen::DrawWindowBackground(std::vector<UInt32>& pixels) {
+void CSplashScreen::DrawWindowBackground(std::span<UInt32> pixels) {
     if (!picture_) return;
     const int width = picture_->width, height = picture_->height;
     for (int i = 0; i < 4; ++i) {

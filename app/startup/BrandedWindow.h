@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
     virtual std::string GetString(file_name_id kind) = 0;
     virtual void ProcessXML(Vexlo::Lumivar::XML::Node& root, TextItem* items);
     // Paints what lies under the lines into the window's pixels (rows of the picture's width).
-    virtual void DrawWindowBackground(std::vector<UInt32>& pixels);
+    virtual void DrawWindowBackground(std::span<UInt32> pixels);
 
     // Three numbers joined by points: major, minor and a three-digit build number.
     static std::wstring BuildVersionString();
@@ -74,8 +75,6 @@ protected:
     TextItem items_[kItemCount];
     WindowRef window_ = nullptr;
     std::unique_ptr<PNGImage> picture_;
-    // What DrawWindowBackground painted over a clear window, for every drawing of the picture.
-    std::vector<UInt32> background_;
 };
 
 class CSplashScreen : public CBrandedWindow {
@@ -99,7 +98,7 @@ public:
     bool LoadImages() override;
     std::string GetString(file_name_id kind) override;
     void ProcessXML(Vexlo::Lumivar::XML::Node& root, TextItem* items) override;
-    void DrawWindowBackground(std::vector<UInt32>& pixels) override;
+    void DrawWindowBackground(std::span<UInt32> pixels) override;
 
     const Thumbnails& thumbnails() const { return thumbnails_; }
     // The sample pictures: the JPEG files of the samples folder, in listing order.

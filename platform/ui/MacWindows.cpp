@@ -13,6 +13,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/system/PagePrefault.h"
 #include "platform/system/Sound.h"
 #include "platform/ui/WindowsInternal.h"
 
@@ -49,6 +50,7 @@ struct OpaqueWindowPtr {
     GWorldPtr port = nullptr;
     GWorldPtr shown = nullptr;      // what the screen shows of the port: its flushed pixels
     bool shownClear = false;        // the shown copy is still all clear, as it was made
+    bool shownOpaque = false;       // every pixel of the shown copy covers what lies beneath
     RgnHandle update = nullptr;     // local
     RgnHandle savedVis = nullptr;   // while an update is drawn
     RgnHandle updating = nullptr;   // what BeginUpdate took
@@ -64,6 +66,7 @@ struct OpaqueWindowPtr {
     UInt32 background = 0xFFFFFF;
     bool suspended = false;  // hidden while the application is in the background
     std::vector<std::unique_ptr<OpaqueMouseTrackingRef>> regions;
+    PagePrefault prefault;  // of the port's and the shown copy's pixels, waited for before they go
 };
 
 namespace {
@@ -266,6 +269,7 @@ void FillVisible(WindowRef w, UInt32 fill) {
 
 // A port of the content's size: the old pixels are kept where they still fit, the rest white.
 bool ResizePort(WindowRef w, short width, short height) {
+    w->prefault.Wait();
     const Rect bounds{0, 0, std::max<short>(height, 1), std::max<short>(width, 1)};
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &bounds) != noErr) return false;
@@ -308,11 +312,13 @@ void CopyRows(const PixMap* from, PixMap* to, const Rect& r) {
 }
 
 // Into a copy still all clear: only the blocks that are not clear are written, so the pages of
-// an overlay that draws on a small part of a large window are never touched.
-void CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
+// an overlay that draws on a small part of a large window are never touched. True when every
+// pixel of the part copied is opaque.
+bool CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
     Rect c;
-    if (!SectRect(&r, &from->bounds, &c) || !SectRect(&c, &to->bounds, &c)) return;
+    if (!SectRect(&r, &from->bounds, &c) || !SectRect(&c, &to->bounds, &c)) return true;
     constexpr int kBlock = 256;  // pixels
+    UInt32 every = 0xFFFFFFFFu;
     for (int v = c.top; v < c.bottom; ++v) {
         const auto* in = reinterpret_cast<const UInt32*>(
             from->baseAddr + SInt64(v - from->bounds.top) * (from->rowBytes & kPixMapRowBytesMask));
@@ -322,10 +328,27 @@ void CopyRowsOverClear(const PixMap* from, PixMap* to, const Rect& r) {
             const int n = std::min(kBlock, c.right - h);
             const UInt32* block = in + (h - from->bounds.left);
             UInt32 any = 0;
-            for (int i = 0; i < n; ++i) any |= block[i];
+            for (int i = 0; i < n; ++i) {
+                any |= block[i];
+                every &= block[i];
+            }
             if (any) std::memcpy(out + (h - to->bounds.left), block, size_t(n) * 4);
         }
     }
+    return (every >> 24) == 0xFF;
+}
+
+// Every pixel of that part is opaque.
+bool OpaqueRows(const PixMap* pm, const Rect& r) {
+    Rect c;
+    if (!SectRect(&r, &pm->bounds, &c)) return true;
+    UInt32 every = 0xFFFFFFFFu;
+    for (int v = c.top; v < c.bottom; ++v) {
+        const auto* row = reinterpret_cast<const UInt32*>(
+            pm->baseAddr + SInt64(v - pm->bounds.top) * (pm->rowBytes & kPixMapRowBytesMask));
+        for (int h = c.left; h < c.right; ++h) every &= row[h - pm->bounds.left];
+    }
+    return (every >> 24) == 0xFF;
 }
 
 // The screen's copy of the port, of the port's size; new parts are white until flushed.
@@ -335,10 +358,12 @@ PixMap* Shown(WindowRef w) {
         const Rect have = (*w->shown->portPixMap)->bounds;
         if (have.right == want.right && have.bottom == want.bottom) return *w->shown->portPixMap;
     }
+    w->prefault.Wait();
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
     if (!w->port->alpha) FillWhite(fresh, want);
     w->shownClear = w->port->alpha != 0;
+    w->shownOpaque = false;
     if (w->shown) {
         CopyRows(*w->shown->portPixMap, *fresh->portPixMap, (*w->shown->portPixMap)->bounds);
         DisposeGWorld(w->shown);
@@ -813,6 +838,7 @@ void DisposeWindow(WindowRef w) {
     DisposeRgn(w->update);
     DisposeRgn(w->savedVis);
     DisposeRgn(w->updating);
+    w->prefault.Wait();
     DisposeGWorld(w->port);
     DisposeGWorld(w->shown);
     delete w;
@@ -848,6 +874,26 @@ OSStatus ShowFloatingWindows() {
     return noErr;
 }
 
+namespace {
+// A large overlay shown for the first time (the background window, the whole desktop) is
+// painted at its first update and copied to its shown copy at the next showing: two fresh
+// buffers, each faulted in a page at a time there. Its shown copy is made now, clear, and
+// another thread has both buffers' pages put in place meanwhile. Smaller windows are drawn at
+// once after they are shown, leaving the thread no time ahead.
+void PrefaultLargeOverlay(WindowRef w) {
+    constexpr size_t kLargeBytes = size_t(2) << 20;
+    const PixMap* port = *w->port->portPixMap;
+    const size_t bytes = size_t(port->rowBytes & kPixMapRowBytesMask) *
+                         size_t(std::max(0, port->bounds.bottom - port->bounds.top));
+    if (!w->port->alpha || w->shown || !S().hooks.invalidate || bytes < kLargeBytes) return;
+    const PixMap* shown = Shown(w);
+    if (!shown || !w->shownClear) return;
+    const size_t shownBytes = size_t(shown->rowBytes & kPixMapRowBytesMask) *
+                              size_t(std::max(0, shown->bounds.bottom - shown->bounds.top));
+    w->prefault = PagePrefault({{port->baseAddr, bytes}, {shown->baseAddr, shownBytes}});
+}
+}  // namespace
+
 void ShowHide(WindowRef w, Boolean show) {
     if (!Valid(w) || bool(show) == w->visible) return;
     if (!show) InvalStructure(w);
@@ -855,6 +901,7 @@ void ShowHide(WindowRef w, Boolean show) {
     if (show) {
         // What the port holds is what a window shown again shows.
         QDFlushPortBuffer(w->port, nullptr);
+        PrefaultLargeOverlay(w);
         InvalStructure(w);
         if (Floating(w)) w->hilited = true;
     }
@@ -1469,8 +1516,21 @@ void WMShowFlushed() {
         if (EmptyRgn(f)) continue;
         if (w->visible && screen) {
             if (PixMap* shown = Shown(w)) {
-                for (const Rect& r : (*f)->rects)
-                    (w->shownClear ? CopyRowsOverClear : CopyRows)(*w->port->portPixMap, shown, r);
+                // An overlay's copy found opaque all over needs nothing drawn beneath it.
+                const bool overlay = w->windowClass == kOverlayWindowClass;
+                bool opaque = true, whole = false;
+                for (const Rect& r : (*f)->rects) {
+                    if (w->shownClear) {
+                        opaque &= CopyRowsOverClear(*w->port->portPixMap, shown, r);
+                    } else {
+                        CopyRows(*w->port->portPixMap, shown, r);
+                        if (overlay && opaque) opaque = OpaqueRows(shown, r);
+                    }
+                    Rect both;
+                    whole |=
+                        SectRect(&r, &shown->bounds, &both) && EqualRect(&both, &shown->bounds);
+                }
+                w->shownOpaque = overlay && opaque && (whole || w->shownOpaque);
                 w->shownClear = false;
             }
             Rect b;
@@ -1658,7 +1718,7 @@ std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront() {
         if (!w->visible) continue;
         WindowPaintInfo p{w,          w->windowClass, w->attributes, Structure(w),
                           w->content, w->hilited,     w->modified,   {},
-                          Shown(w),   w->alpha};
+                          Shown(w),   w->alpha,       w->shownOpaque};
         if (CFStringRef s = CFStringCreateWithShownPascalString(w->title)) {
             p.title = CFStringGetUTF8(s);
             CFRelease(s);

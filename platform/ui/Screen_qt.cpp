@@ -1,6 +1,7 @@
 // The toolbox's screen: one top-level window whose top strip is the menu bar and whose rest is
 // the desktop, where the Window Manager's windows are drawn from their ports. Input on it goes
 // to the Event Manager in global coordinates (the window's own pixels).
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
@@ -38,6 +39,7 @@
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
+#include "platform/system/PagePrefault.h"
 #include "platform/system/PlatformApp.h"
 #include "platform/tablet/TabletInput_qt.h"
 #include "platform/tablet/TabletSource.h"
@@ -121,10 +123,11 @@ void DrawFrame(QPainter& p, const WindowPaintInfo& w) {
     }
     const PixMap* pm = w.pixels;
     if (pm && pm->baseAddr) {
-        const bool overlay = w.windowClass == kOverlayWindowClass;
+        // An opaque overlay's pixels are the same taken as they are, without the blend.
+        const bool blended = w.windowClass == kOverlayWindowClass && !(w.opaque && w.alpha >= 1);
         QImage img(reinterpret_cast<const uchar*>(pm->baseAddr), pm->bounds.right - pm->bounds.left,
                    pm->bounds.bottom - pm->bounds.top, pm->rowBytes & kPixMapRowBytesMask,
-                   overlay ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+                   blended ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         p.drawImage(c.topLeft(), img);
     }
     if (!EmptyRect(&parts.growBox)) {
@@ -198,6 +201,8 @@ public:
         InputMouse(in);
     }
 
+    ~Screen() override { JoinPrefault(); }
+
     MenuBarStrip* strip = nullptr;
     QTimer flushTimer, showSoon;
     UInt32 modifierKeys = 0;
@@ -226,7 +231,26 @@ public:
     }
 
 protected:
+    // The first expose paints the whole backing store, fresh shared memory the display reads:
+    // each of its pages would fault there, one at a time, on the main thread. The store is made
+    // at the window's size as soon as the window exists, and another thread has the kernel
+    // populate its pages (writing nothing) while this one maps the window and waits for the
+    // display. It is joined before any paint or resize, so the store it works on stays put.
+    void showEvent(QShowEvent*) override {
+        if (prefaulted) return;
+        prefaulted = true;
+        QBackingStore* store = backingStore();
+        if (!store || size().isEmpty()) return;
+        if (store->size() != size()) store->resize(size());
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image) return;
+        const QImage* image = static_cast<const QImage*>(device);
+        if (image->isNull()) return;
+        prefault = PagePrefault({{image->constBits(), size_t(image->sizeInBytes())}});
+    }
+    void JoinPrefault() { prefault.Wait(); }
     void resizeEvent(QResizeEvent*) override {
+        JoinPrefault();
         strip->setGeometry(0, 0, width(), kMenuBarHeight);
         Measure();
     }
@@ -237,16 +261,27 @@ protected:
     void focusOutEvent(QFocusEvent*) override {}
 
     void paintEvent(QPaintEvent* e) override {
+        JoinPrefault();
         ++paints;
         paintedArea += qint64(e->rect().width()) * e->rect().height();
         QPainter p(this);
         p.setClipRegion(e->region());
         const QRect dirty = e->rect();
         const std::vector<WindowPaintInfo> windows = WMVisibleWindowsBackToFront();
-        // The desktop shows where no window covers it; overlays let it through.
+        // The desktop shows where no window covers it; overlays let it through, but for the
+        // pixels of one that are all opaque.
         QRegion desktop = e->region();
-        for (const WindowPaintInfo& w : windows)
-            if (w.windowClass != kOverlayWindowClass && w.alpha >= 1) desktop -= ToQ(w.structure);
+        for (const WindowPaintInfo& w : windows) {
+            if (w.alpha < 1) continue;
+            if (w.windowClass != kOverlayWindowClass) {
+                desktop -= ToQ(w.structure);
+            } else if (w.opaque && w.pixels) {
+                const QRect c = ToQ(w.content);
+                const QSize size(w.pixels->bounds.right - w.pixels->bounds.left,
+                                 w.pixels->bounds.bottom - w.pixels->bounds.top);
+                desktop -= QRect(c.topLeft(), size) & c;
+            }
+        }
         for (const QRect& r : desktop) p.fillRect(r, kDesktop);
         for (const WindowPaintInfo& w : windows) {
             if (w.alpha <= 0 || !ToQ(w.structure).intersects(dirty)) continue;
@@ -339,6 +374,9 @@ protected:
     }
 
 private:
+    bool prefaulted = false;
+    PagePrefault prefault;
+
     static bool HasLocalFiles(const QMimeData* m) {
         return m && m->hasFormat(QStringLiteral("text/uri-list")) &&
                !LocalFilesOfURIList(m->data(QStringLiteral("text/uri-list")).toStdString()).empty();

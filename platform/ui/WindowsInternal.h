@@ -61,6 +61,7 @@ struct WindowPaintInfo {
     std::string title;  // UTF-8
     const PixMap* pixels;  // what has been flushed of the port
     CGFloat alpha;         // the whole window's opacity
+    bool opaque;           // an overlay whose pixels are all opaque: it hides what lies beneath
 };
 // The visible windows, back to front, as the screen draws them.
 std::vector<WindowPaintInfo> WMVisibleWindowsBackToFront();

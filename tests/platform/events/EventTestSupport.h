@@ -36,6 +36,16 @@ inline void FeedMouse(UInt32 kind, short h, short v, UInt32 mods = 0) {
     InputMouse(in);
 }
 
+// The events due, each update drawn by nothing more than beginning and ending it.
+inline void SettleUpdates() {
+    EventRecord e;
+    while (GetNextEvent(everyEvent, &e))
+        if (e.what == updateEvt) {
+            BeginUpdate(reinterpret_cast<WindowRef>(e.message));
+            EndUpdate(reinterpret_cast<WindowRef>(e.message));
+        }
+}
+
 inline Rect ContentOf(WindowRef w) {
     Rect r;
     GetWindowBounds(w, kWindowContentRgn, &r);

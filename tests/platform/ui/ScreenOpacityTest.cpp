@@ -3,7 +3,10 @@
 
 namespace {
 
-class ScreenOpacity : public ScreenFixture {};
+class ScreenOpacity : public ScreenFixture {
+protected:
+    static void Settle() { SettleUpdates(); }
+};
 
 TEST_F(ScreenOpacity, AScreenGrabShowsAWindowAtHalfOpacityOverADocumentWindow) {
     WindowRef doc = FilledWindow(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0xD02020);
@@ -12,12 +15,7 @@ TEST_F(ScreenOpacity, AScreenGrabShowsAWindowAtHalfOpacityOverADocumentWindow) {
     CGFloat alpha = 0;
     GetWindowAlpha(glass, &alpha);
     EXPECT_EQ(alpha, 0.5);
-    EventRecord e;
-    while (GetNextEvent(everyEvent, &e))
-        if (e.what == updateEvt) {
-            BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-            EndUpdate(reinterpret_cast<WindowRef>(e.message));
-        }
+    Settle();
     ScreenPixels p;
     ASSERT_TRUE(GrabScreen(&p));
     auto near = [](UInt32 got, UInt32 want) {
@@ -61,13 +59,8 @@ TEST_F(ScreenOpacity, AnOverlayShowsWhatItDrewAndTheDesktopWhereItDrewNothing) {
                           {999, 599, 0xFF00FFFFu}, {200, 100, 0xFF102030u}};
     for (const Spot& s : spots) put(s.h, s.v, s.drawn);
     ShowWindow(overlay);
-    EventRecord e;
     auto settle = [&] {
-        while (GetNextEvent(everyEvent, &e))
-            if (e.what == updateEvt) {
-                BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-                EndUpdate(reinterpret_cast<WindowRef>(e.message));
-            }
+        Settle();
         QDFlushPortBuffer(GetWindowPort(overlay), nullptr);
     };
     settle();
@@ -84,6 +77,52 @@ TEST_F(ScreenOpacity, AnOverlayShowsWhatItDrewAndTheDesktopWhereItDrewNothing) {
     ASSERT_TRUE(GrabScreen(&p));
     EXPECT_EQ(p.at(200, 160), 0xD02020u);
     EXPECT_EQ(p.at(700, 300), 0x445566u);
+    DisposeWindow(overlay);
+    DisposeWindow(doc);
+}
+
+// An overlay opaque all over hides what lies beneath it; a part of it made clear and flushed
+// alone shows what lies beneath there again, and opaque all over again it hides it again.
+TEST_F(ScreenOpacity, AnOverlayOpaqueAllOverHidesWhatLiesBeneathUntilAPartOfItIsClear) {
+    WindowRef doc = FilledWindow(kDocumentWindowClass, Rect{100, 100, 300, 400}, 0xD02020);
+    const Rect r{40, 0, 900, 640};
+    WindowRef overlay = FilledWindow(kOverlayWindowClass, r, 0xFF3060A0u);
+    CGrafPtr port = GetWindowPort(overlay);
+    PixMap* pm = *GetPortPixMap(port);
+    ScreenPixels p;
+    auto paint = [&](const Rect& part, UInt32 argb) {  // in the overlay's own coordinates
+        for (int v = part.top; v < part.bottom; ++v) {
+            auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
+            std::fill(row + part.left, row + part.right, argb);
+        }
+        RgnHandle only = NewRgn();
+        RectRgn(only, &part);
+        QDFlushPortBuffer(port, only);
+        DisposeRgn(only);
+        Settle();
+        return GrabScreen(&p);
+    };
+    Settle();
+    ASSERT_TRUE(GrabScreen(&p));
+    const UInt32 desk = p.at(700, 700);
+    EXPECT_EQ(p.at(150, 120), 0x3060A0u);  // over the document
+    EXPECT_EQ(p.at(500, 700), 0x3060A0u);  // over the desktop
+    const struct {
+        Rect part;  // top, left, bottom, right
+        UInt32 argb;
+        UInt32 document, desktop;  // the screen at (150, 120) and (500, 700)
+    } steps[] = {
+        {{0, 0, 860, 640}, 0xFF3060A0u, 0x3060A0u, 0x3060A0u},
+        {{60, 80, 700, 560}, 0, 0xD02020u, desk},             // clear over both
+        {{60, 80, 700, 560}, 0xFF102030u, 0x102030u, 0x102030u},  // opaque again, in part
+        {{0, 0, 860, 640}, 0x80000000u, 0x681010u, 0},        // half-black all over
+        {{0, 0, 860, 640}, 0xFF3060A0u, 0x3060A0u, 0x3060A0u},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(paint(s.part, s.argb));
+        EXPECT_EQ(p.at(150, 120), s.document) << std::hex << s.argb;
+        if (s.desktop) EXPECT_EQ(p.at(500, 700), s.desktop) << std::hex << s.argb;
+    }
     DisposeWindow(overlay);
     DisposeWindow(doc);
 }

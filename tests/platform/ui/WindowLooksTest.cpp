@@ -18,14 +18,7 @@ protected:
             if (IsWindowVisible(w)) out.push_back(w);
         return out;
     }
-    static void Settle() {
-        EventRecord e;
-        while (GetNextEvent(everyEvent, &e))
-            if (e.what == updateEvt) {
-                BeginUpdate(reinterpret_cast<WindowRef>(e.message));
-                EndUpdate(reinterpret_cast<WindowRef>(e.message));
-            }
-    }
+    static void Settle() { SettleUpdates(); }
 };
 
 TEST_F(WindowLooks, AGroupedWindowMovesWithItsGroupAndKeepsItsLevel) {
