@@ -225,9 +225,13 @@ OSErr fillSpec(const std::string& path, FSSpec* spec) {
 }
 
 // Open forks: reference number n is slot n - 1.
+// The mark is kept here, not in the descriptor: reads and writes at it then take one call of
+// the system each (pread, pwrite) instead of a seek to learn it and another to set it. No one
+// else holds the descriptor, so nothing else moves its offset.
 struct Fork {
     int fd = -1;
     SInt8 permission = 0;
+    SInt64 mark = 0;
 };
 std::vector<Fork> gForks;
 
@@ -241,26 +245,25 @@ const UniChar kResourceForkName[] = {'R', 'E', 'S', 'O', 'U', 'R', 'C',
                                      'E', '_', 'F', 'O', 'R', 'K'};
 
 // Resolves a position mode to an absolute offset.
-OSErr absolutePosition(int fd, UInt16 mode, SInt64 offset, SInt64& out) {
+OSErr absolutePosition(const Fork& f, UInt16 mode, SInt64 offset, SInt64& out) {
     SInt64 base = 0;
     switch (mode & 3) {
         case fsAtMark:
             offset = 0;
             [[fallthrough]];
         case fsFromMark:
-            base = lseek(fd, 0, SEEK_CUR);
+            base = f.mark;
             break;
         case fsFromStart:
             base = 0;
             break;
         case fsFromLEOF: {
             struct stat st;
-            if (fstat(fd, &st) != 0) return lastErr();
+            if (fstat(f.fd, &st) != 0) return lastErr();
             base = st.st_size;
             break;
         }
     }
-    if (base < 0) return lastErr();
     out = base + offset;
     if (out < 0) return posErr;
     return noErr;
@@ -277,9 +280,10 @@ OSErr startTransfer(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffse
     if (!buffer && requestCount) return paramErr;
     if (f->permission == refusedPermission) return wrPermErr;
     SInt64 pos;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    OSErr err = absolutePosition(*f, positionMode, positionOffset, pos);
     if (err) return err;
-    return lseek(f->fd, pos, SEEK_SET) < 0 ? lastErr() : OSErr(noErr);
+    f->mark = pos;
+    return noErr;
 }
 
 struct Iterator {
@@ -588,7 +592,8 @@ int FSOpenRegularFile(const char* path, int flags) {
         errno = why;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags are those just asked for: set them without asking for them first.
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -641,6 +646,7 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
     if (slot == gForks.size()) gForks.emplace_back();
     gForks[slot].fd = fd;
     gForks[slot].permission = permissions;
+    gForks[slot].mark = 0;
     *forkRefNum = FSIORefNum(slot + 1);
     return noErr;
 }
@@ -652,18 +658,24 @@ OSErr FSReadFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset, 
                               actualCount, fsWrPerm, f);
     if (err) return err;
     UInt32 done = 0;
+    OSErr result = noErr;
     while (done < requestCount) {
-        ssize_t n = read(f->fd, static_cast<char*>(buffer) + done, requestCount - done);
+        ssize_t n = pread(f->fd, static_cast<char*>(buffer) + done, requestCount - done,
+                          off_t(f->mark + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (actualCount) *actualCount = done;
-            return lastErr();
+            result = lastErr();
+            break;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            result = eofErr;
+            break;
+        }
         done += UInt32(n);
     }
+    f->mark += done;
     if (actualCount) *actualCount = done;
-    return done < requestCount ? OSErr(eofErr) : OSErr(noErr);
+    return result;
 }
 
 OSErr FSWriteFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset,
@@ -673,26 +685,27 @@ OSErr FSWriteFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset,
                               actualCount, fsRdPerm, f);
     if (err) return err;
     UInt32 done = 0;
+    OSErr result = noErr;
     while (done < requestCount) {
-        ssize_t n = write(f->fd, static_cast<const char*>(buffer) + done, requestCount - done);
+        ssize_t n = pwrite(f->fd, static_cast<const char*>(buffer) + done, requestCount - done,
+                           off_t(f->mark + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (actualCount) *actualCount = done;
-            return lastErr();
+            result = lastErr();
+            break;
         }
         done += UInt32(n);
     }
+    f->mark += done;
     if (actualCount) *actualCount = done;
-    return noErr;
+    return result;
 }
 
 OSErr FSGetForkPosition(FSIORefNum refNum, SInt64* position) {
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
     if (!position) return paramErr;
-    off_t p = lseek(f->fd, 0, SEEK_CUR);
-    if (p < 0) return lastErr();
-    *position = p;
+    *position = f->mark;
     return noErr;
 }
 
@@ -700,12 +713,13 @@ OSErr FSSetForkPosition(FSIORefNum refNum, UInt16 positionMode, SInt64 positionO
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
     SInt64 pos = 0;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    OSErr err = absolutePosition(*f, positionMode, positionOffset, pos);
     if (err) return err;
     struct stat st;
     if (fstat(f->fd, &st) != 0) return lastErr();
     if (pos > st.st_size) return eofErr;
-    return lseek(f->fd, pos, SEEK_SET) < 0 ? lastErr() : OSErr(noErr);
+    f->mark = pos;
+    return noErr;
 }
 
 OSErr FSGetForkSize(FSIORefNum refNum, SInt64* forkSize) {
@@ -723,12 +737,11 @@ OSErr FSSetForkSize(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffse
     if (!f) return rfNumErr;
     if (f->permission == fsRdPerm) return wrPermErr;
     SInt64 size;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, size);
+    OSErr err = absolutePosition(*f, positionMode, positionOffset, size);
     if (err) return err;
     if (ftruncate(f->fd, size) != 0) return lastErr();
     // The mark never lies beyond the end.
-    off_t cur = lseek(f->fd, 0, SEEK_CUR);
-    if (cur > size) lseek(f->fd, size, SEEK_SET);
+    if (f->mark > size) f->mark = size;
     return noErr;
 }
 

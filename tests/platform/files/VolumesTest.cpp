@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/Volumes.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -56,6 +58,25 @@ TEST(Volumes, AFileIsOnTheVolumeOfItsFolder) {
     XVolumeParam x{};
     x.ioVRefNum = -30000;
     EXPECT_EQ(PBXGetVolInfoSync(&x), nsvErr);
+}
+
+// Every file's information asks for its volume: with the mount table unchanged, only the path
+// itself is stated, not every mount point again.
+TEST(Volumes, AVolumeFoundAgainStatesOnlyThePathAsked) {
+    TestTempFolder tmp;
+    const std::string file = tmp / "file";
+    std::ofstream(file) << "x";
+    FSVolumeRefNum first = 0;
+    ASSERT_EQ(FSVolumeOfPath(tmp.path().c_str(), &first), noErr);
+    const std::string paths[] = {tmp.path(), file, "/", tmp.path()};
+    for (const std::string& path : paths) {
+        FileCallRecorder calls;
+        FSVolumeRefNum v = 0;
+        ASSERT_EQ(FSVolumeOfPath(path.c_str(), &v), noErr) << path;
+        if (path != "/") EXPECT_EQ(v, first) << path;
+        EXPECT_EQ(calls.Count("stat"), 1u) << path;
+        EXPECT_EQ(calls.Count("stat", path), 1u) << path;
+    }
 }
 
 }  // namespace
