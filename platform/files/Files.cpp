@@ -152,7 +152,9 @@ OSErr fillCatalogInfo(const std::string& path, FSCatalogInfoBitmap which, FSCata
     struct stat lst;
     if (lstat(path.c_str(), &lst) != 0) return lastErr();
     const bool isLink = S_ISLNK(lst.st_mode);
-    if (!isLink || stat(path.c_str(), &st) != 0) st = lst;
+    // What a link leads to, when it leads anywhere; else the item itself.
+    const bool followed = !isLink || stat(path.c_str(), &st) == 0;
+    if (!isLink || !followed) st = lst;
     if (!info) return noErr;
     const bool isDir = S_ISDIR(st.st_mode);
     if (which & kFSCatInfoNodeFlags) {
@@ -162,7 +164,7 @@ OSErr fillCatalogInfo(const std::string& path, FSCatalogInfoBitmap which, FSCata
     }
     if (which & kFSCatInfoVolume) {
         FSVolumeRefNum v = 0;
-        FSVolumeOfPath(path.c_str(), &v);
+        if (followed) FSVolumeOfStatedPath(path.c_str(), st.st_dev, &v);
         info->volume = v;
     }
     if (which & kFSCatInfoParentDirID) {
@@ -206,18 +208,21 @@ OSErr fillCatalogInfo(const std::string& path, FSCatalogInfoBitmap which, FSCata
     return noErr;
 }
 
-OSErr fillSpec(const std::string& path, FSSpec* spec) {
+// The parent is stated once for its volume, its number and whether it is a folder at all.
+OSErr fillSpec(const std::string& path, FSSpec* spec, bool* parentIsFolder = nullptr) {
     if (!spec) return noErr;
     std::string parent = parentOf(path);
     std::string leaf = leafOf(path);
     if (parent.size() >= kFSRefPathCapacity) return errFSNameTooLong;
     if (leaf.size() > 255) return errFSNameTooLong;
     std::memset(spec, 0, sizeof *spec);
-    FSVolumeRefNum v = 0;
-    FSVolumeOfPath(parent.c_str(), &v);
-    spec->vRefNum = v;
     struct stat pst;
-    spec->parID = stat(parent.c_str(), &pst) == 0 ? SInt32(pst.st_ino) : 0;
+    const bool stated = stat(parent.c_str(), &pst) == 0;
+    FSVolumeRefNum v = 0;
+    if (stated) FSVolumeOfStatedPath(parent.c_str(), pst.st_dev, &v);
+    spec->vRefNum = v;
+    spec->parID = stated ? SInt32(pst.st_ino) : 0;
+    if (parentIsFolder) *parentIsFolder = stated && S_ISDIR(pst.st_mode);
     spec->name[0] = UInt8(leaf.size());
     std::memcpy(spec->name + 1, leaf.data(), leaf.size());
     std::memcpy(spec->parentPath, parent.c_str(), parent.size() + 1);
@@ -857,10 +862,10 @@ OSErr FSPathMakeFSSpec(const char* path, FSSpec* spec) {
     if (!path || !spec) return paramErr;
     std::string p;
     if (!normalise(path, p)) return bdNamErr;
-    OSErr err = fillSpec(p, spec);
+    bool parentIsFolder = false;
+    OSErr err = fillSpec(p, spec, &parentIsFolder);
     if (err) return err;
-    struct stat pst;
-    if (stat(spec->parentPath, &pst) != 0 || !S_ISDIR(pst.st_mode)) return dirNFErr;
+    if (!parentIsFolder) return dirNFErr;
     struct stat st;
     return lstat(p.c_str(), &st) == 0 ? OSErr(noErr) : OSErr(fnfErr);
 }

@@ -258,7 +258,8 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
     file->path = path;
     file->realPath = real;
     // fsCurPerm takes writing where the file allows it; asking for it outright must get it.
-    const bool canWrite = access(path.c_str(), W_OK) == 0;
+    // A file opened only to be read need not be asked.
+    const bool canWrite = permission != fsRdPerm && access(path.c_str(), W_OK) == 0;
     if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) {
         Set(permErr);
         return kResFileNotOpened;

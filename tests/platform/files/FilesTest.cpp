@@ -244,6 +244,44 @@ TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
     EXPECT_EQ(std::string(r.path), p);
 }
 
+// A specification states its folder once, for the folder's volume, number and kind together,
+// and the catalog's volume comes from the item's own status.
+TEST_F(FilesTest, ASpecificationAsksForItsFolderOnce) {
+    writeFile(tmp / "here.txt", "x");
+    const std::string file = tmp / "here.txt";
+    FSVolumeRefNum volume = 0;
+    {
+        FSCatalogInfo info{};
+        FSRef ref = refOf(file);
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr),
+                  noErr);
+        volume = info.volume;
+        ASSERT_LT(volume, 0);
+        FileCallRecorder calls;
+        EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr),
+                  noErr);
+        EXPECT_EQ(info.volume, volume);
+        EXPECT_EQ(calls.Count("stat") + calls.Count("lstat"), 1u);
+    }
+    const struct {
+        std::string path, folder;
+        OSErr err;
+    } cases[] = {
+        {file, tmp.path(), noErr},
+        {tmp / "new.txt", tmp.path(), fnfErr},
+        {tmp / "here.txt/inside", file, dirNFErr},
+        {tmp / "none/inside", tmp / "none", dirNFErr},
+    };
+    for (const auto& c : cases) {
+        FileCallRecorder calls;
+        FSSpec spec;
+        EXPECT_EQ(FSPathMakeFSSpec(c.path.c_str(), &spec), c.err) << c.path;
+        EXPECT_EQ(std::string(spec.parentPath), c.folder);
+        EXPECT_EQ(spec.vRefNum, c.folder == tmp / "none" ? 0 : volume) << c.path;
+        EXPECT_EQ(calls.Count("stat", c.folder), 1u) << c.path;
+    }
+}
+
 // A folder deep enough that its paths pass a classic name's 255 bytes.
 TEST_F(FilesTest, FullPathsPastAClassicNameStillMakeSpecifications) {
     std::string folder = tmp.path();

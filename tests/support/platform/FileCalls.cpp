@@ -55,6 +55,11 @@ extern "C" int fstat(int fd, struct stat* buf) {
     return int(syscall(SYS_fstat, fd, buf));
 }
 
+extern "C" int access(const char* path, int mode) {
+    record("access", path);
+    return int(syscall(SYS_faccessat, AT_FDCWD, path, mode));
+}
+
 extern "C" off_t lseek(int fd, off_t offset, int whence) {
     recordDescriptor("lseek", fd);
     return off_t(syscall(SYS_lseek, fd, offset, whence));

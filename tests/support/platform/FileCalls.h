@@ -1,13 +1,13 @@
 // The file-status and seek calls the process makes, seen from a test: while a recorder lives,
-// every stat, lstat, fstatat, fstat and lseek is kept with the path it named (for a descriptor,
-// the path it is open on), so that a test can tell what asked the file system again.
+// every stat, lstat, fstatat, fstat, access and lseek is kept with the path it named (for a
+// descriptor, the path it is open on), so that a test can tell what asked the file system again.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct FileCall {
-    std::string call;  // "stat", "lstat", "fstatat", "fstat" or "lseek"
+    std::string call;  // "stat", "lstat", "fstatat", "fstat", "access" or "lseek"
     std::string path;
 };
 
