@@ -1,3 +1,5 @@
+#include "app/workspace/SettingsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFiles.h"
-#include "app/workspace/SettingsFile.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/TempFolder.h"
