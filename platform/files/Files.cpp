@@ -728,12 +728,23 @@ OSErr FSSetForkPosition(FSIORefNum refNum, UInt16 positionMode, SInt64 positionO
 }
 
 OSErr FSGetForkSize(FSIORefNum refNum, SInt64* forkSize) {
+    if (!forkSize) return forkOf(refNum) ? OSErr(paramErr) : OSErr(rfNumErr);
+    FSForkIdentity identity;
+    const OSErr err = FSGetForkIdentity(refNum, &identity);
+    if (!err) *forkSize = identity.size;
+    return err;
+}
+
+OSErr FSGetForkIdentity(FSIORefNum refNum, FSForkIdentity* identity) {
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
-    if (!forkSize) return paramErr;
+    if (!identity) return paramErr;
     struct stat st;
     if (fstat(f->fd, &st) != 0) return lastErr();
-    *forkSize = st.st_size;
+    identity->device = UInt64(st.st_dev);
+    identity->node = UInt64(st.st_ino);
+    identity->size = st.st_size;
+    identity->changedNanoseconds = SInt64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return noErr;
 }
 

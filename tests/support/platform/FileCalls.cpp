@@ -6,7 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <mutex>
+
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -60,6 +63,11 @@ extern "C" int access(const char* path, int mode) {
     return int(syscall(SYS_faccessat, AT_FDCWD, path, mode));
 }
 
+extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+    recordDescriptor("pread", fd);
+    return ssize_t(syscall(SYS_pread64, fd, buf, count, offset));
+}
+
 extern "C" off_t lseek(int fd, off_t offset, int whence) {
     recordDescriptor("lseek", fd);
     return off_t(syscall(SYS_lseek, fd, offset, whence));
@@ -94,3 +102,15 @@ void FileCallRecorder::Clear() {
     std::lock_guard<std::mutex> hold(gLock);
     gCalls.clear();
 }
+
+namespace {
+SInt64 an_hour_ahead() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (SInt64(now.tv_sec) + 3600) * 1000000000 + now.tv_nsec;
+}
+}  // namespace
+
+SettledResourceFiles::SettledResourceFiles() { SetResourceWallClock(&an_hour_ahead); }
+
+SettledResourceFiles::~SettledResourceFiles() { SetResourceWallClock(nullptr); }

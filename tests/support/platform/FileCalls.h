@@ -1,5 +1,5 @@
 // The file-status and seek calls the process makes, seen from a test: while a recorder lives,
-// every stat, lstat, fstatat, fstat, access and lseek is kept with the path it named (for a
+// every stat, lstat, fstatat, fstat, access, pread and lseek is kept with the path it named (for a
 // descriptor, the path it is open on), so that a test can tell what asked the file system again.
 #pragma once
 
@@ -7,7 +7,8 @@
 #include <vector>
 
 struct FileCall {
-    std::string call;  // "stat", "lstat", "fstatat", "fstat", "access" or "lseek"
+    std::string call;  // "stat", "lstat", "fstatat", "fstat", "access", "pread" or
+                       // "lseek"
     std::string path;
 };
 
@@ -23,4 +24,15 @@ public:
     // How many of them were the call named, of any path or of the path given.
     size_t Count(const std::string& call, const std::string& path = {}) const;
     void Clear();
+};
+
+// While one lives, every file the resource files open looks long settled (the clock they
+// compare its last change with runs an hour ahead), so that a test need not wait for the
+// kept copy of one read and closed to serve its next opening.
+class SettledResourceFiles {
+public:
+    SettledResourceFiles();
+    ~SettledResourceFiles();
+    SettledResourceFiles(const SettledResourceFiles&) = delete;
+    SettledResourceFiles& operator=(const SettledResourceFiles&) = delete;
 };
