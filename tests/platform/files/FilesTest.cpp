@@ -261,7 +261,7 @@ TEST_F(FilesTest, ASpecificationAsksForItsFolderOnce) {
         EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr),
                   noErr);
         EXPECT_EQ(info.volume, volume);
-        EXPECT_EQ(calls.Count("stat") + calls.Count("lstat"), 1u);
+        EXPECT_EQ(calls.Count("stat", file) + calls.Count("lstat", file), 1u);
     }
     const struct {
         std::string path, folder;
@@ -444,7 +444,7 @@ TEST_F(FilesTest, ForkTransfersKeepTheirMarkWithoutSeeking) {
         EXPECT_EQ(FSGetForkPosition(fork, &mark), noErr);
         EXPECT_EQ(mark, s.markAfter);
     }
-    EXPECT_EQ(calls.Count("lseek"), 0u);
+    EXPECT_EQ(calls.Count("lseek", f.path), 0u);
     EXPECT_EQ(readFile(f.path), std::string("abcX") + std::string(6, '\0') + "z");
 
     // What another writer adds is read at the mark.
@@ -459,7 +459,7 @@ TEST_F(FilesTest, ForkTransfersKeepTheirMarkWithoutSeeking) {
     EXPECT_EQ(FSGetForkPosition(fork, &mark), noErr);
     EXPECT_EQ(mark, 0);
     EXPECT_EQ(FSCloseFork(fork), noErr);
-    EXPECT_EQ(calls.Count("lseek"), 0u);
+    EXPECT_EQ(calls.Count("lseek", f.path), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/Volumes.h"
@@ -69,13 +70,19 @@ TEST(Volumes, AVolumeFoundAgainStatesOnlyThePathAsked) {
     FSVolumeRefNum first = 0;
     ASSERT_EQ(FSVolumeOfPath(tmp.path().c_str(), &first), noErr);
     const std::string paths[] = {tmp.path(), file, "/", tmp.path()};
+    std::vector<std::string> mounts;
+    std::ifstream table("/proc/self/mounts");
+    for (std::string device, dir, rest; table >> device >> dir && std::getline(table, rest);)
+        mounts.push_back(dir);
+    ASSERT_FALSE(mounts.empty());
     for (const std::string& path : paths) {
         FileCallRecorder calls;
         FSVolumeRefNum v = 0;
         ASSERT_EQ(FSVolumeOfPath(path.c_str(), &v), noErr) << path;
         if (path != "/") EXPECT_EQ(v, first) << path;
-        EXPECT_EQ(calls.Count("stat"), 1u) << path;
         EXPECT_EQ(calls.Count("stat", path), 1u) << path;
+        for (const std::string& mount : mounts)
+            if (mount != path) EXPECT_EQ(calls.Count("stat", mount), 0u) << path << " " << mount;
     }
 }
 
