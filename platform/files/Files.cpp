@@ -152,7 +152,9 @@ OSErr fillCatalogInfo(const std::string& path, FSCatalogInfoBitmap which, FSCata
     struct stat lst;
     if (lstat(path.c_str(), &lst) != 0) return lastErr();
     const bool isLink = S_ISLNK(lst.st_mode);
-    if (!isLink || stat(path.c_str(), &st) != 0) st = lst;
+    // What a link leads to, when it leads anywhere; else the item itself.
+    const bool followed = !isLink || stat(path.c_str(), &st) == 0;
+    if (!isLink || !followed) st = lst;
     if (!info) return noErr;
     const bool isDir = S_ISDIR(st.st_mode);
     if (which & kFSCatInfoNodeFlags) {
@@ -162,7 +164,7 @@ OSErr fillCatalogInfo(const std::string& path, FSCatalogInfoBitmap which, FSCata
     }
     if (which & kFSCatInfoVolume) {
         FSVolumeRefNum v = 0;
-        FSVolumeOfPath(path.c_str(), &v);
+        if (followed) FSVolumeOfStatedPath(path.c_str(), st.st_dev, &v);
         info->volume = v;
     }
     if (which & kFSCatInfoParentDirID) {
@@ -206,18 +208,21 @@ OSErr fillCatalogInfo(const std::string& path, FSCatalogInfoBitmap which, FSCata
     return noErr;
 }
 
-OSErr fillSpec(const std::string& path, FSSpec* spec) {
+// The parent is stated once for its volume, its number and whether it is a folder at all.
+OSErr fillSpec(const std::string& path, FSSpec* spec, bool* parentIsFolder = nullptr) {
     if (!spec) return noErr;
     std::string parent = parentOf(path);
     std::string leaf = leafOf(path);
     if (parent.size() >= kFSRefPathCapacity) return errFSNameTooLong;
     if (leaf.size() > 255) return errFSNameTooLong;
     std::memset(spec, 0, sizeof *spec);
-    FSVolumeRefNum v = 0;
-    FSVolumeOfPath(parent.c_str(), &v);
-    spec->vRefNum = v;
     struct stat pst;
-    spec->parID = stat(parent.c_str(), &pst) == 0 ? SInt32(pst.st_ino) : 0;
+    const bool stated = stat(parent.c_str(), &pst) == 0;
+    FSVolumeRefNum v = 0;
+    if (stated) FSVolumeOfStatedPath(parent.c_str(), pst.st_dev, &v);
+    spec->vRefNum = v;
+    spec->parID = stated ? SInt32(pst.st_ino) : 0;
+    if (parentIsFolder) *parentIsFolder = stated && S_ISDIR(pst.st_mode);
     spec->name[0] = UInt8(leaf.size());
     std::memcpy(spec->name + 1, leaf.data(), leaf.size());
     std::memcpy(spec->parentPath, parent.c_str(), parent.size() + 1);
@@ -225,9 +230,13 @@ OSErr fillSpec(const std::string& path, FSSpec* spec) {
 }
 
 // Open forks: reference number n is slot n - 1.
+// The mark is kept here, not in the descriptor: reads and writes at it then take one call of
+// the system each (pread, pwrite) instead of a seek to learn it and another to set it. No one
+// else holds the descriptor, so nothing else moves its offset.
 struct Fork {
     int fd = -1;
     SInt8 permission = 0;
+    SInt64 mark = 0;
 };
 std::vector<Fork> gForks;
 
@@ -241,26 +250,25 @@ const UniChar kResourceForkName[] = {'R', 'E', 'S', 'O', 'U', 'R', 'C',
                                      'E', '_', 'F', 'O', 'R', 'K'};
 
 // Resolves a position mode to an absolute offset.
-OSErr absolutePosition(int fd, UInt16 mode, SInt64 offset, SInt64& out) {
+OSErr absolutePosition(const Fork& f, UInt16 mode, SInt64 offset, SInt64& out) {
     SInt64 base = 0;
     switch (mode & 3) {
         case fsAtMark:
             offset = 0;
             [[fallthrough]];
         case fsFromMark:
-            base = lseek(fd, 0, SEEK_CUR);
+            base = f.mark;
             break;
         case fsFromStart:
             base = 0;
             break;
         case fsFromLEOF: {
             struct stat st;
-            if (fstat(fd, &st) != 0) return lastErr();
+            if (fstat(f.fd, &st) != 0) return lastErr();
             base = st.st_size;
             break;
         }
     }
-    if (base < 0) return lastErr();
     out = base + offset;
     if (out < 0) return posErr;
     return noErr;
@@ -277,9 +285,10 @@ OSErr startTransfer(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffse
     if (!buffer && requestCount) return paramErr;
     if (f->permission == refusedPermission) return wrPermErr;
     SInt64 pos;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    OSErr err = absolutePosition(*f, positionMode, positionOffset, pos);
     if (err) return err;
-    return lseek(f->fd, pos, SEEK_SET) < 0 ? lastErr() : OSErr(noErr);
+    f->mark = pos;
+    return noErr;
 }
 
 struct Iterator {
@@ -588,7 +597,8 @@ int FSOpenRegularFile(const char* path, int flags) {
         errno = why;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags are those just asked for: set them without asking for them first.
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -641,6 +651,7 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
     if (slot == gForks.size()) gForks.emplace_back();
     gForks[slot].fd = fd;
     gForks[slot].permission = permissions;
+    gForks[slot].mark = 0;
     *forkRefNum = FSIORefNum(slot + 1);
     return noErr;
 }
@@ -652,18 +663,24 @@ OSErr FSReadFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset, 
                               actualCount, fsWrPerm, f);
     if (err) return err;
     UInt32 done = 0;
+    OSErr result = noErr;
     while (done < requestCount) {
-        ssize_t n = read(f->fd, static_cast<char*>(buffer) + done, requestCount - done);
+        ssize_t n = pread(f->fd, static_cast<char*>(buffer) + done, requestCount - done,
+                          off_t(f->mark + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (actualCount) *actualCount = done;
-            return lastErr();
+            result = lastErr();
+            break;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            result = eofErr;
+            break;
+        }
         done += UInt32(n);
     }
+    f->mark += done;
     if (actualCount) *actualCount = done;
-    return done < requestCount ? OSErr(eofErr) : OSErr(noErr);
+    return result;
 }
 
 OSErr FSWriteFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset,
@@ -673,26 +690,27 @@ OSErr FSWriteFork(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffset,
                               actualCount, fsRdPerm, f);
     if (err) return err;
     UInt32 done = 0;
+    OSErr result = noErr;
     while (done < requestCount) {
-        ssize_t n = write(f->fd, static_cast<const char*>(buffer) + done, requestCount - done);
+        ssize_t n = pwrite(f->fd, static_cast<const char*>(buffer) + done, requestCount - done,
+                           off_t(f->mark + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (actualCount) *actualCount = done;
-            return lastErr();
+            result = lastErr();
+            break;
         }
         done += UInt32(n);
     }
+    f->mark += done;
     if (actualCount) *actualCount = done;
-    return noErr;
+    return result;
 }
 
 OSErr FSGetForkPosition(FSIORefNum refNum, SInt64* position) {
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
     if (!position) return paramErr;
-    off_t p = lseek(f->fd, 0, SEEK_CUR);
-    if (p < 0) return lastErr();
-    *position = p;
+    *position = f->mark;
     return noErr;
 }
 
@@ -700,21 +718,33 @@ OSErr FSSetForkPosition(FSIORefNum refNum, UInt16 positionMode, SInt64 positionO
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
     SInt64 pos = 0;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, pos);
+    OSErr err = absolutePosition(*f, positionMode, positionOffset, pos);
     if (err) return err;
     struct stat st;
     if (fstat(f->fd, &st) != 0) return lastErr();
     if (pos > st.st_size) return eofErr;
-    return lseek(f->fd, pos, SEEK_SET) < 0 ? lastErr() : OSErr(noErr);
+    f->mark = pos;
+    return noErr;
 }
 
 OSErr FSGetForkSize(FSIORefNum refNum, SInt64* forkSize) {
+    if (!forkSize) return forkOf(refNum) ? OSErr(paramErr) : OSErr(rfNumErr);
+    FSForkIdentity identity;
+    const OSErr err = FSGetForkIdentity(refNum, &identity);
+    if (!err) *forkSize = identity.size;
+    return err;
+}
+
+OSErr FSGetForkIdentity(FSIORefNum refNum, FSForkIdentity* identity) {
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
-    if (!forkSize) return paramErr;
+    if (!identity) return paramErr;
     struct stat st;
     if (fstat(f->fd, &st) != 0) return lastErr();
-    *forkSize = st.st_size;
+    identity->device = UInt64(st.st_dev);
+    identity->node = UInt64(st.st_ino);
+    identity->size = st.st_size;
+    identity->changedNanoseconds = SInt64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return noErr;
 }
 
@@ -723,12 +753,11 @@ OSErr FSSetForkSize(FSIORefNum refNum, UInt16 positionMode, SInt64 positionOffse
     if (!f) return rfNumErr;
     if (f->permission == fsRdPerm) return wrPermErr;
     SInt64 size;
-    OSErr err = absolutePosition(f->fd, positionMode, positionOffset, size);
+    OSErr err = absolutePosition(*f, positionMode, positionOffset, size);
     if (err) return err;
     if (ftruncate(f->fd, size) != 0) return lastErr();
     // The mark never lies beyond the end.
-    off_t cur = lseek(f->fd, 0, SEEK_CUR);
-    if (cur > size) lseek(f->fd, size, SEEK_SET);
+    if (f->mark > size) f->mark = size;
     return noErr;
 }
 
@@ -844,10 +873,10 @@ OSErr FSPathMakeFSSpec(const char* path, FSSpec* spec) {
     if (!path || !spec) return paramErr;
     std::string p;
     if (!normalise(path, p)) return bdNamErr;
-    OSErr err = fillSpec(p, spec);
+    bool parentIsFolder = false;
+    OSErr err = fillSpec(p, spec, &parentIsFolder);
     if (err) return err;
-    struct stat pst;
-    if (stat(spec->parentPath, &pst) != 0 || !S_ISDIR(pst.st_mode)) return dirNFErr;
+    if (!parentIsFolder) return dirNFErr;
     struct stat st;
     return lstat(p.c_str(), &st) == 0 ? OSErr(noErr) : OSErr(fnfErr);
 }

@@ -179,6 +179,17 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position);
 // A position beyond the fork's end gives eofErr and leaves the position where it was.
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize);
+// Which file a fork is open on and how it stands: its device and node, its size and the time of
+// its last change of contents or status (nanoseconds since 1970). Any writing of the file moves
+// that time on to the writing's.
+struct FSForkIdentity {
+    UInt64 device = 0;
+    UInt64 node = 0;
+    SInt64 size = 0;
+    SInt64 changedNanoseconds = 0;
+    bool operator==(const FSForkIdentity&) const = default;
+};
+OSErr FSGetForkIdentity(FSIORefNum forkRefNum, FSForkIdentity* identity);
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 // Writes the fork's bytes through to the disk.
 OSErr FSFlushFork(FSIORefNum forkRefNum);

@@ -21,6 +21,10 @@ struct Mount {
     std::string dir;
     std::string type;
     bool readOnly;
+    // The device its mount point shows, stated with the table: it changes only with a mount,
+    // which renews the table.
+    bool stated;
+    dev_t device;
 };
 
 // The mounted file systems that hold storage, in mount-table order, read afresh.
@@ -34,8 +38,11 @@ std::vector<Mount> readMountTable() {
     while (getmntent_r(f, &entry, buf, sizeof buf)) {
         struct statvfs vfs;
         if (statvfs(entry.mnt_dir, &vfs) != 0 || vfs.f_blocks == 0) continue;
+        struct stat mst;
+        const bool stated = stat(entry.mnt_dir, &mst) == 0;
         mounts.push_back({entry.mnt_dir, entry.mnt_type,
-                          (vfs.f_flag & ST_RDONLY) != 0 || hasmntopt(&entry, "ro") != nullptr});
+                          (vfs.f_flag & ST_RDONLY) != 0 || hasmntopt(&entry, "ro") != nullptr,
+                          stated, stated ? mst.st_dev : dev_t(0)});
     }
     endmntent(f);
     return mounts;
@@ -75,15 +82,12 @@ bool isNetworkType(const std::string& t) {
     return false;
 }
 
-// The volume index (from 1) of the mount that holds path: the last mount of its device.
-int indexOfPath(const std::vector<Mount>& mounts, const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0) return 0;
+// The volume index (from 1) of the mount that holds path, on device: the last mount of it.
+int indexOfDevice(const std::vector<Mount>& mounts, const char* path, dev_t device) {
     int found = 0;
     size_t bestLen = 0;
     for (size_t i = 0; i < mounts.size(); ++i) {
-        struct stat mst;
-        if (stat(mounts[i].dir.c_str(), &mst) != 0 || mst.st_dev != st.st_dev) continue;
+        if (!mounts[i].stated || mounts[i].device != device) continue;
         const std::string& d = mounts[i].dir;
         // Of the mounts of one device, the one whose mount point leads to the path.
         bool prefix = d == "/" || (std::strncmp(path, d.c_str(), d.size()) == 0 &&
@@ -94,6 +98,12 @@ int indexOfPath(const std::vector<Mount>& mounts, const char* path) {
         }
     }
     return found;
+}
+
+int indexOfPath(const std::vector<Mount>& mounts, const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return 0;
+    return indexOfDevice(mounts, path, st.st_dev);
 }
 
 // Finds the mount a parameter block names (see HVolumeParam).
@@ -196,6 +206,14 @@ OSErr FlushVol(ConstStr63Param volName, FSVolumeRefNum vRefNum) {
 OSErr FSVolumeOfPath(const char* path, FSVolumeRefNum* vRefNum) {
     if (!path || !vRefNum) return paramErr;
     int which = indexOfPath(readMounts(), path);
+    if (which <= 0) return nsvErr;
+    *vRefNum = FSVolumeRefNum(-which);
+    return noErr;
+}
+
+OSErr FSVolumeOfStatedPath(const char* path, dev_t device, FSVolumeRefNum* vRefNum) {
+    if (!path || !vRefNum) return paramErr;
+    int which = indexOfDevice(readMounts(), path, device);
     if (which <= 0) return nsvErr;
     *vRefNum = FSVolumeRefNum(-which);
     return noErr;

@@ -3,6 +3,8 @@
 // in the mount table, counting from 1, and its name is its mount point.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/files/Files.h"
@@ -61,5 +63,7 @@ OSErr FlushVol(ConstStr63Param volName, FSVolumeRefNum vRefNum);
 
 // The volume holding an existing item (nsvErr when the item's file system is not in the table).
 OSErr FSVolumeOfPath(const char* path, FSVolumeRefNum* vRefNum);
+// The same for an item the caller has just stated (following links): its device, no call again.
+OSErr FSVolumeOfStatedPath(const char* path, dev_t device, FSVolumeRefNum* vRefNum);
 // The mount point of a volume, or an empty text.
 std::string FSVolumeMountPoint(FSVolumeRefNum vRefNum);

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +35,33 @@ struct ResFile {
     // checks and every resource are then read from memory, not by a seek and a read each.
     bool isHeld = false;
     std::vector<UInt8> held;
+    // The file as it stood when its bytes were read, and whether they may serve its next
+    // opening once this one is closed (see KeptCopy).
+    FSForkIdentity identity;
+    bool keepable = false;
 };
+
+// A file closed again with its bytes and map as they are on the disk: they serve the next
+// opening of the same file while it stays exactly as it was, so the many short readings of one
+// file (the settings' every reader at start-up) read and parse it once. It stays as it was while
+// its node, size and change time stay: any writing moves the change time on to the writing's.
+// A copy is kept only of a file whose change time lay a settling spell before its identity was
+// read, so that a writing after that reading, within the file system's coarse clock step, still
+// shows as a later time.
+struct KeptCopy {
+    std::string realPath;
+    FSForkIdentity identity;
+    ResForkHeader header{};
+    ResForkMap map;
+    std::vector<UInt8> held;
+};
+
+// Longer than the kernel's coarse clock step (a tick, 10 ms at the longest); a file system
+// that keeps whole milliseconds or seconds only (its times end in zeros) is given seconds.
+constexpr SInt64 kSettledNanoseconds = 50 * 1000 * 1000;
+constexpr SInt64 kSettledCoarseNanoseconds = SInt64(5) * 1000 * 1000 * 1000;
+// The settings file and the few others read again and again.
+constexpr size_t kMostKeptCopies = 4;
 
 // The program's own file, the settings and the libraries are well under this.
 constexpr UInt64 kMostHeldBytes = 4 << 20;
@@ -52,6 +79,8 @@ struct State {
     OSErr error = noErr;
     bool load = true;
     ResFileRefNum nextRefNum = 2;
+    std::vector<KeptCopy> kept;  // the newest first
+    ResourceWallClock clock = nullptr;
 };
 
 State& S() {
@@ -60,6 +89,26 @@ State& S() {
 }
 
 OSErr Set(OSErr err) { return S().error = err; }
+
+SInt64 WallNanoseconds() {
+    if (S().clock) return S().clock();
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return SInt64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether a file last changed at changed, asked at askedAt, is settled (see KeptCopy).
+bool Settled(SInt64 changed, SInt64 askedAt) {
+    const bool coarse = changed % 1000000 == 0;
+    return changed < askedAt - (coarse ? kSettledCoarseNanoseconds : kSettledNanoseconds);
+}
+
+void Keep(ResFile& file) {
+    auto& kept = S().kept;
+    kept.insert(kept.begin(), KeptCopy{file.realPath, file.identity, file.header,
+                                       std::move(file.map), std::move(file.held)});
+    if (kept.size() > kMostKeptCopies) kept.pop_back();
+}
 
 Handle AsHandle(void* object) { return static_cast<Handle>(object); }
 
@@ -225,6 +274,7 @@ OSErr Rewrite(ResFile& file) {
     file.fork = fork;
     file.isHeld = bytes.size() <= kMostHeldBytes;
     file.held = file.isHeld ? std::move(bytes) : std::vector<UInt8>();
+    file.keepable = false;
     file.header = header;
     file.map = planned;
     file.mapChanged = false;
@@ -258,7 +308,8 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
     file->path = path;
     file->realPath = real;
     // fsCurPerm takes writing where the file allows it; asking for it outright must get it.
-    const bool canWrite = access(path.c_str(), W_OK) == 0;
+    // A file opened only to be read need not be asked.
+    const bool canWrite = permission != fsRdPerm && access(path.c_str(), W_OK) == 0;
     if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) {
         Set(permErr);
         return kResFileNotOpened;
@@ -268,9 +319,22 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
         Set(err);
         return kResFileNotOpened;
     }
-    SInt64 size = 0;
-    FSGetForkSize(file->fork, &size);
-    if (size > 0 && UInt64(size) <= kMostHeldBytes) {
+    const SInt64 askedAt = WallNanoseconds();
+    const bool known = FSGetForkIdentity(file->fork, &file->identity) == noErr;
+    const SInt64 size = file->identity.size;
+    file->keepable = known && Settled(file->identity.changedNanoseconds, askedAt);
+    auto& kept = S().kept;
+    const auto copy = std::find_if(kept.begin(), kept.end(), [&](const KeptCopy& k) {
+        return known && k.realPath == real && k.identity == file->identity;
+    });
+    const bool reused = copy != kept.end();
+    if (reused) {
+        file->held = std::move(copy->held);
+        file->isHeld = true;
+        file->header = copy->header;
+        file->map = std::move(copy->map);
+        kept.erase(copy);
+    } else if (size > 0 && UInt64(size) <= kMostHeldBytes) {
         file->held.resize(size_t(size));
         err = ReadAt(*file, 0, UInt32(size), file->held.data());
         if (err) {
@@ -281,9 +345,10 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
         file->isHeld = true;
     }
     const ResFile& f = *file;
-    err = ResForkReadMap(
-        [&](UInt64 offset, UInt32 count, void* buffer) { return ReadAt(f, offset, count, buffer); },
-        UInt64(size), file->header, file->map);
+    const auto read = [&](UInt64 offset, UInt32 count, void* buffer) {
+        return ReadAt(f, offset, count, buffer);
+    };
+    if (!reused) err = ResForkReadMap(read, UInt64(size), file->header, file->map);
     if (err) {
         FSCloseFork(file->fork);
         Set(err == eofErr ? OSErr(mapReadErr) : err);
@@ -410,8 +475,13 @@ void CloseResFile(ResFileRefNum refNum) {
     OSErr err = f->writable && NeedsWrite(*f) ? Rewrite(*f) : noErr;
     for (ResForkType& t : f->map.types)
         for (ResForkReference& r : t.refs)
-            if (r.object) DisposeHandle(AsHandle(r.object));
+            if (r.object) {
+                DisposeHandle(AsHandle(r.object));
+                r.object = nullptr;
+            }
     FSCloseFork(f->fork);
+    // Closed as the file stands: nothing changed in it, or nothing left unwritten.
+    if (f->keepable && f->isHeld && !NeedsWrite(*f)) Keep(*f);
     auto& chain = S().chain;
     size_t i = ChainIndex(f);
     if (S().current == f) S().current = i + 1 < chain.size() ? chain[i + 1].get() : nullptr;
@@ -460,6 +530,7 @@ void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs) {
         return;
     }
     f->map.attributes = UInt16(attrs & ~(mapChanged | mapReadOnly));
+    f->keepable = false;  // the map is no longer the file's
     if (attrs & mapReadOnly) f->writable = false;
     f->mapChanged = f->writable;
     Set(noErr);
@@ -815,3 +886,5 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
     if (at >= size || at + p[at] + 1 > size) return;
     std::memcpy(theString, p + at, size_t(p[at]) + 1);
 }
+
+void SetResourceWallClock(ResourceWallClock clock) { S().clock = clock; }

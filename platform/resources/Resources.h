@@ -140,3 +140,8 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
 
 // Leaves every resource file: writes what changed and closes them all.
 void CloseAllResFiles();
+
+// The wall clock (nanoseconds since 1970) that tells whether a file read was last changed long
+// enough before to keep its bytes past its closing; null is the system's. For tests.
+typedef SInt64 (*ResourceWallClock)();
+void SetResourceWallClock(ResourceWallClock clock);

@@ -9,6 +9,7 @@
 #include "app/contents/ContentsManager.h"
 #include "app/resources/ResourceFiles.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -70,6 +71,21 @@ TEST_F(SettingsRecords, ManyReadsOpenTheFileOnceAndSeeEveryChangeOfIt) {
     EXPECT_EQ(Read(201), (std::vector<UInt8>{4}));
     std::filesystem::remove(path);
     EXPECT_FALSE(read_settings_record(kType, 201, nullptr));
+}
+
+// A file opened only to be read is not asked whether it could be written.
+TEST_F(SettingsRecords, AnOpeningForReadingDoesNotAskForWriting) {
+    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    Write(200, {1});
+    {
+        FileCallRecorder calls;
+        ASSERT_NE(OpenAndClose(), -1);
+        EXPECT_EQ(calls.Count("access", path), 0u);
+    }
+    FileCallRecorder calls;
+    Write(200, {2});
+    EXPECT_EQ(calls.Count("access", path), 1u);
+    EXPECT_EQ(Read(200), (std::vector<UInt8>{2}));
 }
 
 }  // namespace

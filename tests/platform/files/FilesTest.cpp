@@ -14,6 +14,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/Folders.h"
 #include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -243,6 +244,44 @@ TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
     EXPECT_EQ(std::string(r.path), p);
 }
 
+// A specification states its folder once, for the folder's volume, number and kind together,
+// and the catalog's volume comes from the item's own status.
+TEST_F(FilesTest, ASpecificationAsksForItsFolderOnce) {
+    writeFile(tmp / "here.txt", "x");
+    const std::string file = tmp / "here.txt";
+    FSVolumeRefNum volume = 0;
+    {
+        FSCatalogInfo info{};
+        FSRef ref = refOf(file);
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr),
+                  noErr);
+        volume = info.volume;
+        ASSERT_LT(volume, 0);
+        FileCallRecorder calls;
+        EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr),
+                  noErr);
+        EXPECT_EQ(info.volume, volume);
+        EXPECT_EQ(calls.Count("stat", file) + calls.Count("lstat", file), 1u);
+    }
+    const struct {
+        std::string path, folder;
+        OSErr err;
+    } cases[] = {
+        {file, tmp.path(), noErr},
+        {tmp / "new.txt", tmp.path(), fnfErr},
+        {tmp / "here.txt/inside", file, dirNFErr},
+        {tmp / "none/inside", tmp / "none", dirNFErr},
+    };
+    for (const auto& c : cases) {
+        FileCallRecorder calls;
+        FSSpec spec;
+        EXPECT_EQ(FSPathMakeFSSpec(c.path.c_str(), &spec), c.err) << c.path;
+        EXPECT_EQ(std::string(spec.parentPath), c.folder);
+        EXPECT_EQ(spec.vRefNum, c.folder == tmp / "none" ? 0 : volume) << c.path;
+        EXPECT_EQ(calls.Count("stat", c.folder), 1u) << c.path;
+    }
+}
+
 // A folder deep enough that its paths pass a classic name's 255 bytes.
 TEST_F(FilesTest, FullPathsPastAClassicNameStillMakeSpecifications) {
     std::string folder = tmp.path();
@@ -338,6 +377,89 @@ TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingWaitsForAWriter) {
     EXPECT_EQ(FSReadFork(fork, fsFromStart, 0, 1, &first, &got), noErr);
     EXPECT_EQ(first, 'v');
     EXPECT_EQ(FSCloseFork(fork), noErr);
+}
+
+// Each read and write at a position takes one call of the system: the mark is kept with the
+// fork, so no seek asks where it is or moves it, and a reused fork number starts at 0.
+TEST_F(FilesTest, ForkTransfersKeepTheirMarkWithoutSeeking) {
+    FSRef f = create("marks.bin");
+    FSIORefNum fork;
+    ASSERT_EQ(FSOpenFork(&f, 0, nullptr, fsRdWrPerm, &fork), noErr);
+    FileCallRecorder calls;
+    enum Op { Write, Read, SetMark, GetMark, SetSize };
+    const struct {
+        Op op;
+        UInt16 mode;
+        SInt64 offset;
+        const char* bytes;  // written, or expected read
+        UInt32 count;
+        OSErr err;
+        SInt64 markAfter;
+    } steps[] = {
+        // clang-format off
+        {Write, fsFromStart, 0, "abcdef", 6, noErr, 6},
+        {Write, fsAtMark, 0, "gh", 2, noErr, 8},
+        {Read, fsFromStart, 2, "cde", 3, noErr, 5},
+        {Read, fsAtMark, 0, "fgh", 5, eofErr, 8},
+        {Read, fsFromMark, -3, "fg", 2, noErr, 7},
+        {Read, fsFromLEOF, -1, "h", 1, noErr, 8},
+        {SetMark, fsFromStart, 9, "", 0, eofErr, 8},
+        {SetMark, fsFromMark, -8, "", 0, noErr, 0},
+        {SetMark, fsFromMark, -1, "", 0, posErr, 0},
+        {Write, fsFromMark, 3, "XY", 2, noErr, 5},
+        {Read, fsFromStart, 0, "abcXYfgh", 8, noErr, 8},
+        {SetMark, fsFromLEOF, -2, "", 0, noErr, 6},
+        {SetSize, fsFromStart, 4, "", 0, noErr, 4},
+        {Read, fsAtMark, 0, "", 1, eofErr, 4},
+        {Write, fsFromStart, 10, "z", 1, noErr, 11},
+        {GetMark, 0, 0, "", 0, noErr, 11},
+        // clang-format on
+    };
+    int row = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(row++);
+        char buf[16] = {};
+        UInt32 done = 99;
+        OSErr err = noErr;
+        switch (s.op) {
+            case Write:
+                err = FSWriteFork(fork, s.mode, s.offset, s.count, s.bytes, &done);
+                EXPECT_EQ(done, s.count);
+                break;
+            case Read:
+                err = FSReadFork(fork, s.mode, s.offset, s.count, buf, &done);
+                EXPECT_EQ(std::string(buf, done), s.bytes);
+                break;
+            case SetMark:
+                err = FSSetForkPosition(fork, s.mode, s.offset);
+                break;
+            case GetMark:
+                break;
+            case SetSize:
+                err = FSSetForkSize(fork, s.mode, s.offset);
+                break;
+        }
+        EXPECT_EQ(err, s.err);
+        SInt64 mark = -1;
+        EXPECT_EQ(FSGetForkPosition(fork, &mark), noErr);
+        EXPECT_EQ(mark, s.markAfter);
+    }
+    EXPECT_EQ(calls.Count("lseek", f.path), 0u);
+    EXPECT_EQ(readFile(f.path), std::string("abcX") + std::string(6, '\0') + "z");
+
+    // What another writer adds is read at the mark.
+    std::ofstream(f.path, std::ios::binary | std::ios::app) << "++";
+    char tail[2];
+    UInt32 got = 0;
+    EXPECT_EQ(FSReadFork(fork, fsAtMark, 0, 2, tail, &got), noErr);
+    EXPECT_EQ(std::string(tail, got), "++");
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+    ASSERT_EQ(FSOpenFork(&f, 0, nullptr, fsRdPerm, &fork), noErr);
+    SInt64 mark = -1;
+    EXPECT_EQ(FSGetForkPosition(fork, &mark), noErr);
+    EXPECT_EQ(mark, 0);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+    EXPECT_EQ(calls.Count("lseek", f.path), 0u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/MacErrors.h"
 #include "platform/files/Volumes.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -56,6 +59,31 @@ TEST(Volumes, AFileIsOnTheVolumeOfItsFolder) {
     XVolumeParam x{};
     x.ioVRefNum = -30000;
     EXPECT_EQ(PBXGetVolInfoSync(&x), nsvErr);
+}
+
+// Every file's information asks for its volume: with the mount table unchanged, only the path
+// itself is stated, not every mount point again.
+TEST(Volumes, AVolumeFoundAgainStatesOnlyThePathAsked) {
+    TestTempFolder tmp;
+    const std::string file = tmp / "file";
+    std::ofstream(file) << "x";
+    FSVolumeRefNum first = 0;
+    ASSERT_EQ(FSVolumeOfPath(tmp.path().c_str(), &first), noErr);
+    const std::string paths[] = {tmp.path(), file, "/", tmp.path()};
+    std::vector<std::string> mounts;
+    std::ifstream table("/proc/self/mounts");
+    for (std::string device, dir, rest; table >> device >> dir && std::getline(table, rest);)
+        mounts.push_back(dir);
+    ASSERT_FALSE(mounts.empty());
+    for (const std::string& path : paths) {
+        FileCallRecorder calls;
+        FSVolumeRefNum v = 0;
+        ASSERT_EQ(FSVolumeOfPath(path.c_str(), &v), noErr) << path;
+        if (path != "/") EXPECT_EQ(v, first) << path;
+        EXPECT_EQ(calls.Count("stat", path), 1u) << path;
+        for (const std::string& mount : mounts)
+            if (mount != path) EXPECT_EQ(calls.Count("stat", mount), 0u) << path << " " << mount;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/PascalText.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/TempFolder.h"
@@ -271,6 +273,78 @@ TEST_F(Resources, ResourcesReadAfterARewriteOrAReplacementAreTheFilesThisProgram
         EXPECT_EQ(Text(Get1Resource(kTest, 130)), "third");
         EXPECT_EQ(Text(Get1Resource(kTest, 131)), "fourth");
         CloseResFile(f);
+    }
+}
+
+// A file read and closed again unchanged is not read again at its next opening while it stays as
+// it was; what another program or this one writes into it, and a file changed just now, are.
+TEST_F(Resources, AFileReadAgainUnchangedIsNotReadAgain) {
+    const std::string path = Make("again.rsrc", {{128, "one"}, {129, "two"}});
+    const auto reading = [&](const char* expected128) {
+        FileCallRecorder calls;
+        ResFileRefNum f = Open(path, fsRdPerm);
+        EXPECT_NE(f, kResFileNotOpened);
+        EXPECT_EQ(Text(Get1Resource(kTest, 128)), expected128);
+        EXPECT_EQ(Text(Get1Resource(kTest, 129)), "two");
+        EXPECT_EQ(Count1Resources(kTest), 2);
+        CloseResFile(f);
+        return calls.Count("pread", path);
+    };
+    // Just written: its change may share the file system's clock step with a later one.
+    EXPECT_GT(reading("one"), 0u);
+    EXPECT_GT(reading("one"), 0u);
+    SettledResourceFiles settled;
+    EXPECT_GT(reading("one"), 0u);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* expected128;
+        bool readAgain;
+    } steps[] = {
+        {"unchanged", [] {}, "one", false},
+        {"unchanged again", [] {}, "one", false},
+        {"opened for writing and closed with nothing changed",
+         [&] {
+             ResFileRefNum f = Open(path, fsRdWrPerm);
+             EXPECT_EQ(Text(Get1Resource(kTest, 128)), "one");
+             CloseResFile(f);
+         },
+         "one", false},
+        {"written over in place by another program, the same size",
+         [&] {
+             // The settled clock stands in for time gone by, which also moves the file
+             // system's own clock past the last change: waited for here.
+             const auto changed = [](const std::string& p) {
+                 struct stat st {};
+                 stat(p.c_str(), &st);
+                 return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+             };
+             const std::string scratch = path + ".clock";
+             do std::ofstream(scratch) << "tick";
+             while (changed(scratch) <= changed(path));
+             std::string bytes = ReadFile(path);
+             const size_t at = bytes.find("one");
+             ASSERT_NE(at, std::string::npos);
+             std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(long(at))
+                 << "won";
+         },
+         "won", true},
+        {"unchanged since", [] {}, "won", false},
+        {"changed by this program",
+         [&] {
+             ResFileRefNum f = Open(path, fsRdWrPerm);
+             Handle h = Get1Resource(kTest, 128);
+             std::memcpy(*h, "own", 3);
+             ChangedResource(h);
+             CloseResFile(f);
+         },
+         "own", true},
+        {"unchanged after that", [] {}, "own", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(reading(step.expected128) > 0, step.readAgain);
     }
 }
 

@@ -1,0 +1,116 @@
+#include "tests/support/platform/FileCalls.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <mutex>
+
+#include "platform/resources/Resources.h"
+
+namespace {
+
+std::mutex gLock;
+bool gRecording = false;
+std::vector<FileCall> gCalls;
+
+void record(const char* call, const char* path) {
+    std::lock_guard<std::mutex> hold(gLock);
+    if (gRecording) gCalls.push_back({call, path ? path : ""});
+}
+
+void recordDescriptor(const char* call, int fd) {
+    {
+        std::lock_guard<std::mutex> hold(gLock);
+        if (!gRecording) return;
+    }
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = long(syscall(SYS_readlink, link.c_str(), path, sizeof path - 1));
+    path[n > 0 ? n : 0] = 0;
+    record(call, path);
+}
+
+}  // namespace
+
+// Taken in place of the C library's by every caller in the test program, and made with the
+// system calls the C library makes.
+extern "C" int stat(const char* path, struct stat* buf) {
+    record("stat", path);
+    return int(syscall(SYS_newfstatat, AT_FDCWD, path, buf, 0));
+}
+
+extern "C" int lstat(const char* path, struct stat* buf) {
+    record("lstat", path);
+    return int(syscall(SYS_newfstatat, AT_FDCWD, path, buf, AT_SYMLINK_NOFOLLOW));
+}
+
+extern "C" int fstatat(int dirfd, const char* path, struct stat* buf, int flags) {
+    record("fstatat", path);
+    return int(syscall(SYS_newfstatat, dirfd, path, buf, flags));
+}
+
+extern "C" int fstat(int fd, struct stat* buf) {
+    recordDescriptor("fstat", fd);
+    return int(syscall(SYS_fstat, fd, buf));
+}
+
+extern "C" int access(const char* path, int mode) {
+    record("access", path);
+    return int(syscall(SYS_faccessat, AT_FDCWD, path, mode));
+}
+
+extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+    recordDescriptor("pread", fd);
+    return ssize_t(syscall(SYS_pread64, fd, buf, count, offset));
+}
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+    recordDescriptor("lseek", fd);
+    return off_t(syscall(SYS_lseek, fd, offset, whence));
+}
+
+FileCallRecorder::FileCallRecorder() {
+    std::lock_guard<std::mutex> hold(gLock);
+    gRecording = true;
+    gCalls.clear();
+}
+
+FileCallRecorder::~FileCallRecorder() {
+    std::lock_guard<std::mutex> hold(gLock);
+    gRecording = false;
+    gCalls.clear();
+}
+
+std::vector<FileCall> FileCallRecorder::Calls() const {
+    std::lock_guard<std::mutex> hold(gLock);
+    return gCalls;
+}
+
+size_t FileCallRecorder::Count(const std::string& call, const std::string& path) const {
+    std::lock_guard<std::mutex> hold(gLock);
+    size_t n = 0;
+    for (const FileCall& c : gCalls)
+        if (c.call == call && (path.empty() || c.path == path)) ++n;
+    return n;
+}
+
+void FileCallRecorder::Clear() {
+    std::lock_guard<std::mutex> hold(gLock);
+    gCalls.clear();
+}
+
+namespace {
+SInt64 an_hour_ahead() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (SInt64(now.tv_sec) + 3600) * 1000000000 + now.tv_nsec;
+}
+}  // namespace
+
+SettledResourceFiles::SettledResourceFiles() { SetResourceWallClock(&an_hour_ahead); }
+
+SettledResourceFiles::~SettledResourceFiles() { SetResourceWallClock(nullptr); }
