@@ -706,8 +706,10 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // the disk on a thread of its own, off the first frame's road.
     RunAfterFirstInput(FSFlushFreshInstallsMeanwhile);
     Layers::getInstance();
-    // A picture another program left on the clipboard is the scrap from the start.
-    update_private_scrap();
+    // A picture another program left on the clipboard is the scrap from the painter's first
+    // input on (a command key and a click in the menu bar read it again anyway): reading it asks
+    // the clipboard's owner what it holds, over the first frame rather than before it.
+    RunAfterFirstInput(update_private_scrap);
     for (const Given& g : given)
         if (g.option->after) g.option->after(g.values);
     main_loop(true);
