@@ -153,6 +153,8 @@ TEST_F(Scrap, TheClipboardsTextIsAskedOfItsOwnerOnceAChange) {
         }
         for (int look = 0; look < 4; ++look)
             EXPECT_EQ(flavor(scrap, kScrapFlavorTypeText), r.seen) << look;
-        if (r.theirs) EXPECT_EQ(asked, 1) << r.theirs;
+        if (r.theirs) {
+            EXPECT_EQ(asked, 1) << r.theirs;
+        }
     }
 }
