@@ -517,6 +517,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // The font configuration loads while the toolkit connects to the display; the first text waits.
     PlatformLoadFontConfigurationMeanwhile();
     if (!PlatformStartApplication(argc, argv)) return 1;
+    // The first frame's pictures are read through the toolkit, which opens its image plug-ins
+    // at the first of them: opened meanwhile, from here on.
+    PlatformOpenImageFormatsMeanwhile();
     AEListenForHandedDocuments(settings_folder);
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without
@@ -709,8 +712,10 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // the disk on a thread of its own, off the first frame's road.
     RunAfterFirstInput(FSFlushFreshInstallsMeanwhile);
     Layers::getInstance();
-    // A picture another program left on the clipboard is the scrap from the start.
-    update_private_scrap();
+    // A picture another program left on the clipboard is the scrap from the painter's first
+    // input on (a command key and a click in the menu bar read it again anyway): reading it asks
+    // the clipboard's owner what it holds, over the first frame rather than before it.
+    RunAfterFirstInput(update_private_scrap);
     for (const Given& g : given)
         if (g.option->after) g.option->after(g.values);
     main_loop(true);

@@ -50,11 +50,20 @@ UInt32 g_changes = 0;
 // The clipboard whose changes are counted: an application started again has another.
 QPointer<QClipboard> g_watched;
 
+// The system clipboard's text as last read, good until the clipboard next changes: asking the
+// window system is a round trip to the clipboard's owner, and the menus ask on every update.
+std::string g_text;
+bool g_text_known = false;
+
 void Watch() {
     QClipboard* clipboard = QApplication::clipboard();
     if (g_watched == clipboard) return;
     g_watched = clipboard;
-    QObject::connect(clipboard, &QClipboard::dataChanged, [] { ++g_changes; });
+    g_text_known = false;
+    QObject::connect(clipboard, &QClipboard::dataChanged, [] {
+        ++g_changes;
+        g_text_known = false;
+    });
 }
 
 }  // namespace
@@ -78,8 +87,13 @@ bool PlatformClipboardClear() {
 
 bool PlatformClipboardGetText(std::string& bytes) {
     if (!PlatformApplicationRunning()) return false;
-    QByteArray text = QApplication::clipboard()->text().toUtf8();
-    bytes.assign(text.constData(), size_t(text.size()));
+    Watch();
+    if (!g_text_known) {
+        const QByteArray text = QApplication::clipboard()->text().toUtf8();
+        g_text.assign(text.constData(), size_t(text.size()));
+        g_text_known = true;
+    }
+    bytes = g_text;
     return true;
 }
 

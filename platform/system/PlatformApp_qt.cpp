@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSessionManager>
 #include <QWidget>
 #include <QString>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/PlatformApp.h"
@@ -46,6 +51,60 @@ protected:
             return false;
         if (!ask_to_quit()) event->ignore();
         return !event->isAccepted();
+    }
+};
+
+// A standard icon made from the style only when first drawn or measured.
+class DeferredIcon : public QIconEngine {
+public:
+    DeferredIcon(QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
+        : style_(style), which_(which), widget_(widget) {}
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Made().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Made().pixmap(size, scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Made().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Made().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Made().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIcon(*this); }
+
+private:
+    const QIcon& Made() {
+        if (!made_) {
+            if (style_) made_icon_ = style_->standardIcon(which_, nullptr, widget_);
+            made_ = true;
+        }
+        return made_icon_;
+    }
+    QPointer<QStyle> style_;
+    QStyle::StandardPixmap which_;
+    QPointer<const QWidget> widget_;
+    bool made_ = false;
+    QIcon made_icon_;
+};
+
+// The application's style as the toolkit picks it, with the extension buttons' arrows made when
+// first drawn: the style reads them from image files, and the first image file read opens every
+// image-format plug-in, which the screen's menu bar paid at each start for a button that shows
+// only when its titles do not fit.
+class DeferredExtensionIcons : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredIcon(baseStyle(), which, widget));
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -96,6 +155,7 @@ bool PlatformStartApplication(int& argc, char** argv) {
         std::fprintf(stderr, "%s\n", qFormatLogMessage(m.type, context, m.text).toLocal8Bit().constData());
     }
     gHeld.clear();
+    QApplication::setStyle(new DeferredExtensionIcons);
     // The program decides when it ends, not its last window.
     gApp->setQuitOnLastWindowClosed(false);
     auto* requests = new QuitRequests;  // goes with the application object
@@ -118,6 +178,20 @@ void PlatformEndApplication() {
 
 void PlatformAtApplicationEnd(void (*fn)()) {
     if (fn) gAtEnd.push_back(fn);
+}
+
+// The toolkit's plug-in loader is made for use from any thread (it locks, and hands the plug-ins
+// it makes to the main thread), and opening a library is thread-safe; a picture read on the main
+// thread meanwhile waits on that lock for what is not open yet. Never destroyed, so that a
+// process ending without ending the application does not end on a thread still joinable.
+std::thread* gImageFormats = nullptr;
+
+void PlatformOpenImageFormatsMeanwhile() {
+    if (!gApp || gImageFormats) return;
+    gImageFormats = new std::thread([] { QImageReader::supportedImageFormats(); });
+    PlatformAtApplicationEnd([] {
+        if (gImageFormats && gImageFormats->joinable()) gImageFormats->join();
+    });
 }
 
 void PlatformSetQuitRequestProc(PlatformQuitRequestProc proc) { gQuitRequest = proc; }

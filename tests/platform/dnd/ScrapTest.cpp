@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,4 +129,32 @@ TEST_F(Scrap, OurVectorArtIsListedBesideThePromisedPicture) {
     const char text[] = "words";
     ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone, 5, text), noErr);
     EXPECT_EQ(flavor(scrap, kScrapFlavorTypeVectorArt), "(none)");
+}
+
+// Another program's text is asked of it once after each change of the clipboard, however often
+// the menus look at it, and a change (theirs or ours) is seen at the next look.
+TEST_F(Scrap, TheClipboardsTextIsAskedOfItsOwnerOnceAChange) {
+    const struct {
+        const char* theirs;  // put by another program; null: ours put through the scrap
+        const char* seen;
+    } rows[] = {{"first words", "first words"},
+                {"second words", "second words"},
+                {nullptr, "our words"},
+                {"", "(none)"},
+                {"last words", "last words"}};
+    for (const auto& r : rows) {
+        int asked = 0;
+        if (r.theirs) {
+            TestPutForeignClipboardText(r.theirs, &asked);
+        } else {
+            ASSERT_EQ(PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone,
+                                     Size(std::strlen(r.seen)), r.seen),
+                      noErr);
+        }
+        for (int look = 0; look < 4; ++look)
+            EXPECT_EQ(flavor(scrap, kScrapFlavorTypeText), r.seen) << look;
+        if (r.theirs) {
+            EXPECT_EQ(asked, 1) << r.theirs;
+        }
+    }
 }

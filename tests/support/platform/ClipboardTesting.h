@@ -13,3 +13,6 @@ std::vector<std::string> TestClipboardFormats();
 bool TestClipboardData(const std::string& type, std::vector<UInt8>& data);
 // Another program puts data of that type there (it then owns the clipboard).
 void TestPutForeignClipboard(const std::string& type, const std::vector<UInt8>& data);
+// Another program puts this text there; `asked` counts how often the clipboard's text is then
+// asked of it (each ask a round trip to that program under a window system).
+void TestPutForeignClipboardText(const std::string& text, int* asked);

@@ -5,6 +5,22 @@
 #include "platform/system/PlatformApp.h"
 #include "tests/support/platform/ClipboardTesting.h"
 
+namespace {
+class CountedText : public QMimeData {
+public:
+    explicit CountedText(int* asked) : asked_(asked) {}
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType meta) const override {
+        if (type == QLatin1String("text/plain")) ++*asked_;
+        return QMimeData::retrieveData(type, meta);
+    }
+
+private:
+    int* asked_;
+};
+}  // namespace
+
 std::vector<std::string> TestClipboardFormats() {
     std::vector<std::string> out;
     if (!PlatformApplicationRunning()) return out;
@@ -28,5 +44,12 @@ void TestPutForeignClipboard(const std::string& type, const std::vector<UInt8>& 
     auto* d = new QMimeData;
     d->setData(QString::fromStdString(type),
                QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+    QApplication::clipboard()->setMimeData(d);
+}
+
+void TestPutForeignClipboardText(const std::string& text, int* asked) {
+    if (!PlatformApplicationRunning()) return;
+    auto* d = new CountedText(asked);
+    d->setText(QString::fromStdString(text));
     QApplication::clipboard()->setMimeData(d);
 }
