@@ -467,6 +467,7 @@ std::string settings_folder_for_hand_over() {
 }
 
 int end_program(int status) {
+    finish_opening_web_bundle();
     AEStopListeningForHandedDocuments();
     finalize_application(false);
     FSFlushFreshInstalls();
@@ -513,7 +514,12 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     const std::string settings_folder = settings_folder_for_hand_over();
     if (usage.hands_documents_over && AEHandDocumentsToRunningProgram(settings_folder, given_documents))
         return 0;
-    if (!PlatformStartApplication(argc, argv)) return 1;
+    // The welcome screen's web bundle loads while the toolkit and the program start.
+    start_opening_web_bundle();
+    if (!PlatformStartApplication(argc, argv)) {
+        finish_opening_web_bundle();
+        return 1;
+    }
     AEListenForHandedDocuments(settings_folder);
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without
@@ -521,6 +527,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     if (OpenProgramResFile() == kResFileNotOpened) {
         std::fprintf(stderr, "Lumivar: the program's resource file \"%s/%s\" cannot be opened (%d).\n",
                      ProgramDataFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+        finish_opening_web_bundle();
         AEStopListeningForHandedDocuments();
         PlatformEndApplication();
         return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "core/KVStringUTF8.h"
 #include "palettes/classic/ScoreCards.h"
@@ -16,15 +17,45 @@ namespace {
 
 Quillfern* s_cocoaBundle = nullptr;
 
-}  // namespace
+// The bundle's code being opened ahead of its first use.
+std::thread* s_bundleOpening = nullptr;
 
-CocoaBundle::CocoaBundle(const char* name) {
+// "<name>/<name less its extension>.so" of the built-in plug-ins folder; empty without either.
+std::string bundle_path(const char* name) {
     const std::string folder = plugin_folder_for_start_up();
-    if (folder.empty() || !name || !*name) return;
+    if (folder.empty() || !name || !*name) return std::string();
     std::string stem = name;
     if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-    const std::string path = folder + "/" + name + "/" + stem + ".so";
-    if (!IsTrustedModuleFile(path)) return;
+    return folder + "/" + name + "/" + stem + ".so";
+}
+
+}  // namespace
+
+void start_opening_web_bundle() {
+    if (s_bundleOpening || s_cocoaBundle) return;
+    const std::string path = bundle_path(Quillfern::kBundleName);
+    if (path.empty()) return;
+    // Only the loader's work runs here: the file's check, the mapping and relocation of the
+    // bundle and the libraries it needs, and their static constructors, which build only their
+    // own objects. The loader is safe from any thread and the code stays loaded for the life of
+    // the process, so the bundle's own open finds it loaded; its initialisation and every call
+    // into it stay on the main thread, after the join.
+    s_bundleOpening = new std::thread([path] {
+        if (IsTrustedModuleFile(path)) ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    });
+}
+
+void finish_opening_web_bundle() {
+    if (!s_bundleOpening) return;
+    s_bundleOpening->join();
+    delete s_bundleOpening;
+    s_bundleOpening = nullptr;
+}
+
+CocoaBundle::CocoaBundle(const char* name) {
+    finish_opening_web_bundle();
+    const std::string path = bundle_path(name);
+    if (path.empty() || !IsTrustedModuleFile(path)) return;
     bundle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!bundle_) return;
     loaded_ = true;
