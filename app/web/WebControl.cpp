@@ -82,6 +82,7 @@ Quillfern::Quillfern(const char* name) : CocoaBundle(name) {
     frame_load_ = reinterpret_cast<SetFrameLoadCallbackProc>(Lookup("SetFrameLoadCallback"));
     add_option_ = reinterpret_cast<AddOptionToSelectProc>(Lookup("AddOptionToSelect"));
     set_checkbox_ = reinterpret_cast<SetCheckboxValueProc>(Lookup("SetCheckboxValue"));
+    share_picture_ = reinterpret_cast<SharePagePictureProc>(Lookup("SharePagePicture"));
 }
 
 Quillfern::~Quillfern() = default;
@@ -114,6 +115,10 @@ void Quillfern::AddOptionToSelect(void* window, const char* element, const char*
 
 void Quillfern::SetFrameLoadCallback(void* window, WebURLCallback callback) {
     if (frame_load_) frame_load_(window, callback);
+}
+
+void Quillfern::SharePagePicture(const char* path, const UInt32* argb, int width, int height) {
+    if (share_picture_ && path) share_picture_(path, argb, width, height);
 }
 
 // ---- the web control

@@ -51,6 +51,9 @@ public:
     void SetCheckboxValue(void* window, const char* element, Boolean checked);
     void AddOptionToSelect(void* window, const char* element, const char* option);
     void SetFrameLoadCallback(void* window, WebURLCallback callback);
+    // Hands the bundle a picture file the program has decoded, so that pages showing that file
+    // do not decode it again; null pixels take it back.
+    void SharePagePicture(const char* path, const UInt32* argb, int width, int height);
 
     static constexpr const char* kBundleName = "Quillfern.bundle";
 
@@ -70,6 +73,7 @@ private:
     AddOptionToSelectProc add_option_ = nullptr;
     SetFrameLoadCallbackProc frame_load_ = nullptr;
     SetCheckboxValueProc set_checkbox_ = nullptr;
+    SharePagePictureProc share_picture_ = nullptr;
 };
 
 class CWebControl {

@@ -174,6 +174,9 @@ CWelcomeDialog::CWelcomeDialog() : counter_(std::make_unique<CIFrameCallback>(th
 CWelcomeDialog::~CWelcomeDialog() {
     right_.reset();
     left_.reset();
+    if (!shared_picture_.empty())
+        if (Quillfern* q = Quillfern::Existing())
+            q->SharePagePicture(shared_picture_.c_str(), nullptr, 0, 0);
     counter_.reset();
     if (app_handler_) RemoveEventHandler(app_handler_);
 }
@@ -274,6 +277,12 @@ bool CWelcomeDialog::DoDialog(bool show) {
             window_ = nullptr;
     }
     if (!DoBaseDialog(false) || !window_) return false;
+    // The left page shows the screen's own picture: it is decoded once, for both.
+    if (std::string picture; shared_picture_.empty() && FilePath(kPictureFile, picture)) {
+        q->SharePagePicture(picture.c_str(), picture_->pixels.data(), picture_->width,
+                            picture_->height);
+        shared_picture_ = picture;
+    }
     right_ = std::make_unique<CWebControl>(window_, right_rect_);
     left_ = std::make_unique<CWebControl>(window_, left_rect_);
     associate_welcome_links();

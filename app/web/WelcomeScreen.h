@@ -97,6 +97,8 @@ private:
     std::unique_ptr<CIFrameCallback> counter_;
     Rect left_rect_{0, 0, 0, 0}, right_rect_{0, 0, 0, 0};
     short page_ = 0;
+    // The picture file handed to the pages decoded, taken back with the screen.
+    std::string shared_picture_;
 };
 
 extern CWelcomeDialog* pWelcomeDialog;

@@ -479,6 +479,12 @@ __attribute__((visibility("default"))) void SetupLumivarURLCallback(WebURLCallba
     g_url_receiver = callback;
 }
 
+// A picture file the program has decoded, shown by pages without decoding it again.
+__attribute__((visibility("default"))) void SharePagePicture(const char* path, const UInt32* argb,
+                                                             int width, int height) {
+    if (path) KeepDecodedPicture(path, argb, width, height);
+}
+
 // There is no network: every host is unreachable at once, so that pages show offline.
 __attribute__((visibility("default"))) Boolean UnsolicitedConnectionAllowed(const char*, WebReachabilityCallback,
                                                                            Boolean* pending, void*) {
