@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/dialogs/Alerts.h"
 #include "app/files/FileCommands.h"
@@ -239,6 +240,56 @@ int count_featured_artists() {
     return n;
 }
 
+namespace {
+
+// The welcome picture being decoded ahead of the screen.
+struct PictureDecoding {
+    std::string path;
+    PNGImage image;
+    bool read = false;
+    std::thread thread;
+};
+PictureDecoding* g_picture_decoding = nullptr;
+
+// The picture decoded ahead, when it is that file's; the decoding ends either way.
+std::unique_ptr<PNGImage> take_decoded_picture(const std::string& path) {
+    if (!g_picture_decoding) return nullptr;
+    g_picture_decoding->thread.join();
+    std::unique_ptr<PNGImage> image;
+    if (g_picture_decoding->read && g_picture_decoding->path == path)
+        image = std::make_unique<PNGImage>(std::move(g_picture_decoding->image));
+    delete g_picture_decoding;
+    g_picture_decoding = nullptr;
+    return image;
+}
+
+}  // namespace
+
+void start_decoding_welcome_picture() {
+    std::string html;
+    if (g_picture_decoding || pWelcomeDialog || !CWelcomeDialog::GetHTMLPath(html)) return;
+    // The start's screen is the first page's, as FilePath names its picture.
+    auto* d = new PictureDecoding;
+    d->path = html + "Welcome/Welcome.png";
+    // Only the file's bytes and the decoder's own state are touched there; the screen joins
+    // the thread before it looks at the picture.
+    d->thread = std::thread([d] { d->read = CBrandedWindow::ReadPictureFile(d->path, &d->image); });
+    g_picture_decoding = d;
+}
+
+bool CWelcomeDialog::LoadImages() {
+    std::string path;
+    std::unique_ptr<PNGImage> decoded;
+    if (FilePath(kPictureFile, path)) decoded = take_decoded_picture(path);
+    if (!decoded) {
+        take_decoded_picture(std::string());
+        return CBrandedWindow::LoadImages();
+    }
+    background_.clear();
+    picture_ = std::move(decoded);
+    return true;
+}
+
 void CWelcomeDialog::Init() {
     LoadLayout(kLayoutFile, items_);
     LoadImages();
@@ -438,6 +489,7 @@ std::string CWelcomeDialog::GetCurrentTutorPage() {
 }
 
 void prep_welcome() {
+    if (prefs.show_welcome && welcome_at_start_allowed()) start_decoding_welcome_picture();
     const int count = CWelcomeDialog::GetTutorials();
     if (prefs.tutorial_page > 0 && prefs.tutorial_page < count)
         ++prefs.tutorial_page;
