@@ -45,6 +45,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/LaunchServices.h"
 #include "platform/ui/MacWindows.h"
@@ -314,9 +315,14 @@ OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
         if (!settle(w)) flush(w);
         return kind == kEventWindowDrawContent ? noErr : eventNotHandledErr;
     }
-    // A window shown shows its page as it stands, never one still to be drawn.
+    // A window shown shows its page as it stands, never one still to be drawn. While the screen
+    // is held, nothing shows before the window's update, which draws the page with the values
+    // its load report gave it: drawing it here as well would be thrown away.
     if (cls == kEventClassWindow && kind == kEventWindowShown) {
-        settle(w);
+        if (ScreenIsHeld())
+            invalidate(w);
+        else
+            settle(w);
         return eventNotHandledErr;
     }
     if (cls != kEventClassMouse || kind != kEventMouseDown) return eventNotHandledErr;
