@@ -103,9 +103,13 @@ bool CBrandedWindow::LoadImages() {
     std::string path;
     if (!FilePath(kPictureFile, path)) return false;
     auto image = std::make_unique<PNGImage>();
-    if (!ReadPNGImage(path, image.get(), kLargestPicture)) return false;
+    if (!ReadPictureFile(path, image.get())) return false;
     picture_ = std::move(image);
     return true;
+}
+
+bool CBrandedWindow::ReadPictureFile(const std::string& path, PNGImage* out) {
+    return ReadPNGImage(path, out, kLargestPicture);
 }
 
 void CBrandedWindow::DisposeImages() { picture_.reset(); }

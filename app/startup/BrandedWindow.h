@@ -66,6 +66,8 @@ public:
     const TextItem& item(int i) const { return items_[i]; }
     WindowRef window() const { return window_; }
     const PNGImage* picture() const { return picture_.get(); }
+    // Reads a picture file as the window's picture, refusing one too large to be the program's.
+    static bool ReadPictureFile(const std::string& path, PNGImage* out);
 
 protected:
     // The file of that kind inside the folder (and the page subfolder, when there is one).

@@ -468,6 +468,7 @@ std::string settings_folder_for_hand_over() {
 }
 
 int end_program(int status) {
+    finish_opening_web_bundle();
     AEStopListeningForHandedDocuments();
     finalize_application(false);
     FSFlushFreshInstalls();
@@ -514,9 +515,14 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     const std::string settings_folder = settings_folder_for_hand_over();
     if (usage.hands_documents_over && AEHandDocumentsToRunningProgram(settings_folder, given_documents))
         return 0;
-    // The font configuration loads while the toolkit connects to the display; the first text waits.
+    // The font configuration and the welcome screen's web bundle load while the toolkit connects
+    // to the display and the program starts; their first users wait for them.
     PlatformLoadFontConfigurationMeanwhile();
-    if (!PlatformStartApplication(argc, argv)) return 1;
+    start_opening_web_bundle();
+    if (!PlatformStartApplication(argc, argv)) {
+        finish_opening_web_bundle();
+        return 1;
+    }
     // The first frame's pictures are read through the toolkit, which opens its image plug-ins
     // at the first of them: opened meanwhile, from here on.
     PlatformOpenImageFormatsMeanwhile();
@@ -527,6 +533,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     if (OpenProgramResFile() == kResFileNotOpened) {
         std::fprintf(stderr, "Lumivar: the program's resource file \"%s/%s\" cannot be opened (%d).\n",
                      ProgramDataFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+        finish_opening_web_bundle();
         AEStopListeningForHandedDocuments();
         PlatformEndApplication();
         return 1;

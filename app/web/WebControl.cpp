@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "core/KVStringUTF8.h"
 #include "palettes/classic/ScoreCards.h"
@@ -16,15 +18,49 @@ namespace {
 
 Quillfern* s_cocoaBundle = nullptr;
 
-}  // namespace
+// The bundle's code being opened ahead of its first use.
+std::thread* s_bundleOpening = nullptr;
 
-CocoaBundle::CocoaBundle(const char* name) {
+// "<name>/<name less its extension>.so" of the built-in plug-ins folder; empty without either.
+std::string bundle_path(const char* name) {
     const std::string folder = plugin_folder_for_start_up();
-    if (folder.empty() || !name || !*name) return;
+    if (folder.empty() || !name || !*name) return std::string();
     std::string stem = name;
     if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-    const std::string path = folder + "/" + name + "/" + stem + ".so";
-    if (!IsTrustedModuleFile(path)) return;
+    return folder + "/" + name + "/" + stem + ".so";
+}
+
+}  // namespace
+
+void start_opening_web_bundle() {
+    if (s_bundleOpening || s_cocoaBundle) return;
+    const std::string path = bundle_path(Quillfern::kBundleName);
+    if (path.empty()) return;
+    // Only the loader's work runs here: the file's check, the mapping and relocation of the
+    // bundle and the libraries it needs, and their static constructors, which build only their
+    // own objects. The loader is safe from any thread and the code stays loaded for the life of
+    // the process, so the bundle's own open finds it loaded; its initialisation and every call
+    // into it stay on the main thread, after the join.
+    try {
+        s_bundleOpening = new std::thread([path] {
+            if (IsTrustedModuleFile(path)) ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the welcome screen opens it as it comes.
+    }
+}
+
+void finish_opening_web_bundle() {
+    if (!s_bundleOpening) return;
+    s_bundleOpening->join();
+    delete s_bundleOpening;
+    s_bundleOpening = nullptr;
+}
+
+CocoaBundle::CocoaBundle(const char* name) {
+    finish_opening_web_bundle();
+    const std::string path = bundle_path(name);
+    if (path.empty() || !IsTrustedModuleFile(path)) return;
     bundle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!bundle_) return;
     loaded_ = true;
@@ -51,6 +87,7 @@ Quillfern::Quillfern(const char* name) : CocoaBundle(name) {
     frame_load_ = reinterpret_cast<SetFrameLoadCallbackProc>(Lookup("SetFrameLoadCallback"));
     add_option_ = reinterpret_cast<AddOptionToSelectProc>(Lookup("AddOptionToSelect"));
     set_checkbox_ = reinterpret_cast<SetCheckboxValueProc>(Lookup("SetCheckboxValue"));
+    share_picture_ = reinterpret_cast<SharePagePictureProc>(Lookup("SharePagePicture"));
 }
 
 Quillfern::~Quillfern() = default;
@@ -83,6 +120,10 @@ void Quillfern::AddOptionToSelect(void* window, const char* element, const char*
 
 void Quillfern::SetFrameLoadCallback(void* window, WebURLCallback callback) {
     if (frame_load_) frame_load_(window, callback);
+}
+
+void Quillfern::SharePagePicture(const char* path, const UInt32* argb, int width, int height) {
+    if (share_picture_ && path) share_picture_(path, argb, width, height);
 }
 
 // ---- the web control

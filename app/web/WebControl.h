@@ -1,7 +1,8 @@
 // Web pages over the program's windows: the loader of bundles from the built-in plug-ins
 // folder, the binding of the web-window bundle's exports, and the web control that places a
 // bundle window over a rectangle of a host window and routes the program's own links through
-// one class-wide table of URL prefixes. Main thread only.
+// one class-wide table of URL prefixes. Main thread only, but for the opening of the bundle's
+// code ahead of its use.
 #pragma once
 
 #include <string>
@@ -50,6 +51,9 @@ public:
     void SetCheckboxValue(void* window, const char* element, Boolean checked);
     void AddOptionToSelect(void* window, const char* element, const char* option);
     void SetFrameLoadCallback(void* window, WebURLCallback callback);
+    // Hands the bundle a picture file the program has decoded, so that pages showing that file
+    // do not decode it again; null pixels take it back.
+    void SharePagePicture(const char* path, const UInt32* argb, int width, int height);
 
     static constexpr const char* kBundleName = "Quillfern.bundle";
 
@@ -69,6 +73,7 @@ private:
     AddOptionToSelectProc add_option_ = nullptr;
     SetFrameLoadCallbackProc frame_load_ = nullptr;
     SetCheckboxValueProc set_checkbox_ = nullptr;
+    SharePagePictureProc share_picture_ = nullptr;
 };
 
 class CWebControl {
@@ -125,6 +130,12 @@ private:
     bool bordered_ = false;
     void* web_view_ = nullptr;
 };
+
+// Opens the web-window bundle's code on a thread of its own, so that the loading of it and of the
+// libraries it needs overlaps start-up; the bundle's first use, and finish_opening_web_bundle,
+// wait for it. The bundle is still initialised and used on the main thread only.
+void start_opening_web_bundle();
+void finish_opening_web_bundle();
 
 // The receiver the bundle is given: routes the link through the table.
 void LumivarCallback(const char* url);

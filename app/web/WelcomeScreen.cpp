@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "app/dialogs/Alerts.h"
 #include "app/files/FileCommands.h"
@@ -174,6 +176,9 @@ CWelcomeDialog::CWelcomeDialog() : counter_(std::make_unique<CIFrameCallback>(th
 CWelcomeDialog::~CWelcomeDialog() {
     right_.reset();
     left_.reset();
+    if (!shared_picture_.empty())
+        if (Quillfern* q = Quillfern::Existing())
+            q->SharePagePicture(shared_picture_.c_str(), nullptr, 0, 0);
     counter_.reset();
     if (app_handler_) RemoveEventHandler(app_handler_);
 }
@@ -236,6 +241,60 @@ int count_featured_artists() {
     return n;
 }
 
+namespace {
+
+// The welcome picture being decoded ahead of the screen.
+struct PictureDecoding {
+    std::string path;
+    PNGImage image;
+    bool read = false;
+    std::thread thread;
+};
+PictureDecoding* g_picture_decoding = nullptr;
+
+// The picture decoded ahead, when it is that file's; the decoding ends either way.
+std::unique_ptr<PNGImage> take_decoded_picture(const std::string& path) {
+    if (!g_picture_decoding) return nullptr;
+    g_picture_decoding->thread.join();
+    std::unique_ptr<PNGImage> image;
+    if (g_picture_decoding->read && g_picture_decoding->path == path)
+        image = std::make_unique<PNGImage>(std::move(g_picture_decoding->image));
+    delete g_picture_decoding;
+    g_picture_decoding = nullptr;
+    return image;
+}
+
+}  // namespace
+
+void start_decoding_welcome_picture() {
+    std::string html;
+    if (g_picture_decoding || pWelcomeDialog || !CWelcomeDialog::GetHTMLPath(html)) return;
+    // The start's screen is the first page's, as FilePath names its picture.
+    auto* d = new PictureDecoding;
+    d->path = html + "Welcome/Welcome.png";
+    // Only the file's bytes and the decoder's own state are touched there; the screen joins
+    // the thread before it looks at the picture.
+    try {
+        d->thread = std::thread([d] { d->read = CBrandedWindow::ReadPictureFile(d->path, &d->image); });
+    } catch (const std::system_error&) {
+        delete d;  // no thread to spare: the screen decodes it as it opens
+        return;
+    }
+    g_picture_decoding = d;
+}
+
+bool CWelcomeDialog::LoadImages() {
+    std::string path;
+    std::unique_ptr<PNGImage> decoded;
+    if (FilePath(kPictureFile, path)) decoded = take_decoded_picture(path);
+    if (!decoded) {
+        take_decoded_picture(std::string());
+        return CBrandedWindow::LoadImages();
+    }
+    picture_ = std::move(decoded);
+    return true;
+}
+
 void CWelcomeDialog::Init() {
     LoadLayout(kLayoutFile, items_);
     LoadImages();
@@ -274,6 +333,12 @@ bool CWelcomeDialog::DoDialog(bool show) {
             window_ = nullptr;
     }
     if (!DoBaseDialog(false) || !window_) return false;
+    // The left page shows the screen's own picture: it is decoded once, for both.
+    if (std::string picture; shared_picture_.empty() && FilePath(kPictureFile, picture)) {
+        q->SharePagePicture(picture.c_str(), picture_->pixels.data(), picture_->width,
+                            picture_->height);
+        shared_picture_ = picture;
+    }
     right_ = std::make_unique<CWebControl>(window_, right_rect_);
     left_ = std::make_unique<CWebControl>(window_, left_rect_);
     associate_welcome_links();
@@ -429,6 +494,7 @@ std::string CWelcomeDialog::GetCurrentTutorPage() {
 }
 
 void prep_welcome() {
+    if (prefs.show_welcome && welcome_at_start_allowed()) start_decoding_welcome_picture();
     const int count = CWelcomeDialog::GetTutorials();
     if (prefs.tutorial_page > 0 && prefs.tutorial_page < count)
         ++prefs.tutorial_page;

@@ -45,6 +45,7 @@ public:
     ~CWelcomeDialog() override;
 
     void Init() override;
+    bool LoadImages() override;
     bool DoDialog(bool show) override;
     bool GetFSRef(std::string& folder) override;
     std::string GetString(file_name_id kind) override;
@@ -97,6 +98,8 @@ private:
     std::unique_ptr<CIFrameCallback> counter_;
     Rect left_rect_{0, 0, 0, 0}, right_rect_{0, 0, 0, 0};
     short page_ = 0;
+    // The picture file handed to the pages decoded, taken back with the screen.
+    std::string shared_picture_;
 };
 
 extern CWelcomeDialog* pWelcomeDialog;
@@ -106,6 +109,9 @@ bool dispose_welcome_screen();
 int close_dialog(const char* url = nullptr);
 bool preload_welcome_screen();
 void prep_welcome();
+// Decodes the welcome page's picture on a thread of its own ahead of the screen, which takes it
+// when it is the file it shows.
+void start_decoding_welcome_picture();
 int count_featured_artists();
 
 // The page actions: every link of the program's scheme the pages send.

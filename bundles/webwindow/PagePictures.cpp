@@ -1,5 +1,7 @@
 #include "bundles/webwindow/PagePictures.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextBlock>
@@ -8,13 +10,49 @@
 #include <QTextLayout>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr const char* kPictureScheme = "lumivar-page-picture:";
 
+// A file as it was when its picture was decoded.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool identify(const std::string& path, FileIdentity& id) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id = FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
+struct SharedPicture {
+    FileIdentity file;
+    QImage picture;  // premultiplied, as read_picture gives it
+};
+
+// By device and inode, so that any path to the file finds it.
+std::map<std::pair<dev_t, ino_t>, SharedPicture>& shared_pictures() {
+    static std::map<std::pair<dev_t, ino_t>, SharedPicture> shared;
+    return shared;
+}
+
 // The picture file at path, or a null picture and why not.
 QImage read_picture(const std::string& path, std::string& why) {
+    if (FileIdentity id; identify(path, id)) {
+        auto& shared = shared_pictures();
+        const auto it = shared.find({id.device, id.inode});
+        if (it != shared.end() && it->second.file == id) return it->second.picture;
+    }
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
@@ -37,6 +75,19 @@ QImage read_picture(const std::string& path, std::string& why) {
 }
 
 }  // namespace
+
+void KeepDecodedPicture(const std::string& path, const uint32_t* argb, int width, int height) {
+    FileIdentity id;
+    if (!identify(path, id)) return;
+    auto& shared = shared_pictures();
+    shared.erase({id.device, id.inode});
+    if (!argb || width < 1 || height < 1 || width > kLargestPicture || height > kLargestPicture)
+        return;
+    const QImage plain(reinterpret_cast<const uchar*>(argb), width, height, qsizetype(width) * 4,
+                       QImage::Format_ARGB32);
+    shared[{id.device, id.inode}] =
+        SharedPicture{id, plain.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+}
 
 void PagePictures::Forget() {
     read_.clear();

@@ -40,6 +40,12 @@ private:
     std::set<std::string> reported_;      // by key
 };
 
+// The program hands over a picture file it has already decoded (rows of 0xAARRGGBB, not
+// premultiplied), so that a page showing the same file does not decode it again; it stands for
+// the file only while the file is the one it was decoded from (the same file, size and change
+// time). Null pixels forget the file's picture. A picture above kLargestPicture is not kept.
+void KeepDecodedPicture(const std::string& path, const uint32_t* argb, int width, int height);
+
 // A picture drawn: its name in the document and where it lies in the pixels.
 struct DrawnPicture {
     std::string name;

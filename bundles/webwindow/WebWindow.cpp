@@ -45,6 +45,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/EventInput.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/LaunchServices.h"
 #include "platform/ui/MacWindows.h"
@@ -314,9 +315,14 @@ OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
         if (!settle(w)) flush(w);
         return kind == kEventWindowDrawContent ? noErr : eventNotHandledErr;
     }
-    // A window shown shows its page as it stands, never one still to be drawn.
+    // A window shown shows its page as it stands, never one still to be drawn. While the screen
+    // is held, nothing shows before the window's update, which draws the page with the values
+    // its load report gave it: drawing it here as well would be thrown away.
     if (cls == kEventClassWindow && kind == kEventWindowShown) {
-        settle(w);
+        if (ScreenIsHeld())
+            invalidate(w);
+        else
+            settle(w);
         return eventNotHandledErr;
     }
     if (cls != kEventClassMouse || kind != kEventMouseDown) return eventNotHandledErr;
@@ -477,6 +483,12 @@ __attribute__((visibility("default"))) void SetFrameLoadCallback(void* window, W
 
 __attribute__((visibility("default"))) void SetupLumivarURLCallback(WebURLCallback callback) {
     g_url_receiver = callback;
+}
+
+// A picture file the program has decoded, shown by pages without decoding it again.
+__attribute__((visibility("default"))) void SharePagePicture(const char* path, const UInt32* argb,
+                                                             int width, int height) {
+    if (path) KeepDecodedPicture(path, argb, width, height);
 }
 
 // There is no network: every host is unreachable at once, so that pages show offline.

@@ -28,6 +28,7 @@ typedef void (*SetupLumivarURLCallbackProc)(WebURLCallback callback);
 typedef Boolean (*UnsolicitedConnectionAllowedProc)(const char* host,
                                                     WebReachabilityCallback callback,
                                                     Boolean* pending, void* context);
+typedef void (*SharePagePictureProc)(const char* path, const UInt32* argb, int width, int height);
 typedef void (*SetWebWindowBoundsProc)(void* window, short top, short left, short bottom,
                                        short right);
 }

@@ -47,3 +47,5 @@ void PumpWindowSystem();
 // system, and pumps show nothing. The main loop's first pass so draws what start-up asked for
 // (its own events, the windows' first updates) and shows it in one go. 0 ends a hold.
 void HoldScreenUntilIdle(double mostSeconds);
+// Whether the screen is held: what is drawn now shows only once the held pass falls idle.
+bool ScreenIsHeld();

@@ -500,6 +500,8 @@ void HoldScreenUntilIdle(double mostSeconds) {
     S().heldUntil = mostSeconds > 0 ? SteadySeconds() + mostSeconds : 0;
 }
 
+bool ScreenIsHeld() { return ScreenHeld(); }
+
 Boolean WaitNextEvent(EventMask mask, EventRecord* event, UInt32 sleep, RgnHandle mouseRgn) {
     if (!event) return false;
     const double deadline = ClockSeconds() + double(sleep) / 60.0;

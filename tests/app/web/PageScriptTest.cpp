@@ -235,6 +235,45 @@ TEST_F(PagePictureFiles, OnlyTheFoldersOwnPicturesAreDrawn) {
     EXPECT_EQ(page.Count(kRed), 16 * 12);
 }
 
+// A picture the program hands over decoded stands for its file, under any path to it, while the
+// file is the one it was decoded from; a file written since, a picture taken back or one handed
+// over for another file leaves the page showing what the file holds.
+TEST_F(PagePictureFiles, APictureHandedOverStandsForItsFileOnlyWhileTheFileIsUnchanged) {
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    const std::vector<uint32_t> green(8 * 6, kGreen);
+    enum class After { Nothing, FileWritten, TakenBack, OtherFile };
+    const struct {
+        const char* name;
+        After after;
+        uint32_t shown;
+    } cases[] = {
+        {"unchanged", After::Nothing, kGreen},
+        {"written since", After::FileWritten, kBlue},
+        {"taken back", After::TakenBack, kRed},
+        {"another file's", After::OtherFile, kRed},
+    };
+    for (const auto& c : cases) {
+        Page page;
+        page.Picture("red.png", kRed);
+        page.Picture("other.png", kRed);
+        const std::string handed =
+            page.folder + (c.after == After::OtherFile ? "/other.png" : "/./red.png");
+        KeepDecodedPicture(handed, green.data(), 8, 6);
+        if (c.after == After::FileWritten) {
+            QImage blue(9, 6, QImage::Format_ARGB32);  // another size: the file's length changes
+            blue.fill(kBlue);
+            ASSERT_TRUE(blue.save(QString::fromStdString(page.folder + "/red.png"), "PNG"));
+        }
+        if (c.after == After::TakenBack) KeepDecodedPicture(handed, nullptr, 0, 0);
+        page.Load("<p><img src=\"red.png\" width=\"16\"></p>");
+        EXPECT_EQ(page.drawn.size(), 1u) << c.name << "\n" << page.Reports();
+        EXPECT_GT(page.Count(c.shown), 0) << c.name;
+        for (const uint32_t other : {kGreen, kBlue, kRed})
+            if (other != c.shown) EXPECT_EQ(page.Count(other), 0) << c.name;
+        KeepDecodedPicture(handed, nullptr, 0, 0);
+    }
+}
+
 // The markup laid out holds no picture the loader did not read: the layout is never handed an
 // address of its own to look up.
 TEST(WebPageValues, APictureNotReadIsLeftOutOfTheMarkup) {

@@ -341,9 +341,11 @@ TEST_F(EventQueue, AHeldScreenHandsOutWhatIsReadyWithoutPumpingUntilNothingIs) {
     ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 30, nullptr));
     EXPECT_EQ(e.message, 2u);
     EXPECT_EQ(TestCountingPump::pumps(), 0);
+    EXPECT_TRUE(ScreenIsHeld());
     // Nothing left: the wait shows and pumps as ever, and so does what comes after it.
     EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 0, nullptr));
     EXPECT_EQ(e.what, nullEvent);
+    EXPECT_FALSE(ScreenIsHeld());
     const int shown = TestCountingPump::pumps();
     EXPECT_GE(shown, 1);
     ASSERT_EQ(PostEvent(diskEvt, 3), noErr);
@@ -355,6 +357,7 @@ TEST_F(EventQueue, AHeldScreenHandsOutWhatIsReadyWithoutPumpingUntilNothingIs) {
     PumpWindowSystem();
     const int held = TestCountingPump::pumps();
     HoldScreenUntilIdle(0);
+    EXPECT_FALSE(ScreenIsHeld());
     PumpWindowSystem();
     EXPECT_EQ(TestCountingPump::pumps(), held + 1);
 }
