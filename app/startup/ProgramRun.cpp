@@ -523,9 +523,6 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         finish_opening_web_bundle();
         return 1;
     }
-    // The first frame's pictures are read through the toolkit, which opens its image plug-ins
-    // at the first of them: opened meanwhile, from here on.
-    PlatformOpenImageFormatsMeanwhile();
     AEListenForHandedDocuments(settings_folder);
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without

@@ -10,10 +10,6 @@ bool PlatformApplicationRunning();
 // Runs fn when the application object ends, before it goes (the last registered first), so
 // that windows and other window-system objects go while it still exists.
 void PlatformAtApplicationEnd(void (*fn)());
-// Opens the toolkit's image-format plug-ins on a thread of their own while the caller goes on:
-// its first picture read, whatever the format, otherwise waits while they all open. Joined when
-// the application ends.
-void PlatformOpenImageFormatsMeanwhile();
 
 // Asked when the window system or the user wants the program to end: a main window's close
 // button, the application's quit, the desktop session ending. True when the program is ending;

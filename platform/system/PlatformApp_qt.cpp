@@ -2,7 +2,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSessionManager>
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/system/PlatformApp.h"
@@ -178,20 +176,6 @@ void PlatformEndApplication() {
 
 void PlatformAtApplicationEnd(void (*fn)()) {
     if (fn) gAtEnd.push_back(fn);
-}
-
-// The toolkit's plug-in loader is made for use from any thread (it locks, and hands the plug-ins
-// it makes to the main thread), and opening a library is thread-safe; a picture read on the main
-// thread meanwhile waits on that lock for what is not open yet. Never destroyed, so that a
-// process ending without ending the application does not end on a thread still joinable.
-std::thread* gImageFormats = nullptr;
-
-void PlatformOpenImageFormatsMeanwhile() {
-    if (!gApp || gImageFormats) return;
-    gImageFormats = new std::thread([] { QImageReader::supportedImageFormats(); });
-    PlatformAtApplicationEnd([] {
-        if (gImageFormats && gImageFormats->joinable()) gImageFormats->join();
-    });
 }
 
 void PlatformSetQuitRequestProc(PlatformQuitRequestProc proc) { gQuitRequest = proc; }
