@@ -195,6 +195,38 @@ TEST_F(PaletteWindow, ObjectsComposeOffscreenOverTheBackgroundThenDrawInTheWindo
     EXPECT_FALSE(draw_palette(&p, nullptr, 0));
 }
 
+// An object's at-once drawing of a window made and not drawn yet is left to the window's first
+// update, which draws it whole; once drawn, the window's parts are drawn at once again, even while
+// another part of it awaits an update.
+TEST_F(PaletteWindow, AnAreaDrawnAtOnceInAWindowNotYetDrawnIsLeftToItsFirstUpdate) {
+    set_interface_font(UI_font);
+    EXPECT_TRUE(patch->Update(true, patch->bounds));
+    EXPECT_EQ(patch->offscreen, 0) << "drawn at once before the window's first update";
+    RgnHandle pending = NewRgn();
+    GetWindowRegion(p.window, kWindowUpdateRgn, pending);
+    EXPECT_FALSE(EmptyRgn(pending)) << "the first update was taken away";
+
+    BeginUpdate(p.window);
+    ASSERT_TRUE(draw_palette(&p, nullptr, 0));
+    EndUpdate(p.window);
+    EXPECT_EQ(patch->offscreen, 1);
+    EXPECT_EQ(At(12, 7), 0xFF0000u);
+
+    patch->colour = 0x000000FF;
+    EXPECT_TRUE(patch->Update(true, patch->bounds));
+    EXPECT_EQ(patch->offscreen, 2);
+    EXPECT_EQ(At(12, 7), 0x0000FFu);
+    const Rect corner{30, 40, 40, 60};
+    InvalWindowRect(p.window, &corner);
+    patch->colour = 0x0000FF00;
+    EXPECT_TRUE(patch->Update(true, patch->bounds));
+    EXPECT_EQ(patch->offscreen, 3);
+    EXPECT_EQ(At(12, 7), 0x00FF00u);
+    GetWindowRegion(p.window, kWindowUpdateRgn, pending);
+    EXPECT_FALSE(EmptyRgn(pending));
+    DisposeRgn(pending);
+}
+
 TEST_F(PaletteWindow, WithoutAScratchPictureTheAreaIsDrawnInPartsToTheSamePixels) {
     quick_pic_in_use = true;
     ASSERT_TRUE(draw_palette(&p, nullptr, 0));
