@@ -515,14 +515,15 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     const std::string settings_folder = settings_folder_for_hand_over();
     if (usage.hands_documents_over && AEHandDocumentsToRunningProgram(settings_folder, given_documents))
         return 0;
-    // The font configuration and the welcome screen's web bundle load while the toolkit connects
-    // to the display and the program starts; their first users wait for them.
-    PlatformLoadFontConfigurationMeanwhile();
+    // The welcome screen's web bundle loads while the toolkit connects to the display and the
+    // program starts, the font configuration once there is a display to draw text on; their
+    // first users wait for them.
     start_opening_web_bundle();
     if (!PlatformStartApplication(argc, argv)) {
         finish_opening_web_bundle();
         return 1;
     }
+    PlatformLoadFontConfigurationMeanwhile();
     AEListenForHandedDocuments(settings_folder);
     InstallFlippers();
     // The program's own resources are the current resource file when its code starts; without
