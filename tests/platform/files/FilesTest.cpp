@@ -244,9 +244,9 @@ TEST_F(FilesTest, SpecificationsNameItemsThatDoNotExistYet) {
     EXPECT_EQ(std::string(r.path), p);
 }
 
-// A specification states its folder once, for the folder's volume, number and kind together,
+// A file reference states its folder once, for the folder's volume, number and kind together,
 // and the catalog's volume comes from the item's own status.
-TEST_F(FilesTest, ASpecificationAsksForItsFolderOnce) {
+TEST_F(FilesTest, AFileReferenceAsksForItsFolderOnce) {
     writeFile(tmp / "here.txt", "x");
     const std::string file = tmp / "here.txt";
     FSVolumeRefNum volume = 0;
