@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -50,11 +51,16 @@ protected:
         TestPictures::add(s);
         s.main_screen = [](bool) { return ::Rect{0, 0, 768, 1024}; };
         install_framework_services(&s);
-        FrameworkTestServices::layoutFolder = folder_.path();
-        const std::string path = folder_ / "Badges.xml";
+        // The layouts' folder has a colour in its name, as a random temporary name may: the
+        // pictures follow their files' names, not their folders'.
+        const std::string layouts = folder_ / "red";
+        ASSERT_EQ(::mkdir(layouts.c_str(), 0700), 0);
+        FrameworkTestServices::layoutFolder = layouts;
+        const std::string path = layouts + "/Badges.xml";
         FILE* f = std::fopen(path.c_str(), "w");
-        std::fputs(kLayout, f);
-        std::fclose(f);
+        ASSERT_TRUE(f) << path;
+        const bool written = std::fputs(kLayout, f) >= 0;
+        ASSERT_TRUE(std::fclose(f) == 0 && written) << path;
         ASSERT_TRUE(ItemFactory::instance()->load(TKVStringUTF8(path), true));
         palette = dynamic_cast<Mac::Palette*>(ItemFactory::instance()->roots().front());
         ASSERT_TRUE(palette);

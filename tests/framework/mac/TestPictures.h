@@ -1,6 +1,6 @@
 // Pictures for the framework's platform tests without the picture library: each is an image
-// held by a record the framework only passes around; "red" and "green" paths load 20 x 20
-// images of that colour.
+// held by a record the framework only passes around; files named "red" and "green" load 20 x 20
+// images of that colour, whatever folder they are in.
 #pragma once
 
 #include <string>
@@ -39,8 +39,10 @@ inline CGImageRef solid(int width, int height, UInt32 rgb) {
 
 inline void add(Vexlo::Lumivar::Framework::FrameworkServices& s) {
     s.load_picture = [](const std::wstring& path, long) -> NativePicture* {
-        const bool red = path.find(L"red") != std::wstring::npos;
-        if (!red && path.find(L"green") == std::wstring::npos) return nullptr;
+        // The file's name alone: a test's folder has a random name, which may hold "red".
+        const std::wstring name = path.substr(path.rfind(L'/') + 1);
+        const bool red = name.find(L"red") != std::wstring::npos;
+        if (!red && name.find(L"green") == std::wstring::npos) return nullptr;
         CGImageRef image = solid(20, 20, red ? 0xFF0000 : 0x00FF00);
         NativePicture* p = wrap(image);
         CGImageRelease(image);
