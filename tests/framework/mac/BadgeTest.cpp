@@ -86,6 +86,26 @@ protected:
         Click(::Point{short(50 + v), short(100 + h)});
         Pump();
     }
+    // What a wrong pixel is to be read against: the picture the source chooses, its colour and
+    // the file it came from, and the host's place in its window.
+    std::string Described() const {
+        NativePicture* chosen = badge->getPicture();
+        CGImageRef image = TestPictures::image_of(chosen);
+        const std::wstring& file =
+            shown_.getValue() ? badge->getImagePathText() : badge->getAlternateImagePath();
+        const ::Rect& r = host->getControlRect();
+        WindowRef window = palette->getWindowRef();
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "shown %d, picture %p of colour %06X from %s; host at (%d, %d)-(%d, %d); "
+                      "window %s, update %s",
+                      int(shown_.getValue()), static_cast<void*>(chosen),
+                      image ? unsigned(CGImageGetPixelARGB(image, 10, 10) & 0xFFFFFF) : 0u,
+                      w_to_utf8(Object::getImagePath(file)).c_str(), r.left, r.top, r.right,
+                      r.bottom, IsWindowVisible(window) ? "shown" : "hidden",
+                      update_pending(window) ? "pending" : "drawn");
+        return text;
+    }
     UInt32 PixelAt(short h, short v) const {
         CGImageRef image = CreateWindowContentImage(palette->getWindowRef());
         const UInt32 pixel = CGImageGetPixelARGB(image, size_t(h), size_t(v)) & 0xFFFFFF;
@@ -113,12 +133,12 @@ TEST_F(Badges, LieOverTheirHostInItsCornerAndShowThePictureTheirSourceChooses) {
     ASSERT_TRUE(badge->getPicture());
     NativePicture* red = badge->getPicture();
     // The top-right corner of the host shows the badge's red picture.
-    EXPECT_EQ(PixelAt(10 + 60 - 3, 10 + 3), 0xFF0000u);
+    EXPECT_EQ(PixelAt(10 + 60 - 3, 10 + 3), 0xFF0000u) << Described();
     shown_ = false;
     Pump();
-    EXPECT_NE(badge->getPicture(), red);
+    EXPECT_NE(badge->getPicture(), red) << Described();
     ASSERT_TRUE(badge->getPicture());
-    EXPECT_EQ(PixelAt(10 + 60 - 3, 10 + 3), 0x00FF00u);
+    EXPECT_EQ(PixelAt(10 + 60 - 3, 10 + 3), 0x00FF00u) << Described();
 }
 
 TEST_F(Badges, APressOnTheBadgeFiresItsResponderOnceAndNotTheHostsClick) {
