@@ -54,7 +54,11 @@ OSErr Record(const AppleEvent* e, AppleEvent* reply, long refcon) {
 
 class AppleEvents : public ::testing::Test {
 protected:
-    void SetUp() override { TestResetEvents(); }
+    void SetUp() override {
+        TestResetEvents();
+        // Apple events an earlier test left queued are not this test's.
+        AEFlushQueuedEvents();
+    }
     void TearDown() override {
         AEFlushQueuedEvents();
         AERemoveEventHandler(kTestClass, typeWildCard, nullptr, false);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ae/AppleEvents.h"
 #include "platform/ae/DocumentHandOver.h"
 #include "platform/ae/DocumentHandOverListener.h"
 #include "tests/support/platform/EnvironmentSetting.h"
@@ -96,6 +97,8 @@ protected:
     void TearDown() override {
         AEStopListeningForHandedDocuments();
         PlatformEndApplication();
+        // The documents handed over wait as queued Apple events: they go with the test.
+        AEFlushQueuedEvents();
     }
 };
 
