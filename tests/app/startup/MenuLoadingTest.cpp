@@ -20,6 +20,10 @@ namespace {
 class MenuLoading : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No handler an earlier test installed, and none it dropped that still counts as
+        // installed: each test installs its own.
+        TestResetEvents();
+        ForgetApplicationEventHandlerForTests();
         use_program_interface_files();
     }
     void TearDown() override {

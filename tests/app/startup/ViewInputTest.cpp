@@ -107,6 +107,8 @@ protected:
         // installed them.
         install_brush_install_hooks(&saved_brush_hooks_);
         LiveEditArea::TearDown();
+        // The Event Manager's reset took the handler away: the next test may install it again.
+        ForgetApplicationEventHandlerForTests();
         if (saved_document_services_) install_document_services(&*saved_document_services_);
     }
     BrushInstallHooks saved_brush_hooks_;
