@@ -26,6 +26,7 @@
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
 #include "platform/events/Events.h"
+#include "window/objects/WindowObjects.h"
 
 using Vexlo::Lumivar::XML::Node;
 
@@ -305,10 +306,21 @@ void CWelcomeDialog::Init() {
         prefs.featured_artist = 1;
 }
 
-OSStatus CWelcomeDialog::AppEventHandler(EventHandlerCallRef, EventRef event, void*) {
-    if (GetEventClass(event) != kEventClassKeyboard || GetEventKind(event) != kEventRawKeyUp) return eventNotHandledErr;
+OSStatus CWelcomeDialog::AppEventHandler(EventHandlerCallRef, EventRef event, void* data) {
+    if (GetEventClass(event) != kEventClassKeyboard) return eventNotHandledErr;
     UInt32 code = 0;
     GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, sizeof code, nullptr, &code);
+    auto* screen = static_cast<CWelcomeDialog*>(data);
+    std::vector<UInt32>& pressed = screen->pressed_here_;
+    const auto found = std::find(pressed.begin(), pressed.end(), code);
+    if (GetEventKind(event) == kEventRawKeyDown) {
+        // The selector pop-up takes its keys first: an Escape that closes it, or a Return that
+        // picks from it, is not the screen's.
+        if (found == pressed.end() && !visible_selector_window()) pressed.push_back(code);
+        return eventNotHandledErr;
+    }
+    if (GetEventKind(event) != kEventRawKeyUp || found == pressed.end()) return eventNotHandledErr;
+    pressed.erase(found);
     if (code == 53) {
         dispose_welcome_screen();
     } else if ((code == 36 || code == 76) && pWelcomeDialog) {
@@ -358,8 +370,10 @@ bool CWelcomeDialog::DoDialog(bool show) {
     // Escape pressed while the screen was being made would otherwise close it, freeing it here.
     FlushEvents(keyUpMask, 0);
     if (show) Show(true);
-    static const EventTypeSpec kinds[] = {{kEventClassKeyboard, kEventRawKeyUp}};
-    InstallApplicationEventHandler(AppEventHandler, 1, kinds, this, &app_handler_);
+    static const EventTypeSpec kinds[] = {{kEventClassKeyboard, kEventRawKeyDown},
+                                          {kEventClassKeyboard, kEventRawKeyUp}};
+    pressed_here_.clear();
+    InstallApplicationEventHandler(AppEventHandler, 2, kinds, this, &app_handler_);
     return true;
 }
 

@@ -91,6 +91,9 @@ private:
     static OSStatus AppEventHandler(EventHandlerCallRef call, EventRef event, void* data);
 
     EventHandlerRef app_handler_ = nullptr;
+    // The keys pressed while the screen was up with no pop-up taking them: only their releases
+    // are choices made on the screen.
+    std::vector<UInt32> pressed_here_;
     std::unique_ptr<CWebControl> right_, left_;
     bool online_ = false;
     std::string left_online_, left_offline_, right_online_, right_offline_;

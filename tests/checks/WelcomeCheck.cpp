@@ -16,10 +16,16 @@
 #include "app/workspace/RecentDocuments.h"
 #include "core/KVStringUTF8.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteObject.h"
+#include "palettes/panels/BrushCategoryList.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/support/platform/ScreenTesting.h"
+#include "window/objects/WindowObjects.h"
 
 namespace {
 
@@ -110,6 +116,23 @@ int picture_shown(CWebControl* web, const char* src, const std::string& file, st
             ++all;
         }
     return all ? alike * 100 / all : 0;
+}
+
+// The brush category selector of the brush selector bar, a point of it on the screen.
+Point category_selector_point() {
+    constexpr short kBrushSelectorBar = 2, kCategorySelectorObject = 4;
+    palette* bar = find_palette_using_index(kBrushSelectorBar);
+    if (!bar || !bar->window) return Point{-1, -1};
+    TPaletteObjectIterator it;
+    it.Init(bar, nullptr);
+    palette_obj* o = nullptr;
+    while (it.Next(o))
+        if (o->id == kCategorySelectorObject) break;
+    if (!o || o->id != kCategorySelectorObject) return Point{-1, -1};
+    Rect c{0, 0, 0, 0};
+    GetWindowBounds(bar->window, kWindowContentRgn, &c);
+    return Point{short(c.top + (o->rect.top + o->rect.bottom) / 2),
+                 short(c.left + (o->rect.left + o->rect.right) / 2)};
 }
 
 // A click on a page's link where the page shows it; button 2 the secondary, which asks for a
@@ -213,18 +236,43 @@ void at_wait(const EventRecord&) {
             if (alike < 90) fail("the picture the page's script chose, in the grab");
             if (left.find("Glad you are here") == std::string::npos)
                 fail("the first showing's greeting");
+            // The brush category list opened over the screen.
+            const Point at = category_selector_point();
+            if (at.h < 0) fail("no brush category selector to click");
+            InjectMouse(kEventMouseDown, at.h, at.v);
+            InjectMouse(kEventMouseUp, at.h, at.v);
+            break;
+        }
+        case 1: {  // Escape closes the open list alone
+            if (!CBrushCategoryDropDown::getInstance()->is_open()) {
+                if (g.waits < 400) return;
+                fail("the brush category list did not open");
+            }
+            InjectKey(kVK_Escape, kEscapeCharCode, 0, true);
+            InjectKey(kVK_Escape, kEscapeCharCode, 0, false);
+            break;
+        }
+        case 2: {
+            if (g.waits < 40) return;
+            const bool listOpen = CBrushCategoryDropDown::getInstance()->is_open() ||
+                                  (glSelectorWindow && IsWindowVisible(glSelectorWindow));
+            check_say(std::string("Escape with the brush category list open ") +
+                      (listOpen ? "left it open" : "closed it") +
+                      (pWelcomeDialog ? " and left the screen up" : " and the screen"));
+            if (listOpen || !pWelcomeDialog) fail("Escape closing the open list and nothing else");
+            if (!pWelcomeDialog) return finish();
             g.answers = std::make_unique<DialogAnswerer>();
             g.answers->PressButton(AskKind::Dialog, 1);
             if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://new/")) fail("no new link to click");
             break;
         }
-        case 1: {  // the new link
+        case 3: {  // the new link
             if (pWelcomeDialog || !check_document()) return;
             check_say("the new link closed the screen and then made the document " + document_name());
             check_pick_menu(g.answers, "Help", "Welcome");
             break;
         }
-        case 2: {  // the screen again, from the Help menu: a web link
+        case 4: {  // the screen again, from the Help menu: a web link
             if (!pages_loaded() || g.waits < 40) return;
             const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
             check_say("Help > Welcome showed the welcome page again, saying " +
@@ -234,7 +282,7 @@ void at_wait(const EventRecord&) {
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kWebLink)) fail("no web link to click");
             break;
         }
-        case 3: {  // the opener had it, and the screen stays
+        case 5: {  // the opener had it, and the screen stays
             const std::string opened = read_file(g.folder + "/bin/opened");
             if (opened.empty() && g.waits < 400) return;
             std::string shown = opened;
@@ -248,7 +296,7 @@ void at_wait(const EventRecord&) {
                 fail("no recent document to click");
             break;
         }
-        case 4: {  // the recent document
+        case 6: {  // the recent document
             if (pWelcomeDialog || document_name() != "Recent Me.png") {
                 if (g.waits < 600) return;
                 fail("the recent document's link opened " + document_name());
@@ -258,7 +306,7 @@ void at_wait(const EventRecord&) {
             check_pick_menu(g.answers, "Lumivar", "About Lumivar");
             break;
         }
-        case 5: {  // the about page from the application menu
+        case 7: {  // the about page from the application menu
             if (!pages_loaded() || g.waits < 40) return;
             GrabScreenToPNG(g.folder + "/about.png");
             const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
@@ -268,7 +316,7 @@ void at_wait(const EventRecord&) {
             open_link_page();
             break;
         }
-        case 6: {  // the link page's frames: the main one, its own folder's subframe and that one's
+        case 8: {  // the link page's frames: the main one, its own folder's subframe and that one's
             if (g.frames.size() < 3 && g.waits < 400) return;
             const std::string page = "file://" + g.folder + "/pages/";
             check_say("the link page reported its frames: " + joined(g.frames) + "; handed back on loading: " +
@@ -295,7 +343,7 @@ void at_wait(const EventRecord&) {
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink)) fail("no capitals link");
             break;
         }
-        case 7: {  // the capitals link handed back, not loaded
+        case 9: {  // the capitals link handed back, not loaded
             if (g.links.empty() && g.waits < 400) return;
             check_say("the capitals link was handed back as " + joined(g.links) + "; the page shows " +
                       page_text(pWelcomeDialog->GetLeftWeb()).substr(0, 9));
@@ -304,7 +352,7 @@ void at_wait(const EventRecord&) {
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kNewWindowLink)) fail("no new-window link");
             break;
         }
-        case 8: {  // the new-window web link at the opener; then both file links
+        case 10: {  // the new-window web link at the opener; then both file links
             const std::string opened = read_file(g.folder + "/bin/opened");
             if (opened.empty() && g.waits < 400) return;
             check_say("the new-window link went to the opener: " + opened.substr(0, opened.find('\n')));
@@ -317,7 +365,7 @@ void at_wait(const EventRecord&) {
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink, 2)) fail("no capitals link to ask a menu of");
             break;
         }
-        case 9: {  // the file links did nothing
+        case 11: {  // the file links did nothing
             if (g.waits < 120) return;
             const std::string text = page_text(pWelcomeDialog->GetLeftWeb());
             const bool nothing = read_file(g.folder + "/bin/opened").empty() && g.links.empty() && g.frames.empty() &&
@@ -328,7 +376,7 @@ void at_wait(const EventRecord&) {
             if (!click_link(pWelcomeDialog->GetLeftWeb(), "lumivar://close/")) fail("no close link");
             break;
         }
-        case 10: {
+        case 12: {
             if (pWelcomeDialog && g.waits < 400) return;
             check_say(pWelcomeDialog ? "the close link left the screen open" : "the close link closed the screen");
             if (pWelcomeDialog) fail("the screen closed");

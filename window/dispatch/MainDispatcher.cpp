@@ -108,13 +108,6 @@ void draw_update(WindowRef w, EventRecord* event) {
     EndUpdate(w);
 }
 
-// The shared selector pop-up, when it is up.
-WindowRef visible_selector_window() {
-    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w))
-        if (IsWindowVisible(w) && member(find_object(w), kWindowObjectSelector)) return w;
-    return nullptr;
-}
-
 void make_local(WindowRef w, Point* p) {
     GrafPtr saved;
     GetPort(&saved);

@@ -215,6 +215,12 @@ void deactivate_selector_window(WindowRef window) {
     selector->activate_event(&event);
 }
 
+WindowRef visible_selector_window() {
+    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w))
+        if (IsWindowVisible(w) && member(find_object(w), kWindowObjectSelector)) return w;
+    return nullptr;
+}
+
 short SRW__key_down_event(WindowObject* object, EventRecord* event) {
     auto* selector = dynamic_cast<SelectorWindowObject*>(object);
     return selector ? selector->key_down_event(event) : 0;

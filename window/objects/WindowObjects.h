@@ -162,6 +162,8 @@ public:
 // Takes the selector pop-up down as a click elsewhere does: hidden, and its control told of
 // the deactivation.
 void deactivate_selector_window(WindowRef window);
+// The shared selector pop-up, when it is up: it is offered every key first.
+WindowRef visible_selector_window();
 
 // Keeps `object` with `window` and links it into the window list (null forgets the window's
 // object and unlinks it); the window's owner keeps the object.
