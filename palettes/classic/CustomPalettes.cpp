@@ -377,8 +377,12 @@ const char* GetDefaultFileName() {
     static char buffer[1024];
     std::string folder = g_services && g_services->user_folder ? g_services->user_folder() : std::string();
     const size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    std::snprintf(buffer, sizeof buffer, "%s%s", folder.c_str(), kFileName);
+    // Without a user folder the palettes have no file: none in the folder the program runs in.
+    if (slash == std::string::npos) {
+        buffer[0] = 0;
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%s%s", folder.substr(0, slash + 1).c_str(), kFileName);
     return buffer;
 }
 
@@ -422,7 +426,8 @@ bool parse_card_line(const std::string& line, long& index, short& height, std::s
 bool SaveCustomPalettes() {
     std::ostringstream out;
     for (score_card_object* s : Palettes()) WriteScoreCardData(s, out, true);
-    return replace_file(GetDefaultFileName(), out.str());
+    const char* path = GetDefaultFileName();
+    return *path && replace_file(path, out.str());
 }
 
 bool SaveCustomPalettes(const char* path, score_card_object* const* cards, long count) {

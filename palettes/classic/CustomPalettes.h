@@ -53,7 +53,7 @@ void RebuildCustomPalettesMenu();
 std::vector<score_card_object*> Palettes();
 
 // ---- the file
-// "CustomPalettes.pal" in the user content folder.
+// "CustomPalettes.pal" in the user content folder; empty without a user folder.
 const char* GetDefaultFileName();
 // Reads the file (the default one without a path; those palettes get no window) and adds its
 // palettes; false when it could not be opened. The menus are rebuilt in every case.

@@ -271,6 +271,30 @@ TEST_F(CustomPaletteTest, DamagedLinesEndTheReadingAndKeepWhatCameBefore) {
     }
 }
 
+// Without a user folder there is nowhere to keep the palettes: nothing is written or read in
+// whatever folder the program was started from.
+TEST_F(CustomPaletteTest, WithoutAUserFolderNothingIsSavedOrReadInTheWorkingFolder) {
+    make("Nowhere");
+    CustomPalettes::install_custom_palette_services(nullptr);
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(g_folder.c_str()), 0);
+    {
+        std::ofstream planted("CustomPalettes.pal", std::ios::binary);
+        planted << "<card>50,64,Planted</card>\r";
+    }
+    const long count = long(CustomPalettes::Palettes().size());
+    EXPECT_FALSE(CustomPalettes::SaveCustomPalettes());
+    CustomPalettes::LoadCustomPalettes(nullptr);
+    const long after = long(CustomPalettes::Palettes().size());
+    std::ifstream in("CustomPalettes.pal", std::ios::binary);
+    std::stringstream file;
+    file << in.rdbuf();
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(file.str(), "<card>50,64,Planted</card>\r");
+    EXPECT_EQ(after, count);
+}
+
 TEST_F(CustomPaletteTest, AFailedWriteKeepsTheFileThatWasThere) {
     score_card_object* a = make("Kept");
     ASSERT_TRUE(CustomPalettes::SaveCustomPalettes());
