@@ -152,8 +152,7 @@ void sketch_rect(picture* p, const Rect* rect, bool masked, bool preview) {
         luminance.start(w, h, 1,
                         [&](long y, float* out) {
                             RIP_pb_get(p->pd, short(rect->top + y), rect->left, n, source.get());
-                            for (long x = 0; x < w; ++x)
-                                out[x] = plane_luminance_of(source[size_t(x)]);
+                            luminance_row(source.get(), w, out);
                             report();
                         }) &&
         soften.start(
