@@ -49,6 +49,68 @@ std::string text(const QJSValue& v) { return v.toString().toStdString(); }
 
 }  // namespace
 
+// One thread waits out each script's time while it runs and interrupts its engine when the time
+// is up. It is armed as a script starts and disarmed as it ends, so a page's many short scripts
+// neither start a thread nor wait for one to end; an interruption happens only while armed, under
+// the lock the disarming takes, so none reaches the script after.
+class PageScript::Watchdog {
+public:
+    Watchdog() : thread_([this] { Watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void Arm(QJSEngine* engine, int milliseconds) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            engine_ = engine;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+            ++armed_;
+        }
+        wake_.notify_one();
+    }
+    // The thread is not woken: it finds nothing armed when it next wakes.
+    void Disarm() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        engine_ = nullptr;
+    }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            if (!engine_) {
+                wake_.wait(lock);
+                continue;
+            }
+            // Until this arming's own time, unless it is disarmed or armed anew meanwhile.
+            const unsigned long long arming = armed_;
+            const auto deadline = deadline_;
+            const bool rearmed = wake_.wait_until(
+                lock, deadline, [&] { return quit_ || !engine_ || armed_ != arming; });
+            if (!rearmed) {
+                engine_->setInterrupted(true);
+                engine_ = nullptr;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    QJSEngine* engine_ = nullptr;  // the engine of the script running, while armed
+    std::chrono::steady_clock::time_point deadline_;
+    unsigned long long armed_ = 0;  // how many times it was armed
+    bool quit_ = false;
+    std::thread thread_;
+};
+
 PageScript::PageScript(Report report, int longestMilliseconds)
     : report_(std::move(report)), longest_(longestMilliseconds) {}
 
@@ -77,23 +139,11 @@ bool PageScript::Run(PageState& page, const std::string& script, const std::stri
     state.setProperty("said", engine_->newArray());
 
     // The watchdog stops a script that runs too long; the engine checks at every loop and call.
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    QJSEngine* engine = engine_.get();
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!done.wait_for(lock, std::chrono::milliseconds(longest_), [&] { return finished; }))
-            engine->setInterrupted(true);
-    });
+    if (!watchdog_) watchdog_ = std::make_unique<Watchdog>();
+    watchdog_->Arm(engine_.get(), longest_);
     const QJSValue result =
         engine_->evaluate(QString::fromStdString(script), QString::fromStdString(where));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-    }
-    done.notify_one();
-    watchdog.join();
+    watchdog_->Disarm();
     const bool stopped = engine_->isInterrupted() && result.isError();
     engine_->setInterrupted(false);
 

@@ -35,7 +35,10 @@ public:
     bool RunFromProgram(PageState& page, const std::string& script);
 
 private:
+    class Watchdog;
     Report report_;
     int longest_;
     std::unique_ptr<QJSEngine> engine_;
+    // Stops a script that runs too long; one thread for all the page's scripts, made at the first.
+    std::unique_ptr<Watchdog> watchdog_;
 };

@@ -144,7 +144,9 @@ private:
             }
         }
         for (auto& [m, action] : titles_) action->setEnabled(IsMenuItemEnabled(m, 0));
-        bar->adjustSize();
+        // New titles are laid out afresh; a menu enabled or disabled changes no title's place,
+        // and the bar lays itself out again for it (a modal screen's opening disables them all).
+        if (!same) bar->adjustSize();
         bar->setGeometry(bar->parentWidget()->rect());
     }
 

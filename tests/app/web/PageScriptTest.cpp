@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,6 +181,42 @@ TEST_F(PageScriptRuns, AFailingOrRunawayScriptLeavesThePageShown) {
         EXPECT_NE(page.Text().find("the page"), std::string::npos) << c.script;
         EXPECT_NE(page.Text().find("ran"), std::string::npos) << c.script << ": " << page.Text();
     }
+}
+
+// Each script has the whole time allowed from its own start, whatever ran before it: scripts
+// run back to back, each taking half the time, are never stopped, and one that never ends still
+// is, at its own time, with the scripts after it running in full.
+TEST_F(PageScriptRuns, EveryScriptHasItsWholeTimeFromItsOwnStart) {
+    constexpr int kLongest = 400;
+    std::vector<std::string> reports;
+    PageScript script([&](const std::string& m) { reports.push_back(m); }, kLongest);
+    PageState page;
+    page.source = "<p id=\"caption\">kept</p>";
+    const std::string half =
+        "var t = Date.now(); while (Date.now() - t < " + std::to_string(kLongest / 2) + ") {}";
+    struct Step {
+        std::string script;
+        bool runs;
+    };
+    const Step steps[] = {
+        {half, true}, {half, true},
+        {half, true}, {"for (;;) {}", false},
+        {half, true}, {"document.getElementById('caption').textContent = 'last';", true},
+    };
+    for (const Step& step : steps) {
+        reports.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(script.Run(page, step.script, "step"), step.runs) << step.script;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        if (!step.runs) {
+            EXPECT_GE(took, kLongest) << "stopped before its time";
+        }
+        EXPECT_EQ(reports.empty(), step.runs)
+            << step.script << ": " << (reports.empty() ? "" : reports.front());
+    }
+    EXPECT_EQ(page.texts["caption"], "last");
 }
 
 // Pictures show only from files of the page's own folder (a subframe's against its own place);
