@@ -221,6 +221,9 @@ bool apple_event_handlers() { return InstallAppleEventHandlers() == noErr; }
 // Second stage.
 
 bool shared_random_buffer() {
+    // The splash screen's picture is decoded on a thread of its own while the steps before the
+    // splash screen's go on.
+    ReadSplashPictureAhead();
     RandomBuffer::Init(10000);
     return true;
 }
