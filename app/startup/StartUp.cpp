@@ -437,9 +437,10 @@ bool pressure_tables() {
     return true;
 }
 
+// The tiles are paged out only as far as the room the desired free memory wants lacks: paging
+// out that much whatever the room wrote the palettes' pictures to the paging file at every start.
 bool tile_store_memory() {
-    ITileManager* tiles = RIP_pool();
-    tiles->free_mem(tiles->GetDesiredFreeMem());
+    RIP_memory_prep(UInt64(RIP_GetDesiredFreeMem()));
     return true;
 }
 
