@@ -56,6 +56,8 @@ float float_attribute(const Node& e, const char* key) {
 }
 
 CSplashScreen* pSplash = nullptr;
+// Closed, off the screen, and not yet freed.
+CSplashScreen* pClosedSplash = nullptr;
 
 }  // namespace
 
@@ -487,9 +489,19 @@ void ReadSplashPictureAhead() {
     }
 }
 
+void CloseSplash() {
+    if (!pSplash) return;
+    if (WindowRef window = pSplash->window()) HideWindow(window);
+    delete pClosedSplash;
+    pClosedSplash = pSplash;
+    pSplash = nullptr;
+}
+
 void DisposeSplash() {
     delete pSplash;
     pSplash = nullptr;
+    delete pClosedSplash;
+    pClosedSplash = nullptr;
     // A picture read ahead for a splash screen that did not show is not kept.
     TakePictureAhead(std::string());
 }

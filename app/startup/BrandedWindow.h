@@ -125,6 +125,9 @@ bool ShowSplash(const std::wstring& first_line = std::wstring());
 // before the splash screen's go on meanwhile; the splash screen takes it when the picture is
 // still to be found where it was read from, else reads its picture itself.
 void ReadSplashPictureAhead();
+// The splash screen leaves the screen at once; its window and pictures are freed by the next
+// DisposeSplash, which disposes of the one showing too.
+void CloseSplash();
 void DisposeSplash();
 CSplashScreen* CurrentSplash();
 // The two message lines of the splash screen, when one shows.

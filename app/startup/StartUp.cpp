@@ -270,8 +270,11 @@ bool splash_screen() {
     return true;
 }
 
+// The splash screen leaves the screen now; giving its memory back waits until after the first
+// frame.
 bool splash_screen_closed() {
-    DisposeSplash();
+    CloseSplash();
+    RunAfterFirstInput(DisposeSplash);
     return true;
 }
 

@@ -121,6 +121,34 @@ TEST_F(BrandedWindow, TheSplashScreenShowsItsPictureAndLinesCentredUntilItIsDisp
     DisposeSplash();  // nothing when there is none
 }
 
+// A splash screen closed leaves the screen at once and is freed by the next disposal.
+TEST_F(BrandedWindow, AClosedSplashScreenLeavesTheScreenAtOnceAndIsFreedWhenDisposed) {
+    ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
+    ASSERT_TRUE(ShowSplash());
+    WindowRef window = CurrentSplash()->window();
+    Rect content;
+    GetWindowBounds(window, kWindowContentRgn, &content);
+    const Point middle = {short((content.top + content.bottom) / 2),
+                          short((content.left + content.right) / 2)};
+    EventRecord event;
+    auto shown_at_middle = [&] {
+        for (int i = 0; i < 3; ++i) GetNextEvent(everyEvent, &event);
+        ScreenPixels shot;
+        EXPECT_TRUE(GrabScreen(&shot));
+        return shot.at(middle.h, middle.v);
+    };
+    const UInt32 with_splash = shown_at_middle();
+    CloseSplash();
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    EXPECT_TRUE(IsValidWindowPtr(window));
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_NE(shown_at_middle(), with_splash);
+    set_splash_screen_info(L"nobody", L"shows this");
+    CloseSplash();  // nothing when none shows
+    DisposeSplash();
+    EXPECT_FALSE(IsValidWindowPtr(window));
+}
+
 TEST_F(BrandedWindow, WithoutItsPictureTheSplashScreenDoesNotShowAndIsGone) {
     LayoutOnly("<layout/>");
     EXPECT_FALSE(ShowSplash());
