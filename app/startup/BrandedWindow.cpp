@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <random>
+#include <system_error>
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
@@ -54,6 +56,8 @@ float float_attribute(const Node& e, const char* key) {
 }
 
 CSplashScreen* pSplash = nullptr;
+// Closed, off the screen, and not yet freed.
+CSplashScreen* pClosedSplash = nullptr;
 
 }  // namespace
 
@@ -367,8 +371,38 @@ void CSplashScreen::GetRandomImages(std::vector<std::string> shots, std::vector<
     }
 }
 
+namespace {
+
+// The splash picture read on a thread of its own: decoding it is most of the splash screen's
+// showing, and it needs nothing but its file.
+struct PictureAhead {
+    std::string path;
+    std::future<std::unique_ptr<PNGImage>> picture;
+};
+PictureAhead gPictureAhead;
+
+// What was read ahead from that path; null when nothing was or it was read from elsewhere.
+std::unique_ptr<PNGImage> TakePictureAhead(const std::string& path) {
+    if (!gPictureAhead.picture.valid()) return nullptr;
+    std::unique_ptr<PNGImage> picture = gPictureAhead.picture.get();
+    if (gPictureAhead.path != path) picture.reset();
+    gPictureAhead.path.clear();
+    return picture;
+}
+
+}  // namespace
+
 bool CSplashScreen::LoadImages() {
-    const bool loaded = CBrandedWindow::LoadImages();
+    std::unique_ptr<PNGImage> ahead;
+    if (gPictureAhead.picture.valid()) {
+        std::string path;
+        ahead = TakePictureAhead(PicturePath(path) ? path : std::string());
+    }
+    bool loaded = ahead != nullptr;
+    if (loaded)
+        picture_ = std::move(ahead);
+    else
+        loaded = CBrandedWindow::LoadImages();
     const std::vector<std::string> shots = GetGloryShots();
     std::vector<std::string> chosen;
     if (!IsFirstLaunch() || !GetInitialImages(shots, chosen)) GetRandomImages(shots, chosen);
@@ -439,9 +473,37 @@ bool ShowSplash(const std::wstring& first_line) {
     return false;
 }
 
+void ReadSplashPictureAhead() {
+    if (pSplash || gPictureAhead.picture.valid()) return;
+    std::string path;
+    if (!CSplashScreen().PicturePath(path)) return;
+    try {
+        gPictureAhead.picture = std::async(std::launch::async, [path] {
+            auto picture = std::make_unique<PNGImage>();
+            if (!CBrandedWindow::ReadPictureFile(path, picture.get())) picture.reset();
+            return picture;
+        });
+        gPictureAhead.path = path;
+    } catch (const std::system_error&) {
+        // Without a thread the splash screen reads its picture itself.
+    }
+}
+
+void CloseSplash() {
+    if (!pSplash) return;
+    if (WindowRef window = pSplash->window()) HideWindow(window);
+    delete pClosedSplash;
+    pClosedSplash = pSplash;
+    pSplash = nullptr;
+}
+
 void DisposeSplash() {
     delete pSplash;
     pSplash = nullptr;
+    delete pClosedSplash;
+    pClosedSplash = nullptr;
+    // A picture read ahead for a splash screen that did not show is not kept.
+    TakePictureAhead(std::string());
 }
 
 CSplashScreen* CurrentSplash() { return pSplash; }

@@ -103,6 +103,8 @@ public:
     void DrawWindowBackground(std::span<UInt32> pixels) override;
 
     const Thumbnails& thumbnails() const { return thumbnails_; }
+    // Where the splash picture is found now; false when it is missing.
+    bool PicturePath(std::string& path) { return FilePath(kPictureFile, path); }
     // The sample pictures: the JPEG files of the samples folder, in listing order.
     static std::vector<std::string> GetGloryShots();
     // True until the user's content folder holds the program's settings.
@@ -119,6 +121,13 @@ private:
 // The one splash screen, shown once early in start-up, its first drawing with first_line as its
 // major message when it is not empty; false when it cannot show (it is then gone again).
 bool ShowSplash(const std::wstring& first_line = std::wstring());
+// Starts reading the splash screen's picture on a thread of its own, so that start-up's steps
+// before the splash screen's go on meanwhile; the splash screen takes it when the picture is
+// still to be found where it was read from, else reads its picture itself.
+void ReadSplashPictureAhead();
+// The splash screen leaves the screen at once; its window and pictures are freed by the next
+// DisposeSplash, which disposes of the one showing too.
+void CloseSplash();
 void DisposeSplash();
 CSplashScreen* CurrentSplash();
 // The two message lines of the splash screen, when one shows.

@@ -221,6 +221,9 @@ bool apple_event_handlers() { return InstallAppleEventHandlers() == noErr; }
 // Second stage.
 
 bool shared_random_buffer() {
+    // The splash screen's picture is decoded on a thread of its own while the steps before the
+    // splash screen's go on.
+    ReadSplashPictureAhead();
     RandomBuffer::Init(10000);
     return true;
 }
@@ -267,8 +270,11 @@ bool splash_screen() {
     return true;
 }
 
+// The splash screen leaves the screen now; giving its memory back waits until after the first
+// frame.
 bool splash_screen_closed() {
-    DisposeSplash();
+    CloseSplash();
+    RunAfterFirstInput(DisposeSplash);
     return true;
 }
 
@@ -434,9 +440,10 @@ bool pressure_tables() {
     return true;
 }
 
+// The tiles are paged out only as far as the room the desired free memory wants lacks: paging
+// out that much whatever the room wrote the palettes' pictures to the paging file at every start.
 bool tile_store_memory() {
-    ITileManager* tiles = RIP_pool();
-    tiles->free_mem(tiles->GetDesiredFreeMem());
+    RIP_memory_prep(UInt64(RIP_GetDesiredFreeMem()));
     return true;
 }
 

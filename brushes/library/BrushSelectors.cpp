@@ -84,6 +84,11 @@ std::unique_ptr<CBrushCellInfo> CBrushCellInfo::clone() const {
     return std::make_unique<CBrushCellInfo>(*this);
 }
 
+CVariantCellInfo::CVariantCellInfo() {
+    library[0] = 0;
+    category[0] = 0;
+}
+
 std::unique_ptr<CBrushCellInfo> CVariantCellInfo::clone() const {
     return std::make_unique<CVariantCellInfo>(*this);
 }
@@ -402,7 +407,8 @@ void CVariantSelector::ResetData(ConstStr255Param library, ConstStr255Param cate
             }
             // A cell without its pictures is kept; the list shows it by name.
             ReadVariantPicture(library, category, cell->key, false, cell->icon);
-            ReadVariantPicture(library, category, cell->key, true, cell->stroke);
+            if (library) std::memcpy(cell->library, library, size_t(library[0]) + 1);
+            std::memcpy(cell->category, category, size_t(category[0]) + 1);
             fCells.push_back(std::move(cell));
         }
         SelectorDataCache::getInstance().addToCache(cacheKey, fCells);
@@ -422,7 +428,12 @@ void CVariantSelector::ResetData(ConstStr255Param library, ConstStr255Param cate
 
 const std::vector<UInt32>* CVariantSelector::GetStroke(short index) const {
     auto* cell = dynamic_cast<const CVariantCellInfo*>(GetCell(index));
-    return cell && !cell->stroke.empty() ? &cell->stroke : nullptr;
+    if (!cell) return nullptr;
+    if (!cell->stroke_read) {
+        cell->stroke_read = true;
+        ReadVariantPicture(cell->library, cell->category, cell->key, true, cell->stroke);
+    }
+    return !cell->stroke.empty() ? &cell->stroke : nullptr;
 }
 
 void CVariantSelector::OnSelectionChanged() { set_brush_variant(fSelected); }

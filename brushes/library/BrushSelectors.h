@@ -25,11 +25,16 @@ public:
     Str255 display_name;
 };
 
-// A variant cell also holds its 151 x 24 sample stroke.
+// A variant cell also holds its 151 x 24 sample stroke, read from the library and category it
+// was listed from when it is first asked for: a list is filled at every category change, and the
+// stroke is shown far less often than the list.
 class CVariantCellInfo : public CBrushCellInfo {
 public:
+    CVariantCellInfo();
     std::unique_ptr<CBrushCellInfo> clone() const override;
-    std::vector<UInt32> stroke;
+    Str255 library, category;
+    mutable std::vector<UInt32> stroke;
+    mutable bool stroke_read = false;
 };
 
 using BrushCells = std::vector<std::unique_ptr<CBrushCellInfo>>;

@@ -99,25 +99,10 @@ void draw_frame(palette* p, const Rect& bounds, const Rect& content, const Rect&
     }
 }
 
-// Whether the whole window still awaits an update, as a window made and not yet drawn does.
-bool awaits_whole_update(WindowRef w) {
-    RgnHandle left = NewRgn(), update = NewRgn();
-    GetPortVisibleRegion(GetWindowPort(w), left);
-    GetWindowRegion(w, kWindowUpdateRgn, update);
-    Rect content;
-    GetWindowBounds(w, kWindowContentRgn, &content);
-    OffsetRgn(update, short(-content.left), short(-content.top));
-    DiffRgn(left, update, left);
-    const bool whole = EmptyRgn(left);
-    DisposeRgn(update);
-    DisposeRgn(left);
-    return whole;
-}
-
 // Drawn outside the window's paint, the area is shown at once; a window that has not had its
 // first drawing yet gets it whole from its update, so drawing a part of it now would be undone.
 void redraw_area(palette* p, const Rect& area) {
-    if (p && p->window && awaits_whole_update(p->window)) return;
+    if (p && p->window && WindowAwaitsWholeUpdate(p->window)) return;
     if (draw_palette(p, &area, 0)) QDFlushPortBuffer(GetWindowPort(p->window), nullptr);
 }
 

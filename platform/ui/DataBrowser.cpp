@@ -12,6 +12,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/ControlsInternal.h"
+#include "platform/ui/MacWindows.h"
 
 // The text the item-data callback gives for a cell; the list releases it.
 struct OpaqueDataBrowserItemDataRef {
@@ -382,7 +383,9 @@ OSStatus change(ControlRef c, F f) {
     const OSStatus s = f(*l);
     if (s == noErr) {
         l->Clamp(ControlWindowRect(c));
-        RedrawControl(c);
+        // A window awaiting its whole first update draws the list then: a list filled at
+        // start-up was drawn at each change first.
+        if (!WindowAwaitsWholeUpdate(GetControlOwner(c))) RedrawControl(c);
     }
     return s;
 }

@@ -1485,6 +1485,21 @@ bool DrawUpdate(WindowRef w) {
 }
 }  // namespace
 
+bool WindowAwaitsWholeUpdate(WindowRef w) {
+    if (!Valid(w)) return false;
+    RgnHandle left = NewRgn(), update = NewRgn();
+    GetPortVisibleRegion(GetWindowPort(w), left);
+    GetWindowRegion(w, kWindowUpdateRgn, update);
+    Rect content;
+    GetWindowBounds(w, kWindowContentRgn, &content);
+    OffsetRgn(update, short(-content.left), short(-content.top));
+    DiffRgn(left, update, left);
+    const bool whole = EmptyRgn(left);
+    DisposeRgn(update);
+    DisposeRgn(left);
+    return whole;
+}
+
 Boolean DrawWindowNow(WindowRef w) {
     if (!Valid(w) || !w->visible) return false;
     InvalWindowRgn(w, w->port->visRgn);

@@ -198,6 +198,9 @@ bool ThemeBrushColour(ThemeBrush brush, UInt32* rgb);
 // then its views (a compositing window) or its update handler. False when no handler draws it,
 // which leaves it invalid for the program's own update.
 Boolean DrawWindowNow(WindowRef window);
+// Whether the whole window still awaits an update, as a window made and not yet drawn does: its
+// first update draws it whole, so a part drawn at once before it would be drawn again.
+bool WindowAwaitsWholeUpdate(WindowRef window);
 
 // The window's content as it is in its port now, a picture of the content's size (the caller
 // releases it); null for no window. Shown windows are flushed first.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,34 @@ TEST_F(BrandedWindow, TheSplashScreenShowsItsPictureAndLinesCentredUntilItIsDisp
     EXPECT_EQ(CurrentSplash(), nullptr);
     EXPECT_FALSE(IsValidWindowPtr(window));
     DisposeSplash();  // nothing when there is none
+}
+
+// A splash screen closed leaves the screen at once and is freed by the next disposal.
+TEST_F(BrandedWindow, AClosedSplashScreenLeavesTheScreenAtOnceAndIsFreedWhenDisposed) {
+    ContentsManager::GetInstance().SetInstallFolder(SourceTreePath("resources"));
+    ASSERT_TRUE(ShowSplash());
+    WindowRef window = CurrentSplash()->window();
+    Rect content;
+    GetWindowBounds(window, kWindowContentRgn, &content);
+    const Point middle = {short((content.top + content.bottom) / 2),
+                          short((content.left + content.right) / 2)};
+    EventRecord event;
+    auto shown_at_middle = [&] {
+        for (int i = 0; i < 3; ++i) GetNextEvent(everyEvent, &event);
+        ScreenPixels shot;
+        EXPECT_TRUE(GrabScreen(&shot));
+        return shot.at(middle.h, middle.v);
+    };
+    const UInt32 with_splash = shown_at_middle();
+    CloseSplash();
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    EXPECT_TRUE(IsValidWindowPtr(window));
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_NE(shown_at_middle(), with_splash);
+    set_splash_screen_info(L"nobody", L"shows this");
+    CloseSplash();  // nothing when none shows
+    DisposeSplash();
+    EXPECT_FALSE(IsValidWindowPtr(window));
 }
 
 TEST_F(BrandedWindow, WithoutItsPictureTheSplashScreenDoesNotShowAndIsGone) {
@@ -238,4 +267,51 @@ TEST_F(BrandedWindow, TheSplashScreenGivenItsFirstLineShowsItInItsFirstDrawing) 
     EXPECT_EQ(CurrentSplash()->item(CBrandedWindow::kMajorMessage).text, L"Starting");
     EXPECT_EQ(major_line(), written);
     EXPECT_NE(major_line(), blank);
+}
+
+// A splash picture read ahead is the one the splash screen shows when its picture is still found
+// where it was read from; found elsewhere by then, or read ahead for a splash screen that did not
+// show, it is not used.
+TEST_F(BrandedWindow, TheSplashPictureReadAheadIsShownOnlyWhenStillFoundWhereItWasRead) {
+    const std::string shipped = SourceTreePath("resources");
+    PNGImage shipped_picture;
+    ASSERT_TRUE(ReadPNGImage(shipped + "/Splash Screen/Default/splash.png", &shipped_picture));
+    // Another installation, whose picture is 40 x 30 of one colour.
+    LayoutOnly("<layout/>");
+    std::vector<UInt8> png;
+    ASSERT_TRUE(EncodePNG(
+        40, 30, false, [](int, UInt32* row) { std::fill(row, row + 40, 0xFF336699u); }, png));
+    std::ofstream(tmp_ / "install/Splash Screen/Default/splash.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string other = tmp_ / "install";
+    struct Case {
+        const char* what;
+        std::string read_from, shown_from;
+        bool dispose_between;
+        int width;
+    };
+    const Case cases[] = {
+        {"read ahead from the same place", shipped, shipped, false, shipped_picture.width},
+        {"the installation moved after the read", shipped, other, false, 40},
+        {"the other installation read ahead", other, other, false, 40},
+        {"the installation moved back after the read", other, shipped, false,
+         shipped_picture.width},
+        {"disposed before showing", other, shipped, true, shipped_picture.width},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentsManager::GetInstance().SetInstallFolder(c.read_from);
+        ReadSplashPictureAhead();
+        if (c.dispose_between) DisposeSplash();
+        ContentsManager::GetInstance().SetInstallFolder(c.shown_from);
+        ASSERT_TRUE(ShowSplash());
+        const PNGImage* shown = CurrentSplash()->picture();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width, c.width);
+        if (c.width == 40)
+            EXPECT_EQ(shown->pixels, std::vector<UInt32>(40 * 30, 0xFF336699u));
+        else
+            EXPECT_EQ(shown->pixels, shipped_picture.pixels);
+        DisposeSplash();
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/SmallServices.h"
@@ -234,4 +235,43 @@ TEST_F(StartUp, TheSelectorWindowIsMadeHiddenWithItsObjectAndGoesWithTheSelector
     finalize_statics();
     EXPECT_EQ(glSelectorWindow, nullptr);
     EXPECT_EQ(GetSelectorWindowObject(), nullptr);
+}
+
+// The tile store's step pages tiles out only as far as the room for its desired free memory
+// lacks: a pool with that room keeps its tiles in memory.
+TEST_F(StartUp, TheTileStoreStepPagesOutOnlyWhatTheRoomForItsDesiredFreeMemoryLacks) {
+    const StartUpStep* step = find_step(main_init2_steps(), "tile store memory");
+    ASSERT_NE(step, nullptr);
+    struct Case {
+        const char* what;
+        int percent;  // of the physical memory the pool may take
+        bool kept;
+    };
+    const Case cases[] = {
+        {"room enough", 100, true},
+        {"the pool at its smallest", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ITileManager::finalize();
+        ITileManager* pool = RIP_pool();
+        ASSERT_TRUE(pool->init_tiles());
+        pool->SetPhysicalMemoryUsage(c.percent);
+        // Six tiles in use, as the palettes' pictures hold theirs at start.
+        for (int i = 0; i < 6; ++i) {
+            ITile* tile = pool->get_free_tile(kGetAnyTile, 0);
+            ASSERT_NE(tile, nullptr);
+            tile->UpdateLRUTime();
+        }
+        const short tiles = pool->get_n_tiles();
+        ASSERT_GE(tiles, 6);
+        const bool room = pool->GetFreeMem() >= UInt64(pool->GetDesiredFreeMem());
+        ASSERT_EQ(room, c.kept);
+        EXPECT_TRUE(step->run());
+        if (c.kept)
+            EXPECT_EQ(pool->get_n_tiles(), tiles);
+        else
+            EXPECT_EQ(pool->get_n_tiles(), 1);
+    }
+    ITileManager::finalize();
 }

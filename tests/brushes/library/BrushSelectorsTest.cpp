@@ -94,6 +94,25 @@ TEST_F(BrushSelectors, VariantsAreListedOnceWithTheirPicturesAndFiltered) {
     EXPECT_EQ(SelectorDataCache::getInstance().size(), 1u);
 }
 
+// A variant's sample stroke is read when it is first asked for, from the library and category
+// the list was filled from, and kept: filling the list reads none.
+TEST_F(BrushSelectors, AVariantsStrokeIsReadWhenFirstAskedForThenKept) {
+    PutVariant("Pens", "b", 0, 1);
+    const std::string stroke = CategoryFolder("Pens", 0) + "/b.stk";
+    WritePlain(stroke, 24, 151, std::vector<UInt32>(24 * 151, 9));
+    CVariantSelector selector(true);
+    selector.ResetData(PStr("Lib"), PStr("Pens"));
+    ASSERT_EQ(Keys(selector), std::vector<std::string>{"b"});
+    WritePlain(stroke, 24, 151, std::vector<UInt32>(24 * 151, 5));
+    CurrentBrushSelection::setCategory(PStr("Other"));
+    ASSERT_NE(selector.GetStroke(0), nullptr);
+    EXPECT_EQ(*selector.GetStroke(0), std::vector<UInt32>(24 * 151, 5))
+        << "the stroke was read when the list was filled";
+    WritePlain(stroke, 24, 151, std::vector<UInt32>(24 * 151, 3));
+    EXPECT_EQ(*selector.GetStroke(0), std::vector<UInt32>(24 * 151, 5));
+    SelectorDataCache::finalize();
+}
+
 TEST_F(BrushSelectors, TheCacheKeepsSixListsDroppingTheSmallestKey) {
     SelectorDataCache& cache = SelectorDataCache::getInstance();
     BrushCells cells;

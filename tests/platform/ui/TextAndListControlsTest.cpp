@@ -324,13 +324,8 @@ DataBrowserTrackingResult TrackRow(ControlRef, DataBrowserItemID item, DataBrows
     return kDataBrowserContentHit;
 }
 
-TEST_F(TextAndLists, AThousandRowListDrawsScrollsAndTracksTheClickedRow) {
-    WindowRef w = Make();
-    Rows rows;
-    gRows = &rows;
-    const Rect r{10, 10, 210, 160};  // 200 high: 10 rows of 20
-    ControlRef list = nullptr;
-    ASSERT_EQ(CreateDataBrowserControl(w, &r, kDataBrowserListView, &list), noErr);
+// A list of one 150-wide column of rows 20 high, drawn and tracked by DrawRow and TrackRow.
+void ConfigureList(ControlRef list) {
     DataBrowserCustomCallbacks cb;
     InitDataBrowserCustomCallbacks(&cb);
     cb.drawItemCallback = DrawRow;
@@ -345,6 +340,16 @@ TEST_F(TextAndLists, AThousandRowListDrawsScrollsAndTracksTheClickedRow) {
     ASSERT_EQ(AddDataBrowserListViewColumn(list, &column, 0), noErr);
     SetDataBrowserTableViewGeometry(list, false, false);
     SetDataBrowserTableViewRowHeight(list, 20);
+}
+
+TEST_F(TextAndLists, AThousandRowListDrawsScrollsAndTracksTheClickedRow) {
+    WindowRef w = Make();
+    Rows rows;
+    gRows = &rows;
+    const Rect r{10, 10, 210, 160};  // 200 high: 10 rows of 20
+    ControlRef list = nullptr;
+    ASSERT_EQ(CreateDataBrowserControl(w, &r, kDataBrowserListView, &list), noErr);
+    ConfigureList(list);
     std::vector<DataBrowserItemID> items(1000);
     for (UInt32 i = 0; i < items.size(); ++i) items[i] = i + 1;
     ASSERT_EQ(AddDataBrowserItems(list, kDataBrowserNoItem, 1000, items.data(), 0), noErr);
@@ -428,6 +433,34 @@ void TreeNotify(ControlRef c, DataBrowserItemID item, DataBrowserItemNotificatio
     const std::vector<DataBrowserItemID> children =
         item == 1 ? std::vector<DataBrowserItemID>{2, 3} : std::vector<DataBrowserItemID>{5};
     AddDataBrowserItems(c, item, UInt32(children.size()), children.data(), 0);
+}
+
+// A list changed while its window awaits its whole update is drawn by that update, not at each
+// change first; once the window is drawn, a change draws the list at once again.
+TEST_F(TextAndLists, AListChangedWhileItsWindowAwaitsItsWholeUpdateIsDrawnByThatUpdate) {
+    WindowRef w = Make();
+    Rows rows;
+    gRows = &rows;
+    const Rect r{10, 10, 210, 160};
+    ControlRef list = nullptr;
+    ASSERT_EQ(CreateDataBrowserControl(w, &r, kDataBrowserListView, &list), noErr);
+    ConfigureList(list);
+    Rect all;
+    GetWindowPortBounds(w, &all);
+    InvalWindowRect(w, &all);
+    std::vector<DataBrowserItemID> items(20);
+    for (UInt32 i = 0; i < items.size(); ++i) items[i] = i + 1;
+    rows.drawn.clear();
+    ASSERT_EQ(AddDataBrowserItems(list, kDataBrowserNoItem, 20, items.data(), 0), noErr);
+    SetDataBrowserScrollPosition(list, 0, 0);
+    EXPECT_TRUE(rows.drawn.empty()) << rows.drawn.size() << " rows drawn before the update";
+    Settle();
+    EXPECT_EQ(rows.drawn, (std::vector<DataBrowserItemID>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    rows.drawn.clear();
+    SetDataBrowserScrollPosition(list, 5 * 20, 0);
+    ASSERT_FALSE(rows.drawn.empty());
+    EXPECT_EQ(rows.drawn.front(), 6u);
+    gRows = nullptr;
 }
 
 TEST_F(TextAndLists, ContainerRowsOpenBelowThemselvesAndCloseWithEveryRowUnderThem) {
