@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/contents/ContentsManager.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "framework/xml/XMLDocument.h"
 
 namespace {
 
@@ -83,6 +85,29 @@ bool shell_localized_resource(const TKVStringUTF8& name, TKVStringUTF8& path) {
     if (found.empty()) return false;
     path.FromCPtr(found.c_str());
     return true;
+}
+
+void read_start_up_resources_meanwhile() {
+    // The large files start-up's steps read, in the order they read them, each in the encoding
+    // its reader parses it in: the string tables, the shortcut tables, the menus' labels.
+    static const struct {
+        const char* name;
+        const char* encoding;
+    } kFiles[] = {
+        {"NTS_StringData.xml", "UTF-8"},   {"LumivarStrings.xml", "UTF-8"},
+        {"BrandedStrings.xml", "UTF-8"},   {"StringData.xml", "UTF-8"},
+        {"ItemData.xml", nullptr},         {"CommandBars.xml", nullptr},
+        {"ShortcutKeyTable.xml", nullptr}, {"MenuStrings.xml", "UTF-8"},
+    };
+    // Where the lookup will find them; if it finds them elsewhere after all, they are parsed
+    // there as without this.
+    const std::string folder = DefaultInstallFolder();
+    std::vector<Vexlo::Lumivar::XML::ReadAheadFile> files;
+    for (const auto& f : kFiles) {
+        std::string path = find_in_resources(folder, f.name, true);
+        if (!path.empty()) files.push_back({std::move(path), f.encoding});
+    }
+    Vexlo::Lumivar::XML::readAheadMeanwhile(std::move(files));
 }
 
 void install_localized_resources() {

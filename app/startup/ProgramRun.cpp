@@ -519,6 +519,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // program starts, the font configuration once there is a display to draw text on; their
     // first users wait for them.
     start_opening_web_bundle();
+    read_start_up_resources_meanwhile();  // the steps' large XML files, tokenised meanwhile
     if (!PlatformStartApplication(argc, argv)) {
         finish_opening_web_bundle();
         return 1;

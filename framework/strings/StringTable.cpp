@@ -1,7 +1,5 @@
 #include "framework/strings/StringTable.h"
 
-#include <expat.h>
-
 #include <cstring>
 
 #include "core/KVCharacters.h"
@@ -74,11 +72,7 @@ void start(void* user_data, const char* element, const char** attributes) {
 
 bool Table::load(const TKVStringUTF8& path, bool substitute, bool strip_ampersand) {
     ParserData data{this, std::wstring(), 0, substitute, strip_ampersand};
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser) return false;
-    const bool ok = XML::parseXML(parser, path, start, nullptr, &data);
-    XML_ParserFree(parser);
-    return ok;
+    return XML::parseXMLFile("UTF-8", path, start, nullptr, nullptr, &data);
 }
 
 std::wstring Table::getString(const std::wstring& group, const std::wstring& key) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct XML_ParserStruct;
 class TKVStringUTF8;
@@ -29,6 +30,38 @@ inline constexpr int kMaxXMLDepth = 256;
 // parse stops there); what the handlers did before stays done.
 bool parseXML(XML_ParserStruct* parser, const TKVStringUTF8& path, StartHandler start,
               EndHandler end, void* user_data);
+
+// Character data as expat gives it: not null-ended, in pieces that may split a run anywhere.
+using TextHandler = void (*)(void* user_data, const char* text, int length);
+
+// What stopped a parse: expat's error (XML_ERROR_NONE when the file could not be opened or read,
+// or a parser could not be made, which no_parser tells) and the line it stopped on.
+struct ParseFailure {
+    int code = 0;
+    unsigned long line = 0;
+    bool no_parser = false;
+};
+
+// As parseXML with a parser of its own that reads the file in `encoding` (null: as the file
+// declares, UTF-8 when it declares none) and gives character data to `text` (which may be
+// null). On failure `failure`, when given, says what stopped it.
+bool parseXMLFile(const char* encoding, const TKVStringUTF8& path, StartHandler start,
+                  EndHandler end, TextHandler text, void* user_data,
+                  ParseFailure* failure = nullptr);
+
+// Files start-up reads soon, each with the encoding its reader asks for (null: as declared).
+struct ReadAheadFile {
+    std::string path;
+    const char* encoding;
+};
+
+// Reads and tokenises the files on a thread of its own while the caller goes on. A parse of one
+// of them later (parseXMLFile, or parseXML without a parser of the caller's) waits for it and,
+// when the path, the encoding and the file (device, node, size, change time) are the same and it
+// was well-formed, hands its handlers the events recorded, in the same order and pieces, once;
+// otherwise it parses the file as without this, errors and all. The thread touches only the
+// files and memory of its own. A new read-ahead drops what an earlier one left untaken.
+void readAheadMeanwhile(std::vector<ReadAheadFile> files);
 
 class NodeAttributes {
 public:
