@@ -12,6 +12,7 @@
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "framework/strings/StringTable.h"
 #include "framework/xml/XMLDocument.h"
 
 namespace {
@@ -88,25 +89,25 @@ bool shell_localized_resource(const TKVStringUTF8& name, TKVStringUTF8& path) {
 }
 
 void read_start_up_resources_meanwhile() {
-    // The large files start-up's steps read, in the order they read them, each in the encoding
-    // its reader parses it in: the string tables, the shortcut tables, the menus' labels.
-    static const struct {
-        const char* name;
-        const char* encoding;
-    } kFiles[] = {
-        {"NTS_StringData.xml", "UTF-8"},   {"LumivarStrings.xml", "UTF-8"},
-        {"BrandedStrings.xml", "UTF-8"},   {"StringData.xml", "UTF-8"},
-        {"ItemData.xml", nullptr},         {"CommandBars.xml", nullptr},
-        {"ShortcutKeyTable.xml", nullptr}, {"MenuStrings.xml", "UTF-8"},
-    };
+    using Vexlo::Lumivar::Framework::String::Table;
+    using Vexlo::Lumivar::XML::ReadAheadFile;
     // Where the lookup will find them; if it finds them elsewhere after all, they are parsed
     // there as without this.
     const std::string folder = DefaultInstallFolder();
-    std::vector<Vexlo::Lumivar::XML::ReadAheadFile> files;
-    for (const auto& f : kFiles) {
-        std::string path = find_in_resources(folder, f.name, true);
-        if (!path.empty()) files.push_back({std::move(path), f.encoding});
-    }
+    std::vector<ReadAheadFile> files;
+    auto add = [&](const char* name, const char* encoding,
+                   Vexlo::Lumivar::XML::ReadAheadDigest digest) {
+        std::string path = find_in_resources(folder, name, true);
+        if (!path.empty()) files.push_back({std::move(path), encoding, digest});
+    };
+    // The large files start-up's steps read, in the order they read them, each as its reader
+    // parses it: the program's texts, the shortcut tables, the menus' labels (the command
+    // labels' table, its ampersands taken out).
+    for (const Table::File& f : Table::kFiles)
+        add(f.name, "UTF-8", Table::readAheadDigest(f.substitute_product_names, f.strip_ampersand));
+    for (const char* name : {"ItemData.xml", "CommandBars.xml", "ShortcutKeyTable.xml"})
+        add(name, nullptr, nullptr);
+    add("MenuStrings.xml", "UTF-8", Table::readAheadDigest(false, true));
     Vexlo::Lumivar::XML::readAheadMeanwhile(std::move(files));
 }
 

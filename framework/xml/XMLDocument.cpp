@@ -102,6 +102,8 @@ struct Recording {
 
     std::string path;
     std::string encoding;  // empty: as the file declares
+    ReadAheadDigest digest = nullptr;
+    std::shared_ptr<void> made;  // what the digest made, the events then dropped
     bool ok = false;
     struct stat identity {};
     // Names, attribute names and values and texts, each null-ended; addresses are taken only
@@ -160,6 +162,35 @@ void record_text(void* user_data, const XML_Char* text, int length) {
         {Recording::kText, r->line(), r->keep(text, size_t(length)), size_t(length), 0});
 }
 
+// The handlers hear what they would have heard from the file; one that throws stops the replay
+// where it threw, as it stops a parse.
+bool replay(Recording& r, StartHandler start, EndHandler end, TextHandler text, void* user_data,
+            ParseFailure* failure) {
+    for (const Recording::Event& e : r.events) {
+        const char* at = r.text.data() + e.at;
+        try {
+            switch (e.kind) {
+                case Recording::kStart:
+                    if (start) start(user_data, at, r.attributes.data() + e.attributes);
+                    break;
+                case Recording::kEnd:
+                    if (end) end(user_data, at);
+                    break;
+                case Recording::kText:
+                    if (text) text(user_data, at, int(e.length));
+                    break;
+            }
+        } catch (...) {
+            if (failure) {
+                failure->code = XML_ERROR_ABORTED;
+                failure->line = e.line;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 // On the reading thread: plain system calls and a parser of its own, nothing else.
 std::unique_ptr<Recording> record(const ReadAheadFile& file) {
     auto r = std::make_unique<Recording>();
@@ -196,6 +227,18 @@ std::unique_ptr<Recording> record(const ReadAheadFile& file) {
     r->attributes.reserve(r->attribute_at.size());
     for (size_t at : r->attribute_at)
         r->attributes.push_back(at == Recording::kNoAttribute ? nullptr : r->text.data() + at);
+    if (file.digest) {
+        Recording& whole = *r;
+        r->made = file.digest(
+            [&whole](StartHandler start, EndHandler end, TextHandler text, void* user_data) {
+                return replay(whole, start, end, text, user_data, nullptr);
+            });
+        r->ok = r->made != nullptr;
+        r->events = {};
+        r->text = {};
+        r->attribute_at = {};
+        r->attributes = {};
+    }
     return r;
 }
 
@@ -228,7 +271,8 @@ std::shared_ptr<Batch> g_batch;  // under g_batch_mutex
 
 // The recording of that file in that encoding, if it still is the file read. Only a file the
 // read-ahead lists waits, and only until that file is done.
-std::unique_ptr<Recording> take(const std::string& path, const char* encoding) {
+std::unique_ptr<Recording> take(const std::string& path, const char* encoding,
+                                ReadAheadDigest digest = nullptr) {
     std::shared_ptr<Batch> b;
     {
         std::lock_guard<std::mutex> lock(g_batch_mutex);
@@ -238,7 +282,7 @@ std::unique_ptr<Recording> take(const std::string& path, const char* encoding) {
     const std::string wanted = encoding ? encoding : "";
     size_t i = 0;
     while (i < b->files.size() &&
-           (b->files[i].path != path ||
+           (b->files[i].path != path || b->files[i].digest != digest ||
             std::string(b->files[i].encoding ? b->files[i].encoding : "") != wanted))
         ++i;
     if (i == b->files.size()) return nullptr;
@@ -253,35 +297,6 @@ std::unique_ptr<Recording> take(const std::string& path, const char* encoding) {
     if (!r || !r->ok || ::stat(path.c_str(), &now) != 0 || !same_file(now, r->identity))
         return nullptr;
     return r;
-}
-
-// The handlers hear what they would have heard from the file; one that throws stops the replay
-// where it threw, as it stops a parse.
-bool replay(Recording& r, StartHandler start, EndHandler end, TextHandler text, void* user_data,
-            ParseFailure* failure) {
-    for (const Recording::Event& e : r.events) {
-        const char* at = r.text.data() + e.at;
-        try {
-            switch (e.kind) {
-                case Recording::kStart:
-                    if (start) start(user_data, at, r.attributes.data() + e.attributes);
-                    break;
-                case Recording::kEnd:
-                    if (end) end(user_data, at);
-                    break;
-                case Recording::kText:
-                    if (text) text(user_data, at, int(e.length));
-                    break;
-            }
-        } catch (...) {
-            if (failure) {
-                failure->code = XML_ERROR_ABORTED;
-                failure->line = e.line;
-            }
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -341,6 +356,13 @@ bool parseXMLFile(const char* encoding, const TKVStringUTF8& path, StartHandler 
     }
     XML_ParserFree(parser);
     return ok;
+}
+
+std::shared_ptr<void> takeReadAheadDigest(const TKVStringUTF8& path, const char* encoding,
+                                          ReadAheadDigest digest) {
+    if (!digest) return nullptr;
+    std::unique_ptr<Recording> r = take(std::string(path), encoding, digest);
+    return r ? std::move(r->made) : nullptr;
 }
 
 void readAheadMeanwhile(std::vector<ReadAheadFile> files) {

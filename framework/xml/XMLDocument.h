@@ -4,7 +4,9 @@
 // walk it afterwards.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,24 @@ bool parseXMLFile(const char* encoding, const TKVStringUTF8& path, StartHandler 
                   EndHandler end, TextHandler text, void* user_data,
                   ParseFailure* failure = nullptr);
 
-// Files start-up reads soon, each with the encoding its reader asks for (null: as declared).
+// What a reader makes of a file's events alone, made on the read-ahead thread and taken in their
+// place: `replay` hands the events to the handlers given, as parseXMLFile would (false when a
+// handler threw). Null when it cannot be made; the reader then parses the file as ever. It may
+// touch nothing but what it makes.
+using ReadAheadReplay = std::function<bool(StartHandler, EndHandler, TextHandler, void*)>;
+using ReadAheadDigest = std::shared_ptr<void> (*)(const ReadAheadReplay& replay);
+
+// Files start-up reads soon, each with the encoding its reader asks for (null: as declared) and,
+// for a reader that takes one, the digest it takes.
 struct ReadAheadFile {
     std::string path;
     const char* encoding;
+    ReadAheadDigest digest = nullptr;
 };
+
+// What `digest` made of the file read ahead with it, when it still is that file; once.
+std::shared_ptr<void> takeReadAheadDigest(const TKVStringUTF8& path, const char* encoding,
+                                          ReadAheadDigest digest);
 
 // Reads and tokenises the files on a thread of its own while the caller goes on. A parse of one
 // of them later (parseXMLFile, or parseXML without a parser of the caller's) waits for it and,
