@@ -136,9 +136,6 @@ std::string install_child(const std::string& install, short entry) {
     return install + "/" + w_to_utf8(name);
 }
 
-// "resources" among what ships with the program, laid out as the source tree's.
-std::string DefaultInstallFolder() { return ProgramDataFolderPath() + "/resources"; }
-
 std::string TrimSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -150,6 +147,9 @@ ContentsManager& ContentsManager::GetInstance() {
     static ContentsManager manager;
     return manager;
 }
+
+// "resources" among what ships with the program, laid out as the source tree's.
+std::string DefaultInstallFolder() { return ProgramDataFolderPath() + "/resources"; }
 
 ContentsManager::ContentsManager() : fInstall(DefaultInstallFolder()) { Locate(); }
 

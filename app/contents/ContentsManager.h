@@ -39,6 +39,9 @@ enum : short {
     kContentCustomAutoPaintingStyle = 26,
 };
 
+// The installation folder a new contents manager starts with.
+std::string DefaultInstallFolder();
+
 class ContentsManager {
 public:
     static ContentsManager& GetInstance();

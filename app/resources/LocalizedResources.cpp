@@ -5,12 +5,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/contents/ContentsManager.h"
 #include "color/management/ColorProfiles.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "framework/strings/StringTable.h"
+#include "framework/xml/XMLDocument.h"
 
 namespace {
 
@@ -83,6 +86,29 @@ bool shell_localized_resource(const TKVStringUTF8& name, TKVStringUTF8& path) {
     if (found.empty()) return false;
     path.FromCPtr(found.c_str());
     return true;
+}
+
+void read_start_up_resources_meanwhile() {
+    using Vexlo::Lumivar::Framework::String::Table;
+    using Vexlo::Lumivar::XML::ReadAheadFile;
+    // Where the lookup will find them; if it finds them elsewhere after all, they are parsed
+    // there as without this.
+    const std::string folder = DefaultInstallFolder();
+    std::vector<ReadAheadFile> files;
+    auto add = [&](const char* name, const char* encoding,
+                   Vexlo::Lumivar::XML::ReadAheadDigest digest) {
+        std::string path = find_in_resources(folder, name, true);
+        if (!path.empty()) files.push_back({std::move(path), encoding, digest});
+    };
+    // The large files start-up's steps read, in the order they read them, each as its reader
+    // parses it: the program's texts, the shortcut tables, the menus' labels (the command
+    // labels' table, its ampersands taken out).
+    for (const Table::File& f : Table::kFiles)
+        add(f.name, "UTF-8", Table::readAheadDigest(f.substitute_product_names, f.strip_ampersand));
+    for (const char* name : {"ItemData.xml", "CommandBars.xml", "ShortcutKeyTable.xml"})
+        add(name, nullptr, nullptr);
+    add("MenuStrings.xml", "UTF-8", Table::readAheadDigest(false, true));
+    Vexlo::Lumivar::XML::readAheadMeanwhile(std::move(files));
 }
 
 void install_localized_resources() {

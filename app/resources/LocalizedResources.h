@@ -7,3 +7,6 @@ class TKVStringUTF8;
 bool shell_localized_resource(const TKVStringUTF8& name, TKVStringUTF8& path);
 // Installs the lookup for everything that reads the program's resource files.
 void install_localized_resources();
+// Starts reading and tokenising the large resource files start-up reads, on a thread of their
+// own, for their readers to take (framework/xml's read-ahead).
+void read_start_up_resources_meanwhile();

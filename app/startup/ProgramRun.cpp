@@ -518,6 +518,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // The welcome screen's web bundle loads while the toolkit connects to the display and the
     // program starts, the font configuration once there is a display to draw text on; their
     // first users wait for them.
+    // The steps' large XML files are tokenised meanwhile too: first, as a thread made while the
+    // bundle opens waits for the opening.
+    read_start_up_resources_meanwhile();
     start_opening_web_bundle();
     if (!PlatformStartApplication(argc, argv)) {
         finish_opening_web_bundle();

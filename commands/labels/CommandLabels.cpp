@@ -24,8 +24,8 @@ UIItemResourceMap* UIItemResourceMap::instance() {
 bool GetUIItemString(const std::string& name, std::wstring& label) {
     // A renamed item's old key, as older settings and layouts hold it, reads the new one's label.
     label = UIItemResourceMap::instance()->strings().table().getString(current_command_name(name));
-    const std::wstring wide = mb_to_w(name);
-    return label != wide || !label.empty();
+    // False only when both the label and the name are empty (the name converted only then).
+    return !label.empty() || !mb_to_w(name).empty();
 }
 
 bool GetUIItemString_NoMnemonic(const std::string& name, std::wstring& label) {

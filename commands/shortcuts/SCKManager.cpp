@@ -153,7 +153,6 @@ constexpr size_t kMaxKeyText = 21;
 CSCKManager::UserDefaultLookup g_user_default = nullptr;
 
 struct ParseState {
-    XML_Parser parser = nullptr;
     std::string command;  // the current command name
     bool control = false, shift = false, option = false, command_key = false;
     bool platform_ok = true, default_ok = true, customizable = true, read_only = false,
@@ -270,25 +269,21 @@ bool CSCKManager::ReadConfigFile(const std::string& name) {
         return false;
     }
     ParseState state;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) {
-        m.error_ = "no XML parser for \"" + name + "\"";
-        return false;
-    }
-    state.parser = parser;
-    XML_SetCharacterDataHandler(parser, character_data);
-    const bool ok = Vexlo::Lumivar::XML::parseXML(parser, path, start, end, &state);
+    Vexlo::Lumivar::XML::ParseFailure failure;
+    const bool ok = Vexlo::Lumivar::XML::parseXMLFile(nullptr, path, start, end, character_data,
+                                                      &state, &failure);
     if (!ok) {
-        const XML_Error code = XML_GetErrorCode(parser);
-        if (code == XML_ERROR_NONE)
+        const auto code = XML_Error(failure.code);
+        if (failure.no_parser)
+            m.error_ = "no XML parser for \"" + name + "\"";
+        else if (code == XML_ERROR_NONE)
             m.error_ = "\"" + name + "\" could not be read";
         else
-            m.error_ = "\"" + name + "\", line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
-                       ": " + XML_ErrorString(code);
+            m.error_ = "\"" + name + "\", line " + std::to_string(failure.line) + ": " +
+                       XML_ErrorString(code);
     }
     // Records made before an error stay where they were added; one left half-built is kept
     // alive by the record store and simply not listed.
-    XML_ParserFree(parser);
     return ok;
 }
 

@@ -1,7 +1,5 @@
 #include "framework/strings/StringTable.h"
 
-#include <expat.h>
-
 #include <cstring>
 
 #include "core/KVCharacters.h"
@@ -70,15 +68,39 @@ void start(void* user_data, const char* element, const char** attributes) {
     d->table->setString(d->group, from_utf8(key), text, d->next_id++);
 }
 
+// A file's table alone, made while the file is read ahead; one for each pair of flags.
+template <bool substitute, bool strip_ampersand>
+std::shared_ptr<void> digest(const XML::ReadAheadReplay& replay) {
+    auto table = std::make_shared<Table>();
+    ParserData data{table.get(), std::wstring(), 0, substitute, strip_ampersand};
+    if (!replay(start, nullptr, nullptr, &data)) return nullptr;
+    return table;
+}
+
 }  // namespace
 
+XML::ReadAheadDigest Table::readAheadDigest(bool substitute, bool strip_ampersand) {
+    static const XML::ReadAheadDigest kDigests[2][2] = {{digest<false, false>, digest<false, true>},
+                                                        {digest<true, false>, digest<true, true>}};
+    return kDigests[substitute][strip_ampersand];
+}
+
 bool Table::load(const TKVStringUTF8& path, bool substitute, bool strip_ampersand) {
+    // The file's entries as its own parse would have set them, one by one: the last of a key's
+    // entries wins.
+    if (std::shared_ptr<void> made =
+            XML::takeReadAheadDigest(path, "UTF-8", readAheadDigest(substitute, strip_ampersand))) {
+        auto& groups = static_cast<Table*>(made.get())->groups_;
+        if (groups_.empty()) {
+            groups_.swap(groups);
+        } else {
+            for (auto& [group, entries] : groups)
+                for (auto& [key, entry] : entries) groups_[group][key] = std::move(entry);
+        }
+        return true;
+    }
     ParserData data{this, std::wstring(), 0, substitute, strip_ampersand};
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser) return false;
-    const bool ok = XML::parseXML(parser, path, start, nullptr, &data);
-    XML_ParserFree(parser);
-    return ok;
+    return XML::parseXMLFile("UTF-8", path, start, nullptr, nullptr, &data);
 }
 
 std::wstring Table::getString(const std::wstring& group, const std::wstring& key) {

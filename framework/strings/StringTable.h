@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/xml/XMLDocument.h"
+
 class TKVStringUTF8;
 
 namespace Vexlo::Lumivar::Framework::String {
@@ -42,6 +44,9 @@ public:
     // Parses a string file into the table; true when the whole file parsed. Entries read
     // before an error stay.
     bool load(const TKVStringUTF8& path, bool substitute_product_names, bool strip_ampersand);
+    // What a load with those flags takes of a file read ahead (framework/xml's read-ahead).
+    static XML::ReadAheadDigest readAheadDigest(bool substitute_product_names,
+                                                bool strip_ampersand);
 
     std::wstring getString(const std::wstring& group, const std::wstring& key);
     std::wstring getString(const std::wstring& path, wchar_t separator);

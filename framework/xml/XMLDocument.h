@@ -4,8 +4,11 @@
 // walk it afterwards.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct XML_ParserStruct;
 class TKVStringUTF8;
@@ -29,6 +32,51 @@ inline constexpr int kMaxXMLDepth = 256;
 // parse stops there); what the handlers did before stays done.
 bool parseXML(XML_ParserStruct* parser, const TKVStringUTF8& path, StartHandler start,
               EndHandler end, void* user_data);
+
+// Character data as expat gives it: not null-ended, in pieces that may split a run anywhere.
+using TextHandler = void (*)(void* user_data, const char* text, int length);
+
+// What stopped a parse: expat's error (XML_ERROR_NONE when the file could not be opened or read,
+// or a parser could not be made, which no_parser tells) and the line it stopped on.
+struct ParseFailure {
+    int code = 0;
+    unsigned long line = 0;
+    bool no_parser = false;
+};
+
+// As parseXML with a parser of its own that reads the file in `encoding` (null: as the file
+// declares, UTF-8 when it declares none) and gives character data to `text` (which may be
+// null). On failure `failure`, when given, says what stopped it.
+bool parseXMLFile(const char* encoding, const TKVStringUTF8& path, StartHandler start,
+                  EndHandler end, TextHandler text, void* user_data,
+                  ParseFailure* failure = nullptr);
+
+// What a reader makes of a file's events alone, made on the read-ahead thread and taken in their
+// place: `replay` hands the events to the handlers given, as parseXMLFile would (false when a
+// handler threw). Null when it cannot be made; the reader then parses the file as ever. It may
+// touch nothing but what it makes.
+using ReadAheadReplay = std::function<bool(StartHandler, EndHandler, TextHandler, void*)>;
+using ReadAheadDigest = std::shared_ptr<void> (*)(const ReadAheadReplay& replay);
+
+// Files start-up reads soon, each with the encoding its reader asks for (null: as declared) and,
+// for a reader that takes one, the digest it takes.
+struct ReadAheadFile {
+    std::string path;
+    const char* encoding;
+    ReadAheadDigest digest = nullptr;
+};
+
+// What `digest` made of the file read ahead with it, when it still is that file; once.
+std::shared_ptr<void> takeReadAheadDigest(const TKVStringUTF8& path, const char* encoding,
+                                          ReadAheadDigest digest);
+
+// Reads and tokenises the files on a thread of its own while the caller goes on. A parse of one
+// of them later (parseXMLFile, or parseXML without a parser of the caller's) waits for it and,
+// when the path, the encoding and the file (device, node, size, change time) are the same and it
+// was well-formed, hands its handlers the events recorded, in the same order and pieces, once;
+// otherwise it parses the file as without this, errors and all. The thread touches only the
+// files and memory of its own. A new read-ahead drops what an earlier one left untaken.
+void readAheadMeanwhile(std::vector<ReadAheadFile> files);
 
 class NodeAttributes {
 public:

@@ -1,11 +1,15 @@
-#include "framework/strings/StringTable.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/KVStringUTF8.h"
 #include "framework/XMLFileReading.h"
+#include "framework/strings/StringTable.h"
 #include "tests/support/platform/TempFolder.h"
 
 using Vexlo::Lumivar::Framework::String::Table;
@@ -128,3 +132,85 @@ TEST_F(StringTable, TheProgramsTableReadsItsFourFilesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every text and position a probe finds, and the groups' sizes.
+std::vector<std::wstring> contents(Table& t) {
+    std::vector<std::wstring> out;
+    for (const wchar_t* group : {L"Tools", L"Other", L"G", L"Keep"}) {
+        out.push_back(std::wstring(group) + L" " + std::to_wstring(t.getStringCount(group)));
+        for (const wchar_t* key : {L"a", L"b", L"c", L"x", L"w", L"p", L"k"})
+            out.push_back(t.getString(group, key) + L"@" + std::to_wstring(t.getIndex(group, key)));
+    }
+    return out;
+}
+
+// Other bytes of the same length, the change time put back: only a load handed what was read
+// ahead still sees the old ones.
+void rewrite_keeping_identity(const std::string& path) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string text;
+    {
+        std::ifstream in(path);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (char& c : text)
+        if (c == 'A' || c == 'B' || c == 'X') c = 'Q';
+    std::ofstream(path) << text;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+TEST_F(StringTable, ALoadOfAFileReadAheadMakesWhatItsOwnParseWould) {
+    const std::string kStrings = R"(<strings><category key="Tools"><string key="a" value="A"/>
+        <string key="b" value="B &amp; more"/><string key="a" value="A again"/></category>
+        <category><string key="c" value="in Tools still"/></category>
+        <category key="Other"><string key="x" value="X" os="mac"/><string key="w" value="W" os="win"/>
+        </category><category key="G"><string key="p" value="&amp;Print {ShortProductName}"/>
+        </category></strings>)";
+    struct Case {
+        const char* name;
+        bool substitute, strip;            // the load's
+        bool read_substitute, read_strip;  // the read-ahead's
+        bool filled;                       // the table holds entries before
+    };
+    const Case kCases[] = {
+        {"into an empty table", false, false, false, false, false},
+        {"over entries", false, false, false, false, true},
+        {"with both flags", true, true, true, true, true},
+        {"with ampersands taken out", false, true, false, true, false},
+        {"read ahead for other flags", false, true, false, false, false},
+    };
+    for (const Case& c : kCases) {
+        const std::string path = folder / "strings.xml";
+        const TKVStringUTF8 file = Write("strings.xml", kStrings);
+        auto fill = [&c](Table& t) {
+            if (!c.filled) return;
+            t.setString(L"Tools", L"a", L"old", 7);
+            t.setString(L"Keep", L"k", L"kept", 3);
+        };
+        // Read ahead, and waited for: a file listed after it is loaded first.
+        const TKVStringUTF8 after = Write("after.xml", "<s/>");
+        const auto digest = Table::readAheadDigest(c.read_substitute, c.read_strip);
+        Vexlo::Lumivar::XML::readAheadMeanwhile(
+            {{path, "UTF-8", digest}, {std::string(after), "UTF-8", digest}});
+        Table scratch;
+        ASSERT_TRUE(scratch.load(after, c.read_substitute, c.read_strip));
+        rewrite_keeping_identity(path);
+        Table ahead;
+        fill(ahead);
+        EXPECT_TRUE(ahead.load(file, c.substitute, c.strip)) << c.name;
+        // The same load of what the file held then, and of what it holds now.
+        const bool taken = c.substitute == c.read_substitute && c.strip == c.read_strip;
+        Vexlo::Lumivar::XML::readAheadMeanwhile({});
+        if (taken) Write("strings.xml", kStrings);
+        Table own;
+        fill(own);
+        EXPECT_TRUE(own.load(file, c.substitute, c.strip)) << c.name;
+        EXPECT_EQ(contents(ahead), contents(own)) << c.name;
+    }
+}
