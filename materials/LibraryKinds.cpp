@@ -268,6 +268,13 @@ Handle detached_picture_at(OSType icon, SInt16 index, Str255 name) {
         return nullptr;
     }
     DetachResource(r);
+    // One not yet written (an icon whose write was left for later, or failed) stays the file's
+    // to write: the caller gets a copy of it to own.
+    if (ResError() != noErr) {
+        Handle copy = PictureBlockHolds(r) ? duplicate_handle(r) : nullptr;
+        ReleaseResource(r);
+        return copy;
+    }
     if (PictureBlockHolds(r)) return r;
     DisposeHandle(r);
     return nullptr;
@@ -308,7 +315,8 @@ void rebuild_library_icons(OSType record, OSType icon_type, Handle (*make)(SInt1
         RemoveResource(icon);
         DisposeHandle(icon);
     }
-    UpdateResFile(CurResFile());
+    // A library a first start has just copied gets its icons written over its first frame.
+    UpdateResFileUnlessFresh(CurResFile());
     // Written, they are the file's to load again when asked for; unwritten, they stay its
     // changes for the next update.
     for (Handle icon : added) ReleaseResource(icon);

@@ -80,11 +80,12 @@ bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name);
 short free_library_id(OSType record, OSType icon, short first);
 // A 64 x 64 picture block scaled to side x side by averaging the pixels each one covers.
 Handle shrink_picture_square(Handle big, short side);
-// The icon of that index in the current resource file, detached, its name into `name`; null
-// when it is not a whole picture block.
+// The icon of that index in the current resource file, detached (a copy of one not yet written),
+// its name into `name`; null when it is not a whole picture block.
 Handle detached_picture_at(OSType icon, SInt16 index, Str255 name);
 // In the current resource file: an icon made (by `make`, null to skip) for every record that has
-// none, then every icon whose record is gone removed, and the file updated.
+// none, then every icon whose record is gone removed, and the file updated (a fresh install's
+// over the first frame, see UpdateResFileUnlessFresh).
 void rebuild_library_icons(OSType record, OSType icon, Handle (*make)(SInt16 id, ConstStr255Param name, void* context),
                            void* context);
 

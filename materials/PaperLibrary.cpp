@@ -591,7 +591,8 @@ void build_paper_icons() {
     if (grain_modified && Count1Resources(kPaperModifiedType) == 0)
         if (Handle marker = NewHandleClear(4); marker && !add_written(marker, kPaperModifiedType, 1, kNoName))
             DisposeHandle(marker);
-    UpdateResFile(gLibrary);
+    // A working copy a first start has just made gets its icons written over its first frame.
+    UpdateResFileUnlessFresh(gLibrary);
     for (Handle icon : added) ReleaseResource(icon);
 }
 

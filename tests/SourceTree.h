@@ -10,4 +10,7 @@ std::string SourceTreePath(const std::string& relative);
 std::string TestDataPath(const std::string& relative);
 // The program's compiled resource file and the compiler that made it, in the build tree.
 std::string ProgramResourcesPath();
+// `relative` below the build tree's installation folder, e.g. "weaves/Lumivar Weaves" (the
+// libraries the build compiles).
+std::string BuiltInstallationPath(const std::string& relative);
 std::string ResourceCompilerPath();

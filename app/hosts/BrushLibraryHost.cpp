@@ -11,6 +11,7 @@
 #include "app/dialogs/ScriptValueDialogs.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
+#include "app/startup/MainLoop.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/library/BrushLibraries.h"
@@ -194,7 +195,8 @@ void install_brush_library_host() {
         [](EventRecord* e, DialogRef d) { return process_modal_event(e, d, false, nullptr); }};
     install_variant_command_hooks(&variants);
     install_creator_selector_refresh(BLCommonTab::updateCurrentBrushSelectors);
-    static const BrushLibraryHooks libraries{library_opened, choose_library_file, CenterWindow};
+    static const BrushLibraryHooks libraries{library_opened, choose_library_file, CenterWindow,
+                                             RunAfterFirstInput, FirstInputWorkDone};
     install_brush_library_hooks(&libraries);
     static const BrushLookHooks looks{ask_look_name,        choose_text_file,
                                       choose_export_file,   choose_looks_library,

@@ -718,6 +718,8 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     RunAfterFirstInput([] { AppliedTexturePreviews::getInstance(); });
     // What start-up installed afresh (a first start's default libraries and settings) reaches
     // the disk on a thread of its own, off the first frame's road.
+    // Their changes left in the open files (a fresh library copy's icons) are written first.
+    RunAfterFirstInput(UpdateFreshResFiles);
     RunAfterFirstInput(FSFlushFreshInstallsMeanwhile);
     Layers::getInstance();
     // A picture another program left on the clipboard is the scrap from the painter's first

@@ -34,6 +34,10 @@ namespace {
 
 BrushLibraryHooks gHooks;
 
+// The installed and user folders of the libraries opened before start-up's first input, whose
+// category folders the user gets then.
+std::vector<std::pair<std::string, std::string>> gFoldersLater;
+
 enum : short {
     kNoBrushesFolderAlert = 117,
     kNoLibraryAlert = 198,
@@ -58,6 +62,14 @@ void Copy(StringPtr to, ConstStr255Param from) { std::memmove(to, from, size_t(f
 void Stop(short alert, bool alerts) {
     if (!alerts) return;
     if (auto stop = brush_file_services().stop_alrt) stop(alert);
+}
+
+void make_folders_later() {
+    std::vector<std::pair<std::string, std::string>> later;
+    later.swap(gFoldersLater);
+    for (const auto& [installed, users] : later)
+        if (!CreateUserCategoryFolders(TKVStringUTF8(installed.c_str()), TKVStringUTF8(users.c_str())))
+            Stop(kCannotCreateAlert, true);
 }
 
 void Param(short n, ConstStr255Param text) {
@@ -268,7 +280,10 @@ bool open_brush_library(ConstStr255Param name, bool updateSelectors, bool alerts
         Stop(kNoCategoryAlert, alerts);
         return false;
     }
-    if (!CreateUserCategoryFolders(appLibrary, userLibrary)) {
+    if (gHooks.after_first_input && gHooks.first_input_done && !gHooks.first_input_done()) {
+        if (gFoldersLater.empty()) gHooks.after_first_input(make_folders_later);
+        gFoldersLater.emplace_back(std::string(appLibrary), std::string(userLibrary));
+    } else if (!CreateUserCategoryFolders(appLibrary, userLibrary)) {
         Stop(kCannotCreateAlert, alerts);
         return false;
     }

@@ -1,5 +1,6 @@
 // Brush libraries: listing the libraries of both domains, opening one (it must hold a category
-// with a variant; the user gets a folder for every category), switching by name, the library
+// with a variant; the user gets a folder for every category, at start-up's first input when
+// opened before it), switching by name, the library
 // dialog, and importing a legacy library file (a resource file whose records are variants,
 // pen pictures and category icons) as a library folder of the user's.
 #pragma once
@@ -18,6 +19,11 @@ struct BrushLibraryHooks {
     // The open dialog for a legacy library file; false when cancelled.
     bool (*choose_library_file)(std::string& path) = nullptr;
     void (*center_window)(WindowRef window) = nullptr;
+    // Start-up's work for its first input (see RunAfterFirstInput) and whether it has run: the
+    // user's category folders of a library opened before then are made then, off the first
+    // frame's road (whatever writes into one makes it first anyway).
+    void (*after_first_input)(void (*work)()) = nullptr;
+    bool (*first_input_done)() = nullptr;
 };
 void install_brush_library_hooks(const BrushLibraryHooks* hooks);
 

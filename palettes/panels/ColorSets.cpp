@@ -11,6 +11,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/system/Sound.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -789,12 +790,17 @@ bool new_color_set() {
 bool load_default_color_set() {
     const std::string path = default_path();
     if (path.empty()) return false;
+    // An empty copy is what a crash leaves of a first start's not yet on the disk: none.
+    FSForgetLostInstall(path);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        // A first start: the user's copy is made from the shipped set.
+        // A first start: the user's copy is made from the shipped set, whole or not at all, and
+        // made again should a crash lose it.
         std::string text;
         const std::string shipped = gServices->shipped_file ? gServices->shipped_file() : "";
-        if (shipped.empty() || !read_file(shipped, &text) || !write_file(path, text)) return false;
+        if (shipped.empty() || !read_file(shipped, &text)) return false;
+        FSBeginFreshInstall(path);
+        if (FSReplaceFileContents(path, text.data(), text.size()) != noErr) return false;
     }
     std::string text;
     if (!read_set_file(path, &text)) return false;

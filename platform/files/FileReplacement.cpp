@@ -120,6 +120,15 @@ void flush_path(const std::string& path, int flags) {
     close(fd);
 }
 
+void remove_stale_replacements(const std::string& path, const std::string& own);
+
+// What killed writers left beside each fresh install: its replacements leave that to the flush,
+// off the first frame's road, which does it on the thread that replaces files (a temporary file
+// is locked only once made, so a clean-up on another thread could take one being begun).
+void tidy_fresh(const std::set<std::string>& files) {
+    for (const std::string& file : files) remove_stale_replacements(file, std::string());
+}
+
 // Each file, then each of their folders once.
 void flush_fresh(const std::set<std::string>& files) {
     std::set<std::string> folders;
@@ -165,6 +174,7 @@ void FSFlushFreshInstallsMeanwhile() {
     if (installs.files.empty() || installs.flushing.joinable()) return;
     std::set<std::string> files;
     files.swap(installs.files);
+    tidy_fresh(files);
     // The thread takes a copy: without a thread they are flushed here.
     try {
         installs.flushing = std::thread(flush_fresh, files);
@@ -184,6 +194,7 @@ void FSFlushFreshInstalls() {
         files.swap(installs.files);
     }
     if (flushing.joinable()) flushing.join();
+    tidy_fresh(files);
     flush_fresh(files);
 }
 
@@ -331,6 +342,23 @@ int rename_over(const std::string& temporary, const std::string& file) {
     return renamed;
 }
 
+// A temporary file for a path with no file yet, its name's last characters (XXXXXX in pattern)
+// made unpredictable as mkostemp makes them, made as any new file is (0666 less the
+// file-creation mask): its descriptor, or -1 with errno.
+int make_usual_temporary(std::string& pattern) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t at = pattern.size() - kTemporaryRandom;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kTemporaryRandom];
+        if (getentropy(random, sizeof random) != 0) return -1;
+        for (size_t i = 0; i < kTemporaryRandom; ++i) pattern[at + i] = kLetters[random[i] % 62];
+        const int fd = open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 void FSWaitForReplacedFiles() {
@@ -346,18 +374,21 @@ void FSFileReplacement::FinishTidying() {
 OSErr FSFileReplacement::Begin(bool tidy_meanwhile) {
     if (!temporary_.empty() || path_.empty()) return paramErr;
     path_ = FSFollowLinks(path_);
-    if (!tidy_meanwhile) FSRemoveStaleReplacements(path_);
-    // The new file gets the old one's permissions, or those of a file made the usual way.
+    // A fresh install's folder is tidied when the fresh installs are flushed.
+    const bool fresh = is_fresh_install(path_);
+    if (fresh) tidy_meanwhile = false;
+    if (!tidy_meanwhile && !fresh) FSRemoveStaleReplacements(path_);
+    // The new file gets the old one's permissions, or those of a file made the usual way: by the
+    // system, which takes the file-creation mask off.
     struct stat old;
-    const mode_t mode = stat(path_.c_str(), &old) == 0 ? old.st_mode & 07777
-                                                        : 0666 & ~CurrentUmask();
+    const bool had = stat(path_.c_str(), &old) == 0;
     std::string pattern = temporary_prefix(path_) + std::string(kTemporaryRandom, 'X');
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    fd_ = had ? mkostemp(pattern.data(), O_CLOEXEC) : make_usual_temporary(pattern);
     if (fd_ < 0) return OSErrFromErrno(errno);
     temporary_ = pattern;
     // Held until it is renamed or removed, so that another writer's clean-up leaves it alone.
     flock(fd_, LOCK_EX | LOCK_NB);
-    if (fchmod(fd_, mode) != 0) return OSErrFromErrno(errno);  // the destructor cleans up
+    if (had && fchmod(fd_, old.st_mode & 07777) != 0) return OSErrFromErrno(errno);  // the destructor cleans up
     if (tidy_meanwhile) {
         const std::string own = temporary_.substr(temporary_.rfind('/') + 1);
         try {

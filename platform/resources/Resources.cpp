@@ -81,6 +81,8 @@ struct State {
     ResFileRefNum nextRefNum = 2;
     std::vector<KeptCopy> kept;  // the newest first
     ResourceWallClock clock = nullptr;
+    // Fresh installs whose changes UpdateResFileUnlessFresh left for UpdateFreshResFiles.
+    std::vector<ResFileRefNum> leftForLater;
 };
 
 State& S() {
@@ -466,12 +468,29 @@ void UpdateResFile(ResFileRefNum refNum) {
     Set(NeedsWrite(*f) ? Rewrite(*f) : noErr);
 }
 
+void UpdateResFileUnlessFresh(ResFileRefNum refNum) {
+    ResFile* f = FileOf(refNum);
+    if (!f || !FSIsFreshInstall(f->path)) return UpdateResFile(refNum);
+    auto& later = S().leftForLater;
+    if (std::find(later.begin(), later.end(), refNum) == later.end()) later.push_back(refNum);
+    Set(noErr);
+}
+
+void UpdateFreshResFiles() {
+    std::vector<ResFileRefNum> later;
+    later.swap(S().leftForLater);
+    for (ResFileRefNum refNum : later) UpdateResFile(refNum);
+}
+
 void CloseResFile(ResFileRefNum refNum) {
     ResFile* f = FileOf(refNum);
     if (!f) {
         Set(resFNotFound);
         return;
     }
+    // Its changes are written here, and its number may name another file later.
+    auto& later = S().leftForLater;
+    later.erase(std::remove(later.begin(), later.end(), refNum), later.end());
     OSErr err = f->writable && NeedsWrite(*f) ? Rewrite(*f) : noErr;
     for (ResForkType& t : f->map.types)
         for (ResForkReference& r : t.refs)

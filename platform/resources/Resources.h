@@ -62,6 +62,12 @@ OSErr FSOpenResourceFile(const FSRef* ref, UniCharCount forkNameLength, const Un
 // Writes what changed and closes; the file opened before it becomes current when it was.
 void CloseResFile(ResFileRefNum refNum);
 void UpdateResFile(ResFileRefNum refNum);
+// UpdateResFile, except for a fresh install (see FSBeginFreshInstall), whose changes are left in
+// the open file, off the first frame's road, for UpdateFreshResFiles (start-up's first-input
+// work, before the fresh installs are flushed) or its closing, whichever comes first. A crash
+// before then leaves the file as it was installed, which its reader completes again.
+void UpdateResFileUnlessFresh(ResFileRefNum refNum);
+void UpdateFreshResFiles();
 void UseResFile(ResFileRefNum refNum);
 ResFileRefNum CurResFile();
 // The file the resource belongs to; kResFileNotOpened for a handle that is no resource.

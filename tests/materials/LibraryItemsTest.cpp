@@ -14,6 +14,47 @@ class LibraryItems : public LibraryFiles {};
 
 // Resource form --------------------------------------------------------------------------------
 
+// A selector takes each icon for its own and disposes of it when filled again. An icon not yet
+// written (its write left for later, or failed) stays the file's: the selector gets a copy, and
+// the file writes its own later.
+TEST_F(LibraryItems, AnIconIsHandedOutForTheCallerToOwnWhetherOrNotItIsWritten) {
+    const short file = Library("icons.gradients", T("FSGZ"));
+    Add(file, T("FSRI"), 3, "Written", PictureBlock(2, 2, 0x112233));
+    const short saved = CurResFile();
+    UseResFile(file);
+    const std::vector<UInt8> block = PictureBlock(2, 2, 0x445566);
+    Handle unwritten = NewHandle(Size(block.size()));
+    ASSERT_TRUE(unwritten);
+    std::memcpy(*unwritten, block.data(), block.size());
+    AddResource(unwritten, T("FSRI"), 4, Pascal("Unwritten").data());
+    ASSERT_EQ(ResError(), noErr);
+    const std::vector<std::pair<std::string, UInt32>> icons = {{"Written", 0x112233},
+                                                                {"Unwritten", 0x445566}};
+    for (int fill = 0; fill < 2; ++fill)
+        for (SInt16 index = 1; index <= 2; ++index) {
+            Str255 name{0};
+            Handle icon = detached_picture_at(T("FSRI"), index, name);
+            ASSERT_TRUE(icon) << "fill " << fill << ", icon " << index;
+            const std::string got(reinterpret_cast<const char*>(name + 1), name[0]);
+            const auto& want = icons[size_t(index - 1)];
+            EXPECT_EQ(got, want.first);
+            EXPECT_EQ(std::vector<UInt8>(reinterpret_cast<UInt8*>(*icon),
+                                         reinterpret_cast<UInt8*>(*icon) + GetHandleSize(icon)),
+                      PictureBlock(2, 2, want.second))
+                << got << ", fill " << fill;
+            DisposeHandle(icon);
+        }
+    UpdateResFile(file);
+    UseResFile(saved);
+    CloseResFile(file);
+    const std::string path = tmp / "icons.gradients";
+    FSRef ref;
+    FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+    const short again = FSOpenResFile(&ref, fsRdPerm);
+    ASSERT_NE(again, kResFileNotOpened);
+    EXPECT_EQ(Bytes(again, T("FSRI"), 4), PictureBlock(2, 2, 0x445566));
+}
+
 TEST_F(LibraryItems, ALookCopiesAboveTheHighestIdWithItsContinuationsAndPicture) {
     const short from = Library("from.looks", T("FSBL")), to = Library("to.looks", T("FSBL"));
     Add(from, T("BLKS"), 5, "Chalky", {1, 2, 3});

@@ -45,6 +45,45 @@ TEST_F(BrushLibraries, OpeningAnInstalledLibraryGivesTheUserAFolderForEveryCateg
     EXPECT_TRUE(alerts.empty());
 }
 
+// Start-up's first input, as its work list and its flag, standing in for the main loop's.
+struct FirstInputForTest {
+    static inline std::vector<void (*)()> work;
+    static inline bool done = false;
+    FirstInputForTest() {
+        work.clear();
+        done = false;
+        BrushLibraryHooks hooks;
+        hooks.after_first_input = [](void (*w)()) { work.push_back(w); };
+        hooks.first_input_done = [] { return done; };
+        install_brush_library_hooks(&hooks);
+    }
+    ~FirstInputForTest() { install_brush_library_hooks(nullptr); }
+    void Take() {
+        done = true;
+        for (void (*w)() : work) w();
+        work.clear();
+    }
+};
+
+// A library start-up opens gives the user its category folders at the first input, off the
+// first frame's road, once however often it is opened; one opened after that gets them at once.
+TEST_F(BrushLibraries, ALibraryOpenedBeforeTheFirstInputGetsItsUserCategoryFoldersThen) {
+    FirstInputForTest first_input;
+    brush_library_name[0] = 0;
+    ASSERT_TRUE(Open("Lib"));
+    ASSERT_TRUE(Open("Lib"));
+    EXPECT_FALSE(std::filesystem::exists(user / "brushes/Lib/Pens")) << "made before the first input";
+    EXPECT_EQ(first_input.work.size(), 1u);
+    first_input.Take();
+    EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Pens"));
+    EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Oils"));
+    std::filesystem::remove(user / "brushes/Lib/Oils");
+    ASSERT_TRUE(Open("Lib"));
+    EXPECT_TRUE(std::filesystem::is_directory(user / "brushes/Lib/Oils"));
+    EXPECT_TRUE(first_input.work.empty());
+    EXPECT_TRUE(alerts.empty());
+}
+
 // While none is open the lists show the shipped library, which a choice from them opens.
 TEST_F(BrushLibraries, TheShippedLibraryIsShownUntilOneIsOpenAndOpenedForAChoice) {
     PutIcon("Pens", 0);

@@ -289,6 +289,17 @@ TEST_F(ColorSetFiles, FirstStartCopiesTheShippedSetAndQuitKeepsChanges) {
     EXPECT_EQ(color_set_layout().cols, 3);
 }
 
+// A first start's copy is written whole beside and moved in, so a crash leaves none or an empty
+// one (its contents not yet on the disk): either way the next start copies the shipped set again.
+TEST_F(ColorSetFiles, AFirstStartsCopyACrashLeftEmptyIsCopiedAgain) {
+    const std::string shipped = "ROWS 1\nCOLS 2\nR:1,G:2,B:3 one\nR:4,G:5,B:6 two\n";
+    write("shipped/Default Colors", shipped);
+    write("Default Colors", "");
+    ASSERT_TRUE(load_default_color_set());
+    EXPECT_EQ(colors_in_current_set(), 2);
+    EXPECT_EQ(read("Default Colors"), shipped);
+}
+
 // A file of more colours than a set holds is too large, whether opened or appended: the file
 // alert, never a syntax alert at the first colour past the limit; what follows is not read.
 TEST_F(ColorSetFiles, AFileOfMoreColoursThanASetHoldsIsTooLarge) {

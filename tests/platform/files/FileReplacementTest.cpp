@@ -65,7 +65,10 @@ TEST_F(FileReplacement, TheNewFileKeepsTheOldOnesPermissions) {
     EXPECT_EQ(ModeOf(fresh), 0666 & ~CurrentUmask());
     const mode_t saved = umask(027);
     EXPECT_EQ(CurrentUmask(), 027);
+    const std::string masked = folder + "/Masked";
+    ASSERT_EQ(FSReplaceFileContents(masked, "new", 3), noErr);
     umask(saved);
+    EXPECT_EQ(ModeOf(masked), 0640);
 }
 
 // What kind of file it is (its stored type and creator) stays with the file.
@@ -329,6 +332,39 @@ TEST_F(FileReplacement, OnlyAnEmptyFileIsTakenForALostInstall) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(std::filesystem::is_directory(sub));
     EXPECT_EQ(Contents(), "old");
+}
+
+// What a killed writer left beside a fresh install (a first start that did not finish) goes when
+// the fresh installs are flushed, not on the first frame's road, whether they are flushed
+// meanwhile or at the end; one another writer still holds stays.
+TEST_F(FileReplacement, WhatAKilledWriterLeftBesideAFreshInstallGoesAtTheFlush) {
+    const std::string fresh = folder + "/Installed";
+    const std::string stale = fresh + ".tmp-a1B2c3", held = fresh + ".tmp-zzzzzz";
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "flushed meanwhile" : "flushed at the end");
+        for (const std::string& f : {stale, held}) std::ofstream(f) << "partial";
+        const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(writer, LOCK_EX), 0);
+        FSOpenFreshInstalls();
+        ASSERT_TRUE(FSBeginFreshInstall(fresh));
+        ASSERT_EQ(FSReplaceFileContents(fresh, "one", 3), noErr);
+        FSFileReplacement again(fresh);
+        ASSERT_EQ(again.Begin(true), noErr);
+        ASSERT_EQ(again.Write("two", 3), noErr);
+        ASSERT_EQ(again.Commit(), noErr);
+        EXPECT_TRUE(std::filesystem::exists(stale)) << "tidied before the flush";
+        if (meanwhile) FSFlushFreshInstallsMeanwhile();
+        FSFlushFreshInstalls();
+        EXPECT_FALSE(std::filesystem::exists(stale));
+        EXPECT_TRUE(std::filesystem::exists(held));
+        std::ifstream in(fresh);
+        std::string got;
+        in >> got;
+        EXPECT_EQ(got, "two");
+        close(writer);
+        std::filesystem::remove(fresh);
+        std::filesystem::remove(held);
+    }
 }
 
 // Flushed meanwhile, on a thread of their own, the fresh installs reach the disk all the same.
