@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -74,14 +75,23 @@ std::string DefaultFamily() {
 
 // The configuration's loading started meanwhile, waited for before this process's first use of
 // fontconfig from here; fontconfig itself is safe to call from several threads, so another
-// library's look-up while it loads only loads it once more.
+// library's look-up while it loads only loads it once more. Once loaded, the same thread lists
+// the faces into a catalog of its own (pure computation over fontconfig's answers), which the
+// first look-up takes in place of listing them itself.
 struct ConfigurationLoad {
     std::once_flag started;
     std::thread loader;
     std::mutex waiting;
+    Catalog listed;
     void await() {
         std::lock_guard<std::mutex> g(waiting);
         if (loader.joinable()) loader.join();
+    }
+    // The catalog the loader listed, once; an empty one after.
+    Catalog take() {
+        await();
+        std::lock_guard<std::mutex> g(waiting);
+        return std::exchange(listed, Catalog());
     }
     ~ConfigurationLoad() { await(); }
 };
@@ -91,9 +101,15 @@ ConfigurationLoad& TheConfigurationLoad() {
     return load;
 }
 
-void Build(Catalog& c) {
+short NumberIn(const Catalog& c, const std::string& family) {
+    for (size_t i = 0; i < c.families.size(); ++i)
+        if (strcasecmp(c.families[i].c_str(), family.c_str()) == 0)
+            return short(kFirstFamilyNumber + i);
+    return 0;
+}
+
+void List(Catalog& c) {
     c.built = true;
-    TheConfigurationLoad().await();
     if (!FcInit()) return;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_FULLNAME,
@@ -142,8 +158,14 @@ void Build(Catalog& c) {
             c.families.push_back(f.family);
         f.familyNumber = short(kFirstFamilyNumber + c.families.size() - 1);
     }
-    c.systemFont = PlatformFamilyNumber(DefaultFamily());
+    // From this catalog's own families: the loader's thread lists one of its own.
+    c.systemFont = NumberIn(c, DefaultFamily());
     if (c.systemFont == 0 && !c.families.empty()) c.systemFont = kFirstFamilyNumber;
+}
+
+void Build(Catalog& c) {
+    c = TheConfigurationLoad().take();
+    if (!c.built) List(c);
 }
 
 const Catalog& Built() {
@@ -162,7 +184,9 @@ void PlatformLoadFontConfigurationMeanwhile() {
     ConfigurationLoad& load = TheConfigurationLoad();
     std::call_once(load.started, [&load] {
         try {
-            load.loader = std::thread([] { FcInit(); });
+            load.loader = std::thread([&load] {
+                if (FcInit()) List(load.listed);
+            });
         } catch (const std::system_error&) {
             // No thread to spare: the first look-up loads it, as without this.
         }
@@ -172,13 +196,7 @@ void PlatformLoadFontConfigurationMeanwhile() {
 short GetSysFont() { return Built().systemFont; }
 short GetAppFont() { return Built().systemFont; }
 
-short PlatformFamilyNumber(const std::string& family) {
-    const Catalog& c = TheCatalog().built ? TheCatalog() : Built();
-    for (size_t i = 0; i < c.families.size(); ++i)
-        if (strcasecmp(c.families[i].c_str(), family.c_str()) == 0)
-            return short(kFirstFamilyNumber + i);
-    return 0;
-}
+short PlatformFamilyNumber(const std::string& family) { return NumberIn(Built(), family); }
 
 std::string PlatformFamilyName(short number) {
     const Catalog& c = Built();
