@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDBusConnection>
 #include <QDialog>
 #include <QIconEngine>
 #include <QPointer>
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/system/PlatformApp.h"
@@ -131,26 +129,6 @@ void hold_start_up_message(QtMsgType type, const QMessageLogContext& context, co
 }
 }  // namespace
 
-// A window system's accessibility bridge connects to the session bus when the first window is
-// shown, and the main thread waits there for the connection (with no bus running, for the bus
-// library's attempt to launch one, which forks the whole program). Asked for on a thread of its
-// own as soon as the application exists, the connection is made while start-up goes on, and the
-// bridge finds it made. Safe off the main thread: the bus connections are thread-safe, made on
-// the toolkit's own bus thread, and the default one is made once under its lock whoever asks
-// first. Off screen there is no bridge, and nothing is connected.
-void connect_session_bus_meanwhile() {
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"))) return;
-    // Never destroyed, so that a process ending without ending the application never ends on
-    // a thread still to be joined; the application's end joins it.
-    static std::thread* connecting = nullptr;
-    if (connecting) return;
-    connecting = new std::thread([] { QDBusConnection::sessionBus(); });
-    PlatformAtApplicationEnd([] {
-        if (connecting->joinable()) connecting->join();
-    });
-}
-
 bool PlatformStartApplication(int& argc, char** argv) {
     if (gApp) return true;
     // Without any display a program nobody can see would run for ever: it runs off screen only
@@ -166,7 +144,6 @@ bool PlatformStartApplication(int& argc, char** argv) {
     QtMessageHandler previous = qInstallMessageHandler(hold_start_up_message);
     gApp = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
-    connect_session_bus_meanwhile();
     // Qt takes the user's locale for everything; numbers keep the C form, so that the files,
     // scripts and dialog texts the program writes with a decimal point read back everywhere.
     std::setlocale(LC_NUMERIC, "C");
