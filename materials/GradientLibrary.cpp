@@ -47,7 +47,6 @@ void stop(short alert) {
 
 // A handle's bytes in a new handle; null without memory.
 Handle duplicate(Handle h) { return duplicate_handle(h); }
-bool resource_exists(OSType type, short id) { return library_resource_exists(type, id); }
 short free_id(short first) { return free_library_id(kGradientResourceType, kGradientIconType, first); }
 bool indexed_info(OSType type, ResourceIndex i, ResID& id, Str255 name) { return indexed_resource_info(type, i, id, name); }
 

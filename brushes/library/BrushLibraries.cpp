@@ -87,20 +87,6 @@ bool IsFolder(const std::string& path) {
 
 std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-// The key of the first variant in the category folder, in the order the folder lists them.
-bool FirstVariant(const std::string& category, StringPtr key) {
-    std::error_code ec;
-    for (fs::directory_iterator it(category, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_directory(kind)) continue;
-        const std::string name = it->path().filename().string();
-        if (!is_variant_file_name(name) || name.size() - 4 > 255) continue;
-        CopyCStringToPascal(name.substr(0, name.size() - 4).c_str(), key, 256);
-        return true;
-    }
-    return false;
-}
-
 // ---- the dialog
 
 struct LibraryList {

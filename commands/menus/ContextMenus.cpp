@@ -56,13 +56,6 @@ DocEvent click_event(const EventRecord* event) {
     return DocEvent(record, true, true);
 }
 
-void set_item_enabled(MenuRef menu, short item, bool enabled) {
-    if (enabled)
-        EnableMenuItem(menu, MenuItemIndex(item));
-    else
-        DisableMenuItem(menu, MenuItemIndex(item));
-}
-
 void centre() {
     if (LmvrEditArea* area = current_area()) center_window(area);
 }

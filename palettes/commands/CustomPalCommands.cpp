@@ -38,8 +38,6 @@ struct Pascal {
     Str255 bytes;
 };
 
-std::string text_of(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
-
 // The icon text: "No Icon" leaves none; a damaged picture fails the stream.
 bool read_icon(std::istream& in, Handle& icon) {
     icon = nullptr;

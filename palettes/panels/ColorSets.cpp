@@ -297,13 +297,6 @@ long each_line(const char* data, size_t size, F&& line) {
     return 0;
 }
 
-bool write_file(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 bool read_file(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -690,16 +683,10 @@ bool save_color_set(bool to_default) {
             return false;
     }
     if (path.empty()) return false;
-    // Written beside and moved over, so a failed write leaves the old file whole.
-    const std::string temporary = path + ".new";
-    if (!write_file(temporary, color_set_text())) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
+    // Written beside, on the disk, and moved over, so a failed write or a crash leaves the old
+    // file or the new one whole.
+    const std::string text = color_set_text();
+    if (FSReplaceFileContents(path, text.data(), text.size()) != noErr) return false;
     gSortType = 0;
     notify({kColorSetHeightCategory, kColorSetWidthCategory, kColorSetRowsCategory, kColorSetColumnsCategory,
             kColorSetSortCategory, kColorSetListCategory});

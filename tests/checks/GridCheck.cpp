@@ -312,7 +312,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kPaper: {
-            if (gCheck->answers)
+            if (gCheck->answers) {
                 for (const Asked& a : gCheck->answers->asked())
                     if (a.kind == AskKind::Dialog) {
                         std::string shown;
@@ -326,6 +326,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                         check_say("  the colour picker asked: \"" + a.title + "\"");
                         need(a.title == "Choose the grid's line colour", "the line swatch's colour picker");
                     }
+            }
             const UInt32 line = check_canvas_pixel(doc, 11, 30) & 0x00FFFFFF,
                          cell = check_canvas_pixel(doc, 30, 30) & 0x00FFFFFF;
             check_say("  the canvas at a line " + check_hex(line) + ", in a cell " + check_hex(cell) +

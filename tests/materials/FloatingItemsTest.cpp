@@ -417,8 +417,12 @@ TEST_F(FloatingItems, ThePreviewKeepsTheLayersShapeInsideWhite) {
             for (int x = 0; x < 32; ++x) {
                 const bool inside = y >= k.first_row && y < k.first_row + k.rows && x >= k.first_column &&
                                     x < k.first_column + k.columns;
-                if (!inside) EXPECT_EQ(px[y * 32 + x], 0x00FFFFFFu) << y << "," << x;
-                if (inside) EXPECT_EQ(px[y * 32 + x] >> 24, 0u);
+                if (!inside) {
+                    EXPECT_EQ(px[y * 32 + x], 0x00FFFFFFu) << y << "," << x;
+                }
+                if (inside) {
+                    EXPECT_EQ(px[y * 32 + x] >> 24, 0u);
+                }
             }
         DisposeHandle(pict);
     }

@@ -701,7 +701,9 @@ TEST_F(LibraryCheckoutTest, APatternIsCheckedOutFromTheLibraryItWasChosenFromAtI
         EXPECT_EQ(std::string(doc->getFileName()), "Same");
         // In the folder of the library it came from, where a Save puts it.
         EXPECT_EQ(std::string(doc->getPathPOSIX()), user + "/");
-        if (c.scale == kUnitScale) EXPECT_EQ(Pixels(doc), item);
+        if (c.scale == kUnitScale) {
+            EXPECT_EQ(Pixels(doc), item);
+        }
     }
     EXPECT_EQ(g_opened.size(), 3u);
 }

@@ -122,7 +122,9 @@ TEST_F(PortfolioFile, ABodyNoFreshAttributeTileHoldsIsRefusedWithoutGrowing) {
         ASSERT_TRUE(port);
         const attr_pointer at = Add(port, Body(k.body, 5));
         EXPECT_EQ(!at.null(), k.stored);
-        if (!k.stored) EXPECT_EQ(port->header.tiles, 1);
+        if (!k.stored) {
+            EXPECT_EQ(port->header.tiles, 1);
+        }
         Close(port);
     }
 }
@@ -173,7 +175,9 @@ TEST_F(PortfolioFile, ItemsAreFoundByExactNameAmongTheListedOnes) {
         std::memcpy(name + 1, k.name, name[0]);
         attr_pointer at;
         EXPECT_EQ(lookup_FLOT_resource(port, name, &at), k.found);
-        if (!k.found) EXPECT_TRUE(at.null());
+        if (!k.found) {
+            EXPECT_TRUE(at.null());
+        }
     }
     attr_pointer at;
     ASSERT_TRUE(lookup_FLOT_resource(port, reinterpret_cast<const UInt8*>("\x04Rose"), &at));

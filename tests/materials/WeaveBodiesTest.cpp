@@ -232,7 +232,9 @@ TEST_F(WeaveBodiesTest, BodiesThatLieStoreNothingAndSetTheScriptError) {
         if (c.cut < 0) bad[7] = UInt8(bad[7] + 2);
         err_code = 0;
         EXPECT_FALSE(Scripts::Run(bad, kScriptPlay)) << c.what;
-        if (c.script_error) EXPECT_EQ(err_code, kTextBadHexData) << c.what;
+        if (c.script_error) {
+            EXPECT_EQ(err_code, kTextBadHexData) << c.what;
+        }
         EXPECT_EQ(Records(file, kWeaveResourceType).size(), 1u) << c.what;
     }
     EXPECT_TRUE(Scripts::Run(body, kScriptPlay));
@@ -260,7 +262,9 @@ TEST_F(WeaveBodiesTest, TheLookupFindsLibrariesByTheirScriptNamesAndMakesMissing
         std::vector<UInt8> name = P(c.weave);
         name.resize(256, 0);
         EXPECT_EQ(assure_weaving(c.check_only, P(c.library).data(), name.data(), &record), c.found) << c.library;
-        if (c.made) EXPECT_TRUE(std::filesystem::exists(tmp / c.made)) << c.library;
+        if (c.made) {
+            EXPECT_TRUE(std::filesystem::exists(tmp / c.made)) << c.library;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(tmp / "Cotton")) << "a check makes no library";
     EXPECT_EQ(Records(file, kWeaveResourceType).size(), 2u) << "the current library is left alone";

@@ -287,8 +287,9 @@ protected:
                     const Rect part{short(top - row * kTileSize), short(left - col * kTileSize),
                                     short(bottom - row * kTileSize),
                                     short(right - col * kTileSize)};
-                    if (!layer->PartSaved(undo, short(col), short(row), part, t))
+                    if (!layer->PartSaved(undo, short(col), short(row), part, t)) {
                         ASSERT_TRUE(layer->TouchTileBlocks(undo, short(col), short(row), part));
+                    }
                     ITile* now = Entry(layer, col, row)->GetTile();
                     ASSERT_NE(now, nullptr);
                     now->Lock();

@@ -94,7 +94,9 @@ TEST_F(BuiltinLayers, StartUpAcquiresTheSuitesAndRegistersItsMenuItem) {
         ASSERT_EQ(h.items.size(), 1u);
         const std::string id(reinterpret_cast<const char*>(h.items[0].identifier + 1), h.items[0].identifier[0]);
         EXPECT_EQ(id, std::string(name) == "Equalize" ? "ZVT WNL Equalize Floater" : "ZVT WNL Brightness and Contrast");
-        if (std::string(name) == "BrightnessContrast") EXPECT_EQ(std::wstring(h.items[0].name), L"Brightness and Contrast");
+        if (std::string(name) == "BrightnessContrast") {
+            EXPECT_EQ(std::wstring(h.items[0].name), L"Brightness and Contrast");
+        }
         EXPECT_NE(globals, nullptr) << "the unload hands the host the globals block";
     }
 }

@@ -166,7 +166,9 @@ protected:
         for (int i = 1; i <= d.NbSlices(); ++i) {
             const ImageSlicer::SliceData* s = d.GetSlice(i);
             EXPECT_EQ(s->sliceIndex, i);
-            if (s->master) EXPECT_EQ(d.GetSlice(s->master)->master, s->master) << "cell " << i;
+            if (s->master) {
+                EXPECT_EQ(d.GetSlice(s->master)->master, s->master) << "cell " << i;
+            }
         }
     }
     ResFileRefNum program = kResFileNotOpened;

@@ -117,8 +117,9 @@ TEST(KaleidoscopeFold, EightFoldMirrorOfEvenAndOddSides) {
             for (int c = 0; c < side; ++c) ASSERT_EQ(at(r, c), at(r, side - 1 - c));
         for (int r = 1; r <= half; ++r)
             for (int c = 0; c < side; ++c) ASSERT_EQ(at(r, c), at(side - r, c));
-        if (side & 1)
+        if (side & 1) {
             for (int r = 0; r < side; ++r) ASSERT_EQ(at(r, w), at(r, w - 1)) << "the odd middle column repeats";
+        }
     }
     const PFloaterRect interest = kaleido_interest(100);
     EXPECT_EQ(interest.top, 0);
@@ -216,7 +217,10 @@ TEST_F(GlassLayer, DisplacementMatchesHandWorkedSamples) {
         render(entry);
         EXPECT_EQ(red(2), c.expected_red);
         for (int x = 0; x < 16; ++x)
-            if (x != 2) ASSERT_EQ(out(0, x), uint32_t(x * 10) << 16) << "column " << x << " is not displaced";
+            if (x != 2) {
+                ASSERT_EQ(out(0, x), uint32_t(x * 10) << 16)
+                    << "column " << x << " is not displaced";
+            }
     }
     // Computed over one row, the normalisation is 0 (row 0 has no term): K is scale² alone and
     // the 255-pixel displacement reads the edge.

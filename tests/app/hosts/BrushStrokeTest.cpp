@@ -329,10 +329,11 @@ TEST_F(BrushStroke, AMaskingStrokeOnTheCanvasShowsTheSelectionItPaints) {
         EXPECT_EQ(ants_over(shown_->area, shown_->window, c.y, 80, c.y, 200), 0);
         // Begun with no selection shown, the stroke started from everything selected: what the
         // stroke before left in the mask is no part of the outline.
-        if (&c != cases)
+        if (&c != cases) {
             EXPECT_EQ(ants_over(shown_->area, shown_->window, short(cases[0].y - 12), 60,
                                 short(cases[0].y + 12), 200),
                       0);
+        }
         do_selection_none(doc);
         EXPECT_FALSE(is_selection(doc, nullptr));
         // The window drawn again shows the picture alone, and no frame brings the ants back.

@@ -262,7 +262,9 @@ TEST(ResourceFlippers, AStrokeIsReadOnlyWhereItsFileCountFitsItsSize) {
         if (c.size >= 2) Put16(strk, 0, c.count);
         const std::vector<UInt8> file = strk;
         flip_resource(true, 'STRK', UInt32(strk.size()), strk.data());
-        if (c.size >= 2) EXPECT_EQ(UInt16(Native16(strk, 0)), c.count) << c.what;
+        if (c.size >= 2) {
+            EXPECT_EQ(UInt16(Native16(strk, 0)), c.count) << c.what;
+        }
         if (c.size > 2) {
             EXPECT_EQ(strk[2], c.converted ? file[5] : file[2]) << c.what;  // the first value
             EXPECT_EQ(strk[c.size - 1], c.converted ? file[c.size - 4] : file[c.size - 1])

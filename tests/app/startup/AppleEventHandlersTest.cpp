@@ -258,6 +258,8 @@ TEST_F(AppleEventHandlers, TheWelcomeEventOfStartUpOpensTheScreenOnlyOnceTheLoop
         EXPECT_TRUE(gSeen.empty());
         RunLoop(2);
         EXPECT_EQ(gSeen.size(), show ? 1u : 0u);
-        if (show) EXPECT_EQ(gSeen[0], "welcome shown");
+        if (show) {
+            EXPECT_EQ(gSeen[0], "welcome shown");
+        }
     }
 }

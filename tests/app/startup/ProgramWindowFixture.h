@@ -129,8 +129,9 @@ protected:
     }
     static void KeepScreen(const std::string& name) {
         Settle();
-        if (const char* dir = std::getenv("LUMIVAR_SCREEN_PNG_DIR"))
+        if (const char* dir = std::getenv("LUMIVAR_SCREEN_PNG_DIR")) {
             EXPECT_TRUE(GrabScreenToPNG(std::string(dir) + "/" + name + ".png"));
+        }
     }
 
     FileCommandServices saved_;

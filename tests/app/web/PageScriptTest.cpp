@@ -306,7 +306,9 @@ TEST_F(PagePictureFiles, APictureHandedOverStandsForItsFileOnlyWhileTheFileIsUnc
         EXPECT_EQ(page.drawn.size(), 1u) << c.name << "\n" << page.Reports();
         EXPECT_GT(page.Count(c.shown), 0) << c.name;
         for (const uint32_t other : {kGreen, kBlue, kRed})
-            if (other != c.shown) EXPECT_EQ(page.Count(other), 0) << c.name;
+            if (other != c.shown) {
+                EXPECT_EQ(page.Count(other), 0) << c.name;
+            }
         KeepDecodedPicture(handed, nullptr, 0, 0);
     }
 }

@@ -214,8 +214,12 @@ TEST_F(RenderedBrush, ColourAndDepthPassesPaintTheSamePixelsAndEdgesRepeatOnTheO
             UInt32 d = 0;
             RIP_pb_get(lay->dd, row, col, 1, &d);
             // The faintest edge pixels take colour but too little depth to show.
-            if (d != 0x8000u) ASSERT_NE(rgb(row, col), kWhite) << row << "," << col;
-            if (blue(row, col) < 240) ASSERT_NE(d, 0x8000u) << row << "," << col;
+            if (d != 0x8000u) {
+                ASSERT_NE(rgb(row, col), kWhite) << row << "," << col;
+            }
+            if (blue(row, col) < 240) {
+                ASSERT_NE(d, 0x8000u) << row << "," << col;
+            }
         }
     host.bdef.z_drawing_mask = 1;
 

@@ -111,7 +111,9 @@ TEST_F(BrushKindsTest, DabTypesKeepOnlyTheSourcesTheyCanPaint) {
         EXPECT_EQ(bdef.brush_source, c.expected);
         EXPECT_EQ(bdef.dab_type, c.type);
         ASSERT_LT(IndexOf(r, 57), r.size());
-        if (c.expected != c.source) EXPECT_LT(IndexOf(r, 107), IndexOf(r, 57));  // the source first
+        if (c.expected != c.source) {
+            EXPECT_LT(IndexOf(r, 107), IndexOf(r, 57));  // the source first
+        }
     }
 }
 

@@ -105,7 +105,9 @@ TEST_F(DeformableStrokes, EachHeadPaintsWhereItsTipsTrailThePen) {
         EXPECT_GT(bent, rigid / 4);
         // The start is painted late and faintly as the pressure ramps in; the tips trail behind
         // the pen, so the last pen point is reached later than by the rigid stroke.
-        if (h.dab_type != 7) EXPECT_LE(painted_near(250, 150, 6), rigidEnd);
+        if (h.dab_type != 7) {
+            EXPECT_LE(painted_near(250, 150, 6), rigidEnd);
+        }
         EXPECT_NE(bent, rigid);
     }
 }

@@ -92,7 +92,9 @@ TEST_F(BrushSuite, TheSuiteReachesTheEngineAndLeavesTheHostsSlots) {
     void* slots[35];
     std::memcpy(slots, &s, sizeof s);
     for (int i = 1; i < 35; ++i)
-        if (i != 18 && i != 30 && i != 32) EXPECT_NE(slots[i], nullptr) << i;
+        if (i != 18 && i != 30 && i != 32) {
+            EXPECT_NE(slots[i], nullptr) << i;
+        }
 
     // The picture update procedure is the plug-in's until the method's procedures are set again.
     BrushUpdateProc proc = nullptr;

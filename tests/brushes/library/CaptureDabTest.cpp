@@ -8,6 +8,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
@@ -34,6 +35,10 @@ protected:
         show_brush = false;
     }
     void TearDown() override {
+        // The recording channel and the script tables a test made.
+        kill_all_sessions();
+        clear_script_handlers();
+        terminate_script_tables();
         install_capture_dab_hooks(nullptr);
         install_brush_install_hooks(nullptr);
         forget_current_brush();

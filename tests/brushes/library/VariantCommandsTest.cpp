@@ -54,7 +54,9 @@ TEST_F(VariantCommands, TypedNamesBecomeFolderNamesOrAreRefused) {
     for (const auto& c : cases) {
         Str255 name = {0};
         EXPECT_EQ(make_variant_name(c.typed, name), c.name != nullptr) << c.typed;
-        if (c.name) EXPECT_EQ(P2S(name), c.name);
+        if (c.name) {
+            EXPECT_EQ(P2S(name), c.name);
+        }
     }
 }
 
@@ -264,7 +266,9 @@ TEST_F(VariantCommands, TheDialogsFiltersPassOtherWindowsEventsOnAndEscapeCancel
         DialogItemIndex hit = 0;
         const bool ends = c.copyDialog ? variant_copy_filter(d, &e, &hit) : variant_name_filter(d, &e, &hit);
         EXPECT_EQ(ends, c.ends) << c.what;
-        if (ends) EXPECT_EQ(hit, c.hit) << c.what;
+        if (ends) {
+            EXPECT_EQ(hit, c.hit) << c.what;
+        }
         std::vector<EventKind> passed;
         for (const auto& p : gPassed) passed.push_back(p.first);
         EXPECT_EQ(passed, c.passed) << c.what;

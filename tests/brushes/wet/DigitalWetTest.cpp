@@ -4,6 +4,7 @@
 
 #include "WaterColorFixture.h"
 #include "brushes/engine/PictureAccessHostFunctions.h"
+#include "brushes/library/BrushControlValues.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/ImpastoLighting.h"
 #include "document/undo/UndoOpen.h"
@@ -30,6 +31,7 @@ protected:
         glbFunc.get_picture_database = picture_plane;
         bdef.post_diffuse = 1;
         bdef.wet_fringe = 0.0f;
+        global_wet_fringe = 0;  // as the brush's globals follow it; a controls test leaves its own
     }
     void TearDown() override {
         for (canvas* c : docs) {

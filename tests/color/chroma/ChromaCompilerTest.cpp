@@ -238,7 +238,9 @@ TEST(ChromaCompiler, TheCatalogueFromTheResources) {
     for (const auto& l : lists.list)
         for (const element& e : l) {
             EXPECT_FALSE(label(e).empty()) << e.code;
-            if (e.code != 5 && e.code != 6) EXPECT_NE(token_to_index[e.code], 0) << e.code;
+            if (e.code != 5 && e.code != 6) {
+                EXPECT_NE(token_to_index[e.code], 0) << e.code;
+            }
         }
     // The catalogue's own lines compile: red = lerp(red, green, 1/2).
     const element& lerp = lists.list[2][5 + 7];
@@ -257,13 +259,16 @@ TEST(ChromaCompiler, EveryElementHasItsHelpText) {
         return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
     };
     for (short entry = 1; entry <= 104; ++entry)
-        if (entry != 37) EXPECT_FALSE(text(entry).empty()) << "entry " << entry;
+        if (entry != 37) {
+            EXPECT_FALSE(text(entry).empty()) << "entry " << entry;
+        }
     chroma_lists lists;
     ASSERT_TRUE(init_the_lists(&lists));
     for (const auto& l : lists.list)
         for (const element& e : l)
-            if (e.code != 5 && e.code != 6)
+            if (e.code != 5 && e.code != 6) {
                 EXPECT_FALSE(text(token_to_index[e.code]).empty()) << "code " << e.code;
+            }
     term_the_lists(&lists);
 }
 

@@ -96,7 +96,9 @@ TEST(NameTables, TheBrushControlSectionsNameKnownCommandsAndCategories) {
         const std::string kind = (*it)[1], name = (*it)[2];
         if (kind == "command") {
             ++commands;
-            if (!own.count(name)) EXPECT_GE(NameToCommand(name.c_str()), 0) << name;
+            if (!own.count(name)) {
+                EXPECT_GE(NameToCommand(name.c_str()), 0) << name;
+            }
         } else {
             ++updates;
             EXPECT_GE(NameToCategory(name.c_str()), 0) << name;

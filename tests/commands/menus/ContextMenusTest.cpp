@@ -66,7 +66,9 @@ TEST_F(ContextMenus, EachToolHasItsMenuAndTheMenuLeavesTheMenuListAfterTheClick)
         std::vector<std::string> shown;
         EXPECT_EQ(Pop(tool, "", &shown), it == menus.end() ? 0 : it->second) << tool;
         EXPECT_EQ(shown.empty(), it == menus.end()) << tool;
-        if (it != menus.end()) EXPECT_EQ(GetMenuHandle(it->second), nullptr) << tool;
+        if (it != menus.end()) {
+            EXPECT_EQ(GetMenuHandle(it->second), nullptr) << tool;
+        }
     }
     EXPECT_TRUE(gAlerts.empty());
 }

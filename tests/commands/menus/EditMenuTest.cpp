@@ -181,7 +181,9 @@ TEST_F(ShippedStepNames, EveryOperationAndEveryAlternateHasAName) {
         const std::wstring alternate = undo_entry_name(e);
         EXPECT_FALSE(alternate.empty() || alternate[0] == L'~') << token;
         e->name_flag_b = 0;
-        if (token != 64) EXPECT_NE(undo_entry_name(e), alternate) << token;
+        if (token != 64) {
+            EXPECT_NE(undo_entry_name(e), alternate) << token;
+        }
     }
     const struct {
         short token;

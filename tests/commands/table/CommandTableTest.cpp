@@ -172,8 +172,12 @@ TEST(CommandTableShape, HandlerKindsAndKnownRows) {
         const UIITEM_DATA* row = Row(k.name);
         ASSERT_NE(row, nullptr) << k.name;
         EXPECT_EQ(row->command, k.number) << k.name;
-        if (k.handler) EXPECT_EQ(row->handler, k.handler) << k.name;
-        if (k.update) EXPECT_EQ(row->update, k.update) << k.name;
+        if (k.handler) {
+            EXPECT_EQ(row->handler, k.handler) << k.name;
+        }
+        if (k.update) {
+            EXPECT_EQ(row->update, k.update) << k.name;
+        }
     }
 }
 

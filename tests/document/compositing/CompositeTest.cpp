@@ -159,7 +159,9 @@ TEST_F(Composite, ALayerWithoutItsOwnMaskShowsItsPixelsEverywhere) {
             // Within one step in green: the alpha composite works in single precision.
             EXPECT_EQ(r[x] & 0xFF00FF, 0u) << x;
             EXPECT_NEAR(int((r[x] >> 8) & 0xFF), 0xAA, 1) << x;
-            if (c.keep) EXPECT_EQ(r[x] >> 24, 0u) << x;  // opaque
+            if (c.keep) {
+                EXPECT_EQ(r[x] >> 24, 0u) << x;  // opaque
+            }
         }
         dispose_picture(doc);
         doc = nullptr;

@@ -78,8 +78,9 @@ TEST_F(PictureSampling, PixelCentresReturnThePixel) {
                     pb_get_tmap_color(p, Centre(x), Centre(y), &r, &g, &b);
                     EXPECT_EQ(b, 16 * (v & 0xFF));
                 }
-                if (wraps || (x >= 1 && x <= w - 3 && y >= 1 && y <= h - 3))
+                if (wraps || (x >= 1 && x <= w - 3 && y >= 1 && y <= h - 3)) {
                     EXPECT_EQ(pb_get_cubic_tmap_alpha(p, Centre(x), Centre(y)), v);
+                }
             }
     }
 }

@@ -288,7 +288,9 @@ TEST_F(Layers, HitTestHonoursVisibilityLocksOpacityAndTransparency) {
         c.change(fresh);
         cruiser* hit = floater_hit_test(doc, p, f, on_text, group);
         EXPECT_EQ(hit == fresh, c.over_hit) << c.what;
-        if (!c.over_hit) EXPECT_EQ(hit, over) << c.what;
+        if (!c.over_hit) {
+            EXPECT_EQ(hit, over) << c.what;
+        }
         remqueue(&fresh->link);
         fresh->link = {nullptr, nullptr};
         dispose_picture_scrap(fresh);

@@ -271,7 +271,9 @@ TEST(PathSmoothing, RoundsCornersClosesThePathAndThins) {
         EXPECT_FALSE(corner) << "a corner stayed sharp: " << i;
         const BPoint& q = p[(i + 1) % n];
         EXPECT_FALSE(std::abs(q.x - p[i].x) < 0x8000 && std::abs(q.y - p[i].y) < 0x8000) << "too close: " << i;
-        if (i >= 1 && i + 1 < n) EXPECT_FALSE(Collinear(p[i - 1], p[i], p[i + 1])) << "collinear kept: " << i;
+        if (i >= 1 && i + 1 < n) {
+            EXPECT_FALSE(Collinear(p[i - 1], p[i], p[i + 1])) << "collinear kept: " << i;
+        }
     }
     // The bounds follow, the hole is smoothed as well.
     EXPECT_GE(f->bounds.min_x, 0);

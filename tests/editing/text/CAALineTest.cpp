@@ -85,7 +85,9 @@ TEST(AntiAliasedLine, SegmentsCoverTheHandWorkedPixels) {
         l.line.LineTo(3, 3, 6, 3, 0, 0);         // no opacity
         l.line.LineTo(3, 3, 1.0f / 0.0f, 3, 65536, 0);
         for (long y = 0; y < 12; ++y)
-            if (y != 5) EXPECT_EQ(l.Row(y, 0, 11), Greys(12, 255)) << y;
+            if (y != 5) {
+                EXPECT_EQ(l.Row(y, 0, 11), Greys(12, 255)) << y;
+            }
     }
     {
         // A clip larger than the picture never reaches beyond it.

@@ -304,7 +304,9 @@ TEST_F(TextScripts, FontNamesReadBackWhateverTheyHold) {
         ASSERT_TRUE(ok) << c.written;
         ASSERT_GE(tokens.size(), 16u + 64u);
         EXPECT_STREQ(reinterpret_cast<const char*>(tokens.data() + 16), c.name) << c.written;
-        if (c.canonical) EXPECT_EQ(Text(tokens), text);
+        if (c.canonical) {
+            EXPECT_EQ(Text(tokens), text);
+        }
         EXPECT_EQ(Tokens(Text(tokens)), tokens) << Text(tokens);
     }
     bool ok = true;

@@ -692,7 +692,9 @@ TEST_F(ScalingAndDistorting, TheTransformCommandsTakeTheirDialogsNumbers) {
         ASSERT_NE(l, old);
         EXPECT_EQ(l->bounds.right - l->bounds.left, c.w);
         EXPECT_EQ(l->bounds.bottom - l->bounds.top, c.h);
-        if (c.left) EXPECT_EQ(At(l, l->bounds.left + 1, (l->bounds.top + l->bounds.bottom) / 2), c.left);
+        if (c.left) {
+            EXPECT_EQ(At(l, l->bounds.left + 1, (l->bounds.top + l->bounds.bottom) / 2), c.left);
+        }
         undo(false);
         EXPECT_EQ(Current(), old);
         EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);

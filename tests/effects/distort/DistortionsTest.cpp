@@ -286,7 +286,9 @@ TEST(ImageWarpFields, FalloffsComposeAndStoreAs2_30) {
         double dx = 0, dy = 0;
         const bool in = field_vector_function(f, c.x, c.y, &dx, &dy);
         EXPECT_EQ(in, c.k > 0 || c.y != 0.75) << c.type;
-        if (in) EXPECT_NEAR(dx, 0.1 * c.k, 1e-6) << c.type << " " << c.x;
+        if (in) {
+            EXPECT_NEAR(dx, 0.1 * c.k, 1e-6) << c.type << " " << c.x;
+        }
     }
     // A second field sees the point the first moved.
     fields.clear();

@@ -137,7 +137,9 @@ TEST(Aperture, WindowsAndWeightsByHand) {
         EXPECT_EQ(a.right, c.bottom);
         int nonzero = 0;
         for (long i = 0; i < (a.bottom - a.top) * long(a.right - a.left); ++i) nonzero += a.Weights()[i] != 0;
-        if (c.nonzero >= 0) EXPECT_EQ(nonzero, c.nonzero) << c.radius;
+        if (c.nonzero >= 0) {
+            EXPECT_EQ(nonzero, c.nonzero) << c.radius;
+        }
         EXPECT_NEAR(weight_sum(a), kOne, nonzero) << c.radius;
     }
     CAperture one(0x6666);

@@ -361,7 +361,9 @@ TEST_F(CustomTile, TheCloneSourcesRowsGoOutAsTheyAreMeasuredBeforeTheGroutPass) 
             mask_restore(&twice, &once, 1);
             const UInt32 worked = soft ? twice & 0x00FFFFFFu : kGrout;
             ASSERT_EQ(Get(30, y), worked) << "row " << y << " mask " << mask;
-            if (soft) ASSERT_NE(twice & 0x00FFFFFFu, once & 0x00FFFFFFu);
+            if (soft) {
+                ASSERT_NE(twice & 0x00FFFFFFu, once & 0x00FFFFFFu);
+            }
         }
         undo(false);
     }

@@ -676,8 +676,9 @@ TEST_F(Marbling, AStopLeavesNothingAndNoMemoryEndsAsAWholeRunOverTheUnchangedPic
             << f;
         EXPECT_EQ(Pixels(), before) << f;
         EXPECT_EQ(countqueue(&doc->undo_queue), k.whole_run ? 1 : 0) << f;
-        if (k.whole_run && !emptyqueue(&doc->undo_queue))
+        if (k.whole_run && !emptyqueue(&doc->undo_queue)) {
             EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kMarblingToken) << f;
+        }
         EXPECT_EQ(doc->changed, k.whole_run) << f;
         EXPECT_FALSE(aborted) << f;
         if (k.fail == Fail::Stop)

@@ -73,7 +73,9 @@ TEST_F(TransferTableMath, BrightnessContrastTablesKeepTheEndsAndFollowTheCurve) 
         EXPECT_EQ(transfer_table_red[0], 0) << what;
         EXPECT_EQ(transfer_table_red[255], 255) << what;
         for (int t = 1; t < 4; ++t) EXPECT_EQ(Table(t), Table(0)) << what << ": the four tables are equal";
-        if (c.level >= 0) EXPECT_EQ(transfer_table_red[c.level], c.expected) << what;
+        if (c.level >= 0) {
+            EXPECT_EQ(transfer_table_red[c.level], c.expected) << what;
+        }
     }
     // A contrast of +1.386 clips the ends; a few hundredths stay within a level of identity.
     bc_brightness = 0;
@@ -389,14 +391,18 @@ TEST_F(TransferEffects, AStoppedOrFailedPlayPutsThePixelsBackRecordsNothingAndEn
             reports = 0;
             const short token = short(t[0] << 8 | t[1]);
             EXPECT_TRUE(RecordedTokens([&] { Run(t, kScriptPlay); }).empty()) << token << " " << no_buffers;
-            if (!no_buffers) EXPECT_GT(reports, 5) << token << ": the rows began and were stopped";
+            if (!no_buffers) {
+                EXPECT_GT(reports, 5) << token << ": the rows began and were stopped";
+            }
             EXPECT_EQ(Pixels(), before) << token << " " << no_buffers;
             EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << token << " " << no_buffers;
             EXPECT_TRUE(unity_transfer) << token << " " << no_buffers;
             EXPECT_TRUE(Identity(transfer_table_red) && Identity(transfer_table_alpha)) << token << " " << no_buffers;
             EXPECT_FALSE(aborted) << token << " " << no_buffers;
         }
-        if (no_buffers) EXPECT_EQ(alerts, 3) << "the memory alert each time";
+        if (no_buffers) {
+            EXPECT_EQ(alerts, 3) << "the memory alert each time";
+        }
         TestResetAllocationFailures();
         install_effect_services(nullptr);
         install_document_services(nullptr);

@@ -201,7 +201,9 @@ TEST_F(MovieFiles, WhatIsNoMovieOrIsCutIsRefusedOrKeptUpToItsBreak) {
         if (reader.open(cut))
             while (reader.next_frame(px)) ++frames;
         EXPECT_LT(frames, 8);
-        if (keep > 40) EXPECT_GT(frames, 0);
+        if (keep > 40) {
+            EXPECT_GT(frames, 0);
+        }
     }
 }
 

@@ -18,7 +18,9 @@ TEST(NumberedNames, TheLastRunOfDigitsCountsUpWithinItsWidth) {
     for (const auto& c : cases) {
         std::string name = c.in;
         EXPECT_EQ(increment_filename(name), c.ok) << c.in;
-        if (c.ok) EXPECT_EQ(name, c.out);
+        if (c.ok) {
+            EXPECT_EQ(name, c.out);
+        }
     }
 }
 
@@ -38,7 +40,9 @@ TEST(NumberedNames, TwoNamesFormARangeOnlyWhenTheyDifferInTheirDigits) {
     for (const auto& c : cases) {
         long count = -1;
         EXPECT_EQ(test_numbered_filename_range(c.first, c.last, &count), c.ok) << c.first << " " << c.last;
-        if (c.ok) EXPECT_EQ(count, c.count) << c.first;
+        if (c.ok) {
+            EXPECT_EQ(count, c.count) << c.first;
+        }
     }
 }
 

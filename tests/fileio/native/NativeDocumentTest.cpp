@@ -480,7 +480,9 @@ TEST_F(NativeDocument, ALayerWithoutBoundsIsLeftOutAndTheFileReads) {
         doc->AppendChild(empty);
         if (!last) doc->AppendChild(Image(doc, Rect{1, 1, 5, 5}, 2, "Above"));
         const std::string f = Write(doc);
-        if (last) EXPECT_EQ(ReadBigEndian32(f.data() + 56), 0u);
+        if (last) {
+            EXPECT_EQ(ReadBigEndian32(f.data() + 56), 0u);
+        }
         canvas* back = Read(f);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(calls.alerts.empty());

@@ -634,7 +634,9 @@ TEST_F(RiffCodec, BatchesOfLinesAreTheLinesOneByOne) {
         EXPECT_EQ(many_result, one_result);
         ASSERT_EQ(many_rows, one_rows);
         EXPECT_TRUE(std::equal(one.begin(), one.begin() + std::ptrdiff_t(one_rows * kWidth), many.begin()));
-        if (cut == file.size()) EXPECT_EQ(many, words);
+        if (cut == file.size()) {
+            EXPECT_EQ(many, words);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,9 @@ protected:
         NozzleServices s;
         s.read_image = [](const std::string& path, bool) -> canvas* {
             g_loads->read.push_back(path);
-            if (path.find("missing") != std::string::npos) return nullptr;
+            // Only the file's own name tells: the folders' names may hold anything.
+            if (std::filesystem::path(path).filename().string().rfind("missing", 0) == 0)
+                return nullptr;
             canvas* doc = make_picture(8, 16, TKVStringUTF8(path.c_str()), 0x00FFFFFF, false);
             if (doc) doc->note = TKVStringUTF8(g_loads->note.c_str());
             return doc;
@@ -178,7 +181,8 @@ protected:
         s.stop_alert = [](short n) { g_loads->alerts.push_back(n); };
         s.text = [](short n) { return n == kNozzlePromptText ? std::string("Where is the nozzle?") : std::string(); };
         install_nozzle_services(&s);
-        *SavedSFState::GetInstance()->Folder(SavedSFState::kImageHose) = "/nozzles";
+        // A folder whose name holds "missing": only a missing nozzle's own name may stop it.
+        *SavedSFState::GetInstance()->Folder(SavedSFState::kImageHose) = "/missing-nozzles";
     }
     void TearDown() override {
         ResetSCloneGlobals();
@@ -198,7 +202,7 @@ protected:
 
 TEST_F(NozzleLoading, PlaybackLooksInTheRememberedFolderFirst) {
     EXPECT_TRUE(Play("leaves.rif"));
-    EXPECT_EQ(loads.read, std::vector<std::string>{"/nozzles/leaves.rif"});
+    EXPECT_EQ(loads.read, std::vector<std::string>{"/missing-nozzles/leaves.rif"});
     EXPECT_TRUE(loads.asked.empty());
     ASSERT_NE(structured_clone_source, nullptr);
     EXPECT_EQ(structured_clone_cols, 2);
@@ -220,7 +224,7 @@ TEST_F(NozzleLoading, ANameThatLeavesTheFolderIsAskedFor) {
 TEST_F(NozzleLoading, AFileNotThereIsAskedForAndACancelFailsWithItsAlert) {
     loads.chosen = "";
     EXPECT_FALSE(Play("missing.rif"));
-    EXPECT_EQ(loads.read, std::vector<std::string>{"/nozzles/missing.rif"});
+    EXPECT_EQ(loads.read, std::vector<std::string>{"/missing-nozzles/missing.rif"});
     EXPECT_EQ(loads.asked.size(), 1u);
     EXPECT_EQ(loads.alerts, std::vector<short>{kNozzleNotChosenAlert});
     EXPECT_EQ(structured_clone_source, nullptr);

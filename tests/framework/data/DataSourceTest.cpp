@@ -100,10 +100,12 @@ void ChangesOnlyOnADifference(const T& first, const T& equal, const T& other, co
     EXPECT_TRUE(source.getValue() == other);
     const IDataSource* erased = &source;
     EXPECT_NE(dynamic_cast<const DataSource<T>*>(erased), nullptr);
-    if constexpr (!std::is_same_v<T, bool>)
+    if constexpr (!std::is_same_v<T, bool>) {
         EXPECT_EQ(dynamic_cast<const DataSource<bool>*>(erased), nullptr);
-    if constexpr (!std::is_same_v<T, long>)
+    }
+    if constexpr (!std::is_same_v<T, long>) {
         EXPECT_EQ(dynamic_cast<const DataSource<long>*>(erased), nullptr);
+    }
 }
 
 }  // namespace

@@ -155,7 +155,9 @@ TEST_F(ItemFactoryTest, TheLayoutFolderBecomesRootsAndIsRebuiltAfterAShutdown) {
     for (const char* heard : {"application-loaded one", "application-loaded two"})
         EXPECT_NE(std::find(gLog.begin(), gLog.end(), heard), gLog.end()) << heard;
     for (IFrameworkObject* r : ItemFactory::instance()->roots())
-        if (static_cast<Staged*>(r)->id == "one") EXPECT_TRUE(r->getVisibility());
+        if (static_cast<Staged*>(r)->id == "one") {
+            EXPECT_TRUE(r->getVisibility());
+        }
 }
 
 TEST_F(ItemFactoryTest, ALocalLoadBelongsToItsCaller) {

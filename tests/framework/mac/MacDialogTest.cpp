@@ -194,8 +194,9 @@ TEST_F(FrameworkDialog, TheButtonAttributesAskForTheButtonsAndTheDefaultOne) {
             EXPECT_TRUE(d->getChildren().empty());
             EXPECT_TRUE(d->layout());
         }
-        if (d->getButtonGroup())
+        if (d->getButtonGroup()) {
             EXPECT_EQ(d->getButtonGroup()->getChildren().size(), size_t(c.ok) + size_t(c.cancel));
+        }
     }
 }
 

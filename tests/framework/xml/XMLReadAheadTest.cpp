@@ -256,6 +256,8 @@ TEST(ReadAheadXML, AThrowingHandlerStopsTheReplayWhereItThrew) {
         const Result got = read(reader, path, 6);
         expect_same(got, want, reader.name);
         EXPECT_FALSE(got.ok);
-        if (reader.file) EXPECT_EQ(got.failure.code, int(XML_ERROR_ABORTED)) << reader.name;
+        if (reader.file) {
+            EXPECT_EQ(got.failure.code, int(XML_ERROR_ABORTED)) << reader.name;
+        }
     }
 }

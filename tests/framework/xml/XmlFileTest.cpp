@@ -179,7 +179,9 @@ TEST(XmlFileLoading, DamagedFilesKeepWhatParsedAndTooDeepFilesAreRefused) {
     for (const Case& c : cases) {
         auto file = parsed(c.text);
         EXPECT_EQ(file->Exists(L"/p/v"), !c.refused) << c.text;
-        if (c.refused) EXPECT_TRUE(file->loadedDamaged()) << c.text;
+        if (c.refused) {
+            EXPECT_TRUE(file->loadedDamaged()) << c.text;
+        }
     }
 }
 

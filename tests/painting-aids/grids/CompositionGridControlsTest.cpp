@@ -81,7 +81,9 @@ TEST_F(Controls, WithoutADocumentEverythingIsDisabled) {
     refresh_golden_grid_controls(true);
     refresh_layout_grid_controls(true);
     for (short c = kCatGoldenShown; c <= kCatLayoutAngle; ++c)
-        if (gEnabled.count(c)) EXPECT_FALSE(gEnabled[c]) << c;
+        if (gEnabled.count(c)) {
+            EXPECT_FALSE(gEnabled[c]) << c;
+        }
     EXPECT_FALSE(gEnabled[kCatGoldenShown]);
     EXPECT_FALSE(gEnabled[kCatLayoutShown]);
     EXPECT_EQ(gShorts[kCatGoldenPresets], -1);

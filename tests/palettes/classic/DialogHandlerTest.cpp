@@ -291,7 +291,9 @@ TEST(DialogKitText, EditFieldNumbers) {
     for (const Case& c : cases) {
         double v = -1;
         EXPECT_EQ(CDialogHandler::ParseEditValue(P(c.text), c.percentage, v), c.valid) << c.text;
-        if (c.valid) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        if (c.valid) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
 }
 

@@ -112,7 +112,9 @@ TEST(InterfaceText, TheGlyphCacheDrawsNearlyTheSamePixelsAndServesOnlySmallWhole
         CFixedPoint2 at(0, y);
         DrawCStr(&cached.picture, f, "Q", size, at, 0, 0x10000, 0, vertical);
         EXPECT_EQ(CachedBitmaps(f), now);
-        if (vertical) EXPECT_GT(at.y, y);
+        if (vertical) {
+            EXPECT_GT(at.y, y);
+        }
     }
 }
 
@@ -127,7 +129,9 @@ TEST(InterfaceText, OpacityAboveOneStrengthensOnlyPartlyCoveredPixels) {
     for (size_t i = 0; i < plain.pixels.size(); ++i) {
         const UInt32 p = plain.pixels[i] & 0xFF, s = strong.pixels[i] & 0xFF;
         ASSERT_LE(s, p);
-        if (p == 0 || p == 0xFF) EXPECT_EQ(s, p);
+        if (p == 0 || p == 0xFF) {
+            EXPECT_EQ(s, p);
+        }
         darker += s < p;
     }
     EXPECT_GT(darker, 0);

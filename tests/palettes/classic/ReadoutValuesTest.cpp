@@ -86,8 +86,10 @@ TEST(EditFieldReadoutValues, EveryEntryGivesADefinedValueForEveryKind) {
             const long v = edit_field_value(e, kind, min, max);
             EXPECT_GE(v, min) << kind << " \"" << e << "\"";
             EXPECT_LE(v, max) << kind << " \"" << e << "\"";
-            if (e.empty() || e == "+" || e == "-" || e == "-5" || e == "...." || e[0] == '\xEF' || e[0] == '\xC3')
+            if (e.empty() || e == "+" || e == "-" || e == "-5" || e == "...." || e[0] == '\xEF' ||
+                e[0] == '\xC3') {
                 EXPECT_EQ(v, kind == 10 ? std::max(min, kOne) : min) << kind << " \"" << e << "\"";
+            }
         }
     // A number too large for 16.16 is the maximum.
     EXPECT_EQ(edit_field_value(std::string(300, '9'), -1, 0, max), max);

@@ -110,7 +110,8 @@ const MaterialLibraryOps kFake = [] {
     ops.current_library = [] { return g_fake.library; };
     ops.open_library = [](const std::string& path) {
         g_fake.opened = path;
-        if (path.find("missing") != std::string::npos) return false;
+        // Only the file's own name tells: the folders' names may hold anything.
+        if (std::filesystem::path(path).filename().string().rfind("missing", 0) == 0) return false;
         g_fake.library = path.substr(path.rfind('/') + 1);
         return true;
     };
@@ -126,7 +127,9 @@ const MaterialLibraryOps kFake = [] {
 
 TEST(CustomPalCommands, AMaterialOpensItsLibraryWhenAnotherIsOpenAndRecordsOnlyAChange) {
     namespace fs = std::filesystem;
-    g_app = (fs::temp_directory_path() / ("cpc-app-" + std::to_string(::getpid()))).string();
+    // A folder whose name holds "missing": only a missing library's own name may stop it.
+    g_app =
+        (fs::temp_directory_path() / ("cpc-missing-app-" + std::to_string(::getpid()))).string();
     g_user = g_app + "-user";
     fs::create_directories(g_app + "/Support/Papers");
     std::ofstream(g_app + "/Support/Papers/Other.lib") << "x";

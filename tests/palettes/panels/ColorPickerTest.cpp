@@ -65,7 +65,9 @@ TEST(ColorTriangle, TheIndicatorIsPickedBackAsItsColour) {
             const PickerPoint at = triangle_indicator(r, 100, 101, UInt8(s), UInt8(l), 0, 0);
             const SatLight back = triangle_hit_at(r, 100, 101, short(at.h + 1), short(at.v + 1));
             EXPECT_NEAR(back.l, l, 4) << s << "," << l;
-            if (l == 128) EXPECT_NEAR(back.s, s, 8) << s << "," << l;
+            if (l == 128) {
+                EXPECT_NEAR(back.s, s, 8) << s << "," << l;
+            }
         }
 }
 

@@ -2,6 +2,7 @@
 // file's writer and readers, and the file operations on a folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "tests/support/platform/DiskWaits.h"
 
 namespace {
 
@@ -325,6 +327,39 @@ TEST_F(ColorSetFiles, AFileOfMoreColoursThanASetHoldsIsTooLarge) {
     write("full", text);
     ASSERT_TRUE(read_color_set(folder_path + "/full"));
     EXPECT_EQ(colors_in_current_set(), kMaxColorSetSwatches);
+}
+
+// A save reaches the disk before it takes the old file's place, so a crash just after it leaves
+// the old set or the new one, never an empty file; it leaves nothing beside the file.
+TEST_F(ColorSetFiles, ASaveReachesTheDiskBeforeItReplacesTheOldFile) {
+    const std::string real = std::filesystem::canonical(folder_path).string();
+    write("Default Colors", "R:1,G:1,B:1 old\n");
+    write("copy.txt", "R:1,G:1,B:1 old\n");
+    ASSERT_TRUE(make_empty_color_set());
+    ASSERT_TRUE(add_color_to_color_set(0x112233));
+    const struct {
+        bool to_default;
+        const char* name;
+    } cases[] = {{true, "Default Colors"}, {false, "copy.txt"}, {false, "fresh.txt"}};
+    for (const auto& c : cases) {
+        saved_as = folder_path + "/" + c.name;
+        DiskWaitRecorder waits;
+        ASSERT_TRUE(save_color_set(c.to_default)) << c.name;
+        const std::vector<std::string> paths = waits.Paths();
+        ASSERT_EQ(paths.size(), 2u) << c.name << ": the new file and its folder";
+        EXPECT_EQ(paths[0].rfind(real + "/" + c.name + ".tmp-", 0), 0u) << paths[0];
+        EXPECT_EQ(paths[1], real) << c.name;
+        EXPECT_NE(read(c.name).find("R: 017, G:034, B:051"), std::string::npos) << c.name;
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_path))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Default Colors", "copy.txt", "fresh.txt", "shipped"}));
+    // A folder that is not there: the save fails.
+    saved_as = folder_path + "/gone/x.txt";
+    EXPECT_FALSE(save_color_set(false));
 }
 
 TEST_F(ColorSetFiles, AFailedReadKeepsTheSetAndItsChanges) {

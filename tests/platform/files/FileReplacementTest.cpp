@@ -150,8 +150,9 @@ TEST_F(FileReplacement, AFileWithANameNearTheLimitIsReplaced) {
         std::string contents;
         in >> contents;
         EXPECT_EQ(contents, "new") << name.size();
-        if (stale_made && name.find_first_not_of('n') == std::string::npos)
+        if (stale_made && name.find_first_not_of('n') == std::string::npos) {
             EXPECT_FALSE(std::filesystem::exists(stale)) << name.size();
+        }
         EXPECT_EQ(FSKeepBackup(file, folder + "/" + name.substr(0, name.size() - 3) + "bak"), noErr)
             << name.size();
         std::filesystem::remove_all(folder);
@@ -253,7 +254,9 @@ TEST_F(FileReplacement, OldFilesSmallLargeAndLinkedAreReplacedAndTheirOtherNames
                          << c.old_size << (c.linked ? " linked" : "") << " way " << way);
             const std::string old(c.old_size, 'o');
             std::ofstream(path) << old;
-            if (c.linked) ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            if (c.linked) {
+                ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            }
             if (way == 0) {
                 ASSERT_EQ(FSReplaceFileContents(path, "new", 3), noErr);
             } else {

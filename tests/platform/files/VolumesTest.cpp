@@ -79,10 +79,14 @@ TEST(Volumes, AVolumeFoundAgainStatesOnlyThePathAsked) {
         FileCallRecorder calls;
         FSVolumeRefNum v = 0;
         ASSERT_EQ(FSVolumeOfPath(path.c_str(), &v), noErr) << path;
-        if (path != "/") EXPECT_EQ(v, first) << path;
+        if (path != "/") {
+            EXPECT_EQ(v, first) << path;
+        }
         EXPECT_EQ(calls.Count("stat", path), 1u) << path;
         for (const std::string& mount : mounts)
-            if (mount != path) EXPECT_EQ(calls.Count("stat", mount), 0u) << path << " " << mount;
+            if (mount != path) {
+                EXPECT_EQ(calls.Count("stat", mount), 0u) << path << " " << mount;
+            }
     }
 }
 

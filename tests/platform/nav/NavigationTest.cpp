@@ -342,7 +342,9 @@ TEST_F(Navigation, ACustomButtonsAcceptChoosesWhatItSelected) {
     const std::string folder = picked.substr(0, picked.rfind('/'));
     for (bool on_screen : {false, true}) {
         SCOPED_TRACE(on_screen ? "on the screen" : "answered");
-        if (on_screen) ASSERT_TRUE(StartTestApplication());
+        if (on_screen) {
+            ASSERT_TRUE(StartTestApplication());
+        }
         Picker picker;
         NavDialogRef dialog = nullptr;
         ASSERT_EQ(NavCreateGetFileDialog(nullptr, nullptr, PickerEvents, nullptr, nullptr, &picker, &dialog),

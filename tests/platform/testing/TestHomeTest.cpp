@@ -19,7 +19,9 @@ TEST(TestHome, EveryTestProcessHasAHomeAndXdgFoldersOfItsOwn) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string prefix = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumivar-home-";
     ASSERT_EQ(home.compare(0, prefix.size(), prefix), 0) << home;
-    if (const passwd* user = getpwuid(getuid())) EXPECT_NE(home, user->pw_dir);
+    if (const passwd* user = getpwuid(getuid())) {
+        EXPECT_NE(home, user->pw_dir);
+    }
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         SCOPED_TRACE(name);
         const std::string folder = env(name);

@@ -128,8 +128,12 @@ TEST(Appearance, TruncatedTextFitsItsWidthWithAnEllipsis) {
         const std::string out = buf;
         EXPECT_LE(ThemeFontTextWidth(kThemeSmallSystemFont, out), 60);
         EXPECT_NE(out.find("\xE2\x80\xA6"), std::string::npos);
-        if (where == truncEnd) EXPECT_EQ(out.compare(0, 3, "Imp"), 0);
-        if (where == truncMiddle) EXPECT_EQ(out.back(), 'g');
+        if (where == truncEnd) {
+            EXPECT_EQ(out.compare(0, 3, "Imp"), 0);
+        }
+        if (where == truncMiddle) {
+            EXPECT_EQ(out.back(), 'g');
+        }
         // What already fits is left as it is.
         TruncateThemeText(s, kThemeSmallSystemFont, kThemeStateActive, 60, where, &cut);
         EXPECT_FALSE(cut);

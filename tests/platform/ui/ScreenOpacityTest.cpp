@@ -121,7 +121,9 @@ TEST_F(ScreenOpacity, AnOverlayOpaqueAllOverHidesWhatLiesBeneathUntilAPartOfItIs
     for (const auto& s : steps) {
         ASSERT_TRUE(paint(s.part, s.argb));
         EXPECT_EQ(p.at(150, 120), s.document) << std::hex << s.argb;
-        if (s.desktop) EXPECT_EQ(p.at(500, 700), s.desktop) << std::hex << s.argb;
+        if (s.desktop) {
+            EXPECT_EQ(p.at(500, 700), s.desktop) << std::hex << s.argb;
+        }
     }
     DisposeWindow(overlay);
     DisposeWindow(doc);

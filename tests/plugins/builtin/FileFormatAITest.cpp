@@ -319,7 +319,9 @@ TEST_F(VectorFormat, ErrorsEndTheReadAndKeepWhatWasMade) {
         NewDocument();
         g_reported.clear();
         EXPECT_EQ(Read(r.text), r.error) << r.text;
-        if (r.error) EXPECT_EQ(g_reported, std::vector<AIErr>{r.error}) << r.text;
+        if (r.error) {
+            EXPECT_EQ(g_reported, std::vector<AIErr>{r.error}) << r.text;
+        }
         EXPECT_EQ(size_t(PathCount()), r.paths) << r.text;
         EXPECT_NE(Top(), nullptr) << "the top group stays";
     }
@@ -558,7 +560,9 @@ TEST_F(VectorFormat, WhatTheWriterWritesReadsBackAsEqualShapes) {
         }
         EXPECT_EQ(after_style[i].fill_paint, before_style[i].fill_paint);
         EXPECT_EQ(after_style[i].stroke_paint, before_style[i].stroke_paint);
-        if (before_style[i].fill_paint) EXPECT_EQ(std::memcmp(&after_style[i].fill, &before_style[i].fill, 18), 0) << i;
+        if (before_style[i].fill_paint) {
+            EXPECT_EQ(std::memcmp(&after_style[i].fill, &before_style[i].fill, 18), 0) << i;
+        }
         if (before_style[i].stroke_paint) {
             EXPECT_EQ(std::memcmp(&after_style[i].stroke, &before_style[i].stroke, 18), 0) << i;
             EXPECT_EQ(+after_style[i].stroke_width, +before_style[i].stroke_width);

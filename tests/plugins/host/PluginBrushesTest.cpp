@@ -168,10 +168,11 @@ TEST_F(PluginBrushes, AVariantKeepsPackedDataOf44CharactersAtMost) {
         EXPECT_TRUE(v.pen_control_flags & kPenControlPluginBrush);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(v.identifier + 1), v.identifier[0]), "relief");
         const std::string kept(reinterpret_cast<char*>(v.private_data), length == 44 ? 44 : 1);
-        if (length == 44)
+        if (length == 44) {
             EXPECT_EQ(kept, std::string(length, 'x')) << "44 bytes fill the field as they always did";
-        else if (length > 44)
+        } else if (length > 44) {
             EXPECT_EQ(kept, "k") << "a longer answer leaves the data as it was: " << length;
+        }
         // What was kept goes back to the plug-in as it was packed.
         plugin.unpacked = "?";
         plugin_brush_variant_load(&v);

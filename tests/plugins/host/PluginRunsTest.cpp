@@ -57,7 +57,9 @@ TEST(PluginBoundingBox, IsReadFromTheHeaderOfPostScriptOnly) {
     for (const Case& c : cases) {
         Fixed box[4] = {};
         EXPECT_EQ(box_of(c.file, box), c.result) << c.file;
-        if (c.box) EXPECT_EQ(box_text(box), c.box) << c.file;
+        if (c.box) {
+            EXPECT_EQ(box_text(box), c.box) << c.file;
+        }
     }
     // A line longer than 254 characters ends the reading.
     Fixed box[4];

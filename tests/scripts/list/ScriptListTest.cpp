@@ -161,7 +161,9 @@ protected:
         std::vector<UInt8> out(size_t(size > 0 ? size : 0));
         session_channel* r = session_init(1, current_script, 1, nullptr);
         EXPECT_NE(r, nullptr);
-        if (size > 0) EXPECT_TRUE(script_session_get_bytes(r, out.data(), size));
+        if (size > 0) {
+            EXPECT_TRUE(script_session_get_bytes(r, out.data(), size));
+        }
         session_term(r);
         session_free(r);
         return out;

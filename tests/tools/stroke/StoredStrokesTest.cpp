@@ -58,7 +58,9 @@ TEST(StoredStrokes, OnlyAStrokeOfExactlyItsCountsSizeIsTaken) {
         EXPECT_EQ(points[4].h, 501) << c.what;
         EXPECT_EQ(points[4].wheel, 507) << c.what;
         EXPECT_EQ(points[4].rotation, c.point_size == 32 ? 508 : 0) << c.what;
-        if (c.points < points.size()) EXPECT_EQ(points[c.points].h, 7) << c.what;  // none past the count
+        if (c.points < points.size()) {
+            EXPECT_EQ(points[c.points].h, 7) << c.what;  // none past the count
+        }
     }
 }
 

@@ -62,11 +62,15 @@ TEST(RulerLayout, LabelsGrowAwayFromTheOriginOnBothSides) {
     for (const RulerTick& t : L.ticks) {
         if (t.length == 0) majors.insert(t.at);
         else if (t.at >= 0 && t.at <= 200) subs.insert(t.at);
-        if (t.length) EXPECT_EQ(t.length, 4);
+        if (t.length) {
+            EXPECT_EQ(t.length, 4);
+        }
     }
     EXPECT_EQ(majors, (std::set<int>{50, 100, 150, 200, 250}));
     for (int at = 10; at < 200; at += 10)
-        if (at % 50 && at > 50) EXPECT_TRUE(subs.count(at)) << at;
+        if (at % 50 && at > 50) {
+            EXPECT_TRUE(subs.count(at)) << at;
+        }
 }
 
 TEST(RulerLayout, AFarOriginOrTinySpacingStaysBounded) {

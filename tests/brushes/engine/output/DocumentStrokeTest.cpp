@@ -180,7 +180,9 @@ TEST_F(DocumentStroke, StrokesAcrossTileEdgesUndoAndRedoExactly) {
 // redo gives back exactly the layer as it was.
 TEST_F(DocumentStroke, StrokesOverTheSameTilesStayExactWithTheirTilesPagedOut) {
     ITileManager* pool = IRIP::GetTileManager();
-    if (!pool->GetTempFileOpen()) ASSERT_TRUE(pool->open_temp_file(false));
+    if (!pool->GetTempFileOpen()) {
+        ASSERT_TRUE(pool->open_temp_file(false));
+    }
     auto page_out = [&] {
         std::vector<ITile*> resident;
         for (ITile* t = pool->FirstTile(); t; t = pool->NextTile(t))
@@ -342,7 +344,9 @@ TEST_F(DocumentStroke, SmallDabsPaintTheSameTheirOwnWayAsThroughTheWalk) {
             EXPECT_EQ(own.touches[i].row, walk.touches[i].row);
             EXPECT_EQ(own.touches[i].save, walk.touches[i].save);
         }
-        if (with_undo) EXPECT_TRUE(own.layers.back() == own.layers[steps.size() - 1]);
+        if (with_undo) {
+            EXPECT_TRUE(own.layers.back() == own.layers[steps.size() - 1]);
+        }
     }
 }
 

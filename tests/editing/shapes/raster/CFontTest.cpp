@@ -208,7 +208,9 @@ TEST(GlyphCache, SmallSizesGetSubPixelPhasesAndLargeOnesOne) {
     long inside = 0;
     for (long y = 0; y < 20; ++y)
         for (long x = 0; x < 40; ++x) {
-            if (x >= 6) ASSERT_EQ(c.Ink(x, y), 0);
+            if (x >= 6) {
+                ASSERT_EQ(c.Ink(x, y), 0);
+            }
             inside += c.Ink(x, y);
         }
     EXPECT_GT(inside, 255);
