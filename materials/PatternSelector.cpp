@@ -48,13 +48,19 @@ Selector* instance(std::unique_ptr<Selector>& held, bool filtered) {
 }
 
 template <class Selector>
-void update_selector(Selector* s, std::unique_ptr<Selector>& workspace) {
+void update_selector(std::unique_ptr<Selector>& held, std::unique_ptr<Selector>& workspace) {
+    // A selector made just now has read its folders and chosen its item: read again, it listed
+    // the same items and chose the same item a second time (start-up's first fill).
+    const bool made = !held;
+    Selector* s = instance(held, true);
     if (!s) return;
-    attr_pointer kept;
-    const bool had = s->GetSelectedAttrPtr(kept);
-    s->ResetData();
-    s->ApplyFilter();
-    if (had) s->SelectByAttrPtr(kept);
+    if (!made) {
+        attr_pointer kept;
+        const bool had = s->GetSelectedAttrPtr(kept);
+        s->ResetData();
+        s->ApplyFilter();
+        if (had) s->SelectByAttrPtr(kept);
+    }
     s->OnSelectionChanged();
     if (workspace) workspace->ResetData();
 }
@@ -236,8 +242,8 @@ void set_nozzle_by_index(unsigned long index) {
 bool goto_pattern_by_key(ConstStr255Param key) { return goto_by_key(CPatternSelector::getInstance(), key); }
 bool goto_nozzle_by_key(ConstStr255Param key) { return goto_by_key(CNozzleSelector::getInstance(), key); }
 
-void update_pattern_selector() { update_selector(CPatternSelector::getInstance(), g_pattern_workspace); }
-void update_nozzle_selector() { update_selector(CNozzleSelector::getInstance(), g_nozzle_workspace); }
+void update_pattern_selector() { update_selector(g_patterns, g_pattern_workspace); }
+void update_nozzle_selector() { update_selector(g_nozzles, g_nozzle_workspace); }
 
 short patterns_value() {
     CPatternSelector* s = CPatternSelector::getInstance();

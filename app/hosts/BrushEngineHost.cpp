@@ -234,7 +234,22 @@ bool memory_prep(UInt64 bytes) { return RIP_memory_prep(bytes); }
 
 // ---- brushes
 
+// While start-up holds the builds it installs brush after brush (the engine's starting brush,
+// the remembered one; on a first start the library's default too) and nothing paints before its
+// first frame: the dab is built once, for the brush start-up ends on. A held build counts as
+// done meanwhile, for whoever asks whether the dab is the definition's, as one made would.
+bool gDabBuildsHeld = false;
+bool gDabBuildPromised = false;
+BrushDefinition gBuiltBeforeHold;
+
 short build_brush_now(const std::vector<UInt8>& penpic, bool) {
+    if (gDabBuildsHeld) {
+        if (!gDabBuildPromised) gBuiltBeforeHold = gBuiltBdef;
+        gDabBuildPromised = true;
+        gBuiltBdef = bdef;
+        rendered_brush_update();
+        return kBuildBrushDone;
+    }
     UInt8* dab = penpic.empty() ? nullptr : const_cast<UInt8*>(penpic.data());
     const short result = short(build_brush(dab ? &dab : nullptr, nullptr));
     // A computed variant paints with its table object: the one its dab type picks.
@@ -374,6 +389,18 @@ void install_color_road() {
         canvas::main_buffer->paper_color = rgb;
         return true;
     };
+}
+
+void hold_dab_builds(bool hold) {
+    if (hold == gDabBuildsHeld) return;
+    gDabBuildsHeld = hold;
+    if (hold || !gDabBuildPromised) return;
+    gDabBuildPromised = false;
+    // Built only when the brush is still the one last promised (a brush installed since with
+    // no build asked, a plug-in's that is missing, stays unbuilt as it would have).
+    const bool promised = !pdef_modified();
+    gBuiltBdef = gBuiltBeforeHold;
+    if (promised && pdef_modified()) build_brush_now(penpic_body, false);
 }
 
 bool init_brush_engine() {

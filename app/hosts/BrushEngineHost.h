@@ -9,6 +9,10 @@
 // Binds the engine to the program and starts it; false when the engine cannot start (its
 // speckle table missing). Needs the brush resources open.
 bool init_brush_engine();
+// Held, the dab builds asked for are put off and count as made; let go, the dab is built once
+// for the current brush if it is not built already. Start-up holds them from the engine's start
+// to the selector window's.
+void hold_dab_builds(bool hold);
 // The current colour and the background colour the brushes paint with (packed 0x00RRGGBB),
 // set along the colour road (both recorded, the active colour kept).
 void set_brush_colors(UInt32 current, UInt32 background);

@@ -231,6 +231,8 @@ bool shared_random_buffer() {
 bool brush_engine() {
     // The engine's speckle table is among the brush resources.
     open_brush_resources();
+    // The brushes installed until the selector window's step get one dab, built there.
+    hold_dab_builds(true);
     return init_brush_engine();
 }
 
@@ -471,6 +473,7 @@ bool selector_window() {
     // The open library's selectors, and the brush they remember (on a first start the library's
     // default) made current: the selector bar and the drawer list them from the start.
     init_brushes();
+    hold_dab_builds(false);
     return true;
 }
 
@@ -642,7 +645,12 @@ bool run_start_up_stage(int stage, std::span<const StartUpStep> steps) {
 
 bool main_init1() { return run_start_up_stage(1, kStage1); }
 
-bool main_init2() { return run_start_up_stage(2, kStage2); }
+bool main_init2() {
+    const bool ok = run_start_up_stage(2, kStage2);
+    // Should start-up stop or leave the selector window out, the held dab is built all the same.
+    hold_dab_builds(false);
+    return ok;
+}
 
 void set_up_window_structure_size() {
     window_scroll_bar_width = window_scroll_bar_height = 15;

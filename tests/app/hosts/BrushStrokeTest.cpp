@@ -8,6 +8,8 @@
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
+#include "brushes/controls/BrushControls.h"
+#include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
@@ -265,6 +267,57 @@ TEST_F(BrushStroke, ACloneStrokePaintsTheSourcesPixels) {
         EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF) << std::hex << p;
         EXPECT_GT((p >> 8) & 0xFF, p & 0xFF) << std::hex << p;
     }
+}
+
+// Start-up holds the dab builds while it installs brush after brush: a build asked meanwhile
+// counts as made, and letting go builds one dab, for the brush last asked for and still current.
+TEST_F(BrushStroke, HeldDabBuildsMakeOneDabForTheBrushLastAskedFor) {
+    auto well = [] {
+        const Rect& r = *glbLumivar.wellbuf_rect;
+        return std::vector<short>{r.top, r.left, r.bottom, r.right};
+    };
+    auto built_for = [&](float radius) {
+        bdef.radius = radius;
+        build_current_variant(false);
+        return well();
+    };
+    const std::vector<short> small = built_for(3), middle = built_for(6), large = built_for(12);
+    ASSERT_NE(small, middle);
+    ASSERT_NE(middle, large);
+    struct Case {
+        const char* name;
+        std::vector<float> asked;  // radii installed with a build asked, in turn
+        float then = 0;            // a radius set afterwards with no build asked (0: none)
+        std::vector<short> built;  // the dab after letting go
+        bool modified;             // whether it then differs from the brush's settings
+    };
+    const Case cases[] = {
+        {"one asked", {12}, 0, large, false},
+        {"the last of several", {12, 6}, 0, middle, false},
+        {"the first again", {12, 3}, 0, small, false},
+        {"none asked", {}, 0, small, false},
+        {"changed since, unasked", {12}, 6, small, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(built_for(3), small);
+        hold_dab_builds(true);
+        for (float radius : c.asked) {
+            bdef.radius = radius;
+            build_current_variant(false);
+            EXPECT_FALSE(pdef_modified());
+            EXPECT_EQ(well(), small);
+        }
+        if (c.then) bdef.radius = c.then;
+        hold_dab_builds(false);
+        EXPECT_EQ(well(), c.built);
+        EXPECT_EQ(pdef_modified(), c.modified);
+        // Let go, a build is made at once.
+        hold_dab_builds(false);
+        EXPECT_EQ(built_for(12), large);
+    }
+    bdef.radius = 6.0f;
+    build_current_variant(false);
 }
 
 // The pixels of the document's window port that the ants darkened (the picture is white), in
