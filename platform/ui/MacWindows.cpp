@@ -246,6 +246,12 @@ void FillWhite(GWorldPtr port, const Rect& r, UInt32 white = 0x00FFFFFFu) {
     PixMap* pm = *port->portPixMap;
     Rect c;
     if (!SectRect(&r, &pm->bounds, &c)) return;
+    const SInt64 rowBytes = pm->rowBytes & kPixMapRowBytesMask;
+    // A new port's pixels are fresh pages, filled whole here: put in place in one request.
+    if (c.left == pm->bounds.left && c.right == pm->bounds.right &&
+        rowBytes == SInt64(c.right - c.left) * 4)
+        PagePrefault::Now({pm->baseAddr + SInt64(c.top - pm->bounds.top) * rowBytes,
+                           size_t(rowBytes) * size_t(c.bottom - c.top)});
     for (int v = c.top; v < c.bottom; ++v) {
         auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + SInt64(v - pm->bounds.top) *
                                                                  (pm->rowBytes & kPixMapRowBytesMask));
