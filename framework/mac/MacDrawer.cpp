@@ -1,5 +1,6 @@
 #include "framework/mac/MacDrawer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -289,7 +290,11 @@ void Drawer::drawShadow(CGContextRef c) {
         CGContextAddLineToPoint(c, 0, h - d);
         CGContextStrokePath(c);
         setShadowAlpha(c, kFill[i] / 255.0f);
-        CGContextFillRect(c, CGRectMake(d, 6, 1, h - 12));
+        // In bands: the toolkit hands a fill of a hundred rows or more to its thread pool, and
+        // waking it costs more than filling one column of pixels here.
+        constexpr CGFloat kBand = 64;
+        for (CGFloat y = 6; y < h - 6; y += kBand)
+            CGContextFillRect(c, CGRectMake(d, y, 1, std::min(kBand, h - 6 - y)));
     }
 }
 

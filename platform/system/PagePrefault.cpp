@@ -12,24 +12,26 @@ namespace {
 // mapping the other thread makes meanwhile waits for no more than that.
 constexpr std::uintptr_t kPiece = 256 * 1024;
 
-void Populate(const std::vector<PagePrefault::Range>& ranges) {
+void PopulateRange(const PagePrefault::Range& r) {
 #ifdef MADV_POPULATE_WRITE
     const long page = sysconf(_SC_PAGESIZE);
     if (page <= 0) return;
     const std::uintptr_t mask = ~std::uintptr_t(page - 1);
-    for (const PagePrefault::Range& r : ranges) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(r.begin);
-        // Whole pages inside the range only: the pages it shares with its neighbours are theirs.
-        const std::uintptr_t first = (begin + std::uintptr_t(page) - 1) & mask;
-        const std::uintptr_t end = (begin + r.bytes) & mask;
-        for (std::uintptr_t at = first; at < end; at += kPiece) {
-            const std::uintptr_t bytes = end - at < kPiece ? end - at : kPiece;
-            if (madvise(reinterpret_cast<void*>(at), bytes, MADV_POPULATE_WRITE) != 0) break;
-        }
+    const auto begin = reinterpret_cast<std::uintptr_t>(r.begin);
+    // Whole pages inside the range only: the pages it shares with its neighbours are theirs.
+    const std::uintptr_t first = (begin + std::uintptr_t(page) - 1) & mask;
+    const std::uintptr_t end = (begin + r.bytes) & mask;
+    for (std::uintptr_t at = first; at < end; at += kPiece) {
+        const std::uintptr_t bytes = end - at < kPiece ? end - at : kPiece;
+        if (madvise(reinterpret_cast<void*>(at), bytes, MADV_POPULATE_WRITE) != 0) break;
     }
 #else
-    (void)ranges;
+    (void)r;
 #endif
+}
+
+void Populate(const std::vector<PagePrefault::Range>& ranges) {
+    for (const PagePrefault::Range& r : ranges) PopulateRange(r);
 }
 
 }  // namespace
@@ -45,6 +47,8 @@ PagePrefault::PagePrefault(std::vector<Range> ranges) {
     (void)ranges;
 #endif
 }
+
+void PagePrefault::Now(Range range) { PopulateRange(range); }
 
 PagePrefault& PagePrefault::operator=(PagePrefault&& other) noexcept {
     if (this != &other) {

@@ -28,6 +28,10 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    // The same on this thread, at once, for memory it is about to write whole: one request
+    // puts all the pages in place, cheaper than a fault for each page as the writes reach it.
+    static void Now(Range range);
+
 private:
     std::thread thread_;
 };

@@ -242,10 +242,21 @@ void UpdateActivation() {
     }
 }
 
+size_t PixelBytes(const PixMap* pm) {
+    return size_t(pm->rowBytes & kPixMapRowBytesMask) *
+           size_t(std::max(0, pm->bounds.bottom - pm->bounds.top));
+}
+
 void FillWhite(GWorldPtr port, const Rect& r, UInt32 white = 0x00FFFFFFu) {
     PixMap* pm = *port->portPixMap;
     Rect c;
     if (!SectRect(&r, &pm->bounds, &c)) return;
+    const SInt64 rowBytes = pm->rowBytes & kPixMapRowBytesMask;
+    // A new port's pixels are fresh pages, filled whole here: put in place in one request.
+    if (c.left == pm->bounds.left && c.right == pm->bounds.right &&
+        rowBytes == SInt64(c.right - c.left) * 4)
+        PagePrefault::Now({pm->baseAddr + SInt64(c.top - pm->bounds.top) * rowBytes,
+                           size_t(rowBytes) * size_t(c.bottom - c.top)});
     for (int v = c.top; v < c.bottom; ++v) {
         auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + SInt64(v - pm->bounds.top) *
                                                                  (pm->rowBytes & kPixMapRowBytesMask));
@@ -351,8 +362,9 @@ bool OpaqueRows(const PixMap* pm, const Rect& r) {
     return (every >> 24) == 0xFF;
 }
 
-// The screen's copy of the port, of the port's size; new parts are white until flushed.
-PixMap* Shown(WindowRef w) {
+// The screen's copy of the port, of the port's size; new parts are white until flushed. A
+// first copy the flush about to be copied covers whole is not filled first.
+PixMap* Shown(WindowRef w, bool flushCoversWhole = false) {
     const Rect want = (*w->port->portPixMap)->bounds;
     if (w->shown) {
         const Rect have = (*w->shown->portPixMap)->bounds;
@@ -361,7 +373,13 @@ PixMap* Shown(WindowRef w) {
     w->prefault.Wait();
     GWorldPtr fresh = nullptr;
     if (NewGWorld(&fresh, 32, &want) != noErr) return w->shown ? *w->shown->portPixMap : nullptr;
-    if (!w->port->alpha) FillWhite(fresh, want);
+    if (!w->port->alpha) {
+        const PixMap* pm = *fresh->portPixMap;
+        if (flushCoversWhole && !w->shown)
+            PagePrefault::Now({pm->baseAddr, PixelBytes(pm)});  // every pixel is copied over next
+        else
+            FillWhite(fresh, want);
+    }
     w->shownClear = w->port->alpha != 0;
     w->shownOpaque = false;
     if (w->shown) {
@@ -883,14 +901,11 @@ namespace {
 void PrefaultLargeOverlay(WindowRef w) {
     constexpr size_t kLargeBytes = size_t(2) << 20;
     const PixMap* port = *w->port->portPixMap;
-    const size_t bytes = size_t(port->rowBytes & kPixMapRowBytesMask) *
-                         size_t(std::max(0, port->bounds.bottom - port->bounds.top));
+    const size_t bytes = PixelBytes(port);
     if (!w->port->alpha || w->shown || !S().hooks.invalidate || bytes < kLargeBytes) return;
     const PixMap* shown = Shown(w);
     if (!shown || !w->shownClear) return;
-    const size_t shownBytes = size_t(shown->rowBytes & kPixMapRowBytesMask) *
-                              size_t(std::max(0, shown->bounds.bottom - shown->bounds.top));
-    w->prefault = PagePrefault({{port->baseAddr, bytes}, {shown->baseAddr, shownBytes}});
+    w->prefault = PagePrefault({{port->baseAddr, bytes}, {shown->baseAddr, PixelBytes(shown)}});
 }
 }  // namespace
 
@@ -1530,7 +1545,13 @@ void WMShowFlushed() {
         RgnHandle f = w->port->flushed;
         if (EmptyRgn(f)) continue;
         if (w->visible && screen) {
-            if (PixMap* shown = Shown(w)) {
+            const Rect& port = (*w->port->portPixMap)->bounds;
+            bool covers = false;
+            for (const Rect& r : (*f)->rects) {
+                Rect both;
+                covers |= SectRect(&r, &port, &both) && EqualRect(&both, &port);
+            }
+            if (PixMap* shown = Shown(w, covers)) {
                 // An overlay's copy found opaque all over needs nothing drawn beneath it.
                 const bool overlay = w->windowClass == kOverlayWindowClass;
                 bool opaque = true, whole = false;

@@ -30,25 +30,32 @@ TEST(PagePrefault, ThePagesKeepWhatTheyHoldAndFreshOnesStayZero) {
     const struct {
         size_t offset, length;
     } cases[] = {{0, kBytes}, {1, kBytes - 3}, {4095, 4097}, {12345, 0}, {kBytes / 2, 100}};
-    for (const auto& c : cases) {
-        Mapping m(kBytes);
-        ASSERT_NE(m.base, nullptr);
-        // Written before: the first byte of every 64th page.
-        for (size_t at = 0; at < kBytes; at += 64 * 4096) m.base[at] = std::uint8_t(1 + at / 4096);
-        {
-            PagePrefault prefault({{m.base + c.offset, c.length}});
-            // Written meanwhile, from the far end.
-            for (size_t at = kBytes - 1; at > kBytes / 2; at -= 100003) m.base[at] = 0xA5;
-            prefault.Wait();
-            prefault.Wait();  // a second wait has nothing to wait for
+    // On another thread, and at once on this one.
+    for (const bool now : {false, true})
+        for (const auto& c : cases) {
+            Mapping m(kBytes);
+            ASSERT_NE(m.base, nullptr);
+            // Written before: the first byte of every 64th page.
+            for (size_t at = 0; at < kBytes; at += 64 * 4096)
+                m.base[at] = std::uint8_t(1 + at / 4096);
+            if (now) {
+                PagePrefault::Now({m.base + c.offset, c.length});
+                for (size_t at = kBytes - 1; at > kBytes / 2; at -= 100003) m.base[at] = 0xA5;
+            } else {
+                PagePrefault prefault({{m.base + c.offset, c.length}});
+                // Written meanwhile, from the far end.
+                for (size_t at = kBytes - 1; at > kBytes / 2; at -= 100003) m.base[at] = 0xA5;
+                prefault.Wait();
+                prefault.Wait();  // a second wait has nothing to wait for
+            }
+            for (size_t at = 0; at < kBytes; ++at) {
+                std::uint8_t want = 0;
+                if (at % (64 * 4096) == 0) want = std::uint8_t(1 + at / 4096);
+                if (at > kBytes / 2 && (kBytes - 1 - at) % 100003 == 0) want = 0xA5;
+                ASSERT_EQ(m.base[at], want)
+                    << "byte " << at << ", range at " << c.offset << (now ? ", at once" : "");
+            }
         }
-        for (size_t at = 0; at < kBytes; ++at) {
-            std::uint8_t want = 0;
-            if (at % (64 * 4096) == 0) want = std::uint8_t(1 + at / 4096);
-            if (at > kBytes / 2 && (kBytes - 1 - at) % 100003 == 0) want = 0xA5;
-            ASSERT_EQ(m.base[at], want) << "byte " << at << ", range at " << c.offset;
-        }
-    }
     // No range and an empty one start nothing to wait for.
     PagePrefault none;
     none.Wait();

@@ -112,6 +112,36 @@ TEST_F(Screen, OnlyFlushedOrUpdatedPixelsReachTheScreen) {
     EXPECT_EQ(Grab().at(60 + 10, 80 + 50), 0u);
 }
 
+// A window's first showing puts on the screen what its showing flushes, and white where the
+// flush does not reach, whether or not it reaches the whole window.
+TEST_F(Screen, AWindowFirstShownShowsWhatItsShowingFlushedAndWhiteElsewhere) {
+    const struct {
+        short visibleRows;  // of the 200 the port has
+    } cases[] = {{200}, {80}};
+    for (const auto& c : cases) {
+        const Rect r{600, 100, 800, 400};
+        WindowRef w = nullptr;
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &r, &w),
+                  noErr);
+        CGrafPtr port = GetWindowPort(w);
+        PixMap* pm = *GetPortPixMap(port);
+        for (int v = 0; v < 200; ++v) {
+            auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + v * (pm->rowBytes & 0x3FFF));
+            std::fill(row, row + 300, kBlue);
+        }
+        RgnHandle visible = NewRgn();
+        SetRectRgn(visible, 0, 0, 300, c.visibleRows);
+        SetPortVisibleRegion(port, visible);
+        DisposeRgn(visible);
+        ShowWindow(w);
+        WMShowFlushed();  // before its update draws (and flushes) the rest
+        const ScreenPixels p = Grab();
+        EXPECT_EQ(p.at(100 + 150, 600 + c.visibleRows - 1), kBlue) << c.visibleRows;
+        if (c.visibleRows < 200) EXPECT_EQ(p.at(100 + 150, 600 + c.visibleRows + 10), 0xFFFFFFu);
+        DisposeWindow(w);
+    }
+}
+
 // Nothing on the desktop shows the keyboard focus: its coming and going repaints nothing (at
 // start-up the program's activation repainted the whole screen twice).
 TEST_F(Screen, TheFocusComingAndGoingRepaintsNothing) {
