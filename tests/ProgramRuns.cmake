@@ -12,6 +12,8 @@
 # With ONCE (a regex) the output must match it exactly once. With PLACE_FILE (a path under
 # FRESH_HOME) and PLACE_TEXT that file is written with that text first; PLACE_FOLDER (a path
 # under FRESH_HOME) is made a folder first.
+# With WORK_IN (a folder, emptied) the run's working folder is that one; each of STAND_INS (names)
+# is first written there as a file that is no library.
 # With SETTINGS_DISK (full or read-only) the settings folder under FRESH_HOME is a small file
 # system of the run's own (a mount namespace, left when the run ends): the program runs once on
 # it to write its settings, the file system is then filled up or made read-only, and the run
@@ -20,11 +22,11 @@
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
 #       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only]
-#       -P ProgramRuns.cmake
+#       [-DWORK_IN=dir -DSTAND_INS=a,b] -P ProgramRuns.cmake
 # In ARGS and COPIES "<E9>" stands for the byte 0xE9 alone (e acute in Latin-1), for names
 # that are not UTF-8.
 string(ASCII 233 latin1_e)
-foreach(list ARGS UNSET SET STEPS COPIES)
+foreach(list ARGS UNSET SET STEPS COPIES STAND_INS)
   string(REPLACE "<E9>" "${latin1_e}" ${list} "${${list}}")
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -83,6 +85,15 @@ if(DEFINED PLACE_FOLDER)
   file(MAKE_DIRECTORY "${FRESH_HOME}/${PLACE_FOLDER}")
 endif()
 set(run ${PROGRAM} ${ARGS})
+set(work_folder)
+if(DEFINED WORK_IN)
+  file(REMOVE_RECURSE "${WORK_IN}")
+  file(MAKE_DIRECTORY "${WORK_IN}")
+  foreach(name IN LISTS STAND_INS)
+    file(WRITE "${WORK_IN}/${name}" "a stand-in, not a library\n")
+  endforeach()
+  set(work_folder WORKING_DIRECTORY "${WORK_IN}")
+endif()
 if(DEFINED SETTINGS_DISK)
   set(wrap unshare --map-root-user --mount --propagation private)
   execute_process(COMMAND ${wrap} true RESULT_VARIABLE can_mount OUTPUT_QUIET ERROR_QUIET)
@@ -102,7 +113,7 @@ if(DEFINED SETTINGS_DISK)
       "mount -t tmpfs -o size=256k lumivar-test \"$0\" || exit 3\n\"$@\" >/dev/null 2>&1\n${spoil}\nexec \"$@\""
       "${folder}" ${PROGRAM} ${ARGS})
 endif()
-execute_process(COMMAND ${run} RESULT_VARIABLE status OUTPUT_VARIABLE out
+execute_process(COMMAND ${run} ${work_folder} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
 if(NOT "${status}" STREQUAL "${STATUS}")
   message(FATAL_ERROR "ended with ${status}, expected ${STATUS}; it said:\n${out}")
