@@ -190,9 +190,10 @@ void set_markup(WebWindow* w) {
     w->pictures.SetMarkup(w->state, w->path, w->document, page_reporter(w->path));
 }
 
-// Sets the page's text from its file and the values given so far, and lays it out; each
-// subframe its markup asks for, and each of a subframe's own, is decided by the protocol
-// delegate and, when it may load, counted as a finished frame and drawn in its element's place.
+// Reads the page from its file and runs its scripts; its markup is laid out when the page is
+// next shown or read. Each subframe its markup asks for, and each of a subframe's own, is
+// decided by the protocol delegate and, when it may load, counted as a finished frame and drawn
+// in its element's place.
 bool load(WebWindow* w) {
     w->finished.clear();
     w->links = PageLinks{};
@@ -221,8 +222,8 @@ bool load(WebWindow* w) {
     // The page's own scripts run before it is shown, as it loads.
     w->script = std::make_unique<PageScript>(page_reporter(w->path));
     w->script->Start(w->state);
+    // Laid out when first shown or read, with the values its load report's receivers give it.
     w->pictures.Forget();
-    set_markup(w);
     return true;
 }
 
@@ -423,9 +424,7 @@ __attribute__((visibility("default"))) void NavigateWebWindow(void* window, cons
     w->path = u.isLocalFile() ? u.toLocalFile().toStdString() : std::string(url);
     w->url = u.isLocalFile() ? std::string(url) : QUrl::fromLocalFile(QString::fromUtf8(url)).toString().toStdString();
     w->state = PageState{};
-    load(w);
-    // Laid out by the load; drawn with what its report's receivers give it.
-    w->markup_stale = false;
+    w->markup_stale = load(w);
     w->drawing_stale = true;
     invalidate(w);
     schedule_report(w);
@@ -435,9 +434,7 @@ __attribute__((visibility("default"))) void RefreshWebWindow(void* window) {
     WebWindow* w = of(window);
     if (!w || w->path.empty()) return;
     w->state = PageState{};
-    load(w);
-    // Laid out by the load; drawn with what its report's receivers give it.
-    w->markup_stale = false;
+    w->markup_stale = load(w);
     w->drawing_stale = true;
     invalidate(w);
     schedule_report(w);
