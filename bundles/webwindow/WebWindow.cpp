@@ -48,6 +48,7 @@
 #include "platform/events/EventInput.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/LaunchServices.h"
+#include "platform/system/PagePrefault.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
@@ -76,6 +77,8 @@ struct WebWindow {
     std::unique_ptr<PageScript> script;
     std::vector<DrawnPicture> drawn;
     std::vector<UInt32> pixels;
+    // The pixels' pages put in place while the page loads, before its first drawing writes them.
+    PagePrefault prefault;
     short width = 0, height = 0;
     EventHandlerRef handler = nullptr;
     EventLoopTimerRef report = nullptr;
@@ -134,6 +137,7 @@ void draw(WebWindow* w) {
     GetWindowPortBounds(w->window, &bounds);
     w->width = short(std::max(0, bounds.right - bounds.left));
     w->height = short(std::max(0, bounds.bottom - bounds.top));
+    w->prefault.Wait();
     QTextDocument& doc = w->document;
     UInt32 background = kPageBackground;
     const QBrush brush = doc.rootFrame()->frameFormat().background();
@@ -398,6 +402,14 @@ __attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, voi
         return made != noErr ? made : memFullErr;
     }
     w->scrolls = scrolls;
+    // The page's pixels, for the window's size: fresh memory, faulted in a page at a time where
+    // the first drawing writes it unless another thread has the kernel put it in place first.
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(w->window, &port);
+    const size_t pixels =
+        size_t(std::max(0, port.right - port.left)) * size_t(std::max(0, port.bottom - port.top));
+    w->pixels.reserve(pixels);
+    if (pixels) w->prefault = PagePrefault({{w->pixels.data(), pixels * sizeof(UInt32)}});
     w->policy = new LumivarProtocolDelegate({deliver, open_in_browser});
     w->frame_load = new LumivarFrameLoadAdapter;
     // Characters one by one: every glyph drawn stands for one character of the page.
