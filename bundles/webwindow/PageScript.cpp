@@ -5,6 +5,7 @@
 #include <QJSValueIterator>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,157 @@ constexpr const char* kPageObjects = R"(
 )";
 
 std::string text(const QJSValue& v) { return v.toString().toStdString(); }
+
+// Words no name of such a script may be: the language's own, and the globals that cannot be
+// declared or set again (declaring one fails, setting one is silently ignored).
+constexpr const char* kNotNames = R"(
+arguments
+await
+break
+case
+catch
+class
+const
+continue
+debugger
+default
+delete
+do
+else
+enum
+eval
+export
+extends
+false
+finally
+for
+function
+globalThis
+if
+implements
+import
+in
+instanceof
+interface
+let
+new
+null
+package
+private
+protected
+public
+return
+static
+super
+switch
+this
+throw
+true
+try
+typeof
+var
+void
+while
+with
+yield
+undefined
+NaN
+Infinity
+)";
+
+bool one_of(const char* set, char c) { return c && std::strchr(set, c); }
+
+// The tokens of such a script: names, quoted texts as the program writes them, and ( ) { } = ;.
+// Anything else, a comment left open or a text with a line end or an escape of another kind in
+// it, and there are none.
+bool tokens(const std::string& script, std::vector<std::string>& out) {
+    const auto name_start = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    };
+    const auto name_part = [&](char c) { return name_start(c) || (c >= '0' && c <= '9'); };
+    size_t i = 0;
+    const size_t n = script.size();
+    while (i < n) {
+        const char c = script[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (script.compare(i, 2, "//") == 0) {
+            while (i < n && script[i] != '\n' && script[i] != '\r') ++i;
+        } else if (script.compare(i, 2, "/*") == 0) {
+            const size_t end = script.find("*/", i + 2);
+            if (end == std::string::npos) return false;
+            i = end + 2;
+        } else if (one_of("(){}=;", c)) {
+            out.emplace_back(1, c);
+            ++i;
+        } else if (name_start(c)) {
+            const size_t from = i;
+            while (i < n && name_part(script[i])) ++i;
+            out.push_back(script.substr(from, i - from));
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i >= n) return false;
+                const unsigned char t = static_cast<unsigned char>(script[i]);
+                if (t == '"') break;
+                if (t < 0x20 || t == 0x7F) return false;
+                // The two line ends a text may not hold unescaped everywhere.
+                if (t == 0xE2 && script.compare(i, 3, "\xE2\x80\xA8") == 0) return false;
+                if (t == 0xE2 && script.compare(i, 3, "\xE2\x80\xA9") == 0) return false;
+                if (t == '\\' && (++i >= n || !one_of("\"\\nr", script[i]))) return false;
+            }
+            ++i;
+            out.emplace_back("\"");
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_name(const std::string& token) {
+    if (token.empty() || one_of("(){}=;\"", token[0])) return false;
+    if (token.compare(0, 2, "__") == 0) return false;
+    return !std::strstr(kNotNames, ("\n" + token + "\n").c_str());
+}
+
+// Whether script is only declarations of empty functions ("function f() {}"), calls of such
+// functions ("f();") and quoted texts given to names ("name = \"...\";"), each call's function
+// declared so and not set to a text since. Such a script reports nothing and changes nothing
+// the page shows (the element a name stands for takes its text from the program, not from the
+// engine). empty holds the names that stand for empty functions, and takes this script's.
+bool changes_nothing_shown(const std::string& script, std::set<std::string>& empty) {
+    std::vector<std::string> t;
+    if (!tokens(script, t)) return false;
+    const auto at = [&](size_t i, const char* token) { return i < t.size() && t[i] == token; };
+    // Declarations come first in the language, wherever they stand in the script.
+    std::set<std::string> names = empty;
+    std::vector<size_t> statements;
+    for (size_t i = 0; i < t.size();) {
+        if (t[i] == ";") {
+            ++i;
+        } else if (t[i] == "function") {
+            if (!(i + 1 < t.size() && is_name(t[i + 1]) && at(i + 2, "(") && at(i + 3, ")") &&
+                  at(i + 4, "{") && at(i + 5, "}")))
+                return false;
+            names.insert(t[i + 1]);
+            i += 6;
+        } else if (is_name(t[i]) && ((at(i + 1, "=") && at(i + 2, "\"") && at(i + 3, ";")) ||
+                                     (at(i + 1, "(") && at(i + 2, ")") && at(i + 3, ";")))) {
+            statements.push_back(i);
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    for (const size_t i : statements) {
+        if (t[i + 1] == "=")
+            names.erase(t[i]);
+        else if (!names.count(t[i]))
+            return false;
+    }
+    empty.swap(names);
+    return true;
+}
 
 }  // namespace
 
@@ -117,15 +269,32 @@ PageScript::PageScript(Report report, int longestMilliseconds)
 PageScript::~PageScript() = default;
 
 void PageScript::Start(PageState& page) {
-    engine_ = std::make_unique<QJSEngine>();
-    engine_->evaluate(QString::fromUtf8(kPageObjects));
+    started_ = true;
+    engine_.reset();
+    kept_.clear();
+    empty_functions_.clear();
     int n = 0;
     for (const std::string& script : PageScriptTexts(page.source))
         Run(page, script, "the page's script " + std::to_string(++n));
 }
 
 bool PageScript::Run(PageState& page, const std::string& script, const std::string& where) {
-    if (!engine_) Start(page);
+    if (!started_) Start(page);
+    if (!engine_ && changes_nothing_shown(script, empty_functions_)) {
+        kept_.push_back(Kept{script, where});
+        return true;
+    }
+    return Evaluate(page, script, where);
+}
+
+bool PageScript::Evaluate(PageState& page, const std::string& script, const std::string& where) {
+    if (!engine_) {
+        engine_ = std::make_unique<QJSEngine>();
+        engine_->evaluate(QString::fromUtf8(kPageObjects));
+        std::vector<Kept> kept;
+        kept.swap(kept_);
+        for (const Kept& k : kept) Evaluate(page, k.script, k.where);
+    }
     QJSValue state = engine_->globalObject().property("__lumivarPage");
     QJSValue rows = engine_->newObject();
     for (const auto& [id, element] : PageElements(page)) {

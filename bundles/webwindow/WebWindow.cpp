@@ -48,6 +48,7 @@
 #include "platform/events/EventInput.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/LaunchServices.h"
+#include "platform/system/PagePrefault.h"
 #include "platform/ui/MacWindows.h"
 
 namespace {
@@ -76,6 +77,8 @@ struct WebWindow {
     std::unique_ptr<PageScript> script;
     std::vector<DrawnPicture> drawn;
     std::vector<UInt32> pixels;
+    // The pixels' pages put in place while the page loads, before its first drawing writes them.
+    PagePrefault prefault;
     short width = 0, height = 0;
     EventHandlerRef handler = nullptr;
     EventLoopTimerRef report = nullptr;
@@ -134,6 +137,7 @@ void draw(WebWindow* w) {
     GetWindowPortBounds(w->window, &bounds);
     w->width = short(std::max(0, bounds.right - bounds.left));
     w->height = short(std::max(0, bounds.bottom - bounds.top));
+    w->prefault.Wait();
     QTextDocument& doc = w->document;
     UInt32 background = kPageBackground;
     const QBrush brush = doc.rootFrame()->frameFormat().background();
@@ -190,9 +194,10 @@ void set_markup(WebWindow* w) {
     w->pictures.SetMarkup(w->state, w->path, w->document, page_reporter(w->path));
 }
 
-// Sets the page's text from its file and the values given so far, and lays it out; each
-// subframe its markup asks for, and each of a subframe's own, is decided by the protocol
-// delegate and, when it may load, counted as a finished frame and drawn in its element's place.
+// Reads the page from its file and runs its scripts; its markup is laid out when the page is
+// next shown or read. Each subframe its markup asks for, and each of a subframe's own, is
+// decided by the protocol delegate and, when it may load, counted as a finished frame and drawn
+// in its element's place.
 bool load(WebWindow* w) {
     w->finished.clear();
     w->links = PageLinks{};
@@ -221,8 +226,8 @@ bool load(WebWindow* w) {
     // The page's own scripts run before it is shown, as it loads.
     w->script = std::make_unique<PageScript>(page_reporter(w->path));
     w->script->Start(w->state);
+    // Laid out when first shown or read, with the values its load report's receivers give it.
     w->pictures.Forget();
-    set_markup(w);
     return true;
 }
 
@@ -397,6 +402,14 @@ __attribute__((visibility("default"))) OSStatus OpenWebWindow(void** window, voi
         return made != noErr ? made : memFullErr;
     }
     w->scrolls = scrolls;
+    // The page's pixels, for the window's size: fresh memory, faulted in a page at a time where
+    // the first drawing writes it unless another thread has the kernel put it in place first.
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(w->window, &port);
+    const size_t pixels =
+        size_t(std::max(0, port.right - port.left)) * size_t(std::max(0, port.bottom - port.top));
+    w->pixels.reserve(pixels);
+    if (pixels) w->prefault = PagePrefault({{w->pixels.data(), pixels * sizeof(UInt32)}});
     w->policy = new LumivarProtocolDelegate({deliver, open_in_browser});
     w->frame_load = new LumivarFrameLoadAdapter;
     // Characters one by one: every glyph drawn stands for one character of the page.
@@ -423,9 +436,7 @@ __attribute__((visibility("default"))) void NavigateWebWindow(void* window, cons
     w->path = u.isLocalFile() ? u.toLocalFile().toStdString() : std::string(url);
     w->url = u.isLocalFile() ? std::string(url) : QUrl::fromLocalFile(QString::fromUtf8(url)).toString().toStdString();
     w->state = PageState{};
-    load(w);
-    // Laid out by the load; drawn with what its report's receivers give it.
-    w->markup_stale = false;
+    w->markup_stale = load(w);
     w->drawing_stale = true;
     invalidate(w);
     schedule_report(w);
@@ -435,9 +446,7 @@ __attribute__((visibility("default"))) void RefreshWebWindow(void* window) {
     WebWindow* w = of(window);
     if (!w || w->path.empty()) return;
     w->state = PageState{};
-    load(w);
-    // Laid out by the load; drawn with what its report's receivers give it.
-    w->markup_stale = false;
+    w->markup_stale = load(w);
     w->drawing_stale = true;
     invalidate(w);
     schedule_report(w);

@@ -219,6 +219,130 @@ TEST_F(PageScriptRuns, EveryScriptHasItsWholeTimeFromItsOwnStart) {
     EXPECT_EQ(page.texts["caption"], "last");
 }
 
+// A page whose scripts only declare empty functions, call them and take the program's quoted
+// values needs no engine until a script does more; what those scripts did is then the engine's
+// as if it had run them as they came: the values, the functions and what a later script finds
+// of them, the declarations coming first in their script, a name set to a text no longer a
+// function. Each case's last script reads them back into "out".
+TEST_F(PageScriptRuns, ScriptsThatChangeNothingShownWaitForTheEngineAndKeepTheirEffect) {
+    struct Case {
+        const char* page_script;
+        std::vector<std::string> program;  // run in turn; runs says which of them succeed
+        std::vector<bool> runs;
+        bool engine;  // whether those needed the engine
+        const char* reader;
+        const char* out;
+        const char* report;  // in the reports, when not empty
+    };
+    const std::string quoted = CWebControl::AssignmentScript("frame", L"a \"b\" \\ c\nd");
+    const std::string call = CWebControl::FunctionCallScript("setFrame");
+    const Case cases[] = {
+        {"function setFrame() {}",
+         {quoted, call, CWebControl::AssignmentScript("page", L"05")},
+         {true, true, true},
+         false,
+         "o.textContent = [frame === 'a \"b\" \\\\ c\\nd', page, typeof setFrame].join('|');",
+         "true|05|function",
+         ""},
+        {"/* made */ function setFrame ( ) { } // by the page\n;",
+         {call, call},
+         {true, true},
+         false,
+         "o.textContent = typeof setFrame;",
+         "function",
+         ""},
+        // Declared after a name was set to a text in the same script: the text stands.
+        {"setFrame = \"x\"; function setFrame() {}",
+         {call},
+         {false},
+         true,
+         "o.textContent = typeof setFrame;",
+         "string",
+         "TypeError"},
+        {"function setFrame() {}",
+         {"setFrame = \"x\";", call},
+         {true, false},
+         true,
+         "o.textContent = setFrame;",
+         "x",
+         "TypeError"},
+        // Set to a text, then declared again by a later script: a function again.
+        {"function setFrame() {}",
+         {"setFrame = \"x\";", "function setFrame() {}", call},
+         {true, true, true},
+         false,
+         "o.textContent = typeof setFrame;",
+         "function",
+         ""},
+        {"function other() {}",
+         {call},
+         {false},
+         true,
+         "o.textContent = typeof other;",
+         "function",
+         "ReferenceError"},
+        {"",
+         {"undefined = \"x\";", "NaN = \"x\";"},
+         {true, true},
+         true,
+         "o.textContent = typeof undefined + ' ' + typeof NaN;",
+         "undefined number",
+         ""},
+        {"function setFrame() { document.getElementById('out').textContent = 'ran'; }",
+         {call},
+         {true},
+         true,
+         "o.textContent += ' then';",
+         "ran then",
+         ""},
+        {"function setFrame() {}",
+         {"setFrame(1);"},
+         {true},
+         true,
+         "o.textContent = typeof setFrame;",
+         "function",
+         ""},
+        {"function setFrame() {}",
+         {"frame = \"open"},
+         {false},
+         true,
+         "o.textContent = 'read';",
+         "read",
+         "SyntaxError"},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.Load(std::string("<p id=\"out\">none</p><span id=\"frame\"></span><script>") +
+                  c.page_script + "</script>");
+        for (size_t i = 0; i < c.program.size(); ++i)
+            EXPECT_EQ(page.script.RunFromProgram(page.state, c.program[i]), c.runs[i])
+                << c.page_script << " / " << c.program[i] << "\n"
+                << page.Reports();
+        EXPECT_EQ(page.script.HasEngine(), c.engine) << c.page_script;
+        EXPECT_TRUE(page.script.RunFromProgram(
+            page.state, std::string("var o = document.getElementById('out');") + c.reader))
+            << c.page_script << "\n"
+            << page.Reports();
+        page.Draw();
+        EXPECT_NE(page.Text().find(c.out), std::string::npos)
+            << c.page_script << ": " << page.Text() << "\n"
+            << page.Reports();
+        if (*c.report) {
+            EXPECT_NE(page.Reports().find(c.report), std::string::npos) << c.page_script << "\n"
+                                                                        << page.Reports();
+        } else {
+            EXPECT_EQ(page.Reports(), "") << c.page_script;
+        }
+    }
+    // The program's value shows in its element with no engine at all.
+    Page page;
+    page.Load("<span id=\"frame\">none</span><script>function setFrame() {}</script>");
+    EXPECT_TRUE(page.script.RunFromProgram(page.state, quoted));
+    page.Draw();
+    EXPECT_NE(page.Text().find("a \"b\""), std::string::npos) << page.Text();
+    EXPECT_FALSE(page.script.HasEngine());
+}
+
 // Pictures show only from files of the page's own folder (a subframe's against its own place);
 // a file outside it, an address, a file that is no picture or claims a huge size shows nothing,
 // is never handed to the layout, and is reported once.
