@@ -515,11 +515,17 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     const std::string settings_folder = settings_folder_for_hand_over();
     if (usage.hands_documents_over && AEHandDocumentsToRunningProgram(settings_folder, given_documents))
         return 0;
-    // The steps' large XML files are tokenised while the toolkit connects to the display and the
+    // The welcome screen's web bundle loads while the toolkit connects to the display and the
     // program starts, the font configuration once there is a display to draw text on; their
     // first users wait for them.
+    // The steps' large XML files are tokenised meanwhile too: first, as a thread made while the
+    // bundle opens waits for the opening.
     read_start_up_resources_meanwhile();
-    if (!PlatformStartApplication(argc, argv)) return 1;
+    start_opening_web_bundle();
+    if (!PlatformStartApplication(argc, argv)) {
+        finish_opening_web_bundle();
+        return 1;
+    }
     PlatformLoadFontConfigurationMeanwhile();
     AEListenForHandedDocuments(settings_folder);
     InstallFlippers();
@@ -528,16 +534,13 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     if (OpenProgramResFile() == kResFileNotOpened) {
         std::fprintf(stderr, "Lumivar: the program's resource file \"%s/%s\" cannot be opened (%d).\n",
                      ProgramDataFolderPath().c_str(), kProgramResourceFileName, int(ResError()));
+        finish_opening_web_bundle();
         AEStopListeningForHandedDocuments();
         PlatformEndApplication();
         return 1;
     }
     // The screen window: the menu bar strip and the desktop the program's windows go on.
     InitWindows();
-    // The welcome screen's web bundle loads meanwhile from here, once the screen is shown: the
-    // loader serves one thread at a time, and its relocation of the bundle's libraries made the
-    // toolkit's platform plug-in, then the threads the screen's showing makes, wait for it.
-    start_opening_web_bundle();
     InitMenus();
     initializeNSApplication();
     // The command line arrives as the launch event once the main loop runs.
