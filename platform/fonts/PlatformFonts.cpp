@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -83,6 +84,11 @@ struct ConfigurationLoad {
     std::thread loader;
     std::mutex waiting;
     Catalog listed;
+    // Ready once the configuration is loaded, before the listing; none when no loader runs.
+    // A lock of its own: await() holds `waiting` while it joins the loader.
+    std::mutex configuring;
+    std::promise<void> configured;
+    std::shared_future<void> loaded;
     void await() {
         std::lock_guard<std::mutex> g(waiting);
         if (loader.joinable()) loader.join();
@@ -184,13 +190,28 @@ void PlatformLoadFontConfigurationMeanwhile() {
     ConfigurationLoad& load = TheConfigurationLoad();
     std::call_once(load.started, [&load] {
         try {
+            std::lock_guard<std::mutex> g(load.configuring);
+            std::shared_future<void> loaded = load.configured.get_future().share();
             load.loader = std::thread([&load] {
-                if (FcInit()) List(load.listed);
+                const bool ok = FcInit();
+                load.configured.set_value();
+                if (ok) List(load.listed);
             });
+            load.loaded = std::move(loaded);
         } catch (const std::system_error&) {
             // No thread to spare: the first look-up loads it, as without this.
         }
     });
+}
+
+void PlatformAwaitFontConfiguration() {
+    ConfigurationLoad& load = TheConfigurationLoad();
+    std::shared_future<void> loaded;
+    {
+        std::lock_guard<std::mutex> g(load.configuring);
+        loaded = load.loaded;
+    }
+    if (loaded.valid()) loaded.wait();
 }
 
 short GetSysFont() { return Built().systemFont; }

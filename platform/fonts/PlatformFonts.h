@@ -41,6 +41,10 @@ void PlatformFontsReset();
 // finds it loaded (loading it is the most of a first font look-up); the first look-up waits for
 // it. Once per process; later calls do nothing.
 void PlatformLoadFontConfigurationMeanwhile();
+// Waits until that loading has loaded the configuration (not listed its faces), so that another
+// library's first use of it on another thread does not load it a second time alongside; returns
+// at once when no loading was started.
+void PlatformAwaitFontConfiguration();
 
 // Family numbers.
 short GetSysFont();

@@ -4,7 +4,10 @@
 // program as a press in the menu bar, whose dispatcher then calls MenuSelect. Key equivalents
 // are only shown: the program's own shortcut tables handle the keys.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -13,8 +16,11 @@
 #include <QWidget>
 #include <map>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/fonts/PlatformFonts.h"
+#include "platform/system/PlatformApp.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Screen_qt.h"
@@ -79,6 +85,46 @@ void Fill(QMenu* q, MenuRef menu, std::map<QAction*, long>& picks) {
     }
 }
 
+// The bar's first titles are the program's first text the toolkit measures, which loads the
+// toolkit's font database and the font's fallbacks first. Both are the toolkit's own, kept for
+// every thread under its lock, so a thread loads them meanwhile by asking for the bar's font;
+// the font engine it loads on the way is its thread's own and goes with it. It touches nothing
+// of the main thread's but a copy of the font's description, and fontconfig's configuration
+// only once the program's own loading of it has loaded it. It starts after the screen's showing,
+// whose accessibility bridge asked for the session bus and waited for it (a missing bus can make
+// the bus library fork the program); joined before the bar measures and before the application
+// ends.
+class FontWarmUp {
+public:
+    void Start(const QFont& font) {
+        if (started_) return;
+        started_ = true;
+        const QString description = font.toString();
+        try {
+            thread_ = std::thread([description] {
+                PlatformAwaitFontConfiguration();
+                QFont f;
+                if (f.fromString(description)) (void)QFontInfo(f).family();
+            });
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: the bar's first measuring loads them, as without this
+        }
+        PlatformAtApplicationEnd([] { Instance().Finish(); });
+    }
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+    ~FontWarmUp() { Finish(); }
+    static FontWarmUp& Instance() {
+        static FontWarmUp warm;
+        return warm;
+    }
+
+private:
+    bool started_ = false;
+    std::thread thread_;
+};
+
 class ScreenMenuBar : public MenuTracker {
 public:
     bool TitleBounds(MenuRef menu, Rect* bounds) override {
@@ -130,6 +176,7 @@ private:
     void Sync() {
         QMenuBar* bar = Bar();
         if (!bar) return;
+        if (CountMenuBarMenus() > 0) FontWarmUp::Instance().Finish();
         bool same = titles_.size() == CountMenuBarMenus();
         for (UInt16 i = 1; same && i <= CountMenuBarMenus(); ++i)
             same =
@@ -163,6 +210,7 @@ private:
     long Run(MenuRef menu, QPoint screenPoint, MenuItemIndex under) {
         QWidget* screen = ScreenWidget();
         if (!screen) return 0;
+        FontWarmUp::Instance().Finish();
         std::map<QAction*, long> picks;
         QMenu q(screen);
         // A menu given its own font (a palette's pop-up in its small font) shows in it.
@@ -193,6 +241,7 @@ private:
 void InitMenus() {
     static ScreenMenuBar bar;
     if (ScreenMenuBarStrip()) {
+        FontWarmUp::Instance().Start(QApplication::font("QMenuBar"));
         SetMenuTracker(&bar);
         bar.MenuBarChanged();
     }

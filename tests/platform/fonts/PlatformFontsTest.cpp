@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fonts/Fonts.h"
@@ -55,6 +56,20 @@ TEST(PlatformFonts, AConfigurationLoadedMeanwhileListsTheSameFaces) {
     EXPECT_EQ(listed(), meanwhile);
     EXPECT_EQ(GetSysFont(), system);
     EXPECT_FALSE(meanwhile.empty());
+}
+
+// Another library's thread waits only for the configuration loaded meanwhile: with no loading
+// started it goes on at once, and beside a first look-up, which waits for the whole loading and
+// listing, both go on.
+TEST(PlatformFonts, AnotherThreadWaitsForTheConfigurationLoadedMeanwhile) {
+    std::thread before([] { PlatformAwaitFontConfiguration(); });
+    before.join();
+    PlatformLoadFontConfigurationMeanwhile();
+    PlatformFontsReset();
+    std::thread beside([] { PlatformAwaitFontConfiguration(); });
+    EXPECT_FALSE(PlatformFontFaces().empty());
+    beside.join();
+    PlatformAwaitFontConfiguration();
 }
 
 TEST(PlatformFonts, ListsTheInstalledFacesByFamily) {
