@@ -182,24 +182,32 @@ private:
             same =
                 titles_[i - 1].first == GetIndMenuBarMenu(i) &&
                 titles_[i - 1].second->text().toStdString() == MenuTitleText(GetIndMenuBarMenu(i));
-        bool enabling = false;
-        for (UInt16 i = 1; same && !enabling && i <= titles_.size(); ++i)
-            enabling =
-                titles_[i - 1].second->isEnabled() != IsMenuItemEnabled(titles_[i - 1].first, 0);
         // A showing bar measures all its titles again at each title added or enabled: a whole
         // set of titles, or a modal screen disabling them all, measured every title once a title.
-        // The bar is hidden while they change and shown once after: nothing draws in between.
-        const bool hidden = (!same || enabling) && bar->isVisible();
-        if (hidden) bar->hide();
+        // The bar is hidden from the first change and shown once after: nothing draws between.
+        bool hidden = false;
+        const auto changing = [&] {
+            if (hidden || !bar->isVisible()) return;
+            bar->hide();
+            hidden = true;
+        };
         if (!same) {
+            changing();
             bar->clear();
             titles_.clear();
             for (UInt16 i = 1; i <= CountMenuBarMenus(); ++i) {
                 MenuRef m = GetIndMenuBarMenu(i);
                 titles_.push_back({m, bar->addAction(QString::fromStdString(MenuTitleText(m)))});
+                titles_.back().second->setEnabled(IsMenuItemEnabled(m, 0));
+            }
+        } else {
+            for (auto& [m, action] : titles_) {
+                const bool enabled = IsMenuItemEnabled(m, 0);
+                if (action->isEnabled() == enabled) continue;
+                changing();
+                action->setEnabled(enabled);
             }
         }
-        for (auto& [m, action] : titles_) action->setEnabled(IsMenuItemEnabled(m, 0));
         if (hidden) bar->show();
         // New titles are laid out afresh; a menu enabled or disabled changes no title's place,
         // and the bar lays itself out again for it (a modal screen's opening disables them all).

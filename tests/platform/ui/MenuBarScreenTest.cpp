@@ -3,7 +3,10 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/events/EventTestSupport.h"
 #include "platform/system/PlatformApp.h"
@@ -80,6 +83,66 @@ TEST(MenuBarOnScreen, AMenuTallerThanTheScreenScrollsInOneColumn) {
     EXPECT_EQ(scrolls, 1);
     EXPECT_LE(height, 768);
     EXPECT_LT(width, 400) << "the items spilled into further columns";
+    ClearMenuBar();
+    WMResetForTests();
+    PlatformEndApplication();
+    TestResetEvents();
+}
+
+// The bar's titles follow the menu list, and show again after each change: a menu disabled or
+// enabled, all at once as a modal screen's opening does, a title renamed, a menu added or
+// taken out.
+TEST(MenuBarOnScreen, TheTitlesFollowTheMenusEnablingAndNames) {
+    ASSERT_TRUE(StartTestApplication());
+    WMResetForTests();
+    TestResetEvents();
+    InitWindows();
+    const SampleMenus menus = InsertFileAndEditMenus();
+    MenuRef file = menus.file, edit = menus.edit;
+    InitMenus();
+    DrawMenuBar();
+    const auto rename = [](MenuRef menu, const char* title) {
+        Str255 t;
+        t[0] = static_cast<unsigned char>(std::strlen(title));
+        std::memcpy(t + 1, title, t[0]);
+        SetMenuTitle(menu, t);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> shown;
+    };
+    const Step steps[] = {
+        {"as inserted", [] {}, {"File", "Edit"}},
+        {"one disabled", [&] { DisableMenuItem(edit, 0); }, {"File", "[Edit]"}},
+        {"the other too", [&] { DisableMenuItem(file, 0); }, {"[File]", "[Edit]"}},
+        {"both enabled at once",
+         [&] {
+             EnableMenuItem(file, 0);
+             EnableMenuItem(edit, 0);
+         },
+         {"File", "Edit"}},
+        {"renamed and disabled",
+         [&] {
+             rename(edit, "Change");
+             DisableMenuItem(edit, 0);
+         },
+         {"File", "[Change]"}},
+        {"a menu added", [] { InsertSampleMenu(130, "Window", "Tile"); }, {"File", "[Change]", "Window"}},
+        {"one taken out and one enabled",
+         [&] {
+             DeleteMenu(128);
+             EnableMenuItem(edit, 0);
+         },
+         {"Change", "Window"}},
+        {"unchanged", [] {}, {"Change", "Window"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        DrawMenuBar();
+        EXPECT_EQ(ScreenMenuBarTitlesAndEnabling(), step.shown);
+    }
     ClearMenuBar();
     WMResetForTests();
     PlatformEndApplication();

@@ -91,6 +91,8 @@ bool ScreenPopUpMenuItemBounds(int item, Rect* bounds, int* fontSize = nullptr);
 
 // The titles the menu bar strip shows, left to right.
 std::vector<std::string> ScreenMenuBarTitles();
+// The same, a disabled title in brackets: "[Edit]".
+std::vector<std::string> ScreenMenuBarTitlesAndEnabling();
 
 // PNG files of 8-bit RGB pixels, through libpng.
 bool WritePixelsPNG(const ScreenPixels& pixels, const std::string& path);

@@ -265,15 +265,25 @@ bool ScreenWindowOnDisplay(Rect* clientArea, Rect* display) {
     return true;
 }
 
-std::vector<std::string> ScreenMenuBarTitles() {
+namespace {
+
+std::vector<std::string> ShownTitles(bool enabling) {
     std::vector<std::string> titles;
     QWidget* strip = ScreenMenuBarStrip();
     QMenuBar* bar = strip ? strip->findChild<QMenuBar*>() : nullptr;
     if (!bar || !bar->isVisible()) return titles;
-    for (QAction* a : bar->actions())
-        if (a->isVisible() && !a->isSeparator()) titles.push_back(a->text().toStdString());
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        const std::string text = a->text().toStdString();
+        titles.push_back(enabling && !a->isEnabled() ? "[" + text + "]" : text);
+    }
     return titles;
 }
+
+}  // namespace
+
+std::vector<std::string> ScreenMenuBarTitles() { return ShownTitles(false); }
+std::vector<std::string> ScreenMenuBarTitlesAndEnabling() { return ShownTitles(true); }
 
 bool GrabScreenToPNG(const std::string& path) {
     ScreenPixels p;
