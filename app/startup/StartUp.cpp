@@ -231,7 +231,7 @@ bool shared_random_buffer() {
 bool brush_engine() {
     // The engine's speckle table is among the brush resources.
     open_brush_resources();
-    // The brushes installed until the selector window's step get one dab, built there.
+    // The brushes installed until the selector window's step get one dab, built after it.
     hold_dab_builds(true);
     return init_brush_engine();
 }
@@ -473,6 +473,12 @@ bool selector_window() {
     // The open library's selectors, and the brush they remember (on a first start the library's
     // default) made current: the selector bar and the drawer list them from the start.
     init_brushes();
+    return true;
+}
+
+// The one dab of the brushes installed since the brush engine's step: for the brush the selector
+// window's step made current, or the engine's own when that step is left out.
+bool held_dab_build() {
     hold_dab_builds(false);
     return true;
 }
@@ -593,6 +599,7 @@ const StartUpStep kStage2[] = {
     {"tile store memory", tile_store_memory, 0, 0},
     {"first menu update", first_menu_update, 0, 0},
     {"selector window", selector_window, 0, 0},
+    {"held dab build", held_dab_build, 0, 0},
     {"welcome palettes", nothing, 0, 0},
     {"workspace presets", workspace_presets, 0, 0},
     {"auto-painting loaded", auto_painting_loaded, 0, 0},
@@ -645,12 +652,7 @@ bool run_start_up_stage(int stage, std::span<const StartUpStep> steps) {
 
 bool main_init1() { return run_start_up_stage(1, kStage1); }
 
-bool main_init2() {
-    const bool ok = run_start_up_stage(2, kStage2);
-    // Should start-up stop or leave the selector window out, the held dab is built all the same.
-    hold_dab_builds(false);
-    return ok;
-}
+bool main_init2() { return run_start_up_stage(2, kStage2); }
 
 void set_up_window_structure_size() {
     window_scroll_bar_width = window_scroll_bar_height = 15;
