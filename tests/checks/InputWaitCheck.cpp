@@ -36,7 +36,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 void end_watch() {
     SetMainLoopWaitObserver(nullptr);
-    g_watch.passed = !g_watch.waiting && g_watch.taken > 0;
+    g_watch.passed = !g_watch.waiting && g_watch.taken > 0 && FirstInputWorkDone();
     std::printf("Lumivar: %d clicks taken in %.0f s after start-up fell idle; the longest waited "
                 "%.3f ms (queued at %.1f ms); the work for the first input %s; %s.\n",
                 g_watch.taken, kWatchSeconds, g_watch.longest * 1e3, g_watch.longest_at * 1e3,
