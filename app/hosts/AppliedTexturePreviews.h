@@ -1,8 +1,9 @@
 // The papers of the current library as pictures of each paper reliefed on a white sheet, one
 // picture promise a paper in the framework data source "texture-image-source"; a picture is
-// rendered only when a list first asks for it. The list follows every change of the paper
-// library. A click on a preview ("texture-preview-click") makes its paper current, and its name
-// is the value of "texture-preview-selection". Main thread only.
+// rendered when a list first asks for it, or ahead of the list while start-up is idle (see
+// makeAheadStep). The list follows every change of the paper library. A click on a preview
+// ("texture-preview-click") makes its paper current, and its name is the value of
+// "texture-preview-selection". Main thread only.
 #pragma once
 
 #include <string>
