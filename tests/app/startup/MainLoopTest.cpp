@@ -235,7 +235,8 @@ TEST_F(QuitAndLoop, AnInputQueuedWhileFirstInputWorkIsLeftIsHandledBeforeTheRest
     });
     RunAfterFirstInputInSteps(count_down);
     RunAfterFirstInput([] { gOrder.push_back("work b"); });
-    gQuitAtWait = 7;
+    // The loop ends after the wait whose idle pass runs the last piece.
+    gQuitAtWait = 6;
     static std::vector<UInt32> sleeps;
     sleeps.clear();
     SetMainLoopWaitObserver([](const EventRecord& event) {
@@ -253,8 +254,8 @@ TEST_F(QuitAndLoop, AnInputQueuedWhileFirstInputWorkIsLeftIsHandledBeforeTheRest
     main_loop(false);
     EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1 idle", "work a", "wait 2 key",
                                                 "wait 3 click", "wait 4 idle", "step 2",
-                                                "wait 5 idle", "step 1", "wait 6 idle", "work b",
-                                                "wait 7 idle"}));
+                                                "wait 5 idle", "step 1", "wait 6 idle",
+                                                "work b"}));
     EXPECT_TRUE(FirstInputWorkDone());
     EXPECT_EQ(sleeps, std::vector<UInt32>(6, 0u));
     // Given now, steps all run at once.
