@@ -62,9 +62,10 @@ void AppliedTexturePreviews::Click::onClick(const FW::IEventSender* sender,
 
 AppliedTexturePreviews::AppliedTexturePreviews()
     : source(gSource), selection(gSelection) {
-    rebuild();
     set_paper_selector_listener([] {
-        if (gInstance) gInstance->rebuild();
+        if (!gInstance) return;
+        gInstance->dropMadeAhead();
+        if (gInstance->built) gInstance->rebuild();
     });
 }
 
@@ -78,15 +79,50 @@ void AppliedTexturePreviews::rebuild() {
     source.notify();
 }
 
-AppliedTexturePreviews* AppliedTexturePreviews::getInstance() {
+AppliedTexturePreviews* AppliedTexturePreviews::made() {
     if (!gInstance) gInstance = new AppliedTexturePreviews();
     return gInstance;
+}
+
+AppliedTexturePreviews* AppliedTexturePreviews::getInstance() {
+    AppliedTexturePreviews* previews = made();
+    if (!previews->built) {
+        previews->built = true;
+        previews->rebuild();
+        // The previews shown hold their pictures now.
+        previews->dropMadeAhead();
+    }
+    return previews;
+}
+
+bool AppliedTexturePreviews::makeAheadStep() {
+    AppliedTexturePreviews* previews = made();
+    if (previews->built) return true;
+    CPaperSelector* selector = CPaperSelector::getInstance();
+    while (selector && previews->nextAhead < selector->GetCellCount()) {
+        const auto* cell = selector->GetCell(previews->nextAhead++);
+        if (!cell) continue;
+        const std::wstring key = wide(cell->key);
+        if (previews->holds(key)) continue;
+        if (NativePicture* picture = previews->retrievePicture(key))
+            previews->madeAhead.emplace_back(key, picture);
+        return false;
+    }
+    getInstance();
+    return true;
+}
+
+void AppliedTexturePreviews::dropMadeAhead() {
+    for (const auto& [key, picture] : madeAhead) returnPicture(key, picture);
+    madeAhead.clear();
+    nextAhead = 0;
 }
 
 void AppliedTexturePreviews::finalize() {
     if (!gInstance) return;
     set_paper_selector_listener(nullptr);
     gInstance->source.address()->clear();
+    gInstance->dropMadeAhead();
 }
 
 std::wstring AppliedTexturePreviews::getReadableString(const std::wstring& key) {

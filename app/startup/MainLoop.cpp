@@ -1,6 +1,6 @@
 #include "app/startup/MainLoop.h"
 
-#include <vector>
+#include <deque>
 
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
@@ -18,8 +18,18 @@ IdleStateParams idleParams;
 namespace {
 MainLoopWaitObserver gObserver = nullptr;
 UInt32 gWaits = 0;
-std::vector<void (*)()> gAfterFirstInput;
-bool gFirstInputTaken = false;
+
+// A piece of start-up's work for after the first frame: run once, or a step run again at each
+// idle wait until it answers that it is done.
+struct Work {
+    void (*once)() = nullptr;
+    bool (*step)() = nullptr;
+};
+std::deque<Work> gWorkLeft;
+// The loop has found itself idle or taken the painter's input once: the first frame is shown.
+bool gFirstFrameShown = false;
+// Every piece has run; work given from now on runs at once.
+bool gWorkDone = false;
 // The longest the first pass may hold the screen: work that keeps start-up's events coming
 // still shows its progress.
 constexpr double kFirstFrameHoldSeconds = 0.25;
@@ -40,14 +50,33 @@ bool idle_or_input(const EventRecord& event) {
     }
 }
 
-void run_after_first_input() {
-    // What the wait drew goes to the screen first, not after the work.
-    HoldScreenUntilIdle(0);
-    PumpWindowSystem();
-    // Work may give more work; it joins the list, after what was given before it.
-    for (size_t i = 0; i < gAfterFirstInput.size(); ++i) gAfterFirstInput[i]();
-    gAfterFirstInput.clear();
-    gFirstInputTaken = true;
+// At each wait while work is left. The painter's input is handled before any more of it, and a
+// wait that finds the loop idle runs one piece, so that input arriving meanwhile waits for that
+// piece only; the wait after it looks at input again.
+void work_at_wait(const EventRecord& event) {
+    if (!idle_or_input(event)) return;
+    if (event.what != nullEvent) {
+        // What the held first pass drew goes to the screen before the input's handling.
+        if (!gFirstFrameShown) {
+            HoldScreenUntilIdle(0);
+            PumpWindowSystem();
+        }
+        gFirstFrameShown = true;
+        return;
+    }
+    // A wait that found nothing has shown what was drawn and ended the hold.
+    gFirstFrameShown = true;
+    if (!gWorkLeft.empty()) {
+        // Work may give more work; it joins the list, after what was given before it.
+        const Work work = gWorkLeft.front();
+        if (work.once) {
+            gWorkLeft.pop_front();
+            work.once();
+        } else if (work.step()) {
+            gWorkLeft.pop_front();
+        }
+    }
+    gWorkDone = gWorkLeft.empty();
 }
 }  // namespace
 
@@ -56,13 +85,22 @@ UInt32 MainLoopWaitCount() { return gWaits; }
 
 void RunAfterFirstInput(void (*work)()) {
     if (!work) return;
-    if (gFirstInputTaken)
+    if (gWorkDone)
         work();
     else
-        gAfterFirstInput.push_back(work);
+        gWorkLeft.push_back(Work{work, nullptr});
 }
 
-bool FirstInputWorkDone() { return gFirstInputTaken; }
+void RunAfterFirstInputInSteps(bool (*step)()) {
+    if (!step) return;
+    if (gWorkDone)
+        while (!step()) {
+        }
+    else
+        gWorkLeft.push_back(Work{nullptr, step});
+}
+
+bool FirstInputWorkDone() { return gWorkDone; }
 
 void set_tracking_region(Point where) {
     if (!tracking_rgn || !outRgn) return;
@@ -112,7 +150,7 @@ void main_loop(bool clean_up_at_end) {
     // Until the loop first falls idle, what start-up sent itself (the launch, the welcome screen)
     // and the windows' first updates are drawn before anything is shown: the first frame goes
     // to the screen once, whole.
-    if (!gFirstInputTaken) HoldScreenUntilIdle(kFirstFrameHoldSeconds);
+    if (!gFirstFrameShown) HoldScreenUntilIdle(kFirstFrameHoldSeconds);
     while (!gDoneLumivar) {
         event.what = nullEvent;
         if (full_playback) idleParams.sleep = 0;
@@ -124,14 +162,16 @@ void main_loop(bool clean_up_at_end) {
         short again;
         do {
             can_quit = 1;
+            // While start-up's work is left a wait only looks: each idle one runs a piece.
+            const UInt32 sleep = gWorkDone ? idleParams.sleep : 0;
             idleParams.waitStart = TickCount();
-            idleParams.waitLength = idleParams.sleep;
-            WaitNextEvent(everyEvent, &event, idleParams.sleep, tracking_rgn);
+            idleParams.waitLength = sleep;
+            WaitNextEvent(everyEvent, &event, sleep, tracking_rgn);
             ++gWaits;
             // A quit asked for while the loop waited has had its chance; events ask anew.
             can_quit = 0;
             if (gObserver) gObserver(event);
-            if (!gFirstInputTaken && idle_or_input(event)) run_after_first_input();
+            if (!gWorkDone) work_at_wait(event);
             again = MainDispatcher::instance().Dispatch(event, &idleParams, false);
         } while (again == 1);
     }

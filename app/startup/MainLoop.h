@@ -34,11 +34,15 @@ void SetMainLoopWaitObserver(MainLoopWaitObserver observer);
 // How many waits the loop has made since the program started.
 UInt32 MainLoopWaitCount();
 
-// Start-up work the first frame does not need: run once, in the order given, at the first wait
-// that finds the loop idle (a null event) or brings the painter's input (a mouse button or a
-// key), after the wait observer and before that event is handled, so that the painter's first
-// input finds it done; the events start-up sent itself and the drawing they bring go first.
-// Given once that wait is past, it runs at once.
+// Start-up work the first frame does not need, run in the order given once the loop first falls
+// idle (a null event): the events start-up sent itself and the drawing they bring go first. One
+// piece runs at each wait that finds the loop idle, after the wait observer, and while work is
+// left the waits do not sleep; the painter's input (a mouse button or a key) is handled before
+// any more of it, so that it waits for one piece at most. Given once every piece has run, work
+// runs at once.
 void RunAfterFirstInput(void (*work)());
-// Whether that work has run.
+// The same for work in steps: step runs, in its place in the order, once at each idle wait until
+// it answers true (done); given once every piece has run, all its steps run at once.
+void RunAfterFirstInputInSteps(bool (*step)());
+// Whether every piece of that work has run.
 bool FirstInputWorkDone();

@@ -713,9 +713,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     // them (a menu opening), and over the first frame rather than before it.
     RunAfterFirstInput(alert_plugins_left_out);
     // The papers' texture previews, once the paper library is open. Their list renders every
-    // preview it has room for even while its palette is hidden, as it is at start, so they wait
-    // for the first input, which is what can show them; anything asking sooner makes them then.
-    RunAfterFirstInput([] { AppliedTexturePreviews::getInstance(); });
+    // preview it has room for even while its palette is hidden, as it is at start, so they are
+    // made after the first frame, a preview at a time; anything asking sooner makes them then.
+    RunAfterFirstInputInSteps(AppliedTexturePreviews::makeAheadStep);
     // What start-up installed afresh (a first start's default libraries and settings) reaches
     // the disk on a thread of its own, off the first frame's road.
     // Their changes left in the open files (a fresh library copy's icons) are written first.

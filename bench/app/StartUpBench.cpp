@@ -9,7 +9,6 @@
 //   workspace_steps_ms  the five workspace steps (files, preferences, palettes, interface,
 //                       presets) together, and workspace_steps_share their part of start-up
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -78,21 +77,7 @@ Run run_program(const char* program, const std::vector<const char*>& args, const
     if (home.empty()) return run;
     const auto start = Clock::now();
     const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 2);
-        close(out[0]);
-        close(out[1]);
-        set_bench_home_environment(home);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program));
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
-    }
+    if (pid == 0) exec_offscreen_in_home(program, args, home, out);
     close(out[1]);
     if (pid < 0) {
         close(out[0]);

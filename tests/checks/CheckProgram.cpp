@@ -164,6 +164,7 @@
 #include "tests/checks/BuiltinBrushCheck.h"
 #include "tests/checks/PSShippedCheck.h"
 #include "tests/checks/PluginsCheck.h"
+#include "tests/checks/InputWaitCheck.h"
 #include "plugins/host/PluginModules.h"
 #include "tests/checks/TypingCheck.h"
 #include "tests/checks/DialogControlsCheck.h"
@@ -558,6 +559,13 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_after_first_idle_work); },
      nullptr},
+    {"--input-waits-at-start", "",
+     "from the first idle wait on, for two seconds, click the desktop at\n"
+     "every idle wait with no click untaken, say the longest any waited\n"
+     "for the main loop to take it, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues) { start_input_wait_check(); },
+     input_wait_check_passed},
     {"--trace-start-up", "",
      "print every start-up and shut-down step as it ends, with its time\n",
      false, [](ProgramOptionValues) { SetStartUpStepObserver(trace_step); },

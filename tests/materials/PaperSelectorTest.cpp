@@ -15,24 +15,10 @@
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/materials/PaperLibraryFiles.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
-
-// A 4 x 4 paper record in memory order: the 22-byte header, then its texels.
-Handle paper_record(UInt8 level) {
-    Handle r = NewHandleClear(22 + 16);
-    auto put16 = [&](Size at, SInt16 v) { std::memcpy(*r + at, &v, 2); };
-    auto put32 = [&](Size at, SInt32 v) { std::memcpy(*r + at, &v, 4); };
-    put16(0, 2);
-    put16(2, 4);
-    put16(4, 4);
-    put16(8, 1);
-    put32(10, 0x00480000);
-    put32(18, 22);
-    std::memset(*r + 22, level, 16);
-    return r;
-}
 
 std::string key_of(const CDropDownListControl& d, unsigned long i) {
     ConstStringPtr k = d.GetKey(i);
@@ -42,28 +28,7 @@ std::string key_of(const CDropDownListControl& d, unsigned long i) {
 TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
     TestTempFolder folder;
     const std::string path = folder / "Papers";
-    const std::vector<UInt8> empty = ResForkEmptyFile();
-    ASSERT_EQ(FSReplaceFileContents(path, empty.data(), empty.size()), noErr);
-    {
-        FSRef ref{};
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
-        const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
-        ASSERT_NE(file, kResFileNotOpened);
-        const ResFileRefNum saved = CurResFile();
-        UseResFile(file);
-        short id = 128;
-        for (const char* name : {"Basic Paper", "Coarse Cotton"}) {
-            Str255 n;
-            CopyCStringToPascal(name, n, sizeof n);
-            Handle h = paper_record(UInt8(id == 128 ? 40 : 200));
-            AddResource(h, kPaperRecordType, id++, n);
-            WriteResource(h);
-            DetachResource(h);
-            DisposeHandle(h);
-        }
-        UseResFile(saved);
-        CloseResFile(file);
-    }
+    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic Paper", 40}, {"Coarse Cotton", 200}}));
     reset_paper_texture();
     ASSERT_TRUE(open_paper_library(path));
     ASSERT_TRUE(set_paper(reinterpret_cast<const unsigned char*>("\x0B" "Basic Paper")));

@@ -171,7 +171,7 @@ TEST_F(QuitAndLoop, TheLoopWaitsUntilAQuitAtItsWaitAndOpensTheGateForIt) {
 
 std::vector<std::string> gOrder;
 
-TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAtTheFirstIdleWaitAndAtOnceAfterIt) {
+TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAPieceAtEachIdleWaitAndAtOnceAfterIt) {
     // The first idle wait of the process is what the work waits for.
     if (MainLoopWaitCount() != 0) GTEST_SKIP() << "this process has waited before";
     gOrder.clear();
@@ -183,7 +183,7 @@ TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAtTheFirstIdleWaitAndAtOn
     RunAfterFirstInput([] { gOrder.push_back("work b"); });
     // An event start-up sent itself is handled first: the work waits for the loop to fall idle.
     ASSERT_EQ(PostEvent(diskEvt, 0), noErr);
-    gQuitAtWait = 3;
+    gQuitAtWait = 5;
     // Nothing is shown until the loop first falls idle: the window system's pump waits for
     // start-up's own events to be handled, and the first frame goes to the screen whole.
     TestCountingPump pump;
@@ -199,14 +199,70 @@ TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAtTheFirstIdleWaitAndAtOn
         }
     });
     main_loop(false);
-    EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1 event", "wait 2 idle", "work a", "work b",
-                                                "work c", "wait 3 idle"}));
-    ASSERT_EQ(pumps.size(), 3u);
+    // One piece at each idle wait.
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1 event", "wait 2 idle", "work a",
+                                                "wait 3 idle", "work b", "wait 4 idle", "work c",
+                                                "wait 5 idle"}));
+    ASSERT_EQ(pumps.size(), 5u);
     EXPECT_EQ(pumps[0], 0);
     EXPECT_GE(pumps[1], 1);
     gOrder.clear();
     RunAfterFirstInput([] { gOrder.push_back("work d"); });
     EXPECT_EQ(gOrder, std::vector<std::string>{"work d"});
+}
+
+namespace {
+int gStepsLeft = 0;
+// A piece in steps: done at its last.
+bool count_down() {
+    gOrder.push_back("step " + std::to_string(gStepsLeft));
+    return --gStepsLeft == 0;
+}
+}  // namespace
+
+// The painter's input that comes while start-up's work is left is handled before the rest of it,
+// the work in steps takes its place in the order, and the waits do not sleep until all has run.
+TEST_F(QuitAndLoop, AnInputQueuedWhileFirstInputWorkIsLeftIsHandledBeforeTheRestOfIt) {
+    // The first idle wait of the process is what the work waits for.
+    if (MainLoopWaitCount() != 0) GTEST_SKIP() << "this process has waited before";
+    gOrder.clear();
+    gStepsLeft = 2;
+    RunAfterFirstInput([] {
+        gOrder.push_back("work a");
+        // The painter presses a key and clicks while the piece runs.
+        ASSERT_EQ(PostEvent(keyDown, 0), noErr);
+        ASSERT_EQ(PostEvent(mouseDown, 0), noErr);
+    });
+    RunAfterFirstInputInSteps(count_down);
+    RunAfterFirstInput([] { gOrder.push_back("work b"); });
+    // The loop ends after the wait whose idle pass runs the last piece.
+    gQuitAtWait = 6;
+    static std::vector<UInt32> sleeps;
+    sleeps.clear();
+    SetMainLoopWaitObserver([](const EventRecord& event) {
+        if (!FirstInputWorkDone()) sleeps.push_back(idleParams.waitLength);
+        const char* what = event.what == nullEvent   ? " idle"
+                           : event.what == keyDown   ? " key"
+                           : event.what == mouseDown ? " click"
+                                                     : " event";
+        gOrder.push_back("wait " + std::to_string(MainLoopWaitCount()) + what);
+        if (--gQuitAtWait == 0) {
+            can_quit = 1;
+            quit_check();
+        }
+    });
+    main_loop(false);
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"wait 1 idle", "work a", "wait 2 key",
+                                                "wait 3 click", "wait 4 idle", "step 2",
+                                                "wait 5 idle", "step 1", "wait 6 idle",
+                                                "work b"}));
+    EXPECT_TRUE(FirstInputWorkDone());
+    EXPECT_EQ(sleeps, std::vector<UInt32>(6, 0u));
+    // Given now, steps all run at once.
+    gOrder.clear();
+    gStepsLeft = 3;
+    RunAfterFirstInputInSteps(count_down);
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"step 3", "step 2", "step 1"}));
 }
 
 TEST_F(QuitAndLoop, WithTheQuitFlagSetTheLoopWaitsForNothing) {
