@@ -15,11 +15,13 @@
 UInt8 gDoneLumivar = 0;
 IdleStateParams idleParams;
 
+MainLoopFirstInput main_loop_first_input;
+
 namespace {
 MainLoopWaitObserver gObserver = nullptr;
-UInt32 gWaits = 0;
-std::vector<void (*)()> gAfterFirstInput;
-bool gFirstInputTaken = false;
+UInt32& gWaits = main_loop_first_input.waits;
+std::vector<void (*)()>& gAfterFirstInput = main_loop_first_input.work;
+bool& gFirstInputTaken = main_loop_first_input.taken;
 // The longest the first pass may hold the screen: work that keeps start-up's events coming
 // still shows its progress.
 constexpr double kFirstFrameHoldSeconds = 0.25;

@@ -1,6 +1,8 @@
 // The program's event loop and the flags that end it.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 #include "commands/menus/MenuState.h"
 #include "platform/events/Events.h"
@@ -42,3 +44,11 @@ UInt32 MainLoopWaitCount();
 void RunAfterFirstInput(void (*work)());
 // Whether that work has run.
 bool FirstInputWorkDone();
+
+// The loop's waits counted and the work for the first input, kept for the process.
+struct MainLoopFirstInput {
+    UInt32 waits = 0;
+    std::vector<void (*)()> work;
+    bool taken = false;
+};
+extern MainLoopFirstInput main_loop_first_input;
