@@ -499,7 +499,17 @@ State g_missing;
 
 void missing_wait(const EventRecord&) {
     State& m = g_missing;
-    if (m.done || ++m.waits < 120) return;
+    if (m.done) return;
+    ++m.waits;
+    // What start-up sent itself, the screen's opening among it, is handled once the loop has first
+    // fallen idle; a marker behind it then comes through once what that handling gave is handled.
+    if (m.phase == 0) {
+        if (!FirstInputWorkDone() && m.waits < 600) return;
+        m.phase = 1;
+        send_fence();
+        return;
+    }
+    if (!fence_passed() && m.waits < 600) return;
     m.done = true;
     SetMainLoopWaitObserver(nullptr);
     GrabScreenToPNG(m.folder + "/without-bundle.png");
