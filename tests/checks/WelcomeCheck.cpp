@@ -112,6 +112,16 @@ void fail(const std::string& why) {
     check_say(std::string(kName) + " check: " + why);
 }
 
+// Whether a step still waits for what it awaits and for the marker sent behind what the step
+// before did; for at most 400 waits, after which a marker not through is a fault of its own.
+bool still_waiting(bool awaited) {
+    if (awaited && fence_passed()) return false;
+    if (g.waits < 400) return true;
+    if (!fence_passed()) fail("the marker sent behind step " + std::to_string(g.phase - 1) + " never came through");
+    g_fence = Fence::kNone;
+    return false;
+}
+
 using CopyPageTextProc = long (*)(void*, char*, long);
 using FindLinkPointProc = Boolean (*)(void*, const char*, short*, short*);
 
@@ -321,7 +331,7 @@ void at_wait(const EventRecord&) {
             break;
         }
         case 2: {
-            if (!fence_passed() && g.waits < 400) return;
+            if (still_waiting(true)) return;
             const bool listOpen = CBrushCategoryDropDown::getInstance()->is_open() ||
                                   (glSelectorWindow && IsWindowVisible(glSelectorWindow));
             check_say(std::string("Escape with the brush category list open ") +
@@ -353,7 +363,7 @@ void at_wait(const EventRecord&) {
         }
         case 5: {  // the opener had it, and the screen stays
             const std::string opened = read_file(g.folder + "/bin/opened");
-            if ((opened.empty() || !fence_passed()) && g.waits < 400) return;
+            if (still_waiting(!opened.empty())) return;
             std::string shown = opened;
             for (char& c : shown)
                 if (c == '\n') c = ' ';
@@ -387,7 +397,7 @@ void at_wait(const EventRecord&) {
             break;
         }
         case 8: {  // the link page's frames: the main one, its own folder's subframe and that one's
-            if ((g.frames.size() < 3 || !fence_passed()) && g.waits < 400) return;
+            if (still_waiting(g.frames.size() >= 3)) return;
             const std::string page = "file://" + g.folder + "/pages/";
             check_say("the link page reported its frames: " + joined(g.frames) + "; handed back on loading: " +
                       joined(g.links));
@@ -415,7 +425,7 @@ void at_wait(const EventRecord&) {
             break;
         }
         case 9: {  // the capitals link handed back, not loaded
-            if ((g.links.empty() || !fence_passed()) && g.waits < 400) return;
+            if (still_waiting(!g.links.empty())) return;
             check_say("the capitals link was handed back as " + joined(g.links) + "; the page shows " +
                       page_text(pWelcomeDialog->GetLeftWeb()).substr(0, 9));
             if (g.links != std::vector<std::string>{kCapitalLink}) fail("the capitals link handed back");
@@ -426,7 +436,7 @@ void at_wait(const EventRecord&) {
         }
         case 10: {  // the new-window web link at the opener; then both file links
             const std::string opened = read_file(g.folder + "/bin/opened");
-            if ((opened.empty() || !fence_passed()) && g.waits < 400) return;
+            if (still_waiting(!opened.empty())) return;
             check_say("the new-window link went to the opener: " + opened.substr(0, opened.find('\n')));
             if (opened != std::string(kNewWindowLink) + "\n") fail("the new-window link at the opener");
             std::remove((g.folder + "/bin/opened").c_str());
@@ -439,7 +449,7 @@ void at_wait(const EventRecord&) {
             break;
         }
         case 11: {  // the file links did nothing, once the clicks have been handled
-            if (!fence_passed() && g.waits < 400) return;
+            if (still_waiting(true)) return;
             const std::string text = page_text(pWelcomeDialog->GetLeftWeb());
             const bool nothing = read_file(g.folder + "/bin/opened").empty() && g.links.empty() && g.frames.empty() &&
                                  text.rfind("Link test", 0) == 0;
@@ -510,6 +520,7 @@ void missing_wait(const EventRecord&) {
         return;
     }
     if (!fence_passed() && m.waits < 600) return;
+    const bool through = fence_passed();
     m.done = true;
     SetMainLoopWaitObserver(nullptr);
     GrabScreenToPNG(m.folder + "/without-bundle.png");
@@ -517,7 +528,8 @@ void missing_wait(const EventRecord&) {
     check_say(std::string("without the web-window bundle the program started ") +
               (pWelcomeDialog ? "with" : "without") + " the welcome screen; the bundle was " +
               (q ? (q->IsAvailable() ? "available" : "looked for and missing") : "not looked for"));
-    m.passed = !pWelcomeDialog && q && !q->IsAvailable();
+    if (!through) check_say("welcome missing check: the marker sent behind start-up never came through");
+    m.passed = through && !pWelcomeDialog && q && !q->IsAvailable();
     check_finish("welcome missing", m.passed, m.answers);
 }
 }  // namespace
