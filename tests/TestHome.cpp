@@ -1,6 +1,7 @@
 // Every test process works in a home of its own, made before anything else runs and removed when
 // it ends: nothing a test does reaches the user's own settings, documents or caches, and nothing an
-// earlier run left there reaches a test.
+// earlier run left there reaches a test. The home is held while the process runs; the homes and
+// test folders of processes killed or ended early are removed as the next test process starts.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,10 @@ __attribute__((constructor(101))) void make_home() {
     if (given && std::strncmp(given, prefix, std::strlen(prefix)) == 0 && stat(given, &st) == 0 &&
         S_ISDIR(st.st_mode))
         return;
-    const int n = std::snprintf(g_home, sizeof g_home, "%s/lumivar-home-XXXXXX",
-                                base && *base ? base : "/tmp");
-    if (n <= 0 || size_t(n) >= sizeof g_home - 16 || !mkdtemp(g_home)) {
+    RemoveLeftTestFolders(base && *base ? base : "/tmp", std::time(nullptr));
+    const int n = std::snprintf(g_home, sizeof g_home, "%s/%sXXXXXX", base && *base ? base : "/tmp",
+                                kHeldTestFolderPrefixes[1]);
+    if (n <= 0 || size_t(n) >= sizeof g_home - 16 || !mkdtemp(g_home) || HoldTestFolder(g_home) < 0) {
         std::perror("lumivar tests: no home of their own");
         std::_Exit(1);
     }

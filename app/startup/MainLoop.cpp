@@ -1,7 +1,5 @@
 #include "app/startup/MainLoop.h"
 
-#include <deque>
-
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
 #include "platform/events/EventInput.h"
@@ -15,21 +13,14 @@
 UInt8 gDoneLumivar = 0;
 IdleStateParams idleParams;
 
+MainLoopFirstInput main_loop_first_input;
+
 namespace {
 MainLoopWaitObserver gObserver = nullptr;
-UInt32 gWaits = 0;
-
-// A piece of start-up's work for after the first frame: run once, or a step run again at each
-// idle wait until it answers that it is done.
-struct Work {
-    void (*once)() = nullptr;
-    bool (*step)() = nullptr;
-};
-std::deque<Work> gWorkLeft;
-// The loop has found itself idle or taken the painter's input once: the first frame is shown.
-bool gFirstFrameShown = false;
-// Every piece has run; work given from now on runs at once.
-bool gWorkDone = false;
+UInt32& gWaits = main_loop_first_input.waits;
+std::deque<MainLoopFirstInput::Work>& gWorkLeft = main_loop_first_input.work;
+bool& gFirstFrameShown = main_loop_first_input.first_frame_shown;
+bool& gWorkDone = main_loop_first_input.done;
 // The longest the first pass may hold the screen: work that keeps start-up's events coming
 // still shows its progress.
 constexpr double kFirstFrameHoldSeconds = 0.25;
@@ -68,7 +59,7 @@ void work_at_wait(const EventRecord& event) {
     gFirstFrameShown = true;
     if (!gWorkLeft.empty()) {
         // Work may give more work; it joins the list, after what was given before it.
-        const Work work = gWorkLeft.front();
+        const MainLoopFirstInput::Work work = gWorkLeft.front();
         if (work.once) {
             gWorkLeft.pop_front();
             work.once();
@@ -88,7 +79,7 @@ void RunAfterFirstInput(void (*work)()) {
     if (gWorkDone)
         work();
     else
-        gWorkLeft.push_back(Work{work, nullptr});
+        gWorkLeft.push_back({work, nullptr});
 }
 
 void RunAfterFirstInputInSteps(bool (*step)()) {
@@ -97,7 +88,7 @@ void RunAfterFirstInputInSteps(bool (*step)()) {
         while (!step()) {
         }
     else
-        gWorkLeft.push_back(Work{nullptr, step});
+        gWorkLeft.push_back({nullptr, step});
 }
 
 bool FirstInputWorkDone() { return gWorkDone; }

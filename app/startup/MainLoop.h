@@ -1,6 +1,8 @@
 // The program's event loop and the flags that end it.
 #pragma once
 
+#include <deque>
+
 #include "platform/core/MacTypes.h"
 #include "commands/menus/MenuState.h"
 #include "platform/events/Events.h"
@@ -46,3 +48,20 @@ void RunAfterFirstInput(void (*work)());
 void RunAfterFirstInputInSteps(bool (*step)());
 // Whether every piece of that work has run.
 bool FirstInputWorkDone();
+
+// The loop's waits counted and the work for after the first frame, kept for the process.
+struct MainLoopFirstInput {
+    // A piece of that work: run once, or a step run again at each idle wait until it answers
+    // that it is done.
+    struct Work {
+        void (*once)() = nullptr;
+        bool (*step)() = nullptr;
+    };
+    UInt32 waits = 0;
+    std::deque<Work> work;
+    // The loop has found itself idle or taken the painter's input once: the first frame is shown.
+    bool first_frame_shown = false;
+    // Every piece has run; work given from now on runs at once.
+    bool done = false;
+};
+extern MainLoopFirstInput main_loop_first_input;

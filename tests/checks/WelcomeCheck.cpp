@@ -20,8 +20,10 @@
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteObject.h"
 #include "palettes/panels/BrushCategoryList.h"
+#include "platform/events/EventInput.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/qd/QDRegions.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/support/platform/ScreenTesting.h"
@@ -49,6 +51,55 @@ struct State {
 };
 State g;
 
+// A marker sent behind what a step did: once through, everything queued before it has been
+// handled, so that a step proving that something did not happen need not wait out a long count
+// of idle waits. It goes through the input queue, then waits for the timers due then (the links
+// a click hands back go by one), then through the input queue again, which gives it its turn
+// only after every event those handlers posted.
+constexpr UInt32 kFenceClass = 'LvFn', kFenceKind = 1;
+enum class Fence { kNone, kSent, kPassed };
+Fence g_fence = Fence::kNone;
+int g_fence_rounds = 0;
+EventHandlerRef g_fence_handler = nullptr;
+
+void queue_fence_event() {
+    EventRef e = nullptr;
+    if (CreateEvent(nullptr, kFenceClass, kFenceKind, 0, 0, &e) != noErr || !e) return;
+    PostEventToQueue(e, GetApplicationEventTarget());
+    ReleaseEvent(e);
+}
+
+void fence_timer(EventLoopTimerRef timer, void*) {
+    RemoveEventLoopTimer(timer);
+    queue_fence_event();
+}
+
+OSStatus fence_arrived(EventHandlerCallRef, EventRef, void*) {
+    if (g_fence != Fence::kSent) return noErr;
+    if (++g_fence_rounds >= 2) {
+        g_fence = Fence::kPassed;
+        return noErr;
+    }
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0, 0, NewEventLoopTimerUPP(fence_timer), nullptr, &timer);
+    return noErr;
+}
+
+void send_fence() {
+    if (!g_fence_handler) {
+        static const EventTypeSpec kinds[] = {{kFenceClass, kFenceKind}};
+        InstallEventHandler(GetApplicationEventTarget(), NewEventHandlerUPP(fence_arrived), 1, kinds,
+                            nullptr, &g_fence_handler);
+    }
+    g_fence = Fence::kSent;
+    g_fence_rounds = 0;
+    queue_fence_event();
+}
+
+// Whether what the step did has been handled: the fence sent after it is through, or, when none
+// was sent, at once.
+bool fence_passed() { return g_fence != Fence::kSent; }
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -59,6 +110,16 @@ std::string read_file(const std::string& path) {
 void fail(const std::string& why) {
     g.passed = false;
     check_say(std::string(kName) + " check: " + why);
+}
+
+// Whether a step still waits for what it awaits and for the marker sent behind what the step
+// before did; for at most 400 waits, after which a marker not through is a fault of its own.
+bool still_waiting(bool awaited) {
+    if (awaited && fence_passed()) return false;
+    if (g.waits < 400) return true;
+    if (!fence_passed()) fail("the marker sent behind step " + std::to_string(g.phase - 1) + " never came through");
+    g_fence = Fence::kNone;
+    return false;
 }
 
 using CopyPageTextProc = long (*)(void*, char*, long);
@@ -193,6 +254,23 @@ bool pages_loaded() {
     return pWelcomeDialog && !pWelcomeDialog->left_loaded.empty() && !pWelcomeDialog->right_loaded.empty();
 }
 
+bool drawn(WindowRef window) {
+    if (!window || !IsWindowVisible(window)) return false;
+    RgnHandle update = NewRgn();
+    GetWindowRegion(window, kWindowUpdateRgn, update);
+    const bool none = EmptyRgn(update);
+    DisposeRgn(update);
+    return none;
+}
+
+// Both pages loaded, and the screen and its pages shown and drawn, no drawing held back: what a
+// grab shows, and where a click lands.
+bool pages_shown() {
+    return pages_loaded() && !ScreenIsHeld() && drawn(pWelcomeDialog->window()) &&
+           drawn(pWelcomeDialog->GetLeftWeb()->GetContainerWindow()) &&
+           drawn(pWelcomeDialog->GetRightWeb()->GetContainerWindow());
+}
+
 std::string document_name() {
     canvas* doc = check_document();
     return doc ? std::string(doc->getFileName().StrGet()) : std::string();
@@ -211,11 +289,10 @@ void at_wait(const EventRecord&) {
         fail("stopped at step " + std::to_string(g.phase));
         return finish();
     }
-    // Each step waits for what it did to have shown.
-    if (g.waits < 20) return;
+    // Each step waits for what it did to have shown, or to have been handled.
     switch (g.phase) {
         case 0: {  // the screen at start-up
-            if (!pages_loaded()) return;
+            if (!pages_shown()) return;
             GrabScreenToPNG(g.folder + "/welcome.png");
             const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
             const std::string right = page_text(pWelcomeDialog->GetRightWeb());
@@ -250,10 +327,11 @@ void at_wait(const EventRecord&) {
             }
             InjectKey(kVK_Escape, kEscapeCharCode, 0, true);
             InjectKey(kVK_Escape, kEscapeCharCode, 0, false);
+            send_fence();
             break;
         }
         case 2: {
-            if (g.waits < 40) return;
+            if (still_waiting(true)) return;
             const bool listOpen = CBrushCategoryDropDown::getInstance()->is_open() ||
                                   (glSelectorWindow && IsWindowVisible(glSelectorWindow));
             check_say(std::string("Escape with the brush category list open ") +
@@ -273,18 +351,19 @@ void at_wait(const EventRecord&) {
             break;
         }
         case 4: {  // the screen again, from the Help menu: a web link
-            if (!pages_loaded() || g.waits < 40) return;
+            if (!pages_shown()) return;
             const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
             check_say("Help > Welcome showed the welcome page again, saying " +
                       left.substr(0, left.find("Paint with")));
             if (left.find("Your studio is ready.") == std::string::npos)
                 fail("the later showing's caption");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kWebLink)) fail("no web link to click");
+            send_fence();
             break;
         }
         case 5: {  // the opener had it, and the screen stays
             const std::string opened = read_file(g.folder + "/bin/opened");
-            if (opened.empty() && g.waits < 400) return;
+            if (still_waiting(!opened.empty())) return;
             std::string shown = opened;
             for (char& c : shown)
                 if (c == '\n') c = ' ';
@@ -307,17 +386,18 @@ void at_wait(const EventRecord&) {
             break;
         }
         case 7: {  // the about page from the application menu
-            if (!pages_loaded() || g.waits < 40) return;
+            if (!pages_shown()) return;
             GrabScreenToPNG(g.folder + "/about.png");
             const std::string left = page_text(pWelcomeDialog->GetLeftWeb());
             check_say("Lumivar > About Lumivar showed page " + std::to_string(pWelcomeDialog->page()) + ": " + left);
             if (pWelcomeDialog->page() != 1 || left.find("Version 1.0.036") == std::string::npos)
                 fail("the about page with the version");
             open_link_page();
+            send_fence();
             break;
         }
         case 8: {  // the link page's frames: the main one, its own folder's subframe and that one's
-            if (g.frames.size() < 3 && g.waits < 400) return;
+            if (still_waiting(g.frames.size() >= 3)) return;
             const std::string page = "file://" + g.folder + "/pages/";
             check_say("the link page reported its frames: " + joined(g.frames) + "; handed back on loading: " +
                       joined(g.links));
@@ -341,20 +421,22 @@ void at_wait(const EventRecord&) {
             if (outside || web) fail("no picture from outside the page's folder");
             g.links.clear();
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink)) fail("no capitals link");
+            send_fence();
             break;
         }
         case 9: {  // the capitals link handed back, not loaded
-            if (g.links.empty() && g.waits < 400) return;
+            if (still_waiting(!g.links.empty())) return;
             check_say("the capitals link was handed back as " + joined(g.links) + "; the page shows " +
                       page_text(pWelcomeDialog->GetLeftWeb()).substr(0, 9));
             if (g.links != std::vector<std::string>{kCapitalLink}) fail("the capitals link handed back");
             std::remove((g.folder + "/bin/opened").c_str());
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kNewWindowLink)) fail("no new-window link");
+            send_fence();
             break;
         }
         case 10: {  // the new-window web link at the opener; then both file links
             const std::string opened = read_file(g.folder + "/bin/opened");
-            if (opened.empty() && g.waits < 400) return;
+            if (still_waiting(!opened.empty())) return;
             check_say("the new-window link went to the opener: " + opened.substr(0, opened.find('\n')));
             if (opened != std::string(kNewWindowLink) + "\n") fail("the new-window link at the opener");
             std::remove((g.folder + "/bin/opened").c_str());
@@ -363,10 +445,11 @@ void at_wait(const EventRecord&) {
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kNewWindowFile)) fail("no new-window file link");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kFileLink)) fail("no file link");
             if (!click_link(pWelcomeDialog->GetLeftWeb(), kCapitalLink, 2)) fail("no capitals link to ask a menu of");
+            send_fence();
             break;
         }
-        case 11: {  // the file links did nothing
-            if (g.waits < 120) return;
+        case 11: {  // the file links did nothing, once the clicks have been handled
+            if (still_waiting(true)) return;
             const std::string text = page_text(pWelcomeDialog->GetLeftWeb());
             const bool nothing = read_file(g.folder + "/bin/opened").empty() && g.links.empty() && g.frames.empty() &&
                                  text.rfind("Link test", 0) == 0;
@@ -426,7 +509,18 @@ State g_missing;
 
 void missing_wait(const EventRecord&) {
     State& m = g_missing;
-    if (m.done || ++m.waits < 120) return;
+    if (m.done) return;
+    ++m.waits;
+    // What start-up sent itself, the screen's opening among it, is handled once the loop has first
+    // fallen idle; a marker behind it then comes through once what that handling gave is handled.
+    if (m.phase == 0) {
+        if (!FirstInputWorkDone() && m.waits < 600) return;
+        m.phase = 1;
+        send_fence();
+        return;
+    }
+    if (!fence_passed() && m.waits < 600) return;
+    const bool through = fence_passed();
     m.done = true;
     SetMainLoopWaitObserver(nullptr);
     GrabScreenToPNG(m.folder + "/without-bundle.png");
@@ -434,7 +528,8 @@ void missing_wait(const EventRecord&) {
     check_say(std::string("without the web-window bundle the program started ") +
               (pWelcomeDialog ? "with" : "without") + " the welcome screen; the bundle was " +
               (q ? (q->IsAvailable() ? "available" : "looked for and missing") : "not looked for"));
-    m.passed = !pWelcomeDialog && q && !q->IsAvailable();
+    if (!through) check_say("welcome missing check: the marker sent behind start-up never came through");
+    m.passed = through && !pWelcomeDialog && q && !q->IsAvailable();
     check_finish("welcome missing", m.passed, m.answers);
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/app/AppTesting.h"
 #include "tests/support/platform/EventTesting.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/TempFolder.h"
@@ -172,8 +173,9 @@ TEST_F(QuitAndLoop, TheLoopWaitsUntilAQuitAtItsWaitAndOpensTheGateForIt) {
 std::vector<std::string> gOrder;
 
 TEST_F(QuitAndLoop, WorkForTheFirstInputRunsOnceInOrderAPieceAtEachIdleWaitAndAtOnceAfterIt) {
-    // The first idle wait of the process is what the work waits for.
-    if (MainLoopWaitCount() != 0) GTEST_SKIP() << "this process has waited before";
+    // The first idle wait of the process is what the work waits for: the loop as a fresh process
+    // finds it, whatever tests waited before.
+    ResetMainLoopForTests();
     gOrder.clear();
     RunAfterFirstInput([] {
         gOrder.push_back("work a");
@@ -224,7 +226,7 @@ bool count_down() {
 // the work in steps takes its place in the order, and the waits do not sleep until all has run.
 TEST_F(QuitAndLoop, AnInputQueuedWhileFirstInputWorkIsLeftIsHandledBeforeTheRestOfIt) {
     // The first idle wait of the process is what the work waits for.
-    if (MainLoopWaitCount() != 0) GTEST_SKIP() << "this process has waited before";
+    ResetMainLoopForTests();
     gOrder.clear();
     gStepsLeft = 2;
     RunAfterFirstInput([] {

@@ -92,6 +92,8 @@ protected:
     }
     void TearDown() override {
         CToolSelector::Instance().SetNewTool(1);
+        // Before its services go: the area's brush ghost goes back through them.
+        Close();
         install_dispatcher_services(nullptr);
         install_zoom_services(nullptr);
         install_tool_selection_services(nullptr);

@@ -1,6 +1,7 @@
 #include "tests/support/app/AppTesting.h"
 
 #include "app/hosts/BrushServices.h"
+#include "app/startup/MainLoop.h"
 #include "app/startup/MenuLoading.h"
 #include "app/web/WebControl.h"
 #include "core/resources/KVResourceFile.h"
@@ -16,3 +17,5 @@ void ForgetWebAssociationsForTests() {
     CWebControl::s_associations = nullptr;
     CWebControl::s_count = 0;
 }
+
+void ResetMainLoopForTests() { main_loop_first_input = MainLoopFirstInput{}; }

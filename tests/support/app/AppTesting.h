@@ -9,3 +9,6 @@ void ForgetApplicationEventHandlerForTests();
 void close_brush_resources_for_tests();
 // Empties the web controls' class-wide table of link associations.
 void ForgetWebAssociationsForTests();
+// The main loop as a fresh process finds it: no wait counted, the work for the first input not
+// yet run and none given.
+void ResetMainLoopForTests();

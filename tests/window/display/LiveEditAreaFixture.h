@@ -36,20 +36,31 @@ protected:
         install_composite_services(&c);
     }
     void TearDown() override {
-        if (window) {
-            attach_object(window, nullptr);
-            delete object;
-            LmvrEditArea::SetCurrent(nullptr);
-            delete area;
-            DisposeWindow(window);
-            dispose_picture(doc);
-        }
+        Close();
         install_composite_services(nullptr);
         deinitializeDisplayCode();
         WMResetForTests();
         TestResetEvents();
         TestUseRealClock();
         DocumentTest::TearDown();
+    }
+
+    // The window, its edit area and the document go. A fixture that takes services away in its
+    // own TearDown closes them first: the area hands its brush ghost back through the services
+    // that made it.
+    void Close() {
+        if (!window) return;
+        attach_object(window, nullptr);
+        delete object;
+        object = nullptr;
+        LmvrEditArea::SetCurrent(nullptr);
+        delete area;
+        area = nullptr;
+        DisposeWindow(window);
+        window = nullptr;
+        if (canvas::main_buffer == doc) canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+        doc = nullptr;
     }
 
     struct Object : WindowObject {
