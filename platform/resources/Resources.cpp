@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/resources/EndianFlippers.h"
@@ -19,8 +20,31 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Folders.h"
+#include "platform/system/PagePrefault.h"
 
 namespace {
+
+// Leaves the elements a resize adds unset: a file's bytes are read over them whole at once, and
+// setting them first cost a pass over a fresh megabyte, a page fault at a time.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using HeldBytes = std::vector<UInt8, UnsetAllocator<UInt8>>;
 
 struct ResFile {
     ResFileRefNum refNum = kResFileNotOpened;
@@ -34,7 +58,7 @@ struct ResFile {
     // The whole file as opened or last written, when it is small enough to hold: the map's
     // checks and every resource are then read from memory, not by a seek and a read each.
     bool isHeld = false;
-    std::vector<UInt8> held;
+    HeldBytes held;
     // The file as it stood when its bytes were read, and whether they may serve its next
     // opening once this one is closed (see KeptCopy).
     FSForkIdentity identity;
@@ -53,7 +77,7 @@ struct KeptCopy {
     FSForkIdentity identity;
     ResForkHeader header{};
     ResForkMap map;
-    std::vector<UInt8> held;
+    HeldBytes held;
 };
 
 // Longer than the kernel's coarse clock step (a tick, 10 ms at the longest); a file system
@@ -65,6 +89,8 @@ constexpr size_t kMostKeptCopies = 4;
 
 // The program's own file, the settings and the libraries are well under this.
 constexpr UInt64 kMostHeldBytes = 4 << 20;
+// From about this size on, the allocator maps fresh memory for a file's bytes.
+constexpr size_t kPrefaultedBytes = 128 << 10;
 
 struct Where {
     ResFile* file = nullptr;
@@ -275,7 +301,7 @@ OSErr Rewrite(ResFile& file) {
     FSCloseFork(file.fork);
     file.fork = fork;
     file.isHeld = bytes.size() <= kMostHeldBytes;
-    file.held = file.isHeld ? std::move(bytes) : std::vector<UInt8>();
+    file.held = file.isHeld ? HeldBytes(bytes.begin(), bytes.end()) : HeldBytes();
     file.keepable = false;
     file.header = header;
     file.map = planned;
@@ -338,6 +364,10 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
         kept.erase(copy);
     } else if (size > 0 && UInt64(size) <= kMostHeldBytes) {
         file->held.resize(size_t(size));
+        // One request puts the fresh pages of a large file in place before the read fills
+        // them; a small one's come from memory the program already uses.
+        if (file->held.size() >= kPrefaultedBytes)
+            PagePrefault::Now({file->held.data(), file->held.size()});
         err = ReadAt(*file, 0, UInt32(size), file->held.data());
         if (err) {
             FSCloseFork(file->fork);
@@ -350,7 +380,12 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
     const auto read = [&](UInt64 offset, UInt32 count, void* buffer) {
         return ReadAt(f, offset, count, buffer);
     };
-    if (!reused) err = ResForkReadMap(read, UInt64(size), file->header, file->map);
+    // Bytes held are read in place.
+    if (!reused)
+        err = file->isHeld
+                  ? ResForkReadMapInMemory(file->held.data(), file->held.size(), file->header,
+                                           file->map)
+                  : ResForkReadMap(read, UInt64(size), file->header, file->map);
     if (err) {
         FSCloseFork(file->fork);
         Set(err == eofErr ? OSErr(mapReadErr) : err);
