@@ -213,22 +213,37 @@ OSErr Load(const Where& w) {
     Handle h = AsHandle(w.ref->object);
     if (h && *h) return noErr;
     if (h && Unwritten(*w.ref)) return noErr;  // its data lives in the handle
-    std::vector<UInt8> bytes;
-    OSErr err = ReadStored(*w.file, *w.ref, bytes);
-    if (err) return err;
-    if (!h) {
-        h = NewHandle(Size(bytes.size()));
+    const ResFile& file = *w.file;
+    const ResForkReference& r = *w.ref;
+    UInt32 size = 0;
+    if (r.dataOffset != kResNoData) {
+        if (!ResForkEntryFits(file.header.dataLength, r.dataOffset, r.dataLength))
+            return mapReadErr;
+        size = r.dataLength;
+    }
+    // The stored bytes are read straight into the handle; one that cannot be read leaves the
+    // reference as it found it.
+    const bool made = !h;
+    if (made) {
+        h = NewHandle(Size(size));
         if (!h) return memFullErr;
-        HSetRBit(h);
-        w.ref->object = h;
     } else {
-        ReallocateHandle(h, Size(bytes.size()));
+        ReallocateHandle(h, Size(size));
         if (MemError()) return memFullErr;
     }
-    if (!bytes.empty()) {
-        std::memcpy(*h, bytes.data(), bytes.size());
-        CoreEndianFlipData(kCoreEndianResourceManagerDomain, w.type->type, w.ref->id, *h,
-                           UInt32(bytes.size()), false);
+    if (size) {
+        if (OSErr err = ReadAt(file, UInt64(file.header.dataOffset) + r.dataOffset + 4, size, *h)) {
+            if (made)
+                DisposeHandle(h);
+            else
+                EmptyHandle(h);
+            return err;
+        }
+        CoreEndianFlipData(kCoreEndianResourceManagerDomain, w.type->type, r.id, *h, size, false);
+    }
+    if (made) {
+        HSetRBit(h);
+        w.ref->object = h;
     }
     return noErr;
 }
