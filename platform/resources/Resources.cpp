@@ -20,12 +20,10 @@
 #include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Folders.h"
-#include "platform/system/PagePrefault.h"
 
 namespace {
 
-// Leaves the elements a resize adds unset: a file's bytes are read over them whole at once, and
-// setting them first cost a pass over a fresh megabyte, a page fault at a time.
+// Leaves the elements a resize adds unset: a file's bytes are read over them whole at once.
 template <typename T>
 struct UnsetAllocator : std::allocator<T> {
     template <typename U>
@@ -87,10 +85,10 @@ constexpr SInt64 kSettledCoarseNanoseconds = SInt64(5) * 1000 * 1000 * 1000;
 // The settings file and the few others read again and again.
 constexpr size_t kMostKeptCopies = 4;
 
-// The program's own file, the settings and the libraries are well under this.
-constexpr UInt64 kMostHeldBytes = 4 << 20;
-// From about this size on, the allocator maps fresh memory for a file's bytes.
-constexpr size_t kPrefaultedBytes = 128 << 10;
+// The settings and the libraries are well under this, and held. A larger file (the program's
+// own megabyte) is read a resource at a time: fresh memory to hold it cost a page fault for
+// every 4 KB, more than the reads of all the resources start-up takes from it.
+constexpr UInt64 kMostHeldBytes = 256 << 10;
 
 struct Where {
     ResFile* file = nullptr;
@@ -379,10 +377,6 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
         kept.erase(copy);
     } else if (size > 0 && UInt64(size) <= kMostHeldBytes) {
         file->held.resize(size_t(size));
-        // One request puts the fresh pages of a large file in place before the read fills
-        // them; a small one's come from memory the program already uses.
-        if (file->held.size() >= kPrefaultedBytes)
-            PagePrefault::Now({file->held.data(), file->held.size()});
         err = ReadAt(*file, 0, UInt32(size), file->held.data());
         if (err) {
             FSCloseFork(file->fork);
