@@ -85,10 +85,8 @@ constexpr SInt64 kSettledCoarseNanoseconds = SInt64(5) * 1000 * 1000 * 1000;
 // The settings file and the few others read again and again.
 constexpr size_t kMostKeptCopies = 4;
 
-// The settings and the libraries are well under this, and held. A larger file (the program's
-// own megabyte) is read a resource at a time: fresh memory to hold it cost a page fault for
-// every 4 KB, more than the reads of all the resources start-up takes from it.
-constexpr UInt64 kMostHeldBytes = 256 << 10;
+// The program's own file, the settings and the libraries are well under this.
+constexpr UInt64 kMostHeldBytes = 4 << 20;
 
 struct Where {
     ResFile* file = nullptr;
