@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
@@ -34,11 +36,13 @@ bool ResForkEntryFits(UInt32 dataLength, UInt32 offset, UInt64 length) {
 
 namespace {
 
-// Reads the map through `view`, which sets a pointer to count bytes at an offset of the file,
-// valid until the next asking with the same scratch buffer: a file held in memory is read in
-// place, any other one through its reader into the scratch.
-template <typename View>
-OSErr ReadMap(View view, UInt64 fileSize, ResForkHeader& header, ResForkMap& map) {
+// Sets a pointer to count bytes at an offset of the file, valid until the next asking with the
+// same scratch buffer: a file held in memory is read in place, any other one through its reader
+// into the scratch.
+using ResForkView =
+    std::function<OSErr(UInt64 offset, UInt32 count, std::vector<UInt8>& scratch, const UInt8** out)>;
+
+OSErr ReadMap(const ResForkView& view, UInt64 fileSize, ResForkHeader& header, ResForkMap& map) {
     map = ResForkMap{};
     if (fileSize < kResHeaderSize) return mapReadErr;
     std::vector<UInt8> headerScratch, mapScratch, windowScratch;
