@@ -322,7 +322,9 @@ bool brush_module() {
     return true;
 }
 
-bool script_parsing() { return initialize_scripts() && init_parsing(); }
+// The workspace files step built the tables already: they are built again only when something
+// changed them since.
+bool script_parsing() { return initialize_scripts_unless_built() && init_parsing(); }
 
 bool raster_image_processor() { return RIP_init(); }
 

@@ -24,6 +24,8 @@ using Index = std::unordered_map<std::string_view, short>;
 
 Index make_index(const LegacyName* rows, unsigned count) {
     Index index;
+    // Sized once: grown as it filled, the table was hashed anew at every doubling.
+    index.reserve(count);
     for (unsigned i = 0; i < count; ++i) index.emplace(rows[i].name, rows[i].number);
     return index;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
@@ -32,12 +34,20 @@ bool ResForkEntryFits(UInt32 dataLength, UInt32 offset, UInt64 length) {
     return UInt64(offset) + 4 + length <= dataLength;
 }
 
-OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& header,
-                     ResForkMap& map) {
+namespace {
+
+// Sets a pointer to count bytes at an offset of the file, valid until the next asking with the
+// same scratch buffer: a file held in memory is read in place, any other one through its reader
+// into the scratch.
+using ResForkView =
+    std::function<OSErr(UInt64 offset, UInt32 count, std::vector<UInt8>& scratch, const UInt8** out)>;
+
+OSErr ReadMap(const ResForkView& view, UInt64 fileSize, ResForkHeader& header, ResForkMap& map) {
     map = ResForkMap{};
     if (fileSize < kResHeaderSize) return mapReadErr;
-    UInt8 h[16];
-    OSErr err = read(0, sizeof h, h);
+    std::vector<UInt8> headerScratch, mapScratch, windowScratch;
+    const UInt8* h = nullptr;
+    OSErr err = view(0, 16, headerScratch, &h);
     if (err) return err;
     header.dataOffset = ReadBigEndian32(h);
     header.mapOffset = ReadBigEndian32(h + 4);
@@ -54,8 +64,8 @@ OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& 
     if (hd.dataLength && (data.begin < kResHeaderSize || overlaps(data, mapArea)))
         return mapReadErr;
 
-    std::vector<UInt8> m(hd.mapLength);
-    if ((err = read(hd.mapOffset, hd.mapLength, m.data()))) return err;
+    const UInt8* m = nullptr;
+    if ((err = view(hd.mapOffset, hd.mapLength, mapScratch, &m))) return err;
     const UInt32 mapLength = hd.mapLength;
     map.link = ReadBigEndian32(&m[16]);
     map.fileNumber = ReadBigEndian16(&m[20]);
@@ -128,15 +138,15 @@ OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& 
                   return a->dataOffset < b->dataOffset;
               });
     constexpr UInt32 kLengthWindow = 64 * 1024;
-    std::vector<UInt8> window;
+    const UInt8* window = nullptr;
+    UInt32 windowSize = 0;
     UInt32 windowAt = 0;  // in the data area
     for (ResForkReference* ref : byOffset) {
         // Every entry's length lies inside the data area (checked with its reference).
-        if (ref->dataOffset < windowAt || ref->dataOffset + 4 > windowAt + window.size()) {
+        if (ref->dataOffset < windowAt || UInt64(ref->dataOffset) + 4 > UInt64(windowAt) + windowSize) {
             windowAt = ref->dataOffset;
-            window.resize(std::min<UInt32>(kLengthWindow, hd.dataLength - windowAt));
-            if ((err =
-                     read(UInt64(hd.dataOffset) + windowAt, UInt32(window.size()), window.data())))
+            windowSize = std::min<UInt32>(kLengthWindow, hd.dataLength - windowAt);
+            if ((err = view(UInt64(hd.dataOffset) + windowAt, windowSize, windowScratch, &window)))
                 return err;
         }
         ref->dataLength = ReadBigEndian32(&window[ref->dataOffset - windowAt]);
@@ -145,6 +155,30 @@ OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& 
     }
     if (anyOverlap(entries)) return mapReadErr;
     return noErr;
+}
+
+}  // namespace
+
+OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& header,
+                     ResForkMap& map) {
+    const auto view = [&read](UInt64 offset, UInt32 count, std::vector<UInt8>& scratch,
+                              const UInt8** out) {
+        scratch.resize(count);
+        *out = scratch.data();
+        return read(offset, count, scratch.data());
+    };
+    return ReadMap(view, fileSize, header, map);
+}
+
+OSErr ResForkReadMapInMemory(const UInt8* file, UInt64 fileSize, ResForkHeader& header,
+                             ResForkMap& map) {
+    const auto view = [file, fileSize](UInt64 offset, UInt32 count, std::vector<UInt8>&,
+                                       const UInt8** out) {
+        if (offset > fileSize || count > fileSize - offset) return OSErr(eofErr);
+        *out = file + offset;
+        return OSErr(noErr);
+    };
+    return ReadMap(view, fileSize, header, map);
 }
 
 OSErr ResForkPlan(const ResForkMap& map, const std::vector<UInt32>& sizes, ResForkHeader& header,

@@ -71,6 +71,10 @@ typedef std::function<OSErr(UInt64 offset, UInt32 count, void* buffer)> ResForkR
 // length of the whole file. The reader's errors pass through; a broken layout is mapReadErr.
 OSErr ResForkReadMap(const ResForkReader& read, UInt64 fileSize, ResForkHeader& header,
                      ResForkMap& map);
+// The same of a whole file held in memory, read in place: the same header and map, and the
+// same error for the same bytes.
+OSErr ResForkReadMapInMemory(const UInt8* file, UInt64 fileSize, ResForkHeader& header,
+                             ResForkMap& map);
 
 // Whether an entry of length bytes at offset lies inside a data area of dataLength bytes.
 bool ResForkEntryFits(UInt32 dataLength, UInt32 offset, UInt64 length);

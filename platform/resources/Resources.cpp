@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/resources/EndianFlippers.h"
@@ -21,6 +22,27 @@
 #include "platform/files/Folders.h"
 
 namespace {
+
+// Leaves the elements a resize adds unset: a file's bytes are read over them whole at once.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using HeldBytes = std::vector<UInt8, UnsetAllocator<UInt8>>;
 
 struct ResFile {
     ResFileRefNum refNum = kResFileNotOpened;
@@ -34,7 +56,7 @@ struct ResFile {
     // The whole file as opened or last written, when it is small enough to hold: the map's
     // checks and every resource are then read from memory, not by a seek and a read each.
     bool isHeld = false;
-    std::vector<UInt8> held;
+    HeldBytes held;
     // The file as it stood when its bytes were read, and whether they may serve its next
     // opening once this one is closed (see KeptCopy).
     FSForkIdentity identity;
@@ -53,7 +75,7 @@ struct KeptCopy {
     FSForkIdentity identity;
     ResForkHeader header{};
     ResForkMap map;
-    std::vector<UInt8> held;
+    HeldBytes held;
 };
 
 // Longer than the kernel's coarse clock step (a tick, 10 ms at the longest); a file system
@@ -187,22 +209,37 @@ OSErr Load(const Where& w) {
     Handle h = AsHandle(w.ref->object);
     if (h && *h) return noErr;
     if (h && Unwritten(*w.ref)) return noErr;  // its data lives in the handle
-    std::vector<UInt8> bytes;
-    OSErr err = ReadStored(*w.file, *w.ref, bytes);
-    if (err) return err;
-    if (!h) {
-        h = NewHandle(Size(bytes.size()));
+    const ResFile& file = *w.file;
+    const ResForkReference& r = *w.ref;
+    UInt32 size = 0;
+    if (r.dataOffset != kResNoData) {
+        if (!ResForkEntryFits(file.header.dataLength, r.dataOffset, r.dataLength))
+            return mapReadErr;
+        size = r.dataLength;
+    }
+    // The stored bytes are read straight into the handle; one that cannot be read leaves the
+    // reference as it found it.
+    const bool made = !h;
+    if (made) {
+        h = NewHandle(Size(size));
         if (!h) return memFullErr;
-        HSetRBit(h);
-        w.ref->object = h;
     } else {
-        ReallocateHandle(h, Size(bytes.size()));
+        ReallocateHandle(h, Size(size));
         if (MemError()) return memFullErr;
     }
-    if (!bytes.empty()) {
-        std::memcpy(*h, bytes.data(), bytes.size());
-        CoreEndianFlipData(kCoreEndianResourceManagerDomain, w.type->type, w.ref->id, *h,
-                           UInt32(bytes.size()), false);
+    if (size) {
+        if (OSErr err = ReadAt(file, UInt64(file.header.dataOffset) + r.dataOffset + 4, size, *h)) {
+            if (made)
+                DisposeHandle(h);
+            else
+                EmptyHandle(h);
+            return err;
+        }
+        CoreEndianFlipData(kCoreEndianResourceManagerDomain, w.type->type, r.id, *h, size, false);
+    }
+    if (made) {
+        HSetRBit(h);
+        w.ref->object = h;
     }
     return noErr;
 }
@@ -275,7 +312,7 @@ OSErr Rewrite(ResFile& file) {
     FSCloseFork(file.fork);
     file.fork = fork;
     file.isHeld = bytes.size() <= kMostHeldBytes;
-    file.held = file.isHeld ? std::move(bytes) : std::vector<UInt8>();
+    file.held = file.isHeld ? HeldBytes(bytes.begin(), bytes.end()) : HeldBytes();
     file.keepable = false;
     file.header = header;
     file.map = planned;
@@ -350,7 +387,12 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
     const auto read = [&](UInt64 offset, UInt32 count, void* buffer) {
         return ReadAt(f, offset, count, buffer);
     };
-    if (!reused) err = ResForkReadMap(read, UInt64(size), file->header, file->map);
+    // Bytes held are read in place.
+    if (!reused)
+        err = file->isHeld
+                  ? ResForkReadMapInMemory(file->held.data(), file->held.size(), file->header,
+                                           file->map)
+                  : ResForkReadMap(read, UInt64(size), file->header, file->map);
     if (err) {
         FSCloseFork(file->fork);
         Set(err == eofErr ? OSErr(mapReadErr) : err);

@@ -46,7 +46,14 @@ struct probe_result {
 };
 probe_result probe;
 
+// Whether the tables stand as the last building left them: nothing registered, installed,
+// refused or freed since (see initialize_scripts_unless_built).
+bool tables_as_built = false;
+unsigned alerts_raised = 0;
+
 void alert(short n) {
+    tables_as_built = false;
+    ++alerts_raised;
     if (script_services().stop_alert) script_services().stop_alert(n);
 }
 
@@ -62,6 +69,7 @@ const char* keyword_text(const keyword_table_entry& e) {
 }
 
 void append_keyword(const char* text, script_handler handler, bool alternate) {
+    tables_as_built = false;
     if (kw_table.empty() || !text) return;
     kw_table[size_t(n_kw_table)] = {handler, alloc_kw(text), SInt16(alternate ? 1 : 0)};
     ++n_kw_table;
@@ -81,6 +89,7 @@ void register_token(short token, script_handler handler, short requirements) {
         if (probe.token < 0) probe.token = token;
         return;
     }
+    tables_as_built = false;
     if (token < 0 || token >= kTokenCount || to_table.empty()) {
         alert(460);
         return;
@@ -96,6 +105,7 @@ void register_token(short token, script_handler handler, short requirements) {
 
 void register_token_flags(short token, short flags) {
     if (probing) return;
+    tables_as_built = false;
     if (token < 0 || token >= kTokenCount || to_table.empty()) {
         alert(460);
         return;
@@ -108,6 +118,7 @@ void register_parameter_number(short number, script_handler handler, bool is_lon
         if (probe.parameter < 0) probe.parameter = number;
         return;
     }
+    tables_as_built = false;
     if (number < 0 || number >= kParameterCount || pn_table.empty()) {
         alert(462);
         return;
@@ -146,10 +157,14 @@ void register_keyword_alternate(const char* text, script_handler handler, bool a
 }
 
 void add_script_handlers(const script_handler* handlers, int count) {
+    tables_as_built = false;
     for (int i = 0; i < count; ++i) installed_handlers.push_back(handlers[i]);
 }
 
-void clear_script_handlers() { installed_handlers.clear(); }
+void clear_script_handlers() {
+    tables_as_built = false;
+    installed_handlers.clear();
+}
 
 void terminate_scripts() {
     if (full_recording) {
@@ -171,6 +186,8 @@ void terminate_scripts() {
 }
 
 bool initialize_scripts() {
+    tables_as_built = false;
+    const unsigned alerts_before = alerts_raised;
     to_table.assign(size_t(kTokenCount), token_table_entry{});
     pn_table.assign(size_t(kParameterCount), parameter_table_entry{});
     kw_table.assign(size_t(kKeywordCapacity), keyword_table_entry{});
@@ -211,10 +228,20 @@ bool initialize_scripts() {
     for (size_t i = 0; i < installed_handlers.size(); ++i)
         if (installed_handlers[i] && !called[i])
             installed_handlers[i](kScriptRegister, nullptr, nullptr, nullptr, false);
+    // After the registrations, which clear it; a building that alerted is done again, alerts
+    // and all.
+    tables_as_built = alerts_raised == alerts_before;
     return true;
 }
 
+bool initialize_scripts_unless_built() {
+    // A building would leave every table, the session list and the broadcasting as they are.
+    if (tables_as_built && emptyqueue(&session_channels) && !broadcasting_suspended) return true;
+    return initialize_scripts();
+}
+
 void terminate_script_tables() {
+    tables_as_built = false;
     to_table.clear();
     pn_table.clear();
     kw_table.clear();

@@ -55,6 +55,10 @@ void clear_script_handlers();
 
 // Builds the tables and registers every operation; false when a table cannot be allocated.
 bool initialize_scripts();
+// The same, unless the tables stand as the last building left them (nothing registered,
+// installed, refused or freed since, no session open, broadcasting on): a building again would
+// make them the same.
+bool initialize_scripts_unless_built();
 // At quit: recording and playback end, every session closed.
 void terminate_scripts();
 

@@ -1,6 +1,6 @@
 // Hostile resource files: the reader must refuse or accept every input without touching memory
-// outside what it was given, and whatever it accepts must rewrite into a file it reads back the
-// same.
+// outside what it was given, read in place must say the same as read through a reader, and
+// whatever it accepts must rewrite into a file it reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,10 @@ ResForkReader readerOf(const UInt8* data, size_t size) {
     };
 }
 
-bool sameMap(const ResForkMap& a, const ResForkMap& b) {
+// A rewrite moves the data and clears the changed bit; a reading of the same bytes changes
+// nothing.
+bool sameMap(const ResForkMap& a, const ResForkMap& b, bool rewritten) {
+    const UInt8 kept = rewritten ? UInt8(~resChanged) : UInt8(0xFF);
     if (a.types.size() != b.types.size() || a.link != b.link || a.attributes != b.attributes)
         return false;
     for (size_t t = 0; t < a.types.size(); ++t) {
@@ -33,7 +36,8 @@ bool sameMap(const ResForkMap& a, const ResForkMap& b) {
             const ResForkReference& p = x.refs[r];
             const ResForkReference& q = y.refs[r];
             if (p.id != q.id || p.hasName != q.hasName || p.dataLength != q.dataLength ||
-                (p.attributes & ~resChanged) != q.attributes)
+                (p.attributes & kept) != q.attributes ||
+                (!rewritten && p.dataOffset != q.dataOffset))
                 return false;
             if (p.hasName && std::memcmp(p.name, q.name, size_t(p.name[0]) + 1) != 0) return false;
         }
@@ -46,7 +50,13 @@ bool sameMap(const ResForkMap& a, const ResForkMap& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResForkHeader header;
     ResForkMap map;
-    if (ResForkReadMap(readerOf(data, size), size, header, map) != noErr) return 0;
+    const OSErr err = ResForkReadMap(readerOf(data, size), size, header, map);
+    ResForkHeader inPlaceHeader;
+    ResForkMap inPlace;
+    if (ResForkReadMapInMemory(data, size, inPlaceHeader, inPlace) != err) std::abort();
+    if (err != noErr) return 0;
+    if (std::memcmp(&header, &inPlaceHeader, sizeof header) != 0 || !sameMap(map, inPlace, false))
+        std::abort();
 
     // Rewrite what was accepted, data included, and read it back.
     std::vector<UInt32> sizes;
@@ -69,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResForkHeader again;
     ResForkMap back;
     if (ResForkReadMap(readerOf(file.data(), file.size()), file.size(), again, back) != noErr ||
-        !sameMap(map, back))
+        !sameMap(map, back, true))
         std::abort();
     return 0;
 }

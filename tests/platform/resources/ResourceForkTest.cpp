@@ -53,10 +53,45 @@ ResForkMap oneResource() {
     return map;
 }
 
-OSErr parse(const Bytes& file, ResForkMap* out = nullptr) {
+void expectSameMaps(const ResForkMap& a, const ResForkMap& b, const char* what) {
+    EXPECT_EQ(a.link, b.link) << what;
+    EXPECT_EQ(a.fileNumber, b.fileNumber) << what;
+    EXPECT_EQ(a.attributes, b.attributes) << what;
+    ASSERT_EQ(a.types.size(), b.types.size()) << what;
+    for (size_t t = 0; t < a.types.size(); ++t) {
+        EXPECT_EQ(a.types[t].type, b.types[t].type) << what;
+        ASSERT_EQ(a.types[t].refs.size(), b.types[t].refs.size()) << what;
+        for (size_t r = 0; r < a.types[t].refs.size(); ++r) {
+            const ResForkReference& x = a.types[t].refs[r];
+            const ResForkReference& y = b.types[t].refs[r];
+            EXPECT_EQ(x.id, y.id) << what;
+            EXPECT_EQ(x.attributes, y.attributes) << what;
+            EXPECT_EQ(x.dataOffset, y.dataOffset) << what;
+            EXPECT_EQ(x.dataLength, y.dataLength) << what;
+            EXPECT_EQ(x.hasName, y.hasName) << what;
+            if (x.hasName && y.hasName)
+                EXPECT_EQ(std::memcmp(x.name, y.name, size_t(x.name[0]) + 1), 0) << what;
+        }
+    }
+}
+
+// Parses through a reader and, in place, from the bytes in memory: both readings must say the
+// same of every file, good or spoilt.
+OSErr parse(const Bytes& file, ResForkMap* out = nullptr, const char* what = "") {
     ResForkHeader h;
     ResForkMap m;
-    OSErr err = ResForkReadMap(readerOf(file), file.size(), h, m);
+    const OSErr err = ResForkReadMap(readerOf(file), file.size(), h, m);
+    ResForkHeader inPlaceHeader;
+    ResForkMap inPlace;
+    EXPECT_EQ(ResForkReadMapInMemory(file.data(), file.size(), inPlaceHeader, inPlace), err)
+        << what;
+    if (err == noErr) {
+        EXPECT_EQ(inPlaceHeader.dataOffset, h.dataOffset) << what;
+        EXPECT_EQ(inPlaceHeader.mapOffset, h.mapOffset) << what;
+        EXPECT_EQ(inPlaceHeader.dataLength, h.dataLength) << what;
+        EXPECT_EQ(inPlaceHeader.mapLength, h.mapLength) << what;
+        expectSameMaps(m, inPlace, what);
+    }
     if (out) *out = m;
     return err;
 }
@@ -162,6 +197,7 @@ TEST(ResourceFork, ThousandsOfEntriesAreMeasuredInAFewReads) {
         for (const ResForkReference& r : t.refs) EXPECT_EQ(r.dataLength, data[i++].size());
     EXPECT_EQ(i, data.size());
     EXPECT_LT(reads, 40);
+    EXPECT_EQ(parse(file, nullptr, "thousands of entries"), noErr);
 }
 
 // Each case spoils one field of a valid two-type file; every one must be refused.
@@ -217,7 +253,7 @@ TEST(ResourceFork, HostileFilesAreRefused) {
         Bytes bad = good;
         c.spoil(bad);
         ResForkMap m;
-        EXPECT_EQ(parse(bad, &m), mapReadErr) << c.what;
+        EXPECT_EQ(parse(bad, &m, c.what), mapReadErr) << c.what;
     }
 }
 

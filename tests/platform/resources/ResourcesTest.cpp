@@ -402,6 +402,47 @@ TEST_F(Resources, ResourceHandlesAreMarkedUntilDetached) {
     DisposeHandle(loaded);
 }
 
+// A file small enough is held in memory and its resources are copied from there; a larger one's
+// are read from the disk. Either way a resource holds exactly its stored bytes, and one whose
+// bytes cannot be read any more is handed out empty by no one: it stays unloaded.
+TEST_F(Resources, ResourcesHoldTheirStoredBytesFromMemoryOrFromTheDisk) {
+    struct Case {
+        const char* what;
+        size_t large;
+    };
+    for (const Case& c : {Case{"held", 3000}, Case{"read from the disk", size_t(5) << 20}}) {
+        SCOPED_TRACE(c.what);
+        std::string large(c.large, 0);
+        for (size_t i = 0; i < large.size(); ++i) large[i] = char(i * 7 + i / 4096);
+        const std::string path = Make(std::string("loads-") + (c.large > 4096 ? "big" : "small"),
+                                      {{128, "data"}, {129, large}, {130, ""}});
+        ASSERT_NE(Open(path, fsRdPerm), kResFileNotOpened);
+        EXPECT_EQ(Text(Get1Resource(kTest, 128)), "data");
+        EXPECT_EQ(Text(Get1Resource(kTest, 129)), large);
+        Handle empty = Get1Resource(kTest, 130);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(GetHandleSize(empty), 0);
+        CloseResFile(CurResFile());
+    }
+    // Cut short under the open file, which is not held: a resource not read before stays
+    // unloaded and says why.
+    std::string large(size_t(5) << 20, 'z');
+    const std::string path = Make("cut.rsrc", {{128, "data"}, {129, large}});
+    ASSERT_NE(Open(path, fsRdPerm), kResFileNotOpened);
+    SetResLoad(false);
+    Handle lazy = Get1Resource(kTest, 128);
+    SetResLoad(true);
+    ASSERT_NE(lazy, nullptr);
+    ASSERT_EQ(truncate(path.c_str(), 256), 0);
+    LoadResource(lazy);
+    EXPECT_EQ(ResError(), eofErr);
+    EXPECT_EQ(*lazy, nullptr);
+    EXPECT_EQ(Get1Resource(kTest, 129), nullptr);
+    EXPECT_EQ(ResError(), eofErr);
+    EXPECT_EQ(Get1Resource(kTest, 129), nullptr);
+    EXPECT_EQ(ResError(), eofErr);
+}
+
 TEST_F(Resources, BrokenFilesAreRefused) {
     std::string good = ReadFile(Make("good.rsrc", {{128, "data"}}));
     struct Case {

@@ -8,6 +8,7 @@
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
+#include "scripts/tokens/ScriptTokens.h"
 
 namespace {
 
@@ -161,6 +162,132 @@ TEST_F(Registry, KeywordsDuplicateOnlyWithoutTheAlternateForm) {
     register_keyword_alternate("one_more", handler_a, false);
     EXPECT_EQ(gScriptAlerts, (std::vector<short>{458, 458}));
     EXPECT_EQ(script_keyword_handler("one_more", nullptr), nullptr);
+}
+
+// Every entry of the tables as text: two tables are the same when their texts are.
+std::string tables_dump() {
+    std::string out;
+    char line[160];
+    for (short t = 0; t < kTokenCount; ++t)
+        if (const token_table_entry* e = script_token_entry(t)) {
+            std::snprintf(line, sizeof line, "t%d %p %x %x\n", t,
+                          reinterpret_cast<void*>(e->handler), e->kind_flags, e->requirements);
+            out += line;
+        }
+    for (short p = 0; p < kParameterCount; ++p) {
+        bool is_long = false;
+        const script_handler h = script_parameter_handler(p, &is_long);
+        std::snprintf(line, sizeof line, "p%d %p %d\n", p, reinterpret_cast<void*>(h), is_long);
+        out += line;
+    }
+    for (short k = 0; k < script_keyword_count(); ++k) {
+        script_handler h = nullptr;
+        bool alternate = false;
+        const char* text = script_keyword_at(k, &h, &alternate);
+        std::snprintf(line, sizeof line, "k%d %s %p %d\n", k, text ? text : "-",
+                      reinterpret_cast<void*>(h), alternate);
+        out += line;
+    }
+    return out;
+}
+
+// The first line where two dumps part, or empty when they are the same.
+std::string first_difference(const std::string& a, const std::string& b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return std::string();
+    const auto line = [at](const std::string& s) {
+        const size_t begin = s.rfind('\n', at) == std::string::npos ? 0 : s.rfind('\n', at) + 1;
+        return s.substr(begin, s.find('\n', begin) - begin);
+    };
+    return line(a) + " against " + line(b);
+}
+
+int g_registrations = 0;
+bool counted_handler(short mode, session_channel*, token_header*, char**, bool) {
+    if (mode == kScriptRegister) {
+        ++g_registrations;
+        register_keyword("counted", counted_handler);
+    }
+    return true;
+}
+// Registers a token that the table gives to the stroke playback already.
+bool taking_a_taken_token(short mode, session_channel*, token_header*, char**, bool) {
+    if (mode == kScriptRegister) register_token(69, taking_a_taken_token, 0);
+    return true;
+}
+
+// Whatever happened since the last building, building unless built leaves the tables, the
+// alerts and the broadcasting as a building would.
+TEST_F(Registry, BuildingUnlessBuiltEndsAsABuildingWould) {
+    struct Case {
+        const char* what;
+        void (*since)();
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a keyword registered", [] { register_keyword("extra", handler_a); }},
+        {"an alternate keyword registered",
+         [] { register_keyword_alternate("extra", handler_b, true); }},
+        {"token flags set", [] { register_token_flags(19, 0x0100); }},
+        {"a free token registered", [] { register_token(0, handler_a, 0); }},
+        {"a parameter registered", [] { register_parameter_number(0, handler_a, true); }},
+        {"a refused registration", [] { register_token(35, handler_a, 0); }},
+        {"a handler installed",
+         [] {
+             const script_handler more[] = {counted_handler};
+             add_script_handlers(more, 1);
+         }},
+        {"the handlers cleared", [] { clear_script_handlers(); }},
+        {"the tables freed", [] { terminate_script_tables(); }},
+        {"broadcasting suspended", [] { broadcasting_suspended = true; }},
+    };
+    const auto fresh = [] {
+        clear_script_handlers();
+        const script_handler list[] = {outside_the_table, own_stroke_playback};
+        add_script_handlers(list, 2);
+        broadcasting_suspended = false;
+        EXPECT_TRUE(initialize_scripts());
+        gScriptAlerts.clear();
+    };
+    for (const Case& c : cases) {
+        fresh();
+        c.since();
+        ASSERT_TRUE(initialize_scripts());
+        const std::string built = tables_dump();
+        const std::vector<short> alerts = gScriptAlerts;
+        const bool suspended = broadcasting_suspended;
+
+        fresh();
+        c.since();
+        ASSERT_TRUE(initialize_scripts_unless_built());
+        EXPECT_EQ(first_difference(tables_dump(), built), "") << c.what;
+        EXPECT_EQ(gScriptAlerts, alerts) << c.what;
+        EXPECT_EQ(broadcasting_suspended, suspended) << c.what;
+    }
+    broadcasting_suspended = false;
+}
+
+// Tables that stand as built are not built again; a building that alerted is, alerts and all.
+TEST_F(Registry, BuildingUnlessBuiltSkipsOnlyAnUnchangedCleanBuilding) {
+    const script_handler more[] = {counted_handler};
+    add_script_handlers(more, 1);
+    g_registrations = 0;
+    ASSERT_TRUE(initialize_scripts());
+    const int once = g_registrations;
+    EXPECT_GT(once, 0);
+    const std::string built = tables_dump();
+    ASSERT_TRUE(initialize_scripts_unless_built());
+    EXPECT_EQ(g_registrations, once);
+    EXPECT_EQ(first_difference(tables_dump(), built), "");
+
+    const script_handler conflicting[] = {taking_a_taken_token};
+    add_script_handlers(conflicting, 1);
+    ASSERT_TRUE(initialize_scripts());
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{461});
+    gScriptAlerts.clear();
+    ASSERT_TRUE(initialize_scripts_unless_built());
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{461});
 }
 
 TEST(ScriptText, EndOfLineAllowsOnlyBlanks) {
