@@ -1131,6 +1131,13 @@ UInt8 last_show_brush = 2;
 
 bool differ(float a, float b) { return a != b || std::isnan(a) || std::isnan(b); }
 
+// What the method makes of the pens: the digital wet methods build them on the watercolour
+// profile and its table, all but one of them; the markers take the table alone.
+int pen_method_kind(const BrushDefinition& b) {
+    if (!b.is_digital_wet_brush()) return 0;
+    return b.pen_type == 36 ? 1 : b.is_marker_brush() ? 2 : 3;
+}
+
 Fixed current_zoom() {
     const Fixed z = gHooks.zoom ? gHooks.zoom() : 0x10000;
     return z > 0 ? z : 0x10000;
@@ -1151,7 +1158,7 @@ bool pdef_modified() {
            differ(b.speckle_scale, o.speckle_scale) || differ(b.scale_size, o.scale_size) ||
            differ(b.min_x_squeeze, o.min_x_squeeze) || differ(b.min_y_squeeze, o.min_y_squeeze) ||
            differ(b.max_x_squeeze, o.max_x_squeeze) || differ(b.max_y_squeeze, o.max_y_squeeze) ||
-           differ(b.squeeze_log, o.squeeze_log);
+           differ(b.squeeze_log, o.squeeze_log) || pen_method_kind(b) != pen_method_kind(o);
 }
 
 bool pdef_view_changed() {

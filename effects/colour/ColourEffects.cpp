@@ -1017,7 +1017,10 @@ void fade_dyes(undo_stack_entry* e, water_color_layer* l, const Rect& r, UInt16 
         UInt32 out = now & 0xC0000000u;
         for (int shift : {0, 10, 20}) {
             const long a = long(now >> shift & 0x3FF), b = long(was >> shift & 0x3FF);
-            out |= UInt32(a + ((b - a) * long(t) + 32768) / 65536) << shift;
+            // The shift rounds to the nearest unit whichever way the density goes; a division
+            // rounded a thinning one toward the painting's, so that even at full weight a unit
+            // of dye stayed.
+            out |= UInt32(a + (((b - a) * long(t) + 32768) >> 16)) << shift;
         }
         return out;
     };

@@ -14,6 +14,8 @@
 #include "LumivarRIPLib/Source/TileToView.h"
 #include "app/hosts/TonalDialogsHost.h"
 #include "brushes/engine/BrushStateRec.h"
+#include "brushes/wet/ColorConverter.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -32,6 +34,7 @@
 #include "effects/tonal/TransferTables.h"
 #include "materials/PaperTexture.h"
 #include "palettes/panels/CurrentColors.h"
+#include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/qd/QDPorts.h"
@@ -111,15 +114,18 @@ const char* const kSaid[kStepCount] = {
     "the field beside it, and OK mixed the stroke's pixels back by the slider's amount",
     "one Edit > Undo took back the stroke and its fade together",
     "Layers > New Watercolor Layer made a watercolour layer",
-    "an injected Wet Diffuse stroke painted the watercolour layer",
-    "Edit > Fade with an injected 50 and OK mixed the watercolour layer's stroke back toward the "
-    "paper",
+    "an injected Wet Diffuse stroke painted the watercolour layer and its water stopped",
+    "Edit > Fade with an injected 50 and OK took the watercolour layer's dyes halfway back and "
+    "mixed its stroke back toward the paper",
 };
 
 constexpr short kTypedLevels = 4;
 
 struct Check : CheckProgress {
+    // The watercolour layer's colours and its two dye planes (paper, suspended), before the
+    // stroke and once its water had stopped.
     std::vector<UInt32> water_before, water_stroked;
+    std::vector<UInt32> dyes_before[2], dyes_stroked[2];
     CheckRecording recording, escape_recording;
     std::vector<UInt32> before, posterized;
     std::string undo_before;
@@ -172,14 +178,32 @@ void pick(const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, "Effects", path)) fail("no Effects menu in the menu bar");
 }
 
+// One plane of a picture, row after row, or none.
+std::vector<UInt32> plane_words(picture* p, picture_database& plane) {
+    if (!p || !plane.valid()) return {};
+    std::vector<UInt32> out(size_t(p->width) * size_t(p->height));
+    for (short y = 0; y < p->height; ++y)
+        RIP_pb_get(plane, y, 0, p->width, out.data() + size_t(y) * p->width);
+    return out;
+}
+
 // The colours of the selected layer, or none.
 std::vector<UInt32> layer_colours(canvas* doc) {
     auto* p = dynamic_cast<picture*>(doc ? doc->floating_picture : nullptr);
-    if (!p || !p->pd.valid()) return {};
-    std::vector<UInt32> out(size_t(p->width) * size_t(p->height));
-    for (short y = 0; y < p->height; ++y)
-        RIP_pb_get(p->pd, y, 0, p->width, out.data() + size_t(y) * p->width);
-    return out;
+    return p ? plane_words(p, p->pd) : std::vector<UInt32>{};
+}
+
+water_color_layer* water_layer(canvas* doc) {
+    return doc && doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor
+               ? dynamic_cast<water_color_layer*>(doc->floating_picture)
+               : nullptr;
+}
+
+// The selected watercolour layer's paper and suspended dye planes.
+void water_dyes(canvas* doc, std::vector<UInt32> (&out)[2]) {
+    water_color_layer* l = water_layer(doc);
+    out[0] = l ? plane_words(l, l->dd) : std::vector<UInt32>{};
+    out[1] = l ? plane_words(l, l->fd) : std::vector<UInt32>{};
 }
 
 std::vector<UInt32> pixels(canvas* doc) {
@@ -763,11 +787,13 @@ void run(canvas* doc, int step) {
             break;
         case kWaterStroke:
             c.water_before = layer_colours(doc);
+            water_dyes(doc, c.dyes_before);
             check_choose(c, "effects", "Wet", "Wet Diffuse");
             check_pen_stroke(doc, doc->width / 4, doc->width * 3 / 4, doc->height / 3);
             break;
         case kWaterFade:
             c.water_stroked = layer_colours(doc);
+            water_dyes(doc, c.dyes_stroked);
             c.keys = "50";
             // The preview is not judged here.
             c.expect = [](int, int, UInt32 src) { return src; };
@@ -1025,10 +1051,17 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             int changed = 0;
             for (size_t i = 0; i < now.size() && i < c.water_before.size(); ++i)
                 changed += now[i] != c.water_before[i];
+            // Fade is judged on the paint at rest: wet, it would go on spreading past the
+            // picture Fade is measured against.
+            const water_color_layer* l = water_layer(doc);
+            const bool still = l && l->idle;
             std::snprintf(text, sizeof text,
-                          "the watercolour stroke changed %d of the layer's pixels", changed);
+                          "the watercolour stroke changed %d of the layer's pixels; its water %s "
+                          "%.1f s after the stroke began",
+                          changed, still ? "had stopped" : "still moved",
+                          double(TickCount() - c.since) / 60);
             check_say(std::string("effects check: ") + text);
-            need(now.size() == c.water_before.size() && changed > 200, text);
+            need(now.size() == c.water_before.size() && changed > 200 && still, text);
             break;
         }
         case kWaterFade: {
@@ -1036,30 +1069,76 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             c.keys.clear();
             c.expect = nullptr;
             need(c.dialog_seen, "no Fade dialog for the watercolour layer");
+            need(undo_percentage == 50, "the typed 50 did not reach the watercolour layer's Fade");
             const std::vector<UInt32> now = layer_colours(doc);
-            int stroke = 0, back = 0;
-            const size_t n =
-                std::min(now.size(), std::min(c.water_stroked.size(), c.water_before.size()));
+            std::vector<UInt32> dyes[2];
+            water_dyes(doc, dyes);
+            const size_t n = now.size();
+            bool sizes = n > 0 && c.water_stroked.size() == n && c.water_before.size() == n;
+            for (int k = 0; k < 2; ++k)
+                sizes = sizes && dyes[k].size() == n && c.dyes_stroked[k].size() == n &&
+                        c.dyes_before[k].size() == n;
+            need(sizes, "the watercolour layer's planes changed size");
+            const UInt8* const dtab = ColorConverter::GetCMY2RGBTable();
+            need(dtab != nullptr, "no dye table");
+            if (!sizes || !dtab) break;
+            // At 50 % each density of both dye planes lies halfway between the stroke's and what
+            // the stroke found, to the rounding of one unit, with the dye's flags kept; the layer
+            // shows the colour its dyes make.
+            auto halfway = [](UInt32 now_dye, UInt32 stroked, UInt32 was) {
+                if ((now_dye ^ stroked) & 0xC0000000u) return false;
+                for (int shift : {0, 10, 20}) {
+                    const int v = int(now_dye >> shift & 0x3FF), a = int(stroked >> shift & 0x3FF),
+                              b = int(was >> shift & 0x3FF);
+                    if (std::abs(2 * v - a - b) > 1) return false;
+                }
+                return true;
+            };
             auto distance = [](UInt32 a, UInt32 b) {
                 int d = 0;
                 for (int shift : {0, 8, 16})
                     d += std::abs(int(a >> shift & 255) - int(b >> shift & 255));
                 return d;
             };
+            int stroke = 0, back = 0, dyed = 0, wrong_dyes = 0, wrong_colours = 0;
             for (size_t i = 0; i < n; ++i) {
+                bool touched = false, faded = true;
+                for (int k = 0; k < 2; ++k) {
+                    const UInt32 a = c.dyes_stroked[k][i], b = c.dyes_before[k][i];
+                    touched |= a != b;
+                    faded &= halfway(dyes[k][i], a, b);
+                }
+                dyed += touched;
+                wrong_dyes += !faded;
+                UInt32 colour = c.water_stroked[i];
+                if (touched) {
+                    const UInt32 p = dyes[0][i], q = dyes[1][i];
+                    colour = UInt32(dtab[(p >> 20 & 0x3FF) + (q >> 20 & 0x3FF)]) << 16 |
+                             UInt32(dtab[(p >> 10 & 0x3FF) + (q >> 10 & 0x3FF)]) << 8 |
+                             UInt32(dtab[(p & 0x3FF) + (q & 0x3FF)]);
+                    if (colour == 0x00FFFFFFu) colour = 0xFFFFFFFFu;
+                }
+                wrong_colours += now[i] != colour;
                 const UInt32 a = c.water_stroked[i], b = c.water_before[i];
                 if (distance(a, b) < 24) continue;
                 ++stroke;
-                // The wet paint goes on spreading and dense dye darkens little as it thins: a pixel
-                // counts as mixed back when it came clearly nearer the paper.
+                // Dense dye darkens little as it thins: a pixel counts as mixed back when it came
+                // clearly nearer the paper, as all but a few of the paint at rest do.
                 back += distance(now[i], b) + 12 <= distance(a, b);
             }
+            std::snprintf(text, sizeof text,
+                          "Fade at 50%% on the watercolour layer: of its %zu pixels, %d dyed by "
+                          "the stroke, %d had dyes other than halfway back and %d a colour other "
+                          "than its dyes make",
+                          n, dyed, wrong_dyes, wrong_colours);
+            check_say(std::string("effects check: ") + text);
+            need(dyed > 200 && wrong_dyes == 0 && wrong_colours == 0, text);
             std::snprintf(text, sizeof text,
                           "Fade at 50%% on the watercolour layer: %d of its %d stroke pixels mixed "
                           "back toward the paper",
                           back, stroke);
             check_say(std::string("effects check: ") + text);
-            need(n > 0 && stroke > 200 && back > stroke * 8 / 10, text);
+            need(stroke > 200 && back > stroke * 95 / 100, text);
             break;
         }
         default:
@@ -1078,7 +1157,13 @@ void finish() {
     check_finish(*gCheck, "effects");
 }
 
-const CheckSteps kSteps{"effects", kSaid, kStepCount, run, unseen, finish};
+// The watercolour stroke is judged once its water has stopped moving.
+bool water_moving() {
+    const water_color_layer* l = gCheck->step == kWaterStroke ? water_layer(check_document()) : nullptr;
+    return l && !l->idle;
+}
+
+const CheckSteps kSteps{"effects", kSaid, kStepCount, run, unseen, finish, -1, water_moving};
 
 // While an effect's dialog is up its loop is driven by the timer.
 void at_wait(const EventRecord&) {

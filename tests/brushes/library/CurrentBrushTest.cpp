@@ -1,5 +1,8 @@
 #include <cmath>
+#include <utility>
 
+#include "brushes/controls/BrushControls.h"
+#include "brushes/engine/BrushEngineBoundary.h"
 #include "core/files/FileTestSupport.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
@@ -268,6 +271,39 @@ TEST_F(CurrentBrush, FillingTheSelectorsAgainFollowsTheBrushTheyEndOnOnce) {
         set_brush_variant(0);
         EXPECT_EQ(followed.size(), 1u);
     }
+}
+
+// Going to a brush by its key installs the category's remembered variant on the way: the brush
+// asked for then has its own dab built whenever its method builds other pens, so that a variant
+// of the remembered one's dab and another method (a wet diffuse after its digital twin) does not
+// paint with that variant's pens.
+TEST_F(CurrentBrush, GoingToABrushByKeyBuildsItsOwnDabAfterTheRememberedVariants) {
+    PutIcon("Wet", 0);
+    for (const auto& [name, method] :
+         {std::pair{"Plain", SInt16(2)}, std::pair{"Water", SInt16(35)}}) {
+        BrushDefinition d;
+        d.radius = 4;
+        d.pen_type = method;
+        std::ofstream out(CategoryFolder("Wet", 0) + "/" + name + ".xml");
+        d.save_to_XML(out, false);
+    }
+    static BrushDefinition built;
+    built = BrushDefinition();
+    BrushDefinition* const kept = glbLumivar.built_bdef;
+    glbLumivar.built_bdef = &built;
+    BrushInstallHooks hooks{};
+    hooks.pdef_modified = pdef_modified;  // the controls' own test
+    hooks.build_brush = [](const std::vector<UInt8>&, bool) {
+        built = bdef;
+        return short(0);
+    };
+    install_brush_install_hooks(&hooks);
+    for (const char* variant : {"Plain", "Water", "Plain"}) {
+        ASSERT_TRUE(goto_brush_by_key(PStr("Wet"), PStr(variant))) << variant;
+        EXPECT_EQ(Variant(), variant);
+        EXPECT_EQ(built.pen_type, bdef.pen_type) << variant << ": the dab built is the brush's own";
+    }
+    glbLumivar.built_bdef = kept;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
@@ -12,6 +13,7 @@
 #include "document/compositing/Composite.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
+#include "effects/colour/ColourEffects.h"
 #include "platform/core/Ticks.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
 #include "scripts/channels/SessionChannels.h"
@@ -647,6 +649,47 @@ TEST_F(WaterColorCommandsTest, ScriptCommandsRegisterConvertAndPlay) {
     kill_all_sessions();
     clear_script_handlers();
     terminate_script_tables();
+}
+
+// Fade takes the last painting of the layer back density by density, by its share of the way
+// to what the painting found, in both dye planes: at full weight to the very unit, and one Undo
+// then takes back the painting and its fade.
+TEST_F(WaterColorCommandsTest, FadeTakesEachDyeDensityBackByItsShare) {
+    water_color_layer* l = DocWithLayer(20, 20);
+    canvas* c = canvas::main_buffer;
+    const struct {
+        int plane;  // 0 paper, 1 suspended
+        UInt32 was, painted;
+    } cases[] = {{0, 0, 1000}, {1, 0, 1000}, {0, 0, 4}, {1, 0, 2}, {0, 0, 1},
+                 {1, 600, 100}, {0, 100, 601}, {1, 1023, 0}, {0, 7, 7}};
+    auto plane = [&](int k) -> picture_database& { return k == 0 ? l->dd : l->fd; };
+    const Rect area{55, 50, 56, 50 + short(std::size(cases))};
+    for (double fraction : {0.5, 1.0, 0.25}) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            Put(plane(cases[i].plane), 55, 50 + int(i), Dye(cases[i].was, 0, cases[i].was));
+        ASSERT_TRUE(init_floating_undo(c, l, false, 1, nullptr));
+        for (short p : {water_color_layer::kResultPlane, water_color_layer::kPaperDyePlane,
+                        water_color_layer::kSusDyePlane})
+            l->touch_rect_tiles(area, p);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            Put(plane(cases[i].plane), 55, 50 + int(i), Dye(cases[i].painted, 0, cases[i].painted));
+        l->draw_R(nullptr, false);
+        partial_undo(fraction);
+        const double t = std::clamp(int(65535 * fraction + 0.5), 0, 65535) / 65536.0;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto& k = cases[i];
+            const UInt32 v = Get(plane(k.plane), 55, 50 + int(i));
+            const double want = k.painted + (double(k.was) - double(k.painted)) * t;
+            EXPECT_LE(std::abs(double(v >> 20) - want), 0.5)
+                << fraction << ": " << k.was << " painted " << k.painted << " gave " << (v >> 20);
+            EXPECT_EQ(v & 0x3FF, v >> 20) << "each density alike";
+            EXPECT_EQ(Get(plane(1 - k.plane), 55, 50 + int(i)), 0u) << "the other plane kept";
+        }
+        undo(false);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(Get(plane(cases[i].plane), 55, 50 + int(i)), Dye(cases[i].was, 0, cases[i].was))
+                << fraction << ": one undo takes back the painting and its fade";
+    }
 }
 
 // A drop of three dyes on a grained paper, left to flow and dry, for a person to look at.

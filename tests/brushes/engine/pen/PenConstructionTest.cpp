@@ -7,11 +7,13 @@
 
 #include "LumivarRIPLib/Source/IRIP.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/engine/pen/PenRecords.h"
+#include "brushes/library/CurrentBrush.h"
 #include "core/KVStringUTF8.h"
 #include "tests/SourceTree.h"
 #include "tests/brushes/engine/EngineTestHost.h"
@@ -357,6 +359,45 @@ TEST_F(PenTable, ComputedAndHoseBrushesKeepTheTable) {
     host.bdef.stroke_type = 3;
     EXPECT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
     EXPECT_EQ(host.pen_vector, table);
+}
+
+// The current brush's dab is built again only when the controls find it modified: each change
+// of method that builds other pens must be found, or the new variant paints with the pens of
+// the one before it (a digital watercolour chosen after a plain variant of the same dab).
+TEST_F(PenTable, AMethodThatBuildsOtherPensAsksForANewBuild) {
+    auto coverage = [&] {
+        std::vector<UInt8> bytes;
+        for (int i = 0; i < host.nvector(); ++i)
+            for (int k = 0; k < pen(i)->phases * pen(i)->phases; ++k) {
+                const pen_header& d = **pen(i)->pens[k];
+                bytes.insert(bytes.end(),
+                             {UInt8(d.nrows), UInt8(d.ncols), UInt8(d.org_v), UInt8(d.org_h)});
+                bytes.insert(bytes.end(), pen_coverage(&d), pen_coverage(&d) + d.nrows * d.ncols);
+            }
+        return bytes;
+    };
+    // A method of the same pens asks for none: building is what a painter waits for.
+    const struct {
+        SInt16 from, to;
+        bool same_pens;
+    } cases[] = {{2, 35, false}, {35, 2, false}, {35, 36, false}, {35, 38, false}, {2, 36, false},
+                 {38, 39, true}, {35, 37, true}, {2, 3, true},    {3, 2, true}};
+    for (const auto& c : cases) {
+        host.bdef.pen_type = c.from;
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        const std::vector<UInt8> before = coverage();
+        host.bdef.pen_type = c.to;
+        bdef = host.bdef;  // the current brush, as the controls see it
+        const bool modified = pdef_modified();
+        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+        if (coverage() != before) {
+            EXPECT_TRUE(modified) << c.from << " to " << c.to;
+        }
+        if (c.same_pens) {
+            EXPECT_FALSE(modified) << c.from << " to " << c.to;
+        }
+    }
+    bdef = BrushDefinition();
 }
 
 TEST_F(PenTable, SqueezeStaysAtLeastOnePixel) {
