@@ -60,6 +60,8 @@ protected:
             return true;
         };
         install_script_services(&s);
+        // The chosen script is the process's: each test starts with none chosen.
+        set_script(nullptr);
     }
     void TearDown() override {
         session_finished();
