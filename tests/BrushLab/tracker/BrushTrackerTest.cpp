@@ -1,6 +1,7 @@
 #include "BrushLab/tracker/BrushTracker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -367,6 +368,49 @@ TEST_F(CapturedDabs, RefuseTextsThatDoNotHoldTheirStatedSize) {
     list.LoadList(false);
     EXPECT_EQ(list.Count(), 1u);
     EXPECT_FALSE(fs::exists(Picture("Big", 3)));
+}
+
+// A list saved a second time replaces its file only when the file does not hold it already:
+// the quit saves both lists and their closing saves them again. Each case changes something
+// between the two saves; a file replaced is a new node, told from the node a second name keeps.
+TEST_F(BrushTracker, SavedAgainReplacesTheFileOnlyWhenItDiffers) {
+    struct Case {
+        const char* what;
+        void (*between)(BLTrackerBuddy& list, const std::string& path);
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](BLTrackerBuddy&, const std::string&) {}, false},
+        {"an entry added",
+         [](BLTrackerBuddy& list, const std::string&) { list.addTrackerItem(Item(7), true, false, true); },
+         true},
+        {"the file removed", [](BLTrackerBuddy&, const std::string& path) { fs::remove(path); }, true},
+        {"the file changed outside",
+         [](BLTrackerBuddy&, const std::string& path) { std::ofstream(path) << "<?xml"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKVStringUTF8 name("Saved Twice.xml");
+        BLTrackerBuddy list("", &name);
+        list.addTrackerItem(Item(1), true, false, true);
+        ASSERT_TRUE(list.SaveList());
+        const std::string path = list.filePath(), first = path + ".first";
+        fs::create_hard_link(path, first);
+        c.between(list, path);
+        ASSERT_TRUE(list.SaveList());
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(first.c_str(), &before), 0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        std::ostringstream expected;
+        list.writeList(expected);
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream held;
+        held << in.rdbuf();
+        EXPECT_EQ(held.str(), expected.str());
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        fs::remove(path);
+        fs::remove(first);
+    }
 }
 
 TEST_F(BrushTracker, SavesTheSelectedBrushAsAVariantAndKeepsTheUsers) {
