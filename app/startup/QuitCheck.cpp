@@ -71,11 +71,17 @@ bool quit_check() {
         const bool closed = !gServices.close_all_documents || gServices.close_all_documents(true);
         gQuittingDocuments = false;
         if (!closed) return false;
-        if (!serialize_quit()) return false;
+        // The settings saved one by one below replace each file once, at the batch's end.
+        BeginResWriteBatch();
+        if (!serialize_quit()) {
+            end_settings_batch();
+            return false;
+        }
         if (gServices.save_auto_painting) gServices.save_auto_painting();
         term_utility();
         terminate_scripts();
         if (gServices.shut_down) gServices.shut_down();
+        end_settings_batch();
         TKVResourceFile::ShutDown();
         deinitializeDisplayCode();
         RIP_cleanupTiles();
@@ -150,6 +156,14 @@ void tell_settings_not_kept(const std::string& folder) {
     static std::set<std::string> told;
     if (!told.insert(folder).second) return;
     stop_alert_text(settings_not_kept_text(folder));
+}
+
+void end_settings_batch() {
+    for (const ResWriteFailure& failure : EndResWriteBatch()) {
+        std::fprintf(stderr, "Lumivar: %s could not be saved (error %d); its previous contents are kept.\n",
+                     failure.path.c_str(), int(failure.error));
+        tell_settings_not_kept(std::filesystem::path(failure.path).parent_path().string());
+    }
 }
 
 void write_quit_data() {
@@ -278,7 +292,11 @@ const StartUpStep kTeardown[] = {
 
 std::span<const StartUpStep> finalize_statics_steps() { return kTeardown; }
 
-void finalize_statics() { run_start_up_stage(3, kTeardown); }
+void finalize_statics() {
+    BeginResWriteBatch();
+    run_start_up_stage(3, kTeardown);
+    end_settings_batch();
+}
 
 void finalize_application(bool run_clean_up) {
     if (run_clean_up) clean_up();

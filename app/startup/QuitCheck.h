@@ -41,6 +41,8 @@ void write_quit_data();
 // Tells the user once in the run, with the folder's name, that settings could not be kept
 // there; the program goes on.
 void tell_settings_not_kept(const std::string& folder);
+// Ends a resource write batch the quit began; a file not replaced is told as settings not kept.
+void end_settings_batch();
 // The alert's text: what is wrong in the folder when it can be seen (the folder missing or no
 // folder, a folder in the place of the settings file), else to check that the folder can be
 // written and has room. Read from the program's own strings.

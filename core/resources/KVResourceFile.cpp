@@ -12,6 +12,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/TemporaryItems.h"
+#include "platform/resources/Resources.h"
 
 TKVResourceFile* TKVResourceFile::sCurResFile = nullptr;
 TKVLostResourceHandler* TKVResourceFile::sLostResourceHandler = nullptr;
@@ -203,6 +204,10 @@ KVErr TKVResourceFile::Create(TKVFile* file, unsigned long creator, unsigned lon
 
 KVErr TKVResourceFile::Open(IKVFile::EFilePermission permission) {
     fPermission = permission;
+    // The same file may have writes a resource write batch left: they are in it before it is read.
+    TKVStringUTF8 full;
+    fFile->GetFileFullPathName(full);
+    FlushResWrites(std::string(full));
     KVErr err = fFile->SetPermissions(permission);
     if (!err) err = fFile->Open();
     return err;

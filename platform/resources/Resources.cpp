@@ -53,6 +53,8 @@ struct ResFile {
     ResForkHeader header{};
     ResForkMap map;
     bool mapChanged = false;
+    // A write asked for within a write batch, left for the batch's end.
+    bool writeLeft = false;
     // The whole file as opened or last written, when it is small enough to hold: the map's
     // checks and every resource are then read from memory, not by a seek and a read each.
     bool isHeld = false;
@@ -105,6 +107,10 @@ struct State {
     ResourceWallClock clock = nullptr;
     // Fresh installs whose changes UpdateResFileUnlessFresh left for UpdateFreshResFiles.
     std::vector<ResFileRefNum> leftForLater;
+    // Write batches begun and not ended, and the files closed within them with their writes
+    // left: an opening of one of these within the batch takes it up again as it was left.
+    int batchDepth = 0;
+    std::vector<std::unique_ptr<ResFile>> closedLeft;
 };
 
 State& S() {
@@ -317,6 +323,7 @@ OSErr Rewrite(ResFile& file) {
     file.header = header;
     file.map = planned;
     file.mapChanged = false;
+    file.writeLeft = false;
     return noErr;
 }
 
@@ -328,9 +335,78 @@ bool NeedsWrite(const ResFile& file) {
     return false;
 }
 
-ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
+// A write asked for: at once, or within a write batch at the batch's end.
+OSErr WriteNowOrAtBatchEnd(ResFile& file) {
+    if (S().batchDepth > 0 && file.writable) {
+        file.writeLeft = true;
+        return noErr;
+    }
+    return Rewrite(file);
+}
+
+// A resource whose write a batch left: its data lives only in its handle until the batch's end.
+bool LeftUnwritten(const Where& w) { return w.file->writeLeft && Unwritten(*w.ref); }
+
+// Detached as written: the caller takes the handle, the file a copy for the batch's end.
+OSErr DetachLeft(const Where& w, Handle theResource) {
+    const Size n = *theResource ? GetHandleSize(theResource) : 0;
+    Handle copy = NewHandle(n);
+    if (!copy) return memFullErr;
+    if (n) std::memcpy(*copy, *theResource, size_t(n));
+    HSetRBit(copy);
+    w.ref->object = copy;
+    HClrRBit(theResource);
+    return noErr;
+}
+
+// The end of a file's closing: its handles go, and its fork.
+void Dispose(ResFile& f) {
+    for (ResForkType& t : f.map.types)
+        for (ResForkReference& r : t.refs)
+            if (r.object) {
+                DisposeHandle(AsHandle(r.object));
+                r.object = nullptr;
+            }
+    FSCloseFork(f.fork);
+    f.fork = -1;
+}
+
+std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
-    std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Closed within a batch with its write left: written now, and its closing finished.
+OSErr FinishClosedLeft(std::vector<std::unique_ptr<ResFile>>::iterator at) {
+    std::unique_ptr<ResFile> f = std::move(*at);
+    S().closedLeft.erase(at);
+    const OSErr err = NeedsWrite(*f) ? Rewrite(*f) : noErr;
+    Dispose(*f);
+    return err;
+}
+
+ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
+    std::string real = RealPath(path);
+    auto& left = S().closedLeft;
+    for (auto at = left.begin(); at != left.end(); ++at) {
+        if ((*at)->realPath != real) continue;
+        if (permission == fsRdPerm) {
+            // Only read: opened from the disk as it stands once the write is done.
+            if (OSErr err = FinishClosedLeft(at)) {
+                Set(err);
+                return kResFileNotOpened;
+            }
+            break;
+        }
+        // Taken up again with its changes, under a number of its own.
+        std::unique_ptr<ResFile> f = std::move(*at);
+        left.erase(at);
+        f->refNum = S().nextRefNum++;
+        S().chain.insert(S().chain.begin(), std::move(f));
+        S().current = S().chain.front().get();
+        Set(noErr);
+        return S().current->refNum;
+    }
     for (auto& f : S().chain)
         if (f->realPath == real) {
             S().current = f.get();
@@ -507,7 +583,41 @@ void UpdateResFile(ResFileRefNum refNum) {
         Set(resFNotFound);
         return;
     }
-    Set(NeedsWrite(*f) ? Rewrite(*f) : noErr);
+    Set(NeedsWrite(*f) ? WriteNowOrAtBatchEnd(*f) : noErr);
+}
+
+void BeginResWriteBatch() { ++S().batchDepth; }
+
+std::vector<ResWriteFailure> EndResWriteBatch() {
+    std::vector<ResWriteFailure> failures;
+    if (S().batchDepth == 0 || --S().batchDepth > 0) {
+        Set(noErr);
+        return failures;
+    }
+    for (const std::unique_ptr<ResFile>& f : S().chain) {
+        if (!f->writeLeft) continue;
+        f->writeLeft = false;
+        if (!NeedsWrite(*f)) continue;
+        if (OSErr err = Rewrite(*f)) failures.push_back({f->path, err});
+    }
+    while (!S().closedLeft.empty()) {
+        const std::string path = S().closedLeft.front()->path;
+        if (OSErr err = FinishClosedLeft(S().closedLeft.begin())) failures.push_back({path, err});
+    }
+    Set(failures.empty() ? noErr : failures.front().error);
+    return failures;
+}
+
+void FlushResWrites(const std::string& path) {
+    const std::string real = RealPath(path);
+    auto& left = S().closedLeft;
+    for (auto at = left.begin(); at != left.end(); ++at)
+        if ((*at)->realPath == real) {
+            FinishClosedLeft(at);
+            break;
+        }
+    for (const std::unique_ptr<ResFile>& f : S().chain)
+        if (f->writeLeft && f->realPath == real && NeedsWrite(*f)) Rewrite(*f);
 }
 
 void UpdateResFileUnlessFresh(ResFileRefNum refNum) {
@@ -533,19 +643,18 @@ void CloseResFile(ResFileRefNum refNum) {
     // Its changes are written here, and its number may name another file later.
     auto& later = S().leftForLater;
     later.erase(std::remove(later.begin(), later.end(), refNum), later.end());
-    OSErr err = f->writable && NeedsWrite(*f) ? Rewrite(*f) : noErr;
-    for (ResForkType& t : f->map.types)
-        for (ResForkReference& r : t.refs)
-            if (r.object) {
-                DisposeHandle(AsHandle(r.object));
-                r.object = nullptr;
-            }
-    FSCloseFork(f->fork);
+    const bool leave = S().batchDepth > 0 && f->writable && NeedsWrite(*f);
+    OSErr err = f->writable && NeedsWrite(*f) && !leave ? Rewrite(*f) : noErr;
+    if (!leave) Dispose(*f);
     // Closed as the file stands: nothing changed in it, or nothing left unwritten.
     if (f->keepable && f->isHeld && !NeedsWrite(*f)) Keep(*f);
     auto& chain = S().chain;
     size_t i = ChainIndex(f);
     if (S().current == f) S().current = i + 1 < chain.size() ? chain[i + 1].get() : nullptr;
+    if (leave) {
+        f->writeLeft = true;
+        S().closedLeft.push_back(std::move(chain[i]));
+    }
     chain.erase(chain.begin() + long(i));
     if (!S().current && !chain.empty()) S().current = chain.front().get();
     Set(err);
@@ -767,6 +876,8 @@ void LoadResource(Handle theResource) { OnResource(theResource, resNotFound, Loa
 
 void ReleaseResource(Handle theResource) {
     OnResource(theResource, resNotFound, [&](const Where& w) {
+        // Released as written: the file keeps the handle for the batch's end to write.
+        if (LeftUnwritten(w)) return noErr;
         if (Unwritten(*w.ref)) return resAttrErr;
         DisposeHandle(theResource);
         w.ref->object = nullptr;
@@ -776,6 +887,7 @@ void ReleaseResource(Handle theResource) {
 
 void DetachResource(Handle theResource) {
     OnResource(theResource, resNotFound, [&](const Where& w) {
+        if (LeftUnwritten(w)) return DetachLeft(w, theResource);
         if (Unwritten(*w.ref)) return resAttrErr;
         w.ref->object = nullptr;
         HClrRBit(theResource);
@@ -884,7 +996,7 @@ void ChangedResource(Handle theResource) {
 
 void WriteResource(Handle theResource) {
     OnResource(theResource, resNotFound,
-               [](const Where& w) { return Unwritten(*w.ref) ? Rewrite(*w.file) : noErr; });
+               [](const Where& w) { return Unwritten(*w.ref) ? WriteNowOrAtBatchEnd(*w.file) : noErr; });
 }
 
 void RemoveResource(Handle theResource) {
@@ -905,6 +1017,10 @@ OSErr WriteAndDetachResource(Handle theResource) {
     Where w = FindHandle(theResource);
     if (!w) return Set(resNotFound);
     ResFile& file = *w.file;
+    if (Unwritten(*w.ref) && S().batchDepth > 0 && file.writable) {
+        file.writeLeft = true;
+        return Set(DetachLeft(w, theResource));
+    }
     const OSErr err = Unwritten(*w.ref) ? Rewrite(file) : noErr;
     // A rewrite replaces the map: the reference is found again.
     w = FindHandle(theResource);

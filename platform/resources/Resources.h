@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/MacTypes.h"
 #include "platform/files/Files.h"
@@ -68,6 +69,22 @@ void UpdateResFile(ResFileRefNum refNum);
 // before then leaves the file as it was installed, which its reader completes again.
 void UpdateResFileUnlessFresh(ResFileRefNum refNum);
 void UpdateFreshResFiles();
+// Within a write batch, WriteResource, UpdateResFile and CloseResFile of a writable file only
+// mark it; the batch's end rewrites each marked file once, whole and atomically, as those calls
+// would have: a run of settings saved one by one, each opening and closing the file, replaces it
+// once. A file closed within the batch is taken up again, changes and all, by its next opening
+// for writing (one for reading only, or FlushResWrites, writes it first); a resource released,
+// detached or written and detached meanwhile is written from the file's own copy. Batches nest; the outermost end writes. The end gives every file whose
+// write failed (ResError is the first failure's); such a file keeps its old contents.
+struct ResWriteFailure {
+    std::string path;
+    OSErr error;
+};
+void BeginResWriteBatch();
+std::vector<ResWriteFailure> EndResWriteBatch();
+// Writes what a batch left for the file at the path: for a reader of the file's bytes that does
+// not go through these calls.
+void FlushResWrites(const std::string& path);
 void UseResFile(ResFileRefNum refNum);
 ResFileRefNum CurResFile();
 // The file the resource belongs to; kResFileNotOpened for a handle that is no resource.

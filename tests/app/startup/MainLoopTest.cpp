@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "platform/resources/Resources.h"
 #include "tests/support/app/AppTesting.h"
 #include "tests/support/platform/EventTesting.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/WindowTesting.h"
@@ -94,6 +98,15 @@ protected:
             out = **reinterpret_cast<UInt8**>(h);
         CloseResFile(f);
         return out;
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Put back in place, as another run would have left it.
+    static void WriteBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream(path + ".put", std::ios::binary) << bytes;
+        std::filesystem::rename(path + ".put", path);
     }
     TestTempFolder user_;
     // The quit lets go of the whole registry; the files of the test are let go with it.
@@ -301,6 +314,27 @@ TEST_F(QuitAndLoop, AnUndoLevelsRecordThatCannotBeWrittenLeavesTheOtherRecordsWr
     EXPECT_TRUE(Stored(kPrefsType, 2));
     EXPECT_TRUE(Stored(kPrefsLibsType, 2));
     EXPECT_TRUE(Stored(FOUR_CHAR_CODE("MRUB"), 1));
+}
+
+// The quit's settings, saved one by one within its write batch, replace the settings file once,
+// with the bytes the same saves leave written one at a time. (Here the saves after the brush's
+// writer, which reads the file itself and so has what was left written first, change nothing.)
+TEST_F(QuitAndLoop, TheQuitsSavesReplaceTheSettingsFileOnceWithTheBytesOfSavesOneByOne) {
+    install_contents_services();
+    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    write_quit_data();
+    const std::string start = ReadBytes(path);
+    FileCallRecorder calls;
+    write_quit_data();
+    const std::string oneByOne = ReadBytes(path);
+    EXPECT_GT(calls.Count("rename", path), 1u);
+    WriteBytes(path, start);
+    calls.Clear();
+    BeginResWriteBatch();
+    write_quit_data();
+    EXPECT_TRUE(EndResWriteBatch().empty());
+    EXPECT_EQ(calls.Count("rename", path), 1u);
+    EXPECT_EQ(ReadBytes(path), oneByOne);
 }
 
 namespace {

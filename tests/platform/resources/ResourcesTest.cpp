@@ -229,6 +229,169 @@ TEST_F(Resources, AWriteAndDetachGivesTheHandleBackWhetherOrNotTheFileTookIt) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// A quit's run of settings saves, each opening the file, changing it and closing it again, the
+// way each saver does. Within a write batch each changed file is replaced once, at the batch's
+// end, with the bytes the same calls leave outside a batch; an unchanged file is not written.
+namespace {
+void SaveOneByOne(const std::function<ResFileRefNum(const std::string&, SInt8)>& open,
+                  const std::string& folder) {
+    ResFileRefNum f = open(folder + "/settings.rsrc", fsRdWrPerm);
+    Handle h = Get1Resource(kTest, 128);
+    SetHandleSize(h, 5);
+    std::memcpy(*h, "first", 5);
+    ChangedResource(h);
+    WriteResource(h);
+    ReleaseResource(h);
+    EXPECT_EQ(ResError(), noErr);
+    CloseResFile(f);
+    f = open(folder + "/settings.rsrc", fsRdWrPerm);
+    // The change written above is what the next saver finds.
+    EXPECT_EQ(Text(Get1Resource(kTest, 128)), "first");
+    Handle added = H("added");
+    AddResource(added, kTest, 200, nullptr);
+    EXPECT_EQ(WriteAndDetachResource(added), noErr);
+    DisposeHandle(added);
+    Handle again = Get1Resource(kTest, 129);
+    SetHandleSize(again, 6);
+    std::memcpy(*again, "second", 6);
+    ChangedResource(again);
+    UpdateResFile(f);
+    EXPECT_EQ(ResError(), noErr);
+    DetachResource(again);
+    EXPECT_EQ(ResError(), noErr);
+    DisposeHandle(again);
+    CloseResFile(f);
+    f = open(folder + "/settings.rsrc", fsRdWrPerm);
+    EXPECT_EQ(Text(Get1Resource(kTest, 200)), "added");
+    EXPECT_EQ(Text(Get1Resource(kTest, 129)), "second");
+    RemoveResource(Get1Resource(kTest, 130));
+    CloseResFile(f);
+    f = open(folder + "/other.rsrc", fsRdWrPerm);
+    Handle other = Get1Resource(kTest, 1);
+    SetHandleSize(other, 5);
+    std::memcpy(*other, "other", 5);
+    ChangedResource(other);
+    CloseResFile(f);
+    // Read and left as it was.
+    f = open(folder + "/unchanged.rsrc", fsRdWrPerm);
+    EXPECT_EQ(Text(Get1Resource(kTest, 1)), "same");
+    UpdateResFile(f);
+    CloseResFile(f);
+}
+}  // namespace
+
+TEST_F(Resources, AWriteBatchReplacesEachChangedFileOnceWithTheBytesWritesAtOnceLeave) {
+    const auto open = [this](const std::string& path, SInt8 permission) { return Open(path, permission); };
+    TestTempFolder atOnce, batched;
+    for (const std::string& folder : {atOnce.path(), batched.path()}) {
+        Make("settings.rsrc", {{128, "old"}, {129, "old too"}, {130, "gone"}}, folder);
+        Make("other.rsrc", {{1, "was"}}, folder);
+        Make("unchanged.rsrc", {{1, "same"}}, folder);
+    }
+    const std::string unchanged = ReadFile(batched.path() + "/unchanged.rsrc");
+    SaveOneByOne(open, atOnce.path());
+    FileCallRecorder calls;
+    BeginResWriteBatch();
+    BeginResWriteBatch();  // nested: only the outermost end writes
+    SaveOneByOne(open, batched.path());
+    EXPECT_TRUE(EndResWriteBatch().empty());
+    EXPECT_EQ(calls.Count("rename"), 0u);
+    EXPECT_TRUE(EndResWriteBatch().empty());
+    EXPECT_EQ(ResError(), noErr);
+    for (const char* name : {"settings.rsrc", "other.rsrc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(calls.Count("rename", batched.path() + "/" + name), 1u);
+        EXPECT_EQ(ReadFile(batched.path() + "/" + name), ReadFile(atOnce.path() + "/" + name));
+    }
+    EXPECT_EQ(calls.Count("rename"), 2u);
+    EXPECT_EQ(ReadFile(batched.path() + "/unchanged.rsrc"), unchanged);
+    // Outside a batch a write is at once again.
+    ResFileRefNum f = Open(batched.path() + "/other.rsrc");
+    Handle h = Get1Resource(kTest, 1);
+    ChangedResource(h);
+    WriteResource(h);
+    EXPECT_EQ(calls.Count("rename", batched.path() + "/other.rsrc"), 2u);
+    CloseResFile(f);
+}
+
+// What a batch left is in the file before anything reads its bytes: an opening for reading
+// only, or a reader of its own told by FlushResWrites.
+TEST_F(Resources, AFileABatchLeftIsWrittenBeforeItsBytesAreRead) {
+    const std::string path = Make("left.rsrc", {{1, "old"}});
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"opened for reading", [&] {
+             ResFileRefNum f = Open(path, fsRdPerm);
+             EXPECT_EQ(Text(Get1Resource(kTest, 1)), "new");
+             CloseResFile(f);
+         }},
+        {"its own reader", [&] { FlushResWrites(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginResWriteBatch();
+        ResFileRefNum f = Open(path);
+        Handle h = Get1Resource(kTest, 1);
+        SetHandleSize(h, 3);
+        std::memcpy(*h, "new", 3);
+        ChangedResource(h);
+        CloseResFile(f);
+        c.read();
+        EXPECT_NE(ReadFile(path).find("new"), std::string::npos);
+        EXPECT_TRUE(EndResWriteBatch().empty());
+        // Back to the old bytes for the next case.
+        f = Open(path);
+        h = Get1Resource(kTest, 1);
+        std::memcpy(*h, "old", 3);
+        ChangedResource(h);
+        CloseResFile(f);
+    }
+}
+
+// A file the batch's end cannot replace (a full disk) keeps its bytes, and the end gives it with
+// the error the same write outside a batch gives.
+TEST_F(Resources, ABatchsEndThatCannotWriteAFileGivesItWithTheWritesError) {
+    SmallFileSystem volume(folder_.path(), "size=64k,mode=0755");
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
+    const std::string path = Make("full.rsrc", {{128, "old"}}, volume.path());
+    {
+        std::ofstream out(volume.path() + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    const std::string before = ReadFile(path);
+    const auto change = [&] {
+        ResFileRefNum f = Open(path);
+        Handle h = Get1Resource(kTest, 128);
+        SetHandleSize(h, 8192);
+        std::memset(*h, 'c', 8192);
+        ChangedResource(h);
+        return f;
+    };
+    ResFileRefNum f = change();
+    UpdateResFile(f);
+    const OSErr atOnce = ResError();
+    ASSERT_NE(atOnce, noErr);
+    CloseAllResFiles();
+    ASSERT_EQ(ReadFile(path), before);
+
+    BeginResWriteBatch();
+    f = change();
+    UpdateResFile(f);
+    EXPECT_EQ(ResError(), noErr);
+    CloseResFile(f);
+    const std::vector<ResWriteFailure> failures = EndResWriteBatch();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, path);
+    EXPECT_EQ(failures[0].error, atOnce);
+    EXPECT_EQ(ResError(), atOnce);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
 // Resources are read from the file as it was opened or last written by this program: after a
 // rewrite moves every resource behind a longer one, after another program replaces the file,
 // and for a file too large to be held in memory as for a small one.

@@ -73,6 +73,12 @@ extern "C" off_t lseek(int fd, off_t offset, int whence) {
     return off_t(syscall(SYS_lseek, fd, offset, whence));
 }
 
+// Kept with the path renamed onto: a file replaced whole is renamed over.
+extern "C" int rename(const char* from, const char* to) {
+    record("rename", to);
+    return int(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
+
 FileCallRecorder::FileCallRecorder() {
     std::lock_guard<std::mutex> hold(gLock);
     gRecording = true;

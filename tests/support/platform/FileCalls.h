@@ -1,14 +1,15 @@
-// The file-status and seek calls the process makes, seen from a test: while a recorder lives,
-// every stat, lstat, fstatat, fstat, access, pread and lseek is kept with the path it named (for a
-// descriptor, the path it is open on), so that a test can tell what asked the file system again.
+// The file-status, seek and rename calls the process makes, seen from a test: while a recorder
+// lives, every stat, lstat, fstatat, fstat, access, pread and lseek is kept with the path it named
+// (for a descriptor, the path it is open on), and every rename with the path renamed onto, so
+// that a test can tell what asked the file system again and which files were replaced.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct FileCall {
-    std::string call;  // "stat", "lstat", "fstatat", "fstat", "access", "pread" or
-                       // "lseek"
+    std::string call;  // "stat", "lstat", "fstatat", "fstat", "access", "pread", "lseek"
+                       // or "rename"
     std::string path;
 };
 
