@@ -270,13 +270,13 @@ void CDropDownListControl::SetState(ControlState& state) {
     take_mode_sizes(mode_);
     const short rows = mode_ == 1 ? list_rows_ : grid_rows_, columns = mode_ == 1 ? list_columns_ : grid_columns_;
     data_bounds_ = Rect{0, 0, rows, columns};
-    WriteSettings();
 }
 
 void CDropDownListControl::ReadSettings() {
     if (settings_id_ == 1 || !g_store || !g_store->read) return;
     ControlState state;
     if (!g_store->read(settings_id_, &state) || state.mode < 1 || state.mode > 3) return;
+    const ControlState stored = state;
     // The saved rectangle is trusted only as far as the screen: a window larger than the screen
     // is fitted to it in whole cells, and one that is no rectangle takes the mode's layout.
     if (state.view.top < 0 || state.view.left < 0 || state.view.bottom <= state.view.top ||
@@ -293,6 +293,9 @@ void CDropDownListControl::ReadSettings() {
     if (state.view.right > most_width)
         state.view.right = short(state.view.left + std::max<long>(1, (most_width - state.view.left) / W) * W);
     SetState(state);
+    // Only a state that had to be fitted is written back: writing the settings file makes every
+    // other control's reading of it open the file again.
+    if (stored.mode != state.mode || std::memcmp(&stored.view, &state.view, sizeof state.view) != 0) WriteSettings();
 }
 
 void CDropDownListControl::WriteSettings() {

@@ -8,7 +8,9 @@
 
 #include <jpeglib.h>
 
+#include "core/files/KVFile.h"
 #include "fileio/formats/JPEGMaps.h"
+#include "fileio/formats/jpeg/JpegStream.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -131,24 +133,29 @@ TEST_F(JPEGMaps, APictureThatIsNotARegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(jDecompressByteMap(tmp.path(), h, w, grey, 32, 32), kJPEGFileErr);
 }
 
-// A progressive file of a 200 x 150 picture, written through libjpeg itself.
-std::string ProgressiveJPEG(const std::string& path) {
+// A file written through libjpeg itself: progressive or not, with a colour profile of
+// profileBytes bytes when that is not 0.
+std::string LibjpegFile(const std::string& path, unsigned width, unsigned height, bool progressive,
+                        unsigned profileBytes = 0) {
     FILE* f = std::fopen(path.c_str(), "wb");
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, f);
-    info.image_width = 200;
-    info.image_height = 150;
+    info.image_width = width;
+    info.image_height = height;
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(600);
-    for (size_t x = 0; x < row.size(); ++x) row[x] = JSAMPLE(x * 7);
+    std::vector<JOCTET> profile(profileBytes);
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = JOCTET(i * 31);
+    if (profileBytes) jpeg_write_icc_profile(&info, profile.data(), profileBytes);
+    std::vector<JSAMPLE> row(3 * size_t(width));
     while (info.next_scanline < info.image_height) {
+        for (size_t x = 0; x < row.size(); ++x) row[x] = JSAMPLE(x * 7 + info.next_scanline * 3);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -157,6 +164,9 @@ std::string ProgressiveJPEG(const std::string& path) {
     std::fclose(f);
     return Bytes(path);
 }
+
+// A progressive file of a 200 x 150 picture.
+std::string ProgressiveJPEG(const std::string& path) { return LibjpegFile(path, 200, 150, true); }
 
 // A file that ends inside its picture data, baseline or progressive, is damaged: it is not
 // padded out into a whole picture of grey.
@@ -177,6 +187,103 @@ TEST_F(JPEGMaps, AFileThatEndsInsideItsScansIsRefused) {
             std::ofstream(tmp / "cut.jpg", std::ios::binary) << Claiming(whole.substr(0, keep), 16382, 16382);
             EXPECT_EQ(jDecompressPixMap(tmp / "cut.jpg", h, w, back, false, 16382, 16382), kJPEGCodecErr);
         }
+    }
+}
+
+struct Decoded {
+    short result = kJPEGNoErr;
+    short height = 0, width = 0;
+    std::vector<UInt32> pixels;
+    bool operator==(const Decoded&) const = default;
+};
+
+// The plain reference: the picture streamed from the file object, row by row, with the errors a
+// picture reader gives.
+Decoded Streamed(const std::string& path, short limit) {
+    Decoded d;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {kJPEGFileErr};
+    TKVFile* file = nullptr;
+    TKVFile::Create(&file);
+    file->SetPermissions(TKVFile::kFilePermRead);
+    if (file->SetWithFullPathName(TKVStringUTF8(path.c_str()), false) != 0 || file->Open() != 0) {
+        file->Release();
+        return {kJPEGFileErr};
+    }
+    JpegReadLimits limits;
+    limits.max_width = limits.max_height = limit;
+    JpegInfo* r = JpegReadCreateTFile(file, &limits);
+    const bool grey = r->color_space == kJpegGrey;
+    if (r->error == kJpegTooLarge) {
+        d.result = kJPEGTooLargeErr;
+    } else if (r->error || (!grey && r->color_space != kJpegRGB && r->color_space != kJpegYCbCr) ||
+               r->output_width <= 0 || r->output_height <= 0) {
+        d.result = kJPEGCodecErr;
+    } else {
+        d.height = short(r->output_height);
+        d.width = short(r->output_width);
+        std::vector<unsigned char> row(size_t(r->row_bytes));
+        for (short y = 0; y < d.height && d.result == kJPEGNoErr; ++y) {
+            if (JpegReadScanline(r, row.data()) != 0 || r->data_lost) d.result = kJPEGCodecErr;
+            for (short x = 0; x < d.width; ++x) {
+                const unsigned char* p = row.data() + (grey ? size_t(x) : 4 * size_t(x));
+                d.pixels.push_back(grey ? p[0] * 0x010101u : UInt32(p[2]) << 16 | UInt32(p[1]) << 8 | p[0]);
+            }
+        }
+    }
+    if (d.result != kJPEGNoErr) d = {d.result};
+    JpegReadDestroy(r);
+    file->Close();
+    file->Release();
+    return d;
+}
+
+// Every kind of icon a list may name decodes to the pixels, or fails with the error, that the
+// streamed reader gives: small files are read whole, larger ones streamed.
+TEST_F(JPEGMaps, EveryIconDecodesAsTheStreamedReaderDoes) {
+    std::vector<UInt32> colour(64 * 48);
+    for (size_t i = 0; i < colour.size(); ++i) colour[i] = UInt32(i * 2654435761u) & 0xFFFFFF;
+    ASSERT_EQ(jCompressPixMap(tmp / "colour.jpg", 64, 48, colour.data()), kJPEGNoErr);
+    const std::string good = Bytes(tmp / "colour.jpg");
+    std::vector<UInt8> shade(33 * 17, 90);
+    ASSERT_EQ(jCompressByteMap(tmp / "grey.jpg", 33, 17, shade.data()), kJPEGNoErr);
+    const std::string profiled = LibjpegFile(tmp / "profiled.jpg", 40, 30, false, 3000);
+    const std::string progressive = ProgressiveJPEG(tmp / "progressive.jpg");
+    struct Case {
+        const char* name;
+        std::string bytes;  // none: no file of that name
+        short limit = 256;
+        short expected = kJPEGNoErr;
+    };
+    const Case cases[] = {
+        {"colour", good},
+        {"grey", Bytes(tmp / "grey.jpg")},
+        {"progressive", progressive},
+        {"profiled", profiled},
+        // Past the size read whole: trailing bytes after the picture's end are never looked at.
+        {"padded", good + std::string(5u << 20, '\x55')},
+        {"too large", good, 40, kJPEGTooLargeErr},
+        {"cut in its scans", good.substr(0, good.size() / 2), 256, kJPEGCodecErr},
+        {"cut in its header", good.substr(0, 20), 256, kJPEGCodecErr},
+        {"cut in its profile", profiled.substr(0, 1200), 256, kJPEGCodecErr},
+        {"cut progressive", progressive.substr(0, progressive.size() - 40), 256, kJPEGCodecErr},
+        {"empty", "", 256, kJPEGCodecErr},
+        {"text named as a picture", "not a picture", 256, kJPEGCodecErr},
+        {"a picture of another kind", "\x89PNG\r\n\x1a\n0000IHDR", 256, kJPEGCodecErr},
+    };
+    for (const Case& c : cases) {
+        const std::string path = tmp / (std::string(c.name) + ".icon");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        Decoded ours;
+        ours.result = jDecompressPixMap(path, ours.height, ours.width, ours.pixels, false, c.limit, c.limit);
+        EXPECT_EQ(ours.result, c.expected) << c.name;
+        EXPECT_TRUE(ours == Streamed(path, c.limit)) << c.name;
+    }
+    for (const std::string& path : {tmp / "missing.jpg", tmp.path()}) {
+        Decoded ours;
+        ours.result = jDecompressPixMap(path, ours.height, ours.width, ours.pixels, false, 256, 256);
+        EXPECT_EQ(ours.result, kJPEGFileErr) << path;
+        EXPECT_TRUE(ours == Streamed(path, 256)) << path;
     }
 }
 

@@ -285,6 +285,33 @@ TEST_F(DropDownLists, SettingsIdOneIsNeverReadOrWrittenAndABadSavedStateIsRefuse
     EXPECT_EQ((tall.view_rect().bottom - tall.view_rect().top) % 35, 0);
 }
 
+// Reading a control's saved state writes the settings only when the state had to be fitted:
+// every write makes the next control's reading open the settings file again.
+TEST_F(DropDownLists, ASavedStateIsWrittenBackOnlyWhenItHadToBeFitted) {
+    struct Case {
+        const char* name;
+        CDropDownListControl::ControlState saved;
+        int writes;
+    };
+    for (const Case& c : {Case{"a list as saved", {1, Rect{4, 4, 214, 174}}, 0},
+                          Case{"a grid as saved", {2, Rect{4, 4, 144, 179}}, 0},
+                          Case{"taller than the screen", {2, Rect{4, 4, 30000, 179}}, 1},
+                          Case{"no rectangle", {1, Rect{4, 4, 4, 90}}, 1}}) {
+        g_saved.clear();
+        g_saved[14] = c.saved;
+        g_writes = 0;
+        Items read({"a", "b"}, 14);
+        read.ShowListWindow(control);
+        EXPECT_EQ(g_writes, c.writes) << c.name;
+        EXPECT_EQ(read.display_mode(), c.saved.mode) << c.name;
+        // What is stored afterwards is what the control shows.
+        const CDropDownListControl::ControlState now = g_saved[14];
+        EXPECT_EQ(now.mode, c.saved.mode) << c.name;
+        EXPECT_EQ(now.view.bottom, read.view_rect().bottom) << c.name;
+        EXPECT_EQ(now.view.right, read.view_rect().right) << c.name;
+    }
+}
+
 TEST_F(DropDownLists, TheWorkspaceFilterMayDropTheSelectedItem) {
     install_drop_down_workspace_filter([](std::vector<CDropDownListControl::CellInfo*>& items, const std::string&,
                                           const std::string&) {
