@@ -62,10 +62,8 @@ short Compress(const std::string& path, short width, short height, Fill fill) {
     return closed == 0 ? kJPEGNoErr : kJPEGFileErr;
 }
 
-// Tells begin the picture's size, then hands every decoded row as 0x00RRGGBB pixels to take.
-// A picture whose data ends early or breaks off is refused, not padded out.
 // The bytes of a file already open on fd when it is small enough to be held whole, read through
-// that one descriptor; false when it is larger (or grew while read), and it is then streamed.
+// that one descriptor; TooLarge when it is larger (or grew while read), and it is then streamed.
 // Icons and brush pictures are all far below the bound.
 constexpr off_t kWholeFileBytes = 4L << 20;
 
