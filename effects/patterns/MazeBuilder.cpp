@@ -4,6 +4,7 @@
 #include <new>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "core/CRandom.h"
 
 const UInt8 kMazePatterns[3][8] = {
     {0xFA, 0x8A, 0xBB, 0xA2, 0xBE, 0x88, 0xFF, 0x02},
@@ -14,21 +15,11 @@ const UInt8 kMazePatterns[3][8] = {
 MazeRandom::MazeRandom(SInt32 seed) : state_(seed) { fill(); }
 
 void MazeRandom::fill() {
-    // The minimal standard step in 64 bits, here in the loop the walls spend their time in: the
-    // first four values one after another, then each from the one four before by 16807^4, so
-    // that four steps are under way at once. The same values as Schrage's form gives.
-    constexpr uint64_t kModulus = 2147483647, kStep = 16807, kFourSteps = 984943658;  // 16807^4 mod m
-    auto reduce = [](uint64_t t) {
-        t = (t & kModulus) + (t >> 31);
-        t = (t & kModulus) + (t >> 31);
-        return t >= kModulus ? t - kModulus : t;
-    };
-    uint64_t states[64];
-    uint64_t x = uint64_t(state_);
-    for (int i = 0; i < 4; ++i) states[i] = x = reduce(x * kStep);
-    for (int i = 4; i < 64; ++i) states[i] = reduce(states[i - 4] * kFourSteps);
-    for (int i = 0; i < 64; ++i) table_[i] = SInt32(states[i]) - 1;
-    state_ = SInt32(states[63]);
+    // The minimal standard steps, several under way at once in the loop the walls spend their
+    // time in; the first by Schrage's form itself, which takes a negative seed too.
+    SInt32 states[64];
+    state_ = MinStdSteps(state_, states, 64);
+    for (int i = 0; i < 64; ++i) table_[i] = states[i] - 1;
     at_ = 0;
 }
 

@@ -50,11 +50,15 @@ TEST(MazeRandom, HandsOutTheMinimalStandardSequenceLessOneAndRefillsAfter64) {
     MazeRandom r(1);
     EXPECT_EQ(r.next(), 16806);
     EXPECT_EQ(r.next(), 282475248);
-    SInt32 s = 1;
-    MazeRandom again(1);
-    for (int i = 0; i < 200; ++i) {
-        s = MinStdStep(s);
-        ASSERT_EQ(again.next(), s - 1) << i;
+    // Every seed a painter can type, negative ones too, gives Schrage's sequence.
+    for (SInt32 seed : {SInt32(1), SInt32(-1), SInt32(-777), SInt32(-2147483647 - 1), SInt32(-2147483646),
+                        SInt32(2147483646), SInt32(127773), SInt32(-127773)}) {
+        SInt32 s = seed;
+        MazeRandom again(seed);
+        for (int i = 0; i < 200; ++i) {
+            s = MinStdStep(s);
+            ASSERT_EQ(again.next(), s - 1) << "seed " << seed << " value " << i;
+        }
     }
     for (SInt32 stuck : {0, 2147483647, -2147483647}) EXPECT_EQ(maze_usable_seed(stuck), kMazeFallbackSeed);
     EXPECT_EQ(maze_usable_seed(-5), -5);
