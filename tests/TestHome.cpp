@@ -51,13 +51,13 @@ __attribute__((constructor(101))) void make_home() {
                {"XDG_CACHE_HOME", "/cache"},
                {"XDG_STATE_HOME", "/state"}};
     for (const auto& x : xdg) {
-        char path[sizeof g_home];
+        char path[sizeof g_home + 16];
         std::snprintf(path, sizeof path, "%s%s", g_home, x.folder);
         mkdir(path, 0700);
         setenv(x.variable, path, 1);
     }
     // An empty system data path: what the machine has installed (colour profiles) is not seen.
-    char dirs[sizeof g_home];
+    char dirs[sizeof g_home + 16];
     std::snprintf(dirs, sizeof dirs, "%s/share", g_home);
     mkdir(dirs, 0700);
     setenv("XDG_DATA_DIRS", dirs, 1);

@@ -437,7 +437,7 @@ void rgb_respond() {
 }
 // The sliders' readouts: the channel as a whole number.
 void int_report_proc(long value, unsigned char* text, bool) {
-    char c[16];
+    char c[24];
     std::snprintf(c, sizeof c, "%ld", (value + 0x8000) >> 16);
     text[0] = UInt8(std::strlen(c));
     std::memcpy(text + 1, c, text[0]);
