@@ -47,6 +47,29 @@ inline std::vector<UInt32> plane_of(const picture* p) {
     return out;
 }
 
+// What a change of a layer's plane from `before` to `after` did, in document places: the pixels
+// changed, those outside `area`, those outside the h x w document, and those left with content
+// (not wholly transparent) outside the layer's bounds.
+struct PlaneChange {
+    int changed = 0, outside = 0, past_document = 0, past_bounds = 0;
+};
+inline PlaneChange plane_change(const layer* l, const std::vector<UInt32>& before,
+                                const std::vector<UInt32>& after, const Rect& area, short h, short w) {
+    PlaneChange c;
+    for (short y = 0; y < l->height; ++y)
+        for (short x = 0; x < l->width; ++x) {
+            const size_t i = size_t(y) * size_t(l->width) + size_t(x);
+            if (after[i] == before[i]) continue;
+            const short v = short(y + l->origin_v), u = short(x + l->origin_h);
+            const auto in = [&](const Rect& r) { return v >= r.top && v < r.bottom && u >= r.left && u < r.right; };
+            ++c.changed;
+            c.outside += !in(area);
+            c.past_document += !in(Rect{0, 0, h, w});
+            c.past_bounds += (after[i] >> 24) != 0xFF && !in(l->bounds);
+        }
+    return c;
+}
+
 // A new channel, 40 on the left half and 200 on the right, made the selected mask through
 // `entry` (which must outlive its use); null when it cannot be made.
 inline user_mask* select_half_and_half_channel(canvas* doc, mask_entry& entry, short h, short w) {

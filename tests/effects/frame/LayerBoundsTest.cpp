@@ -18,7 +18,6 @@
 #include "effects/filters/ReliefFields.h"
 #include "effects/filters/SurfaceTexture.h"
 #include "effects/focus/ZoomBlur.h"
-#include "platform/qd/QDRects.h"
 #include "tests/effects/generative/GenerativeDocument.h"
 
 namespace {
@@ -104,18 +103,11 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
         const std::vector<UInt32> before = plane_of(l);
         c.run();
         const std::vector<UInt32> after = plane_of(l);
-        int changed = 0, past = 0;
-        for (short y = 0; y < l->height; ++y)
-            for (short x = 0; x < l->width; ++x) {
-                const size_t i = size_t(y) * size_t(l->width) + size_t(x);
-                if (after[i] == before[i]) continue;
-                ++changed;
-                const Point p{short(y + l->origin_v), short(x + l->origin_h)};
-                if ((after[i] >> 24) != 0xFF && !PtInRect(p, &l->bounds)) ++past;
-            }
-        EXPECT_GT(changed, 0) << "the effect ran";
-        EXPECT_EQ(past, 0) << "content changed outside the bounds (" << l->bounds.top << ", "
-                           << l->bounds.left << ", " << l->bounds.bottom << ", " << l->bounds.right << ")";
+        const PlaneChange change = plane_change(l, before, after, area, H, W);
+        EXPECT_GT(change.changed, 0) << "the effect ran";
+        EXPECT_EQ(change.past_bounds, 0) << "content changed outside the bounds (" << l->bounds.top << ", "
+                                         << l->bounds.left << ", " << l->bounds.bottom << ", "
+                                         << l->bounds.right << ")";
         const Rect ran = l->bounds;
         undo(false);
         EXPECT_EQ(plane_of(l), before) << "Undo";
