@@ -73,6 +73,17 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
              refl_functype = kWarpSwirl, refl_pow = 0, refl_angle_factor = 4;
              perform_scaling(true);
          }},
+        {"image warp dragging the layer's content outward", false,
+         [] {
+             const auto* l = dynamic_cast<layer*>(canvas::main_buffer->floating_picture);
+             set_field_space(l->width, l->height);
+             warp_field f;
+             // From the middle of the content to past its right edge, in the plane's pixels.
+             ASSERT_TRUE(field_from_drag(21 - l->origin_h, 20 - l->origin_v, 38 - l->origin_h, 20 - l->origin_v,
+                                         l->width, l->height, 1.0, 0, &f));
+             fields = {f};
+             field_dialog(true);
+         }},
         {"zoom blur within a selection larger than the layer", true,
          [] {
              zoomblur_amount = 0.3;
