@@ -427,6 +427,16 @@ short recompute_mask_bounds(layer* l, bool keep_mask) {
     return result;
 }
 
+void cover_layer_content(picture* p, const Rect& area) {
+    auto* l = dynamic_cast<layer*>(p);
+    if (!l || area.top >= area.bottom || area.left >= area.right) return;
+    const Rect& b = l->bounds;
+    if (area.top >= b.top - l->origin_v && area.left >= b.left - l->origin_h &&
+        area.bottom <= b.bottom - l->origin_v && area.right <= b.right - l->origin_h)
+        return;
+    recompute_mask_bounds(l, false);
+}
+
 void inval_picture_rect(canvas* c, Rect* r) {
     if (c && svc().inval_back) svc().inval_back(c, nullptr, r, true, true);
 }

@@ -56,6 +56,12 @@ bool find_layer_tile_bounds(picture* p, int& top, int& left, int& bottom, int& r
 bool find_database_bounds(picture_database db, Rect& r, long mask);
 // The layer's bounds from its content; the layer-mask step's answer.
 short recompute_mask_bounds(layer* l, bool keep_mask);
+// After a change of p's pixels within area (in its own coordinates): when p is a layer and area
+// reaches past its bounds (a soften's or blur's reach, a warp over the whole plane, a selection
+// larger than the layer), content may lie there now, and a file keeps only the pixels within
+// the bounds, so they are found from the content again, as Undo and Redo find them. A change
+// within them leaves them as they were.
+void cover_layer_content(picture* p, const Rect& area);
 
 void inval_picture_rect(canvas* c, Rect* r);
 

@@ -502,12 +502,7 @@ void do_path_blur(short played_back) {
     }
     effect_open_undo(run, kPathBlurToken, true);
     const bool ok = pathblur_rect(run.target, &run.rect, &source, pb_use_mask, false);
-    if (ok) {
-        if (run.to_layer) {
-            if (layer* lay = dynamic_cast<layer*>(run.target)) recompute_mask_bounds(lay, false);
-        }
-        effect_finish(run, rec_path_blur);
-    }
+    if (ok) effect_finish(run, rec_path_blur);
     aborted = false;
 }
 

@@ -6,7 +6,6 @@
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
-#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionState.h"
 #include "effects/filters/DiscFilter.h"
@@ -216,7 +215,6 @@ void run_focus(short kind, bool played_back) {
         aborted = false;
         return;
     }
-    if (spreads && l) recompute_mask_bounds(l, false);
     effect_finish(run, nullptr);
     recorder(kind);
 }

@@ -12,7 +12,6 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
-#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
@@ -476,9 +475,6 @@ void do_image_processor(short op, short played_back) {
         operation = previous;
         return;
     }
-    // The layer's content now reaches past its bounds, which a file keeps the pixels of.
-    if (spreads)
-        if (auto* l = dynamic_cast<layer*>(run.target)) recompute_mask_bounds(l, false);
     effect_finish(run, rec_image_processor);
     operation = previous;
 }

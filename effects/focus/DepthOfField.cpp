@@ -10,7 +10,6 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
-#include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -319,11 +318,8 @@ void do_depth_of_field(short played_back) {
     }
     effect_open_undo(run, kDepthOfFieldToken, true);
     Rect inner_copy = inner;
-    if (depth_of_field_rect(run.target, &run.rect, &inner_copy, dof_use_mask, false)) {
-        if (run.to_layer)
-            if (layer* lay = dynamic_cast<layer*>(run.target)) recompute_mask_bounds(lay, false);
+    if (depth_of_field_rect(run.target, &run.rect, &inner_copy, dof_use_mask, false))
         effect_finish(run, rec_depth_of_field);
-    }
     aborted = false;
 }
 

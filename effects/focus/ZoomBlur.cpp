@@ -9,7 +9,6 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
-#include "document/pictures/PictureMaker.h"
 #include "editing/resample/PictureSampling.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
@@ -348,11 +347,7 @@ void do_zoomblur(short played_back) {
         }
     }
     effect_open_undo(run, kZoomBlurToken, true);
-    if (zoomblur_rect(run.target, &run.rect, &content, zoomblur_use_mask, false)) {
-        if (run.to_layer)
-            if (layer* lay = dynamic_cast<layer*>(run.target)) recompute_mask_bounds(lay, false);
-        effect_finish(run, rec_zoomblur);
-    }
+    if (zoomblur_rect(run.target, &run.rect, &content, zoomblur_use_mask, false)) effect_finish(run, rec_zoomblur);
     aborted = false;
 }
 

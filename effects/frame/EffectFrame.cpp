@@ -303,6 +303,7 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
 }
 
 void effect_finish(const EffectRun& run, void (*record)()) {
+    if (run.to_layer) cover_layer_content(run.target, run.rect);
     done_with_undo();
     Rect r = run.doc_rect;
     inval_picture_rect(run.doc, &r);

@@ -247,6 +247,8 @@ void composite_temp_mask_to_image(canvas* doc, picture* target, IPictureDatabase
         }
         RIP_pb_put(target->pd, row, r.left, width, px.get());
     }
+    // Within a selection larger than a layer the tree reaches past its bounds.
+    if (!on_doc) cover_layer_content(target, r);
 }
 
 namespace {

@@ -185,6 +185,13 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
     if (err) {
         undo(true);
     } else {
+        // On a layer the filter may write anywhere over the document (its area is the whole
+        // image unless it takes the selection's), past the layer's bounds.
+        const picture* on = t.target;
+        if (t.to_layer)
+            cover_layer_content(t.target, Rect{short(-on->origin_v), short(-on->origin_h),
+                                               short(doc->height - on->origin_v),
+                                               short(doc->width - on->origin_h)});
         done_with_undo();
         doc->changed = true;
     }

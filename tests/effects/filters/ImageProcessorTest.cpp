@@ -408,23 +408,10 @@ TEST_F(ImageProcessor, ALayerRunAgainAfterUndoOrRedoCoversTheSameAreaWithBoundsO
     };
     const Rect area{8, 10, 20, 28};
     for (const Case& c : cases) {
-        layer* l = make_clear_layer(doc, area);
+        layer* l = add_coloured_clear_layer(doc, area);
         ASSERT_NE(l, nullptr) << c.what;
         l->layer_flags[kLayerOwnMaskUsed] = c.own_mask;
-        doc->AppendChild(l);
-        doc->floating_picture = l;
-        // Opaque colour over the layer's area of the document, its plane transparent around it.
-        for (short y = area.top; y < area.bottom; ++y)
-            for (short x = area.left; x < area.right; ++x) {
-                const UInt32 w = UInt32(x * 977 + y * 131) & 0x00FFFFFFu;
-                RIP_pb_put(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &w);
-            }
-        auto plane = [&] {
-            std::vector<UInt32> out(size_t(l->width) * size_t(l->height));
-            for (short y = 0; y < l->height; ++y)
-                RIP_pb_get(l->pd, y, 0, l->width, out.data() + size_t(y) * size_t(l->width));
-            return out;
-        };
+        auto plane = [&] { return plane_of(l); };
         // In document pixels: where the plane differs from a, or (against no plane) where it
         // is not wholly transparent.
         auto extent = [&](const std::vector<UInt32>& now, const std::vector<UInt32>* a) {

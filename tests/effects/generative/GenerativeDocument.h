@@ -1,4 +1,4 @@
-// A small document with the services an effect of this folder runs on headless: tiles, the
+// A small document with the services an effect runs on headless: tiles, the
 // picture access, progress (stopping at row gStopAt), alerts, the current colour, undo and the
 // program's resources, and the script tables with the handler the test installs.
 #pragma once

@@ -8,6 +8,7 @@
 
 #include "core/CRandom.h"
 #include "effects/generative/GenerativeDocument.h"
+#include "editing/selection/SelectionCommands.h"
 #include "effects/generative/Growth.h"
 #include "platform/qd/QDRects.h"
 #include "tests/support/platform/Answerer.h"
@@ -341,4 +342,36 @@ TEST_F(Growth, OnALayerWithADataOffsetTheTreeLiesWhereItLiesOnTheDocument) {
     EXPECT_EQ(Pixels(), before) << "the document's own picture stays";
     end_growth(false);
     doc->floating_picture = nullptr;
+}
+
+// Trees grown on a small layer within a selection larger than it reach past the layer's
+// bounds: the bounds cover them once drawn, Undo takes them back with the bounds, and Redo
+// finds the bounds they were given.
+TEST_F(Growth, TreesPastASmallLayersBoundsAreCoveredByThem) {
+    const Rect area{14, 12, 26, 30};
+    layer* l = add_coloured_clear_layer(doc, area);
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(make_new_rect_selection(doc, Rect{4, 4, 36, 44}, false));
+    const std::vector<UInt32> before = plane_of(l);
+    any_growth_yet = false;
+    set_rnd_seed(4321);
+    for (const Point at : {Point{20, 21}, Point{30, 36}})
+        ASSERT_TRUE(render_tree(doc, l, Point{short(at.v - l->origin_v), short(at.h - l->origin_h)}, 12 << 16));
+    end_growth(true);
+    const std::vector<UInt32> after = plane_of(l);
+    const PlaneChange change = plane_change(l, before, after, area, H, W);
+    EXPECT_GT(change.outside, 0) << "the trees reach past the layer";
+    EXPECT_EQ(change.past_document, 0);
+    EXPECT_EQ(change.past_bounds, 0) << "drawn outside the bounds";
+    const Rect grown = l->bounds;
+    undo(false);
+    EXPECT_EQ(plane_of(l), before);
+    EXPECT_TRUE(EqualRect(&l->bounds, &area));
+    redo();
+    EXPECT_EQ(plane_of(l), after);
+    EXPECT_TRUE(EqualRect(&l->bounds, &grown));
+    do_selection_none(doc);
+    doc->floating_picture = nullptr;
+    remqueue(&l->link);
+    l->Dispose();
 }

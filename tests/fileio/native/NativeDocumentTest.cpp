@@ -14,6 +14,7 @@
 #include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/CruiserIterator.h"
+#include "editing/resample/MipServices.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/PackedShape.h"
@@ -21,17 +22,20 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "editing/transform/ReferenceLayers.h"
+#include "effects/distort/Warps.h"
 #include "fileio/native/DocumentRecords.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/QDRects.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "tests/support/platform/TempFolder.h"
 #include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
+#include "tests/effects/EffectLayers.h"
 #include "tests/support/plugins/PluginTesting.h"
 
 namespace {
@@ -402,6 +406,42 @@ TEST_F(NativeDocument, LastBlockLengthIsZeroAndTopmostMaskIsItsOwnBlock) {
     }
     EXPECT_EQ(blocks, 1 + 7 + 2u);  // document, seven items, two layer masks
     EXPECT_TRUE(flags & kRiffLayerMask);
+}
+
+// A swirl over a small layer's whole plane moves its content past the layer's bounds: written
+// and read back, the layer has every pixel of it where it was, and nothing else.
+TEST_F(NativeDocument, ContentAnEffectMovedPastALayersBoundsComesBackFromTheFile) {
+    InstallMipServices();
+    canvas* doc = Keep(Current(40, 48, 0xFFFFFFFF));
+    const Rect area{14, 12, 26, 30};
+    layer* l = add_coloured_clear_layer(doc, area);
+    ASSERT_NE(l, nullptr);
+    refl_functype = kWarpSwirl, refl_pow = 0, refl_angle_factor = 4;
+    perform_scaling(true);
+    RemoveMipServices();
+    // A layer's pixel at a document place; wholly transparent past its plane.
+    auto at = [](layer* of, int y, int x) {
+        const int v = y - of->origin_v, h = x - of->origin_h;
+        if (v < 0 || h < 0 || v >= of->height || h >= of->width) return 0xFF000000u;
+        return Get(of->pd, v, h);
+    };
+    canvas* back = Read(Write(doc));
+    ASSERT_NE(back, nullptr);
+    const std::vector<cruiser*> items = items_of(back);
+    ASSERT_EQ(items.size(), 1u);
+    auto* read = dynamic_cast<layer*>(items[0]);
+    ASSERT_NE(read, nullptr);
+    int content = 0, past = 0;
+    for (int y = l->origin_v; y < l->origin_v + l->height; ++y)
+        for (int x = l->origin_h; x < l->origin_h + l->width; ++x) {
+            const UInt32 ran = at(l, y, x), kept = at(read, y, x);
+            const bool shown = (ran >> 24) != 0xFF;
+            content += shown;
+            past += shown && !PtInRect(Point{short(y), short(x)}, &area);
+            if (shown || (kept >> 24) != 0xFF) ASSERT_EQ(kept, ran) << y << "," << x;
+        }
+    EXPECT_GT(past, 0) << "the swirl moved content past the bounds it had";
+    EXPECT_GT(content, 0);
 }
 
 // Saving replaces the document's file only once everything is written, and what it wrote

@@ -21,6 +21,8 @@
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
+#include "platform/qd/QDRects.h"
+#include "tests/effects/EffectLayers.h"
 #include "tests/support/plugins/PluginTesting.h"
 
 namespace fs = std::filesystem;
@@ -73,16 +75,19 @@ protected:
             fs::path(tmp ? tmp : "/tmp") / ("ps-filter-" + std::to_string(getpid())) / "plugins";
         fs::remove_all(folder.parent_path());
         fs::create_directories(folder);
-        for (const char* ext : {".so", ".rsrc"})
-            fs::copy_file(
-                fs::path(LUMIVAR_TEST_PLUGIN_MODULES) / (std::string("test-ps-invert") + ext),
-                folder / (std::string("test-ps-invert") + ext));
-        std::ofstream(folder / kPSPluginListName) << "test-ps-invert.so\n";
+        for (const char* name : {"test-ps-invert", "test-ps-layer-invert"})
+            for (const char* ext : {".so", ".rsrc"})
+                fs::copy_file(fs::path(LUMIVAR_TEST_PLUGIN_MODULES) / (std::string(name) + ext),
+                              folder / (std::string(name) + ext));
+        std::ofstream(folder / kPSPluginListName) << "test-ps-invert.so\ntest-ps-layer-invert.so\n";
         reset_ps_plugins_for_tests();
         load_ps_plugins(folder.string());
-        for (const auto& r : ps_plugin_list())
+        for (const auto& r : ps_plugin_list()) {
             if (r->name == "PS Invert") record = r.get();
+            if (r->name == "PS Layer Invert") layer_record = r.get();
+        }
         ASSERT_NE(record, nullptr);
+        ASSERT_NE(layer_record, nullptr);
         doc = make_picture(H, W, TKVStringUTF8("filtered"), 0, false);
         ASSERT_NE(doc, nullptr);
         canvas::main_buffer = doc;
@@ -125,6 +130,7 @@ protected:
     void Put(int x, int y, UInt32 v) { RIP_pb_put(doc->pd, short(y), short(x), 1, &v); }
     fs::path folder;
     sPluginInfo* record = nullptr;
+    sPluginInfo* layer_record = nullptr;  // the same filter taking a layer's transparency
     canvas* doc = nullptr;
     ps_plugin_services saved;
 };
@@ -219,6 +225,48 @@ TEST_F(PSFilterCommand, TheResultGoesThroughTheSelectionsSoftEdge) {
                 mixed += now != old && now != fresh;
         }
     EXPECT_GT(mixed, H * 5) << "the soft edge mixes";
+}
+
+// A filter taking a layer's transparency is handed the whole document over a layer smaller
+// than it, in a document of several tiles: Undo puts back all it wrote, and the layer's bounds
+// cover what it left past them.
+TEST_F(PSFilterCommand, OnALayerWhatItWritesPastTheBoundsIsUndoneAndCoveredByThem) {
+    constexpr short kH = 100, kW = 150;
+    canvas* big = make_picture(kH, kW, TKVStringUTF8("layered"), 0, false);
+    ASSERT_NE(big, nullptr);
+    canvas::main_buffer = big;
+    const Rect area{3, 5, 9, 20};
+    static layer* target;
+    target = add_coloured_clear_layer(big, area);
+    ASSERT_NE(target, nullptr);
+    ps_plugin_services_installed().choose_target = [](canvas*, bool, ps_filter_target* out) {
+        const Rect& b = target->bounds;
+        out->target = target;
+        out->rect = {short(b.top - target->origin_v), short(b.left - target->origin_h),
+                     short(b.bottom - target->origin_v), short(b.right - target->origin_h)};
+        out->doc_rect = b;
+        out->to_layer = true;
+        out->masked = out->whole = false;
+        return true;
+    };
+    const std::vector<UInt32> before = plane_of(target);
+    EXPECT_EQ(TPSPlugin(layer_record).DoFilter(big, nullptr), 0);
+    const std::vector<UInt32> after = plane_of(target);
+    const PlaneChange change = plane_change(target, before, after, area, kH, kW);
+    EXPECT_EQ(change.past_document, 0) << "written past the document";
+    EXPECT_EQ(change.outside, kH * kW - 6 * 15) << "the transparency turned over across the document";
+    EXPECT_EQ(change.past_bounds, 0) << "content outside the bounds";
+    const Rect ran = target->bounds;
+    undo(false);
+    EXPECT_EQ(plane_of(target), before) << "Undo";
+    EXPECT_TRUE(EqualRect(&target->bounds, &area)) << "Undo";
+    redo();
+    EXPECT_EQ(plane_of(target), after) << "Redo";
+    EXPECT_TRUE(EqualRect(&target->bounds, &ran)) << "Redo";
+    dispose_undo_queue(&big->undo_queue);
+    dispose_undo_queue(&big->redo_queue);
+    canvas::main_buffer = doc;
+    dispose_picture(big);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A property-list filter of the check installation: it inverts the red, green and blue of its
+// A property-list filter of the check installation: it inverts every plane it is handed (the
+// red, green and blue, and a layer's transparency where its filter cases take that) over its
 // area in bands of 64 rows, through the filter block's requests alone. With
 // LUMIVAR_PS_INVERT_FLIP set (the host's tests) it also turns the area upside down in bands of
 // four rows, each band's input the rows it mirrors. LUMIVAR_PS_INVERT_FAIL="selector,result"
@@ -29,7 +30,7 @@ void request(PSFilterRecord& b, int16_t top) {
         b.in_rect = {int16_t(area.top + area.bottom - bottom), area.left,
                      int16_t(area.top + area.bottom - top), area.right};
     b.in_lo_plane = b.out_lo_plane = 0;
-    b.in_hi_plane = b.out_hi_plane = 2;
+    b.in_hi_plane = b.out_hi_plane = int16_t(std::clamp<int>(b.planes, 1, 4) - 1);
 }
 
 void invert(PSFilterRecord& b) {
@@ -42,7 +43,7 @@ void invert(PSFilterRecord& b) {
                                      (b.out_rect.top + y) - b.in_rect.top
                                : y;
         for (int x = 0; x < b.out_rect.right - b.out_rect.left; ++x)
-            for (int p = 0; p < 3; ++p)
+            for (int p = 0; p <= b.out_hi_plane; ++p)
                 out[y * b.out_row_bytes + x * b.out_column_bytes + p * b.out_plane_bytes] = uint8_t(
                     255 - in[row * b.in_row_bytes + x * b.in_column_bytes + p * b.in_plane_bytes]);
     }
