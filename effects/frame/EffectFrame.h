@@ -144,8 +144,8 @@ bool effect_rect_inside(const picture* p, const Rect& r);
 bool effect_report_rows(const std::atomic<long>& done, long rows, const std::atomic<bool>* ended);
 
 // The closing step of a run whose rows all went: a layer's bounds covering what the run's area
-// put past them (cover_layer_content), the undo record closed, the area redrawn, the document marked changed, the menus brought up to
-// date, then the effect recorded.
+// put past them (cover_layer_content), the undo record closed, the area redrawn, the document
+// marked changed, the menus brought up to date, then the effect recorded.
 void effect_finish(const EffectRun& run, void (*record)());
 
 // The modal dialog of an effect. Items 1 OK, 2 Cancel, preview_item the live preview, the rest
