@@ -148,6 +148,11 @@ bool url_decode(const std::string& text, std::string& out) {
             out += text[i];
         }
     }
+    // A sign taken as another's digit left more than the count above foresaw.
+    if (out.size() + 1 > 1024) {
+        out.clear();
+        return false;
+    }
     return true;
 }
 

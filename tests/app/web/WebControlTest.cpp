@@ -231,6 +231,11 @@ TEST(WelcomeLinks, ServerNamesAndDecodedPaths) {
     ASSERT_TRUE(url_decode("100%", out));
     EXPECT_EQ(out, "100%");
     EXPECT_FALSE(url_decode(std::string(1030, 'a'), out));
+    // A percent sign taken as another's digit counts no two characters of its own: a text
+    // decoding to more than the path's 1023 is refused however its signs lie.
+    EXPECT_FALSE(url_decode(std::string(300, '%') + std::string(1000, 'a'), out));
+    ASSERT_TRUE(url_decode(std::string(3, '%') + std::string(1020, 'a'), out));
+    EXPECT_EQ(out.size(), 1021u);
     // Action links from no screen do nothing.
     EXPECT_EQ(do_internal_action("lumivar://new/"), 0);
 }
