@@ -253,12 +253,19 @@ Handle TempNewHandle(Size n, OSErr* resultCode) {
     return h;
 }
 
+namespace {
+ResourceHandleFreeing gResourceHandleFreeing = nullptr;
+}  // namespace
+
+void SetResourceHandleFreeing(ResourceHandleFreeing forget) { gResourceHandleFreeing = forget; }
+
 void DisposeHandle(Handle h) {
     HandleRec* r = recOf(h);
     if (!r) {
         setErr(badHandleErr(h));
         return;
     }
+    if ((r->state & kResource) && gResourceHandleFreeing) gResourceHandleFreeing(h);
     {
         std::lock_guard<std::mutex> lock(gHandlesLock);
         r->prev->next = r->next;

@@ -81,6 +81,12 @@ Handle GZSaveHnd();
 Handle LMGetGZMoveHnd();
 Handle LMGetGZRootHnd();
 
+// A handle freed while it is still a resource (its resource bit set: a removal its file refused,
+// then freed as a removed one is) is first handed to this, which the Resource Manager installs
+// to forget it, so that its file never reads or hands out freed memory.
+using ResourceHandleFreeing = void (*)(Handle h);
+void SetResourceHandleFreeing(ResourceHandleFreeing forget);
+
 // Limits the bytes that NewPtr/NewHandle may hold at once (a machine with that little memory);
 // a negative limit removes it.
 void SetHeapLimit(Size bytes);

@@ -184,6 +184,35 @@ Where FindHandle(Handle h) {
     return Where{};
 }
 
+// A handle freed while still a resource: the file forgets it, keeping the resource's stored
+// bytes for its next reading; one never written has nothing left to keep and goes. A file
+// closed within a write batch and left to write keeps its handles too.
+void ForgetFreedHandle(Handle h) {
+    const auto forget = [h](ResFile& f) {
+        for (size_t ti = 0; ti < f.map.types.size(); ++ti) {
+            ResForkType& t = f.map.types[ti];
+            for (size_t ri = 0; ri < t.refs.size(); ++ri) {
+                if (t.refs[ri].object != h) continue;
+                if (t.refs[ri].dataOffset == kResNoData) {
+                    t.refs.erase(t.refs.begin() + ptrdiff_t(ri));
+                    if (t.refs.empty()) f.map.types.erase(f.map.types.begin() + ptrdiff_t(ti));
+                    f.mapChanged = true;
+                } else {
+                    t.refs[ri].object = nullptr;
+                    t.refs[ri].attributes &= UInt8(~resChanged);
+                }
+                return true;
+            }
+        }
+        return false;
+    };
+    for (auto& f : S().chain)
+        if (forget(*f)) return;
+    for (auto& f : S().closedLeft)
+        if (forget(*f)) return;
+}
+const bool kForgetsFreedHandles = (SetResourceHandleFreeing(ForgetFreedHandle), true);
+
 bool Unwritten(const ResForkReference& r) {
     return (r.attributes & resChanged) || r.dataOffset == kResNoData;
 }
@@ -364,8 +393,10 @@ void Dispose(ResFile& f) {
     for (ResForkType& t : f.map.types)
         for (ResForkReference& r : t.refs)
             if (r.object) {
-                DisposeHandle(AsHandle(r.object));
+                Handle h = AsHandle(r.object);
                 r.object = nullptr;
+                HClrRBit(h);
+                DisposeHandle(h);
             }
     FSCloseFork(f.fork);
     f.fork = -1;
@@ -879,8 +910,9 @@ void ReleaseResource(Handle theResource) {
         // Released as written: the file keeps the handle for the batch's end to write.
         if (LeftUnwritten(w)) return noErr;
         if (Unwritten(*w.ref)) return resAttrErr;
-        DisposeHandle(theResource);
         w.ref->object = nullptr;
+        HClrRBit(theResource);
+        DisposeHandle(theResource);
         return noErr;
     });
 }
@@ -1009,6 +1041,7 @@ void RemoveResource(Handle theResource) {
             w.file->map.types.erase(w.file->map.types.begin() +
                                     (w.type - w.file->map.types.data()));
         w.file->mapChanged = true;
+        HClrRBit(theResource);
         return noErr;
     });
 }

@@ -565,6 +565,41 @@ TEST_F(Resources, ResourceHandlesAreMarkedUntilDetached) {
     DisposeHandle(loaded);
 }
 
+// A removal the file refuses (a protected resource, as a hostile library can mark any) leaves
+// the handle the file's, and callers free it as a removed one anyway: the file forgets it then,
+// so that it neither hands the freed handle out again nor reads it when it writes itself, and
+// the resource keeps its stored bytes. A removed handle is the caller's, no resource any more.
+TEST_F(Resources, AResourceHandleFreedWhileItsFileKeepsItIsForgotten) {
+    std::string path = Make("protected.rsrc", {{128, "kept"}, {129, "other"}, {130, "gone"}});
+    ResFileRefNum f = Open(path);
+    Handle kept = Get1Resource(kTest, 128);
+    ASSERT_NE(kept, nullptr);
+    SetResAttrs(kept, resProtected);
+    RemoveResource(kept);
+    EXPECT_EQ(ResError(), rmvResFailed);
+    DisposeHandle(kept);
+    Handle again = Get1Resource(kTest, 128);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Text(again), "kept");
+    Handle gone = Get1Resource(kTest, 130);
+    RemoveResource(gone);
+    EXPECT_EQ(ResError(), noErr);
+    EXPECT_FALSE(HGetState(gone) & 0x20);
+    DisposeHandle(gone);
+    Handle other = Get1Resource(kTest, 129);
+    SetHandleSize(other, 3);
+    std::memcpy(*other, "new", 3);
+    ChangedResource(other);
+    DisposeHandle(again);
+    UpdateResFile(f);
+    EXPECT_EQ(ResError(), noErr);
+    CloseResFile(f);
+    f = Open(path, fsRdPerm);
+    EXPECT_EQ(Text(Get1Resource(kTest, 128)), "kept");
+    EXPECT_EQ(Text(Get1Resource(kTest, 129)), "new");
+    EXPECT_EQ(Get1Resource(kTest, 130), nullptr);
+}
+
 // A file small enough is held in memory and its resources are copied from there; a larger one's
 // are read from the disk. Either way a resource holds exactly its stored bytes, and one whose
 // bytes cannot be read any more is handed out empty by no one: it stays unloaded.
