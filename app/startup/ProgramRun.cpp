@@ -79,6 +79,7 @@
 #include "app/web/WelcomeScreen.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/RecentDocuments.h"
+#include "app/workspace/SettingsFile.h"
 #include "app/workspace/Templates.h"
 #include "app/workspace/WorkspaceCommands.h"
 #include "brushes/controls/ColorVariability.h"
@@ -554,6 +555,9 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
             documents.push_back(d);
     }
     AESendLaunchDocuments(documents);
+    // From the first of start-up's many readers of the settings file (a palette's saved state as
+    // the services below read the interface) to the last step, they take one opening of it.
+    hold_settings_file();
     // What each subsystem asks of those above it, before any of them starts.
     install_brush_services();
     install_material_services();
@@ -708,6 +712,7 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
         report_headless_questions();
         return end_program(1);
     }
+    end_settings_file_hold();
     wk_suppress_progress = 0;
     // After the plug-ins have loaded, at the first input: never from inside what first needed
     // them (a menu opening), and over the first frame rather than before it.

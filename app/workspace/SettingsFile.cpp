@@ -114,6 +114,28 @@ bool read_settings_record(ResType type, short id, std::vector<UInt8>* out) {
     return true;
 }
 
+namespace {
+
+// The path held, should the settings move meanwhile (another workspace's).
+std::string& held_settings_path() {
+    static std::string path;
+    return path;
+}
+
+}  // namespace
+
+void hold_settings_file() {
+    end_settings_file_hold();
+    held_settings_path() = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    BeginResFileHold(held_settings_path());
+}
+
+void end_settings_file_hold() {
+    if (held_settings_path().empty()) return;
+    EndResFileHold(held_settings_path());
+    held_settings_path().clear();
+}
+
 short open_presets_file(short* previous) {
     *previous = CurResFile();
     return ContentsManager::GetInstance().GetPresetsFileRefNum();

@@ -18,6 +18,11 @@ void release_presets_file(short file, short previous);
 // names), whose own lists hide the program's messages.
 void close_settings_file(short file, short previous);
 
+// Over start-up, the settings file's readers take one opening of it between them: from the hold
+// to its end, a reader's closing leaves the file open for the next (see BeginResFileHold).
+void hold_settings_file();
+void end_settings_file_hold();
+
 // One record of the settings file, as Get1Resource gives it: false when the file or the record
 // is missing. The file's records are read in one opening and kept while the file on disk stays
 // the same one (its identity, size and time), so the many small readers of start-up (every

@@ -16,7 +16,9 @@
 #include "core/files/KVFile.h"
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
+#include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/Menus.h"
 
 BrushDefinition bdef;
@@ -467,19 +469,29 @@ void update_brush_datasources() {
 }
 
 bool read_MRUB(StringPtr key) {
-    TKVCountedPtr<TKVFile> file = SettingsFile();
-    if (!file->Exists()) return false;
-    TKVResourceFile settings(file, false, false);
-    if (!settings.IsValid()) return false;
-    TKVResource* resource = nullptr;
-    if (settings.GetOneResource(kMRUBType, 1, &resource, true) != kKVNoErr || !resource)
+    // Read through the resource files' own opening, which start-up's other readers of the
+    // settings share; one another reader has open stays open, and the current file current.
+    const BrushContentServices& s = brush_content_services();
+    const std::string path = s.settings_file_path ? s.settings_file_path() : std::string();
+    FSRef ref;
+    if (path.empty() ||
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
         return false;
-    const UInt8* data = static_cast<const UInt8*>(resource->GetData());
-    const unsigned long size = resource->GetSize();
+    bool open_before = false;
+    for (ResFileRefNum f = GetTopResourceFile(); f != kResFileNotOpened; f = GetNextResourceFile(f))
+        if (GetResFilePath(f) == path) open_before = true;
+    const ResFileRefNum previous = CurResFile();
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdPerm);
+    if (file == kResFileNotOpened) return false;
+    Handle resource = Get1Resource(kMRUBType, 1);
+    const UInt8* data = resource ? reinterpret_cast<const UInt8*>(*resource) : nullptr;
+    const size_t size = data ? size_t(GetHandleSize(resource)) : 0;
     // The stored length byte is believed only when the resource holds that many bytes.
     const bool fits = data && size >= 1 && size_t(data[0]) + 1 <= size;
     if (fits) std::memcpy(key, data, size_t(data[0]) + 1);
-    resource->ReleaseResource();
+    if (resource) ReleaseResource(resource);
+    if (!open_before) CloseResFile(file);
+    if (previous != kResFileNotOpened && previous != file) UseResFile(previous);
     return fits;
 }
 

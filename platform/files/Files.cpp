@@ -735,16 +735,34 @@ OSErr FSGetForkSize(FSIORefNum refNum, SInt64* forkSize) {
     return err;
 }
 
+namespace {
+
+FSForkIdentity identityOf(const struct stat& st) {
+    FSForkIdentity identity;
+    identity.device = UInt64(st.st_dev);
+    identity.node = UInt64(st.st_ino);
+    identity.size = st.st_size;
+    identity.changedNanoseconds = SInt64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return identity;
+}
+
+}  // namespace
+
 OSErr FSGetForkIdentity(FSIORefNum refNum, FSForkIdentity* identity) {
     Fork* f = forkOf(refNum);
     if (!f) return rfNumErr;
     if (!identity) return paramErr;
     struct stat st;
     if (fstat(f->fd, &st) != 0) return lastErr();
-    identity->device = UInt64(st.st_dev);
-    identity->node = UInt64(st.st_ino);
-    identity->size = st.st_size;
-    identity->changedNanoseconds = SInt64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    *identity = identityOf(st);
+    return noErr;
+}
+
+OSErr FSGetPathIdentity(const char* path, FSForkIdentity* identity) {
+    if (!path || !identity) return paramErr;
+    struct stat st;
+    if (stat(path, &st) != 0) return lastErr();
+    *identity = identityOf(st);
     return noErr;
 }
 

@@ -190,6 +190,8 @@ struct FSForkIdentity {
     bool operator==(const FSForkIdentity&) const = default;
 };
 OSErr FSGetForkIdentity(FSIORefNum forkRefNum, FSForkIdentity* identity);
+// The same of the file a path names now, without opening it (a link is followed).
+OSErr FSGetPathIdentity(const char* path, FSForkIdentity* identity);
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 // Writes the fork's bytes through to the disk.
 OSErr FSFlushFork(FSIORefNum forkRefNum);

@@ -90,6 +90,12 @@ constexpr size_t kMostKeptCopies = 4;
 // The program's own file, the settings and the libraries are well under this.
 constexpr UInt64 kMostHeldBytes = 4 << 20;
 
+// A hold on a file (BeginResFileHold), named as it was given and as the file system resolves it.
+struct Hold {
+    std::string path;
+    std::string realPath;
+};
+
 struct Where {
     ResFile* file = nullptr;
     ResForkType* type = nullptr;
@@ -111,6 +117,10 @@ struct State {
     // left: an opening of one of these within the batch takes it up again as it was left.
     int batchDepth = 0;
     std::vector<std::unique_ptr<ResFile>> closedLeft;
+    // The files held, and those of them their last reader closed: still open, with their bytes
+    // and map, for the next opening (see BeginResFileHold).
+    std::vector<Hold> holds;
+    std::vector<std::unique_ptr<ResFile>> parked;
 };
 
 State& S() {
@@ -346,6 +356,9 @@ OSErr Rewrite(ResFile& file) {
     if (err) return err;
     FSCloseFork(file.fork);
     file.fork = fork;
+    // The file now open, for a hold's next opening to know it by; its bytes are not kept
+    // (keepable stays off): the change is too recent to tell a later one from.
+    if (FSGetForkIdentity(fork, &file.identity) != noErr) file.identity = FSForkIdentity{};
     file.isHeld = bytes.size() <= kMostHeldBytes;
     file.held = file.isHeld ? HeldBytes(bytes.begin(), bytes.end()) : HeldBytes();
     file.keepable = false;
@@ -388,8 +401,7 @@ OSErr DetachLeft(const Where& w, Handle theResource) {
     return noErr;
 }
 
-// The end of a file's closing: its handles go, and its fork.
-void Dispose(ResFile& f) {
+void DisposeHandles(ResFile& f) {
     for (ResForkType& t : f.map.types)
         for (ResForkReference& r : t.refs)
             if (r.object) {
@@ -398,8 +410,38 @@ void Dispose(ResFile& f) {
                 HClrRBit(h);
                 DisposeHandle(h);
             }
+}
+
+// The end of a file's closing: its handles go, and its fork.
+void Dispose(ResFile& f) {
+    DisposeHandles(f);
     FSCloseFork(f.fork);
     f.fork = -1;
+}
+
+bool IsHeld(const ResFile& f) {
+    for (const Hold& h : S().holds)
+        if (h.realPath == f.realPath || h.path == f.path) return true;
+    return false;
+}
+
+// A file a hold kept open, taken out of the hold's keeping: nullptr when there is none.
+std::unique_ptr<ResFile> TakeParked(const std::string& realPath) {
+    auto& parked = S().parked;
+    for (auto at = parked.begin(); at != parked.end(); ++at)
+        if ((*at)->realPath == realPath) {
+            std::unique_ptr<ResFile> f = std::move(*at);
+            parked.erase(at);
+            return f;
+        }
+    return nullptr;
+}
+
+// A parked file closed at last, as its reader's closing would have closed it.
+void CloseParked(ResFile& f) {
+    FSCloseFork(f.fork);
+    f.fork = -1;
+    if (f.keepable && f.isHeld) Keep(f);
 }
 
 std::string RealPath(const std::string& path) {
@@ -444,37 +486,62 @@ ResFileRefNum OpenPath(const std::string& path, SInt8 permission) {
             Set(noErr);
             return f->refNum;
         }
+    // The opening a hold kept of the file, for this opening to go on with when it still fits.
+    std::unique_ptr<ResFile> parked = TakeParked(real);
+    const auto fail = [&](OSErr why) {
+        if (parked) FSCloseFork(parked->fork);
+        Set(why);
+        return kResFileNotOpened;
+    };
     FSRef ref;
     OSErr err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
-    if (err) {
-        Set(err == fnfErr ? OSErr(fnfErr) : err);
-        return kResFileNotOpened;
-    }
+    if (err) return fail(err == fnfErr ? OSErr(fnfErr) : err);
     auto file = std::make_unique<ResFile>();
     file->path = path;
     file->realPath = real;
     // fsCurPerm takes writing where the file allows it; asking for it outright must get it.
     // A file opened only to be read need not be asked.
     const bool canWrite = permission != fsRdPerm && access(path.c_str(), W_OK) == 0;
-    if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) {
-        Set(permErr);
-        return kResFileNotOpened;
-    }
+    if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) return fail(permErr);
     file->writable = permission != fsRdPerm && canWrite;
-    if ((err = FSOpenFork(&ref, 0, nullptr, fsRdPerm, &file->fork))) {
-        Set(err);
-        return kResFileNotOpened;
+    SInt64 askedAt = 0;
+    bool known = false;
+    if (parked) {
+        // It serves while the path names the file it has open: an open file keeps its node
+        // from every other, so a file put in its place shows as another node.
+        askedAt = WallNanoseconds();
+        known = FSGetPathIdentity(path.c_str(), &file->identity) == noErr;
+        if (known && file->identity.device == parked->identity.device &&
+            file->identity.node == parked->identity.node) {
+            file->fork = std::exchange(parked->fork, -1);
+        } else {
+            FSCloseFork(parked->fork);
+            parked.reset();
+        }
     }
-    const SInt64 askedAt = WallNanoseconds();
-    const bool known = FSGetForkIdentity(file->fork, &file->identity) == noErr;
+    if (!parked) {
+        if ((err = FSOpenFork(&ref, 0, nullptr, fsRdPerm, &file->fork))) return fail(err);
+        askedAt = WallNanoseconds();
+        known = FSGetForkIdentity(file->fork, &file->identity) == noErr;
+    }
     const SInt64 size = file->identity.size;
     file->keepable = known && Settled(file->identity.changedNanoseconds, askedAt);
+    // The bytes held open are those of the file as it stands while it stands as they were read;
+    // otherwise they are read again through the same opening.
+    const bool unchanged =
+        parked && parked->isHeld && parked->keepable && parked->identity == file->identity;
     auto& kept = S().kept;
-    const auto copy = std::find_if(kept.begin(), kept.end(), [&](const KeptCopy& k) {
-        return known && k.realPath == real && k.identity == file->identity;
-    });
-    const bool reused = copy != kept.end();
-    if (reused) {
+    const auto copy =
+        parked ? kept.end() : std::find_if(kept.begin(), kept.end(), [&](const KeptCopy& k) {
+            return known && k.realPath == real && k.identity == file->identity;
+        });
+    const bool reused = unchanged || copy != kept.end();
+    if (unchanged) {
+        file->held = std::move(parked->held);
+        file->isHeld = true;
+        file->header = parked->header;
+        file->map = std::move(parked->map);
+    } else if (reused) {
         file->held = std::move(copy->held);
         file->isHeld = true;
         file->header = copy->header;
@@ -676,15 +743,23 @@ void CloseResFile(ResFileRefNum refNum) {
     later.erase(std::remove(later.begin(), later.end(), refNum), later.end());
     const bool leave = S().batchDepth > 0 && f->writable && NeedsWrite(*f);
     OSErr err = f->writable && NeedsWrite(*f) && !leave ? Rewrite(*f) : noErr;
-    if (!leave) Dispose(*f);
+    // A held file stays open with its bytes as the file stands, for its next opening.
+    const bool park =
+        !leave && err == noErr && f->isHeld && f->fork != -1 && !NeedsWrite(*f) && IsHeld(*f);
+    if (park)
+        DisposeHandles(*f);
+    else if (!leave)
+        Dispose(*f);
     // Closed as the file stands: nothing changed in it, or nothing left unwritten.
-    if (f->keepable && f->isHeld && !NeedsWrite(*f)) Keep(*f);
+    if (!park && f->keepable && f->isHeld && !NeedsWrite(*f)) Keep(*f);
     auto& chain = S().chain;
     size_t i = ChainIndex(f);
     if (S().current == f) S().current = i + 1 < chain.size() ? chain[i + 1].get() : nullptr;
     if (leave) {
         f->writeLeft = true;
         S().closedLeft.push_back(std::move(chain[i]));
+    } else if (park) {
+        S().parked.push_back(std::move(chain[i]));
     }
     chain.erase(chain.begin() + long(i));
     if (!S().current && !chain.empty()) S().current = chain.front().get();
@@ -693,6 +768,29 @@ void CloseResFile(ResFileRefNum refNum) {
 
 void CloseAllResFiles() {
     while (!S().chain.empty()) CloseResFile(S().chain.front()->refNum);
+    S().holds.clear();
+    std::vector<std::unique_ptr<ResFile>> parked;
+    parked.swap(S().parked);
+    for (const std::unique_ptr<ResFile>& f : parked) CloseParked(*f);
+}
+
+void BeginResFileHold(const std::string& path) { S().holds.push_back({path, RealPath(path)}); }
+
+void EndResFileHold(const std::string& path) {
+    auto& holds = S().holds;
+    const auto at =
+        std::find_if(holds.begin(), holds.end(), [&](const Hold& h) { return h.path == path; });
+    if (at == holds.end()) return;
+    holds.erase(at);
+    auto& parked = S().parked;
+    for (auto f = parked.begin(); f != parked.end();) {
+        if (IsHeld(**f)) {
+            ++f;
+            continue;
+        }
+        CloseParked(**f);
+        f = parked.erase(f);
+    }
 }
 
 void UseResFile(ResFileRefNum refNum) {

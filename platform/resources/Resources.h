@@ -85,6 +85,15 @@ std::vector<ResWriteFailure> EndResWriteBatch();
 // Writes what a batch left for the file at the path: for a reader of the file's bytes that does
 // not go through these calls.
 void FlushResWrites(const std::string& path);
+// While a file is held, a reader's closing of it leaves it open, bytes and map as they stand,
+// for its next opening: the many short readings of one file (the settings' every reader at
+// start-up) take one opening between them. Each later opening asks whether the path still names
+// the file held open: one put in its place is opened afresh, and the held one read again through
+// its opening unless it stands exactly as its bytes were read (as for a copy kept past its
+// closing). Writing goes on as without the hold. The end (or CloseAllResFiles) closes it for good;
+// holds of one path nest.
+void BeginResFileHold(const std::string& path);
+void EndResFileHold(const std::string& path);
 void UseResFile(ResFileRefNum refNum);
 ResFileRefNum CurResFile();
 // The file the resource belongs to; kResFileNotOpened for a handle that is no resource.
@@ -161,7 +170,7 @@ StringHandle GetString(SInt16 stringID);
 // Entry index (from 1) of 'STR#' list strListID; empty when either is missing.
 void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
 
-// Leaves every resource file: writes what changed and closes them all.
+// Leaves every resource file: writes what changed and closes them all, holds ended.
 void CloseAllResFiles();
 
 // The wall clock (nanoseconds since 1970) that tells whether a file read was last changed long

@@ -266,6 +266,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
 #include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/FileCalls.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
@@ -301,6 +302,22 @@ void quit_at_first_wait(const EventRecord&) {
     std::fputs("Lumivar: started; quitting at the main loop's first wait.\n", stdout);
     std::fflush(stdout);
     quit_program();
+}
+
+// The settings openings check: every opening of a file from before start-up's first reader of
+// the settings to the end of its last step is recorded, and the settings file's are told.
+FileCallRecorder* g_start_up_calls = nullptr;
+
+void record_start_up_openings() { g_start_up_calls = new FileCallRecorder; }
+
+void tell_settings_openings() {
+    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    const size_t n = g_start_up_calls->Count("open", path);
+    delete g_start_up_calls;
+    g_start_up_calls = nullptr;
+    std::printf("Lumivar: start-up opened the settings file %zu %s.\n", n,
+                n == 1 ? "time" : "times");
+    std::fflush(stdout);
 }
 
 // The plug-ins' start-up benchmark: the plug-ins open with the work left for the first idle
@@ -552,6 +569,12 @@ const ProgramOption kCheckOptions[] = {
      "quit at the main loop's first wait (the start-up test)\n",
      true, nullptr,
      [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_at_first_wait); },
+     nullptr},
+    {"--settings-openings-at-start", "",
+     "say how many times start-up opened the settings file, from before its\n"
+     "first reader to the end of its last step\n",
+     false, [](ProgramOptionValues) { record_start_up_openings(); },
+     [](ProgramOptionValues) { tell_settings_openings(); },
      nullptr},
     {"--quit-after-first-idle-work", "",
      "quit at the main loop's first wait after the work left for its first\n"

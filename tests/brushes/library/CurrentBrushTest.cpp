@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "brushes/controls/BrushControls.h"
@@ -7,6 +9,8 @@
 #include "core/resources/KVResource.h"
 #include "core/resources/KVResourceFile.h"
 #include "platform/core/PascalStrings.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
 #include "tests/brushes/library/BrushLibraryFixture.h"
 
 namespace {
@@ -193,6 +197,39 @@ TEST_F(CurrentBrush, TheLastCategoryIsRememberedAcrossRuns) {
     Str255 selected;
     CBrushCategorySelector::getInstance()->GetSelectedKey(selected);
     EXPECT_EQ(P2S(selected), "Oils");
+}
+
+// Reading the remembered category leaves the resource files as it found them: the current one
+// current, and the settings file open when another reader had it open.
+TEST_F(CurrentBrush, ReadingTheRememberedCategoryLeavesTheOpenFilesAsTheyWere) {
+    CurrentBrushSelection::setCategory(PStr("Oils"));
+    save_MRUB();
+    const std::string path = user / "Settings";
+    FSSpec spec{};
+    std::strcpy(spec.parentPath, user.path().c_str());
+    CopyCStringToPascal("Other", spec.name);
+    ASSERT_EQ(FSpCreateResFile(&spec, 'LMVR', 'rsrc', 0), noErr);
+    const ResFileRefNum other = FSpOpenResFile(&spec, fsRdPerm);
+    ASSERT_NE(other, kResFileNotOpened);
+    for (const bool openBefore : {false, true}) {
+        SCOPED_TRACE(openBefore ? "the settings open" : "the settings closed");
+        ResFileRefNum settings = kResFileNotOpened;
+        if (openBefore) {
+            FSRef ref;
+            ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                      noErr);
+            settings = FSOpenResFile(&ref, fsRdPerm);
+            ASSERT_NE(settings, kResFileNotOpened);
+            UseResFile(other);
+        }
+        Str255 read;
+        ASSERT_TRUE(read_MRUB(read));
+        EXPECT_EQ(P2S(read), "Oils");
+        EXPECT_EQ(CurResFile(), other);
+        EXPECT_EQ(GetResFilePath(settings), openBefore ? path : std::string());
+        if (openBefore) CloseResFile(settings);
+    }
+    CloseResFile(other);
 }
 
 TEST_F(CurrentBrush, ARememberedCategoryLongerThanItsResourceIsNotRead) {

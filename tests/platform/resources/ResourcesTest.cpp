@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,29 @@ TEST_F(Resources, ResourcesReadAfterARewriteOrAReplacementAreTheFilesThisProgram
     }
 }
 
+namespace {
+
+// Another program writes `to` over the first `from` in the file, in place, once the file
+// system's clock has moved past the file's last change (which the settled clock of a test stands
+// in for), so that the writing shows as a later change.
+void WriteInPlaceOnceTheClockMoves(const std::string& path, const std::string& from,
+                                   const std::string& to) {
+    const auto changed = [](const std::string& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    const std::string scratch = path + ".clock";
+    do std::ofstream(scratch) << "tick";
+    while (changed(scratch) <= changed(path));
+    const std::string bytes = ReadFile(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(long(at)) << to;
+}
+
+}  // namespace
+
 // A file read and closed again unchanged is not read again at its next opening while it stays as
 // it was; what another program or this one writes into it, and a file changed just now, are.
 TEST_F(Resources, AFileReadAgainUnchangedIsNotReadAgain) {
@@ -474,24 +498,7 @@ TEST_F(Resources, AFileReadAgainUnchangedIsNotReadAgain) {
          },
          "one", false},
         {"written over in place by another program, the same size",
-         [&] {
-             // The settled clock stands in for time gone by, which also moves the file
-             // system's own clock past the last change: waited for here.
-             const auto changed = [](const std::string& p) {
-                 struct stat st {};
-                 stat(p.c_str(), &st);
-                 return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-             };
-             const std::string scratch = path + ".clock";
-             do std::ofstream(scratch) << "tick";
-             while (changed(scratch) <= changed(path));
-             std::string bytes = ReadFile(path);
-             const size_t at = bytes.find("one");
-             ASSERT_NE(at, std::string::npos);
-             std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(long(at))
-                 << "won";
-         },
-         "won", true},
+         [&] { WriteInPlaceOnceTheClockMoves(path, "one", "won"); }, "won", true},
         {"unchanged since", [] {}, "won", false},
         {"changed by this program",
          [&] {
@@ -508,6 +515,119 @@ TEST_F(Resources, AFileReadAgainUnchangedIsNotReadAgain) {
         SCOPED_TRACE(step.what);
         step.change();
         EXPECT_EQ(reading(step.expected128) > 0, step.readAgain);
+    }
+}
+
+// While a file is held, its readers take one opening of it between them, and each reads the
+// file as it stands: what this program writes reaches the disk as without the hold, and what
+// another writes over it or puts in its place is read. A reader's closing leaves the chain as
+// ever. Once the hold ends (or every file is closed) the file is opened afresh.
+TEST_F(Resources, AHeldFileIsOpenedOnceForAllItsReadersAndReadAsItStands) {
+    const std::string path = Make("held.rsrc", {{128, "one"}, {129, "two"}});
+    const std::string below = Make("below.rsrc", {{130, "below"}});
+    ResFileRefNum other = Open(below, fsRdPerm);
+    // A reader of the file: opened, read and closed; what it read, or "" when it is gone.
+    const auto read = [&](SInt8 permission) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            EXPECT_EQ(OpenResFile(P(path).data()), kResFileNotOpened);
+            EXPECT_EQ(ResError(), fnfErr);
+            return std::string();
+        }
+        const ResFileRefNum f = Open(path, permission);
+        std::string got = Text(Get1Resource(kTest, 128));
+        EXPECT_EQ(Text(Get1Resource(kTest, 129)), "two");
+        CloseResFile(f);
+        EXPECT_EQ(ResError(), noErr);
+        EXPECT_EQ(CurResFile(), other);
+        EXPECT_TRUE(GetResFilePath(f).empty());
+        EXPECT_EQ(GetNextResourceFile(other), kResFileNotOpened);
+        return got;
+    };
+    const auto change = [&](const char* bytes) {
+        const ResFileRefNum f = Open(path, fsRdWrPerm);
+        Handle h = Get1Resource(kTest, 128);
+        std::memcpy(*h, bytes, 3);
+        ChangedResource(h);
+        CloseResFile(f);
+        EXPECT_EQ(ResError(), noErr);
+        UseResFile(other);
+    };
+    const std::string theirs = Make("theirs.rsrc", {{128, "new"}, {129, "two"}});
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        const char* expected128;
+        size_t renames;  // of the file, by the change before the reading
+        size_t opens;    // of the file, by the reading
+        bool readAgain;  // whether the reading read the file's bytes
+    } steps[] = {
+        {"the first reading", [] {}, "one", 0, 1, true},
+        // Just written: its change may share the file system's clock step with a later one.
+        {"a reading of the file just written", [] {}, "one", 0, 0, true},
+        {"settled now", [] {}, "one", 0, 0, true},
+        {"unchanged", [] {}, "one", 0, 0, false},
+        {"opened for writing and closed with nothing changed",
+         [&] { EXPECT_EQ(read(fsRdWrPerm), "one"); }, "one", 0, 0, false},
+        // The write replaces the file and opens the new one, which the reading after it reads.
+        {"changed by this program", [&] { change("own"); }, "own", 1, 0, true},
+        {"written over in place by another program",
+         [&] { WriteInPlaceOnceTheClockMoves(path, "own", "won"); }, "won", 0, 0, true},
+        {"unchanged since", [] {}, "won", 0, 0, false},
+        {"replaced by another program",
+         [&] {
+             const std::string bytes = ReadFile(theirs);
+             ASSERT_EQ(FSReplaceFileContents(path, bytes.data(), bytes.size()), noErr);
+         },
+         "new", 1, 1, true},
+        {"removed", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, "", 0, 0, false},
+        {"put back",
+         [&] {
+             const std::string bytes = ReadFile(theirs);
+             ASSERT_EQ(FSReplaceFileContents(path, bytes.data(), bytes.size()), noErr);
+         },
+         "new", 1, 1, true},
+    };
+    BeginResFileHold(path);
+    std::unique_ptr<SettledResourceFiles> settled;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (std::string(step.what) == "settled now")
+            settled = std::make_unique<SettledResourceFiles>();
+        FileCallRecorder calls;
+        step.before();
+        EXPECT_EQ(calls.Count("rename", path), step.renames);
+        calls.Clear();
+        EXPECT_EQ(read(fsRdPerm), step.expected128);
+        EXPECT_EQ(calls.Count("open", path), step.opens);
+        EXPECT_EQ(calls.Count("pread", path) > 0, step.readAgain);
+    }
+    EXPECT_EQ(ReadFile(path), ReadFile(theirs));
+    EndResFileHold(path);
+
+    // After the hold every reading opens the file again, and reads what another program wrote
+    // over it since.
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } ends[] = {
+        {"the hold ended", [&] { EndResFileHold(path); }},
+        {"every file closed",
+         [&] {
+             CloseAllResFiles();
+             other = Open(below, fsRdPerm);
+         }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.what);
+        BeginResFileHold(path);
+        EXPECT_EQ(read(fsRdPerm), "new");
+        end.end();
+        WriteInPlaceOnceTheClockMoves(path, "new", "wen");
+        FileCallRecorder calls;
+        EXPECT_EQ(read(fsRdPerm), "wen");
+        EXPECT_EQ(calls.Count("open", path), 1u);
+        WriteInPlaceOnceTheClockMoves(path, "wen", "new");
     }
 }
 

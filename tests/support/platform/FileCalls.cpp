@@ -1,3 +1,5 @@
+// The C library's checked inline open would stand in the way of the open taken in its place.
+#undef _FORTIFY_SOURCE
 #include "tests/support/platform/FileCalls.h"
 
 #include <fcntl.h>
@@ -6,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <ctime>
 #include <mutex>
 
@@ -72,6 +75,29 @@ extern "C" off_t lseek(int fd, off_t offset, int whence) {
     recordDescriptor("lseek", fd);
     return off_t(syscall(SYS_lseek, fd, offset, whence));
 }
+
+extern "C" int open(const char* path, int flags, ...) {
+    // The mode comes only with a file that may be made.
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = mode_t(va_arg(rest, int));
+        va_end(rest);
+    }
+    record("open", path);
+    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+// What the checked inline open calls where the C library's headers keep it.
+extern "C" int __open_2(const char* path, int flags) {
+    record("open", path);
+    return int(syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+}
+
+extern "C" int __open64_2(const char* path, int flags) { return __open_2(path, flags); }
 
 // Kept with the path renamed onto: a file replaced whole is renamed over.
 extern "C" int rename(const char* from, const char* to) {

@@ -1,15 +1,16 @@
-// The file-status, seek and rename calls the process makes, seen from a test: while a recorder
-// lives, every stat, lstat, fstatat, fstat, access, pread and lseek is kept with the path it named
-// (for a descriptor, the path it is open on), and every rename with the path renamed onto, so
-// that a test can tell what asked the file system again and which files were replaced.
+// The file-opening, file-status, seek and rename calls the process makes, seen from a test: while
+// a recorder lives, every open, stat, lstat, fstatat, fstat, access, pread and lseek is kept with
+// the path it named (for a descriptor, the path it is open on), and every rename with the path
+// renamed onto, so that a test can tell what opened or asked the file system again and which
+// files were replaced.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct FileCall {
-    std::string call;  // "stat", "lstat", "fstatat", "fstat", "access", "pread", "lseek"
-                       // or "rename"
+    std::string call;  // "open", "stat", "lstat", "fstatat", "fstat", "access", "pread",
+                       // "lseek" or "rename"
     std::string path;
 };
 
