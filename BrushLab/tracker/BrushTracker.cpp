@@ -574,11 +574,7 @@ bool BLTrackerBuddy::SaveList() {
     writeList(text);
     const std::string bytes = text.str();
     // A list saved again unchanged (the quit saves it, then its closing does) is not replaced.
-    {
-        std::ifstream held(path, std::ios::binary);
-        std::ostringstream current;
-        if (held && current << held.rdbuf() && current.str() == bytes) return true;
-    }
+    if (FSFileHolds(path, bytes.data(), bytes.size())) return true;
     // Written beside and renamed over: a failed write keeps the old list.
     return FSReplaceFileContents(path, bytes.data(), bytes.size()) == noErr;
 }

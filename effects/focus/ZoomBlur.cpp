@@ -347,7 +347,8 @@ void do_zoomblur(short played_back) {
         }
     }
     effect_open_undo(run, kZoomBlurToken, true);
-    if (zoomblur_rect(run.target, &run.rect, &content, zoomblur_use_mask, false)) effect_finish(run, rec_zoomblur);
+    if (zoomblur_rect(run.target, &run.rect, &content, zoomblur_use_mask, false))
+        effect_finish(run, rec_zoomblur);
     aborted = false;
 }
 

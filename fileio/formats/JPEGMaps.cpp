@@ -1,14 +1,11 @@
 #include "fileio/formats/JPEGMaps.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "core/files/KVFile.h"
 #include "fileio/formats/jpeg/JpegStream.h"
+#include "platform/core/MacErrors.h"
 #include "platform/files/Files.h"
 
 namespace {
@@ -62,47 +59,22 @@ short Compress(const std::string& path, short width, short height, Fill fill) {
     return closed == 0 ? kJPEGNoErr : kJPEGFileErr;
 }
 
-// The bytes of a file already open on fd when it is small enough to be held whole, read through
-// that one descriptor; TooLarge when it is larger (or grew while read), and it is then streamed.
-// Icons and brush pictures are all far below the bound.
-constexpr off_t kWholeFileBytes = 4L << 20;
-
-enum class WholeRead { Read, TooLarge, Failed };
-
-WholeRead ReadWhole(int fd, std::vector<char>& bytes) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return WholeRead::Failed;
-    if (st.st_size > kWholeFileBytes) return WholeRead::TooLarge;
-    // One byte beyond the size found tells a file that grew meanwhile.
-    bytes.resize(size_t(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return WholeRead::Failed;
-        if (n == 0) break;
-        got += size_t(n);
-        if (got == bytes.size()) return WholeRead::TooLarge;
-    }
-    bytes.resize(got);
-    return WholeRead::Read;
-}
+// Icons and brush pictures are all far below this: a file up to it is read whole, a larger one
+// streamed.
+constexpr size_t kWholeFileBytes = 4 << 20;
 
 // Tells begin the picture's size, then hands every decoded row as 0x00RRGGBB pixels to take.
 // A picture whose data ends early or breaks off is refused, not padded out.
 template <typename Begin, typename Take>
 short Decompress(const std::string& path, short maxHeight, short maxWidth, Begin begin, Take take) {
-    // Pictures are regular files: a FIFO named like one must not hold the reader.
-    const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kJPEGFileErr;
-    // A small file is decoded from its bytes, read through this one opening: opening it again as
-    // a file object costs as much as decoding an icon.
-    std::vector<char> bytes;
-    const WholeRead whole = ReadWhole(fd, bytes);
-    close(fd);
-    if (whole == WholeRead::Failed) return kJPEGFileErr;
+    // Pictures are regular files: a FIFO named like one must not hold the reader. A small file
+    // is decoded from its bytes, read through the one opening that checks it: opening it again
+    // as a file object costs as much as decoding an icon.
+    std::string bytes;
+    const OSErr read = FSReadRegularFile(path.c_str(), bytes, kWholeFileBytes);
+    if (read != noErr && read != fsDataTooBigErr) return kJPEGFileErr;
     FileHold f;
-    if (whole == WholeRead::TooLarge) {
+    if (read == fsDataTooBigErr) {
         TKVFile::Create(&f.file);
         if (!f.file) return kJPEGFileErr;
         f.file->SetPermissions(TKVFile::kFilePermRead);

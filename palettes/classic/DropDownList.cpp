@@ -295,7 +295,8 @@ void CDropDownListControl::ReadSettings() {
     SetState(state);
     // Only a state that had to be fitted is written back: writing the settings file makes every
     // other control's reading of it open the file again.
-    if (stored.mode != state.mode || std::memcmp(&stored.view, &state.view, sizeof state.view) != 0) WriteSettings();
+    if (stored.mode != state.mode || std::memcmp(&stored.view, &state.view, sizeof state.view) != 0)
+        WriteSettings();
 }
 
 void CDropDownListControl::WriteSettings() {

@@ -18,6 +18,7 @@ constexpr OSErr dupFNErr = -48;
 constexpr OSErr opWrErr = -49;
 constexpr OSErr rfNumErr = -51;
 constexpr OSErr permErr = -54;
+constexpr OSErr fsDataTooBigErr = -26;
 constexpr OSErr nsvErr = -35;
 constexpr OSErr dskFulErr = -34;
 constexpr OSErr dirFulErr = -33;

@@ -602,9 +602,14 @@ int FSOpenRegularFile(const char* path, int flags) {
     return fd;
 }
 
-OSErr FSReadRegularFile(const char* path, std::string& contents) {
+OSErr FSReadRegularFile(const char* path, std::string& contents, size_t mostBytes) {
     const int fd = FSOpenRegularFile(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == EISDIR || errno == EINVAL ? OSErr(notAFileErr) : lastErr();
+    struct stat st;
+    if (fstat(fd, &st) == 0 && UInt64(st.st_size) > mostBytes) {
+        close(fd);
+        return fsDataTooBigErr;
+    }
     std::string read;
     char buffer[65536];
     for (;;) {
@@ -616,6 +621,10 @@ OSErr FSReadRegularFile(const char* path, std::string& contents) {
             return err;
         }
         if (n == 0) break;
+        if (size_t(n) > mostBytes - read.size()) {
+            close(fd);
+            return fsDataTooBigErr;
+        }
         read.append(buffer, size_t(n));
     }
     close(fd);

@@ -7,6 +7,7 @@
 // name's extension and nothing is stored.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/MacTypes.h"
@@ -169,8 +170,9 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
 // file, without blocking on one that is not; the descriptor, or -1 with errno (EISDIR for a
 // folder, EINVAL for any other kind of file).
 int FSOpenRegularFile(const char* path, int flags);
-// The whole of a regular file, read as FSOpenRegularFile opens it.
-OSErr FSReadRegularFile(const char* path, std::string& contents);
+// The whole of a regular file, read as FSOpenRegularFile opens it; fsDataTooBigErr, and
+// contents left as they were, for one of more than mostBytes (or one that grew past them).
+OSErr FSReadRegularFile(const char* path, std::string& contents, size_t mostBytes = SIZE_MAX);
 OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
                  UInt32 requestCount, void* buffer, UInt32* actualCount);
 OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,

@@ -185,41 +185,38 @@ Where Find(ResFile* file, ResType type, const std::function<bool(const ResForkRe
     return Where{};
 }
 
-Where FindHandle(Handle h) {
+Where FindHandleIn(std::vector<std::unique_ptr<ResFile>>& files, Handle h) {
     if (!h) return Where{};
-    for (auto& f : S().chain)
+    for (auto& f : files)
         for (ResForkType& t : f->map.types)
             for (ResForkReference& r : t.refs)
                 if (r.object == h) return Where{f.get(), &t, &r};
     return Where{};
 }
 
+Where FindHandle(Handle h) { return FindHandleIn(S().chain, h); }
+
+// The reference taken out of its file's map, and its type when it was the type's last.
+void EraseReference(const Where& w) {
+    w.type->refs.erase(w.type->refs.begin() + (w.ref - w.type->refs.data()));
+    if (w.type->refs.empty())
+        w.file->map.types.erase(w.file->map.types.begin() + (w.type - w.file->map.types.data()));
+}
+
 // A handle freed while still a resource: the file forgets it, keeping the resource's stored
 // bytes for its next reading; one never written has nothing left to keep and goes. A file
 // closed within a write batch and left to write keeps its handles too.
 void ForgetFreedHandle(Handle h) {
-    const auto forget = [h](ResFile& f) {
-        for (size_t ti = 0; ti < f.map.types.size(); ++ti) {
-            ResForkType& t = f.map.types[ti];
-            for (size_t ri = 0; ri < t.refs.size(); ++ri) {
-                if (t.refs[ri].object != h) continue;
-                if (t.refs[ri].dataOffset == kResNoData) {
-                    t.refs.erase(t.refs.begin() + ptrdiff_t(ri));
-                    if (t.refs.empty()) f.map.types.erase(f.map.types.begin() + ptrdiff_t(ti));
-                    f.mapChanged = true;
-                } else {
-                    t.refs[ri].object = nullptr;
-                    t.refs[ri].attributes &= UInt8(~resChanged);
-                }
-                return true;
-            }
-        }
-        return false;
-    };
-    for (auto& f : S().chain)
-        if (forget(*f)) return;
-    for (auto& f : S().closedLeft)
-        if (forget(*f)) return;
+    Where w = FindHandleIn(S().chain, h);
+    if (!w) w = FindHandleIn(S().closedLeft, h);
+    if (!w) return;
+    if (w.ref->dataOffset == kResNoData) {
+        EraseReference(w);
+        w.file->mapChanged = true;
+    } else {
+        w.ref->object = nullptr;
+        w.ref->attributes &= UInt8(~resChanged);
+    }
 }
 const bool kForgetsFreedHandles = (SetResourceHandleFreeing(ForgetFreedHandle), true);
 
@@ -707,6 +704,8 @@ std::vector<ResWriteFailure> EndResWriteBatch() {
 }
 
 void FlushResWrites(const std::string& path) {
+    // Outside a batch every write was made at once: nothing is left.
+    if (S().batchDepth == 0) return;
     const std::string real = RealPath(path);
     auto& left = S().closedLeft;
     for (auto at = left.begin(); at != left.end(); ++at)
@@ -1134,10 +1133,7 @@ void RemoveResource(Handle theResource) {
         if (Locked(w)) return rmvResFailed;
         // Loaded so that the caller keeps the data it holds.
         if (!*theResource && !Unwritten(*w.ref)) Load(w);
-        w.type->refs.erase(w.type->refs.begin() + (w.ref - w.type->refs.data()));
-        if (w.type->refs.empty())
-            w.file->map.types.erase(w.file->map.types.begin() +
-                                    (w.type - w.file->map.types.data()));
+        EraseReference(w);
         w.file->mapChanged = true;
         HClrRBit(theResource);
         return noErr;
@@ -1157,9 +1153,7 @@ OSErr WriteAndDetachResource(Handle theResource) {
     w = FindHandle(theResource);
     if (!w) return Set(resNotFound);
     if (err && w.ref->dataOffset == kResNoData) {
-        w.type->refs.erase(w.type->refs.begin() + (w.ref - w.type->refs.data()));
-        if (w.type->refs.empty())
-            file.map.types.erase(file.map.types.begin() + (w.type - file.map.types.data()));
+        EraseReference(w);
     } else {
         if (err) w.ref->attributes &= UInt8(~resChanged);
         w.ref->object = nullptr;

@@ -74,8 +74,9 @@ void UpdateFreshResFiles();
 // would have: a run of settings saved one by one, each opening and closing the file, replaces it
 // once. A file closed within the batch is taken up again, changes and all, by its next opening
 // for writing (one for reading only, or FlushResWrites, writes it first); a resource released,
-// detached or written and detached meanwhile is written from the file's own copy. Batches nest; the outermost end writes. The end gives every file whose
-// write failed (ResError is the first failure's); such a file keeps its old contents.
+// detached or written and detached meanwhile is written from the file's own copy. Batches nest;
+// the outermost end writes. The end gives every file whose write failed (ResError is the first
+// failure's); such a file keeps its old contents.
 struct ResWriteFailure {
     std::string path;
     OSErr error;
