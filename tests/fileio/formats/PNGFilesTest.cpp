@@ -231,8 +231,30 @@ TEST_F(PNGFiles, SoftEdgesWrittenByAnotherProgramKeepEveryAlphaByteSaveAfterSave
         ASSERT_TRUE(doc->IsHidden());
         ASSERT_FALSE(create_PNG(doc, true, false));
         EXPECT_EQ(AlphaOf(Tool("read pil " + path + " alpha")), alpha);
-        // Colours where anything shows stay within one level (single-precision unpremultiplying).
-        EXPECT_LE(MostColourStep(Tool("read pil " + path + " alpha"), first), 1);
+        // Colours where anything shows stay as they were.
+        EXPECT_EQ(MostColourStep(Tool("read pil " + path + " alpha"), first), 0);
+    }
+}
+
+// A picture of every alpha over many colours, opened and saved unchanged again and again, is
+// the same file each time: no colour byte drifts where anything shows, and no alpha byte.
+TEST_F(PNGFiles, APictureOfEveryAlphaSavedSixTimesIsTheSameFile) {
+    const std::string path = Made("feathered");
+    const std::string given = Tool("read pil " + path + " alpha");
+    std::string first;
+    for (int save = 1; save <= 6; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        canvas* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->IsHidden());
+        ASSERT_FALSE(create_PNG(doc, true, false));
+        if (save == 1) {
+            first = Bytes(path);
+            // Wherever anything shows, the first save has the picture's own bytes.
+            EXPECT_EQ(Masked(Tool("read pil " + path + " alpha")), Masked(given));
+        } else {
+            ASSERT_EQ(Bytes(path), first);
+        }
     }
 }
 
