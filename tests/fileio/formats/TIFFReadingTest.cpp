@@ -210,17 +210,16 @@ TEST_F(TIFFReading, GreyWithAlphaOpensWithItsAlphaAsTheChannel) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        std::string path = *f.path;
+        std::string path = *f.path, said;
         if (f.tiffcp) {
             path = At("copied.tif");
             std::remove(path.c_str());
-            const std::string said =
-                Run(std::string("/usr/bin/tiffcp ") + f.tiffcp + " " + pil + " " + path + " 2>&1");
+            said = Run(std::string("/usr/bin/tiffcp ") + f.tiffcp + " " + pil + " " + path + " 2>&1");
             ASSERT_EQ(said.find("failed"), std::string::npos) << said;
         }
         calls.alerts.clear();
         canvas* doc = Open(path);
-        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc, nullptr) << said;
         EXPECT_EQ(OpenedListing(doc), listing);
         EXPECT_TRUE(Alerts().empty());
     }
