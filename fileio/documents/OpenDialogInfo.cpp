@@ -9,6 +9,7 @@
 #include "fileio/formats/Movies.h"
 #include "fileio/formats/PICTFiles.h"
 #include "fileio/formats/PNGFiles.h"
+#include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -17,25 +18,16 @@
 
 namespace {
 
-// A GIF's logical screen: width and height, little-endian, after the six-byte signature.
+// A GIF's logical screen: width and height, little-endian, after the six-byte signature; none
+// that the file cannot hold, as opening refuses it.
 void read_GIF_header_size(std::istream& in, short* height, short* width, bool* too_large) {
+    const long long length = input_length(in);
     unsigned char b[10] = {};
     if (!in.read(reinterpret_cast<char*>(b), sizeof b) || b[0] != 'G' || b[1] != 'I' || b[2] != 'F')
         return;
-    give_picture_size(b[8] | b[9] << 8, b[6] | b[7] << 8, height, width, too_large);
-}
-
-// A PSD header: "8BPS", then height and width, 32-bit big-endian, at bytes 14 and 18.
-void read_PSD_header_size(std::istream& in, short* height, short* width, bool* too_large) {
-    unsigned char b[22] = {};
-    if (!in.read(reinterpret_cast<char*>(b), sizeof b) || b[0] != '8' || b[1] != 'B' ||
-        b[2] != 'P' || b[3] != 'S')
-        return;
-    auto be32 = [&](int at) {
-        return (unsigned long)b[at] << 24 | (unsigned long)b[at + 1] << 16 |
-               (unsigned long)b[at + 2] << 8 | b[at + 3];
-    };
-    give_picture_size(be32(14), be32(18), height, width, too_large);
+    const long long w = b[6] | b[7] << 8, h = b[8] | b[9] << 8;
+    give_held_picture_size(h, w, input_can_hold(w, h, length, kGIFPixelsPerByte), height, width,
+                           too_large);
 }
 
 bool told_of(OSType t) { return browser_lists_type(t, false); }
@@ -67,7 +59,7 @@ OpenFileInfo open_file_info(const std::string& path, OSType type) {
         if (!in) return info;
         bool* large = &info.too_large;
         switch (type) {
-            case FOUR_CHAR_CODE("8BPS"): read_PSD_header_size(in, &h, &w, large); break;
+            case FOUR_CHAR_CODE("8BPS"): read_plopper_size(in, &h, &w, large); break;
             case FOUR_CHAR_CODE("BMP "): read_BMP_size(in, &h, &w, large); break;
             case FOUR_CHAR_CODE("PCX "): read_PCX_size(in, &h, &w, large); break;
             case FOUR_CHAR_CODE("TPIC"): read_Targa_size(in, &h, &w, large); break;

@@ -122,12 +122,26 @@ bool create_Targa(canvas* doc, bool save_alpha, bool, const std::string& file_na
                             });
 }
 
+namespace {
+
+// Whether a file of length bytes can hold the pixels its header claims: a run packet is the
+// densest, 128 pixels in a count byte and one pixel's bytes.
+bool targa_can_hold(const UInt8* h, long long length) {
+    const int type = h[2];
+    const long long bpp = (h[16] + 7) / 8;
+    return input_can_hold(get_le16(h + 12), get_le16(h + 14), length, type >= 9 ? 128 / (1 + bpp) : 1);
+}
+
+}  // namespace
+
 void read_Targa_size(std::istream& in, short* height, short* width, bool* too_large) {
     UInt8 h[18];
     *height = *width = 0;
     if (too_large) *too_large = false;
+    const long long length = input_length(in);
     if (!read_exactly(in, h, sizeof h)) return;
-    give_picture_size(get_le16(h + 14), get_le16(h + 12), height, width, too_large);
+    give_held_picture_size(get_le16(h + 14), get_le16(h + 12), targa_can_hold(h, length), height,
+                           width, too_large);
 }
 
 namespace {
@@ -181,10 +195,9 @@ canvas* open_Targa(std::istream& in, const TKVStringUTF8& name, bool reverting,
         return nullptr;
     }
     const size_t bpp = size_t(depth + 7) / 8;
-    // A run packet is the densest: 128 pixels in a count byte and one pixel's bytes.
     const long long length = input_length(in);
     in.seekg(std::streamoff(sizeof h));
-    if (!input_can_hold(width, height, length, type >= 9 ? 128 / (1 + (long long)bpp) : 1)) {
+    if (!targa_can_hold(h, length)) {
         format_alert(kFormatClaimsTooMuchAlert);
         return nullptr;
     }
@@ -347,13 +360,26 @@ bool save_PCX(canvas* doc, bool) {
         [&](std::ostream& out, UInt32* row, short) { putPCXscan(out, row, doc->width); });
 }
 
+namespace {
+
+// Whether a file of length bytes can hold the lines its header claims, as runs of at most 63
+// a pair of bytes.
+bool pcx_can_hold(const UInt8* h, long long length) {
+    const long long height = (long long)get_le16(h + 10) - get_le16(h + 6) + 1;
+    return input_can_hold((long long)get_le16(h + 66) * h[65], height, length, kPCXPixelsPerByte);
+}
+
+}  // namespace
+
 void read_PCX_size(std::istream& in, short* height, short* width, bool* too_large) {
     UInt8 h[128];
     *height = *width = 0;
     if (too_large) *too_large = false;
+    const long long length = input_length(in);
     if (!read_exactly(in, h, sizeof h)) return;
-    give_picture_size((long long)get_le16(h + 10) - get_le16(h + 6) + 1,
-                      (long long)get_le16(h + 8) - get_le16(h + 4) + 1, height, width, too_large);
+    give_held_picture_size((long long)get_le16(h + 10) - get_le16(h + 6) + 1,
+                           (long long)get_le16(h + 8) - get_le16(h + 4) + 1,
+                           pcx_can_hold(h, length), height, width, too_large);
 }
 
 canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting,
@@ -380,8 +406,7 @@ canvas* open_PCX(std::istream& in, const TKVStringUTF8& name, bool reverting,
         format_alert(kFormatNoPictureAlert);
         return nullptr;
     }
-    // The lines' bytes, as runs of at most 63 a pair of bytes.
-    if (!input_can_hold(line * planes, height, length, kPCXPixelsPerByte)) {
+    if (!pcx_can_hold(h, length)) {
         format_alert(kFormatClaimsTooMuchAlert);
         return nullptr;
     }
@@ -525,15 +550,29 @@ bool create_Bitmap(canvas* doc, bool) {
         [&](std::ostream& out, UInt32* row, short) { putBMPscan(out, row, doc->width); });
 }
 
+namespace {
+
+// Whether every row the header claims lies in a file of length bytes (-1: not known).
+bool bmp_rows_held(const UInt8* h, long long length) {
+    const auto width = SInt32(get_le32(h + 18)), height = SInt32(get_le32(h + 22));
+    if (length < 0 || width < 1 || height < 1 || width > kMaxPictureSide ||
+        height > kMaxPictureSide)
+        return false;
+    return (long long)get_le32(h + 10) + (long long)bmp_row_bytes(width, get_le16(h + 28)) * height <=
+           length;
+}
+
+}  // namespace
+
 void read_BMP_size(std::istream& in, short* height, short* width, bool* too_large) {
     UInt8 h[54];
     *height = *width = 0;
     if (too_large) *too_large = false;
-    in.clear();
-    in.seekg(0);
+    const long long length = input_length(in);
     if (!read_exactly(in, h, sizeof h)) return;
     // A negative height is rows stored top-down, which the reader refuses: no size.
-    give_picture_size(SInt32(get_le32(h + 22)), SInt32(get_le32(h + 18)), height, width, too_large);
+    give_held_picture_size(SInt32(get_le32(h + 22)), SInt32(get_le32(h + 18)),
+                           bmp_rows_held(h, length), height, width, too_large);
 }
 
 canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting,
@@ -558,7 +597,7 @@ canvas* open_BMP(std::istream& in, const TKVStringUTF8& name, bool reverting,
     }
     const size_t row_bytes = bmp_row_bytes(width, bits);
     // Every row must be in the file before a document is made for it.
-    if (length < 0 || (long long)offset + (long long)row_bytes * height > length) {
+    if (!bmp_rows_held(h, length)) {
         format_alert(kBMPSizeAlert);
         return nullptr;
     }

@@ -128,6 +128,9 @@ bool input_can_hold(long long width, long long height, long long length,
     // A few million pixels are allowed whatever the file: headers and tiny files of one colour.
     constexpr long long kAlways = 1LL << 22;
     if (width <= 0 || height <= 0) return true;
+    // Sides of a 32-bit header multiply past 64 bits: no file holds such a claim.
+    constexpr long long kSide = 1LL << 31;
+    if (width > kSide || height > kSide) return length < 0;
     const long long pixels = width * height;
     return length < 0 || pixels <= kAlways || pixels / pixels_per_byte <= length;
 }
@@ -137,6 +140,15 @@ void give_picture_size(long long height, long long width, short* h, short* w, bo
     if (height < 1 || width < 1 || height > kMaxPictureSide || width > kMaxPictureSide) return;
     *h = short(height);
     *w = short(width);
+}
+
+void give_held_picture_size(long long height, long long width, bool held, short* h, short* w,
+                            bool* too_large) {
+    if (!held && height <= kMaxPictureSide && width <= kMaxPictureSide) {
+        if (too_large) *too_large = false;
+        return;
+    }
+    give_picture_size(height, width, h, w, too_large);
 }
 
 long long input_length(std::istream& in) {

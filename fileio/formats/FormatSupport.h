@@ -106,6 +106,10 @@ constexpr long long kPackBitsPixelsPerByte = 64, kGIFPixelsPerByte = 2731, kPCXP
 // them; else the outputs stay as they are, and *too_large (when asked for) says whether the
 // header claims more than a document can have.
 void give_picture_size(long long height, long long width, short* h, short* w, bool* too_large);
+// The same for sides that opening also checks against what the file holds: sides within the
+// limit that the file cannot hold (`held` false) are no size either, as opening refuses them.
+void give_held_picture_size(long long height, long long width, bool held, short* h, short* w,
+                            bool* too_large);
 
 // The length of the input (its position put back at the start), -1 when it cannot be learnt.
 long long input_length(std::istream& in);

@@ -667,5 +667,7 @@ void read_PICT_size(std::istream& stream, short* height, short* width, bool* too
     const bool version2 = read_header(in, (long long)kHeaderZeros, space, dpi, &frame) ||
                           read_header(in, 0, space, dpi, &unused);
     const Rect16& r = version2 ? space : frame;
-    give_picture_size(r.height(), r.width(), height, width, too_large);
+    give_held_picture_size(r.height(), r.width(),
+                           input_can_hold(r.width(), r.height(), length, kPackBitsPixelsPerByte),
+                           height, width, too_large);
 }

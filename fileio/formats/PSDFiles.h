@@ -54,5 +54,6 @@ long calc_bg_size(long width, long height, long extra);
 canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverting,
                        bool reuse_paths_answer, bool clear_mask_byte, bool placing,
                        bool report_errors);
-// The header's size; 0 and 0 when it is not a file of this kind.
-void read_plopper_size(std::istream& in, short* rows, short* columns);
+// The header's size; 0 and 0 when it is not a file of this kind, or when opening refuses the
+// size (*too_large, when asked for, says whether it is more than a document can have).
+void read_plopper_size(std::istream& in, short* rows, short* columns, bool* too_large = nullptr);

@@ -862,16 +862,17 @@ canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverti
     return nullptr;
 }
 
-void read_plopper_size(std::istream& in, short* rows, short* columns) {
+void read_plopper_size(std::istream& in, short* rows, short* columns, bool* too_large) {
     *rows = *columns = 0;
+    if (too_large) *too_large = false;
     UInt8 head[kHeaderBytes];
-    in.clear();
-    in.seekg(0);
+    const long long length = input_length(in);
     if (!read_exactly(in, head, sizeof head)) return;
     const Header h = get_header(head);
     if (h.signature != kSignature || h.version != 1) return;
-    // A size too large for a document is none.
-    if (h.rows > UInt32(kMaxPictureSide) || h.columns > UInt32(kMaxPictureSide)) return;
-    *rows = short(h.rows);
-    *columns = short(h.columns);
+    // As opening checks them: no larger than a document, and packed planes the file can hold.
+    const long long left = length < 0 ? -1 : length - (long long)kHeaderBytes;
+    give_held_picture_size(h.rows, h.columns,
+                           input_can_hold(h.columns, h.rows, left, kPackBitsPixelsPerByte), rows,
+                           columns, too_large);
 }

@@ -250,6 +250,7 @@ bool find_tiff_image(std::istream& in, bool& swap, std::vector<TIFFEntry>& entri
 void read_TIFF_size(std::istream& in, short* height, short* width, bool* too_large) {
     *height = *width = 0;
     if (too_large) *too_large = false;
+    const long long length = input_length(in);
     bool swap = false;
     std::vector<TIFFEntry> entries;
     if (!find_tiff_image(in, swap, entries)) return;
@@ -260,5 +261,6 @@ void read_TIFF_size(std::istream& in, short* height, short* width, bool* too_lar
         if (e.tag == 256) w = v;
         if (e.tag == 257) h = v;
     }
-    give_picture_size(h, w, height, width, too_large);
+    give_held_picture_size(h, w, input_can_hold(w, h, length, kDeflatePixelsPerByte), height, width,
+                           too_large);
 }

@@ -141,20 +141,23 @@ UInt32 get32(const UInt8* p, bool swap) { return swap ? ReadBigEndian32(p) : get
 bool set_up(std::istream& in, bool swap, Tags& t, long long file_length, bool clear_mask_byte,
             double& resolution, std::vector<unsigned char>& profile) {
     TIFFRowState& s = tiff_rows;
-    UInt8 two[2];
+    // A value for each sample: two SHORTs lie in the entry itself, more at its offset. The
+    // samples are read at one depth, so depths that differ are one that cannot be read.
+    std::vector<UInt32> values;
     if (t.bits_is_array) {
-        if (!read_at(in, t.bits_array.value, two, 2, file_length)) {
+        if (!read_values(in, swap, t.bits_array, file_length, values) ||
+            std::any_of(values.begin(), values.end(), [&](UInt32 v) { return v != values[0]; })) {
             format_alert(kTIFFDepthAlert);
             return false;
         }
-        t.bits = get16(two, swap);
+        t.bits = UInt16(std::min<UInt32>(values[0], 0xFFFF));
     }
     if (t.compression_is_array) {
-        if (!read_at(in, t.compression_array.value, two, 2, file_length)) {
+        if (!read_values(in, swap, t.compression_array, file_length, values)) {
             format_alert(kTIFFCompressionAlert);
             return false;
         }
-        t.compression = get16(two, swap);
+        t.compression = UInt16(std::min<UInt32>(values[0], 0xFFFF));
     }
     if (t.width < 1 || t.length < 1 || t.width > kMaxPictureSide || t.length > kMaxPictureSide ||
         t.rowsperstrip == 0 || t.offsets.count == 0) {
@@ -203,13 +206,15 @@ bool set_up(std::istream& in, bool swap, Tags& t, long long file_length, bool cl
     s.inverted = p == 0;
     s.tiff_palette = p == 3;
     s.color_tiff = (p == 2 && spp == 3) || p == 3 || (p == 5 && spp == 4);
-    s.color_masked = (p == 2 && spp >= 4) || p == 3 || (p == 5 && spp >= 5);
+    // Grey of 8 bits with an extra sample has it as a channel, as RGB's fourth one.
+    const bool grey_masked = (p == 0 || p == 1) && spp >= 2 && t.bits == 8;
+    s.color_masked = (p == 2 && spp >= 4) || p == 3 || (p == 5 && spp >= 5) || grey_masked;
     if (p > 3 && p != 5) {
         format_alert(kTIFFPhotometricAlert);
         return false;
     }
     // Samples past the first extra one are skipped.
-    if (s.color_masked && ((p == 2 && spp > 4) || (p == 5 && spp > 5)))
+    if (s.color_masked && ((p == 2 && spp > 4) || (p == 5 && spp > 5) || (grey_masked && spp > 2)))
         format_alert(kTIFFExtraSamplesAlert);
     const bool colour = s.color_tiff || s.color_masked;
     const bool depth_ok = colour ? (t.bits == 4 || t.bits == 8)
@@ -232,7 +237,9 @@ bool set_up(std::istream& in, bool swap, Tags& t, long long file_length, bool cl
             const UInt32 r = get16(&map[2 * i], swap) >> 8;
             const UInt32 g = get16(&map[2 * (colours + i)], swap) >> 8;
             const UInt32 b = get16(&map[2 * (2 * colours + i)], swap) >> 8;
-            s.palette_map[i] = r << 16 | g << 8 | b | s.f_mask;
+            // A palette has no transparency: its fourth byte 0 makes the channel covered
+            // throughout, as the picture shows (the channel takes 255 less it).
+            s.palette_map[i] = r << 16 | g << 8 | b;
         }
     }
     // Planes of extra samples are not read by the row decoder: such a file is refused rather

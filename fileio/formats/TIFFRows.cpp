@@ -575,7 +575,8 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
             for (size_t i = stride; i < size_t(w) * stride; ++i) b[i] = UInt8(b[i] + b[i - stride]);
         }
     }
-    if (s.inverted)
+    // Min-is-white turns the grey over, never an extra sample (grey with one inverts its own).
+    if (s.inverted && !s.color_masked)
         for (UInt32 i = 0; i < len; ++i) s.scanbuf[0][i] = UInt8(~s.scanbuf[0][i]);
     const UInt8* b = s.scanbuf[0].data();
     const UInt32 f = UInt32(s.f_byte) << 24;
@@ -587,9 +588,13 @@ void next_TIFF_scan(CMConvertFromCMYK* conversion, std::istream& in, UInt32* out
         }
     } else if (s.color_masked) {
         const bool cmyk = s.photometricinterpretation == 5;
+        const bool grey = s.photometricinterpretation <= 1;
         for (SInt32 x = 0; x < w; ++x) {
             const UInt8* p = b + size_t(x) * spp;
-            if (cmyk) {
+            if (grey) {
+                const UInt32 v = s.inverted ? 255u - p[0] : p[0];
+                out[x] = v * 0x010101u | UInt32(255 - (spp > 1 ? p[1] : 255)) << 24;
+            } else if (cmyk) {
                 out[x] = word_at(p);
                 tiff_cmyk_to_rgb(conversion, &out[x], &out[x], 1);
                 out[x] = (out[x] & 0x00FFFFFFu) | UInt32(255 - (spp > 4 ? p[4] : 255)) << 24;

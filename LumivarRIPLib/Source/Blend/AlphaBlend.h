@@ -74,8 +74,15 @@ RIP_BLEND_INLINE float OpacityFactor(unsigned short op) { return float(op) * (1.
 // The source scaled by the opacity factor, over the destination; the whole word is replaced.
 RIP_BLEND_INLINE UInt32 OverAlpha(UInt32 dw, UInt32 sw, float factor) {
     FPixel s = Premultiplied(sw);
-    const FPixel b = Premultiplied(dw);
     Scale(factor, s);
+    // Over a wholly clear destination the source keeps its own colour: premultiplying and
+    // undoing it cancel, and truncating their rounding error would lower a level each time
+    // (a picture opened and saved again and again would darken).
+    if ((dw >> 24) == 255) {
+        if (s.a == 0.0f) return 0xFF000000u;
+        return ChannelByte(255.0f - 255.0f * s.a) << 24 | (sw & 0x00FFFFFFu);
+    }
+    const FPixel b = Premultiplied(dw);
     const float ao = s.a + b.a - s.a * b.a;
     const float keep = 1.0f - s.a;
     return RIP_unpremultiply_alpha(ao, s.r + b.r * keep, s.g + b.g * keep, s.b + b.b * keep);

@@ -40,6 +40,14 @@ protected:
         EXPECT_EQ(out, "");
         return path;
     }
+    // The file opened as a layer over a hidden background and saved in its place with alpha.
+    ::testing::AssertionResult OpenedAndSavedWithAlpha(const std::string& path) {
+        canvas* doc = Open(path);
+        if (!doc) return ::testing::AssertionFailure() << path << " did not open";
+        if (!doc->IsHidden()) return ::testing::AssertionFailure() << "no hidden background";
+        if (create_PNG(doc, true, false)) return ::testing::AssertionFailure() << "not saved";
+        return ::testing::AssertionSuccess();
+    }
     static layer* FirstLayer(canvas* doc) {
         CruiserIterator it(&doc->children, false, true);
         while (cruiser* c = it.next_item())
@@ -226,13 +234,29 @@ TEST_F(PNGFiles, SoftEdgesWrittenByAnotherProgramKeepEveryAlphaByteSaveAfterSave
     ASSERT_GT(soft, 100) << "the fixture has few soft pixels: " << first;
     for (int save = 1; save <= 3; ++save) {
         SCOPED_TRACE("save " + std::to_string(save));
-        canvas* doc = Open(path);
-        ASSERT_NE(doc, nullptr);
-        ASSERT_TRUE(doc->IsHidden());
-        ASSERT_FALSE(create_PNG(doc, true, false));
+        ASSERT_TRUE(OpenedAndSavedWithAlpha(path));
         EXPECT_EQ(AlphaOf(Tool("read pil " + path + " alpha")), alpha);
-        // Colours where anything shows stay within one level (single-precision unpremultiplying).
-        EXPECT_LE(MostColourStep(Tool("read pil " + path + " alpha"), first), 1);
+        // Colours where anything shows stay as they were.
+        EXPECT_EQ(MostColourStep(Tool("read pil " + path + " alpha"), first), 0);
+    }
+}
+
+// A picture of every alpha over many colours, opened and saved unchanged again and again, is
+// the same file each time: no colour byte drifts where anything shows, and no alpha byte.
+TEST_F(PNGFiles, APictureOfEveryAlphaSavedSixTimesIsTheSameFile) {
+    const std::string path = Made("feathered");
+    const std::string given = Tool("read pil " + path + " alpha");
+    std::string first;
+    for (int save = 1; save <= 6; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        ASSERT_TRUE(OpenedAndSavedWithAlpha(path));
+        if (save == 1) {
+            first = Bytes(path);
+            // Wherever anything shows, the first save has the picture's own bytes.
+            EXPECT_EQ(Masked(Tool("read pil " + path + " alpha")), Masked(given));
+        } else {
+            ASSERT_EQ(Bytes(path), first);
+        }
     }
 }
 

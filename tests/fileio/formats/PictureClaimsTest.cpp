@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fileio/formats/FormatSupport.h"
 #include "fileio/formats/PICTFiles.h"
 #include "fileio/formats/PSDFiles.h"
+#include "fileio/formats/TIFFFiles.h"
 #include "fileio/formats/TIFFReading.h"
 #include "fileio/formats/gif/GIFFormat.h"
 
@@ -73,8 +75,9 @@ const Kind kKinds[] = {
      }},
     {"BMP",
      [](unsigned long side) {
+         // The rows of a side of 64, which the file then holds.
          return "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(side) + le32(side) + le16(1) +
-                le16(24) + le32(0) + std::string(20, '\0') + std::string(16, '\0');
+                le16(24) + le32(0) + std::string(20, '\0') + std::string(64 * 192, '\0');
      },
      [](std::istream& in, const TKVStringUTF8& n) { return open_BMP(in, n, false, false); }},
     {"PCX",
@@ -150,24 +153,27 @@ TEST_F(PictureClaims, AHeaderClaimingMoreThanTheFileHoldsIsRefusedBeforeAnything
     }
 }
 
-// What the Open dialog shows of such a file: no size, as opening refuses the claim; a claim
-// the file can hold is given.
+// What the Open dialog shows of such a file: no size (none given, or 0), as opening refuses
+// the claim; a claim the file can hold is given.
 TEST_F(PictureClaims, TheSizeReadersGiveNoSizeTheFileCannotHold) {
     using SizeReader = void (*)(std::istream&, short*, short*, bool*);
-    const struct {
-        const Kind& kind;
-        SizeReader read;
-    } readers[] = {{kKinds[0], read_GIF_size}};
-    for (const auto& r : readers) {
-        SCOPED_TRACE(r.kind.name);
+    const SizeReader readers[] = {read_GIF_size,  read_PICT_size, read_TIFF_size, read_plopper_size,
+                                  read_BMP_size,  read_PCX_size,  read_Targa_size};
+    static_assert(std::size(readers) == std::size(kKinds), "a size reader for every kind");
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+        SCOPED_TRACE(kKinds[k].name);
         for (const unsigned long side : {16382ul, 64ul}) {
-            std::istringstream in(r.kind.file(side));
+            std::istringstream in(kKinds[k].file(side));
             short h = -1, w = -1;
             bool too_large = true;
-            r.read(in, &h, &w, &too_large);
-            const short expected = side == 64 ? 64 : -1;
-            EXPECT_EQ(h, expected);
-            EXPECT_EQ(w, expected);
+            readers[k](in, &h, &w, &too_large);
+            if (side == 64) {
+                EXPECT_EQ(h, 64);
+                EXPECT_EQ(w, 64);
+            } else {
+                EXPECT_LE(h, 0);
+                EXPECT_LE(w, 0);
+            }
             EXPECT_FALSE(too_large);
         }
     }

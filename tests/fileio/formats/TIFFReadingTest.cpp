@@ -151,19 +151,102 @@ TEST_F(TIFFReading, FilesImageMagickAndPillowWroteOpenWithTheirPixels) {
         canvas* doc = Open(path);
         ASSERT_NE(doc, nullptr) << listing;
         const std::string kind(k.kind);
-        // A palette picture gets a channel too, every value of it 255 less the fourth byte's 255.
+        // A palette picture gets a channel too, covered throughout: a palette has no
+        // transparency.
         if (kind == "tifpalette") {
             user_mask* m = first_channel(doc);
             ASSERT_NE(m, nullptr);
             std::vector<UInt8> row(size_t(doc->width));
             RIP_pb_get_mask_packed(m->pixels, 3, 0, doc->width, row.data(), false);
-            EXPECT_EQ(row, std::vector<UInt8>(row.size(), 0));
+            EXPECT_EQ(row, std::vector<UInt8>(row.size(), 255));
             EXPECT_EQ(Listing(doc->width, doc->height, Pixels(doc)), listing);
         } else {
             EXPECT_EQ(OpenedListing(doc), listing);
         }
         EXPECT_TRUE(Alerts().empty());
     }
+}
+
+// A palette picture saved with its channel as the fourth sample is opaque to other readers,
+// whether the file's palette had 16 colours or 256, and with either fourth-byte option.
+TEST_F(TIFFReading, APalettePictureSavedWithItsChannelReadsOpaqueElsewhere) {
+    for (const char* kind : {"tifpalette16", "tifpalette"}) {
+        for (const bool clear_mask_byte : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (clear_mask_byte ? " clear" : ""));
+            const std::string path = At(std::string(kind) + ".tif");
+            const std::string listing = Tool(std::string("write magick ") + kind + " " + path);
+            ASSERT_EQ(listing.find("missing"), std::string::npos) << listing;
+            canvas* doc = Open(path, clear_mask_byte);
+            ASSERT_NE(doc, nullptr);
+            // Saved in its own file's place, with the channel as the fourth sample.
+            ASSERT_FALSE(create_TIFF(doc, true, false));
+            const std::string read = Tool("read pil " + path + " alpha");
+            ASSERT_FALSE(AlphaOf(read).empty()) << read;
+            EXPECT_EQ(AlphaOf(read), std::string(AlphaOf(read).size(), 'F'));
+            EXPECT_EQ(Tool("read pil " + path), listing);
+        }
+    }
+    EXPECT_TRUE(Alerts().empty());
+}
+
+// Grey with an extra sample: BitsPerSample's two values lie in the entry itself (as may
+// Compression's). Such files open with the sample as the channel, in each layout tiffcp
+// writes and in either byte order; depths that differ are refused as a depth not read.
+TEST_F(TIFFReading, GreyWithAlphaOpensWithItsAlphaAsTheChannel) {
+    const std::string pil = At("pil-greyalpha.tif"), magick = At("magick-greyalpha.tif");
+    const std::string listing = Tool("write pil tifgreyalpha " + pil);
+    ASSERT_EQ(listing.find("missing"), std::string::npos) << listing;
+    ASSERT_EQ(Tool("write magick tifgreyalpha " + magick), listing);
+    const struct {
+        const char* name;
+        const char* tiffcp;  // the options tiffcp rewrites Pillow's file with, or none
+        const std::string* path;
+    } files[] = {
+        {"Pillow", nullptr, &pil},
+        {"ImageMagick", nullptr, &magick},
+        {"LZW with differences", "-c lzw:2 -r 4", &pil},
+        {"PackBits", "-c packbits -r 3", &pil},
+        {"big-endian", "-B -c none", &pil},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string path = *f.path, said;
+        if (f.tiffcp) {
+            path = At("copied.tif");
+            std::remove(path.c_str());
+            said = Run(std::string("/usr/bin/tiffcp ") + f.tiffcp + " " + pil + " " + path + " 2>&1");
+            ASSERT_EQ(said.find("failed"), std::string::npos) << said;
+        }
+        calls.alerts.clear();
+        canvas* doc = Open(path);
+        ASSERT_NE(doc, nullptr) << said;
+        EXPECT_EQ(OpenedListing(doc), listing);
+        EXPECT_TRUE(Alerts().empty());
+    }
+    // Laid by hand: min-is-white, two SHORTs of Compression in the entry, grey then alpha.
+    auto grey_alpha = [](unsigned photometric, unsigned second_depth) {
+        Built b;
+        b.Add(256, 3, 1, 2);
+        b.Add(257, 3, 1, 1);
+        b.Add(258, 3, 2, 8 | second_depth << 16);
+        b.Add(259, 3, 2, 1 | 1 << 16);
+        b.Add(262, 3, 1, photometric);
+        b.Add(273, 4, 1, 0);
+        b.Add(277, 3, 1, 2);
+        b.Add(279, 4, 1, 4);
+        b.Add(338, 3, 1, 2);
+        b.entries[5] = le16(273) + le16(4) + le32(1) + le32(b.DataAt());
+        b.data = std::string("\x30\xC0\xF0\x40", 4);
+        return b.Bytes();
+    };
+    Write(At("white.tif"), grey_alpha(0, 8));
+    calls.alerts.clear();
+    canvas* doc = Open(At("white.tif"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(OpenedListing(doc), "2 1\nCFCFCFC00F0F0F40\n");
+    Write(At("depths.tif"), grey_alpha(1, 16));
+    EXPECT_EQ(Open(At("depths.tif")), nullptr);
+    EXPECT_EQ(Alerts(), std::vector<short>{kTIFFDepthAlert});
 }
 
 TEST_F(TIFFReading, ASixteenBitFileImageMagickWroteIsRefusedWithTheDepthAlert) {

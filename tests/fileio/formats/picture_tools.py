@@ -70,9 +70,9 @@ def pixel(form, x, y):
     if form == "bilevel":
         v = 255 if (x // 3 + y) % 2 else 0
         return (v, v, v, 255)
-    if form == "grey":
+    if form.startswith("grey"):
         v = (x * 29 + y * 13) & 255
-        return (v, v, v, 255)
+        return (v, v, v, (x * 19 + y * 41) & 255 if form == "greyalpha" else 255)
     if form.startswith("colours"):
         c = (x + 3 * y) % int(form[7:])
         return ((c * 53 + 9) & 255, (c * 97 + 200) & 255, (c * 31 + 60) & 255, 255)
@@ -107,6 +107,10 @@ KINDS = {
                     ("TIFF", "RGB", {"compression": "packbits"})),
     "tifmsb": ("rgb", ["-type", "TrueColor", "-endian", "MSB", "-compress", "None", "TIFF:"], None),
     "tifgrey": ("grey", ["-type", "Grayscale", "-compress", "None", "TIFF:"], ("TIFF", "L", {})),
+    # Grey with an unassociated alpha sample: BitsPerSample and the like hold two values.
+    "tifgreyalpha": ("greyalpha", ["-type", "GrayscaleAlpha", "-compress", "None", "TIFF:"],
+                     ("TIFF", "LA", {})),
+    "tifpalette16": ("colours16", ["-type", "Palette", "-compress", "None", "TIFF:"], None),
     "tifpalette": ("colours40", ["-type", "Palette", "-compress", "None", "TIFF:"],
                    ("TIFF", "P", {})),
     "tifalpha": ("alpha", ["-type", "TrueColorAlpha", "-compress", "None", "TIFF:"],
@@ -131,7 +135,7 @@ def write(tool, kind, path):
         fail("unknown kind " + kind)
     form, options, pil = KINDS[kind]
     pixels = [pixel(form, x, y) for y in range(HEIGHT) for x in range(WIDTH)]
-    alpha = form == "alpha"
+    alpha = form in ("alpha", "greyalpha")
     raw = b"".join(bytes(p) for p in pixels)
     if tool == "pil":
         if pil is None:

@@ -4,6 +4,8 @@ test's own choice, for the reader's tests.
 
 write KIND FILE [CUT]   writes the picture of KIND (a name below) to FILE, 13 x 7; CUT keeps only
                         that many bytes of the file. Prints nothing.
+                        KIND "feathered" is 64 x 40 RGBA of 8 bits, a soft edge's every alpha
+                        (0 to 255) over many colours.
 """
 import struct
 import sys
@@ -74,11 +76,27 @@ def picture(kind):
     return colour_type, depth, rows, extra
 
 
+def feathered():
+    width, height = 64, 40
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            i = x + width * y
+            row += [(i * 37 + 11) & 255, (i * 101 + 60) & 255, (i * 13 + 200) & 255, i & 255]
+        rows.append(row)
+    return width, height, 6, 8, rows, []
+
+
 def write(kind, path, cut=None):
-    colour_type, depth, rows, extra = picture(kind)
+    if kind == "feathered":
+        width, height, colour_type, depth, rows, extra = feathered()
+    else:
+        width, height = WIDTH, HEIGHT
+        colour_type, depth, rows, extra = picture(kind)
     raw = b"".join(b"\0" + pack_samples(r, depth) for r in rows)
     data = b"\x89PNG\r\n\x1a\n"
-    data += chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, depth, colour_type, 0, 0, 0))
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
     data += b"".join(extra)
     data += chunk(b"pHYs", struct.pack(">IIB", 5906, 5906, 1))
     data += chunk(b"IDAT", zlib.compress(raw))

@@ -83,6 +83,24 @@ TEST(AlphaBlend, HalfTransparentSourceOverTransparentDestinationGivesItsAlpha) {
                          0x80FF8000));
 }
 
+// Over a wholly clear destination the normal procedure gives the source's own colour, never a
+// level below it, at every coverage and opacity: a picture laid over a clear canvas and read
+// back, again and again, keeps its colours. At full opacity its mask byte is kept too.
+TEST(AlphaBlend, ASourceOverAClearDestinationKeepsItsColourExactly) {
+    for (const unsigned short op : {65535, 32768}) {
+        for (const UInt32 clear : {0xFF000000u, 0xFF123456u}) {
+            for (UInt32 m = 0; m < 255; ++m) {
+                for (UInt32 v = 0; v < 256; ++v) {
+                    const UInt32 src = m << 24 | v << 16 | (255 - v) << 8 | ((v * 7 + m) & 255);
+                    const UInt32 got = BlendOne(RIP_fc_opacity_mask_flat_alpha, op, clear, src);
+                    ASSERT_EQ(Hex(got & 0x00FFFFFFu), Hex(src & 0x00FFFFFFu)) << "op " << op;
+                    if (op == 65535) ASSERT_EQ(got >> 24, m) << Hex(src);
+                }
+            }
+        }
+    }
+}
+
 TEST(AlphaBlend, LighterSourceWithEqualLuminancePutsTheDestinationOnTop) {
     // Equal luminance: the destination (mask byte 64) takes the opacity and lies over a
     // transparent source; at op 32768 its alpha 191/255 halves, mask byte 255 - 95.5.
