@@ -1228,6 +1228,11 @@ void paste_script_btn_proc() {
     scr_reset(true);
 }
 
+void drop_listed_script_copy() {
+    gCopy.open = 0;
+    drop_copy();
+}
+
 // --- Buttons and state ------------------------------------------------------------------------
 
 void show_script(short script) {

@@ -14,6 +14,8 @@
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/HeaderTokens.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -379,6 +381,21 @@ TEST_F(ScriptListing, AnOlderLibrarysScriptIsListedAndEdited) {
     // Shown again, it is read from the chunk as written.
     show_script(5);
     EXPECT_EQ(Rows().size(), 6u);
+}
+
+// The copy such a script is listed from is a file in the temporary folder: quitting with the
+// script shown removes it.
+TEST_F(ScriptListing, AnOlderLibrarysListedCopyGoesAtQuit) {
+    TestTempFolder temporary;
+    TestEnvironmentSetting tmpdir{"TMPDIR", temporary.path()};
+    session_storage_type = 0;
+    SetSessionScriptFile(nullptr);
+    StoreChunk('RECS', 5, {kArtist, 0, 0, 8, 2, 'a', 'b', 0});
+    show_script(5);
+    ASSERT_EQ(Rows().size(), 1u);
+    ASSERT_EQ(NamesInFolder(temporary.path()).size(), 1u) << "the copy is listed from";
+    terminate_scripts();
+    EXPECT_EQ(NamesInFolder(temporary.path()), std::vector<std::string>{});
 }
 
 TEST_F(ScriptListing, ScrollingBringsARowIntoViewAroundTheMiddle) {
