@@ -1,18 +1,9 @@
-# fuzz_left_in(<folder> <out>): what a fuzz run left in its temporary folder. The program's own
-# temporary-items folder ("lumivar-" and the user's number) is made by the first code that needs
-# it and kept for later runs as a painter's is, so an empty one is not counted; anything in it is.
-function(fuzz_left_in folder out)
-  file(GLOB left "${folder}/*")
-  set(kept)
-  foreach(item IN LISTS left)
-    get_filename_component(name "${item}" NAME)
-    if(IS_DIRECTORY "${item}" AND name MATCHES "^lumivar-[0-9]+$")
-      file(GLOB inside "${item}/*" "${item}/.*")
-      if(NOT inside)
-        continue()
-      endif()
-    endif()
-    list(APPEND kept "${item}")
-  endforeach()
-  set(${out} "${kept}" PARENT_SCOPE)
+# left_in_temporary(<folder> <out>): what a run left in its temporary folder, hidden names too.
+# One rule for every check: nothing may be left, not even an empty folder. The program's own
+# folders there ("lumivar-" and the user's number, for its temporary items and its hand-over
+# socket) are made where they are used and removed at the end, when empty, by the last program
+# out.
+function(left_in_temporary folder out)
+  file(GLOB left "${folder}/*" "${folder}/.*")
+  set(${out} "${left}" PARENT_SCOPE)
 endfunction()
