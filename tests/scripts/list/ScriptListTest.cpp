@@ -1,6 +1,7 @@
 #include "scripts/list/ScriptList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -383,19 +384,21 @@ TEST_F(ScriptListing, AnOlderLibrarysScriptIsListedAndEdited) {
     EXPECT_EQ(Rows().size(), 6u);
 }
 
-// The copy such a script is listed from is a file in the temporary folder: quitting with the
-// script shown removes it.
+// The copy such a script is listed from is a file in the temporary folder, which may lie deeper
+// than a Pascal string holds: quitting with the script shown removes it.
 TEST_F(ScriptListing, AnOlderLibrarysListedCopyGoesAtQuit) {
-    TestTempFolder temporary;
-    TestEnvironmentSetting tmpdir{"TMPDIR", temporary.path()};
+    TestTempFolder top;
+    const std::string deep = top / std::string(240, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    TestEnvironmentSetting tmpdir{"TMPDIR", deep};
     session_storage_type = 0;
     SetSessionScriptFile(nullptr);
     StoreChunk('RECS', 5, {kArtist, 0, 0, 8, 2, 'a', 'b', 0});
     show_script(5);
     ASSERT_EQ(Rows().size(), 1u);
-    ASSERT_EQ(NamesInFolder(temporary.path()).size(), 1u) << "the copy is listed from";
+    ASSERT_EQ(NamesInFolder(deep).size(), 1u) << "the copy is listed from";
     terminate_scripts();
-    EXPECT_EQ(NamesInFolder(temporary.path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesInFolder(deep), std::vector<std::string>{});
 }
 
 TEST_F(ScriptListing, ScrollingBringsARowIntoViewAroundTheMiddle) {
