@@ -49,7 +49,10 @@ __attribute__((constructor(101))) void make_home() {
     } xdg[] = {{"XDG_CONFIG_HOME", "/config"},
                {"XDG_DATA_HOME", "/data"},
                {"XDG_CACHE_HOME", "/cache"},
-               {"XDG_STATE_HOME", "/state"}};
+               {"XDG_STATE_HOME", "/state"},
+               // The toolkit's runtime folder, which it would otherwise make in the temporary
+               // folder and leave there.
+               {"XDG_RUNTIME_DIR", "/runtime"}};
     for (const auto& x : xdg) {
         char path[sizeof g_home + 16];
         std::snprintf(path, sizeof path, "%s%s", g_home, x.folder);

@@ -43,11 +43,14 @@ std::string spool_name(int n) {
     return gSpoolFolder + "/ps_print" + std::to_string(n) + ".ps";
 }
 
-// The five names go when the process ends, as handing out five in a row deletes them.
+// The five names go when the process ends, as handing out five in a row deletes them. The
+// temporary-items folder's own removal at exit, when empty, may have run before this, while the
+// spool folder was still in it: it goes here too when this was the last thing in it.
 struct SpoolPool {
     ~SpoolPool() {
         remove_spool_files();
-        if (!gSpoolFolder.empty()) rmdir(gSpoolFolder.c_str());
+        if (gSpoolFolder.empty() || rmdir(gSpoolFolder.c_str()) != 0) return;
+        rmdir(gSpoolFolder.substr(0, gSpoolFolder.rfind('/')).c_str());
     }
 } gSpoolPool;
 

@@ -34,12 +34,20 @@ std::string runtime_folder() {
     return runtime && runtime[0] == '/' && private_folder(runtime) ? runtime : std::string();
 }
 
-// A folder of the user's own under base, made when missing; empty when it is not private.
+// The user's own folder under base ("lumivar-" and the user's number); not made here.
 std::string temporary_folder(const char* base) {
-    char folder[PATH_MAX];
-    std::snprintf(folder, sizeof folder, "%s/lumivar-%u", base, unsigned(getuid()));
-    if (mkdir(folder, 0700) != 0 && errno != EEXIST) return std::string();
-    return private_folder(folder) ? folder : std::string();
+    return std::string(base) + "/lumivar-" + std::to_string(getuid());
+}
+
+// A folder the socket can go in: one of the user's own, or one a listener can make (its base a
+// folder the user may write in). A name taken by anything else is passed over.
+bool usable_folder(const std::string& folder) {
+    if (private_folder(folder)) return true;
+    struct stat st;
+    if (lstat(folder.c_str(), &st) == 0 || errno != ENOENT) return false;
+    const std::string base = folder.substr(0, folder.rfind('/'));
+    return stat(base.empty() ? "/" : base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(base.empty() ? "/" : base.c_str(), W_OK | X_OK) == 0;
 }
 
 // The socket's path as a socket address; false when it does not fit one.
@@ -129,14 +137,16 @@ std::string HandOverSocketPath(const std::string& settings_folder) {
     char name[40];
     std::snprintf(name, sizeof name, "/lumivar-%016llx.socket", static_cast<unsigned long long>(hash));
     // The runtime folder, else (a deep one leaves no room in a socket address) one of the user's
-    // own under the temporary folder, else under /tmp; those are made only when needed.
+    // own under the temporary folder, else under /tmp. Which one is settled before anything is
+    // made, so that a folder is made only where the socket goes, and by its listener.
     const auto fits = [&](const std::string& folder) {
         return !folder.empty() && folder.size() + std::strlen(name) < sizeof(sockaddr_un{}.sun_path);
     };
     if (const std::string folder = runtime_folder(); fits(folder)) return folder + name;
     const char* tmp = std::getenv("TMPDIR");
     for (const char* base : {tmp && tmp[0] == '/' ? tmp : "/tmp", "/tmp"})
-        if (const std::string folder = temporary_folder(base); fits(folder)) return folder + name;
+        if (const std::string folder = temporary_folder(base); fits(folder) && usable_folder(folder))
+            return folder + name;
     return std::string();
 }
 
@@ -183,35 +193,47 @@ bool AEListenForHandedDocuments(const std::string& settings_folder) {
     const std::string path = HandOverSocketPath(settings_folder);
     sockaddr_un address;
     if (!socket_address(path, &address)) return false;
+    // The folder under the temporary folder is made here, where it is used; every program that
+    // used it removes it at the end when nothing else is left in it (the last one out does).
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const bool in_runtime = folder == runtime_folder();
+    const auto fail = [&] {
+        if (!in_runtime) rmdir(folder.c_str());
+        return false;
+    };
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     const sockaddr* a = reinterpret_cast<const sockaddr*>(&address);
-    if (bind(fd, a, sizeof address) != 0) {
+    // Twice: another program ending may remove the empty folder between its making and the bind.
+    bool bound = false, in_use = false;
+    for (int attempt = 0; attempt < 2 && !bound && !in_use; ++attempt) {
+        if (!in_runtime && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) break;
+        if (!in_runtime && !private_folder(folder)) break;
+        bound = bind(fd, a, sizeof address) == 0;
+        in_use = !bound && errno == EADDRINUSE;
+        if (!bound && errno != ENOENT) break;
+    }
+    if (in_use) {
         // A socket left by a program that ended is removed; one that answers belongs to a
         // program still running, which keeps it.
-        bool taken_over = false;
-        if (errno == EADDRINUSE) {
-            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const bool alive = probe >= 0 && connect(probe, a, sizeof address) == 0;
-            const bool refused = !alive && errno == ECONNREFUSED;
-            if (probe >= 0) close(probe);
-            taken_over = refused && unlink(path.c_str()) == 0 && bind(fd, a, sizeof address) == 0;
-        }
-        if (!taken_over) {
-            close(fd);
-            return false;
-        }
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool alive = probe >= 0 && connect(probe, a, sizeof address) == 0;
+        const bool refused = !alive && errno == ECONNREFUSED;
+        if (probe >= 0) close(probe);
+        bound = refused && unlink(path.c_str()) == 0 && bind(fd, a, sizeof address) == 0;
+    }
+    if (!bound) {
+        close(fd);
+        return fail();
     }
     if (listen(fd, 8) != 0) {
         close(fd);
         unlink(path.c_str());
-        return false;
+        return fail();
     }
     g_listener = fd;
     g_listening_path = path;
-    // A folder of ours under the temporary folder goes when its last socket does.
-    const std::string folder = path.substr(0, path.rfind('/'));
-    g_listening_folder = folder == runtime_folder() ? std::string() : folder;
+    g_listening_folder = in_runtime ? std::string() : folder;
     WatchHandOverSocket(fd);
     return true;
 }

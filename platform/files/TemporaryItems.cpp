@@ -62,6 +62,33 @@ void removeFallback() {
     if (gFallback) rmdir(gFallback->c_str());
 }
 
+// The user's folders this process used (one for each temporary folder it was given); each that
+// is empty at exit is removed, so that the last program using one takes it away.
+std::vector<std::string>* gUsed = nullptr;
+
+void removeUsed() {
+    std::lock_guard<std::mutex> lock(gFallbackLock);
+    if (gUsed)
+        for (const std::string& folder : *gUsed) rmdir(folder.c_str());
+}
+
+void noteUsed(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(gFallbackLock);
+    if (!gUsed) {
+        gUsed = new std::vector<std::string>;
+        std::atexit(removeUsed);
+    }
+    for (const std::string& f : *gUsed)
+        if (f == folder) return;
+    gUsed->push_back(folder);
+}
+
+// The usual folder's name, "lumivar-" and the user's number, at the end of folder.
+bool userFolderName(const std::string& folder) {
+    const std::string name = "/lumivar-" + std::to_string(geteuid());
+    return folder.size() > name.size() && folder.compare(folder.size() - name.size(), name.size(), name) == 0;
+}
+
 }  // namespace
 
 OSErr FindTemporaryItemsFolder(std::string& folder) {
@@ -74,7 +101,10 @@ OSErr FindTemporaryItemsFolder(std::string& folder) {
     folder = path;  // also on failure, for the error report
 
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return OSErrFromErrno(errno);
-    if (isPrivateFolder(path)) return noErr;
+    if (isPrivateFolder(path)) {
+        noteUsed(path);
+        return noErr;
+    }
     // Someone else made it first (or made it a link, or opened it to others): its name is
     // predictable, so a private folder of our own making under a name nobody can guess.
     std::lock_guard<std::mutex> lock(gFallbackLock);
@@ -107,6 +137,10 @@ OSErr CreateUniqueTemporaryFile(const std::string& folder, const std::string& st
         if (!RandomNameCharacters(12, random)) return ioErr;
         std::string candidate = folder + "/" + safe + "-" + random;
         int f = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Another program ending removed the user's folder while it was empty: it is made again.
+        if (f < 0 && errno == ENOENT && attempt == 0 && userFolderName(folder) &&
+            mkdir(folder.c_str(), 0700) == 0)
+            continue;
         if (f < 0) {
             if (errno == EEXIST) continue;
             return OSErrFromErrno(errno);

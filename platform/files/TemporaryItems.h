@@ -12,7 +12,8 @@
 // Finds, creating it when needed, the user's temporary-items folder. When that name is taken by
 // something that is not ours alone (a link, not a directory, owned by someone else or open to
 // others), a private folder beside it ("lumivar-<uid>-" and random characters, mode 0700) serves
-// instead for the rest of the process, and is removed at exit when empty.
+// instead for the rest of the process, and is removed at exit when empty. The usual one too is
+// removed at exit when empty, by every process that used it: the last one out takes it away.
 OSErr FindTemporaryItemsFolder(std::string& folder);
 
 // count random letters and digits for a name nobody can guess; false when the system has none.

@@ -139,12 +139,10 @@ bool make_copy(short id) {
     if (fd < 0) return false;
     close(fd);
     gCopy.path = name;
-    if (name.size() > 255) return drop_copy(), false;
-    Str255 pname;
-    pname[0] = UInt8(name.size());
-    std::memcpy(pname + 1, name.data(), name.size());
+    // Made from the path itself, so that a temporary folder deeper than a Pascal string holds
+    // still takes the copy.
     FSSpec spec{};
-    FSMakeFSSpec(0, 0, pname, &spec);
+    if (FSPathMakeFSSpec(name.c_str(), &spec) != noErr) return drop_copy(), false;
     create_script_file(&spec);
     gCopy.file = open_script_file(&spec, 3);
     if (!gCopy.file || !copy_stream(id)) return drop_copy(), false;
@@ -1226,6 +1224,11 @@ void paste_script_btn_proc() {
     close_channel(c);
     busy(false);
     scr_reset(true);
+}
+
+void drop_listed_script_copy() {
+    gCopy.open = 0;
+    drop_copy();
 }
 
 // --- Buttons and state ------------------------------------------------------------------------

@@ -133,5 +133,8 @@ void open_script_btn_proc();
 void new_script_btn_proc();
 void close_script_btn_proc();
 void scr_playback_paused();
+// At quit (and whenever the script files close): the copy a resource-file library's script is
+// listed from is closed and its file removed.
+void drop_listed_script_copy();
 void scr_reset(bool rebuild);
 void redo_scr_list();

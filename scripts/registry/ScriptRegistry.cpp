@@ -8,6 +8,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/list/ScriptList.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptHandlerRows.h"
 #include "scripts/sessions/RecordingSession.h"
@@ -179,6 +180,9 @@ void terminate_scripts() {
     }
     kill_all_sessions();
     full_playback = false;
+    // The listed copy of a resource-file library's script is a script file of the list's own,
+    // in the temporary folder: it goes with the others.
+    drop_listed_script_copy();
     release_session_file();
     while (!emptyqueue(&script_files))
         close_script_file(reinterpret_cast<scr_file*>(script_files.next));

@@ -59,7 +59,8 @@ bool initialize_scripts();
 // installed, refused or freed since, no session open, broadcasting on): a building again would
 // make them the same.
 bool initialize_scripts_unless_built();
-// At quit: recording and playback end, every session closed.
+// At quit: recording and playback end, every session and script file closed (the script list's
+// copy of a resource-file library's script removed).
 void terminate_scripts();
 
 // The stand-in handler of an operation whose own handler is not installed. It registers the

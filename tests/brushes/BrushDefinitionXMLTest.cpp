@@ -15,6 +15,7 @@
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tests/brushes/BrushVariantSample.h"
 #include "tests/SourceTree.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -122,10 +123,8 @@ TEST(BrushDefinitionXML, DocumentLayout) {
 TEST(BrushDefinitionXML, FullVariantRoundTripsThroughItsFile) {
     BrushDefinition original = sample_variant();
     original.version_number = 3;  // always written as 10
-    char path[] = "/tmp/brush-variant-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    TestTempFolder tmp;
+    const std::string path = tmp / "variant";
     {
         std::ofstream out(path, std::ios::binary);
         BrushDefinition copy = original;
@@ -135,7 +134,6 @@ TEST(BrushDefinitionXML, FullVariantRoundTripsThroughItsFile) {
     BrushDefinition back;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(back.open_from_XML(in, "variant"));
-    std::remove(path);
     EXPECT_TRUE(alerts.alerts.empty());
     EXPECT_EQ(back.parser, nullptr);
     EXPECT_EQ(back.version_number, 10);

@@ -1,7 +1,12 @@
 # CI's fixed-seed run of one target, made twice: both keep the same new inputs (the target's code
 # runs no threads and reads no clock, so nothing but the seed may steer it).
 # cmake -DFUZZ=fuzz_all -DTARGET=name -DWORK=folder -DSEEDS=folder -DRUNS=n -P FuzzRunsAlike.cmake
-
+# Each run has a temporary folder of its own (RunFuzzTarget's, which it checks is left empty);
+# this one's, for anything the runs' cmake makes itself, is checked too.
+file(REMOVE_RECURSE "${WORK}/tmp")
+file(MAKE_DIRECTORY "${WORK}/tmp")
+set(ENV{TMPDIR} "${WORK}/tmp")
+include(${CMAKE_CURRENT_LIST_DIR}/../LeftInTemporary.cmake)
 foreach(run 1 2)
   execute_process(COMMAND ${CMAKE_COMMAND} -DFUZZ=${FUZZ} -DTARGET=${TARGET} -DWORK=${WORK}/${run}
                           -DSEEDS=${SEEDS} -DRUNS=${RUNS} -P ${CMAKE_CURRENT_LIST_DIR}/RunFuzzTarget.cmake
@@ -13,6 +18,10 @@ foreach(run 1 2)
   list(SORT inputs)
   set(inputs_${run} "${inputs}")
 endforeach()
+left_in_temporary("${WORK}/tmp" left)
+if(left)
+  message(FATAL_ERROR "the runs of fuzz target ${TARGET} left in the temporary folder: ${left}")
+endif()
 if(NOT inputs_1 STREQUAL inputs_2)
   list(LENGTH inputs_1 n1)
   list(LENGTH inputs_2 n2)

@@ -20,6 +20,7 @@
 #include "tests/app/builtin/SlicerTestHost.h"
 #include "tests/app/hosts/EngineStartup.h"
 #include "tests/app/hosts/PackDocument.h"
+#include "tests/support/platform/TempFolder.h"
 
 using namespace ImageSlicer;
 using slicer_test_host::SlicerTest;
@@ -44,13 +45,10 @@ protected:
         install_plugin_material_and_pack_services();
         ASSERT_TRUE(document.Make());
         top = document.top;
-        char folder[] = "/tmp/slicer-export-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        site = folder;
+        site = tmp.path();
         fs::create_directory(site + "/img");
     }
     void TearDown() override {
-        if (!site.empty()) fs::remove_all(site);
         document.Dispose();
         pack_services_installed() = pack_services{};
         end_brush_engine_for_tests();
@@ -99,6 +97,7 @@ protected:
     }
     PackDocument document;
     ::layer* top = nullptr;
+    TestTempFolder tmp;
     std::string site;
 };
 

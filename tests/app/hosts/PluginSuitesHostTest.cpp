@@ -32,6 +32,7 @@
 #include "tests/support/plugins/PluginTesting.h"
 #include "tests/app/hosts/EngineStartup.h"
 #include "tests/app/hosts/PackDocument.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -142,9 +143,8 @@ struct Export {
 
 TEST_F(PluginSuitesHost, PartsExportInEachFormatAndReadBackWithTheirSizeAndColours) {
     MakeDocument();
-    char folder_template[] = "/tmp/pack-export-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
+    TestTempFolder tmp;
+    const std::string folder = tmp.path();
     char before[4096] = {};
     ASSERT_NE(getcwd(before, sizeof before), nullptr);
     const JPEGPackOptions jpeg{1.0f, 0.0f, 0};
@@ -177,14 +177,12 @@ TEST_F(PluginSuitesHost, PartsExportInEachFormatAndReadBackWithTheirSizeAndColou
     char after[4096] = {};
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
     EXPECT_STREQ(before, after) << "the current folder never changes";
-    run("rm -rf '" + folder + "'");
 }
 
 TEST_F(PluginSuitesHost, NamesThatCouldLeaveTheFolderAndOtherTypesAreRefused) {
     MakeDocument();
-    char folder_template[] = "/tmp/pack-names-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
+    TestTempFolder tmp;
+    const std::string folder = tmp.path();
     const PackRect part{0, 0, 9, 19};
     const std::vector<std::vector<unsigned char>> bad = {pascal("../escape"), pascal("a/b"), pascal("."),
                                                          pascal(".."), pascal(""), pascal(std::string("a\0b", 3))};
@@ -204,7 +202,6 @@ TEST_F(PluginSuitesHost, NamesThatCouldLeaveTheFolderAndOtherTypesAreRefused) {
     // A folder that cannot be written: the failure is reported, not taken for success.
     EXPECT_EQ(pack->ExportPicture(top, (folder + "/missing").c_str(), fine.data(), kPackTIFF, &part), kCantErr);
     EXPECT_EQ(pack->SetExportOptions(5, nullptr), kNotImplementedErr);
-    run("rm -rf '" + folder + "'");
 }
 
 TEST_F(PluginSuitesHost, TheSharedColourTableAndThePreviewControlsTakeParts) {

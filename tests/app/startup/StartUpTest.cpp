@@ -147,11 +147,12 @@ TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
     ContentsManager::GetInstance().SetUserFolder(user);
     std::filesystem::create_directories(ContentsManager::GetInstance().GetLumivarSettingsPath());
     std::filesystem::create_directories(tmp_ / "Plain");
+    // A long path (a deep temporary folder's) is shortened in its middle: its start and end show.
     const struct {
         std::string folder, says;
     } cases[] = {
-        {user, "\"" + user + "/Lumivar Settings\" is a folder where the settings file belongs"},
-        {tmp_ / "Gone", "the folder \"" + (tmp_ / "Gone") + "\" is missing or is not a folder"},
+        {user, "/Lumivar Settings\" is a folder where the settings file belongs"},
+        {tmp_ / "Gone", "/Gone\" is missing or is not a folder"},
         {tmp_ / "Plain", "Check that the folder can be written and that its disk has room"},
     };
     for (const auto& c : cases) {
@@ -161,6 +162,9 @@ TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
         ASSERT_EQ(answerer.asked().size(), 1u) << c.folder;
         EXPECT_NE(shown(answerer.asked()[0]).find(c.says), std::string::npos)
             << shown(answerer.asked()[0]);
+        if (c.folder != tmp_ / "Plain")
+            EXPECT_NE(shown(answerer.asked()[0]).find("\"" + c.folder.substr(0, 20)), std::string::npos)
+                << shown(answerer.asked()[0]);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "brushes/deformable/CWeightsGrid.h"
 #include "brushes/deformable/Matrix.h"
 #include "tests/SourceTree.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -232,7 +233,8 @@ TEST(WeightsGrid, TheStaticTableHoldsTheSolvedWeightsAndItsText) {
     double kept[20][20][5];
     std::copy(&CWeightsGrid::m_dWeights[0][0][0], &CWeightsGrid::m_dWeights[0][0][0] + 2000,
               &kept[0][0][0]);
-    const std::string path = ::testing::TempDir() + "weightsgrid.txt";
+    TestTempFolder tmp;
+    const std::string path = tmp / "weightsgrid.txt";
     CWeightsGrid grid;
     grid.Initialize();
     ASSERT_TRUE(grid.Serialize(path.c_str()));

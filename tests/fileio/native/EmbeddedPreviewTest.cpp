@@ -11,6 +11,7 @@
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ TEST(EmbeddedPreview, NothingIsFoundWhereTheScanMustStop) {
 }
 
 TEST(EmbeddedPreview, TheSizeOfAFileIsReadThroughTheDataStream) {
-    const std::string path = testing::TempDir() + "size.lmv";
+    TestTempFolder tmp;
+    const std::string path = tmp / "size.lmv";
     {
         std::ofstream out(path, std::ios::binary);
         const std::string file = block_with({}, 77, 55);
@@ -123,8 +125,6 @@ TEST(EmbeddedPreview, TheSizeOfAFileIsReadThroughTheDataStream) {
     read_RIFF_size(empty, height, width);
     EXPECT_EQ(height, 3);
     EXPECT_EQ(width, 3);
-    std::remove(path.c_str());
-    std::remove((path + ".none").c_str());
 }
 
 }  // namespace

@@ -89,9 +89,12 @@ Result read_now(const Reader& reader, const std::string& path) {
     return read(reader, path);
 }
 
-// Reads the file ahead and waits until it has been: a file listed after it is taken first.
+// Reads the file ahead and waits until it has been: a file listed after it is taken first. That
+// file lies in the test's folder: inside the path when it is a folder, else beside it.
 void read_ahead(const Reader& reader, const std::string& path) {
-    const std::string after = path + ".after.xml";
+    struct stat st {};
+    const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string after = (folder ? path : path.substr(0, path.rfind('/'))) + "/read-ahead-after.xml";
     WriteWholeFile(after, "<after/>");
     readAheadMeanwhile({{path, reader.encoding}, {after, reader.encoding}});
     ASSERT_TRUE(read(reader, after).ok);

@@ -87,9 +87,16 @@ char answer_of(int fd) {
     return answer;
 }
 
+// Where a test's folder leaves room for a socket's path (its own folder, a name and the
+// socket's name): the temporary folder, unless that lies too deep for a socket address.
+std::string room_for_a_socket() {
+    const std::string base = TestTempFolder::TemporaryBase();
+    return base.size() + 64 < sizeof(sockaddr_un{}.sun_path) ? base : "/tmp";
+}
+
 class HandOver : public ::testing::Test {
 protected:
-    TestTempFolder runtime;
+    TestTempFolder runtime{room_for_a_socket()};
     TestTempFolder work;
     TestEnvironmentSetting runtime_dir{"XDG_RUNTIME_DIR", runtime.path()};
     std::string settings = work / "config/Lumivar";
@@ -215,10 +222,20 @@ TEST_F(HandOver, ASocketLeftByAProgramThatEndedIsTakenOverAndALiveOneIsNot) {
 }
 
 TEST_F(HandOver, TheSocketLiesInAPrivateFolderEvenWithoutARuntimeFolder) {
+    TestTempFolder shallow{room_for_a_socket()};
     TestEnvironmentSetting no_runtime{"XDG_RUNTIME_DIR", ""};
-    TestEnvironmentSetting tmp{"TMPDIR", work.path()};
+    TestEnvironmentSetting tmp{"TMPDIR", shallow.path()};
     const std::string path = HandOverSocketPath(settings);
-    ASSERT_EQ(path.rfind(work.path() + "/lumivar-", 0), 0u) << path;
+    ASSERT_EQ(path.rfind(shallow.path() + "/lumivar-", 0), 0u) << path;
+    // The folder is made by the program that listens there, and goes with its socket.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    EXPECT_NE(access(folder.c_str(), F_OK), 0) << "made before it is used";
+    ASSERT_TRUE(AEListenForHandedDocuments(settings));
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    AEStopListeningForHandedDocuments();
+    EXPECT_EQ(NamesInFolder(shallow.path()), std::vector<std::string>{});
     // A runtime folder too deep for a socket's address leaves it there too.
     const std::string deep = runtime / std::string(120, 'r');
     ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
@@ -227,9 +244,27 @@ TEST_F(HandOver, TheSocketLiesInAPrivateFolderEvenWithoutARuntimeFolder) {
         EXPECT_EQ(HandOverSocketPath(settings), path);
     }
     // A folder of that name that others can reach is not used.
-    const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-    EXPECT_EQ(HandOverSocketPath(settings).rfind(work.path(), 0), std::string::npos);
+    EXPECT_EQ(HandOverSocketPath(settings).rfind(shallow.path(), 0), std::string::npos);
+}
+
+// A temporary folder too deep for the socket's path gets no folder of the program's: the socket
+// goes to the system's temporary folder, and nothing is made, or left, in the deep one.
+TEST_F(HandOver, ATemporaryFolderTooDeepForTheSocketIsLeftAsItWas) {
+    const std::string deep = work / std::string(104, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    TestEnvironmentSetting no_runtime{"XDG_RUNTIME_DIR", ""};
+    TestEnvironmentSetting tmp{"TMPDIR", deep};
+    const std::string path = HandOverSocketPath(settings);
+    EXPECT_EQ(path.rfind("/tmp/lumivar-", 0), 0u) << path;
+    EXPECT_EQ(NamesInFolder(deep), std::vector<std::string>{});
+    ASSERT_TRUE(AEListenForHandedDocuments(settings));
+    EXPECT_EQ(AEHandOverListeningPath(), path);
+    EXPECT_EQ(NamesInFolder(deep), std::vector<std::string>{});
+    AEStopListeningForHandedDocuments();
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(NamesInFolder(deep), std::vector<std::string>{});
 }
 
 }  // namespace

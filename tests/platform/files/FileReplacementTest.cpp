@@ -15,19 +15,17 @@
 #include "platform/core/MacErrors.h"
 #include "platform/files/FileReplacement.h"
 #include "tests/support/platform/DiskWaits.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
 class FileReplacement : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/lumivar-file-replacement-test-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        folder = dir;
+        folder = tmp.path();
         path = folder + "/Data";
         std::ofstream(path) << "old";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string Contents() const {
         std::ifstream in(path);
         std::stringstream s;
@@ -39,6 +37,7 @@ protected:
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
         return n;
     }
+    TestTempFolder tmp;
     std::string folder, path;
 };
 

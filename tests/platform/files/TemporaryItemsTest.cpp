@@ -10,25 +10,18 @@
 #include "platform/files/TemporaryItems.h"
 #include "tests/support/platform/DiskWaits.h"
 #include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
 // Points the temporary folder at a fresh directory for the test's life.
 class TempBase {
 public:
-    TempBase() : base_(made()), tmpdir_("TMPDIR", base_) {}
-    ~TempBase() {
-        std::string cmd = "rm -rf '" + base_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-    }
-    std::string userFolder() const { return base_ + "/lumivar-" + std::to_string(geteuid()); }
+    TempBase() : tmpdir_("TMPDIR", base_.path()) {}
+    std::string userFolder() const { return base_.path() + "/lumivar-" + std::to_string(geteuid()); }
 
 private:
-    static std::string made() {
-        char dir[] = "/tmp/lumivar-temp-items-test-XXXXXX";
-        return mkdtemp(dir) ? dir : "";
-    }
-    std::string base_;
+    TestTempFolder base_;
     TestEnvironmentSetting tmpdir_;
 };
 
@@ -81,6 +74,38 @@ TEST(TemporaryItems, AFolderThatIsNotOursGivesWayToAPrivateOne) {
         ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
         check("another user's");
     }
+}
+
+// The user's folder leaves nothing in the temporary folder: a process that used it removes it as
+// it exits when it is empty, and keeps it while another's file is in it. One removed by another
+// program while this one still runs is made again for its next file.
+TEST(TemporaryItems, TheFolderGoesAtExitWhenEmptyAndIsMadeAgainWhenGone) {
+    TempBase base;
+    const std::string folder = base.userFolder();
+    // A process that finds the folder, leaves a file in it or not, and exits.
+    const auto use_and_exit = [](bool filled) {
+        std::string found, path;
+        int fd = -1;
+        if (FindTemporaryItemsFolder(found) != noErr) std::_Exit(2);
+        if (filled && CreateUniqueTemporaryFile(found, "Kept", path, fd) != noErr) std::_Exit(3);
+        std::exit(0);
+    };
+    for (const bool filled : {false, true}) {
+        EXPECT_EXIT(use_and_exit(filled), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(access(folder.c_str(), F_OK) == 0, filled) << (filled ? "filled" : "empty");
+    }
+    std::string found, path;
+    int fd = -1;
+    ASSERT_EQ(FindTemporaryItemsFolder(found), noErr);
+    std::string kept = found + "/";
+    RemoveFolderTree(found.c_str());
+    ASSERT_NE(access(found.c_str(), F_OK), 0);
+    ASSERT_EQ(CreateUniqueTemporaryFile(found, "Again", path, fd), noErr);
+    close(fd);
+    EXPECT_EQ(path.rfind(kept, 0), 0u) << path;
+    struct stat st;
+    ASSERT_EQ(lstat(found.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST(TemporaryItems, FilesAreNewPrivateUnpredictableAndWaitForNoDisk) {

@@ -31,6 +31,7 @@
 #include "plugins/host/Suites.h"
 #include "tests/support/plugins/PluginTesting.h"
 #include "tests/SourceTree.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -594,8 +595,8 @@ TEST_F(VectorFormat, AClippedGroupStaysClippedThroughTheDocument) {
 }
 
 TEST_F(VectorFormat, AFailedExportLeavesTheOldFile) {
-    const std::string dir = ::testing::TempDir() + "/vector-export";
-    ::mkdir(dir.c_str(), 0700);
+    TestTempFolder tmp;
+    const std::string dir = tmp.path();
     const std::string target = dir + "/old.eps";
     {
         std::ofstream(target) << "old contents";

@@ -13,6 +13,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "plugins/host/PSFormatRunner.h"
 #include "plugins/host/PSPlugin.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -106,9 +107,7 @@ protected:
         record.main_entry = format_main;
         record.kind = kPSFormatKind;
         record.image_modes = kPSModeRGB;
-        char folder[] = "/tmp/ps-format-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = tmp.path();
         path = dir + "/picture.psf";
         doc = make_picture(kRows, kColumns, TKVStringUTF8("saved"), 0, false);
         ASSERT_NE(doc, nullptr);
@@ -122,9 +121,6 @@ protected:
         // The record goes with the test: the progress display is no longer its.
         ReleaseOwnershipOfProgressMeter(&record);
         if (doc) dispose_picture(doc);
-        std::remove(path.c_str());
-        std::remove(ps_save_partial_path(path).c_str());
-        rmdir(dir.c_str());
     }
     int32_t Save(const PSSavePhases& phases = {}) {
         sImageInfo info;
@@ -138,6 +134,7 @@ protected:
         return err;
     }
     sPluginInfo record;
+    TestTempFolder tmp;
     std::string dir, path;
     canvas* doc = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "scripts/list/ScriptList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -14,6 +15,8 @@
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/HeaderTokens.h"
 #include "scripts/sessions/RecordingSession.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -379,6 +382,23 @@ TEST_F(ScriptListing, AnOlderLibrarysScriptIsListedAndEdited) {
     // Shown again, it is read from the chunk as written.
     show_script(5);
     EXPECT_EQ(Rows().size(), 6u);
+}
+
+// The copy such a script is listed from is a file in the temporary folder, which may lie deeper
+// than a Pascal string holds: quitting with the script shown removes it.
+TEST_F(ScriptListing, AnOlderLibrarysListedCopyGoesAtQuit) {
+    TestTempFolder top;
+    const std::string deep = top / std::string(240, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    TestEnvironmentSetting tmpdir{"TMPDIR", deep};
+    session_storage_type = 0;
+    SetSessionScriptFile(nullptr);
+    StoreChunk('RECS', 5, {kArtist, 0, 0, 8, 2, 'a', 'b', 0});
+    show_script(5);
+    ASSERT_EQ(Rows().size(), 1u);
+    ASSERT_EQ(NamesInFolder(deep).size(), 1u) << "the copy is listed from";
+    terminate_scripts();
+    EXPECT_EQ(NamesInFolder(deep), std::vector<std::string>{});
 }
 
 TEST_F(ScriptListing, ScrollingBringsARowIntoViewAroundTheMiddle) {

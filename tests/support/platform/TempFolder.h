@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Removes a folder and everything in it, links not followed.
 inline void RemoveFolderTree(const char* path) {
@@ -67,11 +68,24 @@ inline void RemoveLeftTestFolders(const char* base, time_t now) {
     closedir(dir);
 }
 
+// The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
+inline std::vector<std::string> NamesInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
 class TestTempFolder {
 public:
-    TestTempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + kHeldTestFolderPrefixes[0] + "XXXXXX";
+    TestTempFolder() : TestTempFolder(TemporaryBase()) {}
+    // One under base instead of the temporary folder (a test that needs a short path).
+    explicit TestTempFolder(const std::string& base) {
+        std::string pattern = base + "/" + kHeldTestFolderPrefixes[0] + "XXXXXX";
         char* made = mkdtemp(pattern.data());
         path_ = made ? made : "";
         if (!path_.empty()) hold_ = HoldTestFolder(path_.c_str());
@@ -82,6 +96,12 @@ public:
     }
     TestTempFolder(const TestTempFolder&) = delete;
     TestTempFolder& operator=(const TestTempFolder&) = delete;
+
+    // The temporary folder: TMPDIR, else /tmp.
+    static std::string TemporaryBase() {
+        const char* base = std::getenv("TMPDIR");
+        return base && *base ? base : "/tmp";
+    }
 
     // The folder's path, without a trailing separator.
     const std::string& path() const { return path_; }
