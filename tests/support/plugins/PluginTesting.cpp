@@ -114,6 +114,8 @@ void reset_plugin_menus_for_tests() {
     stroke_brush_menu_count = 10;
     g_filter_menu_known = g_ai_filter_menu_known = false;
     g_filter_menu_items = g_ai_filter_menu_items = 0;
+    // The kind last picked, which the repeat command would run again.
+    cur_pfloater_name.clear();
 }
 
 void reset_plugin_host_for_tests() {
