@@ -40,7 +40,8 @@ void reset_material_suites_for_tests() {
 
 void reset_ps_filter_menus_for_tests() {
     using namespace ps_filter_menus_state;
-    MenuRef effects = GetMenuInfo("MenuEffects|Effects").menu;
+    // Looked up only when there are submenus: the lookup enters the name in the menu map.
+    MenuRef effects = g_menus.empty() ? nullptr : GetMenuInfo("MenuEffects|Effects").menu;
     for (filter_menu& f : g_menus)
         if (f.menu) {
             // The menu tables and the Effects item that lead to the submenu go before it: the
