@@ -31,12 +31,9 @@ public:
         chmod((folder_ + "/out").c_str(), 0777);
         chmod((folder_ + "/spool").c_str(), 0777);
         chmod((folder_ + "/spool/tmp").c_str(), 01777);
-        // A local socket's path holds at most 107 bytes: a deep checkout's folder can pass that,
-        // so the socket lies in a short folder of its own under the temporary folder.
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp && std::strlen(tmp) < 64 ? tmp : "/tmp") + "/lvcups-XXXXXX";
-        if (mkdtemp(pattern.data())) socket_folder_ = pattern;
-        socket_ = (socket_folder_.empty() ? folder_ : socket_folder_) + "/cups.sock";
+        const std::string& socket_folder = process_socket_folder();
+        socket_ = (socket_folder.empty() ? folder_ : socket_folder) + "/cups.sock";
+        unlink(socket_.c_str());  // an earlier scheduler's, were it left: not this one's yet
         symlink("/usr/lib/cups/daemon", (folder_ + "/bin/daemon").c_str());
         symlink("/usr/lib/cups/notifier", (folder_ + "/bin/notifier").c_str());
         const std::string backend = folder_ + "/bin/backend/lumivartest";
@@ -103,10 +100,7 @@ public:
         }
         if (had_) setenv("CUPS_SERVER", old_.c_str(), 1);
         else unsetenv("CUPS_SERVER");
-        if (!socket_folder_.empty()) {
-            unlink(socket_.c_str());
-            rmdir(socket_folder_.c_str());
-        }
+        unlink(socket_.c_str());
     }
     bool started() const { return ready_; }
     const std::string& why() const { return why_; }
@@ -128,7 +122,29 @@ public:
     }
 
 private:
-    std::string folder_, queue_, socket_, socket_folder_, why_, old_;
+    // The print library reads the server once a process: every scheduler of the process listens
+    // on one socket path, or a later test's jobs would go to the first one's closed socket. A
+    // local socket's path holds at most 107 bytes and a deep checkout's folder can pass that, so
+    // the socket lies in a short folder of the process's own under the temporary folder,
+    // removed as the process ends.
+    static const std::string& process_socket_folder() {
+        struct Folder {
+            std::string path;
+            pid_t owner = getpid();
+            Folder() {
+                const char* tmp = std::getenv("TMPDIR");
+                std::string pattern =
+                    std::string(tmp && *tmp && std::strlen(tmp) < 64 ? tmp : "/tmp") + "/lvcups-XXXXXX";
+                if (mkdtemp(pattern.data())) path = pattern;
+            }
+            ~Folder() {
+                if (!path.empty() && getpid() == owner) rmdir(path.c_str());
+            }
+        };
+        static Folder folder;
+        return folder.path;
+    }
+    std::string folder_, queue_, socket_, why_, old_;
     pid_t pid_ = 0;
     bool ready_ = false, had_ = false;
 };

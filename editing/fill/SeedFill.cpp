@@ -973,6 +973,9 @@ void segment_search(int x, int y, RowTest&& row_test) {
 }  // namespace
 
 void seed_fill_search(int x, int y) {
+    // A search that finds nothing ran out of nothing: the last search's shortage is no longer
+    // this one's.
+    fill_incomplete = false;
     if (!fill_bitset || !in_limit(x, y)) return;
     if (match_type != kMatchWand) bits_in_wand_set = false;
     start_search(x, y, pixel_sample(x, y) & 0xFFFFFF);
@@ -989,6 +992,7 @@ void seed_fill_search(int x, int y) {
 }
 
 void flood_search(int x, int y) {
+    fill_incomplete = false;
     if (!fill_bitset || !in_limit(x, y)) return;
     if (match_type != kMatchWand) bits_in_wand_set = false;
     start_search(x, y, fill_to_user_mask ? mask_sample(x, y) : pixel_sample(x, y) & 0xFFFFFF);

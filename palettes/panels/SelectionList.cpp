@@ -42,6 +42,9 @@ std::vector<Row>& rows() {
     return *r;
 }
 short g_current = -1;
+// The library the rows were read from: its current row is kept when it is read again, never
+// carried into another library whose items happen to share the ids.
+std::string g_rows_library;
 // Every panel made (the section's list and the paper list's), the last one the section's.
 std::vector<CSelectionBuddy*>& panels() {
     static auto* p = new std::vector<CSelectionBuddy*>;
@@ -64,8 +67,12 @@ Handle icon_of(short id) {
 }
 
 void load_rows() {
-    const short keep = g_current >= 0 && g_current < short(rows().size()) ? rows()[size_t(g_current)].id : 0;
+    const bool same_library = g_rows_library == path_library_path();
+    const short keep = same_library && g_current >= 0 && g_current < short(rows().size())
+                           ? rows()[size_t(g_current)].id
+                           : 0;
     free_rows();
+    g_rows_library = path_library_path();
     for (const path_item& item : path_library_items()) rows().push_back(Row{item.id, item.name, icon_of(item.id)});
     g_current = -1;
     const short wanted = keep ? keep : current_path_item();

@@ -39,9 +39,12 @@ protected:
         ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
         load_prefs();
         init_cursors();
+        saved_undo_levels_ = max_undo_vector;
         redo_max_undo_vector(32);
     }
     void TearDown() override {
+        // The levels the pages set would hold every later test's documents to them.
+        max_undo_vector = saved_undo_levels_;
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
         prefs = default_prefs_record();
@@ -50,6 +53,7 @@ protected:
         clean_up_shape_defaults();
         WMResetForTests();
     }
+    short saved_undo_levels_ = 0;
     // The chain from a page answered by the script; what was left unanswered fails.
     static void Run(short page, DialogAnswerer& answers) {
         activate_prefs_dialog(page);

@@ -15,6 +15,7 @@
 #include "app/workspace/FileDialogLocations.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/PascalStrings.h"
+#include "tests/app/startup/ProgramInterface.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/EnvironmentSetting.h"
 #include "tests/support/platform/TempFolder.h"
@@ -73,6 +74,8 @@ std::wstring Wide(const std::string& s) { return std::wstring(TKVStringUTF8(s.c_
 // The path dialogs start where their location says, tell it the folder chosen and give the
 // file's path; the open dialog shows the types asked for and gives back its default type.
 TEST(FileDialogs, ThePathDialogsStartWhereTheLocationSaysAndRememberTheFolder) {
+    // The types' names below are their keys: no string table is read.
+    forget_program_interface_files();
     TestTempFolder folder;
     ASSERT_EQ(mkdir((folder / "Pictures").c_str(), 0700), 0);
     const std::string tif = folder / "Pictures/Portrait.tif";

@@ -70,15 +70,18 @@ protected:
         gDoneLumivar = can_quit = were_done = 0;
         doing_mosaic = false;
         install_quit_services(Recording());
+        saved_undo_levels_ = max_undo_vector;
     }
     void TearDown() override {
         install_quit_services(QuitServices{});
         SetMainLoopWaitObserver(nullptr);
         gDoneLumivar = can_quit = were_done = 0;
         doing_mosaic = false;
+        max_undo_vector = saved_undo_levels_;
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
     }
+    short saved_undo_levels_ = 0;
     // Whether the settings file holds the resource.
     bool Stored(ResType type, short id) {
         const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();

@@ -12,6 +12,8 @@
 #include "app/resources/LocalizedResources.h"
 #include "app/startup/QuitCheck.h"
 #include "app/startup/StartUp.h"
+#include "framework/XMLFileReading.h"
+#include "framework/strings/StringTable.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -63,6 +65,10 @@ protected:
         SetStartUpStepObserver(nullptr);
         ContentsManager::GetInstance().SetUserFolder("");
         ContentsManager::GetInstance().SetInstallFolder("");
+        // The localised lookup and the string table read through it go too: a later test reads
+        // the table from where its own lookup points.
+        install_localized_resource_lookup(nullptr);
+        Vexlo::Lumivar::Framework::String::Table::finalize();
         CloseAllResFiles();
         main_rsrcid = -1;
     }

@@ -28,6 +28,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/SelectionState.h"
@@ -112,10 +113,12 @@ protected:
         // The Event Manager's reset took the handler away: the next test may install it again.
         ForgetApplicationEventHandlerForTests();
         if (saved_document_services_) install_document_services(&*saved_document_services_);
+        if (saved_undo_services_) install_undo_services(&*saved_undo_services_);
     }
     BrushInstallHooks saved_brush_hooks_;
     // Services a test installed for the document's life, put back once it is gone.
     std::optional<DocumentServices> saved_document_services_;
+    std::optional<UndoServices> saved_undo_services_;
 
     // Everything pending is waited for and dispatched, then one idle pass for the cursor.
     void Pump(UInt32 sleep = 0) {
@@ -539,6 +542,7 @@ TEST(ViewDocumentServices, AClosedCloneSourceLeavesNoCloneSource) {
 // The arrow keys move the selected selection paths by one screen pixel, Shift by ten, each press
 // one step that undoes; a path left unselected stays.
 TEST_F(ViewInput, ArrowKeysMoveTheSelectedSelectionPaths) {
+    saved_undo_services_ = undo_services();
     install_selection_undo_services();
     const DocumentServices saved = document_services();
     DocumentServices s = saved;

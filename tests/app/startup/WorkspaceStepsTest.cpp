@@ -14,6 +14,8 @@
 #include "app/resources/ResourceFlippers.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/WorkspaceCommands.h"
+#include "framework/XMLFileReading.h"
+#include "framework/strings/StringTable.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -42,6 +44,10 @@ protected:
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
         ContentsManager::GetInstance().SetInstallFolder("");
+        // The localised lookup and the string table read through it go too: a later test reads
+        // the table from where its own lookup points.
+        install_localized_resource_lookup(nullptr);
+        Vexlo::Lumivar::Framework::String::Table::finalize();
         prefs = default_prefs_record();
     }
     void Remember(const char* library) {

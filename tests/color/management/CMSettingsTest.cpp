@@ -37,15 +37,25 @@ fs::path user_profiles() {
                          : fs::path(std::getenv("HOME")) / ".local/share/icc";
 }
 
-class Settings : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+// The profile manager reads the folders once a process, and the settings' sources take their
+// default names from the string table as they are made: both are filled before the first test
+// of the program runs, whichever test that is.
+class ProfilesAndTexts : public ::testing::Environment {
+public:
+    void SetUp() override {
         Fw::String::Table::instance().load(
             TKVStringUTF8(SourceTreePath("resources/LumivarStrings.xml").c_str()), false, false);
         pf::write(user_profiles() / "b-srgb.icc", pf::bytes_of(pf::rgb("sRGB IEC61966-2.1")));
         pf::write(user_profiles() / "a-wide.icc", pf::bytes_of(pf::rgb("Wide RGB", 1.0)));
         pf::write(user_profiles() / "press.icc", pf::bytes_of(pf::cmyk("Press CMYK")));
         pf::write(user_profiles() / "z-press.icc", pf::bytes_of(pf::cmyk("Second Press")));
+    }
+};
+::testing::Environment* const g_profiles_and_texts = ::testing::AddGlobalTestEnvironment(new ProfilesAndTexts);
+
+class Settings : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
         if (!Fw::DataSourceRegistry::instance()->isInitialized())
             Fw::DataSourceRegistry::instance()->initialize();
     }

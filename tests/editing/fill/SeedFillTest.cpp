@@ -203,6 +203,13 @@ TEST_F(SeedFill, ASegmentStackThatRunsOutOfMemoryReportsTheFillIncomplete) {
             fewer = fewer || got[size_t(j)][size_t(i)] < want[size_t(j)][size_t(i)];
         }
     EXPECT_TRUE(fewer);
+    // Either search from a seed outside its limit finds nothing and runs out of nothing.
+    for (bool flood : {false, true}) {
+        Search(false, 0, 0, Rect{0, 0, h, w});
+        ASSERT_TRUE(fill_incomplete);
+        Search(flood, 0, 0, Rect{1, 0, h, w});
+        EXPECT_FALSE(fill_incomplete) << (flood ? "flood search" : "segment search");
+    }
 }
 
 TEST_F(SeedFill, GrowingTheBitSetDilatesByOnePixelWithinTheLimit) {

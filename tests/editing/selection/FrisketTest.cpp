@@ -233,6 +233,8 @@ TEST_F(Friskets, FeatherComesFromTheFirstSelectedPath) {
     EXPECT_EQ(frisket_palette_feather, F(2.5));
     EXPECT_EQ(announced, std::vector<Fixed>{F(2.5)});
     announce_frisket_feather = nullptr;
+    // The palette's feather would feather every later test's new selections.
+    frisket_palette_feather = 0;
 }
 
 TEST_F(Friskets, ListsCopyReplacingAndDropRepresentatives) {

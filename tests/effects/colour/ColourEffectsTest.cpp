@@ -91,6 +91,7 @@ protected:
             for (int x = 0; x < W; ++x) Put(x, y, UInt32(x * 4) << 16 | UInt32(y * 6) << 8 | 0x5A);
     }
     void TearDown() override {
+        kept_.Restore();
         aborted = false;
         dispose_undo_queue(&doc->undo_queue);
         dispose_undo_queue(&doc->redo_queue);
@@ -109,6 +110,24 @@ protected:
         TestSetPhysicalMemorySize(-1);
         ScriptLibraryFile::TearDown();
     }
+    // The effects' settings as the test found them, put back after it: a later test's effect
+    // (a played Adjust Colors) reads them.
+    struct Settings {
+        double hue = hue_shift_hue, saturation = hue_shift_saturation, value = hue_shift_value;
+        short hue_using = hue_shift_using;
+        double level = dc_level, grain_min = dc_grain_min;
+        short dye_using = dc_using;
+        double opacity = overlay_opacity;
+        short overlay = overlay_using, model = overlay_model, fade = undo_percentage;
+        void Restore() const {
+            hue_shift_hue = hue, hue_shift_saturation = saturation, hue_shift_value = value;
+            hue_shift_using = hue_using;
+            dc_level = level, dc_grain_min = grain_min, dc_using = dye_using;
+            overlay_opacity = opacity, overlay_using = overlay, overlay_model = model;
+            undo_percentage = fade;
+        }
+    };
+    Settings kept_;
     UInt32 Get(int x, int y) {
         UInt32 v = 0;
         RIP_pb_get(doc->pd, short(y), short(x), 1, &v);

@@ -10,6 +10,7 @@
 #include "effects/generative/GenerativeDocument.h"
 #include "editing/selection/SelectionCommands.h"
 #include "effects/generative/Growth.h"
+#include "effects/generative/TaperedLines.h"
 #include "platform/qd/QDRects.h"
 #include "tests/support/platform/Answerer.h"
 
@@ -191,6 +192,9 @@ protected:
         gDrawingBuffer = true;
         e.set_drawing_buffer = [] { return gDrawingBuffer; };
         install_effect_services(&e);
+        // The trees' edges are the brush's profile, which is none here: the linear edge, not
+        // the table an earlier test's lines left.
+        compute_profile_table(3);
     }
     Settings keep;
 };

@@ -105,6 +105,9 @@ protected:
     void TearDown() override {
         dispose_all_palettes();
         CScoreCardMgr::RemoveAll();
+        // The palettes' hooks would resize and reorder a later test's sections in palettes of
+        // their own.
+        install_score_card_hooks(nullptr);
         interface_data().clear();
         install_palette_layout_services(nullptr);
         DisposeMenu(g_menu);

@@ -440,6 +440,10 @@ protected:
         bottom = Add(doc, "Bottom", Rect{10, 10, 40, 40}, 0x00FF0000);
         top = Add(doc, "Top", Rect{20, 20, 60, 60}, 0x000000FF);
         panel = Layers::getInstance();
+        // The panel is the program's one: a change or a stroke an earlier test left it is
+        // settled here, before this test's model and its ticks.
+        panel->ResumeUpdates();
+        panel->Tick();
     }
     void TearDown() override {
         Layers::finalize();

@@ -34,6 +34,9 @@ protected:
     void SetUp() override {
         // Pictures are stored big-endian and turned as they load, as the program's flipper does.
         CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("L3PC"), flip_stored_picture, nullptr);
+        // The layer list's section toggle goes in only where no other answers it: an earlier
+        // test's score-card palettes would take the Show Layers command.
+        legacy_operations::clear();
         install_layer_list_operations();
         init_update_table();
         file = OpenProgramResourcesForTest(ProgramResourcesPath());
@@ -49,6 +52,7 @@ protected:
     void TearDown() override {
         CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FOUR_CHAR_CODE("L3PC"), nullptr, nullptr);
         dispose_classic_palettes();
+        legacy_operations::clear();
         set_application_resource_file(-1);
         CloseAllResFiles();
     }

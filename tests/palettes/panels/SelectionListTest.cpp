@@ -80,6 +80,25 @@ TEST_F(SelectionListPanel, EveryPanelShowsTheLibrarysCurrentItemAndFollowsAChoic
     EXPECT_EQ(current_path_item(), id_of(5));
 }
 
+// Another library opened starts at its first item, though its items share the ids of the
+// last one's; the same library read again keeps its current item.
+TEST_F(SelectionListPanel, AnotherLibraryStartsAtItsFirstItem) {
+    CSelectionBuddy list(true);
+    list.ResetData();
+    ASSERT_TRUE(sel_set_current(2));
+    redo_friskets();
+    EXPECT_EQ(list.Selected(), 3u);
+    TestTempFolder other;
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        ASSERT_TRUE(assure_path_item(false, other.path(), "lib.frs", name, packed_rectangle(0, 0, 10, 10)));
+    ASSERT_TRUE(open_path_library(other.path() + "/lib.frs"));
+    ASSERT_EQ(path_library_items()[2].id, id_of(2));
+    list.ResetData();
+    EXPECT_EQ(list.Selected(), 1u);
+    EXPECT_EQ(current_path_item(), id_of(0));
+    close_path_library();
+}
+
 TEST_F(SelectionListPanel, TheListKeepsItsRowHeightAndTheGridShowsFiveAcross) {
     CSelectionBuddy list(true);
     list.ResetData();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "commands/menus/MenuBars.h"
+#include "commands/update/LegacyMenuTable.h"
 #include "core/Queue.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
@@ -38,9 +40,20 @@ void reset_material_suites_for_tests() {
 
 void reset_ps_filter_menus_for_tests() {
     using namespace ps_filter_menus_state;
+    // Looked up only when there are submenus: the lookup enters the name in the menu map.
+    MenuRef effects = g_menus.empty() ? nullptr : GetMenuInfo("MenuEffects|Effects").menu;
     for (filter_menu& f : g_menus)
         if (f.menu) {
-            DeleteMenu(GetMenuID(f.menu));
+            // The menu tables and the Effects item that lead to the submenu go before it: the
+            // menu updates walk every table entry's menu.
+            const MenuID id = GetMenuID(f.menu);
+            remove_menu_from_menu_table(id);
+            for (MenuItemIndex i = effects ? MenuItemIndex(CountMenuItems(effects)) : 0; i >= 1; --i) {
+                MenuRef sub = nullptr;
+                if (GetMenuItemHierarchicalMenu(effects, i, &sub) == noErr && sub == f.menu)
+                    DeleteMenuItem(effects, i);
+            }
+            DeleteMenu(id);
             DisposeMenu(f.menu);
         }
     g_menus.clear();
@@ -102,6 +115,8 @@ void reset_plugin_menus_for_tests() {
     stroke_brush_menu_count = 10;
     g_filter_menu_known = g_ai_filter_menu_known = false;
     g_filter_menu_items = g_ai_filter_menu_items = 0;
+    // The kind last picked, which the repeat command would run again.
+    cur_pfloater_name.clear();
 }
 
 void reset_plugin_host_for_tests() {

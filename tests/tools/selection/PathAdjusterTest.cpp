@@ -8,6 +8,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Guides.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
@@ -27,6 +28,7 @@ class PathAdjuster : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
+        saved_undo_ = undo_services();
         install_selection_undo_services();
         // The undo records' saved paths go with their records.
         DocumentServices s = document_services();
@@ -39,7 +41,10 @@ protected:
     void TearDown() override {
         if (doc) delete_all_friskets(doc);
         FrameTest::TearDown();
+        // A later test's undo records would copy paths that its documents never free.
+        install_undo_services(&saved_undo_);
     }
+    UndoServices saved_undo_;
     // A selected rectangle path from (l, t) to (r, b), picture pixels.
     frisket* AddPath(int l, int t, int r, int b) {
         const BPoint pts[4] = {{l << 16, t << 16}, {r << 16, t << 16}, {r << 16, b << 16}, {l << 16, b << 16}};
