@@ -2,7 +2,6 @@
 // separation pages reach a private CUPS queue and render to the document's pixels, with the
 // registration marks and colour bars where the layout puts them; Save as PDF makes a PDF that
 // pdftoppm renders the same; and the writer's framing, hex rows, shapes and escaping.
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,14 +31,6 @@
 #include "tests/editing/shapes/ShapeMaker.h"
 
 namespace {
-
-// A private scheduler this process's CUPS library is sent to: the library keeps the first
-// server it was asked of (another test's scheduler, stopped since), so it is told to ask again.
-class TestCups : public PrivateCups {
-public:
-    explicit TestCups(const std::string& folder) : PrivateCups(folder) { cupsSetServer(nullptr); }
-    ~TestCups() { cupsSetServer(nullptr); }
-};
 
 // Tolerance per channel between the document's pixel and what Ghostscript draws of it.
 constexpr int kTolerance = 6;
@@ -102,7 +93,7 @@ protected:
 
 // Each of the three PostScript kinds of job through the private queue, rendered back.
 TEST_F(Printing, CompositeGreyAndSeparationJobsReachTheQueueAndRenderToTheDocument) {
-    TestCups cups(At("cups"));
+    PrivateCups cups(At("cups"));
     if (!cups.started()) SKIP_OR_FAIL_UNDER_CI(std::string("no private cupsd here: ") + cups.why());
     canvas* doc = Picture(40, 60, "Pattern (x)\r.lmv");
     const std::vector<UInt32> pixels = Pixels(doc);
@@ -184,7 +175,7 @@ TEST_F(Printing, FailedHandOversAreAlertedAndReportedAsFailures) {
     struct Case {
         const char* destination;
     } cases[] = {{"printer:no-such-queue"}, {"file:/nonexistent-folder/x.pdf"}};
-    TestCups cups(At("cups"));
+    PrivateCups cups(At("cups"));
     for (const Case& c : cases) {
         if (std::string(c.destination).rfind("printer:", 0) == 0 && !cups.started()) continue;
         calls.alerts.clear();
