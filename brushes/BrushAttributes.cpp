@@ -285,3 +285,22 @@ void store_brush_attribute_default(BrushDefinition& def, const BrushAttribute& r
         if (size == 1) field[0] = char(UInt8(v));
     }
 }
+
+bool brush_attribute_number(const std::string& spec, short& number) {
+    std::string element, name = spec;
+    if (const size_t colon = spec.find(':'); colon != std::string::npos) {
+        element = spec.substr(0, colon);
+        name = spec.substr(colon + 1);
+    }
+    int found = 0;
+    for (size_t i = 0; i < kBrushAttributeRows; ++i) {
+        const BrushAttribute& row = kBrushAttributes[i];
+        if (row.name != name || row.number == kAttrEndOfElement) continue;
+        if (!element.empty() && (row.group < 0 || row.group >= kBrushGroupCount ||
+                                 element != kBrushGroupNames[row.group]))
+            continue;
+        number = row.number;
+        ++found;
+    }
+    return found == 1;
+}

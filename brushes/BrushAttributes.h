@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "brushes/BrushDefinition.h"
 
@@ -67,6 +68,9 @@ extern const char* const kBrushGroupNames[kBrushGroupCount];
 
 // The row of an attribute number 0..159, or null.
 const BrushAttribute* brush_attribute(short number);
+// The number of the attribute written "name" or "element:name" (as a variant file's element
+// holds it); false when no element has it, or the name alone is more than one element's.
+bool brush_attribute_number(const std::string& spec, short& number);
 // Numbers 0..39, 41..82 and 96..112 must be in every file.
 inline bool brush_attribute_required(short n) {
     return (n >= 0 && n <= 39) || (n >= 41 && n <= 82) || (n >= 96 && n <= 112);

@@ -30,6 +30,9 @@ struct ScriptServices {
     bool (*reference_rectangle)(Rect* rect);
     // The random generator's seed (started when it is not running) and the brush engine's.
     void (*random_seeds)(SInt32* generator, SInt32* brush);
+    // The tables the strokes draw from filled afresh from a generator seed (the generator then
+    // goes on from where filling them left it).
+    void (*restart_random_tables)(SInt32 generator);
     // Records the document state into one channel (null: every recording channel), as a full
     // recording and a brush look start from it.
     void (*record_state)(session_channel* channel);

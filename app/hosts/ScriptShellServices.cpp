@@ -14,6 +14,7 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "brushes/controls/WindDirection.h"
 #include "brushes/library/ComputedBrushControls.h"
+#include "LumivarRIPLib/Source/RandomData.h"
 #include "core/CRandom.h"
 #include "document/canvas/Canvas.h"
 #include "platform/ui/Controls.h"
@@ -124,6 +125,10 @@ void random_seeds(SInt32* generator, SInt32* brush) {
     *brush = get_new_brush_seed();
 }
 
+// The soft dabs' dither tokens, filled at first use from whatever the generator held then and
+// drawn in turn by every stroke since.
+void fill_dither_tables(SInt32 generator) { RIP::RRandomData::instance()->Reset(generator); }
+
 // What a recorded state holds of the brush: its library, category and variant, once a library
 // is open and a variant current (a variant token naming none would stop its playback).
 void record_brush_state(session_channel* channel) {
@@ -230,6 +235,7 @@ void install_script_shell_services() {
         .question_alert = question_alert,
         .reference_rectangle = reference_rectangle,
         .random_seeds = random_seeds,
+        .restart_random_tables = fill_dither_tables,
         .record_state = record_starting_state,
         .record_session_state = record_session_state,
         .record_full_state = record_full_state,

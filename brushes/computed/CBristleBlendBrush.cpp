@@ -21,6 +21,20 @@ SInt32 fixed(float v) { return truncInt(double(v) * 65536.0); }
 
 constexpr int kWellGrid = 100;
 
+// How much paint a pixel of a picture without transparency holds: none where it shows the
+// paper, all of it from kPaintLevels levels away from the paper in any channel. Were every
+// pixel full paint, a bristle would take up the bare paper as paint and lay it over the paint
+// it meets, and would never run out over bare paper.
+constexpr UInt32 kPaintLevels = 64;
+UInt32 paper_coverage(UInt32 p, UInt32 paper) {
+    UInt32 d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = int(p >> shift & 0xFF), b = int(paper >> shift & 0xFF);
+        d = std::max<UInt32>(d, UInt32(a > b ? a - b : b - a));
+    }
+    return std::min<UInt32>(255, d * 255 / kPaintLevels);
+}
+
 }  // namespace
 
 CBrush* CBristleBlendBrush::Create(CBrushType type, CBrushGlobals* globals) {
@@ -106,7 +120,7 @@ UInt32 CBristleBlendBrush::SampleCanvasPaint(BrushSavePnt* point, bool fromSourc
     const UInt32 p = glbFunc.load_pixel(fPicture, h, v);
     // A picture with transparency keeps it in the top byte; its inverse is the paint there.
     if (pBSR->write_transparency) return (p & 0x00FFFFFF) | (~p & 0xFF000000);
-    return p | 0xFF000000;
+    return (p & 0x00FFFFFF) | paper_coverage(p, pBSR->paper_color) << 24;
 }
 
 void CBristleBlendBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* current) {
@@ -208,6 +222,14 @@ void CBristleBlendBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrack
         const CPixel depth = PickUpDepth(b, a0, a1, current, segment);
         UInt32 from_source = b.color.Get();
         if (d.clone_sample && source) from_source = GetRandomColor(CloneSourceColor(source, b.cur_x, b.cur_y));
+        // The paint the bristle meets is read before its own line covers that place: read after,
+        // it is the bristle's colour, which then blends with itself and carries whatever it
+        // took up first (the paper, for a blender that holds no paint) on through the paint.
+        BrushSavePnt at = *current->pnt;
+        at.h = fixed(b.cur_x);
+        at.v = fixed(b.cur_y);
+        const UInt32 s = SampleCanvasPaint(&at, d.clone_sample);
+        b.well_color.Put(s);
         const double r = RandomMix(b.random_factor, 1 - d.oil_bristling);
         const double w = (r - 0.5) * fBlend * 0.25 + fBlend;
         const double g = (b.well_color.Get() >> 24) / 255.0 * w;
@@ -216,10 +238,6 @@ void CBristleBlendBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrack
         DrawBristleLines(b, a0, a1, c0, depth, current, sampleOnly, segment);
 
         // The paint exchange with the canvas under the bristle.
-        BrushSavePnt at = *current->pnt;
-        at.h = fixed(b.cur_x);
-        at.v = fixed(b.cur_y);
-        const UInt32 s = SampleCanvasPaint(&at, d.clone_sample);
         const double A = (s >> 24) / 255.0, W = b.weight;
         const double q = W > 0 ? m / W : 1;
         if (A > q && W * A > m) {
@@ -232,7 +250,6 @@ void CBristleBlendBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrack
             const double rr = RandomMix(b.random_factor, d.oil_bristling);
             b.paint_load = float(std::max(0.0, b.paint_load - rr * f * rate));
         }
-        b.well_color.Put(s);
         if (cbrush_do_depth) b.depth = depth;
         if (!segment.Null()) changed.Add(segment);
         b.prev_x = b.cur_x;

@@ -196,13 +196,11 @@ public:
     // Rebuilds the transforms from the view fields.
     void BuildTransforms();
 
-    // The view image of a window band drawn from source (this document or a tracing source),
-    // and its impasto depth; true when drawing was interrupted (the missed part is added to
+    // The view image of a window band drawn from source (this document or a tracing source);
+    // true when drawing was interrupted (the missed part is added to
     // update_region when one is given).
     bool Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& t, bool interrupted,
                RgnHandle update_region, picture* source);
-    bool ImageDepth(UInt32* buffer, const Rect& rect, const CanvasTransforms& t, bool interrupted,
-                    RgnHandle update_region, picture* source);
     // A colour tile with the wet paint of p (or of a layer) applied, in wet_tile (marker_tile
     // when second); false when that wet plane's tile is constant.
     bool DisplayWetData(picture* p, ITile* colour_tile, short tile_row, short tile_column,

@@ -6,6 +6,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
+#include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/view/Rasterize.h"
 #include "platform/qd/QDRects.h"
@@ -76,8 +77,25 @@ void blend_tracing(UInt32* a, const UInt32* b, SInt64 n, float o) {
     }
 }
 
-void impasto_band(canvas* c, const Rect& band, UInt32* work, SInt32 work_pixels,
-                  const CanvasTransforms& identity, bool& interrupted, RgnHandle update) {
+// The depth of chunk (document rows and columns, one past the top and left of what is lit), as
+// the flattened document has it for every save and print: the screen lights the relief the
+// files do, hidden where a layer without depth covers it. Past the document's top and left the
+// row and column beside are repeated, as the flattening lights its edges.
+void composited_depth(canvas* c, const Rect& chunk, UInt32* work) {
+    const int w = chunk.right - chunk.left;
+    std::fill(work, work + SInt64(w) * (chunk.bottom - chunk.top), kNoDepthPixel);
+    const short left = std::max<short>(chunk.left, 0), right = std::min<short>(chunk.right, c->width);
+    const short top = std::max<short>(chunk.top, 0), bottom = std::min<short>(chunk.bottom, c->height);
+    if (right <= left || bottom <= top) return;
+    for (short r = top; r < bottom; ++r) {
+        UInt32* row = work + SInt64(r - chunk.top) * w;
+        pb_get_depth_composited(c, nullptr, r, left, short(right - left), row + (left - chunk.left));
+        if (chunk.left < 0) row[0] = row[1];
+    }
+    if (chunk.top < 0) std::copy(work + w, work + 2 * w, work);
+}
+
+void impasto_band(canvas* c, const Rect& band, UInt32* work, SInt32 work_pixels) {
     Rect pb;
     c->transforms.window_rect_to_picture_rect(&band, &pb);
     const Rect whole{0, 0, c->height, c->width};
@@ -90,7 +108,7 @@ void impasto_band(canvas* c, const Rect& band, UInt32* work, SInt32 work_pixels,
     for (int top = pb.top;;) {
         const Rect chunk{short(top), pb.left, short(std::min<int>(top + chunk_rows, pb.bottom)),
                          pb.right};
-        interrupted = c->ImageDepth(work, chunk, identity, interrupted, update, c);
+        composited_depth(c, chunk, work);
         const Rect inner{short(chunk.top + 1), short(chunk.left + 1), chunk.bottom, chunk.right};
         Rect win, d;
         if (!EmptyRect(&inner)) {
@@ -160,10 +178,6 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
         rows = std::max(rows, 1);
         UInt32* second = span_buffer + SInt64(W) * rows;
         const SInt32 second_pixels = span_buffer_size - W * rows;
-        CanvasTransforms identity;
-        const CFixedPoint2 zero{0, 0};
-        const Fixed unit[4] = {0x10000, 0, 0, 0x10000};
-        identity.Init(&zero, &zero, 0x10000, unit);
         SetPixMapBounds(span_pixmap, reinterpret_cast<Ptr>(span_buffer), short(rows), short(W),
                         W * 4);
 
@@ -184,7 +198,7 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
             const int band_rows = band.bottom - band.top;
             interrupted = c->Image(span_buffer, band, c->transforms, interrupted, update_region, c);
             if (impasto)
-                impasto_band(c, band, second, second_pixels, identity, interrupted, update_region);
+                impasto_band(c, band, second, second_pixels);
             if (tracing) {
                 c->Image(second, band, c->transforms, interrupted, nullptr, tracing);
                 blend_tracing(span_buffer, second, SInt64(rows) * W, opacity);

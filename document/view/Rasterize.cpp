@@ -133,12 +133,6 @@ void combine_run(const SampleGeometry& g, const Rect& source_rect, const Rect& d
     }
 }
 
-UInt32 shade(CEmap* map, UInt32 p, UInt32 q, UInt32 u, UInt32 colour) {
-    short n[2];
-    map->compute_normals(p, q, u, n);
-    return map->render_shaded(n, colour & 0x00FFFFFF);
-}
-
 }  // namespace
 
 void DetermineRotatedPixelExtents(UInt32* row_start, UInt32* row_end, SInt32 x0, SInt32 y0,
@@ -394,20 +388,22 @@ void RasterizeTile(short mode, const COffsetAffine2D& window_to_source, const Re
             case 13: {
                 if (!map) break;
                 SInt32 pgx = SInt32(0xF0000000), pgy = SInt32(0xF0000000);
-                UInt32 pband = 0xF0000000u, presult = 0;
+                UInt32 pband = 0xF0000000u, presult = 0, pweight = 0x100;
                 for (int i = 0; i < r.count; ++i, x += g.dx_dx, y += g.dy_dx) {
                     UInt32* at = source + SInt64(y >> 16) * stride + (x >> 16);
                     const UInt32 p = at[0], q = at[-1], u = at[-stride];
                     const SInt32 gx = SInt32(q & 0xFFFFFF) - SInt32(p & 0xFFFFFF);
                     const SInt32 gy = SInt32(p & 0xFFFFFF) - SInt32(u & 0xFFFFFF);
-                    if (gx == pgx && gy == pgy && r.first[i] == pband) {
+                    if (gx == pgx && gy == pgy && (p >> 24) == pweight && r.first[i] == pband) {
                         r.first[i] = presult;
                         continue;
                     }
                     pgx = gx;
                     pgy = gy;
+                    pweight = p >> 24;
                     pband = r.first[i];
-                    presult = shade(map, p, q, u, r.first[i]);
+                    // Lit by the rule the flattened document is lit by.
+                    presult = Zoziruva::lit_pixel(map, r.first[i], p, q, u);
                     r.first[i] = presult;
                 }
                 break;

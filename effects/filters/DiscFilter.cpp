@@ -240,8 +240,10 @@ bool apply_disc_filter(short kind, picture* target, const Rect* rect, float radi
     }
     const bool averaging = kind == kDiscSoften || kind == kDiscMotionBlur;
     const layer* l = dynamic_cast<const layer*>(target);
+    // A layer's transparent pixels carry no colour: its paint is averaged by how opaque each
+    // pixel is, so that it spreads as the square kernels spread it, its colour kept.
     const bool weighted = f.target == Target::Colour && averaging && l && !target->is_document &&
-                          l->layer_flags[kLayerOwnMaskUsed] && l->layer_flags[kLayerShowsTransparency];
+                          l->layer_flags[kLayerOwnMaskUsed];
     if (f.target == Target::Channel) f.sums = Sums::OneByte, f.byte = 0;
     else if (f.target == Target::MaskByte) f.sums = Sums::OneByte, f.byte = 3;
     else if (weighted) f.sums = l->layer_flags[kLayerOwnMaskInverted] ? Sums::WeightedInverted : Sums::Weighted;

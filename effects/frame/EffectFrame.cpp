@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
@@ -319,6 +320,68 @@ DialogRef gDialogRef = nullptr;
 bool gMasked = false;
 Rect gPreviewRect{0, 0, 0, 0};
 
+// The document shows the effect while its dialog is open: the preview's routine is run over the
+// whole area into the target itself, whose own pixels there are kept and put back before the
+// routine runs again and when the dialog closes (OK then runs the effect on them for real).
+struct DocumentPreview {
+    canvas* doc = nullptr;
+    picture* target = nullptr;
+    Rect rect{0, 0, 0, 0};
+    std::vector<UInt32> kept;
+    bool shown = false;
+};
+DocumentPreview* gShown = nullptr;
+
+void put_area(picture* p, const Rect& r, const UInt32* rows) {
+    const short w = short(r.right - r.left);
+    for (short y = r.top; y < r.bottom; ++y)
+        RIP_pb_put(p->pd, y, r.left, w, const_cast<UInt32*>(rows) + size_t(y - r.top) * size_t(w));
+}
+
+void inval_shown(const DocumentPreview& d) {
+    Rect r = d.rect;
+    if (d.target != d.doc) OffsetRect(&r, d.target->origin_h, d.target->origin_v);
+    inval_picture_rect(d.doc, &r);
+}
+
+void document_preview_take_back() {
+    if (!gShown || !gShown->shown) return;
+    put_area(gShown->target, gShown->rect, gShown->kept.data());
+    gShown->shown = false;
+    inval_shown(*gShown);
+}
+
+void document_preview_show() {
+    DocumentPreview* d = gShown;
+    if (!d || !d->doc || !d->target || !d->target->pd.valid() || !gDialog || !gDialog->preview ||
+        !gDialog->on_document)
+        return;
+    Rect r{0, 0, 0, 0};
+    if (!preview_capture_begin(&r)) return;
+    gDialog->preview(d->target, r, gMasked);
+    std::vector<UInt32> out;
+    if (!preview_capture_end(out)) return;
+    if (d->kept.empty()) {
+        try {
+            d->kept.resize(out.size());
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        const short w = short(r.right - r.left);
+        for (short y = r.top; y < r.bottom; ++y)
+            RIP_pb_get(d->target->pd, y, r.left, w, d->kept.data() + size_t(y - r.top) * size_t(w));
+        d->rect = r;
+    }
+    if (d->rect.top != r.top || d->rect.left != r.left || d->rect.bottom != r.bottom || d->rect.right != r.right)
+        return;
+    // The canvas's top byte is no colour of the effect's: it stays as it was.
+    if (d->target->is_document)
+        for (size_t k = 0; k < out.size(); ++k) out[k] = (d->kept[k] & 0xFF000000u) | (out[k] & 0x00FFFFFFu);
+    put_area(d->target, r, out.data());
+    d->shown = true;
+    inval_shown(*d);
+}
+
 // The preview item: the effect's own routine over the part in view.
 void draw_preview_item(DialogRef, DialogItemIndex item) {
     if (!gDialog || item != gDialog->preview_item || !gDialog->preview) return;
@@ -449,7 +512,19 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     gDialog = &spec;
     gDialogRef = d;
     gMasked = run.masked;
+    DocumentPreview shown;
+    shown.doc = run.doc;
+    shown.target = run.target;
+    DocumentPreview* const outer_shown = gShown;
+    gShown = &shown;
+    // The routine reads the target's own pixels, not the last preview shown in them; what it
+    // drew the document shows.
+    preview_set_document_hooks(document_preview_take_back, document_preview_show);
     auto close = [&] {
+        document_preview_take_back();
+        gShown = outer_shown;
+        preview_set_document_hooks(outer_shown ? document_preview_take_back : nullptr,
+                                   outer_shown ? document_preview_show : nullptr);
         preview_term();
         if (spec.closing) spec.closing(d);
         DisposeDialog(d);
@@ -461,6 +536,9 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     };
     Rect area = run.rect;
     if (!preview_init(d, run.target, &area, &box, spec.modmask, false, false)) {
+        gShown = outer_shown;
+        preview_set_document_hooks(outer_shown ? document_preview_take_back : nullptr,
+                                   outer_shown ? document_preview_show : nullptr);
         preview_term();
         if (spec.closing) spec.closing(d);
         DisposeDialog(d);

@@ -47,6 +47,24 @@ struct Preview {
     Rect visible{0, 0, 0, 0};
 };
 Preview g;
+// A capture of the whole area for the document (preview_capture_begin).
+struct Capture {
+    bool on = false, written = false;
+    Rect rect{0, 0, 0, 0};
+    std::vector<UInt32> map;
+};
+Capture g_capture;
+void (*g_before_read)() = nullptr;
+void (*g_after_draw)() = nullptr;
+bool g_in_hook = false;
+bool g_rendered = false;  // a rendering was written since the last one drawn
+
+void tell(void (*hook)()) {
+    if (!hook || g_in_hook) return;
+    g_in_hook = true;
+    hook();
+    g_in_hook = false;
+}
 // Outlives the preview: the picture the whole-picture effects read.
 picture* g_whole_pic = nullptr;
 
@@ -311,6 +329,12 @@ picture* preview_term() {
 bool preview_shown() { return g.p != nullptr; }
 
 void preview_clip_rect(picture** p, Rect* rect, bool whole) {
+    if (g_capture.on && !whole) {
+        if (p) *p = g.p;
+        if (rect) *rect = g_capture.rect;
+        return;
+    }
+    if (!whole) tell(g_before_read);
     if (!g.p || (whole && !g_whole_pic)) {
         if (p) *p = nullptr;
         return;
@@ -330,6 +354,14 @@ void preview_clip_rect(picture** p, Rect* rect, bool whole) {
 
 UInt32* preview_write_start() {
     if (!g.p) return nullptr;
+    if (g_capture.on) {
+        const Rect& r = g_capture.rect;
+        const short w = width_of(r);
+        for (short y = r.top; y < r.bottom; ++y)
+            read_own_row(y, r.left, w, g_capture.map.data() + size_t(y - r.top) * size_t(w));
+        g_capture.written = true;
+        return g_capture.map.data();
+    }
     g.jj = g.columns;
     preview_clip_rect(nullptr, &g.visible, false);
     load_map(g.work.data(), g.visible, g.color_mask);
@@ -337,27 +369,62 @@ UInt32* preview_write_start() {
 }
 
 short preview_write_next_scan(UInt32* row, short written) {
+    if (g_capture.on) return width_of(g_capture.rect);
     if (row && written >= 0 && written < g.jj) std::fill(row + written, row + g.jj, kWhite);
     return g.jj;
 }
 
 void preview_write_end(UInt32* next, short rows) {
-    if (!g.p) return;
+    if (!g.p || g_capture.on) return;
     UInt32* end = g.work.data() + g.work.size();
     if (next && rows >= 0 && rows < g.rows && next >= g.work.data() && next <= end)
         std::fill(next, std::min(end, next + size_t(g.rows - rows) * g.jj), kWhite);
     compose_rows(0, g.rows);
+    g_rendered = true;
 }
 
-short preview_row_length() { return g.jj; }
+short preview_row_length() { return g_capture.on ? width_of(g_capture.rect) : g.jj; }
+
+bool preview_capture_begin(Rect* rect) {
+    if (!g.p || !g.p->pd.valid() || g.color_mask || shown_mask() || g_capture.on) return false;
+    // A layer's transparency as the target shows its values, not colours.
+    canvas* c = document_of(g.p);
+    if (c && c->selected_mask && c->selected_mask->kind == kMaskFloaterTransparency) return false;
+    const Rect& a = g.area;
+    const Rect own{0, 0, g.p->height, g.p->width};
+    Rect r{0, 0, 0, 0};
+    if (!SectRect(&a, &own, &r)) return false;
+    try {
+        g_capture.map.assign(size_t(width_of(r)) * size_t(height_of(r)), kWhite);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    g_capture.rect = r;
+    g_capture.on = true;
+    g_capture.written = false;
+    if (rect) *rect = r;
+    return true;
+}
+
+bool preview_capture_end(std::vector<UInt32>& out) {
+    if (!g_capture.on) return false;
+    g_capture.on = false;
+    if (!g_capture.written) return false;
+    out.swap(g_capture.map);
+    g_capture.map.clear();
+    return true;
+}
 
 void preview_set_effect(PreviewRowProc proc, void* context) {
+    if (g_capture.on) return;  // the row effects render the dialog's part alone
     g.effect = proc;
     g.effect_context = context;
     start_rendering();
 }
 
-void preview_refresh() { start_rendering(); }
+void preview_refresh() {
+    if (!g_capture.on) start_rendering();
+}
 
 bool preview_rendering() { return g.rendering; }
 
@@ -365,7 +432,18 @@ short preview_render_rows(short most) { return render_strip(most, false); }
 
 void preview_idle() { render_strip(SHRT_MAX, true); }
 
-void draw_preview() { draw_rows(0, g.rows); }
+void draw_preview() {
+    draw_rows(0, g.rows);
+    if (!g_rendered) return;
+    g_rendered = false;
+    tell(g_after_draw);
+}
+
+void preview_set_document_hooks(void (*before_read)(), void (*after_draw)()) {
+    g_before_read = before_read;
+    g_after_draw = after_draw;
+    g_rendered = false;
+}
 
 void preview_inval() {
     if (!g.p || !g.dialog) return;

@@ -8,6 +8,8 @@
 // that a slow effect never holds the dialog up. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 #include "platform/ui/Dialogs.h"
@@ -36,6 +38,18 @@ short preview_write_next_scan(UInt32* row, short written);
 // Pads the rows from next on (rows written so far) with white and builds the displayed map.
 void preview_write_end(UInt32* next, short rows);
 short preview_row_length();
+
+// The whole area rendered as the preview's routines render its visible part, for the document
+// to show: while a capture is on, the visible part is the whole area (rect) and the rows go into
+// the capture's own map. False when the preview is off, shows a channel's or mask's values, or
+// the map cannot be had. The end answers whether the routine wrote the map; out then holds the
+// area's rows one after another.
+bool preview_capture_begin(Rect* rect);
+bool preview_capture_end(std::vector<UInt32>& out);
+// Told before a routine reads the picture for the preview (it asks for the visible part) and
+// after a rendering of it has been drawn, so that a preview the document shows follows; null for
+// none.
+void preview_set_document_hooks(void (*before_read)(), void (*after_draw)());
 
 // An effect's routine for one row of the visible part (row counts from its top): pixels hold
 // the source on entry and the result on return, count of them.

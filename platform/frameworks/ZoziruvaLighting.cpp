@@ -45,11 +45,7 @@ void light_row(CEmap* map, UInt32* dest, const UInt32* depth, const UInt32* prev
     for (int i = 0; i < count; ++i) {
         const UInt32 d = dest[i];
         if (covered_only && (d >> 24) == 0xFF) continue;
-        const unsigned w = depth[i] >> 24;
-        if (w == 0) continue;
-        short n[2];
-        map->compute_normals(depth[i], depth[i - 1], prev[i], n);
-        dest[i] = Zoziruva::mix_by_coverage(d, map->render_shaded(n, d), w);
+        dest[i] = Zoziruva::lit_pixel(map, d, depth[i], depth[i - 1], prev[i]);
     }
 }
 
@@ -278,6 +274,14 @@ UInt32 mix_by_coverage(UInt32 colour, UInt32 shaded, unsigned coverage) {
         out |= UInt32(a + (((b - a) * half + 16383) >> 15)) << s;
     }
     return out;
+}
+
+UInt32 lit_pixel(CEmap* map, UInt32 colour, UInt32 depth, UInt32 left, UInt32 above) {
+    const unsigned w = depth >> 24;
+    if (w == 0) return colour;
+    short n[2];
+    map->compute_normals(depth, left, above, n);
+    return mix_by_coverage(colour, map->render_shaded(n, colour), w);
 }
 
 void apply_impasto(CEmap* map, UInt32* dest, const UInt32* depth, const UInt32* prev_depth,

@@ -136,6 +136,11 @@ inline constexpr UInt32 kFlatHeight = 0x080000;
 // shaded), rounded as the picture's own colour mixes are; colour's top byte is kept.
 UInt32 mix_by_coverage(UInt32 colour, UInt32 shaded, unsigned coverage);
 
+// One pixel of colour lit by its depth pixel, with its left and upper neighbours: the shade
+// mixed in by the depth pixel's coverage. The screen and the flattened document light each
+// pixel by this one rule.
+UInt32 lit_pixel(CEmap* map, UInt32 colour, UInt32 depth, UInt32 left, UInt32 above);
+
 // Lights count pixels of dest with the depth rows: depth[i - 1] is the left neighbour of
 // depth[i] (callers supply one pixel before the row), prev_depth the row above. The shaded
 // colour is mixed in by each depth pixel's coverage (0 keeps the pixel, 255 takes the shade).

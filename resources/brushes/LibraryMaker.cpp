@@ -75,27 +75,6 @@ std::vector<std::string> split(const std::string& s, char by) {
     return out;
 }
 
-// The attribute's number from "name" or "element:name"; false when none or more than one
-// element has it.
-bool attribute_number(const std::string& spec, short& number) {
-    std::string element, name = spec;
-    if (const size_t colon = spec.find(':'); colon != std::string::npos) {
-        element = spec.substr(0, colon);
-        name = spec.substr(colon + 1);
-    }
-    int found = 0;
-    for (size_t i = 0; i < kBrushAttributeRows; ++i) {
-        const BrushAttribute& row = kBrushAttributes[i];
-        if (row.name != name || row.number == kAttrEndOfElement) continue;
-        if (!element.empty() && (row.group < 0 || row.group >= kBrushGroupCount ||
-                                 element != kBrushGroupNames[row.group]))
-            continue;
-        number = row.number;
-        ++found;
-    }
-    return found == 1;
-}
-
 bool read_variant(const fs::path& file, const std::string& name, BrushDefinition& out) {
     std::ifstream in(file, std::ios::binary);
     return in && out.open_from_XML(in, name.c_str());
@@ -145,7 +124,7 @@ bool make_variant(const fs::path& source, const fs::path& library, const std::st
         if (change.empty()) continue;
         const size_t eq = change.find('=');
         short number = -1;
-        if (eq == std::string::npos || !attribute_number(trim(change.substr(0, eq)), number) ||
+        if (eq == std::string::npos || !brush_attribute_number(trim(change.substr(0, eq)), number) ||
             !brush.set_attribute(number, trim(change.substr(eq + 1)).c_str())) {
             fail(variant + ": the change \"" + change + "\" is not an attribute and a value of it");
             return false;

@@ -237,7 +237,7 @@ void rec_script_version_number(short version) {
     rec_script_version_number_direct(nullptr, version);
 }
 
-void rec_start_rnd() { rec_start_rnd_direct(nullptr); }
+void rec_start_rnd() { restart_random_tables(rec_start_rnd_direct(nullptr)); }
 
 bool proc_start_time(short mode, session_channel* c, token_header* h, char** text, bool) {
     return time_token(mode, c, h, text, kStartTimeToken, "start_time", proc_start_time);

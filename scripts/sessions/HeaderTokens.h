@@ -31,6 +31,7 @@ bool proc_script_version_number(short mode, session_channel* c, token_header* h,
 
 // Writes token 263 / the 16-byte token 105 into every recording channel.
 void rec_script_version_number(short version);
+// The seeds' token, after which the tables the strokes draw from start afresh from its seed.
 void rec_start_rnd();
 
 // Adds the ten handlers to those initialize_scripts registers.

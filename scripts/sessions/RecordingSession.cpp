@@ -114,13 +114,18 @@ void rec_playback_reference(session_channel* channel, const Rect& rect) {
     put_shorts(channel, v, 4);
 }
 
-void rec_start_rnd_direct(session_channel* channel) {
+void restart_random_tables(SInt32 generator) {
+    if (script_services().restart_random_tables) script_services().restart_random_tables(generator);
+}
+
+SInt32 rec_start_rnd_direct(session_channel* channel) {
     SInt32 seeds[2] = {0, 0};
     if (script_services().random_seeds) script_services().random_seeds(&seeds[0], &seeds[1]);
     put_header(channel, kStartRandomToken, 16);
     // Without a channel the seeds go where the header went: to every recording channel.
     const token_writer w{channel};
     w.put(seeds, 8, kElementLongs);
+    return seeds[0];
 }
 
 void record_state_stuff_direct(session_channel* channel) {
@@ -140,7 +145,7 @@ session_channel* start_recording_session(bool full) {
     if (script_services().reference_rectangle && script_services().reference_rectangle(&r))
         rec_playback_reference(c, r);
     if (full) {
-        rec_start_rnd_direct(c);
+        restart_random_tables(rec_start_rnd_direct(c));
         if (script_services().record_full_state)
             script_services().record_full_state(c);
         else

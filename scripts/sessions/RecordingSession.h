@@ -48,7 +48,12 @@ void rec_start_time(session_channel* channel);
 void rec_end_time(session_channel* channel);
 // Null channel: into every recording channel.
 void rec_playback_reference(session_channel* channel, const Rect& rect);
-void rec_start_rnd_direct(session_channel* channel);
+// The seeds' token; the generator seed it holds.
+SInt32 rec_start_rnd_direct(session_channel* channel);
+// A recording's strokes draw from the tables the generator fills (the dither of soft dabs) as
+// well as from the seeds: they are filled afresh from the recorded generator seed once its token
+// is written and again once it is played, so that a playback in another run draws the same.
+void restart_random_tables(SInt32 generator);
 void record_state_stuff_direct(session_channel* channel);
 // Called whenever a script starts playing; records nothing.
 void rec_playback(const unsigned char* name);

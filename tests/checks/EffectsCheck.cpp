@@ -166,6 +166,7 @@ struct Check : CheckProgress {
     std::string field_text;
     CheckRecording colour_recordings[3];
     std::vector<UInt32> colour_result, stroke_before, stroked;
+    std::vector<UInt32> on_document;  // the document's pixels after the drag, before OK
 };
 Check* gCheck = nullptr;
 
@@ -347,6 +348,8 @@ void drive(EventLoopTimerRef, void*) {
             GetDialogItemText(h, t);
             c.field_text.assign(reinterpret_cast<const char*>(t + 1), t[0]);
             c.grabbed = GrabScreen(&c.grab);
+            // What the document itself shows while the dialog is still open.
+            c.on_document = pixels(doc);
             check_click(dialog_point(d, 1));
             c.stage = 2;
             return;
@@ -624,6 +627,7 @@ void run_colour(canvas* doc, int step) {
     c.typed_reached = nullptr;
     if (phase == 0) {
         c.before = pixels(doc);
+        c.on_document.clear();
         const std::string folder = c.folder + "/colour" + std::to_string(i);
         mkdir(folder.c_str(), 0755);
         if (!check_start_recording(rec, folder)) fail("no recording for " + std::string(e.name));
@@ -854,6 +858,20 @@ std::string unseen_colour(canvas* doc, int step, const std::string& png) {
                   e.name, changed, now.size(), wrong, grains);
     check_say(std::string("effects check: ") + text);
     need(wrong == 0 && changed > int(now.size() / 2), text);
+    {
+        // OK takes the value its field shows, which a dragged slider's may round: a few pixels
+        // may then come out a level apart from the preview.
+        int shown = 0, off = 0;
+        for (size_t k = 0; k < now.size() && k < c.on_document.size(); ++k) {
+            shown += (c.on_document[k] & 0xFFFFFF) != (c.before[k] & 0xFFFFFF);
+            off += (c.on_document[k] & 0xFFFFFF) != (now[k] & 0xFFFFFF);
+        }
+        std::snprintf(text, sizeof text,
+                      "%s: before OK the document showed %d changed pixels, %d of them other than OK gave",
+                      e.name, shown, off);
+        check_say(std::string("effects check: ") + text);
+        need(c.on_document.size() == now.size() && shown > int(now.size() / 2) && off * 100 <= int(now.size()), text);
+    }
     c.colour_result = now;
     // The dialog as it was shown.
     if (c.grabbed) WritePixelsPNG(c.grab, png);

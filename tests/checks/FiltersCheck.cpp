@@ -67,6 +67,7 @@ struct Check : CheckProgress {
     bool dialog_seen = false;
     float slider_amount = 0;
     layer* layer_made = nullptr;
+    std::vector<UInt32> on_document;  // the document's pixels as OK was pressed
 };
 Check* gCheck = nullptr;
 
@@ -207,6 +208,8 @@ void drive(EventLoopTimerRef, void*) {
     c.dialog_seen = true;
     if (s.radius < 0) c.slider_amount = amount;  // the radius the slider was set to
     if (s.radius) gDisc = disc(s.radius < 0 ? amount : s.radius);
+    // What the document itself shows while the dialog is still open.
+    if (s.click == 1) c.on_document = pixels(check_document());
     if (s.reference) {
         int checked = 0;
         const int misses = preview_misses(s.reference, &checked);
@@ -448,6 +451,16 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::string s = compare(pixels(doc), c.before, selected(doc), 1, square_sharpen, &wrong);
             say("Sharpen: " + s);
             need(wrong == 0, s);
+            const std::vector<UInt32> now = pixels(doc);
+            int shown = 0, off = 0;
+            for (size_t k = 0; k < now.size() && k < c.on_document.size(); ++k) {
+                shown += c.on_document[k] != c.before[k];
+                off += c.on_document[k] != now[k];
+            }
+            const std::string d = "before OK the document showed " + std::to_string(shown) +
+                                  " sharpened pixels, " + std::to_string(off) + " of them other than OK gave";
+            say("Sharpen: " + d);
+            need(c.on_document.size() == now.size() && shown > 0 && off == 0, d);
             break;
         }
         case kHighpass: {

@@ -32,9 +32,9 @@ const char* const kVariant = "Grainy Flat";
 // Its name ends in a backslash and F: Play Script by Key and F play it.
 const char* const kScript = "Full\\F";
 // Clear of the brush drawer at the screen's left edge.
-constexpr int kLeft = 120, kRight = 320, kRow = 120;
+constexpr int kLeft = 120, kRight = 320, kRow = 120, kSoftRow = 170;
 // How long the played stroke may take.
-constexpr UInt32 kPlayTicks = 1200;
+constexpr UInt32 kPlayTicks = 2400;
 
 struct State {
     CheckProgress progress;
@@ -76,7 +76,7 @@ std::string facts(canvas* doc) {
 
 bool listed(const std::string& name) { return find_library_entry(name, "(background)").id >= 0; }
 
-enum { kNew, kColour, kPaperChange, kChoose, kRecord, kStroke, kStop, kFirstCount };
+enum { kNew, kColour, kPaperChange, kChoose, kRecord, kStroke, kSoft, kSoftStroke, kBack, kStop, kFirstCount };
 const char* const kFirstSaid[kFirstCount] = {
     "File > New made a document",
     "the current colour became C03020",
@@ -84,6 +84,9 @@ const char* const kFirstSaid[kFirstCount] = {
     "Grain > Grainy Flat is the brush",
     "Window > Scripts > Record Script started a full recording",
     "a pen stroke painted the document, recorded",
+    "Basics > Soft Opacity is the brush, recorded",
+    "a pen stroke with it painted the document, its dither recorded with it",
+    "Grain > Grainy Flat is the brush again",
     "Stop Recording Script... named the script \"Full\\F\" and its state was kept",
 };
 
@@ -104,6 +107,10 @@ void first_run(canvas* doc, int step) {
         case kChoose: check_choose(c, "full recording", kCategory, kVariant); break;
         case kRecord: check_pick_menu(c.answers, "Window", std::vector<std::string>{"Scripts", "Record Script"}); break;
         case kStroke: check_pen_stroke(doc, kLeft, kRight, kRow); break;
+        // A soft brush's opacity is dithered: what it draws from must come back with the script.
+        case kSoft: check_choose(c, "full recording", "Basics", "Soft Opacity"); break;
+        case kSoftStroke: check_pen_stroke(doc, kLeft, kRight, kSoftRow); break;
+        case kBack: check_choose(c, "full recording", kCategory, kVariant); break;
         case kStop:
             check_pick_menu(c.answers, "Window", std::vector<std::string>{"Scripts", "Stop Recording Script..."});
             c.answers->Then(TypedAnswer({{3, kScript}}, 1));
@@ -119,11 +126,14 @@ std::string first_unseen(canvas* doc, int step, const std::string& png) {
         case kPaperChange: check_need(out, pascal_text(cur_grain_name) == kPaper, "the paper"); break;
         case kChoose: check_need(out, variant_key() == kVariant, "the variant"); break;
         case kRecord: check_need(out, full_recording, "a recording"); break;
-        case kStroke: {
-            const UInt32 mid = check_canvas_pixel(doc, (kLeft + kRight) / 2, kRow);
+        case kStroke:
+        case kSoftStroke: {
+            const UInt32 mid = check_canvas_pixel(doc, (kLeft + kRight) / 2, step == kStroke ? kRow : kSoftRow);
             check_need(out, (mid & 0xFFFFFF) != (doc->paper_color & 0xFFFFFF), "the stroke");
             break;
         }
+        case kSoft: check_need(out, variant_key() == "Soft Opacity", "the soft variant"); break;
+        case kBack: check_need(out, variant_key() == kVariant, "the variant again"); break;
         case kStop: {
             check_need(out, !full_recording && listed(kScript), "the script in the library");
             const std::string seen = facts(doc);

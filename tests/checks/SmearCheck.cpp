@@ -23,8 +23,8 @@ enum {
     kWater,
     kUndoWater,
     kHard,
-    kBand,
-    kUndoBand,
+    kBand,  // one step for each shipped blender, in kBandBlenders' order
+    kUndoBand = kBand + 6,
     kPaper,
     kUndoPaper,
     kRake,
@@ -39,8 +39,16 @@ const char* const kSaid[kStepCount] = {
     "Blenders > Just Add Water dragged the stripes along its stroke",
     "Edit > Undo gave the stripes back",
     "Blenders > Hard Blender dragged the stripes along its stroke",
-    "Blenders > Just Add Water dragged from the paper across a band of paint moved and mixed the "
-    "band's paint, wiping no paper through it",
+#define ACROSS_THE_BAND(name)                                                                     \
+    "Blenders > " name " dragged from the paper across a band of paint moved and mixed the band's " \
+                       "paint, wiping no paper through it"
+    ACROSS_THE_BAND("Just Add Water"),
+    ACROSS_THE_BAND("Grainy Water"),
+    ACROSS_THE_BAND("Hard Blender"),
+    ACROSS_THE_BAND("Grainy Hard Blender"),
+    ACROSS_THE_BAND("Round Blender"),
+    ACROSS_THE_BAND("Flat Blender"),
+#undef ACROSS_THE_BAND
     "Edit > Undo gave the band back",
     "Blenders > Hard Blender stroked on bare paper laid no grey",
     "Edit > Undo took the blender's stroke away",
@@ -59,6 +67,10 @@ constexpr double kClickColumn = 0.12;
 // and, about the stroke's row, its rows; a Hard Blender's stroke on bare paper below it.
 constexpr double kBandRow = 0.66, kBandColumn = 0.45, kPaperRow = 0.74;
 constexpr int kBandWidth = 60, kBandHalfHeight = 30;
+// Every shipped blender that lays no colour of its own (Smeary Well loads the main colour into
+// its well), the library maker's among them, is dragged across the band in turn.
+const char* const kBandBlenders[kUndoBand - kBand] = {"Just Add Water", "Grainy Water", "Hard Blender",
+                                                      "Grainy Hard Blender", "Round Blender", "Flat Blender"};
 
 struct Check : CheckProgress {
     std::vector<UInt32> before_rake;
@@ -86,12 +98,17 @@ void lay_stripes(canvas* doc) {
     doc->Invalidate();
 }
 
-// The band laid over the paper, or the paper put back.
+// The band laid over the paper, or the paper put back; the paper about it put back as well,
+// where the last blender carried the band's paint.
 void lay_band(canvas* doc, UInt32 colour) {
     std::vector<UInt32> row(kBandWidth, colour);
+    const int left = cols(doc, 0.15), right = std::min<int>(doc->width, cols(doc, kBandColumn) + kBandWidth + 100);
+    std::vector<UInt32> paper(size_t(std::max(right - left, 0)), kWhite);
     for (int y = rows(doc, kBandRow) - kBandHalfHeight; y <= rows(doc, kBandRow) + kBandHalfHeight;
-         ++y)
+         ++y) {
+        RIP_pb_put(doc->pd, short(y), short(left), short(paper.size()), paper.data());
         RIP_pb_put(doc->pd, short(y), short(cols(doc, kBandColumn)), kBandWidth, row.data());
+    }
     doc->changed = true;
     doc->Invalidate();
 }
@@ -130,8 +147,13 @@ void run(canvas* doc, int step) {
             check_pen_stroke(doc, cols(doc, 0.2), cols(doc, 0.8), rows(doc, kHardRow));
             break;
         case kBand:
+        case kBand + 1:
+        case kBand + 2:
+        case kBand + 3:
+        case kBand + 4:
+        case kBand + 5:
             lay_band(doc, kBlue);
-            choose("Blenders", "Just Add Water");
+            choose("Blenders", kBandBlenders[step - kBand]);
             check_pen_stroke(doc, cols(doc, 0.2), cols(doc, kBandColumn) + kBandWidth + 60,
                              rows(doc, kBandRow));
             break;
@@ -226,7 +248,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kHard: check_drag(kHardRow); break;
-        case kBand: {
+        case kBand:
+        case kBand + 1:
+        case kBand + 2:
+        case kBand + 3:
+        case kBand + 4:
+        case kBand + 5: {
             // Along the stroke's middle the band's far half keeps paint, nearer its blue than the
             // paper's white, and the paint moved on past the band's end.
             const int y0 = rows(doc, kBandRow), x0 = cols(doc, kBandColumn), x1 = x0 + kBandWidth;

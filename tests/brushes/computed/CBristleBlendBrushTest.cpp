@@ -1,12 +1,17 @@
 // The blending bristle brush: strokes through the engine into a document layer that carry a
 // painted band's colour past it, hold a zero radius and a far jump within bounds, and leave the
 // bristle colours in the mixer's wells in dirty mode.
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "brushes/BrushAttributes.h"
 #include "brushes/computed/CBristleBlendBrush.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/library/ComputedBrushControls.h"
+#include "tests/SourceTree.h"
 #include "tests/brushes/computed/ComputedFixture.h"
 
 namespace {
@@ -51,6 +56,7 @@ protected:
         b.radius_animator = b.angle_animator = b.opacity_animator = kAnimatorNone;
         b.jitter_animator = b.bleed_animator = b.resat_animator = b.depth_animator = kAnimatorNone;
         host.fore_rgb_color = kInk;
+        host.paper_color = kWhite;
         CBrushInit();
     }
     void TearDown() override {
@@ -79,6 +85,38 @@ protected:
     void band() {
         std::vector<UInt32> row(20, kBand);
         for (short r = 120; r < 180; ++r) RIP_pb_put(lay->pd, r, 200, 20, row.data());
+    }
+    // The variant the library maker makes from its table's line into host.bdef: the base
+    // variant's file with the line's changes; false when the line or a change does not read.
+    bool table_variant(const std::string& category, const std::string& name) {
+        std::ifstream table(SourceTreePath("resources/brushes/library-variants.txt"));
+        auto trim = [](const std::string& t) {
+            const size_t a = t.find_first_not_of(" \t"), b = t.find_last_not_of(" \t\r");
+            return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+        };
+        auto cells = [&](const std::string& t, char by) {
+            std::vector<std::string> out;
+            std::stringstream in(t);
+            for (std::string part; std::getline(in, part, by);) out.push_back(trim(part));
+            return out;
+        };
+        for (std::string line; std::getline(table, line);) {
+            const std::vector<std::string> c = cells(line, '|');
+            if (c.size() != 4 || c[0] != category || c[1] != name) continue;
+            const size_t slash = c[2].find('/');
+            std::ifstream in(SourceTreePath("resources/brushes/Lumivar Brushes/" + c[2] + ".xml"));
+            if (slash == std::string::npos || !host.bdef.open_from_XML(in, c[2].substr(slash + 1).c_str()))
+                return false;
+            for (const std::string& change : cells(c[3], ';')) {
+                const size_t eq = change.find('=');
+                short number = -1;
+                if (eq == std::string::npos || !brush_attribute_number(trim(change.substr(0, eq)), number) ||
+                    !host.bdef.set_attribute(number, trim(change.substr(eq + 1)).c_str()))
+                    return false;
+            }
+            return true;
+        }
+        return false;
     }
     // The mean red less blue of the painted pixels of a column span.
     double redness(short col, short top, short bottom) {
@@ -114,6 +152,34 @@ TEST_F(BlendingBristles, AStrokeAcrossAPaintedBandCarriesItsColourPastIt) {
     keep_png(lay->pd, "blend-across-band");
 }
 
+// The shipped Round and Flat Blenders (the library maker's, from its table) carry no paint of
+// their own: dragged from bare paper across a band of paint, their bristles take up the paint
+// they meet and move it on past the band, and carry no channel of paper through it. The paper
+// is no paint to take up, and a bristle blends with the paint that lay under it before its own
+// line covered that place, not with the colour it has just laid.
+TEST_F(BlendingBristles, TheShippedBlendersFromThePaperMoveTheBandsPaintAndCutNoPaperThrough) {
+    constexpr UInt32 kBlue = 0x002040C0;
+    constexpr short kFrom = 200, kTo = 260;
+    for (const char* name : {"Round Blender", "Flat Blender"}) {
+        SCOPED_TRACE(name);
+        std::vector<UInt32> row(kWidth);
+        for (int col = 0; col < kWidth; ++col) row[col] = col >= kFrom && col < kTo ? kBlue : kWhite;
+        for (short r = 0; r < kHeight; ++r) RIP_pb_put(lay->pd, r, 0, kWidth, row.data());
+        ASSERT_TRUE(table_variant("Blenders", name));
+        rendered_brush_update();
+        ASSERT_NE(dynamic_cast<CBristleBlendBrush*>(host.fBrushGlobals->current), nullptr);
+        stroke(100, 340, 150, 4);
+        keep_png(lay->pd, (std::string("shipped ") + name + " across a band").c_str());
+        int wiped = 0, moved = 0;
+        for (short r = 140; r <= 160; ++r) {
+            for (short col = kFrom + 30; col < kTo; ++col) wiped += ((rgb(r, col) >> 16) & 0xFF) > 0x90;
+            for (short col = kTo; col < kTo + 20; ++col) moved += ((rgb(r, col) >> 16) & 0xFF) < 0xE0;
+        }
+        EXPECT_EQ(wiped, 0) << "pixels of the band's far half nearer the paper than its paint";
+        EXPECT_GT(moved, 20) << "pixels past the band that took its paint";
+    }
+}
+
 TEST_F(BlendingBristles, TheFirstStrokeDoesNotHangOnTheRandomStateTheBrushWasMadeIn) {
     // The bristles of a brush just chosen are drawn at its first stroke, from the stroke's own
     // random state, not from whatever state the generator was in when the brush was chosen.
@@ -136,7 +202,10 @@ TEST_F(BlendingBristles, AZeroRadiusAndAFarJumpStayWithinBounds) {
     host.bdef.radius = 0;
     ASSERT_NE(choose(24), nullptr);
     stroke(20, 480, 150, 460);  // one step of 460 pixels
-    EXPECT_NE(rgb(150, 250), kWhite);
+    // Painted from its start on, until the bristles have laid their load on the bare paper.
+    int painted = 0;
+    for (short col = 20; col < 480; ++col) painted += rgb(150, col) != kWhite;
+    EXPECT_GT(painted, 10);
 }
 
 TEST_F(BlendingBristles, DirtyModeLeavesTheBristleColoursInTheMixerWells) {

@@ -431,6 +431,38 @@ TEST_F(DrawPicture, ImpastoShadesSlopesAndLeavesFlatPaint) {
     EXPECT_EQ(Mismatches(), 0);  // the span compositor lights the same way
 }
 
+// The window shows a stack over impasto relief as the flattened document does, whatever is
+// saved from it: an opaque layer over the relief hides it (no light on it), a half-clear one lets
+// it through, a layer with its own depth raises its part, and a hidden one changes nothing; in
+// the plain view and zoomed in.
+TEST_F(DrawPicture, ImpastoUnderALayerStackShowsAsTheFlattenedDocument) {
+    Make(80, 120, 0x00808080);
+    picture_database::new_database(doc->dd, doc, 120, 80, Zoziruva::kNoDepth, 0, false, 0, 0);
+    doc->impasto_on = 1;
+    doc->impasto_map = new emap_impasto;
+    // Ridges down every fourth column and across every seventh row.
+    for (short y = 0; y < 80; ++y)
+        for (short x = 0; x < 120; ++x)
+            if (x % 4 == 0 || y % 7 == 0) Put(doc->dd, y, x, Zoziruva::kNoDepth + UInt32(4096 + 97 * ((x + y) % 37)));
+    AddLayer(0x00204060, 0, 0xFFFF, Rect{5, 10, 40, 50});  // opaque, no depth of its own
+    layer* clear = AddLayer(0x80C08040, 0, 0xFFFF, Rect{30, 40, 70, 90});
+    layer* raised = AddLayer(0x00406020, 0, 0xFFFF, Rect{50, 70, 78, 118});
+    picture_database::new_database(raised->dd, raised, raised->width, raised->height, Zoziruva::kNoDepth, 0,
+                                   false, 0, 0);
+    raised->composite_depth = Zoziruva::kDepthCovered;
+    for (short y = 55; y < 65; ++y)
+        for (short x = 75; x < 100; ++x)
+            Put(raised->dd, short(y - raised->origin_v), short(x - raised->origin_h), Zoziruva::kNoDepth + 8192);
+    AddLayer(0x00FF00FF, 0, 0xFFFF, Rect{0, 0, 80, 120})->flags |= kCruiserHidden;
+    ASSERT_NE(clear, nullptr);
+    for (Fixed scale : {Fixed(0x10000), Fixed(0x20000)}) {
+        View(scale, kIdentity, 80, 120);
+        draw_picture(doc, nullptr, nullptr);
+        composite_start();
+        EXPECT_EQ(Mismatches(), 0) << "at scale " << scale;
+    }
+}
+
 TEST_F(DrawPicture, RunsWiderThanTheDefaultRowBufferAreCombinedWhole) {
     // At 16 times a tile's row covers 2,048 window pixels, past the four rows of 480 the row
     // buffer was sized for.

@@ -402,7 +402,7 @@ TEST_F(ImageProcessor, ALayerRunAgainAfterUndoOrRedoCoversTheSameAreaWithBoundsO
         bool own_mask, spreads;
     } cases[] = {
         {"soften spreading the layer's transparency", kSoftenOperation, 0, true, true},
-        {"disc soften of a layer with its own mask", kSoftenOperation, 1, true, false},
+        {"disc soften of a layer with its own mask", kSoftenOperation, 1, true, true},
         {"soften", kSoftenOperation, 0, false, false},
         {"sharpen", kSharpenOperation, 0, true, false},
     };
@@ -460,6 +460,77 @@ TEST_F(ImageProcessor, ALayerRunAgainAfterUndoOrRedoCoversTheSameAreaWithBoundsO
         doc->floating_picture = nullptr;
         remqueue(&l->link);
         l->Dispose();
+    }
+}
+
+// A red band softened by either aperture: on an image layer (its own mask used, as a new layer
+// has it) the paint spreads into the transparency around it with its colour kept, for none of
+// the transparent pixels' colour is mixed in; on the Canvas the band mixes with the white paper
+// around it, nothing darker than either.
+TEST_F(ImageProcessor, SofteningABandSpreadsItsColourWithEitherApertureOnALayerAndOnTheCanvas) {
+    constexpr UInt32 kRed = 0x00D44E4Eu;  // 212, 78, 78
+    const Rect band{12, 0, 18, W};
+    auto channel = [](UInt32 w, int k) { return int(w >> (8 * k) & 0xFF); };
+    struct Case {
+        const char* what;
+        short aperture;
+        bool on_layer;
+    } cases[] = {
+        {"square, layer", 0, true},
+        {"circular, layer", 1, true},
+        {"square, Canvas", 0, false},
+        {"circular, Canvas", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer* l = nullptr;
+        for (short y = 0; y < H; ++y)
+            for (short x = 0; x < W; ++x) Put(x, y, 0x00FFFFFFu);
+        if (c.on_layer) {
+            l = add_coloured_clear_layer(doc, band);
+            ASSERT_NE(l, nullptr);
+            l->layer_flags[kLayerOwnMaskUsed] = 1;
+        }
+        picture* target = l ? static_cast<picture*>(l) : doc;
+        const short dv = l ? l->origin_v : 0, dh = l ? l->origin_h : 0;
+        auto at = [&](short x, short y) {
+            UInt32 v = 0;
+            RIP_pb_get(target->pd, short(y - dv), short(x - dh), 1, &v);
+            return v;
+        };
+        for (short y = band.top; y < band.bottom; ++y)
+            for (short x = band.left; x < band.right; ++x) {
+                const UInt32 v = kRed;
+                RIP_pb_put(target->pd, short(y - dv), short(x - dh), 1, &v);
+            }
+        amount = 3.0f;
+        aperture_type = c.aperture;
+        do_image_processor(kSoftenOperation, 1);
+        int off = 0;
+        for (short y = 0; y < H; ++y)
+            for (short x = 0; x < W; ++x) {
+                const UInt32 v = at(x, y);
+                if (l && (v >> 24) == 0xFF) continue;  // wholly transparent: no colour shown
+                for (int k = 0; k < 3; ++k) {
+                    const int red = channel(kRed, k), lo = l ? red - 2 : red, hi = l ? red + 2 : 255;
+                    if (channel(v, k) < lo || channel(v, k) > hi) ++off;
+                }
+            }
+        EXPECT_EQ(off, 0) << "channels outside the paint's colour (layer) or between it and the paper";
+        // Two pixels past the band's edge the paint has reached: some opacity on the layer,
+        // some red on the Canvas.
+        const UInt32 near = at(20, short(band.top - 2));
+        if (l)
+            EXPECT_LT(near >> 24, 0xFFu) << "the layer's paint spreads past the band";
+        else
+            EXPECT_LT(channel(near, 1), 255) << "the band spreads into the paper";
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        if (l) {
+            doc->floating_picture = nullptr;
+            remqueue(&l->link);
+            l->Dispose();
+        }
     }
 }
 
