@@ -33,7 +33,9 @@ const char* const kBrushGroupNames[kBrushGroupCount] = {
 };
 
 // Required attributes have no default in the file; theirs are the record's starting values,
-// chosen inside each field's range. The counts are limited to the ranges of their sliders.
+// chosen inside each field's range. The counts are limited to the ranges of their sliders, but
+// for the bristle count: a single-stroke brush has none and stores 0, as the tools' own brushes
+// do, so 0 reads back as it was written.
 const BrushAttribute kBrushAttributes[] = {
     ROW("substitution-table", 143, 0, Short, nullptr, substitution_table, -1),
     ROW("substitution-index", 144, 0, Short, nullptr, substitution_index, -1),
@@ -138,7 +140,7 @@ const BrushAttribute kBrushAttributes[] = {
     F("damping", 45, 4, "%5.3f", damping, 0),
     ROW("ncubicintermediates", 46, 4, Short, nullptr, ncubicintermediates, 0),
     ROW("jitter-strokes", 47, 4, Bool, nullptr, jitter_strokes, 0),
-    COUNT("njitter", 48, 4, njitter, 2, 2, 30),
+    COUNT("njitter", 48, 4, njitter, 2, 0, 30),
     ROW("pressure-radius", 49, 4, Bool, nullptr, pressure_radius, 0),
     F("contact-angle", 50, 4, "%5.1f", contact_angle, 0),
     F("bristle-scale", 51, 4, "%5.3f", bristle_scale, 0),

@@ -27,6 +27,7 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
+#include "palettes/panels/InfoPalette.h"
 #include "platform/ui/Menus.h"
 #include "tools/transform/CropTool.h"
 #include "window/document/DocEvent.h"
@@ -41,6 +42,8 @@ std::vector<cruiser*>* gCollecting = nullptr;
 void view_follows_size(canvas* doc) {
     LmvrEditArea* area = doc ? doc->GetEditArea() : nullptr;
     if (!area) return;
+    // The Info section writes the front document's new size.
+    if (doc == canvas::main_buffer) UpdateInfoPalette();
     CFixedPoint2& a = doc->picture_anchor;
     a.x = std::clamp<Fixed>(a.x, 0, Fixed(SInt32(doc->width) * 65536));
     a.y = std::clamp<Fixed>(a.y, 0, Fixed(SInt32(doc->height) * 65536));

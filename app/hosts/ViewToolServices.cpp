@@ -50,6 +50,7 @@
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "app/workspace/SettingsFile.h"
 #include "commands/menus/MenuState.h"
 #include "palettes/classic/ScoreCardPalettes.h"
@@ -533,6 +534,8 @@ void install_view_tool_services() {
     install_edit_area();
     install_legacy_operations();
     g_app_event_services.mouse_wheel = [](Point where, UInt32 modifiers, SInt32 delta) {
+        // Over a palette the wheel scrolls what it is over, never the document's zoom.
+        if (palette_mouse_wheel(where, delta)) return;
         HandleMouseWheel(where, modifiers, delta);
     };
     const script_handler handlers[] = {proc_new_mode, proc_subtool};

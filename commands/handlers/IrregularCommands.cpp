@@ -14,7 +14,6 @@
 #include "commands/legacy/FunctionDispatcher.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
-#include "commands/picks/HelpPages.h"
 #include "commands/update/MenuCategories.h"
 #include "document/DocumentServices.h"
 #include "window/document/DocumentCreation.h"
@@ -300,8 +299,6 @@ void CMDPrint(const CMDParams&) {
 void CMDConvertMemInfo(const CMDParams& p) {
     if (p.flag) memory_info();
 }
-
-void CMDFineArtPrints(const CMDParams&) { do_html_help(L"URL", L"Print", true); }
 
 void CMDEscapeMode(const CMDParams&) { escape_mode = !escape_mode; }
 

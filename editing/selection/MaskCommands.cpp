@@ -29,7 +29,7 @@ namespace {
 // Undo kinds of the channel and layer-mask records.
 constexpr short kUndoChannelAdded = 33, kUndoChannelRemoved = 34, kUndoLayerMaskAdded = 36,
                 kUndoLayerMaskRemoved = 37;
-constexpr short kMaskListCategory = 222;
+constexpr short kMaskListCategory = 222, kLayerListCategory = 192;
 // Script-list labels.
 constexpr short kKindLabel = 428, kIndexLabel = 429, kOperationLabel = 430, kColorLabel = 65,
                 kOpacityLabel = 62, kVisibilityLabel = 434, kViewMaskedLabel = 505, kNameLabel = 124;
@@ -49,6 +49,9 @@ void refresh_list() {
 }
 void after_change(canvas* c) {
     mask_list_reset();
+    // The layer list's rows show the layer masks' thumbnails.
+    if (document_services().update_void_dispatcher)
+        document_services().update_void_dispatcher(kLayerListCategory, false);
     c->changed = true;
     menus();
 }

@@ -171,7 +171,18 @@ void popup_update(popup_record* r) {
     LineTo(box.right, box.bottom);
     LineTo(box.right, short(box.top + 3));
     PenNormal();
-    if (!r->enabled) return;
+    // Disabled, the arrow and the item chosen stay, in grey: an empty box would hide what the
+    // pop-up holds.
+    RGBColor ink{0, 0, 0};
+    GetForeColor(&ink);
+    struct InkBack {
+        RGBColor ink;
+        ~InkBack() { RGBForeColor(&ink); }
+    } ink_back{ink};
+    if (!r->enabled) {
+        const RGBColor grey{0x8080, 0x8080, 0x8080};
+        RGBForeColor(&grey);
+    }
     const short height = short(box.bottom - box.top), width = short(box.right - box.left);
     const short xr = short(box.right - 5);
     const bool small = height < 16;

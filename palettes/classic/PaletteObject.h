@@ -127,6 +127,10 @@ struct palette_obj : TQueue {
         if (!(flags & kObjAnchorTop)) rect.top += dv, bounds.top += dv;
     }
 
+    // The mouse wheel over the object, delta steps (positive away from the user); true when it
+    // took them.
+    virtual bool wheel(long) { return false; }
+
     virtual bool HasFixed() const { return false; }
     virtual bool HasShort() const { return false; }
     virtual bool HasBool() const { return false; }

@@ -273,6 +273,33 @@ void palette_mouse_down(palette* p, EventRecord* event) {
     deactivate_obj_with_focus();
 }
 
+bool palette_mouse_wheel(Point global, long delta) {
+    WindowRef window = nullptr;
+    if (FindWindow(global, &window) == inDesk || !window) return false;
+    palette* p = nullptr;
+    for (long i = 0; i < CPaletteMgr::GetCount() && !p; ++i)
+        if (palette* q = CPaletteMgr::GetAt(i); q && q->window == window) p = q;
+    if (!p) return false;
+    SetPortWindowPort(window);
+    Point where = global;
+    GlobalToLocal(&where);
+    // The object under the point, found in the order a click is: the palette's own objects
+    // (a section palette's sections hold theirs), then the shown page's.
+    for (TQueue* e = p->objects.prev; e != &p->objects; e = e->prev)
+        if (palette_obj* found = static_cast<palette_obj*>(e)->FindObject(where)) {
+            found->wheel(delta);
+            return true;
+        }
+    if (palette_state* s = p->current_state)
+        for (TQueue* e = s->objects.prev; e != &s->objects; e = e->prev)
+            if (palette_obj* found = static_cast<palette_obj*>(e)->FindObject(where);
+                found && found->state_number == p->current_state_number) {
+                found->wheel(delta);
+                return true;
+            }
+    return true;
+}
+
 // --- Pages, collapsing, highlights -----------------------------------------------------------------
 
 namespace {

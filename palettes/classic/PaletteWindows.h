@@ -38,6 +38,10 @@ compiled_interface_object* palette_window_object(const palette* p);
 // last to the first, then the shown page's; the first that takes clicks and holds the point
 // is asked. The focus is given up when nothing took it.
 void palette_mouse_down(palette* p, EventRecord* event);
+// The mouse wheel at a point of the screen: over a palette's window it is the palette's (the
+// object under the point, a list, scrolls by it) and true comes back, even when nothing there
+// scrolls; false off the palettes, where it is the document's.
+bool palette_mouse_wheel(Point global, long delta);
 bool check_handles_option_key(palette* p, EventRecord* event);
 
 // The palette's page (0: none) shown, its objects shown and the others' hidden, the window

@@ -23,6 +23,9 @@ public:
     virtual void GetLimits(short&, short&, short&, short&) {}
     virtual void Constrain(short&, short&) {}
     virtual bool OnKeyDown(unsigned char, unsigned long) { return false; }
+    // The mouse wheel over the helper, delta steps (positive away from the user); true when it
+    // took them.
+    virtual bool OnWheel(long) { return false; }
     virtual bool IsValidLayerType(short kind) { return kind == 3; }
     virtual bool IsDirectDraw() { return false; }
     virtual void OnDirectDraw(char**, const Rect&, const Rect&) {}

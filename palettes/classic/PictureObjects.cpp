@@ -615,7 +615,13 @@ bool quickdraw_rect_object::draw(char** pic, Rect* area, short pass) {
     if (w) SetPortWindowPort(w);
     RgnHandle saved = NewRgn();
     GetClip(saved);
-    ClipRect(area);
+    // A list draws whole rows: the one its foot cuts would go on over the objects below it
+    // (the offscreen pass drew them before), so the drawing keeps to the object's own place.
+    Rect own = rect;
+    UnionRect(&own, &bounds, &own);
+    Rect clip;
+    SectRect(area, &own, &clip);
+    ClipRect(&clip);
     if (buddy) {
         buddy->OnDraw(w, rect);
     } else if (qd_draw_proc proc = draw_proc_dispatcher(draw_name)) {
@@ -625,6 +631,8 @@ bool quickdraw_rect_object::draw(char** pic, Rect* area, short pass) {
     DisposeRgn(saved);
     return true;
 }
+
+bool quickdraw_rect_object::wheel(long delta) { return buddy && !disabled && buddy->OnWheel(delta); }
 
 bool quickdraw_rect_object::in_resize_zone(Point where) const {
     if (where.v < rect.bottom - 3) return false;

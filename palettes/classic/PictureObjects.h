@@ -175,6 +175,7 @@ struct quickdraw_rect_object : palette_obj, authored_object {
     bool hit(EventRecord* event) override;
     void packdeep(char*& cursor, short mode) override;
     bool keydown(EventRecord* event) override;
+    bool wheel(long delta) override;
     long packsizedeep() override { return 258; }
     void OnParentResize(short dh, short dv) override;
     void AddRemoveUpdateTable(bool add) override;

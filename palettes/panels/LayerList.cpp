@@ -741,6 +741,17 @@ void flo_scroll_action(ControlRef bar, ControlPartCode) { flo_scroll(bar, g_scro
 
 }  // namespace
 
+bool CFloThumbList::OnWheel(long delta) {
+    canvas* d = doc();
+    if (!d || delta == 0) return false;
+    const int last = std::max(0, int(number_of_displayable_elements(d)) - int(list_rows()));
+    const short top = short(std::clamp<long>(d->first_visible_row - delta, 0, last));
+    if (top == d->first_visible_row) return true;
+    d->first_visible_row = top;
+    update_void_dispatcher(kFloaterList, false);
+    return true;
+}
+
 void flo_scroll_values(unsigned long* minimum, unsigned long* total, unsigned long* offset,
                        unsigned long* visible) {
     canvas* d = doc();

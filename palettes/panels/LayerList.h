@@ -46,6 +46,9 @@ public:
     // click deselects all. The current tool is asked before the selection changes.
     void OnHit(WindowRef window, const Rect& area, Point where, long when,
                unsigned short modifiers) override;
+    // The wheel scrolls the rows, a row a step, within the rows there are; the scroll bar and
+    // the list follow.
+    bool OnWheel(long delta) override;
     // The row's label, or an empty text off the rows.
     void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     // The rows follow the document: nothing is kept between draws.

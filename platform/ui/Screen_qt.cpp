@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPixmap>
@@ -118,7 +119,25 @@ void DrawFrame(QPainter& p, const WindowPaintInfo& w) {
             p.setPen(w.hilited ? Qt::black : QColor(0x80, 0x80, 0x80));
             QString title = QString::fromUtf8(w.title.c_str());
             if (w.modified) title.prepend(QChar(0x2022)).insert(1, QLatin1Char(' '));
-            p.drawText(t, Qt::AlignCenter, title);
+            // Between the boxes: centred on the bar while it fits there, else cut short with
+            // an ellipsis, never over a box.
+            int left = t.left() + 4, right = t.right() - 4;
+            if (!EmptyRect(&parts.closeBox)) left = std::max(left, int(parts.closeBox.right) + 4);
+            for (const Rect* box : {&parts.zoomBox, &parts.collapseBox})
+                if (!EmptyRect(box)) right = std::min(right, int(box->left) - 4);
+            const QFontMetrics metrics(f);
+            const int room = right - left, wide = metrics.horizontalAdvance(title);
+            QRect span(left, t.top(), std::max(0, room), t.height());
+            if (wide <= room && t.center().x() - wide / 2 >= left && t.center().x() + (wide + 1) / 2 <= right)
+                span = t;
+            else
+                title = metrics.elidedText(title, Qt::ElideRight, std::max(0, room));
+            if (room > 0) {
+                p.save();
+                p.setClipRect(QRect(left, t.top(), room, t.height()));
+                p.drawText(span, Qt::AlignCenter, title);
+                p.restore();
+            }
         }
     }
     const PixMap* pm = w.pixels;

@@ -357,6 +357,7 @@ TEST(BrushDefinitionXML, EveryValueErrorIsReportedAndLeavesADefinedValue) {
         {"ncubicintermediates", "40000", 52},
         {"njitter", "-3", 52},
         {"njitter", "31", 52},
+        {"njitter", "0", 0 /* a single-stroke brush's: accepted */},
         {"clone-jitter-amount", "70", 52},
         {"clone-jitter-time-threshold", "-1", 52},
         {"post-diffuse", "1000", 52},
@@ -379,7 +380,7 @@ TEST(BrushDefinitionXML, EveryValueErrorIsReportedAndLeavesADefinedValue) {
         EXPECT_LE(d.angle_animator, 11);
         EXPECT_LE(d.clone_type, 8);
         EXPECT_LE(d.color_variability_type, 3);
-        EXPECT_GE(d.njitter, 2);
+        EXPECT_GE(d.njitter, 0);
         EXPECT_LE(d.njitter, 30);
         EXPECT_GE(d.clone_jitter_amount, 0);
         EXPECT_LE(d.clone_jitter_amount, 50);
@@ -392,7 +393,7 @@ TEST(BrushDefinitionXML, EveryValueErrorIsReportedAndLeavesADefinedValue) {
 }
 
 TEST(BrushDefinitionXML, OutOfRangeCountsAreClamped) {
-    EXPECT_EQ(read_text(with_value(sample_text(), "njitter", "-3")).def.njitter, 2);
+    EXPECT_EQ(read_text(with_value(sample_text(), "njitter", "-3")).def.njitter, 0);
     EXPECT_EQ(read_text(with_value(sample_text(), "njitter", "500")).def.njitter, 30);
     EXPECT_EQ(read_text(with_value(sample_text(), "post-diffuse", "-1")).def.post_diffuse, 0);
     EXPECT_EQ(

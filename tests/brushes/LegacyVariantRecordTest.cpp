@@ -77,7 +77,7 @@ TEST(LegacyVariantRecord, OlderRevisionsGetTheirDefaultsAndRepairs) {
         SInt16 njitter, profile;
         SInt16 njitter_read;
         SInt32 profile_read;
-    } held[] = {{0, 0, 2, 8}, {99, 14, 30, 8}, {5, 3, 5, 3}};
+    } held[] = {{0, 0, 0, 8}, {-4, 0, 0, 8}, {99, 14, 30, 8}, {5, 3, 5, 3}};
     for (const auto& h : held) {
         SCOPED_TRACE(h.njitter);
         const BrushDefinition d = Record().s16(114, 9).s16(172, h.njitter).s16(54, h.profile).Open();

@@ -29,12 +29,13 @@ constexpr UInt32 kTabEdge = 0x404040;
 constexpr short kInfoSection = 36, kInfoPreview = 355, kInfoDimensions = 356;
 constexpr UInt32 kNoDocumentGrey = 0xAAAAAA;
 
-enum { kNew, kLayer, kInfo, kStepCount };
+enum { kNew, kLayer, kInfo, kRotate, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New (its key) made a document, and the Info section shown before it shows its size and "
     "preview",
     "Layers > New Layer added a layer",
     "File > Document Info... showed its tabs, and OK kept the note typed on the Note tab",
+    "Canvas > Rotate Canvas > 90° Clockwise swapped the document's width and height, and the Info section shows the new size",
 };
 
 struct Driven {
@@ -53,6 +54,8 @@ struct InfoSeen {
     int waits = 0;
     UInt32 preview = kNoDocumentGrey;
     long written = 0;  // dark pixels in the size's place
+    std::vector<UInt32> size_before;  // the size's place before the canvas turns
+    short width = 0, height = 0;      // the document's size then
 };
 InfoSeen gInfo;
 
@@ -97,6 +100,18 @@ void read_info_section() {
                 const UInt32 c = screen.at(h, v);
                 if (((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) < 3 * 80) ++gInfo.written;
             }
+}
+
+// The pixels the screen shows where the Info section writes the document's size.
+std::vector<UInt32> size_pixels() {
+    std::vector<UInt32> out;
+    ScreenPixels screen;
+    if (!GrabDisplay(&screen) && !GrabScreen(&screen)) return out;
+    const Rect d = on_screen(get_next_obj_in_upd_cat(nullptr, kInfoDimensions));
+    for (int v = d.top; v < d.bottom; ++v)
+        for (int h = d.left; h < d.right; ++h)
+            if (h >= 0 && v >= 0 && h < screen.width && v < screen.height) out.push_back(screen.at(h, v) & 0xFFFFFF);
+    return out;
 }
 
 void stop() {
@@ -201,6 +216,14 @@ void run(canvas*, int step) {
             InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive), nullptr,
                                   &gDriven.timer);
             break;
+        case kRotate:
+            gInfo.size_before = size_pixels();
+            if (canvas* doc = check_document()) {
+                gInfo.width = doc->width;
+                gInfo.height = doc->height;
+            }
+            pick("Canvas", {"Rotate Canvas", "90° Clockwise"});
+            break;
         default: break;
     }
 }
@@ -215,6 +238,16 @@ std::string unseen(canvas* doc, int step, const std::string&) {
                   " dark pixels where the document's size goes");
         need(gInfo.preview != kNoDocumentGrey, "the Info section's preview of the new document");
         need(gInfo.written > 0, "the new document's size in the Info section");
+    }
+    if (step == kRotate) {
+        const std::vector<UInt32> now = size_pixels();
+        check_say("the canvas turned from " + std::to_string(gInfo.width) + " x " + std::to_string(gInfo.height) +
+                  " to " + std::to_string(doc->width) + " x " + std::to_string(doc->height) + "; the Info section's size " +
+                  (now == gInfo.size_before ? "shows as before" : "was written again"));
+        need(doc->width == gInfo.height && doc->height == gInfo.width && gInfo.width != gInfo.height,
+             "the width and height swapped");
+        need(!now.empty() && now != gInfo.size_before, "the Info section's size written for the turned canvas");
+        return out;
     }
     if (step != kInfo) return out;
     const Driven& c = gDriven;

@@ -61,7 +61,7 @@ const char* const kScript = "Stacking";
 // large and scrolled by clicks on its scroll bar; then clicks on the top shown row's eye box,
 // lock box and name.
 enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
-       kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kCaution, kUndoComposite,
+       kFootClear, kWheelDown, kWheelUp, kPartialRow, kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kCaution, kUndoComposite,
        kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
        kPickFourth, kFourthMaskOn, kPickThird, kThirdMaskOn, kPickTopAgain, kMaskInverted, kMaskOff, kMaskOn, kAllForFloat, kFloatTop, kFeather, kUndoFeather, kDeleteButton,
        kUndoDelete, kShapeTool, kShapeDrag, kFill, kStroke, kAutoSelect, kAdjusterPick, kControlsRecorded,
@@ -80,6 +80,10 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "the small thumbnail mode made the rows 38 pixels high",
     "a click on the scroll bar's up arrow scrolled the list up a row",
     "another brought the first row to the top",
+    "the buttons at the section's foot show where they are and no row is drawn over them",
+    "the wheel over the list scrolled it down a row and left the document's zoom",
+    "the wheel the other way scrolled it back to the first row",
+    "a click on the row the list's foot cuts chose that row's layer",
     "a click on the top layer's name selected it alone",
     "a shift-click on the fourth row's name added its layer",
     "a press in the top eye box let go on the fourth row hid the four rows alike",
@@ -143,6 +147,7 @@ struct Check : CheckProgress {
     shape* rectangle = nullptr;
     canvas* layered = nullptr;  // the document of the layers, once another is opened over it
     canvas* flat = nullptr;
+    Fixed scale = 0;  // the document's zoom before the wheel
 };
 Check* gCheck = nullptr;
 
@@ -580,6 +585,18 @@ void palette_run(canvas* doc, int step) {
         case kSmall: execute_command("MenuLayers|Small_Thumbnail_Layer", CMDParams{}); break;
         case kUpOne:
         case kUpTwo: click_bar(7, 7); break;
+        case kFootClear: break;  // the screen as it is
+        case kWheelDown:
+        case kWheelUp: {
+            Shown sh = shown_palette();
+            if (!sh.list) return fail("the layers palette has no layer list");
+            const Point at = local_to_global(mid(sh.list->rect));
+            gCheck->scale = doc->view_scale;
+            InjectMouse(kEventMouseMoved, at.h, at.v);
+            InjectWheel(at.h, at.v, step == kWheelDown ? -1 : 1);
+            break;
+        }
+        case kPartialRow: click_row_at(4, 60, 0, 5); break;
         case kSelectTop: click_row_at(0, 60); break;
         case kShiftMiddle: click_row_at(3, 60, 0x200); break;
         case kEyeHide:
@@ -745,6 +762,34 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
         case kSmall: need(CFloThumbList().GetItemHeight() == 38, "rows of 38 pixels"); break;
         case kUpOne: need(doc->first_visible_row == 1, "the second row at the top"); break;
         case kUpTwo: need(doc->first_visible_row == 0, "the first row at the top"); break;
+        case kFootClear: {
+            // Between two of the foot's buttons the section's own ground shows, not a row's
+            // white: the rows end at the list's foot, the buttons are drawn where they are.
+            auto* a = palette_object<mini_btn_object>("Move to Bottom");
+            auto* b = palette_object<mini_btn_object>("Group");
+            Shown sh = shown_palette();
+            need(a && b && sh.list, "the foot's buttons and the list");
+            if (!a || !b || !sh.list) break;
+            const Point gap{short((a->rect.top + a->rect.bottom) / 2), short((a->rect.right + b->rect.left) / 2)};
+            const UInt32 ground = screen_at(screen, local_to_global(gap));
+            check_say("  between the foot's buttons the screen shows " + hex(ground) + "; the list ends at " +
+                      std::to_string(sh.list->rect.bottom) + ", the buttons start at " + std::to_string(a->rect.top));
+            need(ground != 0xFFFFFF, "no row drawn between the foot's buttons");
+            need(a->rect.top >= sh.list->rect.bottom, "the buttons below the list");
+            break;
+        }
+        case kWheelDown:
+        case kWheelUp: {
+            const short want = step == kWheelDown ? 1 : 0;
+            need(doc->first_visible_row == want, want ? "the second row at the top" : "the first row at the top");
+            need(doc->view_scale == gCheck->scale, "the document's zoom as it was");
+            break;
+        }
+        case kPartialRow: {
+            cruiser* c = row_layer(4);
+            need(c && c->selected && doc->floating_picture == c, "the fifth row's layer selected and current");
+            break;
+        }
         case kSelectTop: {
             cruiser* t = gCheck->top;
             short count = 0;

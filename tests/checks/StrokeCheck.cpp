@@ -16,6 +16,7 @@
 #include "palettes/panels/CurrentColors.h"
 #include "scripts/sessions/HeaderTokens.h"
 #include "platform/events/EventInput.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "tests/support/platform/TabletInjection.h"
@@ -120,6 +121,21 @@ void pick(const std::string& title, const std::string& item) {
     if (!check_pick_menu(gCheck->answers, title, item)) fail("no menu \"" + title + "\" in the menu bar");
 }
 void command(const char* name) { execute_command(name, CMDParams(0, 0, true)); }
+
+// Fresh answers, so that the next step's judge sees the alerts the step alone brought up.
+void fresh_answers() { gCheck->answers = std::make_unique<DialogAnswerer>(); }
+
+// The alerts shown since the answers were made fresh, each with its lines; empty when none.
+std::string alerts_told() {
+    std::string out;
+    if (!gCheck->answers) return out;
+    for (const Asked& a : gCheck->answers->asked()) {
+        if (a.kind != AskKind::Alert) continue;
+        out += (out.empty() ? "" : "; ") + a.title;
+        for (const std::string& line : a.lines) out += " | " + line;
+    }
+    return out;
+}
 
 Rect box(int top, int left, int bottom, int right) {
     return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
@@ -232,7 +248,13 @@ void run(canvas* doc, int step) {
             check_play_recording(gCheck->recording, stroke_token,
                                  [](short, bool ok) { ++(ok ? gCheck->played : gCheck->failed); });
             break;
-        case kEraserTool: command("Toolbox|Eraser"); break;
+        case kEraserTool:
+            // Chosen by its key, as a painter chooses it; the first choice of a run reads the
+            // shipped soft eraser.
+            fresh_answers();
+            InjectKey(kVK_ANSI_N, 'n', 0, true);
+            InjectKey(kVK_ANSI_N, 'n', 0, false);
+            break;
         case kErase: vertical(doc, kEraseColumn, kPenRow - 25, kPenRow + 25); break;
         case kEraseAgain:
             gCheck->eraser_painted = darkness(doc, kEraseColumn, kPenRow) < darkness(doc, kEraseColumn - 30, kPenRow);
@@ -272,7 +294,10 @@ void run(canvas* doc, int step) {
             if (!gCheck->eraser_painted) set_brush_colors(doc->paper_color & 0xFFFFFF, back_rgb_color);
             vertical(doc, kSoftRoundColumn, kPenRow - 25, kPenRow + 25);
             break;
-        case kStampTool: command("Toolbox|Rubber_Stamp"); break;
+        case kStampTool:
+            fresh_answers();
+            command("Toolbox|Rubber_Stamp");
+            break;
         case kClonerChosen:
             if (!check_pick_bar_popup(gCheck->answers, kStampPage, "Clone Tool", "Cloner"))
                 fail("the rubber stamp's page shows no Clone Tool pop-up");
@@ -282,6 +307,7 @@ void run(canvas* doc, int step) {
                 fail("the cloner's page shows no Clone Tool pop-up");
             break;
         case kHardMode:
+            fresh_answers();
             if (!check_click_bar_button(kEraserPage, "Hard")) fail("the eraser's page shows no Hard button");
             break;
         case kEraseHard:
@@ -398,6 +424,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kEraserTool: {
             need(CToolSelector::CurrentTool() == 28, "the eraser is not current");
+            need(alerts_told().empty(), "choosing the eraser told an alert: " + alerts_told());
             need(bdef == gCheck->user, "the user's brush changed");
             const BrushDefinition* e = BrushSubstitution::instance()->getCurrentBrush();
             need(e->is_eraser(), "the eraser lends no eraser brush");
@@ -494,6 +521,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           e ? 2.0 * e->radius : 0.0, e ? int(e->profile) : 0, check_bar_popup_item(kStampPage, "Clone Tool"));
             check_say(text);
             need(CToolSelector::CurrentTool() == 27, "the rubber stamp is not current");
+            need(alerts_told().empty(), "choosing the rubber stamp told an alert: " + alerts_told());
             need(e && std::fabs(e->radius - kSoftStampRadius) < 0.2f && e->profile == kRoundedTip,
                  "the rubber stamp does not lend its shipped soft brush");
             need(check_bar_popup_item(kStampPage, "Clone Tool") == 0, "the rubber stamp's pop-up does not show Rubber Stamp");
@@ -522,6 +550,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                           e ? 2.0 * e->radius : 0.0);
             check_say(text);
             need(bool(CEraserTool::sHardMode) == hard, "the eraser's mode source did not follow the click");
+            if (hard) need(alerts_told().empty(), "choosing the hard eraser told an alert: " + alerts_told());
             need(eraser && eraser->substituteId() == (hard ? kEraserHard : kEraserSoft), "the eraser lends the other mode's brush");
             need(e && std::fabs(e->radius - (hard ? 15.0f : 40.0f)) < 0.2f,
                  hard ? "the hard eraser is not 30 pixels across" : "the soft eraser did not keep its 80 pixels");

@@ -238,6 +238,20 @@ int create_GIF(canvas* doc, bool show_options, const TKVStringUTF8& real_name) {
     return SaveMap(doc, 0, show_options, real_name) == 0 ? kGIFSaved : kGIFFailed;
 }
 
+namespace {
+
+// The name the animation's file is offered under: the document's own, its extension (a frame
+// stack's, say) given for ".gif", or the untitled name with it.
+std::string animation_name(const canvas* doc) {
+    std::string name = doc->getFileName().StrGet();
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    if (name.empty()) name = text_of(kGeneralList, kUntitled);
+    return name + ".gif";
+}
+
+}  // namespace
+
 int create_GIF_animation() {
     canvas* doc = canvas::main_buffer;
     multiframe_file* stack = frame_chan;
@@ -250,7 +264,7 @@ int create_GIF_animation() {
         return kGIFFailed;
     }
     if (!g_services.ask_path) return kGIFCancelled;
-    const std::string path = g_services.ask_path(text_of(kGeneralList, kUntitled), text_of(kGIFTexts, kGIFAnimationPrompt));
+    const std::string path = g_services.ask_path(animation_name(doc), text_of(kGIFTexts, kGIFAnimationPrompt));
     if (path.empty()) return kGIFCancelled;
     if (!save_as_GIF_anim_options(doc)) return kGIFCancelled;
     // The document stays the frame stack's: it writes the animation under the name chosen and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "commands/table/CommandTable.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
+#include "tests/SourceTree.h"
 #include "tests/support/commands/CommandsTesting.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocumentCreation.h"
@@ -172,6 +175,35 @@ TEST_F(Handlers, PaletteTogglesAndLaunchers) {
     run("MenuWindow|SHLayout_Grid");
     run("MenuWindow|ShowHide_Quick_Guide");  // empty
     EXPECT_EQ(g_log, (std::vector<std::string>{"toggle 3", "show 3 on now", "toggle 45"}));
+}
+
+// The commands the README says are shown greyed run no handler, so that the menus grey them;
+// Online Print Services among them, a web page the program cannot reach.
+TEST(GreyedCommands, TheCommandsTheReadmeGreysHaveNoHandler) {
+    std::ifstream in(SourceTreePath("README.md"));
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t line = readme.find("These menu commands do nothing here and are shown greyed:");
+    ASSERT_NE(line, std::string::npos);
+    const std::string greyed = readme.substr(line, readme.find('\n', line) - line);
+    const struct {
+        const char* command;
+        const char* label;
+    } cases[] = {
+        {"MenuFile|Online_Print_Services", "Online Print Services"},
+        {"MenuFile|Select_TWAIN_Source", "Select TWAIN Source"},
+        {"MenuWindow|ImageBrowser", "Image Browser"},
+        {"MenuWindow|ShowHide_Quick_Guide", "Show Quick Guide"},
+        {"MenuPreferences|Operating_System", "Operating System"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(greyed.find(c.label), std::string::npos) << c.label;
+        const CMDHandler handler = get_handler(c.command);
+        ASSERT_NE(handler, nullptr) << c.command;
+        EXPECT_FALSE(handler_installed(handler)) << c.command;
+    }
 }
 
 TEST_F(Handlers, EffectsRunTheirBodyAndBecomeTheLastEffect) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -294,6 +296,25 @@ TEST_F(MaskCommands, LayerMasksAreMadeAppliedAndDeletedWithUndo) {
     EXPECT_NE(l->mask, nullptr);
     undo(false);
     EXPECT_EQ(l->mask, nullptr);
+}
+
+// Each change of a layer mask tells the layer list, whose row shows the mask's thumbnail.
+TEST_F(MaskCommands, LayerMaskChangesRedrawTheLayerList) {
+    static std::vector<short> told;
+    DocumentServices s = document_services();
+    s.update_void_dispatcher = [](short category, bool) { told.push_back(category); };
+    install_document_services(&s);
+    Layer();
+    const struct {
+        const char* what;
+        void (*act)();
+    } changes[] = {{"made", new_layer_mask}, {"applied", layer_mask_apply}, {"made again", new_layer_mask},
+                   {"deleted", layer_mask_delete}};
+    for (const auto& c : changes) {
+        told.clear();
+        c.act();
+        EXPECT_NE(std::find(told.begin(), told.end(), short(192)), told.end()) << c.what;
+    }
 }
 
 TEST_F(MaskCommands, AMaskFromTransparencyTakesItAndLeavesTheLayerOpaque) {

@@ -436,14 +436,26 @@ TEST_F(LegacyControls, APopUpItemIsPickedThroughTheMenuAndItsMarkMoves) {
     // Disabled, a click asks nothing.
     popup_disable(&wide);
     EXPECT_FALSE(popup_respond(&wide));
-    // Drawn as a user item: its frame and, enabled, the arrow; disabled, no arrow.
+    // Drawn as a user item: its frame, the arrow and the item chosen; disabled, the frame in
+    // the grey pattern and the arrow and the item in grey, never an empty box.
     PixMap* pixels = *GetPortPixMap(GetWindowPort(window));
     const Rect& b = wide.item_rect;
     const short arrowH = short(b.right - 1 - 5 - 6), arrowV = short(b.top + 8);
     auto black = [&](short h, short v) { return (GetPixel32(pixels, h, v) & 0xFFFFFF) == 0; };
-    popup_update(&wide);  // the frame in the grey pattern
+    auto grey = [&](short h, short v) {
+        const UInt32 p = GetPixel32(pixels, h, v) & 0xFFFFFF;
+        return p != 0 && p != 0xFFFFFF;
+    };
+    auto inked = [&] {  // the text's pixels, left of the arrow
+        int n = 0;
+        for (short v = short(b.top + 2); v < b.bottom - 2; ++v)
+            for (short h = short(b.left + 2); h < arrowH - 8; ++h) n += (GetPixel32(pixels, h, v) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
+    popup_update(&wide);
     EXPECT_NE(black(b.left, short(b.top + 5)), black(b.left, short(b.top + 6)));
-    EXPECT_FALSE(black(arrowH, arrowV));
+    EXPECT_TRUE(grey(arrowH, arrowV));
+    EXPECT_GT(inked(), 10);
     popup_enable(&wide);
     popup_update(&wide);
     EXPECT_TRUE(black(b.left, short(b.top + 5)) && black(b.left, short(b.top + 6)));

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/print/PrintDialogExtension.h"
 #include "platform/print/PrintJobs.h"
 #include "platform/print/PrintModule.h"
 #include "platform/system/PlatformApp.h"
+#include "tests/SourceTree.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MappedLibraries.h"
 #include "tests/support/platform/TempFolder.h"
@@ -97,6 +99,28 @@ TEST_F(PrintPanel, FirstShowingOffersCompositeWithoutFitting) {
     PMPrintSettingsSetValue(named.settings, kAppName, PMValue::String("Other"));
     EXPECT_EQ(q->panelName(), "Lumivar Studio");
     EXPECT_TRUE(q->shouldHide());
+}
+
+// The alert of a picture too big for the page names the fitting box as the panel labels it.
+TEST_F(PrintPanel, TheTooBigAlertNamesTheFittingBoxAsThePanelShowsIt) {
+    Host host;
+    auto p = panel(host);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->restoreValues());
+    p->willShow();
+    const auto summary = p->summaryInfo();
+    ASSERT_FALSE(summary.empty());
+    const std::string label = summary[0].first;
+    std::ifstream in(SourceTreePath("resources/program/printing.txt"));
+    ASSERT_TRUE(in);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const size_t items = text.find("DITL 214 {");
+    ASSERT_NE(items, std::string::npos);
+    const std::string alert = text.substr(items, text.find('}', items) - items);
+    EXPECT_NE(alert.find("too big for the page"), std::string::npos) << alert;
+    EXPECT_NE(alert.find(label), std::string::npos) << label << " not in: " << alert;
 }
 
 // Only values of the right type are restored; the rest leave the choice as it was. Saving

@@ -90,6 +90,29 @@ TEST_F(Screen, TheGrabShowsTheWindowsWhereTheyWerePlaced) {
     EXPECT_FALSE(ReadPixelsPNG(tmp / "none.png", &back));
 }
 
+// A window too narrow for its title shows it cut short between its boxes: the close and zoom
+// boxes show their own grey inside, no letter over them.
+TEST_F(Screen, ANarrowWindowsTitleStaysBetweenItsBoxes) {
+    WindowRef narrow = Make(kDocumentWindowClass, Rect{600, 200, 700, 260}, kRed);
+    SetWTitle(narrow, reinterpret_cast<const unsigned char*>("\x11" "Untitled-2 @ 100%"));
+    SelectWindow(narrow);
+    Settle();
+    const ScreenPixels p = Grab();
+    for (WindowRegionCode code : {kWindowCloseBoxRgn, kWindowZoomBoxRgn}) {
+        Rect box{0, 0, 0, 0};
+        ASSERT_EQ(GetWindowBounds(narrow, code, &box), noErr);
+        ASSERT_LT(box.left, box.right) << code;
+        int foreign = 0;
+        for (int v = box.top + 1; v < box.bottom - 1; ++v)
+            for (int h = box.left + 1; h < box.right - 1; ++h) {
+                const UInt32 c = p.at(h, v) & 0xFFFFFF;
+                foreign += c != 0xF4F4F4 && c != 0x505050;
+            }
+        EXPECT_EQ(foreign, 0) << "box " << code;
+    }
+    DisposeWindow(narrow);
+}
+
 TEST_F(Screen, OnlyFlushedOrUpdatedPixelsReachTheScreen) {
     PixMap* pm = *GetPortPixMap(GetWindowPort(a));
     auto* row = reinterpret_cast<UInt32*>(pm->baseAddr + 50 * (pm->rowBytes & 0x3FFF));

@@ -13,6 +13,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
+#include "tests/brushes/BrushServicesCapture.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/substitution/SubstitutedTools.h"
 
@@ -203,6 +204,24 @@ TEST_F(Substitution, EachToolsBuiltInBrushAndOptionTurningTheEraserOver) {
     eraser.InvertMode(false);
     EXPECT_EQ(eraser.substituteId(), kEraserSoft);
     eraser.EndTool(1);
+}
+
+// What a tool stores of its brush (its built-in one when nothing ships) reads back as it was,
+// with no alert: the eraser's and rubber stamp's single stroke keep their bristle count of 0.
+TEST_F(Substitution, EachBuiltInBrushReadsBackFromItsStoredTextWithoutAnAlert) {
+    for (short id : {kRubberStampHard, kRubberStampSoft, kEraserHard, kEraserSoft, kDodgeBrush, kBurnBrush}) {
+        BrushDefinition b;
+        substitute_default(id, b);
+        std::ostringstream out;
+        b.save_to_XML(out, false);
+        BrushAlertCapture alerts;
+        BrushDefinition back;
+        std::istringstream in(out.str());
+        EXPECT_TRUE(back.open_from_XML(in, ""));
+        EXPECT_TRUE(alerts.codes().empty()) << id << ": " << (alerts.alerts.empty() ? "" : alerts.alerts[0].message);
+        EXPECT_EQ(back.njitter, b.njitter) << id;
+        EXPECT_EQ(back.profile, b.profile) << id;
+    }
 }
 
 // The mode sources are found by name, as the property bar's group and scripts reach them; a

@@ -23,6 +23,7 @@ namespace {
 // At the centres of the quantiser's cells, so that the palette holds them exactly.
 constexpr UInt32 kColours[3] = {0xE42424, 0x24C444, 0x2444E4};
 std::string g_path;
+std::string g_offered;  // the name the save dialog was offered
 std::vector<short> g_stack_alerts;  // the frame stack's own
 
 class GIFFrameStacks : public FormatTest {
@@ -52,7 +53,10 @@ protected:
         file->current_frame = 1;
         ASSERT_TRUE(load_frame_from_file(file, 1, doc));
         GIFFormatServices g{};
-        g.ask_path = [](const std::string&, const std::string&) { return g_path; };
+        g.ask_path = [](const std::string& name, const std::string&) {
+            g_offered = name;
+            return g_path;
+        };
         install_gif_format_services(&g);
     }
     void TearDown() override {
@@ -109,6 +113,22 @@ TEST_F(GIFFrameStacks, AnAnimationHoldsEveryFrameWithTheDialogsDelayAndLoopsAndC
     EXPECT_EQ(file->header.frame_count, 3);
     // The document keeps its own name.
     EXPECT_EQ(std::string(doc->getFileName().StrGet()), "frames.gif");
+}
+
+// The file is offered under the document's name as a GIF, never a name without its extension.
+TEST_F(GIFFrameStacks, TheAnimationIsOfferedUnderTheDocumentsNameAsAGIF) {
+    const struct {
+        const char* document;
+        const char* offered;
+    } cases[] = {{"frames.gif", "frames.gif"}, {"clip.frm", "clip.gif"}, {"Movie 1", "Movie 1.gif"}};
+    for (const auto& c : cases) {
+        doc->setFileName(TKVStringUTF8(c.document));
+        g_offered.clear();
+        g_path.clear();  // cancelled once the name is offered
+        EXPECT_EQ(create_GIF_animation(), kGIFCancelled) << c.document;
+        EXPECT_EQ(g_offered, c.offered) << c.document;
+    }
+    doc->setFileName(TKVStringUTF8("frames.gif"));
 }
 
 TEST_F(GIFFrameStacks, AFrameThatCannotBeCommittedFailsTheAnimationWithItsAlert) {
