@@ -17,6 +17,7 @@
 #include "fileio/documents/PathNames.h"
 #include "framework/data/DataSource.h"
 #include "framework/data/DataSourceNames.h"
+#include "framework/items/OptionObjects.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginRuns.h"
@@ -136,6 +137,12 @@ void install_services() {
         invoke_AIcopy(kScrapFlavorTypeVectorArt, art);
     };
     install_clipboard_services(&s);
+    // The layouts' clipboard switch is the one the clipboard reads: a copied picture keeps its
+    // transparency for other programs while it is on.
+    namespace FW = Vexlo::Lumivar::Framework;
+    FW::option_switches_changed = [] {
+        gClipboardWithAlphaTransparency = FW::option_switches().clipboard_alpha_transparency;
+    };
     get_feather_mask = feather_dialog;
     install_channel_undo_services();
 
