@@ -22,7 +22,7 @@ TEST(ClipboardHost, TheLayoutsAlphaSwitchIsTheOneTheClipboardReads) {
     TestTempFolder folder;
     FrameworkTestServices services;
     FrameworkTestServices::layoutFolder = folder.path();
-    install_clipboard_host();
+    install_clipboard_switch();
     const bool kept = gClipboardWithAlphaTransparency;
     for (const char* enabled : {"true", "false"}) {
         const std::string path = folder / "options.xml";
@@ -34,6 +34,7 @@ TEST(ClipboardHost, TheLayoutsAlphaSwitchIsTheOneTheClipboardReads) {
     }
     gClipboardWithAlphaTransparency = kept;
     option_switches() = OptionSwitches{};
+    option_switches_changed = nullptr;
 }
 
 }  // namespace
