@@ -174,6 +174,7 @@ void install_canvas_edits_host() {
     scale_layers_parameters = scale_layers_dialog;
     rotate_layers_parameters = rotate_layers_dialog;
     distort_layer_parameters = distort_layer_dialog;
+    commit_layer_for_transform = commit_layer_asking;
     install_operation("scale_layers", +[] { scale_layers(); });
     install_operation("rotate_layers", +[] { rotate_layers(); });
     install_operation("distort_layer", +[] { distort_layer(); });

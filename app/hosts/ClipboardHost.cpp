@@ -17,6 +17,7 @@
 #include "fileio/documents/PathNames.h"
 #include "framework/data/DataSource.h"
 #include "framework/data/DataSourceNames.h"
+#include "framework/items/OptionObjects.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginRuns.h"
@@ -136,6 +137,7 @@ void install_services() {
         invoke_AIcopy(kScrapFlavorTypeVectorArt, art);
     };
     install_clipboard_services(&s);
+    install_clipboard_switch();
     get_feather_mask = feather_dialog;
     install_channel_undo_services();
 
@@ -179,6 +181,13 @@ void update_cut_copy_paste_state() {
     copy_state().setValue(copy_on);
     cut_state().setValue(copy_on && get_update_cat_value(28) != 1);
     paste_state().setValue(category(2) && category(79));
+}
+
+void install_clipboard_switch() {
+    namespace FW = Vexlo::Lumivar::Framework;
+    FW::option_switches_changed = [] {
+        gClipboardWithAlphaTransparency = FW::option_switches().clipboard_alpha_transparency;
+    };
 }
 
 void install_clipboard_host() {

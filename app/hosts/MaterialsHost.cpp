@@ -536,6 +536,8 @@ bool open_start_up_weaves() {
     build_weaving_icons();
     update_weave_selector();
     fill_with = source;
+    // The selector showed its own source in the bar; the bar shows what the bucket does.
+    update_short_dispatcher(kFillWithCategory, fill_with, false);
     return global_weaving != nullptr;
 }
 
@@ -626,6 +628,7 @@ bool open_start_up_patterns() {
     const SInt16 source = fill_with;
     update_pattern_selector();
     fill_with = source;
+    update_short_dispatcher(kFillWithCategory, fill_with, false);
     return GetCurrentPatternFromLibrary() != nullptr;
 }
 

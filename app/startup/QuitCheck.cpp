@@ -173,6 +173,9 @@ void write_quit_data() {
     prefs.current_color = colors.primary;
     prefs.background_color = colors.secondary;
     kept = write_prefs_records() && kept;
+    // The current variant as the painter left it (its size, opacity and the rest) is its working
+    // copy, which the next start reads, as a switch to another variant keeps it.
+    update_brush_cache();
     save_MRUB();
     save_brush_trackers();
     kept = save_remembered_folders() && kept;

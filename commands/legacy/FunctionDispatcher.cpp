@@ -163,7 +163,7 @@ void set_clone_source(const Call& c) {
 void invoke_plugin_floater(const Call& c) {
     CToolSelector::StateManager guard;
     if (!guard.AcceptStateChange() || !canvas::main_buffer) return;
-    call_operation("set_tool", short(2));
+    // The painter's tool stays: the new layer is current whatever the tool.
     if (c.menu && c.item)
         call_operation("invoke_AIplugin_floater", c.item);
     else if (has_short(c))

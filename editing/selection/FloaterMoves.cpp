@@ -23,6 +23,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/ShapeGeometry.h"
+#include "editing/text/CText.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/registry/BareCommands.h"
@@ -159,6 +160,10 @@ void add_delta_group(cruiser* o, short dh, short dv) {
             o->bounds.bottom = short((fb.max_y + 0xFFFF) >> 16);
             break;
         }
+        case kCruiserText:
+            // The glyphs are drawn from the text's own place, which goes with the layer.
+            translate_text(static_cast<text_cruiser*>(o), SInt32(dh) * 65536, SInt32(dv) * 65536);
+            break;
         default: break;
     }
     if (o->kind == kCruiserGroup || (o->kind == kCruiserPicture && is_cruiser_container(o))) {

@@ -16,6 +16,7 @@
 #include "editing/shapes/PathPicking.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeOutline.h"
+#include "editing/text/CText.h"
 
 namespace {
 
@@ -77,9 +78,12 @@ bool floater_shows_at(canvas* c, cruiser* o, Point p, const long fixed[2]) {
     switch (o->kind) {
         case kCruiserGroup: return false;
         case kCruiserShape: return shape_hit(c, static_cast<shape*>(o), fp);
-        case kCruiserText:
-            // Without the text's glyph coverage its whole box counts.
-            return true;
+        case kCruiserText: {
+            // Its glyphs and its shadow, not the empty parts of its box.
+            UInt8 glyphs = 0, shadow = 0;
+            text_coverage_at(static_cast<text_cruiser*>(o), p, glyphs, shadow);
+            return glyphs != 0 || shadow != 0;
+        }
         default:
             if (auto* l = dynamic_cast<layer*>(o)) return raster_hit(c, l, p);
             return false;

@@ -563,6 +563,38 @@ bool CText::RenderShadowOnly(const DTAffine2D& t, UInt32* pixels, int width, int
     return true;
 }
 
+void translate_text(text_cruiser* layer, Fixed dx, Fixed dy) {
+    if (!layer || !layer->text) return;
+    const SInt64 h = (SInt64(dx) + 32768) >> 16, v = (SInt64(dy) + 32768) >> 16;
+    if (h == 0 && v == 0) return;
+    Vector2D centre;
+    layer->text->GetCenter(centre);
+    layer->text->SetCenter(centre + Vector2D(float(h), float(v)));
+    layer->text->UpdateFloaterBounds();
+    layer->SetCacheDirty(true);
+}
+
+void text_coverage_at(text_cruiser* layer, Point p, UInt8& glyphs, UInt8& shadow) {
+    glyphs = shadow = 0;
+    if (!layer || !layer->text) return;
+    CText& t = *layer->text;
+    // One pixel rendered as the text's layers are: its transparency byte falls with coverage.
+    DTAffine2D view;
+    view.InitIdent();
+    view.Translate(Vector2D(-float(p.h), -float(p.v)));
+    const Rect one{0, 0, 1, 1};
+    UInt32 pixel = 0xFF000000u;
+    if (t.TextVisible()) {
+        t.RenderTextOnly(view, &pixel, 1, 1, one);
+        glyphs = UInt8(255 - (pixel >> 24));
+    }
+    pixel = 0xFF000000u;
+    if (t.ShadowVisible()) {
+        t.RenderShadowOnly(view, &pixel, 1, 1, one);
+        shadow = UInt8(255 - (pixel >> 24));
+    }
+}
+
 bool CText::RenderSelection(const DTAffine2D& t, UInt32* pixels, int width, int height,
                             const Rect& clip) {
     if (!placement || placement->fOpacity <= 0.001f) return true;

@@ -295,6 +295,11 @@ bool text_characters_selected(canvas* doc);
 void text_loop(canvas* doc);
 // Names the layer after its text (line breaks as spaces), at most 31 bytes.
 void update_text_layer_name(text_cruiser* layer);
+// The text moved with its layer by a 16.16 offset, rounded to whole pixels; the layer's
+// rectangle follows the text.
+void translate_text(text_cruiser* layer, Fixed dx, Fixed dy);
+// How much the text's glyphs and its shadow cover the document pixel p, 0 (nothing) to 255.
+void text_coverage_at(text_cruiser* layer, Point p, UInt8& glyphs, UInt8& shadow);
 // The document's current layer when it is a text layer without characters goes: when its making
 // is the last step, that step is undone and forgotten, else it is deleted as a step of its own.
 void delete_empty_text_floater(canvas* doc);

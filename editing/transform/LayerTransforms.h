@@ -5,12 +5,17 @@
 
 #include "platform/core/MacTypes.h"
 
+class cruiser;
+
 // Installed by the program; each fills in its values (shown first as they stand) and answers
 // false when cancelled. The corners are the images of the layer's top-left, top-right,
 // bottom-right and bottom-left, in document pixels.
 extern bool (*scale_layers_parameters)(float* x_percent, float* y_percent);
 extern bool (*rotate_layers_parameters)(double* degrees);
 extern bool (*distort_layer_parameters)(double corners[4][2]);
+// Installed by the program: a layer of a kind the commands leave alone made an image layer,
+// asked first; false when refused or when it could not be made.
+extern bool (*commit_layer_for_transform)(cruiser* layer);
 
 // The dialog, then the change; false when cancelled or nothing changed.
 bool scale_layers();

@@ -453,6 +453,10 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
         if (doc->impasto_map) {
             doc->impasto_map->unpack_emap_impasto(&packed);
             doc->impasto_map->compute_map();
+            // A document saved with its lighting opens with its relief lit, whether or not it
+            // was shown when saved; it needs its depth plane for that.
+            if (document_services().create_impasto_db) document_services().create_impasto_db(doc);
+            doc->impasto_on = 1;
         }
     } else if (found) {
         damaged(FOUR_CHAR_CODE("EIMP"));

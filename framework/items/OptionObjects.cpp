@@ -2,6 +2,8 @@
 
 namespace Vexlo::Lumivar::Framework {
 
+void (*option_switches_changed)() = nullptr;
+
 OptionSwitches& option_switches() {
     static OptionSwitches switches;
     return switches;

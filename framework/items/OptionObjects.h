@@ -19,6 +19,9 @@ struct OptionSwitches {
 
 // The switches as the layout files last set them.
 OptionSwitches& option_switches();
+// Told after an element set its switch, so that the program's own copy of a switch follows the
+// layouts; null: nobody is told.
+extern void (*option_switches_changed)();
 
 // One element: the switch it sets, and whether from its visibility (else its enabled state).
 template <bool OptionSwitches::*Switch, bool FromVisibility>
@@ -28,6 +31,7 @@ public:
     void postCreate() override {
         Object::postCreate();
         option_switches().*Switch = FromVisibility ? getInitialVisibility() : isEnabled();
+        if (option_switches_changed) option_switches_changed();
     }
 };
 

@@ -34,6 +34,7 @@
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
 #include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ const char* const kSaid[kStepCount] = {
     "Equalize picked again and kept with OK",
     "Glass Distortion picked: its dialog, a scale drag changing the preview, OK",
     "Layers > Options on the glass layer, a scale drag, then Cancel",
-    "Posterize picked: its dialog, a typed level count changing the preview, OK",
+    "Posterize picked: its dialog, a typed level count changing the preview, OK, the tool as it was and the "
+    "undo step named",
     "Kaleidoscope picked: its size dialog, a typed side, OK",
     "Canvas > Canvas Size on the Kaleidoscope layer showed its alert and changed nothing",
     "the Layers palette's top rows show their dynamic layers' icons",
@@ -87,6 +89,7 @@ struct Check : CheckProgress {
     Plan plan = Plan::None;
     int stage = 0, fires = 0;
     UInt32 layer_before = 0, shown_before = 0;
+    short tool_before = -1;
     Point released_at{0, 0};  // where the held drag is to be released (h 0: not held)
     std::vector<std::vector<UInt8>> records;  // the layers' records before saving
     size_t layers_before = 0;
@@ -528,6 +531,9 @@ void run(canvas* doc, int step) {
         }
         case kPosterize:
             set_floating_picture(doc, nullptr);
+            // The brush, as a painter would have it; the new layer must leave it current.
+            set_tool(1);
+            gCheck->tool_before = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
             start_plan(Plan::Posterize);
             pick({"Dynamic Plugins", "Posterize"});
             break;
@@ -664,6 +670,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const std::vector<UInt8> r = layers.size() == 4 ? record_of(layers[3]) : std::vector<UInt8>{};
             need(r.size() == 2 && r[0] == 0 && r[1] == 3, "the posterize record does not hold 3 levels");
             if (r.size() == 2 && r[1] == 3) check_say("OK kept the Posterize layer with 3 levels");
+            const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
+            check_say("the tool was " + std::to_string(gCheck->tool_before) + " and is " + std::to_string(tool) +
+                      "; Edit reads \"" + check_undo_item() + "\"");
+            need(tool == gCheck->tool_before, "the tool changed");
+            need(check_undo_item() == "Undo New Dynamic Layer", "the undo step is not named");
             break;
         }
         case kKaleidoscope: {

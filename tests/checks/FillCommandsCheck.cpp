@@ -49,7 +49,7 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
-    "a pattern is painted and a rectangle of it selected",
+    "a pattern is painted and a rectangle of it selected, and the bucket's page shows the source it fills with",
     ("Edit > Fill showed its dialog with the live preview; an injected click picked the gradient, the preview "
      "showed it over the selection, and OK filled the selection with the gradient the preview showed"),
     "Edit > Undo put the picture back",
@@ -394,10 +394,18 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
     auto need = [&](bool ok, const std::string& what) { check_need(out, ok, what); };
     char text[240];
     switch (step) {
-        case kPaint:
+        case kPaint: {
             need(check_selected_at(doc, doc->width / 2, doc->height / 2) && !check_selected_at(doc, 2, 2),
                  "the rectangle is not the selection");
+            // A fresh home's libraries, opened at start-up, leave the bucket's page showing the
+            // source it fills with.
+            auto* w = page_object<popup_object>("With");
+            if (w)
+                check_say("fill commands check: at start the With pop-up shows item " + std::to_string(w->current) +
+                          " and the bucket fills with source " + std::to_string(fill_with));
+            need(w && w->current == fill_with + 1, "the With pop-up does not show what the bucket fills with");
             break;
+        }
         case kFill: {
             need(c.dialog_seen, "no Fill dialog with its preview was seen");
             need(fill_with == kFillWithGradient, "the click did not pick the gradient");

@@ -108,7 +108,7 @@ const char* const kSaid[kStepCount] = {
     "a recorded lighting change played back into the document",
     "File > Save As saved the document",
     "File > Close closed it",
-    "File > Open opened it again with every layer, its kind, name and paths, and the rest",
+    "File > Open opened it again with every layer, its kind, name and paths, its lighting shown, and the rest",
 };
 
 // What the layer list holds: each item's kind and name, top level first.
@@ -190,6 +190,7 @@ struct Check : CheckProgress {
     CheckRecording recording;
     std::string paper_name;
     short lighting_amount = 0;
+    bool impasto_shown_saved = false;
     std::string saved;
     std::vector<UInt32> committed;
     Rect committed_bounds{0, 0, 0, 0};
@@ -366,6 +367,7 @@ void run(canvas* doc, int step) {
             set_tool(1);
             gCheck->kept = kept_of(doc);
             gCheck->saved_items = items_of(doc);
+            gCheck->impasto_shown_saved = doc->impasto_on != 0;
             gCheck->saved = gCheck->folder + "/kept.rif";
             std::remove(gCheck->saved.c_str());
             pick("File", "Save As...");
@@ -544,6 +546,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(!was.lighting.empty() && is.lighting == was.lighting, "the played lighting");
             need(doc && doc->impasto_map && doc->impasto_map->amount == gCheck->lighting_amount,
                  "the lighting's amount");
+            // Saved with its relief hidden (the played lighting shows nothing by itself), the
+            // document opens with it shown, over a depth plane.
+            check_say(std::string("  impasto shown when saved: ") + (gCheck->impasto_shown_saved ? "yes" : "no") +
+                      ", after opening: " + (doc && doc->impasto_on ? "yes" : "no"));
+            need(doc && doc->impasto_on && doc->dd.valid(), "the impasto shown");
             bool same_transform = true;
             for (int i = 0; i < 12; ++i) same_transform = same_transform && is.transform.v[i] == was.transform.v[i];
             need(was.reference && is.reference && same_transform, "the reference layer and its transform");

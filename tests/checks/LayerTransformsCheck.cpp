@@ -16,6 +16,14 @@
 #include "editing/transform/ScaleDistort.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
+#include "commands/table/CommandParams.h"
+#include "platform/core/MacMemory.h"
+#include "commands/table/CommandTable.h"
+#include "editing/shapes/ShapeDefaults.h"
+#include "platform/events/KeyCodes.h"
+#include "tests/support/platform/Answerer.h"
+#include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 
 namespace {
 
@@ -24,6 +32,7 @@ constexpr UInt32 kBlue = 0x2040D0;
 constexpr short kLeft = 120, kTop = 60, kWidth = 80, kHeight = 40;
 constexpr int kAngle = 30;
 constexpr double kPi = 3.14159265358979323846;
+constexpr short kAdjusterTool = 2;
 
 enum {
     kNew,
@@ -35,6 +44,13 @@ enum {
     kDistort,
     kDistortUndo,
     kPlayed,
+    kShapeDrag,
+    kShapeRotate,
+    kShapeUndo,
+    kTextClick,
+    kTextType,
+    kTextArrows,
+    kTextRotate,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -50,11 +66,21 @@ const char* const kSaid[kStepCount] = {
     "its mask",
     "one Edit > Undo: the layer is as before the distort",
     "the recording holds rotate, scale_selection and distort, and played it turns the layer again",
+    "a drag with the rectangle shape tool made a filled rectangle shape",
+    "Layers > Transform > Rotate by 30 degrees turned the shape's outline, one Undo Rotate step",
+    "one Edit > Undo: the shape's outline is as before the turn",
+    "a click with the text tool placed a text",
+    "typing made a text layer",
+    "three right arrow keys under the layer adjuster moved the text layer, its glyphs with it",
+    "Layers > Transform > Rotate on the text layer asked, Yes made it an image layer and turned it, "
+    "one Undo Rotate step",
 };
 
 struct Check : CheckProgress {
     std::vector<UInt32> before;  // the composite before a command
     Rect bounds{0, 0, 0, 0};
+    std::vector<UInt8> outline;  // the shape's points before its turn
+    Rect ink{0, 0, 0, 0};         // where the text's glyphs darken the composite
     CheckRecording recording;
 };
 Check* gCheck = nullptr;
@@ -105,10 +131,44 @@ void add_masked_layer(canvas* doc) {
     if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
 }
 
+std::string rect_text(const Rect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+bool dark(UInt32 p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128; }
+
+// The shape's control point records as they are stored.
+std::vector<UInt8> outline_of(cruiser* c) {
+    auto* s = dynamic_cast<shape*>(c);
+    if (!s || !s->points || !*s->points || s->count <= 0) return {};
+    const UInt8* p = reinterpret_cast<const UInt8*>(*s->points);
+    return std::vector<UInt8>(p, p + GetHandleSize(s->points));
+}
+
+// Where the text goes: left of the blue layer, however it was turned, and above the shape.
+constexpr short kTextX = 20, kTextRight = 110;
+short text_top(canvas* doc) { return short(doc->height / 3 - 40); }
+short text_baseline(canvas* doc) { return short(doc->height / 3); }
+
+// The box of the composite's dark pixels about the text.
+Rect dark_box(canvas* doc) {
+    const std::vector<UInt32> v = composite(doc);
+    Rect box{doc->height, doc->width, 0, 0};
+    for (short y = text_top(doc); y < doc->height / 2; ++y)
+        for (short x = 0; x < kTextRight; ++x) {
+            const UInt32 p = v[size_t(y) * doc->width + x];
+            if (!dark(p)) continue;
+            box.top = std::min(box.top, y), box.left = std::min(box.left, x);
+            box.bottom = std::max(box.bottom, short(y + 1)), box.right = std::max(box.right, short(x + 1));
+        }
+    return box;
+}
+
 void keep_before(canvas* doc) {
     gCheck->before = composite(doc);
-    layer* l = current(doc);
-    gCheck->bounds = l ? l->bounds : Rect{0, 0, 0, 0};
+    cruiser* c = doc ? doc->floating_picture : nullptr;
+    gCheck->bounds = c ? c->bounds : Rect{0, 0, 0, 0};
 }
 
 void run_action(canvas* doc, int step) {
@@ -161,6 +221,37 @@ void run_action(canvas* doc, int step) {
                 });
             break;
         }
+        case kShapeDrag: {
+            if (shape_defaults) shape_defaults->flags |= kShapeFilled;
+            execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
+            check_drag(doc, doc->width / 2, doc->height * 2 / 3, doc->width * 4 / 5, doc->height * 5 / 6);
+            break;
+        }
+        case kShapeRotate:
+            gCheck->outline = outline_of(doc->floating_picture);
+            keep_before(doc);
+            pick({"Transform", "Rotate..."});
+            gCheck->answers->Then(TypedAnswer({{3, std::to_string(kAngle)}}, 1));
+            break;
+        case kShapeUndo: check_pick_menu(gCheck->answers, "Edit", check_undo_item()); break;
+        case kTextClick:
+            execute_command("Toolbox|Text", CMDParams(0, 0, true));
+            check_click(check_global_point(doc, kTextX, text_baseline(doc)));
+            break;
+        case kTextType:
+            for (const char* c = "Hi"; *c; ++c) check_key(0, UInt32(UInt8(*c)));
+            break;
+        case kTextArrows:
+            gCheck->ink = dark_box(doc);
+            keep_before(doc);
+            set_tool(kAdjusterTool);
+            for (int i = 0; i < 3; ++i) check_key(kVK_RightArrow, kRightArrowCharCode);
+            break;
+        case kTextRotate:
+            pick({"Transform", "Rotate..."});
+            gCheck->answers->PressButton(AskKind::Alert, 1);
+            gCheck->answers->Then(TypedAnswer({{3, std::to_string(kAngle)}}, 1));
+            break;
         default:
             break;
     }
@@ -300,6 +391,64 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                                                     kDistortToken},
                        "the recording does not hold the three commands in order");
             out += out.empty() ? turned_with_mask(doc) : "";
+            break;
+        }
+        case kShapeDrag:
+            check_need(out, l == nullptr && doc->floating_picture && doc->floating_picture->kind == kCruiserShape,
+                       "no shape layer");
+            break;
+        case kShapeRotate: {
+            cruiser* c = doc->floating_picture;
+            const std::vector<UInt8> now = outline_of(c);
+            const Rect& b = gCheck->bounds;
+            check_say("  the shape's rectangle went from " + rect_text(b) + " to " +
+                      (c ? rect_text(c->bounds) : std::string("none")));
+            check_need(out, c && c->kind == kCruiserShape && !now.empty() && now.size() == gCheck->outline.size(),
+                       "the shape is not the current layer");
+            check_need(out, c && c->bounds.right - c->bounds.left > b.right - b.left + 4 &&
+                                c->bounds.bottom - c->bounds.top > b.bottom - b.top + 4,
+                       "the shape's outline did not turn");
+            check_need(out, check_undo_item() == "Undo Rotate", "the Undo item is \"" + check_undo_item() + "\"");
+            break;
+        }
+        case kShapeUndo:
+            check_need(out, outline_of(doc->floating_picture) == gCheck->outline, "the shape's outline is not as before");
+            break;
+        case kTextType:
+            check_need(out, doc->floating_picture && doc->floating_picture->kind == kCruiserText, "no text layer");
+            break;
+        case kTextArrows: {
+            const Rect now = dark_box(doc), was = gCheck->ink;
+            cruiser* c = doc->floating_picture;
+            check_say("  the glyphs' box went from " + rect_text(was) + " to " + rect_text(now) +
+                      ", the layer's from " + rect_text(gCheck->bounds) + " to " +
+                      (c ? rect_text(c->bounds) : std::string("none")));
+            check_need(out, was.left < was.right && now.left == was.left + 3 && now.right == was.right + 3 &&
+                                now.top == was.top && now.bottom == was.bottom,
+                       "the glyphs did not move by the three pixels");
+            check_need(out, c && c->kind == kCruiserText && c->bounds.left == gCheck->bounds.left + 3,
+                       "the text layer did not move by the three pixels");
+            // The screen shows the glyphs where the composite has them: the first dark pixel of
+            // the moved glyphs' leftmost column.
+            const std::vector<UInt32> v = composite(doc);
+            int seen = -1;
+            for (short y = now.top; y < now.bottom && seen < 0 && now.left < now.right; ++y)
+                if (dark(v[size_t(y) * doc->width + now.left])) seen = y;
+            check_need(out, grabbed && seen >= 0 && dark(check_shown_pixel(screen, doc, now.left, seen, 0)),
+                       "the screen does not show the moved glyphs");
+            break;
+        }
+        case kTextRotate: {
+            const auto& asked = gCheck->answers->asked();
+            bool question = false;
+            for (const auto& a : asked) question = question || a.kind == AskKind::Alert;
+            cruiser* c = doc->floating_picture;
+            check_need(out, question, "no question whether to make the text an image layer");
+            check_need(out, c && c->kind == kCruiserPicture, "no image layer in the text's place");
+            const Rect now = dark_box(doc), was = gCheck->ink;
+            check_say("  the glyphs' box went from " + rect_text(was) + " to " + rect_text(now));
+            check_need(out, now.bottom - now.top > was.bottom - was.top + 4, "the glyphs did not turn");
+            check_need(out, check_undo_item() == "Undo Rotate", "the Undo item is \"" + check_undo_item() + "\"");
             break;
         }
         default:

@@ -1,5 +1,7 @@
 #include "tests/checks/PrefsCheck.h"
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +10,9 @@
 #include "app/dialogs/PrefsDialogs.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/WorkspaceCommands.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/table/CommandParams.h"
+#include "commands/table/CommandTable.h"
 #include "document/undo/UndoStore.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/core/Ticks.h"
@@ -24,6 +29,7 @@ namespace {
 constexpr const char* kName = "prefs";
 constexpr short kTypeChosen = 4, kLevelsChosen = 12;
 constexpr short kGeneralItems = 68, kUndoItems = 9;
+constexpr short kBrushPage = 4;
 
 struct Check {
     CheckProgress progress;
@@ -31,6 +37,7 @@ struct Check {
     int stage = 0;   // of the main loop's waits
     int dialog = 0;  // of the dialog's timer
     int fires = 0;
+    int brush_step = 0;
     EventLoopTimerRef timer = nullptr;
     std::string general_texts, undo_texts;
 };
@@ -113,6 +120,31 @@ void drive(EventLoopTimerRef, void*) {
 
 void at_wait(const EventRecord&) {
     Check& c = *gCheck;
+    // First the brush: its size and opacity as typed into the property bar are the brush's
+    // again after the restart. The tool's page shows, the fields are typed into, the brush is read,
+    // each at a wait of its own.
+    if (c.stage == 0 && c.brush_step < 3) {
+        ++c.progress.waits;
+        if (c.brush_step > 0 && !check_settled(c.progress)) return;
+        check_started(c.progress);
+        const bool again = prefs.brush_cursor_type != 1 || max_undo_vector != 32;
+        if (c.brush_step == 0) {
+            execute_command("Toolbox|Brush", CMDParams(0, 0, true));
+        } else if (c.brush_step == 1) {
+            if (!again && (!check_type_bar_field(kBrushPage, "Brush Size", "40") ||
+                           !check_type_bar_field(kBrushPage, "Brush Opacity", "55")))
+                fail("no brush size or opacity field in the property bar");
+        } else {
+            char brush[120];
+            std::snprintf(brush, sizeof brush, "the brush is %.1f pixels across at opacity %.2f",
+                          2.0 * bdef.radius, double(bdef.opacity));
+            say(std::string(again ? "after the restart " : "typed into the bar, ") + brush);
+            if (std::fabs(bdef.radius - 20.0f) > 0.05f || std::fabs(bdef.opacity - 0.55f) > 0.006f)
+                fail(again ? "the brush's size and opacity were not kept" : "the bar did not set the brush");
+        }
+        ++c.brush_step;
+        return;
+    }
     switch (c.stage) {
         case 0: {
             c.again = prefs.brush_cursor_type != 1 || max_undo_vector != 32;
@@ -130,6 +162,7 @@ void at_wait(const EventRecord&) {
                 if (!parts[step]) fail(std::string("the step ") + step + " did nothing");
             }
             say("the workspace steps did their parts: " + seen);
+
             if (!check_pick_menu(c.progress.answers, "Edit", std::vector<std::string>{"Preferences", "General"})) {
                 fail("no Preferences > General in the Edit menu");
                 check_finish(c.progress, kName);

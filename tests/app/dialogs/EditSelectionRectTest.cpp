@@ -5,6 +5,7 @@
 
 #include "app/dialogs/SelectionRectDialog.h"
 #include "app/files/FileCommands.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionCommands.h"
@@ -28,7 +29,14 @@ protected:
         // This fixture's documents are closed without the selection's document services, which
         // free a closed document's paths in the program.
         if (doc && doc->friskets.next) free_frisket_queue(&doc->friskets);
+        // The paths the selection's undo steps keep go with them, whichever services an earlier
+        // test left installed.
+        const DocumentServices kept = document_services();
+        DocumentServices s = kept;
+        s.free_frisket_queue = free_frisket_queue;
+        install_document_services(&s);
         close_all_documents(false);
+        install_document_services(&kept);
         ProgramWindowTest::TearDown();
     }
     std::vector<short> Selection() const {

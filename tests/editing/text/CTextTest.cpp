@@ -20,6 +20,9 @@
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/DTShape.h"
+#include "editing/selection/FloaterMoves.h"
+#include "editing/selection/FloaterPicking.h"
+#include "document/undo/UndoServices.h"
 #include "editing/text/TextFonts.h"
 #include "platform/core/MacMemory.h"
 #include "editing/text/TextPlacement.h"
@@ -124,6 +127,14 @@ protected:
     std::unique_ptr<CFontList> fonts;
     static short Tool() { return tool; }
     static inline short tool = 15;
+    // A text layer in doc at the whole document point (x, y), current, holding the text.
+    static text_cruiser* Typed(canvas* doc, short x, short y, const char* text) {
+        canvas::main_buffer = doc;
+        text_cruiser* t = new_text(Fixed(x << 16), Fixed(y << 16), doc, nullptr);
+        link_new_text(doc, t);
+        t->text->ChangeText(text);
+        return t;
+    }
 };
 
 // At idle the caret of the text typed into with the text tool blinks once its time is up, and
@@ -352,10 +363,7 @@ TEST(CText, MovingTheShadowRoundsItsStoredPosition) {
 TEST_F(TextIdle, TextToLayersGivesImageLayersOfTheSamePixels) {
     canvas* doc = Doc(80, 120, 0xFFFFFFFF);
     ASSERT_NE(doc, nullptr);
-    canvas::main_buffer = doc;
-    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
-    link_new_text(doc, t);
-    t->text->ChangeText("Hi\xC3\xA9");
+    text_cruiser* t = Typed(doc, 10, 50, "Hi\xC3\xA9");
     update_text_layer_name(t);
     t->text->UpdateFloaterBounds();
     const Rect r = t->bounds;
@@ -489,6 +497,65 @@ TEST_F(TextIdle, TextToShapesGivesAGroupOfOutlines) {
 
 // A text layer is named after its text: line breaks as spaces, cut at a character boundary to
 // at most 31 bytes.
+// The box of the pixels the text's glyphs cover, in document pixels.
+Rect inked(CText& t, short height, short width) {
+    std::vector<UInt32> drawn(size_t(height) * size_t(width), 0xFF000000u);
+    DTAffine2D view;
+    view.InitIdent();
+    t.RenderTextOnly(view, drawn.data(), width, height, Rect{0, 0, height, width});
+    Rect box{height, width, 0, 0};
+    for (short y = 0; y < height; ++y)
+        for (short x = 0; x < width; ++x)
+            if ((drawn[size_t(y) * size_t(width) + size_t(x)] >> 24) != 0xFF) {
+                box.top = std::min(box.top, y), box.left = std::min(box.left, x);
+                box.bottom = std::max(box.bottom, short(y + 1)), box.right = std::max(box.right, short(x + 1));
+            }
+    return box;
+}
+
+// A text layer moved the way every layer move goes (the adjuster's drag, the arrow keys, paste
+// placement, Flip Canvas, and their undoing) takes its glyphs with its rectangle, and it is
+// picked where its glyphs are, not in the empty parts of its box.
+TEST_F(TextIdle, ATextLayerMovesWithItsGlyphsAndIsPickedByThem) {
+    UndoServices u = undo_services();
+    u.translate_floater = add_delta_group;
+    install_undo_services(&u);
+    canvas* doc = Doc(80, 160, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    text_cruiser* t = Typed(doc, 20, 50, "Hi");
+    t->text->UpdateFloaterBounds();
+    t->selected = 1;
+    const Rect bounds = t->bounds, ink = inked(*t->text, doc->height, doc->width);
+    ASSERT_LT(ink.left, ink.right);
+
+    move_selected_floaters(doc, 10, 7, false);
+    const Rect moved_ink = inked(*t->text, doc->height, doc->width);
+    EXPECT_EQ(t->bounds.left, bounds.left + 10);
+    EXPECT_EQ(t->bounds.top, bounds.top + 7);
+    EXPECT_EQ(moved_ink.left, ink.left + 10);
+    EXPECT_EQ(moved_ink.top, ink.top + 7);
+    EXPECT_EQ(moved_ink.right, ink.right + 10);
+    EXPECT_EQ(moved_ink.bottom, ink.bottom + 7);
+    undo(false);
+    EXPECT_EQ(t->bounds.left, bounds.left);
+    EXPECT_EQ(inked(*t->text, doc->height, doc->width).left, ink.left);
+
+    // Somewhere in the box the glyphs cover and somewhere they leave empty.
+    Point on{0, 0}, off{0, 0};
+    bool found_on = false, found_off = false;
+    for (short y = t->bounds.top; y < t->bounds.bottom; ++y)
+        for (short x = t->bounds.left; x < t->bounds.right; ++x) {
+            UInt8 glyphs = 0, shadow = 0;
+            text_coverage_at(t, Point{y, x}, glyphs, shadow);
+            if (glyphs == 255 && !found_on) on = Point{y, x}, found_on = true;
+            if (glyphs == 0 && shadow == 0 && !found_off) off = Point{y, x}, found_off = true;
+        }
+    ASSERT_TRUE(found_on && found_off);
+    const long fixed_on[2] = {long(on.h) << 16, long(on.v) << 16}, fixed_off[2] = {long(off.h) << 16, long(off.v) << 16};
+    EXPECT_TRUE(floater_shows_at(doc, t, on, fixed_on));
+    EXPECT_FALSE(floater_shows_at(doc, t, off, fixed_off));
+}
+
 TEST_F(TextIdle, ATextLayerIsNamedAfterItsText) {
     canvas* doc = Doc(64, 64, 0xFFFFFFFF);
     text_cruiser* layer = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);

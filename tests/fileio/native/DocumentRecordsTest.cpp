@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "brushes/wet/WetLayers.h"
 #include "color/management/CMDocument.h"
 #include "document/DocumentFixture.h"
 #include "document/canvas/Guides.h"
@@ -17,6 +18,7 @@
 #include "fileio/native/RiffCodec.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
 
@@ -358,6 +360,31 @@ TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
     EXPECT_EQ(std::string(back->annotations[0].label), std::string(32, '\x01'));
     EXPECT_FALSE(back->SaveGoldenGridSettings(nullptr));
     EXPECT_EQ(count_guides(back->guide_info), 0u);
+}
+
+// A document saved with its lighting opens with its relief shown and a depth plane to light,
+// though it was hidden when saved; without the record it stays as it was.
+TEST_F(DocumentRecords, StoredLightingOpensWithImpastoShown) {
+    DocumentServices s{};
+    s.create_cm_document = []() -> CMDocument* { return new CMDocument; };
+    s.destroy_cm_document = [](CMDocument* d) { delete d; };
+    s.destroy_impasto_map = [](canvas* c) { delete c->impasto_map; };
+    s.create_impasto_db = create_impasto_db;
+    install_document_services(&s);
+    doc->impasto_map = new emap_impasto;
+    doc->impasto_map->init_lightvec();
+    doc->impasto_on = 0;
+    const std::string with_lighting = write_block(doc);
+    ASSERT_FALSE(record(with_lighting, 'EIMP').empty());
+
+    ASSERT_TRUE(ReadBack(write_block(nullptr)));
+    EXPECT_EQ(back->impasto_on, 0);
+    EXPECT_EQ(back->impasto_map, nullptr);
+    ASSERT_TRUE(ReadBack(with_lighting));
+    EXPECT_EQ(back->impasto_on, 1);
+    ASSERT_NE(back->impasto_map, nullptr);
+    EXPECT_EQ(back->impasto_map->light_count, doc->impasto_map->light_count);
+    EXPECT_TRUE(back->dd.valid());
 }
 
 TEST_F(DocumentRecords, AbsentRecordsLeaveTheDefaults) {
