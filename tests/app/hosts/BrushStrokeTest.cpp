@@ -25,6 +25,7 @@
 #include "document/view/DrawPicture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/resample/MipServices.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
@@ -605,6 +606,29 @@ TEST_F(AskingStroke, AutoPlaybackStartsTheCloneOffsetsAfresh) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(gCounts.first_offsets[i], 0) << i;
     bdef.clone_sample = false;
     clone_source = source;
+}
+
+
+// Afterwards the selection shows again as the document's paths make it: drawn into the mask
+// afresh, its marquee traced, the paths the document's own.
+TEST_F(AskingStroke, StrokeSelectionDrawsAPathSelectionAgain) {
+    canvas* doc = shown_->doc;
+    doc->selection_state = 0;
+    const BPoint square[4] = {{40 << 16, 40 << 16}, {160 << 16, 40 << 16}, {160 << 16, 120 << 16}, {40 << 16, 120 << 16}};
+    frisket* f = make_polygon_frisket(square, 4);
+    ASSERT_NE(f, nullptr);
+    f->flags = kFrisketRendered;
+    insqueue(doc->friskets.previous, &f->link);
+    doc->selection_flags[kSelMaskWithoutPaths] = 0;
+    doc->selection_flags[kSelMarqueeTraced] = 0;
+    ASSERT_TRUE(is_selection(doc, nullptr));
+    DialogAnswerer answerer;
+    stroke_all_selections();
+    EXPECT_TRUE(answerer.asked().empty());
+    EXPECT_EQ(doc->selection_flags[kSelMarqueeTraced], 1);
+    EXPECT_EQ(doc->friskets.next, &f->link);
+    EXPECT_EQ(f->link.next, &doc->friskets);
+    free_frisket_queue(&doc->friskets);
 }
 
 }  // namespace
