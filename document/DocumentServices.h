@@ -62,6 +62,8 @@ struct DocumentServices {
     // The selected layers were replaced as a whole (a played layer path): the channel list and
     // the layers palette are built again for them.
     void (*layers_reselected)();
+    // The selected layers recorded into the scripts being recorded, as a pick records them.
+    void (*record_layer_selection)();
     CThumbnails* (*create_thumbnail_container)();
     void (*destroy_thumbnail_container)(CThumbnails*);
     // A layer object, channel or layer mask is going away: no cache may keep its thumbnails,

@@ -45,6 +45,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/transform/PlaceImage.h"
 #include "fileio/documents/ExtraFormats.h"
@@ -69,8 +70,11 @@
 #include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
+#include "tools/selector/ToolSelector.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "tools/stroke/StrokeDrawing.h"
+#include "tools/transform/CropTool.h"
+#include "tools/wand/WandTool.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/frame/BackgroundWindowState.h"
@@ -615,6 +619,15 @@ void install_document_window_services() {
         frisket_new_file();
         frame_stack_follows_document(doc);
         menu_update();
+        // The crop tool's rectangle and the wand's search belong to the document they were made
+        // in: the one now in front starts them afresh, its selection dropped (and, for the crop,
+        // its current layer too).
+        namespace T = Vexlo::Lumivar::Tools;
+        const short tool = T::CToolSelector::CurrentTool();
+        if (tool == T::kCropTool || tool == T::kMagicWandTool) {
+            if (tool == T::kCropTool && doc) deselect_floater(doc, false);
+            if (T::CTool* t = T::CToolSelector::GetCurrentTool()) t->ChangePaletteState();
+        }
     };
     install_document_creation_services(&c);
 

@@ -10,6 +10,9 @@
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/SettingsFile.h"
 #include "brushes/controls/BrushControls.h"
+#include "fileio/nozzles/NozzleFiles.h"
+#include "plugins/host/PluginFloater.h"
+#include "tools/brush/BrushTool.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
@@ -131,13 +134,43 @@ bool commit_played_target() {
     return layer_needs_commit(c) && commit_layer(c);
 }
 
+// A dynamic layer is locked for the stroke while its lock switch is on; any other layer that
+// cannot be painted as it is becomes an image layer, unasked for a script.
+bool make_layer_paintable(cruiser* c, bool from_script) {
+    if (!c || !layer_needs_commit(c)) return c != nullptr;
+    if (c->kind == kCruiserPlugin && plugin_floater_locked) {
+        pf_lock(c);
+        return true;
+    }
+    return from_script ? commit_to_floater(c) : commit_to_floater_dialog(c);
+}
+
+void release_layer(cruiser* c) {
+    if (!plugin_floater_locked) return;
+    if (c && c->kind == kCruiserPlugin) pf_unlock(c);
+    plugin_floater_locked = false;
+}
+
 }  // namespace
 
+const StrokeCheckServices& stroke_check_host_services() {
+    static StrokeCheckServices checks;
+    checks.brush_ready = [] { return standard_build_test(false) == 0; };
+    checks.alert = template_alert;
+    checks.message_alert = list_alert;
+    checks.busy_cursor = busy;
+    checks.commit_target = commit_played_target;
+    checks.dab_out_of_date = pdef_modified;
+    checks.caution_alert = caution_alrt;
+    checks.caution_message = caution_cancel_alert;
+    checks.open_nozzle = structured_clone_open;
+    checks.make_layer_paintable = make_layer_paintable;
+    checks.release_layer = release_layer;
+    return checks;
+}
+
 void install_stroke_host() {
-    static const StrokeCheckServices checks{
-        [] { return standard_build_test(false) == 0; }, template_alert, list_alert, busy, nullptr,
-        commit_played_target};
-    install_stroke_check_services(&checks);
+    install_stroke_check_services(&stroke_check_host_services());
     static StrokePlaybackServices playback;
     playback.menu_update = menu_update;
     playback.playback_shown = [](bool on) { update_bool_dispatcher(kPlaybackUpdateCategory, on, true); };

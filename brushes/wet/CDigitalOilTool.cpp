@@ -147,6 +147,9 @@ void CDigitalOilTool::SetUpStroke(picture* target, canvas* doc, mask_entry* mask
     SetupOilParams();
     SetupToolProfiles();
     fNoiseOffset = ShiftNoise(RoundReal(100 * fRadius));
+    // A stroke ended without EndStroke (one with an end procedure of its own) leaves its quads
+    // behind: the overlap check must not skip pixels of the new stroke for them.
+    fQuads.Reset();
     fQuadOverlapCheck = b.radius > 5;
 }
 

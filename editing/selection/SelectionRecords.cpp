@@ -11,6 +11,7 @@
 #include "document/canvas/Canvas.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "platform/system/Sound.h"
 
 bool display_item_marquee = false;
@@ -718,6 +719,7 @@ void install_selection_document_services(DocumentServices& s) {
     s.init_edges = init_edges;
     s.cleanup_edges = cleanup_edges;
     s.do_selection_none = do_selection_none;
+    s.record_layer_selection = [] { rec_item_selection_path(false); };
     s.marquee_display_on = [] { return display_item_marquee; };
     s.update_layer_corner_info = update_layer_corner_info;
     s.destroy_frisket_backup = [](canvas* doc) {

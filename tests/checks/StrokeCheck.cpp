@@ -8,6 +8,7 @@
 
 #include "app/hosts/BrushEngineHost.h"
 #include "tests/checks/CheckSupport.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/table/CommandParams.h"
 #include "commands/table/CommandTable.h"
@@ -50,7 +51,7 @@ constexpr Rect kUnderSizeDrag{140, 190, 160, 240};
 enum {
     kNew, kBrush, kPen, kSecondNew, kReplay, kEraserTool, kErase, kEraseAgain, kEraserSize, kEraseWide, kHardMode,
     kEraseHard, kSoftMode, kBrushAgain, kRecordStroke, kPlaybackOn, kStamp, kSelectForAuto, kAuto, kPlaybackOff,
-    kSelectOutline, kStrokeSelection, kSizeDrag, kEraserAgain, kResetEraser, kEraseSoftRound, kStampTool, kClonerChosen, kStampChosen,
+    kSelectOutline, kStrokeSelectionDeclined, kStrokeSelection, kSizeDrag, kEraserAgain, kResetEraser, kEraseSoftRound, kStampTool, kClonerChosen, kStampChosen,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -75,6 +76,7 @@ const char* const kSaid[kStepCount] = {
     "Auto Playback painted many strokes in the selection",
     "Playback Stroke is off again",
     "a second rectangle selection was dragged",
+    "Select > Stroke Selection with the brush changed since its build asked to build it first, and Cancel painted nothing",
     "Select > Stroke Selection painted along the ants",
     "a Command-Option drag of 30 pixels with the brush tool made the brush 60 pixels across, the Size field following",
     "the eraser is the current tool again with its 80-pixel soft brush",
@@ -349,10 +351,19 @@ void run(canvas* doc, int step) {
             command("MenuBrushPalette|Auto_Playback");
             break;
         case kPlaybackOff: command("MenuBrushPalette|Playback_Stroke"); break;
+        case kStrokeSelectionDeclined:
+            command("Toolbox|Brush");
+            // The brush's size moved on since its dab was built.
+            bdef.radius += 1.0f;
+            pick("Select", "Stroke Selection");
+            gCheck->answers->PressButton(AskKind::Alert, 2);
+            break;
         case kStrokeSelection:
             command("Toolbox|Brush");
             gCheck->paths_before = path_count(doc);
             pick("Select", "Stroke Selection");
+            // Build, this time.
+            gCheck->answers->PressButton(AskKind::Alert, 1);
             break;
         case kSizeDrag: {
             command("Toolbox|Brush");
@@ -619,7 +630,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kPlaybackOff: need(!stroke_playback, "playback is still on"); break;
+        case kStrokeSelectionDeclined: {
+            const auto& asked = gCheck->answers->asked();
+            const bool build_asked = !asked.empty() && asked.back().kind == AskKind::Alert &&
+                                     asked.back().title == "caution alert 3";
+            const int top = painted_in(doc, box(kOutline.top - 3, kOutline.left + 10, kOutline.top + 3, kOutline.right - 10));
+            std::snprintf(text, sizeof text, "stroke check: the build was %sasked; the outline's top painted %d pixels",
+                          build_asked ? "" : "not ", top);
+            check_say(text);
+            need(build_asked, "Stroke Selection did not ask to build the brush");
+            need(top == 0, "Stroke Selection painted after Cancel");
+            need(pdef_modified(), "the brush was built after Cancel");
+            break;
+        }
         case kStrokeSelection: {
+            need(!pdef_modified(), "the brush was not built");
             const int top = painted_in(doc, box(kOutline.top - 3, kOutline.left + 10, kOutline.top + 3, kOutline.right - 10));
             const int left = painted_in(doc, box(kOutline.top + 10, kOutline.left - 3, kOutline.bottom - 10, kOutline.left + 3));
             const int middle = painted_in(doc, box(kOutline.top + 15, kOutline.left + 15, kOutline.bottom - 15, kOutline.right - 15));

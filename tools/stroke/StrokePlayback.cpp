@@ -23,6 +23,7 @@
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/TokenWriter.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokeTokens.h"
 #include "tools/substitution/BrushSubstitution.h"
@@ -133,21 +134,38 @@ long inner_auto_playback(bool from_script, long count) {
     bool rectangular = false, on_floater = false, on_channel = false, whole = false;
     is_selection_effect(doc, &rectangular, &on_floater, &on_channel, &whole, true);
     picture* target = doc;
+    bool made_paintable = false;
     if (on_floater) {
         target = get_drawing_buffer();
         cruiser* layer = doc->floating_picture;
+        if (layer && layer->kind == kCruiserGroup) return 0;
         const bool usable = target && layer &&
                             (layer->kind == kCruiserPicture ||
                              (layer->kind == kCruiserWatercolor && (brush->wet || brush->is_water_color_brush())) ||
                              (layer->kind == kCruiserLiquidInk && brush->is_liquid_ink_brush()));
-        // Layers that must first become image layers are not painted.
-        if (!usable) return 0;
+        // A dynamic layer is locked for the run; any other becomes an image layer first, asked
+        // about unless a script plays.
+        if (!usable) {
+            const StrokeCheckServices& checks = stroke_check_services();
+            if (!layer || !checks.make_layer_paintable || !checks.make_layer_paintable(layer, from_script)) return 0;
+            made_paintable = true;
+            target = get_drawing_buffer();
+        }
+    }
+    const auto release = [&] {
+        if (made_paintable && stroke_check_services().release_layer)
+            stroke_check_services().release_layer(doc->floating_picture);
+    };
+    if (!target) {
+        release();
+        return 0;
     }
     Rect area = doc->selection_rect;
     if (whole || get_pencil_value() == 1 || EmptyRect(&area)) area = Rect{0, 0, doc->height, doc->width};
     Rect changed{0, 0, 0, 0};
     const long painted = auto_stroker(doc, target, &area, &changed, from_script, count);
     if (!auto_painting()) rec_stroke_auto_playback(painted);
+    release();
     if (gServices.painted) gServices.painted(doc, &changed);
     menu_update();
     return painted;
@@ -156,7 +174,15 @@ long inner_auto_playback(bool from_script, long count) {
 long auto_stroker(canvas* doc, picture* target, const Rect* area, Rect* changed, bool counted, long count) {
     const bool smart = smart_painting();
     if (!doc || !target || !area || (nstroke <= 0 && !smart)) return 0;
-    if (stroke_check_services().busy_cursor) stroke_check_services().busy_cursor(true);
+    const StrokeCheckServices& checks = stroke_check_services();
+    // Each random stroke clones from the source as the pen's first dab would, not from where the
+    // last stroke's offsets left it.
+    if (now_cloning()) {
+        clone_delta_h = clone_delta_v = master_clone_delta_h = master_clone_delta_v = 0;
+        clone_awaiting = 0;
+    }
+    if (!image_hose_ready()) return 0;
+    if (checks.busy_cursor) checks.busy_cursor(true);
     Rect margin{0, 0, 0, 0};
     if (nstroke > 0) stroke_max_rect(&margin);
     Rect grown{SInt16(area->top + margin.top - 1), SInt16(area->left + margin.left - 1),

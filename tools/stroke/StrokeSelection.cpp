@@ -5,9 +5,11 @@
 #include "brushes/library/CurrentBrush.h"
 #include "core/Queue.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/MaskTrace.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/qd/QDRects.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr SInt32 kOne = 0x10000;
 constexpr short kNoCloneSourceAlert = 30;
+// The caution that the dab must be built first.
+constexpr short kBuildDabAlert = 3;
 
 // Moves a list head's items to another head (the items' end links follow it).
 void adopt(queue& to, queue& from) {
@@ -106,10 +110,30 @@ void stroke_all_selections() {
     const StrokeCheckServices& checks = stroke_check_services();
     const bool clone_needed = bdef.clone_sample || (glbFunc.get_methods_category && glbFunc.get_methods_category() == 5);
     bool go = traced != nullptr;
+    // Building the dab takes a while: the user may rather not stroke now.
+    if (go && checks.dab_out_of_date && checks.dab_out_of_date() &&
+        (checks.caution_alert ? checks.caution_alert(kBuildDabAlert) : short(1)) != 1) go = false;
     if (go && checks.brush_ready && !checks.brush_ready()) go = false;
     if (go && clone_needed && !(glbLumivar.clone_source && *glbLumivar.clone_source)) {
         if (checks.alert) checks.alert(kNoCloneSourceAlert);
         go = false;
+    }
+    // The image hose lays a nozzle's cells; asked before the layer checks, so that a refusal
+    // leaves no new watercolour or liquid-ink layer behind.
+    if (go) go = image_hose_ready();
+    // A shape, text, dynamic or reference layer is painted once it is an image layer. Asked
+    // before the target checks, which find no pixels to paint in such a layer; wet and ink
+    // brushes paint a layer of their own kind, which those checks make.
+    cruiser* current = doc->floating_picture;
+    const bool own_layer = bdef.is_water_color_brush() || bdef.wet || (bdef.is_liquid_ink_brush() && !bdef.is_eraser());
+    const bool paints_current = current && !own_layer && current->kind != kCruiserWatercolor &&
+                                current->kind != kCruiserLiquidInk && current->kind != kCruiserGroup &&
+                                (!stroke_services().selected_mask_type ||
+                                 stroke_services().selected_mask_type(doc) == kStrokeMaskNone);
+    bool made_paintable = false;
+    if (go && paints_current && checks.make_layer_paintable) {
+        made_paintable = true;
+        go = checks.make_layer_paintable(current, false);
     }
     if (go) go = stroke_target_checks();
     if (go) {
@@ -128,10 +152,17 @@ void stroke_all_selections() {
         done_with_undo();
         main_drawing_undo = nullptr;
     }
+    if (made_paintable && checks.release_layer) checks.release_layer(doc->floating_picture);
     if (traced) freefrisket(traced);
     if (!emptyqueue(&doc->friskets)) free_frisket_queue(&doc->friskets);
     adopt(doc->friskets, kept);
     doc->mask_rect = mask_rect;
+    // The selection shows again as it was: paths drawn into the mask afresh, a mask of its own
+    // traced again over its bounds. A rectangle without paths kept its mask untouched.
+    if (doc->selection_flags[kSelMaskWithoutPaths])
+        dirty_selection(&doc->mask_rect);
+    else if (!emptyqueue(&doc->friskets))
+        change_friskets(doc);
 }
 
 }  // namespace Vexlo::Lumivar::Tools

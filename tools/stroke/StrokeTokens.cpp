@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/ImageHoseState.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
 #include "brushes/engine/output/Jitter.h"
@@ -465,6 +466,17 @@ void flush_stroke_buffer_direct(session_channel* channel) { flush(gDirect, chann
 void rec_stroke_end_direct(session_channel* channel) {
     flush(gDirect, channel);
     rec_token_direct(channel, kStrokeEndToken);
+}
+
+bool now_cloning() { return needs_clone_source() && has_clone_source(); }
+
+bool image_hose_ready() {
+    constexpr SInt32 kImageHoseStroke = 3;
+    constexpr short kNoNozzleAlert = 136;
+    if (bdef.stroke_type != kImageHoseStroke || structured_clone_source) return true;
+    const short answer = gChecks.caution_message ? gChecks.caution_message(kNoNozzleAlert) : short(1);
+    if (answer == 1 && gChecks.open_nozzle) gChecks.open_nozzle();
+    return answer == 1 && structured_clone_source != nullptr;
 }
 
 bool stroke_target_checks() {

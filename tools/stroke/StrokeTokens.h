@@ -12,6 +12,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 
 struct playback_state;
+class cruiser;
 
 namespace Vexlo::Lumivar::Tools {
 
@@ -114,6 +115,20 @@ struct StrokeCheckServices {
     // The current layer made an image layer without asking when a played stroke cannot paint
     // it as it is (a shape, text or reference layer); false when it stays.
     bool (*commit_target)() = nullptr;
+    // The dab's settings changed since it was built (building it again takes a while).
+    bool (*dab_out_of_date)() = nullptr;
+    // A caution from its template, and one of the message list 1 with OK and Cancel: the item
+    // pressed.
+    short (*caution_alert)(short number) = nullptr;
+    short (*caution_message)(short index) = nullptr;
+    // The user picks a nozzle file for the image hose.
+    void (*open_nozzle)() = nullptr;
+    // The layer made one a stroke can paint: a dynamic layer locked while its lock switch is
+    // on, any other committed to an image layer, unasked for a script, else after asking.
+    // False when it stays as it is.
+    bool (*make_layer_paintable)(cruiser* layer, bool from_script) = nullptr;
+    // A dynamic layer locked by the above is unlocked, its lock switch off again.
+    void (*release_layer)(cruiser* layer) = nullptr;
 };
 void install_stroke_check_services(const StrokeCheckServices* services);
 const StrokeCheckServices& stroke_check_services();
@@ -121,6 +136,11 @@ const StrokeCheckServices& stroke_check_services();
 // The checks of the stroke target a played or generated stroke goes through, with their alerts:
 // wet and liquid-ink brushes (their layers made when missing), a group layer, no target.
 bool stroke_target_checks();
+// The brush clones (a cloning method or clone-sample) and a clone source is there.
+bool now_cloning();
+// An image-hose brush without a nozzle asks whether to open one (caution 136 of the message
+// list); false when the brush lays a nozzle's cells and still has none.
+bool image_hose_ready();
 // The engine's procedures for the current brush's method, before a stroke that is not the pen's.
 void choose_pen_procedures();
 

@@ -8,9 +8,12 @@
 #include "app/contents/ContentsManager.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
+#include "app/hosts/LayerCommit.h"
+#include "app/hosts/StrokeHost.h"
 #include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
+#include "brushes/engine/ImageHoseState.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/pen/DabShapes.h"
@@ -22,6 +25,7 @@
 #include "document/view/DrawPicture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/resample/MipServices.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
@@ -36,6 +40,11 @@
 #include "tests/SourceTree.h"
 #include "tests/app/hosts/EngineStartup.h"
 #include "tools/brush/BrushTool.h"
+#include "tools/clone/ClonePoints.h"
+#include "tools/stroke/StoredStrokes.h"
+#include "tools/stroke/StrokePlayback.h"
+#include "tools/stroke/StrokeSelection.h"
+#include "tools/stroke/StrokeTokens.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/PointSpooler.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -51,10 +60,15 @@ constexpr UInt32 kWhite = 0x00FFFFFF;
 struct Counts {
     int firsts = 0, nexts = 0, ends = 0, recorded_ends = 0;
     int cancel_after = -1;  // engine points after which the user cancels
+    // The clone offsets and the awaiting count the first dab of the last stroke found.
+    SInt16 first_offsets[4] = {0, 0, 0, 0}, first_awaiting = 0;
 } gCounts;
 
 void count_first(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bool o) {
     ++gCounts.firsts;
+    const SInt16 offsets[4] = {clone_delta_h, clone_delta_v, master_clone_delta_h, master_clone_delta_v};
+    std::copy(offsets, offsets + 4, gCounts.first_offsets);
+    gCounts.first_awaiting = clone_awaiting;
     BrushEngine_brush_first_point(p, s, c, o);
 }
 void count_next(BrushSavePnt* p, StrokeParams& s, StructuredCloneParams& c, bool o) {
@@ -452,6 +466,169 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
     shown_->doc->floating_picture = nullptr;
     CloseResFile(program);
     Table::finalize();
+}
+
+
+// Stroke Selection and Auto Playback ask, as a press of the brush does, for what the brush
+// needs before they paint: the program's own questions, answered by the test.
+class AskingStroke : public BrushStroke {
+protected:
+    void SetUp() override {
+        BrushStroke::SetUp();
+        program_ = OpenProgramResourcesForTest(ProgramResourcesPath());
+        ASSERT_NE(program_, kResFileNotOpened);
+        LoadProgramStrings();
+        saved_checks_ = stroke_check_services();
+        install_stroke_check_services(&stroke_check_host_services());
+        forget_commit_answer();
+        layer_ = add_test_layer(shown_->doc, kWhite, 0, 0xFFFF, Rect{20, 20, 180, 280});
+        kind_ = layer_->kind;
+        shown_->doc->floating_picture = nullptr;
+        // A rectangle selection to stroke.
+        canvas* doc = shown_->doc;
+        doc->selection_rect = Rect{40, 40, 120, 160};
+        doc->selection_state = 1;
+        doc->selection_flags[kSelSelectionActive] = 1;
+        // A saved stroke to play.
+        start_stroke();
+        for (int i = 0; i < 5; ++i) save_stroke(BrushSavePnt{(100 + 4 * i) << 16, 100 << 16, i, 0x10000, 0, 0, 0x10000, 0});
+    }
+    void TearDown() override {
+        layer_->kind = kind_;
+        shown_->doc->floating_picture = nullptr;
+        shown_->doc->selection_state = 0;
+        shown_->doc->selection_flags[kSelSelectionActive] = 0;
+        nstroke = 0;
+        bdef.stroke_type = 0;
+        install_stroke_check_services(&saved_checks_);
+        CloseResFile(program_);
+        Vexlo::Lumivar::Framework::String::Table::finalize();
+        BrushStroke::TearDown();
+    }
+    // What the case's question showed, and whether its lines say `says`.
+    static bool showed(const Asked& asked, const char* says) {
+        return std::any_of(asked.lines.begin(), asked.lines.end(),
+                           [&](const std::string& line) { return line.find(says) != std::string::npos; });
+    }
+
+    struct Case {
+        const char* what;
+        void (*arrange)(AskingStroke&);
+        AskKind kind;
+        short button;
+        const char* title;
+        const char* says;
+        bool paints;
+    };
+    static void stale_dab(AskingStroke&) {
+        bdef.radius = 9.0f;  // the dab was built for 6
+    }
+    static void image_hose(AskingStroke&) {
+        bdef.stroke_type = 3;
+        structured_clone_source = nullptr;
+    }
+    static void shape_layer(AskingStroke& t) {
+        t.layer_->kind = kCruiserShape;
+        t.shown_->doc->floating_picture = t.layer_;
+    }
+    static const Case kBuildDeclined, kBuildAccepted, kNozzleDeclined, kNozzleNotChosen, kShapeKept;
+
+    ResFileRefNum program_ = kResFileNotOpened;
+    StrokeCheckServices saved_checks_;
+    layer* layer_ = nullptr;
+    short kind_ = 0;
+};
+
+const AskingStroke::Case AskingStroke::kBuildDeclined{
+    "a changed brush, not built", stale_dab, AskKind::Alert, 2, "caution alert 3", "has changed since it was last built", false};
+const AskingStroke::Case AskingStroke::kBuildAccepted{
+    "a changed brush, built", stale_dab, AskKind::Alert, 1, "caution alert 3", "has changed since it was last built", true};
+const AskingStroke::Case AskingStroke::kNozzleDeclined{
+    "the image hose without a nozzle, none opened", image_hose, AskKind::Alert, 2, "caution alert 146", "no nozzle is loaded", false};
+const AskingStroke::Case AskingStroke::kNozzleNotChosen{
+    "the image hose without a nozzle, no file chosen", image_hose, AskKind::Alert, 1, "caution alert 146", "no nozzle is loaded", false};
+const AskingStroke::Case AskingStroke::kShapeKept{
+    "a shape layer, kept", shape_layer, AskKind::Dialog, 2, "", "", false};
+
+TEST_F(AskingStroke, StrokeSelectionAsksForTheBuildTheNozzleAndTheCommitFirst) {
+    for (const Case& c : {kBuildDeclined, kBuildAccepted, kNozzleDeclined, kNozzleNotChosen, kShapeKept}) {
+        SCOPED_TRACE(c.what);
+        build_current_variant(false);
+        c.arrange(*this);
+        gCounts = {};
+        DialogAnswerer answerer;
+        answerer.PressButton(c.kind, c.button);
+        stroke_all_selections();
+        ASSERT_GE(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].kind, c.kind);
+        if (*c.title) EXPECT_EQ(answerer.asked()[0].title, c.title);
+        if (*c.says) EXPECT_TRUE(showed(answerer.asked()[0], c.says)) << ::testing::PrintToString(answerer.asked()[0].lines);
+        EXPECT_EQ(gCounts.firsts > 0, c.paints);
+        // The selection is there as it was.
+        EXPECT_TRUE(is_selection(shown_->doc, nullptr));
+        bdef.radius = 6.0f;
+        bdef.stroke_type = 0;
+        layer_->kind = kind_;
+        shown_->doc->floating_picture = nullptr;
+    }
+    EXPECT_FALSE(pdef_modified());  // built when the user agreed
+}
+
+TEST_F(AskingStroke, AutoPlaybackAsksForTheNozzleAndTheCommitFirst) {
+    for (const Case& c : {kNozzleDeclined, kNozzleNotChosen, kShapeKept}) {
+        SCOPED_TRACE(c.what);
+        c.arrange(*this);
+        gCounts = {};
+        DialogAnswerer answerer;
+        answerer.PressButton(c.kind, c.button);
+        EXPECT_EQ(inner_auto_playback(false, 0), 0);
+        ASSERT_GE(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].kind, c.kind);
+        if (*c.title) EXPECT_EQ(answerer.asked()[0].title, c.title);
+        if (*c.says) EXPECT_TRUE(showed(answerer.asked()[0], c.says)) << ::testing::PrintToString(answerer.asked()[0].lines);
+        EXPECT_EQ(gCounts.firsts, 0);
+        bdef.stroke_type = 0;
+        layer_->kind = kind_;
+        shown_->doc->floating_picture = nullptr;
+    }
+}
+
+// Each random stroke of a cloning brush starts from the source as a pen stroke would, not from
+// the offsets a stroke before it left.
+TEST_F(AskingStroke, AutoPlaybackStartsTheCloneOffsetsAfresh) {
+    picture* const source = clone_source;
+    clone_source = shown_->doc;
+    bdef.clone_sample = true;
+    clone_delta_h = 5, clone_delta_v = -3, master_clone_delta_h = 7, master_clone_delta_v = 2;
+    clone_awaiting = 0;
+    EXPECT_EQ(inner_auto_playback(true, 1), 1);
+    EXPECT_EQ(gCounts.firsts, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gCounts.first_offsets[i], 0) << i;
+    bdef.clone_sample = false;
+    clone_source = source;
+}
+
+
+// Afterwards the selection shows again as the document's paths make it: drawn into the mask
+// afresh, its marquee traced, the paths the document's own.
+TEST_F(AskingStroke, StrokeSelectionDrawsAPathSelectionAgain) {
+    canvas* doc = shown_->doc;
+    doc->selection_state = 0;
+    const BPoint square[4] = {{40 << 16, 40 << 16}, {160 << 16, 40 << 16}, {160 << 16, 120 << 16}, {40 << 16, 120 << 16}};
+    frisket* f = make_polygon_frisket(square, 4);
+    ASSERT_NE(f, nullptr);
+    f->flags = kFrisketRendered;
+    insqueue(doc->friskets.previous, &f->link);
+    doc->selection_flags[kSelMaskWithoutPaths] = 0;
+    doc->selection_flags[kSelMarqueeTraced] = 0;
+    ASSERT_TRUE(is_selection(doc, nullptr));
+    DialogAnswerer answerer;
+    stroke_all_selections();
+    EXPECT_TRUE(answerer.asked().empty());
+    EXPECT_EQ(doc->selection_flags[kSelMarqueeTraced], 1);
+    EXPECT_EQ(doc->friskets.next, &f->link);
+    EXPECT_EQ(f->link.next, &doc->friskets);
+    free_frisket_queue(&doc->friskets);
 }
 
 }  // namespace

@@ -34,6 +34,10 @@
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "editing/selection/SelectionState.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/transform/CropTool.h"
+#include "tools/wand/WandTool.h"
 #include "window/display/Monitors.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -89,6 +93,43 @@ protected:
     FileCommandServices saved_;
     TestTempFolder tmp;
 };
+
+// Bringing a document to the front with the crop tool or the magic wand current starts the tool
+// afresh on it: its selection is dropped, and with the crop tool its current layer is no longer
+// selected. Other tools leave both.
+TEST_F(DocumentWindowServicesTest, TheCropToolAndTheWandStartAfreshOnTheDocumentInFront) {
+    using namespace Vexlo::Lumivar::Tools;
+    struct Case {
+        const char* tool_name;
+        short tool;
+        bool selection_kept, layer_kept;
+    };
+    register_crop_tool();
+    register_magic_wand_tool();
+    canvas* first = New();
+    canvas* second = New();
+    ASSERT_TRUE(first && second);
+    for (const Case& c : {Case{"the brush", 1, true, true}, Case{"the crop tool", kCropTool, false, false},
+                          Case{"the magic wand", kMagicWandTool, false, true}}) {
+        CToolSelector::Instance().SetNewTool(c.tool);
+        ASSERT_EQ(CToolSelector::CurrentTool(), c.tool) << c.tool_name;
+        goto_buffer(second);
+        layer* l = make_clear_layer(first, Rect{10, 10, 40, 40});
+        ASSERT_NE(l, nullptr);
+        first->AppendChild(l);
+        l->selected = 1;
+        first->floating_picture = l;
+        first->selection_rect = Rect{5, 5, 50, 50};
+        first->selection_state = 1;
+        first->selection_flags[kSelSelectionActive] = 1;
+        goto_buffer(first);
+        EXPECT_EQ(is_selection(first, nullptr), c.selection_kept) << c.tool_name;
+        EXPECT_EQ(first->floating_picture == l, c.layer_kept) << c.tool_name;
+    }
+    CToolSelector::Instance().SetNewTool(1);
+    CToolSelector::RegisterToolClass(kCropTool, nullptr);
+    CToolSelector::RegisterToolClass(kMagicWandTool, nullptr);
+}
 
 // A new document's window opens clear of the palettes the program shows: the property bar at the
 // top, the toolbox at the left and a brush-control sections palette docked at the right; a hidden

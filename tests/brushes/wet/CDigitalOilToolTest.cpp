@@ -225,6 +225,30 @@ TEST_F(OilTool, DirtyModeKeepsTheColoursForTheNextStrokeAndHandsThemToTheMixer) 
     glbFunc.CopyToMixerBrushWells = nullptr;
 }
 
+// A stroke that ends through an end procedure of its own never reaches EndStroke: the next
+// stroke's start forgets what it left, its quads above all (the overlap check would skip the new
+// stroke's pixels under them).
+TEST_F(OilTool, AStrokeStartForgetsWhatAStrokeWithoutItsEndLeft) {
+    struct Case {
+        const char* left;
+        void (*leave)(CDigitalOilTool&);
+        bool (*forgotten)(const CDigitalOilTool&);
+    };
+    const Case cases[] = {
+        {"its quads", [](CDigitalOilTool& t) { t.fQuads.Push(CRenderedQuad{}); },
+         [](const CDigitalOilTool& t) { return t.fQuads[0] == nullptr; }},
+        {"its edge history", [](CDigitalOilTool& t) { t.fHistoryFilled = true; },
+         [](const CDigitalOilTool& t) { return !t.fHistoryFilled; }},
+        {"its dabs", [](CDigitalOilTool& t) { t.fDabCount = 7, t.fFirstDabPending = false; },
+         [](const CDigitalOilTool& t) { return t.fDabCount == 0 && t.fFirstDabPending; }},
+    };
+    for (const Case& c : cases) {
+        c.leave(*tool);
+        tool->SetUpStroke(lay, doc, nullptr);
+        EXPECT_TRUE(c.forgotten(*tool)) << c.left;
+    }
+}
+
 TEST(OilPixels, AlphaBlendsOfStraightColours) {
     EXPECT_EQ(gPixelAlphaBlend(0x00123456, 0xFFABCDEF), 0xFFABCDEFu);
     EXPECT_EQ(gPixelAlphaBlend(0xFF123456, 0x80ABCDEF), 0xFF123456u);

@@ -129,6 +129,34 @@ TEST_F(LiquidInk, NewLayerCoversTheCanvasWithAMarginIsNumberedAndUndone) {
     EXPECT_EQ(c->floating_picture, l);
 }
 
+// The Layers command and a script record the new layer's selection, once it is the current
+// layer; a stroke that makes the layer for itself records none.
+cruiser* gRecordedCurrent = nullptr;
+int gSelectionsRecorded = 0;
+TEST_F(LiquidInk, TheNewLayersSelectionIsRecordedUnlessAStrokeMadeIt) {
+    struct Case {
+        const char* made_by;
+        bool from_command;
+        int recorded;
+    };
+    const DocumentServices saved = document_services();
+    DocumentServices s = saved;
+    s.record_layer_selection = [] {
+        ++gSelectionsRecorded;
+        gRecordedCurrent = canvas::main_buffer ? canvas::main_buffer->floating_picture : nullptr;
+    };
+    install_document_services(&s);
+    Doc(100, 100);
+    for (const Case& c : {Case{"the Layers command or a script", false, 1}, Case{"a stroke", true, 0}}) {
+        gSelectionsRecorded = 0;
+        gRecordedCurrent = nullptr;
+        EXPECT_TRUE(do_new_liquid_ink_layer(c.from_command, false)) << c.made_by;
+        EXPECT_EQ(gSelectionsRecorded, c.recorded) << c.made_by;
+        if (c.recorded) EXPECT_EQ(gRecordedCurrent, canvas::main_buffer->floating_picture) << c.made_by;
+    }
+    install_document_services(&saved);
+}
+
 TEST_F(LiquidInk, PosingHidesTheInkPlanesAndCommitKeepsTheRenderedPixels) {
     liquid_ink_layer* l = DocWithInk(100, 100);
     ASSERT_NE(l, nullptr);
