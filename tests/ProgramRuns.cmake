@@ -14,14 +14,14 @@
 # under FRESH_HOME) is made a folder first.
 # With WORK_IN (a folder, emptied) the run's working folder is that one; each of STAND_INS (names)
 # is first written there as a file that is no library.
-# With SETTINGS_DISK (full or read-only) the settings folder under FRESH_HOME is a small file
-# system of the run's own (a mount namespace, left when the run ends): the program runs once on
-# it to write its settings, the file system is then filled up or made read-only, and the run
-# checked is the second; where no such file system can be made the test says SKIPPED.
+# With SETTINGS_DISK (full or read-only) and SPOILER (the library tests/support/preload/
+# SpoiledFolder.c builds) the program runs once to write its settings, and the run checked is the
+# second, with SPOILER preloaded to make the settings folder under FRESH_HOME a full or read-only
+# one: no privileges or file system of its own are needed.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
-#       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only]
+#       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only -DSPOILER=library]
 #       [-DWORK_IN=dir -DSTAND_INS=a,b] -P ProgramRuns.cmake
 # In ARGS and COPIES "<E9>" stands for the byte 0xE9 alone (e acute in Latin-1), for names
 # that are not UTF-8.
@@ -95,23 +95,27 @@ if(DEFINED WORK_IN)
   set(work_folder WORKING_DIRECTORY "${WORK_IN}")
 endif()
 if(DEFINED SETTINGS_DISK)
-  set(wrap unshare --map-root-user --mount --propagation private)
-  execute_process(COMMAND ${wrap} true RESULT_VARIABLE can_mount OUTPUT_QUIET ERROR_QUIET)
-  if(NOT can_mount EQUAL 0)
-    message("SKIPPED: no mount namespace of its own can be made here")
-    return()
+  if(NOT EXISTS "${SPOILER}")
+    message(FATAL_ERROR "the library that spoils the settings folder (SPOILER) is not at '${SPOILER}'")
   endif()
   set(folder "${FRESH_HOME}/config/Lumivar")
   file(MAKE_DIRECTORY "${folder}")
-  # The script has no semicolons, which would split it as a list.
-  if(SETTINGS_DISK STREQUAL "full")
-    set(spoil "dd if=/dev/zero of=\"$0/filler\" bs=1024 2>/dev/null || true")
-  else()
-    set(spoil "mount -o remount,ro \"$0\"")
+  # The first run writes the settings on the sound folder.
+  execute_process(COMMAND ${run} ${work_folder} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
+  if(NOT "${status}" STREQUAL "${STATUS}")
+    message(FATAL_ERROR "the run that writes the settings first ended with ${status}, expected ${STATUS}; it said:\n${out}")
   endif()
-  set(run ${wrap} sh -c
-      "mount -t tmpfs -o size=256k lumivar-test \"$0\" || exit 3\n\"$@\" >/dev/null 2>&1\n${spoil}\nexec \"$@\""
-      "${folder}" ${PROGRAM} ${ARGS})
+  # Preloaded by its name from its folder: the list of preloads is split at spaces, which a
+  # checkout's path may hold, and the library path only at colons.
+  get_filename_component(spoiler_folder "${SPOILER}" DIRECTORY)
+  get_filename_component(spoiler_name "${SPOILER}" NAME)
+  set(library_path "${spoiler_folder}")
+  if(NOT "$ENV{LD_LIBRARY_PATH}" STREQUAL "")
+    string(APPEND library_path ":$ENV{LD_LIBRARY_PATH}")
+  endif()
+  set(run ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${library_path}" "LD_PRELOAD=${spoiler_name}"
+      "LUMIVAR_SPOILED_FOLDER=${folder}" "LUMIVAR_SPOILED_AS=${SETTINGS_DISK}" ${run})
 endif()
 execute_process(COMMAND ${run} ${work_folder} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out TIMEOUT ${TIMEOUT})

@@ -515,6 +515,7 @@ void install_movie_operations() {
     install_operation("update_frames_for_tracing_paper", +[] { update_frames_for_tracing_paper(); });
     // Video capture from the first source (a capture device); where there is none, the alert
     // says so. Its frames show in the monitor until a click grabs one.
+    install_video_sources(&capture_devices());
     install_operation(
         "start_qtvideo", +[](short factor) {
             close_monitor();

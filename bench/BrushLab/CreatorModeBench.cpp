@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "BrushLab/window/BLEventHandler.h"
@@ -29,6 +28,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "framework/XMLFileReading.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/TestApplication.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/MacWindows.h"
@@ -77,9 +77,9 @@ struct Scene {
 Scene& scene() {
     static Scene* s = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        const std::string home = std::filesystem::temp_directory_path() / "creator-mode-bench-home";
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
+        // A home of the run's own, removed at its end.
+        static const TestTempFolder home;
+        setenv("HOME", home.path().c_str(), 1);
         StartTestApplication();
         WMResetForTests();
         SetScreenSize(1600, 1200, 20);

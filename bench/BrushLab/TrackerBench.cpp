@@ -123,6 +123,10 @@ void TrackerStrokeScroll(benchmark::State& state) {
     GWorldPtr world = nullptr;
     NewGWorld(&world, 32, &area);
     if (!world) return state.SkipWithError("no offscreen port");
+    // The port before is put back before the world goes: one left current when disposed sent
+    // a later family's drawing (the pen road's strokes) into freed memory, or nowhere.
+    GrafPtr before = nullptr;
+    GetPort(&before);
     SetPort(world);
     list.OnDraw(nullptr, area);  // every entry's pictures made once
     unsigned long max = 0, visible = 0;
@@ -138,6 +142,7 @@ void TrackerStrokeScroll(benchmark::State& state) {
         ++draws;
     }
     state.counters["frame_ratio"] = seconds / double(std::max(1L, draws)) / (1.0 / 60.0);
+    SetPort(before);
     DisposeGWorld(world);
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }

@@ -27,11 +27,7 @@ constexpr int kDabs = 200;
 
 CPureAirbrush* airbrush() {
     EngineTestHost& h = layer_host(kSide);
-    static bool ready = [] {
-        CBrushInit();
-        return true;
-    }();
-    (void)ready;
+    CBrushInit();
     BrushDefinition& b = h.bdef;
     b.dab_type = 12;
     b.profile = 3;
@@ -92,6 +88,7 @@ double paint_peer(const std::vector<Centre>& dabs, double radius) {
 void BM_AirbrushDabsVersusPeer(benchmark::State& state) {
     omp_set_num_threads(1);
     const double radius = double(state.range(0));
+    HostFamily family(layer_host(kSide));
     CPureAirbrush* brush = airbrush();
     const std::vector<Centre> dabs = centres(radius);
     double ours = 0, peer = 0;

@@ -23,23 +23,22 @@ namespace {
 constexpr SInt16 kSide = 4096;
 constexpr int kSteps = 1000;
 
+// The host with the speckle resources the bristle brushes load, and the texture answers
+// their strokes read; the brushes made from them.
 EngineTestHost& host() {
-    static bool ready = [] {
-        EngineTestHost& h = layer_host(kSide);
+    static TKVResourceFile* resources = [] {
         static TKVCountedPtr<TKVFile> file;
         TKVFile::Create(&file);
         file->SetWithFullPathName(
             TKVStringUTF8(std::string(LUMIVAR_SOURCE_DIR) + "/resources/brushes/Speckles.rsrc"),
             false);
-        static TKVResourceFile resources(file, false, false);
-        h.application_rsrcid() = SInt16(resources.GetRegistryIndex());
-        glbFunc.pb_get_cubic_tmap_alpha = [](picture*, SInt32, SInt32) { return 0x00FFFFFFu; };
-        glbFunc.pb_get_tmap_dd = [](picture*, SInt32, SInt32) { return 0x8000u; };
-        CBrushInit();
-        return true;
+        return new TKVResourceFile(file, false, false);
     }();
-    (void)ready;
     EngineTestHost& h = layer_host(kSide);
+    h.application_rsrcid() = SInt16(resources->GetRegistryIndex());
+    glbFunc.pb_get_cubic_tmap_alpha = [](picture*, SInt32, SInt32) { return 0x00FFFFFFu; };
+    glbFunc.pb_get_tmap_dd = [](picture*, SInt32, SInt32) { return 0x8000u; };
+    CBrushInit();
     // The depth plane, made again with the layer where another family has started a new pool.
     if (!h.databases[2])
         h.databases[2] = RIP_instance()->CreatePictureDatabase(kSide, kSide, 0x8000, 0, 0, 0);
@@ -68,6 +67,7 @@ CBristleBrush* camel_hair(int bristles, bool depth) {
     b.feature_size = 1;
     rendered_brush_update();
     auto* brush = dynamic_cast<CBristleBrush*>(h.fBrushGlobals->current);
+    if (!brush) return nullptr;
     const TSpeckleDef& s = brush->Speckles();
     // The layout puts about pi (r / f')^2 N bristles in the disc, f' the spacing in cells.
     b.feature_size =
@@ -88,7 +88,9 @@ std::vector<BrushSavePnt> path() {
 
 void BM_BristleStroke(benchmark::State& state) {
     const bool depth = state.range(1) != 0;
+    HostFamily family(layer_host(kSide));
     CBristleBrush* brush = camel_hair(int(state.range(0)), depth);
+    if (!brush) return state.SkipWithError("the camel hair is no bristle brush");
     const std::vector<BrushSavePnt> points = path();
     StrokeParams params{};
     StructuredCloneParams clone{};
@@ -138,6 +140,7 @@ void BM_BristleStroke(benchmark::State& state) {
 // to their tips) against the rigid stroke's point, in the same run, and against a 5 ms interval
 // between tablet points.
 void BM_DeformableBristleStroke(benchmark::State& state) {
+    HostFamily family(layer_host(kSide));
     const std::vector<BrushSavePnt> points = path();
     StrokeParams params{};
     StructuredCloneParams clone{};
@@ -167,7 +170,6 @@ void BM_DeformableBristleStroke(benchmark::State& state) {
         bent += t;
         bristles = n;
     }
-    host().bdef.behavior_flags &= ~0x400000;
     const double per_point = bent / state.iterations() / points.size();
     state.counters["bristles"] = bristles;
     state.counters["deformable_ms_per_point"] = per_point * 1e3;

@@ -67,6 +67,7 @@ void BM_SizeDragStepVersusDrawPalette(benchmark::State& state) {
     for (short i = 0; i < update_slot_count(kSizeCategory); ++i)
         if (auto* s = dynamic_cast<slider_object*>(update_slot(kSizeCategory, i)); s && s->legacy)
             s->legacy->value_ptr = &pdw_max_radius_log;
+    const BrushControlHooks found = brush_control_hooks();
     static BrushControlHooks hooks;
     hooks.update_fixed = update_fixed_dispatcher;
     hooks.update_void = update_void_dispatcher;
@@ -85,7 +86,7 @@ void BM_SizeDragStepVersusDrawPalette(benchmark::State& state) {
         for (int i = 0; i < kRounds; ++i) benchmark::DoNotOptimize(draw_palette(p, &area, 0));
         peer += elapsed(t0);
     }
-    install_brush_control_hooks(nullptr);
+    install_brush_control_hooks(&found);
     DisposePalette(p);
     counters(state, ours, peer, kRounds);
 }
@@ -93,6 +94,14 @@ BENCHMARK(BM_SizeDragStepVersusDrawPalette)->Unit(benchmark::kMicrosecond);
 
 void BM_SizeReleaseVersusBuildBrush(benchmark::State& state) {
     EngineTestHost& h = layer_host(1024);
+    // What the family changes is put back at its end: the program's brush hooks above all, which
+    // the program binds once (a later family's program without them built no brush, and its
+    // strokes painted nothing).
+    const BrushInstallHooks found_install = brush_install_hooks();
+    const BrushControlHooks found_controls = brush_control_hooks();
+    const bool found_building = get_build_brush_enabled();
+    const BrushDefinition found_brush = bdef;
+    BrushDefinition* const found_engine_brush = glbLumivar.bdef;
     // The controls edit the program's brush; the engine reads it.
     glbLumivar.bdef = &bdef;
     bdef = h.bdef;
@@ -131,8 +140,11 @@ void BM_SizeReleaseVersusBuildBrush(benchmark::State& state) {
             peer += elapsed(t0);
         }
     }
-    install_brush_install_hooks(nullptr);
-    glbLumivar.bdef = &h.bdef;
+    install_brush_install_hooks(&found_install);
+    install_brush_control_hooks(&found_controls);
+    set_build_brush_enabled(found_building);
+    bdef = found_brush;
+    glbLumivar.bdef = found_engine_brush;
     counters(state, ours, peer, kRounds);
 }
 BENCHMARK(BM_SizeReleaseVersusBuildBrush)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);

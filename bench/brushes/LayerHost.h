@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "brushes/computed/CBrush.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/MethodTable.h"
@@ -87,3 +88,41 @@ inline void use_round_brush(EngineTestHost& h, double radius, UInt32 colour) {
     set_pen_type();
     set_brush_state_cur_color(colour);
 }
+
+// A family's hold on the shared host: what the family changes of it (the brush fields and
+// colours, the depth plane's validity, the resource file it reads, the engine's calls into the
+// program) is put back at its end, and the computed brushes' table goes again where the family
+// found none. A family makes the table (CBrushInit) once its own resources are in place: one made
+// by another family before them gave it the brushes that failed to load, none.
+class HostFamily {
+public:
+    explicit HostFamily(EngineTestHost& h)
+        : host_(h),
+          bdef_(h.bdef),
+          fore_(h.fore_rgb_color),
+          back_(h.back_rgb_color),
+          resources_(h.application_rsrcid()),
+          depth_valid_(h.depth_valid),
+          functions_(glbFunc),
+          had_table_(*glbLumivar.fBrushes != nullptr) {}
+    ~HostFamily() {
+        if (!had_table_) CBrushTerminate();
+        glbFunc = functions_;
+        host_.bdef = bdef_;
+        host_.fore_rgb_color = fore_;
+        host_.back_rgb_color = back_;
+        host_.application_rsrcid() = resources_;
+        host_.depth_valid = depth_valid_;
+    }
+    HostFamily(const HostFamily&) = delete;
+    HostFamily& operator=(const HostFamily&) = delete;
+
+private:
+    EngineTestHost& host_;
+    BrushDefinition bdef_;
+    UInt32 fore_, back_;
+    SInt16 resources_;
+    bool depth_valid_;
+    LumivarGlobalFunctions functions_;
+    bool had_table_;
+};

@@ -119,11 +119,8 @@ constexpr int kParticles = 20000;
 void BM_SpatterParticlesVersusPeer(benchmark::State& state) {
     omp_set_num_threads(1);
     EngineTestHost& h = layer_host(kSide);
-    static bool ready = [] {
-        CBrushInit();
-        return true;
-    }();
-    (void)ready;
+    HostFamily family(h);
+    CBrushInit();
     h.bdef.dab_type = 9;
     h.bdef.opacity = 1;
     h.bdef.radius_animator = h.bdef.opacity_animator = kAnimatorNone;

@@ -56,10 +56,10 @@ EngineTestHost& use_variant(const Variant& v, float opacity) {
     EngineTestHost& h = layer_host(kSide);
     static const bool ready = [] {
         load_colormix_tables();
-        CBrushInit();
         return true;
     }();
     (void)ready;
+    CBrushInit();
     h.program_touch = true;
     h.undo_saving = false;
     h.main_drawing_undo = nullptr;
@@ -117,6 +117,7 @@ void BM_StrokeCapInTurn(benchmark::State& state) {
     const std::vector<BrushSavePnt> points = wave();
     StrokeParams params{};
     StructuredCloneParams clone{};
+    HostFamily family(layer_host(kSide));
     EngineTestHost& h = use_variant(v, opacity);
     const auto paint = [&](bool capped) {
         switch_stroke_cap(capped);

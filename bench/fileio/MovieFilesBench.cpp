@@ -3,9 +3,9 @@
 // and encoded), against the ffmpeg command line converting the same file to the same codec at
 // the same quality in one go. Both in five alternate rounds, so that a shared machine's load
 // falls on both alike (medians, spreads and their ratio); both leave the encoder its own threads.
-// Each round's files (our frame stack and both movies written) are removed between the rounds,
-// untimed, so that each side writes fresh files instead of cutting the round before's short on
-// the clock: a painter opens a movie into a new frame stack.
+// Each round's files (our frame stack and both movies written, in a folder of the benchmark's
+// own) are removed between the rounds, untimed, so that each side writes fresh files instead of
+// cutting the round before's short on the clock: a painter opens a movie into a new frame stack.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +20,7 @@
 #include "core/KVStringUTF8.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/MovieFiles.h"
+#include "tests/support/platform/TempFolder.h"
 
 extern char** environ;
 
@@ -54,8 +55,10 @@ void film_frame(int k, std::vector<UInt32>& px) {
 }  // namespace
 
 static void BM_MovieOpenAndSave(benchmark::State& state) {
-    const std::string source = "/tmp/bench-movie-in.mp4", stack = "/tmp/bench-movie.frm",
-                      ours_out = "/tmp/bench-movie-ours.mp4", peer_out = "/tmp/bench-movie-peer.mp4";
+    // A folder of the run's own: two runs on one machine would remove each other's files.
+    const TestTempFolder folder;
+    const std::string source = folder / "movie-in.mp4", stack = folder / "movie.frm",
+                      ours_out = folder / "movie-ours.mp4", peer_out = folder / "movie-peer.mp4";
     const std::string ffmpeg = "/usr/bin/ffmpeg";
     if (access(ffmpeg.c_str(), X_OK) != 0) {
         state.SkipWithError("ffmpeg is missing: install ffmpeg");
@@ -103,7 +106,6 @@ static void BM_MovieOpenAndSave(benchmark::State& state) {
         [&] {
             for (const std::string& f : {stack, ours_out, peer_out}) ::unlink(f.c_str());
         });
-    for (const std::string& f : {source, stack, ours_out, peer_out}) ::unlink(f.c_str());
 }
 BENCHMARK(BM_MovieOpenAndSave)
     ->Unit(benchmark::kMillisecond)

@@ -12,6 +12,7 @@
 
 #include "core/KVStringUTF8.h"
 #include "framework/xml/XMLDocument.h"
+#include "tests/support/platform/TempFolder.h"
 
 #if LUMIVAR_HAVE_LIBXML2
 #include <libxml/parser.h>
@@ -47,8 +48,9 @@ const std::vector<std::string>& interface_files() {
 // Palettes of nested groups and controls with the attributes layouts carry, to 1 MB.
 const std::vector<std::string>& large_layout() {
     static const std::vector<std::string> files = [] {
-        const char* base = std::getenv("TMPDIR");
-        const std::string path = std::string(base && *base ? base : "/tmp") + "/lumivar-bench-layout.xml";
+        // In a folder of the run's own, removed at its end.
+        static const TestTempFolder folder;
+        const std::string path = folder / "layout.xml";
         std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<lumivar-ui>\n";
         for (int p = 0; text.size() < 1024 * 1024; ++p) {
             text += "  <palette caption=\"Palette|" + std::to_string(p) +

@@ -462,10 +462,16 @@ void RoadThroughput(benchmark::State& state) {
             state.PauseTiming();
             deliver_stroke();
             state.ResumeTiming();
+            const size_t before = gHanded.size();
             run_tool_stroke();
+            if (gHanded.size() == before) {
+                state.SkipWithError("the road handed the engine no stroke");
+                break;
+            }
             points += long(gHanded.back().size());
         }
     }
+    set_stroke_engine(nullptr);
     glbFunc.output_point_update = gProgramUpdate;
     state.counters["points_per_s"] =
         benchmark::Counter(double(points), benchmark::Counter::kIsRate);
@@ -488,6 +494,11 @@ void EngineThroughput(benchmark::State& state) {
             run_tool_stroke();
         }
         set_stroke_engine(nullptr);
+    }
+    if (gHanded.empty()) {
+        state.SkipWithError("the road handed the engine no stroke");
+        unbind_program();
+        return;
     }
     gProgramUpdate = glbFunc.output_point_update;
     glbFunc.output_point_update = dab_only_update;

@@ -6,22 +6,21 @@
 #include <QDir>
 #include <QImage>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/KVStringUTF8.h"
+#include "tests/support/platform/TempFolder.h"
 #include "window/picture/NativePicture.h"
 
 namespace {
 
 const std::string& sizes_folder() {
+    // A folder of the run's own for both families, removed at the run's end.
+    static const TestTempFolder made;
     static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivar-bench-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        const std::string dir = made ? made : "/tmp";
+        const std::string dir = made.path();
         for (int side : {16, 24, 32, 48, 64, 128, 256}) {
             std::vector<unsigned char> px(size_t(side) * side * 4);
             for (size_t i = 0; i < px.size(); ++i) px[i] = (unsigned char)((i * 7) ^ (i >> 5));

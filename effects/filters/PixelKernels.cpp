@@ -21,6 +21,7 @@
 #include "core/KVMemCopy.h"
 #include "document/layers/Cruiser.h"
 #include "effects/filters/LevelPlan.h"
+#include "effects/filters/PixelRunForms.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/frame/HeldTileRow.h"
 #include "platform/core/ComputeLimits.h"
@@ -110,6 +111,12 @@ SInt64 fraction_16(float f) {
     const double v = double(f) * 65536.0 + 0.5;
     return SInt64(std::clamp(v, -1e12, 1e12));
 }
+
+}  // namespace
+
+// The runs in each of their forms (PixelRunForms.h), the passes calling the widest the processor
+// has.
+namespace pixel_runs {
 
 // interpolate for a weight whose products with every lane difference fit 32 bits (|F| below
 // 2^22): the same sums, without branches, so that a row runs in vector lanes.
@@ -236,22 +243,22 @@ void row_run_base(const UInt32* __restrict in, UInt32* __restrict out, long n, l
 }
 #endif
 
-// The widest lanes the runs may take: the processor's, or fewer where the platform's limits say.
-
 bool wide_lanes() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool yes = __builtin_cpu_supports("avx2");
-    return yes && VectorBitsLimit() >= 256;
+    return yes;
 #else
     return false;
 #endif
 }
-#if defined(__x86_64__) || defined(__i386__)
 bool widest_lanes() {
+#if defined(__x86_64__) || defined(__i386__)
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes && VectorBitsLimit() >= 512;
-}
+    return yes;
+#else
+    return false;
 #endif
+}
 
 void column_run(const UInt32* a, const UInt32* b, const UInt32* c, UInt32* out, long n,
                 UInt32 lanes) {
@@ -390,6 +397,12 @@ void combine_run(bool highpass, const UInt32* original, UInt32* blurred, long w,
 #endif
     combine_narrow(highpass, original, blurred, w, u, n, lanes);
 }
+
+}  // namespace pixel_runs
+
+using namespace pixel_runs;
+
+namespace {
 
 // The plain blur of a whole picture that does not wrap, each row read once and written once: a
 // level's rows are made as the next level asks for them, into a ring of the rows its column

@@ -259,11 +259,11 @@ const VideoSources kDevices{[] { return !find_video_devices().empty(); },
                                 }
                                 return open_video_device(devices.front(), why);
                             }};
-const VideoSources* gSources = &kDevices;
+const VideoSources kNone{};
+const VideoSources* gSources = &kNone;
 
 }  // namespace
 
-void install_video_sources(const VideoSources* sources) {
-    gSources = sources ? sources : &kDevices;
-}
+const VideoSources& capture_devices() { return kDevices; }
+void install_video_sources(const VideoSources* sources) { gSources = sources ? sources : &kNone; }
 const VideoSources& video_sources() { return *gSources; }

@@ -40,12 +40,15 @@ canvas* grab_video_frame(VideoSource& source, canvas* (*make_document)(short hei
 canvas* document_of_frame(const std::vector<UInt32>& pixels, short height, short width,
                           canvas* (*make_document)(short height, short width));
 
-// Where Grab Video takes its frames: the first capture device under /dev unless other sources
-// are installed (null puts the devices back).
+// Where Grab Video takes its frames: the sources installed, the program's the capture devices
+// (capture_devices(), installed with the movie operations at start-up); none until then, or when
+// null is installed.
 struct VideoSources {
     bool (*any)() = nullptr;  // a source to capture from
     // The first source opened; null when it cannot be, with *why set.
     std::unique_ptr<VideoSource> (*open_first)(std::string* why) = nullptr;
 };
+// The first capture device under /dev.
+const VideoSources& capture_devices();
 void install_video_sources(const VideoSources* sources);
 const VideoSources& video_sources();

@@ -1,13 +1,9 @@
 // Limits on what a computation may take of the machine, as a smaller machine would set them
 // (SetHeapLimit does the same for memory). The program sets none: each computation sizes its own
-// team of workers and takes the processor's widest vector units.
+// team of workers.
 #pragma once
 
 // The team a computation that sizes its own team of workers runs on instead; 0 sets none.
 void SetTeamSize(int workers);
 // The team set (0: none, each computation sizes its own).
 int TeamSizeSet();
-// The widest vector units, in bits, that computations may take; 0 sets none.
-void SetVectorBitsLimit(int bits);
-// The widest vector units allowed, in bits (512, the widest there are, when none is set).
-int VectorBitsLimit();

@@ -355,9 +355,12 @@ void run_action(canvas* doc, int step) {
             c.camera = CameraRun{};
             c.camera.escape = step == kGrabCancel;
             fresh();
-            install_video_sources(&kCheckCamera);
-            execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
-            install_video_sources(nullptr);
+            {
+                const VideoSources& program = video_sources();
+                install_video_sources(&kCheckCamera);
+                execute_command("MenuMacOther|Grab_Video_1", CMDParams{});
+                install_video_sources(&program);
+            }
             break;
         default: break;
     }
@@ -523,6 +526,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
         }
         case kGrabVideo: {
             check_need(out, is_command_enabled("MenuMacOther|Grab_Video_1"), "Grab Video is greyed");
+            check_need(out, &video_sources() == &capture_devices(),
+                       "the program's start-up did not give Grab Video the capture devices");
             const std::string said = alerts();
             if (find_video_devices().empty()) {
                 check_need(out, said.find("Video capture is not available: there is no video source") != std::string::npos,

@@ -14,6 +14,7 @@
 #include "effects/filters/LevelPlan.h"
 #include "effects/filters/PictureOps.h"
 #include "effects/filters/PixelKernels.h"
+#include "effects/filters/PixelRunForms.h"
 #include "platform/core/ComputeLimits.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -456,22 +457,78 @@ TEST_F(Kernels, TheWholePictureBlurGivesThePlanePassesOnAnyTeam) {
         if (c.radius > 1.0f) {
             EXPECT_NE(expected, v);
         }
-        // Every team, and on one worker the narrower lanes this processor also has.
-        struct Way {
-            int team, lanes;
-        } ways[] = {{1, 512}, {2, 512}, {3, 512}, {5, 512}, {1, 256}, {1, 32}};
-        for (const Way& way : ways) {
-            const int team = way.team;
+        // Every team (the runs' narrower forms are compared with each other below).
+        for (const int team : {1, 2, 3, 5}) {
             std::vector<UInt32> copied;
-            SetVectorBitsLimit(way.lanes);
             const std::vector<UInt32> got = run(false, team, &copied);
-            SetVectorBitsLimit(0);
-            EXPECT_EQ(got, expected) << team << " workers, lanes of " << way.lanes << " bits";
+            EXPECT_EQ(got, expected) << team << " workers";
             if (c.op != Soften) {
                 EXPECT_EQ(copied, v) << team << " workers: the copy holds the unfiltered picture";
             }
         }
     }
+}
+
+// Each run's vector forms this processor has give the words of its form a word at a time: rows
+// shorter and longer than a step of lanes, spacings past half the row (all of it clamped) and
+// within, every byte and some of them, blends at weights either side of a whole step.
+TEST_F(Kernels, EveryFormOfTheRunsGivesTheWordsOfTheOneAtATime) {
+    using namespace pixel_runs;
+    const UInt32 lanes_cases[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, 0x00FF00FFu};
+    const long lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 47, 64, 101};
+    using Row = void (*)(const UInt32*, UInt32*, long, long, UInt32);
+    using Column = void (*)(const UInt32*, const UInt32*, const UInt32*, UInt32*, long, UInt32);
+    using Interpolate = void (*)(const UInt32*, UInt32*, long, int, UInt32);
+    using Combine = void (*)(bool, const UInt32*, UInt32*, long, int, int, UInt32);
+    struct Forms {
+        const char* name;
+        Row row;
+        Column column;
+        Interpolate interpolate;
+        Combine combine;
+    };
+    std::vector<Forms> forms;
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide_lanes())
+        forms.push_back({"256-bit", row_run_wide, column_run_wide, interpolate_wide, combine_wide});
+    if (widest_lanes()) forms.push_back({"512-bit", row_run_512, column_run_512, nullptr, nullptr});
+#endif
+    if (forms.empty()) GTEST_SKIP() << "the processor has no vector lanes the runs take";
+    for (const Forms& f : forms)
+        for (const long n : lengths)
+            for (const UInt32 lanes : lanes_cases) {
+                SCOPED_TRACE(testing::Message()
+                             << f.name << ", " << n << " words, lanes " << std::hex << lanes);
+                const std::vector<UInt32> a = Noise(int(n), 3), b = Noise(int(n), 5),
+                                          c = Noise(int(n), 7);
+                std::vector<UInt32> want(static_cast<size_t>(n)), got(static_cast<size_t>(n));
+                for (const long s : {1L, 2L, 3L, 8L, 17L, 60L}) {
+                    row_run_base(b.data(), want.data(), n, s, lanes);
+                    f.row(b.data(), got.data(), n, s, lanes);
+                    EXPECT_EQ(got, want) << "row run at spacing " << s;
+                }
+                column_run_base(a.data(), b.data(), c.data(), want.data(), n, lanes);
+                f.column(a.data(), b.data(), c.data(), got.data(), n, lanes);
+                EXPECT_EQ(got, want) << "column run";
+                if (f.interpolate)
+                    for (const int F : {-(1 << 21) + 1, -40000, 1, 32768, 65536, 200000}) {
+                        want = c, got = c;
+                        interpolate_base(a.data(), want.data(), n, F, lanes);
+                        f.interpolate(a.data(), got.data(), n, F, lanes);
+                        EXPECT_EQ(got, want) << "interpolation by " << F;
+                    }
+                if (f.combine)
+                    for (const bool highpass : {false, true})
+                        for (const auto& [u, d] :
+                             {std::pair{49152, 32768}, std::pair{163840, 13107},
+                              std::pair{(1 << 22) - 1, 0}}) {
+                            want = c, got = c;
+                            combine_narrow(highpass, a.data(), want.data(), n, u, d, lanes);
+                            f.combine(highpass, a.data(), got.data(), n, u, d, lanes);
+                            EXPECT_EQ(got, want) << (highpass ? "high-pass" : "sharpen")
+                                                 << " blend " << u << ", " << d;
+                        }
+            }
 }
 
 TEST_F(Kernels, SharpenAndHighpassCombineTheBlurWithTheCopy) {

@@ -2,6 +2,7 @@
 #undef _FORTIFY_SOURCE
 #include "tests/support/platform/FileCalls.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -37,10 +38,18 @@ void recordDescriptor(const char* call, int fd) {
     record(call, path);
 }
 
+// The definition after the test program's own: the C library's, or that of a library preloaded
+// in front of it (a running check's full or read-only folder answers the opens and renames
+// there), which the system calls made here would pass by.
+template <class Function>
+Function next_in_line(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
 
 // Taken in place of the C library's by every caller in the test program, and made with the
-// system calls the C library makes.
+// system calls the C library makes (the opens and renames handed on to the next in line).
 extern "C" int stat(const char* path, struct stat* buf) {
     record("stat", path);
     return int(syscall(SYS_newfstatat, AT_FDCWD, path, buf, 0));
@@ -86,7 +95,8 @@ extern "C" int open(const char* path, int flags, ...) {
         va_end(rest);
     }
     record("open", path);
-    return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    static const auto next = next_in_line<int (*)(const char*, int, ...)>("open");
+    return next(path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
@@ -94,7 +104,8 @@ extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("op
 // What the checked inline open calls where the C library's headers keep it.
 extern "C" int __open_2(const char* path, int flags) {
     record("open", path);
-    return int(syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+    static const auto next = next_in_line<int (*)(const char*, int)>("__open_2");
+    return next(path, flags);
 }
 
 extern "C" int __open64_2(const char* path, int flags) { return __open_2(path, flags); }
@@ -102,7 +113,8 @@ extern "C" int __open64_2(const char* path, int flags) { return __open_2(path, f
 // Kept with the path renamed onto: a file replaced whole is renamed over.
 extern "C" int rename(const char* from, const char* to) {
     record("rename", to);
-    return int(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+    static const auto next = next_in_line<int (*)(const char*, const char*)>("rename");
+    return next(from, to);
 }
 
 FileCallRecorder::FileCallRecorder() {
