@@ -17,11 +17,15 @@
 # With SETTINGS_DISK (full or read-only) the settings folder under FRESH_HOME is a small file
 # system of the run's own (a mount namespace, left when the run ends): the program runs once on
 # it to write its settings, the file system is then filled up or made read-only, and the run
-# checked is the second; where no such file system can be made the test says SKIPPED.
+# checked is the second; where no such file system can be made the test says SKIPPED. With
+# DISK_FOLDER (a path under FRESH_HOME, "." for the home itself) and DISK_SIZE (256k unless given)
+# that folder is the small file system instead; with FIRST_ARG the first run takes that one
+# argument instead of ARGS.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
 #       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only]
+#       [-DDISK_FOLDER=path] [-DDISK_SIZE=size] [-DFIRST_ARG=a]
 #       [-DWORK_IN=dir -DSTAND_INS=a,b] -P ProgramRuns.cmake
 # In ARGS and COPIES "<E9>" stands for the byte 0xE9 alone (e acute in Latin-1), for names
 # that are not UTF-8.
@@ -102,6 +106,12 @@ if(DEFINED SETTINGS_DISK)
     return()
   endif()
   set(folder "${FRESH_HOME}/config/Lumivar")
+  if(DEFINED DISK_FOLDER)
+    set(folder "${FRESH_HOME}/${DISK_FOLDER}")
+  endif()
+  if(NOT DEFINED DISK_SIZE)
+    set(DISK_SIZE 256k)
+  endif()
   file(MAKE_DIRECTORY "${folder}")
   # The script has no semicolons, which would split it as a list.
   if(SETTINGS_DISK STREQUAL "full")
@@ -109,8 +119,12 @@ if(DEFINED SETTINGS_DISK)
   else()
     set(spoil "mount -o remount,ro \"$0\"")
   endif()
+  set(first "\"$@\"")
+  if(DEFINED FIRST_ARG)
+    set(first "\"$1\" ${FIRST_ARG}")
+  endif()
   set(run ${wrap} sh -c
-      "mount -t tmpfs -o size=256k lumivar-test \"$0\" || exit 3\n\"$@\" >/dev/null 2>&1\n${spoil}\nexec \"$@\""
+      "mount -t tmpfs -o size=${DISK_SIZE} lumivar-test \"$0\" || exit 3\n${first} >/dev/null 2>&1\n${spoil}\nexec \"$@\""
       "${folder}" ${PROGRAM} ${ARGS})
 endif()
 execute_process(COMMAND ${run} ${work_folder} RESULT_VARIABLE status OUTPUT_VARIABLE out
