@@ -51,7 +51,8 @@ GrainStateArchiver& GrainStateArchiver::Instance() {
 void GrainStateArchiver::finalize() {
     if (!g_archive) return;
     g_archive->Save();
-    if (!g_archive->states_.empty()) g_archive->Write(g_archive->file_);
+    // A library is not written again for nothing: at every quit that would be every time.
+    if (g_archive->changed()) g_archive->Write(g_archive->file_);
     g_archive.reset();
 }
 
@@ -62,8 +63,17 @@ void GrainStateArchiver::Save() {
 
 grain_state GrainStateArchiver::Get(const std::string& name) { return states_[name]; }
 
+bool GrainStateArchiver::changed() const {
+    for (const auto& [name, s] : states_) {
+        const auto kept = read_.find(name);
+        if (!(s == (kept == read_.end() ? grain_state{} : kept->second))) return true;
+    }
+    return false;
+}
+
 void GrainStateArchiver::Read(short file) {
     states_.clear();
+    read_.clear();
     file_ = file;
     if (file == kResFileNotOpened) return;
     InLibraryFile in(file, false);
@@ -85,6 +95,7 @@ void GrainStateArchiver::Read(short file) {
         }
         ReleaseResource(r);
     }
+    read_ = states_;
 }
 
 bool GrainStateArchiver::Write(short file) const {

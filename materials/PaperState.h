@@ -17,12 +17,14 @@ struct grain_state {
     Fixed scale = 0x10000;
     Fixed contrast = 0x10000;
     Fixed brightness = 0x8000;
+    bool operator==(const grain_state&) const = default;
 };
 
 class GrainStateArchiver {
 public:
     static GrainStateArchiver& Instance();
-    // Writes the archive into the library it came from and forgets it (exit, library change).
+    // Writes the archive into the library it came from, when it holds settings other than those
+    // read, and forgets it (exit, library change).
     static void finalize();
     // The current paper's settings, under its name.
     void Save();
@@ -33,9 +35,12 @@ public:
     // Writes every record, ids 0, 1, 2 ..., into the file; false when the file cannot take them.
     bool Write(short file) const;
     const std::map<std::string, grain_state>& states() const { return states_; }
+    // Whether a paper's settings differ from those read (a paper read without any, from the
+    // defaults).
+    bool changed() const;
 
 private:
-    std::map<std::string, grain_state> states_;
+    std::map<std::string, grain_state> states_, read_;
     short file_ = -1;
 };
 

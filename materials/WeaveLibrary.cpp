@@ -253,9 +253,15 @@ bool add_weave_record(short file, ConstStr255Param name, const std::vector<UInt8
         return false;
     }
     WriteResource(h);
-    const bool written = ResError() == noErr;
+    bool written = ResError() == noErr;
     ReleaseResource(h);
     UpdateResFile(file);
+    written = written && ResError() == noErr;
+    // Not written, the weave is not in the library: the user is told where it was to go.
+    if (!written && gServices && gServices->not_kept) {
+        const std::string path = GetResFilePath(file);
+        gServices->not_kept(path.substr(0, path.rfind('/')));
+    }
     return written;
 }
 

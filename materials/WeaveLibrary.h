@@ -44,6 +44,8 @@ struct WeaveLibraryServices {
     void (*remember_library)(const std::string& path) = nullptr;
     // The display name of a key.
     std::string (*display_name)(const std::string& key) = nullptr;
+    // A weave could not be written into the library file in the folder (its disk full).
+    void (*not_kept)(const std::string& folder) = nullptr;
 };
 void install_weave_library_services(const WeaveLibraryServices* services);
 const WeaveLibraryServices* weave_library_services();

@@ -17,11 +17,14 @@
 # With SETTINGS_DISK (full or read-only) and SPOILER (the library tests/support/preload/
 # SpoiledFolder.c builds) the program runs once to write its settings, and the run checked is the
 # second, with SPOILER preloaded to make the settings folder under FRESH_HOME a full or read-only
-# one: no privileges or file system of its own are needed.
+# one: no privileges or file system of its own are needed. With DISK_FOLDER (a path under
+# FRESH_HOME, "." for the home itself) that folder is the one spoiled instead; with FIRST_ARG the
+# first run takes that one argument instead of ARGS, and ends with 0.
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
 #       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only -DSPOILER=library]
+#       [-DDISK_FOLDER=path] [-DFIRST_ARG=a]
 #       [-DWORK_IN=dir -DSTAND_INS=a,b] -P ProgramRuns.cmake
 # In ARGS and COPIES "<E9>" stands for the byte 0xE9 alone (e acute in Latin-1), for names
 # that are not UTF-8.
@@ -99,12 +102,21 @@ if(DEFINED SETTINGS_DISK)
     message(FATAL_ERROR "the library that spoils the settings folder (SPOILER) is not at '${SPOILER}'")
   endif()
   set(folder "${FRESH_HOME}/config/Lumivar")
+  if(DEFINED DISK_FOLDER)
+    get_filename_component(folder "${FRESH_HOME}/${DISK_FOLDER}" ABSOLUTE)
+  endif()
   file(MAKE_DIRECTORY "${folder}")
   # The first run writes the settings on the sound folder.
-  execute_process(COMMAND ${run} ${work_folder} RESULT_VARIABLE status OUTPUT_VARIABLE out
+  set(first ${run})
+  set(first_status "${STATUS}")
+  if(DEFINED FIRST_ARG)
+    set(first ${PROGRAM} ${FIRST_ARG})
+    set(first_status 0)
+  endif()
+  execute_process(COMMAND ${first} ${work_folder} RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
-  if(NOT "${status}" STREQUAL "${STATUS}")
-    message(FATAL_ERROR "the run that writes the settings first ended with ${status}, expected ${STATUS}; it said:\n${out}")
+  if(NOT "${status}" STREQUAL "${first_status}")
+    message(FATAL_ERROR "the run that writes the settings first ended with ${status}, expected ${first_status}; it said:\n${out}")
   endif()
   # Preloaded by its name from its folder: the list of preloads is split at spaces, which a
   # checkout's path may hold, and the library path only at colons.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/KVStringUTF8.h"
@@ -20,6 +21,7 @@ ModalFilterUPP AlertFilterUPP = nullptr;
 
 namespace {
 constexpr short kGeneralMessages = 1;
+constexpr short kWorkNotKeptMessage = 728;
 constexpr short kPluginFormats = 25;
 constexpr short kPluginReports = 27;
 
@@ -148,6 +150,14 @@ short stop_alert_text(const std::string& text) {
     to_pascal(text, message);
     set_message(message);
     return show_template(kMessageAlert, Kind::Stop);
+}
+
+void tell_work_not_kept(const std::string& folder) {
+    static std::set<std::string> told;
+    if (!told.insert(folder).second) return;
+    TKVStringUTF8 format;
+    GetIndexString(format, kGeneralMessages, kWorkNotKeptMessage);
+    stop_alert_text(fill_first_path(format.StrGet(), "%s", folder));
 }
 
 std::string fill_first(std::string format, const char* conversion, const std::string& value) {

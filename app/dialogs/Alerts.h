@@ -38,6 +38,9 @@ std::string fill_first(std::string format, const char* conversion, const std::st
 // The same with a path, shortened in its middle with "…" where the whole text would pass the 255
 // bytes an alert shows, so that the path's end (the folder or file it names) is never cut off.
 std::string fill_first_path(std::string format, const char* conversion, const std::string& path);
+// Tells the user once in the run, with the folder's name, that what they stored there (a named
+// program, a library item) could not be kept: its disk is full or it cannot be written.
+void tell_work_not_kept(const std::string& folder);
 short stop_cancel_alert(short n);
 short caution_alert(short n);
 // A caution with OK and Cancel: 1 for OK.

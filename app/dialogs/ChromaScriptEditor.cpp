@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/contents/ContentsManager.h"
+#include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/resources/StringSubstitution.h"
@@ -765,7 +767,12 @@ void save_program() {
         ParamText(key, nullptr, nullptr, nullptr);
         if (CautionAlert(kChromaReplaceAlert, nullptr) == 2) return;
     }
-    store_chroma_program(file, key, g.line.elts);
+    // A program not stored (its disk full) is said, with the folder it was to be kept in.
+    if (!store_chroma_program(file, key, g.line.elts)) {
+        const std::string path = GetResFilePath(file);
+        tell_work_not_kept(path.empty() ? ContentsManager::GetInstance().GetUserFolder()
+                                        : path.substr(0, path.rfind('/')));
+    }
     if (g.d) SetPortDialogPort(g.d);
 }
 

@@ -413,8 +413,10 @@ void pattern_alert(short context, short message, char bad_char) {
 }
 
 void install_weave_hosts() {
-    static const WeaveLibraryServices library{ask_weave_name, caution_alrt, material_stop_alert, default_weave_library,
-                                              remember_weave_library, weave_display_name};
+    static const WeaveLibraryServices library{ask_weave_name,         caution_alrt,
+                                              material_stop_alert,    default_weave_library,
+                                              remember_weave_library, weave_display_name,
+                                              tell_work_not_kept};
     install_weave_library_services(&library);
     install_weave_selector_operations();
     install_weaving_fill_source();

@@ -474,6 +474,8 @@ int end_program(int status) {
     finalize_application(false);
     FSFlushFreshInstalls();
     close_wacom();
+    // A check's questions are answered until here: the settings not kept are told at the end.
+    report_headless_questions();
     PlatformEndApplication();
     return status;
 }
@@ -738,6 +740,5 @@ int run_program(int argc, char** argv, std::span<const ProgramOption> options, c
     bool passed = true;
     for (const Given& g : given)
         if (g.option->passed && !g.option->passed()) passed = false;
-    report_headless_questions();
     return end_program(passed ? 0 : 1);
 }

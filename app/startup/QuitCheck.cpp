@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/contents/ContentsManager.h"
 #include "app/workspace/FileDialogLocations.h"
@@ -71,10 +72,13 @@ bool quit_check() {
         const bool closed = !gServices.close_all_documents || gServices.close_all_documents(true);
         gQuittingDocuments = false;
         if (!closed) return false;
+        // What could not be kept while quitting is told once, together, as the program ends.
+        hold_settings_not_kept();
         // The settings saved one by one below replace each file once, at the batch's end.
         BeginResWriteBatch();
         if (!serialize_quit()) {
             end_settings_batch();
+            tell_held_settings_not_kept();
             return false;
         }
         if (gServices.save_auto_painting) gServices.save_auto_painting();
@@ -120,7 +124,22 @@ bool serialize_quit() {
 
 namespace {
 constexpr short kGeneralMessages = 1, kSettingsNotKept = 721, kSettingsFileIsFolder = 724,
-                kSettingsFolderMissing = 725;
+                kSettingsFolderMissing = 725, kSettingsNotKeptInFolders = 727;
+
+// Held while the program quits: the folders whose settings could not be kept, in order.
+bool g_holding_not_kept = false;
+std::vector<std::string> g_not_kept;
+
+// One of the program's own messages, read from its list directly: the string table may be gone
+// at shut-down.
+std::string general_message(short index) {
+    Str255 format = {};
+    const short current = CurResFile();
+    if (main_rsrcid != -1) UseResFile(main_rsrcid);
+    GetIndString(format, kGeneralMessages, index);
+    UseResFile(current);
+    return std::string(reinterpret_cast<const char*>(format + 1), format[0]);
+}
 
 std::string settings_folder() {
     return std::filesystem::path(ContentsManager::GetInstance().GetLumivarSettingsPath())
@@ -142,20 +161,51 @@ std::string settings_not_kept_text(const std::string& folder) {
         index = kSettingsFileIsFolder;
         named = settings;
     }
-    // Read from the program's own list directly: the string table may be gone at shut-down.
-    Str255 format = {};
-    const short current = CurResFile();
-    if (main_rsrcid != -1) UseResFile(main_rsrcid);
-    GetIndString(format, kGeneralMessages, index);
-    UseResFile(current);
-    return fill_first_path(std::string(reinterpret_cast<const char*>(format + 1), format[0]), "%s",
-                           named);
+    return fill_first_path(general_message(index), "%s", named);
+}
+
+std::string settings_not_kept_text(const std::vector<std::string>& folders) {
+    if (folders.size() == 1) return settings_not_kept_text(folders.front());
+    // What an alert shows is shared out among the folders, the shortest first, each taking no
+    // more than it needs; a longer one has its middle cut out.
+    const std::string format = general_message(kSettingsNotKeptInFolders);
+    constexpr size_t kShown = 255, kQuotesAndJoins = 8;
+    const size_t fixed = format.size() + folders.size() * kQuotesAndJoins;
+    size_t left = fixed < kShown ? kShown - fixed : 0;
+    std::vector<size_t> order(folders.size()), room(folders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return folders[a].size() < folders[b].size(); });
+    for (size_t k = 0; k < order.size(); ++k) {
+        room[order[k]] = std::min(folders[order[k]].size(), left / (order.size() - k));
+        left -= room[order[k]];
+    }
+    std::string named;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (i > 0) named += i + 1 == folders.size() ? " and " : ", ";
+        const std::string pad(kShown - std::min(kShown, room[i]), ' ');
+        named += "\"" + fill_first_path(pad + "%s", "%s", folders[i]).substr(pad.size()) + "\"";
+    }
+    return fill_first(format, "%s", named);
 }
 
 void tell_settings_not_kept(const std::string& folder) {
     static std::set<std::string> told;
     if (!told.insert(folder).second) return;
+    if (g_holding_not_kept) {
+        g_not_kept.push_back(folder);
+        return;
+    }
     stop_alert_text(settings_not_kept_text(folder));
+}
+
+void hold_settings_not_kept() { g_holding_not_kept = true; }
+
+void tell_held_settings_not_kept() {
+    g_holding_not_kept = false;
+    std::vector<std::string> folders;
+    folders.swap(g_not_kept);
+    if (!folders.empty()) stop_alert_text(settings_not_kept_text(folders));
 }
 
 void end_settings_batch() {
@@ -303,7 +353,11 @@ void finalize_statics() {
 
 void finalize_application(bool run_clean_up) {
     if (run_clean_up) clean_up();
+    // A program that never quit through the check holds them from here.
+    hold_settings_not_kept();
     finalize_statics();
+    // Everything that could not be kept, in one alert, while the program's messages are there.
+    tell_held_settings_not_kept();
     // The classic palettes and their windows, read at start-up.
     dispose_classic_palettes();
     RemoveAppleEventHandlers();

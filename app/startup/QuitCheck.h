@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "commands/table/CommandParams.h"
 
@@ -39,14 +40,19 @@ bool serialize_quit();
 // Writes what quitting keeps; a settings folder it could not write into is told as below.
 void write_quit_data();
 // Tells the user once in the run, with the folder's name, that settings could not be kept
-// there; the program goes on.
+// there; the program goes on. While held, the folders are kept and told together, in one alert,
+// when the hold ends: the quit holds them from its first write to the program's end.
 void tell_settings_not_kept(const std::string& folder);
+void hold_settings_not_kept();
+void tell_held_settings_not_kept();
 // Ends a resource write batch the quit began; a file not replaced is told as settings not kept.
 void end_settings_batch();
 // The alert's text: what is wrong in the folder when it can be seen (the folder missing or no
 // folder, a folder in the place of the settings file), else to check that the folder can be
 // written and has room. Read from the program's own strings.
 std::string settings_not_kept_text(const std::string& folder);
+// For several folders, each named (its middle cut out where the alert has no room for it).
+std::string settings_not_kept_text(const std::vector<std::string>& folders);
 // Disposes of what the start-up made for the main loop.
 void clean_up();
 // Tears the process-wide singletons down in their order; the steps are reported to the start-up

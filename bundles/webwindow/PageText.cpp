@@ -43,10 +43,13 @@ std::string attribute(const std::string& tag, const std::string& name) {
     return std::string();
 }
 
+// The layout takes a tag's name after any spaces that follow its "<", as this does.
 std::string tag_name(const std::string& tag) {
-    size_t p = 1;
+    size_t from = 1;
+    while (from < tag.size() && std::isspace(static_cast<unsigned char>(tag[from]))) ++from;
+    size_t p = from;
     while (p < tag.size() && std::isalnum(static_cast<unsigned char>(tag[p]))) ++p;
-    return lower(tag.substr(1, p - 1));
+    return lower(tag.substr(from, p - from));
 }
 
 }  // namespace
@@ -131,6 +134,11 @@ std::string page_html(const PageState& page, const std::string& in, const Frames
         const std::string tag = in.substr(lt, gt - lt + 1);
         const std::string name = tag_name(tag);
         p = gt + 1;
+        // A tag without a name, but for a closing tag, a comment or a declaration, is left out:
+        // the layout may find a name in it past a space of its own (a picture never read).
+        if (name.empty() && tag.compare(0, 2, "</") != 0 && tag.compare(0, 2, "<!") != 0 &&
+            tag.compare(0, 2, "<?") != 0)
+            continue;
         if (name == "script") {
             const size_t end = lower(in).find("</script", p);
             if (end == std::string::npos) break;

@@ -19,6 +19,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
+#include "fileio/documents/PathNames.h"
 #include "fileio/formats/FlatImageFiles.h"
 #include "fileio/formats/PICTFiles.h"
 #include "fileio/formats/PNGFiles.h"
@@ -38,6 +39,7 @@ namespace {
 constexpr short kNative = 1, kPNG = 3, kEPS = 10, kJPEG = 9;
 constexpr short kGIF = 8;
 constexpr short kCannotSaveMessage = 3;
+constexpr short kFileLockedMessage = 9;
 // The names a save makes beside the document: the temporary infix and the backup suffix.
 constexpr short kSavingNamesList = 4001;
 constexpr short kTemporaryInfixIndex = 1, kBackupSuffixIndex = 2;
@@ -342,6 +344,16 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
     const SavedBesideTarget beside(doc);
     const TKVStringUTF8 name = doc->getFileName();
     const std::string final_path(doc->getFullPathPOSIX().StrGet());
+    // A file its owner may not write is not replaced: the rename would put the new version in
+    // its place all the same. The caller offers another name.
+    struct stat existing_file;
+    FSRef existing;
+    if (stat(final_path.c_str(), &existing_file) == 0 &&
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(final_path.c_str()), &existing, nullptr) == noErr &&
+        FSIsFileReadOnly(existing)) {
+        message(kFileLockedMessage);
+        return -1;
+    }
     remove_leftover_temporaries(final_path);
     if (set_tmp_filename(doc) != noErr) {
         message(kCannotSaveMessage);

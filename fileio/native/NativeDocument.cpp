@@ -15,6 +15,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/LayerNames.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/PackedFrisket.h"
 #include "editing/selection/SelectionRecords.h"
@@ -474,7 +475,6 @@ struct Reader {
     std::vector<UInt32> batch;  // rows decoded together
     Progress* progress = nullptr;
     double factor = 0;
-    short name_counter = 1;
     cruiser_group* container = nullptr;
     std::vector<cruiser_group*> stack;  // the enclosing containers of the open levels
     // A reference layer whose source is the next block, and its properties.
@@ -596,6 +596,8 @@ struct Reader {
         return true;
     }
 
+    // A layer the file gives no name is named as New Layer names one: the template's number
+    // one past the highest the document's names already carry.
     TKVStringUTF8 default_name() {
         unsigned char base[256] = {0};
         if (svc().get_index_string) svc().get_index_string(base, kStringList, kLayerNameText);
@@ -603,7 +605,9 @@ struct Reader {
         name.FromPPtr(base);
         std::string text = name;
         if (text.empty()) text = "Layer";
-        return TKVStringUTF8(text + " " + std::to_string(name_counter++));
+        if (text.find("%d") == std::string::npos) text += " %d";
+        set_cruiser_name_to_highest_number(doc, TKVStringUTF8(text), name);
+        return name;
     }
 
     bool document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask_byte, bool& seen);

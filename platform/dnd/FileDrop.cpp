@@ -19,10 +19,20 @@ int hex(char c) {
     return -1;
 }
 
+// Whether a URL may hold the byte as it is: letters, digits and the marks a URL is written
+// with. Anything else, a control byte, a space or a byte past ASCII, comes escaped in a well-made
+// list; a line holding one raw is no URL, and its decoding would put the byte in a path.
+bool allowed_unescaped(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
+}
+
 // The path of one URL, or empty when it is not a local file's.
 std::string local_path(std::string url) {
     while (!url.empty() && (url.back() == '\r' || url.back() == ' ' || url.back() == '\t'))
         url.pop_back();
+    for (char c : url)
+        if (!allowed_unescaped(static_cast<unsigned char>(c))) return std::string();
     const std::string scheme = "file:";
     if (url.size() <= scheme.size()) return std::string();
     for (size_t i = 0; i < scheme.size(); ++i)

@@ -10,7 +10,8 @@
 #include "platform/core/MacTypes.h"
 
 // The local paths of a text/uri-list: "file:" URLs with no host or "localhost", decoded, absolute
-// and free of NUL; comment lines, other schemes and hosts are left out. At most kMaxDroppedFiles
+// and free of NUL; comment lines, other schemes and hosts, and lines holding a byte a URL must
+// escape (a control byte, a space, a byte past ASCII) are left out. At most kMaxDroppedFiles
 // paths, from a list of at most kMaxURIListBytes.
 constexpr size_t kMaxDroppedFiles = 256;
 constexpr size_t kMaxURIListBytes = 1 << 20;

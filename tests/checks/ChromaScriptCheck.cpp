@@ -132,6 +132,14 @@ void read_preview(DialogRef d) {
     if (doc_pixel(30, 30) != kRed) fault("Preview changed the document");
 }
 
+std::string asked_texts(AskKind kind) {
+    std::string told;
+    for (const Asked& a : gCheck->answers->asked())
+        if (a.kind == kind)
+            for (const std::string& l : a.lines) told += l + " ";
+    return told;
+}
+
 void drive_editor(DialogRef d) {
     Check& c = *gCheck;
     switch (c.stage++) {
@@ -182,7 +190,12 @@ void drive_editor(DialogRef d) {
             const std::vector<std::string> names = chroma_program_list();
             for (const std::string& n : names) c.saved = c.saved || n == kProgramName;
             c.seen.push_back(std::string("the stored programs are now ") + (names.empty() ? "none" : names.front()));
-            if (!c.saved) fault("the program was not saved by name");
+            if (!c.saved) {
+                // On a full disk the store says so.
+                const std::string told = asked_texts(AskKind::Alert);
+                c.seen.push_back("the save told: " + (told.empty() ? std::string("nothing") : told));
+                fault("the program was not saved by name");
+            }
             check_click(item_centre(d, kCeCancel));
             break;
         }
@@ -277,14 +290,6 @@ void run(canvas* doc, int step) {
         case kNoSecond: run_line({E(kRedCode), E(kAssign), E(kSecondRed)}); break;  // red = red of the second picture
         default: break;
     }
-}
-
-std::string asked_texts(AskKind kind) {
-    std::string told;
-    for (const Asked& a : gCheck->answers->asked())
-        if (a.kind == kind)
-            for (const std::string& l : a.lines) told += l + " ";
-    return told;
 }
 
 std::string unseen(canvas* doc, int step, const std::string& png) {

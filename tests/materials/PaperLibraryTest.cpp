@@ -4,6 +4,7 @@
 #include "materials/PaperLibrary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -312,6 +313,57 @@ TEST_F(PaperLibraryTest, EachPaperKeepsItsSettingsAcrossPicksAndReopening) {
     EXPECT_EQ(grain_ncols, 4);
     ASSERT_TRUE(select_paper(a, false));
     EXPECT_EQ(paper_contrast, 0x20000);
+}
+
+// The working copy is written at the end only when a paper's settings changed: a quit after
+// nothing was changed (a paper picked and left as it was, or changed and put back) writes nothing.
+TEST_F(PaperLibraryTest, TheSettingsAreWrittenAtTheEndOnlyWhenTheyChanged) {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>("\x01" "A");
+    const unsigned char* b = reinterpret_cast<const unsigned char*>("\x01" "B");
+    const struct {
+        const char* what;
+        bool stored_before;  // the library holds A's settings already
+        Fixed contrast;      // A's contrast at the end
+        bool written;
+    } cases[] = {
+        {"nothing done, no settings kept", false, 0x10000, false},
+        {"nothing done, settings kept", true, 0x20000, false},
+        {"changed", false, 0x18000, true},
+        {"changed and put back", true, 0x20000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrainStateArchiver::finalize();
+        close_paper_library();
+        reset_paper_texture();
+        const std::string lib = Library("Lib", {{"A", 40}, {"B", 200}});
+        if (c.stored_before) {
+            ASSERT_TRUE(open_grain_file(lib));
+            ASSERT_TRUE(select_paper(a, false));
+            set_paper_contrast(0x20000);
+            ASSERT_TRUE(select_paper(b, false));
+            GrainStateArchiver::finalize();
+            close_paper_library();
+            reset_paper_texture();
+        }
+        // The next run opens the working copy itself, as a start does.
+        ASSERT_TRUE(open_grain_file(c.stored_before ? std::string(working) : lib));
+        ASSERT_TRUE(select_paper(a, false));
+        if (c.what == std::string("changed and put back")) {
+            set_paper_contrast(0x30000);
+            ASSERT_TRUE(select_paper(b, false));
+            ASSERT_TRUE(select_paper(a, false));
+        }
+        set_paper_contrast(c.contrast);
+        struct stat before {}, after {};
+        ASSERT_EQ(stat(std::string(working).c_str(), &before), 0);
+        GrainStateArchiver::finalize();
+        ASSERT_EQ(stat(std::string(working).c_str(), &after), 0);
+        const bool written = before.st_ino != after.st_ino ||
+                             before.st_mtim.tv_nsec != after.st_mtim.tv_nsec ||
+                             before.st_mtim.tv_sec != after.st_mtim.tv_sec;
+        EXPECT_EQ(written, c.written);
+    }
 }
 
 TEST_F(PaperLibraryTest, SettingsRecordsOfAnotherSizeAreSkipped) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
 #include "editing/fill/FillState.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveSelector.h"
@@ -184,6 +187,35 @@ TEST_F(WeaveLibraryTest, SavingOverANameReplacesTheWeaveWithItsIcon) {
     save_weaving_btn();
     EXPECT_EQ(S(global_weaving_name), "Kept");
     EXPECT_EQ(Records(file, kWeaveResourceType).size(), 3u);
+}
+
+std::vector<std::string> g_not_kept;
+
+// A weave saved into a library whose disk is full is not kept, and the user is told so with the
+// library's folder.
+TEST_F(WeaveLibraryTest, AWeaveSavedOnAFullDiskIsToldNotKept) {
+    SmallFileSystem volume(tmp.path(), "size=256k");
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
+    const short full = Library(volume.path().substr(tmp.path().size() + 1) + "/Weaves", kWeaveLibraryType);
+    Add(full, kWeaveResourceType, 1000, "Blue", record_of("1-4 -> 40", "B"));
+    WeaveLibraryServices services = *weave_library_services();
+    services.not_kept = [](const std::string& folder) { g_not_kept.push_back(folder); };
+    install_weave_library_services(&services);
+    g_not_kept.clear();
+    ASSERT_TRUE(open_weaving_file(volume.path() + "/Weaves"));
+    build_weaving_icons();
+    update_weave_selector();
+    ASSERT_TRUE(goto_weaving_by_key(reinterpret_cast<const unsigned char*>("\x04" "Blue")));
+    {
+        std::ofstream filler(volume.path() + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    EXPECT_FALSE(store_weaving(reinterpret_cast<const unsigned char*>("\x04" "Kept")));
+    EXPECT_EQ(g_not_kept, std::vector<std::string>{volume.path()});
+    close_weaving_file();
+    CloseResFile(full);
 }
 
 TEST(WeaveNames, LegacyDisplayNamesBecomeKeys) {

@@ -75,6 +75,9 @@ protected:
         PlatformSetQuitRequestProc(nullptr);
         SetMainLoopWaitObserver(nullptr);
         gDoneLumivar = can_quit = were_done = 0;
+        // A quit that went through holds what it could not keep for the program's end, which
+        // a test never reaches: told here, as it would be then.
+        tell_held_settings_not_kept();
         CloseAllResFiles();
         ContentsManager::GetInstance().SetUserFolder("");
         PlatformEndApplication();

@@ -76,6 +76,9 @@ protected:
         install_quit_services(QuitServices{});
         SetMainLoopWaitObserver(nullptr);
         gDoneLumivar = can_quit = were_done = 0;
+        // A quit that went through holds what it could not keep for the program's end, which
+        // a test never reaches: told here, as it would be then.
+        tell_held_settings_not_kept();
         doing_mosaic = false;
         max_undo_vector = saved_undo_levels_;
         CloseAllResFiles();

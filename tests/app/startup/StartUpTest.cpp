@@ -174,6 +174,36 @@ TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
     }
 }
 
+// While the quit holds them, the folders whose settings could not be kept are told together
+// when the hold ends, in one alert naming each (long ones cut in their middle to fit); a folder
+// told before is not told again.
+TEST_F(StartUp, SettingsNotKeptWhileQuittingAreToldInOneAlert) {
+    const std::string settings = tmp_ / "Quit settings", workspace = tmp_ / "Quit workspace";
+    const std::string deep = tmp_ / (std::string(300, 'd') + "/Default");
+    for (const std::string& f : {settings, workspace}) std::filesystem::create_directories(f);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+    hold_settings_not_kept();
+    for (const std::string& f : {settings, workspace, settings, deep}) tell_settings_not_kept(f);
+    EXPECT_TRUE(answerer.asked().empty());
+    tell_held_settings_not_kept();
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    // Each named, in order, the end of each whole; within what an alert shows.
+    const std::string told = shown(answerer.asked()[0]);
+    const size_t first = told.find("Quit settings\", \""), second = told.find("Quit workspace\" and \"");
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_NE(second, std::string::npos) << told;
+    EXPECT_LT(first, second) << told;
+    EXPECT_NE(told.find("dd/Default\". Check that the folders"), std::string::npos) << told;
+    EXPECT_LE(settings_not_kept_text(std::vector<std::string>{settings, workspace, deep}).size(), 255u);
+    // Nothing is held any more: a new folder is told at once, one told already not again.
+    tell_settings_not_kept(workspace);
+    tell_held_settings_not_kept();
+    EXPECT_EQ(answerer.asked().size(), 1u);
+    tell_settings_not_kept(tmp_ / "Later");
+    EXPECT_EQ(answerer.asked().size(), 2u);
+}
+
 TEST_F(StartUp, WithoutTheLocalisedResourceFileStartUpEndsNamingIt) {
     int localized = 0;
     const StartUpStep* step = find_step(main_init2_steps(), "localised resources", &localized);

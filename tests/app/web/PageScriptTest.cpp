@@ -450,4 +450,11 @@ TEST(WebPageValues, APictureNotReadIsLeftOutOfTheMarkup) {
     // A script's new source is the one shown.
     page.sources["x"] = "other.png";
     EXPECT_EQ(PageHTML(page), "<p>a</p>");
+    // The layout takes a picture's tag past spaces after its "<", ASCII or not: such a tag is a
+    // picture here too, or left out.
+    for (const char* odd : {"< img src=\"/etc/passwd\">", "<\t\nIMG src=\"/etc/passwd\">",
+                            "<\xc2\xa0img src=\"/etc/passwd\">", "<\xe3\x80\x80img src=\"/etc/passwd\">"}) {
+        page.source = std::string("<p>a</p>") + odd + "<p>b</p>";
+        EXPECT_EQ(PageHTML(page), "<p>a</p><p>b</p>") << odd;
+    }
 }

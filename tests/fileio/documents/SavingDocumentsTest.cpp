@@ -178,6 +178,40 @@ TEST_F(SavingDocuments, ASaveThroughALinkToAnotherFileSystemWritesBesideItsTarge
     EXPECT_EQ(Entries(), 2u);  // the link and the other file system's folder
 }
 
+// A document whose file its owner may not write is not replaced: the save says the file is locked
+// and answers -1 (Save then offers Save As), and the file, its mode and the folder stay as they
+// were, backups asked or not, through a link too.
+TEST_F(SavingDocuments, AReadOnlyFileIsNotReplaced) {
+    const struct {
+        const char* what;
+        unsigned mode;
+        bool link, backup;
+    } cases[] = {
+        {"read by all", 0444, false, false},
+        {"read by its owner, with a backup", 0400, false, true},
+        {"others may write", 0466, false, false},
+        {"through a link", 0444, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp.path());
+        std::filesystem::create_directories(tmp.path());
+        g_messages.clear();
+        const std::string file = At(c.link ? "real.rif" : "study.rif");
+        Write(file, "kept as it is");
+        if (c.link) std::filesystem::create_symlink(file, At("study.rif"));
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const size_t entries = Entries();
+        EXPECT_EQ(write_out_file(doc, 0, true, c.backup, false), -1);
+        EXPECT_EQ(g_messages, std::vector<short>{9});
+        EXPECT_EQ(Bytes(file), "kept as it is");
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(c.mode));
+        EXPECT_EQ(Entries(), entries);
+        EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), At("study.rif"));
+        chmod(file.c_str(), 0644);
+    }
+}
+
 // A save type without a writer answers -1 and says so; nothing is written, the name stays.
 TEST_F(SavingDocuments, ATypeWithoutAWriterWritesNothing) {
     doc->file_type->SetFileType(-1);

@@ -3,6 +3,7 @@
 // older and damaged files read as they must.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -548,6 +549,40 @@ TEST_F(NativeDocument, OlderVersionFilesRead) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->nest_level, 1);
     EXPECT_EQ(items[1]->nest_level, 1);
+}
+
+// The program's layer-name template, as its string list holds it.
+void layer_name_template(unsigned char* out, short list, short item) {
+    const char* text = list == 1 && item == 239 ? "Layer %d" : "";
+    out[0] = UInt8(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+}
+
+// Layers a file gives no name are named as New Layer names them, the template filled with the
+// number past the highest the document's names carry.
+TEST_F(NativeDocument, LayersWithoutNamesAreNumberedAsNewLayerNamesThem) {
+    DocumentServices s = document_services();
+    s.get_index_string = layer_name_template;
+    install_document_services(&s);
+    struct Case {
+        std::vector<const char*> stored, read;
+    };
+    const Case cases[] = {
+        {{"", ""}, {"Layer 1", "Layer 2"}},
+        {{"Sky", "", ""}, {"Sky", "Layer 1", "Layer 2"}},
+        {{"Layer 4", ""}, {"Layer 4", "Layer 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.read.begin(), c.read.end())));
+        canvas* doc = Keep(Current(6, 6, 0xFFFFFFFF));
+        UInt32 seed = 1;
+        for (const char* name : c.stored) doc->AppendChild(Image(doc, Rect{0, 0, 4, 4}, seed++, name));
+        canvas* back = Read(Write(doc));
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> names;
+        for (cruiser* item : items_of(back)) names.push_back(std::string(item->name));
+        EXPECT_EQ(names, std::vector<std::string>(c.read.begin(), c.read.end()));
+    }
 }
 
 TEST_F(NativeDocument, DamagedFilesAreRefusedWithAnAlert) {

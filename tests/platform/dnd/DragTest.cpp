@@ -183,6 +183,23 @@ TEST(FileDrop, OnlyLocalFileURLsAreTaken) {
     EXPECT_EQ(LocalFilesOfURIList(many).size(), kMaxDroppedFiles);
 }
 
+// A line holding a byte a URL must escape is left out, as an escaped NUL is: its path would
+// hold the byte. The lines around it are still taken.
+TEST(FileDrop, ALineWithARawByteAURLMustEscapeIsLeftOut) {
+    const std::string raw[] = {std::string("\0", 1), "\x01", "\x1f", "\x7f", " ", "\"",
+                               "<", "\\", "|", "\xc3\xa9", "\xff"};
+    for (const std::string& byte : raw) {
+        SCOPED_TRACE(testing::PrintToString(byte));
+        const std::string list = "file:///tmp/before.png\r\nfile:///etc/hostname" + byte +
+                                 ".png\r\nfile:///tmp/after.png\r\n";
+        EXPECT_EQ(LocalFilesOfURIList(list),
+                  (std::vector<std::string>{"/tmp/before.png", "/tmp/after.png"}));
+    }
+    // Escaped, the same bytes other than NUL are a path's own.
+    EXPECT_EQ(LocalFilesOfURIList("file:///tmp/a%01%20%C3%A9%7C.png"),
+              (std::vector<std::string>{"/tmp/a\x01 \xc3\xa9|.png"}));
+}
+
 TEST(FileDrop, DroppedFilesThatExistBecomeOneOpenDocumentsEvent) {
     TestTempFolder folder;
     const std::string path = folder.path() + "/dropped file.png";

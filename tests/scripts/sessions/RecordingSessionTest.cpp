@@ -264,6 +264,43 @@ TEST_F(Sessions, TheBackgroundRecordingIsNamedByTimeKeptAtQuitAndExpiresAfterIts
     EXPECT_NE(get_script_timestamp(file, named), 0u);
 }
 
+// A year of daily starts and quits with nothing done: each run's background recording expires a
+// day on and the pages it held go to the runs after it, so the file stays a few recordings' size.
+TEST_F(Sessions, AYearOfDailyBackgroundRecordingsReusesTheExpiredOnesPages) {
+    const UInt32 first = script_file_now();
+    const auto bytes = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(file_path.c_str(), &st), 0);
+        return st.st_size;
+    };
+    off_t settled = 0;
+    for (int day = 0; day < 365; ++day) {
+        SCOPED_TRACE(day);
+        // The program's start: expired recordings go, this run's starts; then it quits.
+        const UInt32 now = first + UInt32(day) * 86400u + UInt32(day % 7) * 600u;
+        delete_expired_sessions(1, now);
+        start_always_recording();
+        ASSERT_NE(always_chan, nullptr);
+        const short slot = always_chan->slot;
+        terminate_scripts();
+        ASSERT_TRUE(open_session_file(file_path.c_str(), true));
+        file = GetSessionScriptFile();
+        // Made at this run's own time.
+        dsf_script_header h{};
+        ASSERT_TRUE(get_script_header(file, slot, &h));
+        h.timestamp = now;
+        ASSERT_TRUE(put_script_header(file, slot, &h));
+        sync_script_file_header(file, false);
+        int background = 0;
+        for (short i = 0; i < get_number_scripts(file); ++i)
+            background += (get_script_flags(file, get_scriptid_ind(file, i)) & kScriptIsBackgroundSession) != 0;
+        ASSERT_LE(background, 3);
+        if (day == 7) settled = bytes();
+    }
+    EXPECT_EQ(bytes(), settled);
+    EXPECT_LE(settled, off_t(8) * kScriptPageSize);
+}
+
 TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) {
     const short slot = RecordNamed("Two", 3);
     ASSERT_TRUE(playback_session(slot, 1));
