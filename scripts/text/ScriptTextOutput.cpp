@@ -110,6 +110,12 @@ long get_session_size(short script, short use) {
 }
 
 void session_to_text_file(short script, short use, std::FILE* file, bool) {
+    // The callers close the file after: the output channel is given back as it was, so that no
+    // later writer or closer finds a closed file in it.
+    struct Channel {
+        std::FILE* was = ochan;
+        ~Channel() { ochan = was; }
+    } restore;
     ochan = file;
     const long size = get_session_size(script, use);
     unsigned char name[256];

@@ -14,6 +14,7 @@
 #include "scripts/files/ScriptFile.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
+#include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
 
@@ -54,7 +55,10 @@ protected:
     std::string Write(short id) {
         const std::string p = tmp / "out.txt";
         std::FILE* f = std::fopen(p.c_str(), "w");
+        std::FILE* const was = ochan;
         session_to_text_file(id, 1, f);
+        // The caller closes the file: a channel left pointing at it would be closed again later.
+        EXPECT_EQ(ochan, was);
         std::fclose(f);
         return ReadWholeFile(p);
     }
