@@ -82,8 +82,10 @@ void close_brush_trackers() {
 }
 
 bool save_brush_trackers() {
+    // Both lists are written whatever the first answers; either not kept is told.
+    bool kept = true;
     if (BLTrackerBuddy** favorites = get_tracker_buddy("favorites"); *favorites)
-        (*favorites)->SaveList();
+        kept = (*favorites)->SaveList();
     BLTrackerBuddy** main = get_tracker_buddy("main");
-    return !*main || (*main)->SaveList();
+    return (!*main || (*main)->SaveList()) && kept;
 }

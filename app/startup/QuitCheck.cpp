@@ -227,7 +227,8 @@ void write_quit_data() {
     // copy, which the next start reads, as a switch to another variant keeps it.
     update_brush_cache();
     save_MRUB();
-    save_brush_trackers();
+    // The brush lists live in the user's own folder: told with it in the quit's one alert.
+    if (!save_brush_trackers()) tell_settings_not_kept(Vexlo::Lumivar::Framework::user_folder_path());
     kept = save_remembered_folders() && kept;
     if (!save_interface_state()) {
         std::fputs("Lumivar: the palettes' places could not be saved.\n", stderr);

@@ -57,3 +57,25 @@ TEST(BrushTrackerHost, ListsTakenAwayAreWrittenFirstAndReadBackWhenMadeAgain) {
     close_brush_trackers();
     Vexlo::Lumivar::Framework::install_framework_services(nullptr);
 }
+
+// A list that cannot be written is answered as not kept, the other list written all the same.
+TEST(BrushTrackerHost, AListNotWrittenIsAnsweredAsNotKept) {
+    const std::filesystem::path home(std::getenv("HOME"));
+    std::filesystem::remove_all(home / "tracker-host-blocked");
+    std::filesystem::create_directories(home / "tracker-host-blocked");
+    // A folder in the place of the favourites' file: nothing can replace it, root or not.
+    std::filesystem::create_directories(home / "tracker-host-blocked" / "Favorites.xml");
+    Folder() = (home / "tracker-host-blocked").string();
+    Vexlo::Lumivar::Framework::FrameworkServices services{};
+    services.user_folder = [] { return Folder(); };
+    Vexlo::Lumivar::Framework::install_framework_services(&services);
+    ASSERT_TRUE(make_brush_trackers());
+    (*get_tracker_buddy("main"))->appendItem(Item("Recent One", 4));
+    (*get_tracker_buddy("favorites"))->appendItem(Item("Kept One", 6));
+    EXPECT_FALSE(save_brush_trackers());
+    std::filesystem::remove_all(home / "tracker-host-blocked" / "Favorites.xml");
+    EXPECT_TRUE(save_brush_trackers());
+    close_brush_trackers();
+    Vexlo::Lumivar::Framework::install_framework_services(nullptr);
+    std::filesystem::remove_all(home / "tracker-host-blocked");
+}
