@@ -102,6 +102,8 @@
 
 namespace {
 
+bool g_classic_palettes_read = false;
+
 // The largest brush a wheel resize sets, as the brush controls allow.
 constexpr float kLargestBrush = 749.9f;
 
@@ -241,7 +243,8 @@ void install_classic_palettes() {
     init_update_table();
     const ResFileRefNum file = bottom_resource_file();
     set_application_resource_file(file);
-    if (file != kResFileNotOpened) restore_new_interface_data(file);
+    // Without them the program cannot go on: start-up stops at its classic interface step.
+    g_classic_palettes_read = file != kResFileNotOpened && restore_new_interface_data(file);
 }
 
 // The layers section's caution icon: shown while the brush paints an ordinary image layer
@@ -458,6 +461,8 @@ void install_legacy_operations() {
 }
 
 }  // namespace
+
+bool classic_palettes_read() { return g_classic_palettes_read; }
 
 void install_view_tool_services() {
     // The cursor the tools choose reaches the screen: a colour image when asked and there is
