@@ -103,6 +103,8 @@
 
 namespace {
 
+bool g_classic_palettes_read = false;
+
 // The largest brush a wheel resize sets, as the brush controls allow.
 constexpr float kLargestBrush = 749.9f;
 
@@ -242,7 +244,8 @@ void install_classic_palettes() {
     init_update_table();
     const ResFileRefNum file = bottom_resource_file();
     set_application_resource_file(file);
-    if (file != kResFileNotOpened) restore_new_interface_data(file);
+    // Without them the program cannot go on: start-up stops at its classic interface step.
+    g_classic_palettes_read = file != kResFileNotOpened && restore_new_interface_data(file);
 }
 
 // The layers section's caution icon: shown while the brush paints an ordinary image layer
@@ -459,6 +462,8 @@ void install_legacy_operations() {
 }
 
 }  // namespace
+
+bool classic_palettes_read() { return g_classic_palettes_read; }
 
 void install_view_tool_services() {
     // The cursor the tools choose reaches the screen: a colour image when asked and there is

@@ -6,5 +6,8 @@
 struct DocumentServices;
 
 void install_view_tool_services();
+// Whether the compiled classic palettes were read from the program's resources as the services
+// were installed.
+bool classic_palettes_read();
 // The document model's zoom request goes to the document's edit area.
 void fill_view_document_services(DocumentServices& s);

@@ -44,6 +44,7 @@
 #include "commands/menus/MenuBars.h"
 #include "app/hosts/BrushLibraryHost.h"
 #include "app/hosts/StoredStrokeMenu.h"
+#include "app/hosts/ViewToolServices.h"
 #include "app/workspace/Templates.h"
 #include "app/workspace/ThumbListModes.h"
 #include "commands/menus/TemplatesMenu.h"
@@ -406,7 +407,10 @@ bool mixing_and_transfer_tables() {
 // before, go where the record left them.
 bool workspace_palettes() { return CWorkspaceManager::InitWorkspacePalettes(); }
 
+// The compiled palettes were read as the palettes' services were installed; without them
+// start-up ends here with its alert.
 bool classic_interface_data() {
+    if (!classic_palettes_read()) return false;
     resize_property_bar();
     return true;
 }

@@ -104,7 +104,7 @@ bool can_fade(canvas* doc, const undo_stack_entry* u) {
     const cruiser* layer = doc->floating_picture;
     const bool layer_ok = !layer || (layer->kind != kCruiserPlugin && layer->kind != kCruiserWatercolor &&
                                      layer->kind != kCruiserLiquidInk);
-    return u->kind == 1 && layer_ok;
+    return layer_ok && undo_colours_fadable(u, doc);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoChanges.h"
+#include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
@@ -368,6 +369,12 @@ void done_with_undo() {
         }
         e->tiles_aliased = 0;
     }
+}
+
+bool undo_colours_fadable(const undo_stack_entry* e, const picture* doc) {
+    if (!e || e->kind != kUndoPixels || e->mask_only || e->channel) return false;
+    const picture* p = e->target_layer ? e->target_layer : doc;
+    return !e->is_layer_record || (p && p->height == e->saved_height && p->width == e->saved_width);
 }
 
 bool check_last_undo(short kind, short token) {

@@ -131,6 +131,11 @@ inline undo_stack_entry* newest_entry(queue* list) {
     return list->next == list ? nullptr : undo_entry_of(list->next);
 }
 
+// Whether a pixel step's saved colours still fit what it changed: not a mask-only or channel
+// step, and a layer's step only while the layer keeps the size it had.  Fade takes such a step
+// back by part; the Edit menu offers Fade only for one.
+bool undo_colours_fadable(const undo_stack_entry* e, const picture* doc);
+
 extern undo_stack_entry* undo_vector;  // the pool; null until first used
 extern queue undo_free_list;
 extern short max_undo_vector;  // undo levels (steps), 1 to 32

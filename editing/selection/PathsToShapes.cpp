@@ -183,10 +183,9 @@ bool convert_friskets_to_shapes(canvas* c) {
     const bool made = !gMade.empty();
     gMade.clear();
     if (gDataLoss) out_of_memory_alert();
-    if (made) {
-        c->changed = true;
-        if (selection_services().set_tool) selection_services().set_tool(kLayerAdjusterTool);
-    }
+    if (made) c->changed = true;
+    // The layer adjuster follows a conversion even when no path gave a shape.
+    if (selection_services().set_tool) selection_services().set_tool(kLayerAdjusterTool);
     // The shapes stand for the traced outline; after an inverted path the trace stays as the
     // document's paths.
     if (traced && !gInverted) {

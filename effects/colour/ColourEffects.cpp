@@ -875,11 +875,8 @@ namespace {
 undo_stack_entry* fade_record(canvas* doc) {
     if (!doc || !doc->undo_queue.next) return nullptr;
     undo_stack_entry* e = newest_entry(&doc->undo_queue);
-    if (!e || e->kind != kUndoPixels || !e->ud.valid()) return nullptr;
-    // A channel's plane or the mask bytes alone: no colours to take back.
-    if (e->mask_only || e->channel) return nullptr;
-    picture* p = e->target_layer ? e->target_layer : doc;
-    if (e->is_layer_record && (p->height != e->saved_height || p->width != e->saved_width)) return nullptr;
+    if (!undo_colours_fadable(e, doc) || !e->ud.valid()) return nullptr;
+    const picture* p = e->target_layer ? e->target_layer : doc;
     if (!p->pd.valid()) return nullptr;
     return e;
 }

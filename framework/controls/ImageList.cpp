@@ -71,10 +71,20 @@ ImageListControl::~ImageListControl() {
 void ImageListControl::initializeAttributes(Attributes& a) {
     Object::initializeAttributes(a);
     if (!a["onClick"].empty()) mClickResponderName = a["onClick"];
-    mBadgeSourcePrefix = a["badge-source"];
-    mBadgeResponderName = a["onBadgeClick"];
-    mBadgeImage = utf8_to_w(a["badge-image"]);
-    mBadgeAlternateImage = utf8_to_w(a["badge-alternate-image"]);
+    if (a["badge"] == "true") mBadgeShown = true;
+    if (a["badge-align"] == "top-left") mBadgeAlign = Button::kAlignTopLeft;
+    const std::string& badgeClick = !a["badge-click"].empty() ? a["badge-click"] : a["onBadgeClick"];
+    if (!badgeClick.empty()) {
+        mBadgeResponderName = badgeClick;
+        mBadgeShown = true;
+    }
+    // Layouts of before name the badge's source and pictures themselves.
+    if (!a["badge-source"].empty()) {
+        mBadgeSourcePrefix = a["badge-source"];
+        mBadgeShown = true;
+    }
+    if (!a["badge-image"].empty()) mBadgeImage = utf8_to_w(a["badge-image"]);
+    if (!a["badge-alternate-image"].empty()) mBadgeAlternateImage = utf8_to_w(a["badge-alternate-image"]);
     read_number(a["numCols"], mColumns);
     read_number(a["buttonSize"], mButtonSize);
     read_number(a["spacing"], mSpacing);
@@ -241,9 +251,9 @@ void ImageListControl::createThumbnails() {
             b->setButtonAsDragSubviewTarget();
         }
         mSelection->registerForChangeNotifications(b, true);
-        if (!mBadgeSourcePrefix.empty())
-            b->addBadge(mBadgeImage, mBadgeAlternateImage, Button::kAlignTopLeft, 25, 2,
-                        mBadgeResponderName, mBadgeSourcePrefix + w_to_utf8(mKeys[i]), &mKeys[i]);
+        if (mBadgeShown)
+            b->addBadge(mBadgeImage, mBadgeAlternateImage, mBadgeAlign, 20.0f, 3, mBadgeResponderName,
+                        mBadgeSourcePrefix + w_to_utf8(mKeys[i]), &mKeys[i]);
         b->showBackgroundImages(false);
         b->setTooltip(entries[i].getDisplay());
         b->hide();

@@ -129,8 +129,14 @@ private:
     static void applyPendingMove(EventLoopTimerRef timer, void* list);
 
     std::string mClickResponderName = "0";
-    std::string mBadgeSourcePrefix, mBadgeResponderName;
-    std::wstring mBadgeImage, mBadgeAlternateImage;
+    // The visibility badge on each thumbnail, off unless the layout asks for it: a layer's
+    // shown and hidden marks, over its visibility source, in the thumbnail's top-right corner.
+    bool mBadgeShown = false;
+    Button::ImageAlignOptions mBadgeAlign = Button::kAlignTopRight;
+    std::string mBadgeSourcePrefix = "layer-visibility:";
+    std::string mBadgeResponderName;
+    std::wstring mBadgeImage = L"LayersPalette/Visible.png";
+    std::wstring mBadgeAlternateImage = L"LayersPalette/Hidden.png";
     long mColumns = 0;
     long mRowsInView = 0;
     long mButtonSize = kNotSet;

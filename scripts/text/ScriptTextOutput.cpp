@@ -150,24 +150,23 @@ void output_check_box(const char* keyword, short value) {
 void output_slider_change(const char* keyword, long value, short form) {
     if (!ochan) return;
     const int64_t v = SInt32(value);
+    // Percentages, degrees and numbers are written whole, rounded to the nearest; the reader
+    // takes decimals too, so a script written by hand keeps a value between them.
     switch (form) {
-        // Whole percentages, degrees and numbers are written as before; a value between
-        // them takes the decimals that read back as it.
         case kSliderPercent:
-            std::fprintf(ochan, "%s %s percent\n", keyword,
-                         decimal_text(double(v) * 100.0 / 65536.0, SInt32(v), fixed_of_percent).c_str());
+            std::fprintf(ochan, "%s %d percent\n", keyword, int((v * 100 + 32768) >> 16));
             break;
-        case kSliderDegrees:
-            std::fprintf(ochan, "%s %s degrees\n", keyword,
-                         decimal_text(double(v) * 3754925.0 / 65536.0 / 65536.0, SInt32(v),
-                                      fixed_of_degrees)
-                             .c_str());
+        case kSliderDegrees: {
+            // The 16.16 radian value times 180/pi, truncated, then rounded to whole degrees.
+            const int64_t d = v * 3754925 / 65536;
+            std::fprintf(ochan, "%s %d degrees\n", keyword, int((d + 32768) >> 16));
             break;
+        }
         case kSliderDecimal:
             std::fprintf(ochan, "%s %10.5f\n", keyword, double(v) / 65536.0);
             break;
         case kSliderWholeNumber:
-            std::fprintf(ochan, "%s %s\n", keyword, fixed_text(SInt32(v)).c_str());
+            std::fprintf(ochan, "%s %d\n", keyword, int((v + 32768) >> 16));
             break;
         default:
             break;

@@ -113,10 +113,10 @@ TEST_F(TokenTextForms, EveryTokenReadBackFromItsTextIsTheSameToken) {
         "blue 0.0009\nend_impasto_lighting",
         "new width 100 height 80 resolution 72.123456789 width_unit 1 height_unit 1 "
         "resolution_unit 1 paper_color red 1 green 2 blue 3",
-        "thinness_slider 40.3 percent",
-        "angle_delta_slider 1.1 degrees",
+        "thinness_slider 40 percent",
+        "angle_delta_slider 1 degrees",
         "advance_slider 0.500001",
-        "wetness_slider 37.5",
+        "wetness_slider 37",
     };
     ASSERT_TRUE(ready);
     for (const char* line : lines) {
@@ -125,6 +125,18 @@ TEST_F(TokenTextForms, EveryTokenReadBackFromItsTextIsTheSameToken) {
         const std::string text = Text(tokens);
         EXPECT_EQ(Tokens(text), tokens) << line << "\nwritten as\n" << text;
     }
+    // A slider's percentage, degrees or whole number read with decimals is written whole, to
+    // the nearest; the decimal form keeps its five places.
+    const struct {
+        const char* line;
+        const char* written;
+    } whole[] = {
+        {"thinness_slider 40.3 percent", "thinness_slider 40 percent\n"},
+        {"angle_delta_slider 1.6 degrees", "angle_delta_slider 2 degrees\n"},
+        {"wetness_slider 37.5", "wetness_slider 38\n"},
+        {"advance_slider 0.500001", "advance_slider    0.50000\n"},
+    };
+    for (const auto& w : whole) EXPECT_EQ(Text(Tokens(std::string(w.line) + "\n")), w.written) << w.line;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // edit area is a live control, with the services installed as start-up installs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "app/hosts/ViewToolServices.h"
 #include "app/startup/EventDispatch.h"
 #include "app/startup/MenuLoading.h"
+#include "app/startup/StartUp.h"
 #include "tests/support/app/AppTesting.h"
 #include "app/workspace/PrefsDialogData.h"
 #include "brushes/library/CurrentBrush.h"
@@ -40,7 +44,9 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/tablet/TabletEvents.h"
+#include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
+#include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WindowsInternal.h"
@@ -441,6 +447,56 @@ protected:
     }
     FileCommandServices files_;
 };
+
+// Start-up ends at its classic interface step, with that step's stop alert, when the compiled
+// palettes could not be read from the program's resources; with them it goes on.
+TEST_F(ViewDocumentWindow, StartUpEndsWhenTheClassicPalettesCannotBeRead) {
+    TestTempFolder tmp;
+    const std::string empty = tmp.path() + "/No Palettes.rsrc";
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+    spec.name[0] = UInt8(std::strlen("No Palettes.rsrc"));
+    std::memcpy(spec.name + 1, "No Palettes.rsrc", spec.name[0]);
+    ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'rsrc', 0), noErr);
+    const std::span<const StartUpStep> all = main_init2_steps();
+    const auto step = std::find_if(all.begin(), all.end(),
+                                   [](const StartUpStep& s) { return std::string(s.name) == "classic interface data"; });
+    ASSERT_NE(step, all.end());
+    const struct {
+        const char* name;
+        bool program;
+        bool goes_on;
+    } cases[] = {
+        {"a resource file without palettes", false, false},
+        {"the program's resources", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispose_classic_palettes();
+        CloseAllResFiles();
+        // The palettes are read from the bottom file of the chain; the alerts come from the
+        // program's resources above it.
+        if (!c.program) {
+            FSRef ref;
+            ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(empty.c_str()), &ref, nullptr), noErr);
+            ASSERT_NE(FSOpenResFile(&ref, fsRdPerm), kResFileNotOpened);
+        }
+        ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+        install_view_tool_services();
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        EXPECT_EQ(run_start_up_stage(2, std::span<const StartUpStep>(&*step, 1)), c.goes_on);
+        if (c.goes_on) {
+            EXPECT_TRUE(answerer.asked().empty());
+        } else {
+            ASSERT_EQ(answerer.asked().size(), 1u);
+            EXPECT_EQ(answerer.asked()[0].title, "stop alert 288");
+            std::string text;
+            for (const std::string& line : answerer.asked()[0].lines) text += line + "\n";
+            EXPECT_NE(text.find("interface data of Lumivar could not be read"), std::string::npos) << text;
+        }
+    }
+}
 
 TEST_F(ViewDocumentWindow, ScrollBarsAreShownAndHiddenForEveryDocument) {
     canvas* a = New();

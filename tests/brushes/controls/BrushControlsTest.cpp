@@ -839,10 +839,10 @@ TEST_F(BrushControlsTest, AngleMembersReadAndPrintWholeDegrees) {
     } cases[] = {
         {"base_angle_slider 90 degrees", 102944, "base_angle_slider 90 degrees\n"},
         {"angle_delta_slider 1 degrees", 1144, "angle_delta_slider 1 degrees\n"},
-        // A value between whole degrees and percentages takes the decimals that read back as it.
+        // A value between whole degrees and percentages is read as it is and written whole.
         {"angle_delta_slider 1.0002 degrees", 1144, "angle_delta_slider 1 degrees\n"},
-        {"angle_delta_slider 1.1 degrees", 1258, "angle_delta_slider 1.1 degrees\n"},
-        {"thinness_slider 40.3 percent", 26411, "thinness_slider 40.3 percent\n"},
+        {"angle_delta_slider 1.1 degrees", 1258, "angle_delta_slider 1 degrees\n"},
+        {"thinness_slider 40.3 percent", 26411, "thinness_slider 40 percent\n"},
         {"contact_slider 180 degrees", 205888, "contact_slider 180 degrees\n"},
         {"n_multi_slider 12.5", 0xC8000, "n_multi_slider   12.50000\n"},
         {"advance_slider 0.5", 0x8000, "advance_slider    0.50000\n"},

@@ -147,6 +147,45 @@ TEST_F(EditMenu, APixelStepCanBeFaded) {
     DisposeMenu(fade);
 }
 
+// Fade is offered only for a step whose saved colours it can mix back: a step of the mask or
+// a channel alone, or a layer's step once the layer's size changed, leaves it dimmed.
+TEST_F(EditMenu, FadeIsDimmedForAStepItCannotFade) {
+    MenuRef fade = Menu(151, {"Edit|Fade"});
+    parse_a_menu(fade);
+    const struct {
+        const char* name;
+        UInt8 mask_only;
+        bool channel;
+        UInt8 layer_record;
+        short height_change;
+        bool enabled;
+    } cases[] = {
+        {"the picture's pixels", 0, false, 0, 0, true},
+        {"a layer's pixels at their size", 0, false, 1, 0, true},
+        {"the mask alone", 1, false, 0, 0, false},
+        {"a channel", 0, true, 0, 0, false},
+        {"a layer resized since", 0, false, 1, 8, false},
+    };
+    for (const auto& c : cases) {
+        undo_stack_entry* e = Open(93);
+        e->kind = kUndoPixels;
+        e->mask_only = c.mask_only;
+        // Only its presence is read here.
+        e->channel = c.channel ? reinterpret_cast<user_mask*>(&fade) : nullptr;
+        e->is_layer_record = c.layer_record;
+        e->saved_height = short(doc->height + c.height_change);
+        e->saved_width = doc->width;
+        EnableMenuItem(fade, 1);  // as a menu update starts: the categories only take away
+        undo_paste_enables();
+        EXPECT_EQ(IsMenuItemEnabled(fade, 1), c.enabled) << c.name;
+        e->channel = nullptr;
+        e->mask_only = 0;
+    }
+    init_menu_table();
+    clear_menu_update_table();
+    DisposeMenu(fade);
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/shapes/ShapePoints.h"
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr SInt32 kPx = 65536;
+constexpr short kLayerAdjuster = 2;  // the tool number
 
 
 class PathsToShapes : public SelectionDocument {
@@ -67,6 +70,36 @@ TEST_F(PathsToShapes, APixelSelectionIsTracedAndNothingSelectedMakesNothing) {
     ASSERT_NE(s, nullptr);
     EXPECT_NEAR(s->fixed_bounds.min_x / double(kPx), 20, 2);
     EXPECT_NEAR(s->fixed_bounds.max_y / double(kPx), 30, 2);
+}
+
+// A conversion hands over to the layer adjuster whether or not a path gave a shape; a
+// conversion of nothing at all leaves the tool alone.
+TEST_F(PathsToShapes, TheLayerAdjusterFollowsEveryConversion) {
+    static std::vector<short> tools;
+    tools.clear();
+    SelectionServices s{};
+    s.set_tool = [](short tool) { tools.push_back(tool); };
+    install_selection_services(&s);
+    const struct {
+        const char* name;
+        bool path;
+        bool curve;
+        size_t shapes;
+    } cases[] = {
+        {"nothing selected", false, false, 0},
+        {"a path with no curve", true, false, 0},
+        {"a rectangle", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        tools.clear();
+        free_frisket_queue(&doc->friskets);
+        if (c.path) AddPath(c.curve ? rectangle_path(10, 10, 40, 30) : new_frisket(), kFrisketSelected);
+        const long before = Layers();
+        convert_friskets_to_shapes(doc);
+        EXPECT_EQ(size_t(Layers() - before), c.shapes) << c.name;
+        EXPECT_EQ(tools, c.path ? std::vector<short>{kLayerAdjuster} : std::vector<short>{}) << c.name;
+    }
+    install_selection_services(nullptr);
 }
 
 // Paths a reader found: closed groups are converted member by member, open groups passed

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
+#include "framework/controls/Badge.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacImageList.h"
@@ -59,6 +61,16 @@ const char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
                scrolling="top" numInView="5" drag-drop="1229735012"
                content-source="imagelist-test-scroll" data-source="imagelist-test-selected"
                onClick="event-responder:imagelist-test-select"/>
+    <imagelist x="310" y="10" width="100" height="60" numCols="2" spacing="4" buttonSize="40"
+               content-source="imagelist-test-badged" data-source="imagelist-test-selected"
+               onClick="event-responder:imagelist-test-select" badge="true"/>
+    <imagelist x="310" y="80" width="100" height="60" numCols="2" spacing="4" buttonSize="40"
+               content-source="imagelist-test-badged" data-source="imagelist-test-selected"
+               onClick="event-responder:imagelist-test-select" badge-align="top-left"
+               badge-click="event-responder:imagelist-test-select"/>
+    <imagelist x="310" y="150" width="100" height="60" numCols="2" spacing="4" buttonSize="40"
+               content-source="imagelist-test-badged" data-source="imagelist-test-selected"
+               onClick="event-responder:imagelist-test-select" badge="false" badge-align="top-left"/>
   </palette>
 </lumivar-ui>
 )";
@@ -88,12 +100,13 @@ protected:
         ASSERT_TRUE(palette);
         for (IFrameworkObject* child : palette->getChildren())
             if (auto* l = dynamic_cast<Mac::ImageListControl*>(child)) lists.push_back(l);
-        ASSERT_EQ(lists.size(), 2u);
+        ASSERT_EQ(lists.size(), 5u);
     }
     void TearDown() override {
         ItemFactory::finalize();
         // While the services that free its pictures are there.
         keeper_.cleanUp();
+        badgeKeeper_.cleanUp();
         EventsFixture::TearDown();
     }
     static std::vector<std::wstring> keys(const Promises& p) {
@@ -103,9 +116,11 @@ protected:
     }
 
     Keeper keeper_;
+    Keeper badgeKeeper_;  // the badged lists' pictures, apart from the counted ones
     DataSource<TKVStringUTF8> selected_{"imagelist-test-selected", TKVStringUTF8(""), false};
     DataSource<Promises> grid_{"imagelist-test-grid", entries(&keeper_, 7), false};
     DataSource<Promises> scroll_{"imagelist-test-scroll", entries(&keeper_, 12, L"s"), false};
+    DataSource<Promises> badged_{"imagelist-test-badged", entries(&badgeKeeper_, 2, L"b"), false};
     Select select_;
     FrameworkTestServices services_;
     TestTempFolder folder_;
@@ -134,6 +149,38 @@ TEST_F(ImageLists, LayOutFixedColumnsAndMakeOnlyThePicturesShown) {
     plain.Object::moveAndSize(0, 0, 200, 100);
     EXPECT_FLOAT_EQ(plain.getSpacing(), 4);
     EXPECT_FLOAT_EQ(plain.getButtonSize(), 45);
+}
+
+// "badge" or a badge click responder puts a layer's visibility badge on every thumbnail, in
+// the top-right corner unless "badge-align" says top-left; without either there is none.
+TEST_F(ImageLists, TheBadgeAttributesPutAVisibilityBadgeOnEachThumbnail) {
+    const struct {
+        size_t list;
+        bool badge;
+        FButton::ImageAlignOptions align;
+    } cases[] = {
+        {0, false, FButton::kAlignTopRight},
+        {2, true, FButton::kAlignTopRight},
+        {3, true, FButton::kAlignTopLeft},
+        {4, false, FButton::kAlignTopLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::vector<FButton*>& thumbnails = lists[c.list]->getThumbnails();
+        ASSERT_FALSE(thumbnails.empty());
+        for (FButton* b : thumbnails) {
+            Badge* badge = b->getBadge();
+            ASSERT_EQ(badge != nullptr, c.badge);
+            if (!badge) continue;
+            EXPECT_EQ(badge->getImageAlign(), c.align);
+            EXPECT_FLOAT_EQ(badge->getPercentWidth(), 20.0f);
+            EXPECT_EQ(badge->getPadding(), 3);
+            EXPECT_EQ(badge->getImagePathText(), L"LayersPalette/Visible.png");
+            EXPECT_EQ(badge->getAlternateImagePath(), L"LayersPalette/Hidden.png");
+            EXPECT_EQ(badge->getDataSourceName(),
+                      "layer-visibility:" + w_to_utf8(*static_cast<const std::wstring*>(b->getUserData())));
+        }
+    }
 }
 
 TEST_F(ImageLists, ScrollButtonsPageAndDisableAtTheEnds) {

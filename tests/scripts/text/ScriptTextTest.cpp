@@ -298,6 +298,39 @@ TEST_F(ScriptTextFiles, ParameterLinesRecordTheirValues) {
     clear_script_text_error();
 }
 
+// A whole value written reads back as the value that writes it again, in every whole form.
+TEST_F(ScriptTextFiles, WholeSliderValuesReadBackAsTheyAreWritten) {
+    const struct {
+        short form;
+        const char* unit;
+        int low, high;
+    } forms[] = {
+        {kSliderPercent, " percent", 0, 1000},
+        {kSliderDegrees, " degrees", -720, 720},
+        {kSliderWholeNumber, "", -2000, 2000},
+    };
+    for (const auto& f : forms) {
+        session_channel* ch = token_start(0, 1);
+        for (int n = f.low; n <= f.high; ++n) {
+            std::string line = std::to_string(n) + f.unit + "\r";
+            ASSERT_TRUE(input_long_parameter(ch, line.data(), 186, f.form)) << line;
+        }
+        const std::vector<UInt8> bytes = written_bytes(ch);
+        token_end(ch);
+        session_free(ch);
+        ASSERT_EQ(bytes.size(), size_t(12 * (f.high - f.low + 1))) << f.unit;
+        for (int n = f.low; n <= f.high; ++n) {
+            char out[64] = {};
+            ochan = fmemopen(out, sizeof out, "w");
+            const UInt8* value = bytes.data() + 12 * (n - f.low) + 8;
+            output_slider_change("v", long(SInt32(ReadBigEndian32(value))), f.form);
+            std::fclose(ochan);
+            ochan = nullptr;
+            EXPECT_EQ(std::string(out), "v " + std::to_string(n) + f.unit + "\n");
+        }
+    }
+}
+
 TEST_F(ScriptTextFiles, AScriptGoesToTextAndBackTokenForToken) {
     session_channel* c = token_start(0, 1);
     rec_token_direct(c, 35);
@@ -363,11 +396,40 @@ TEST(ScriptTextOutput, SlidersCheckBoxesAndPopups) {
     output_popup("i", -3);
     std::fclose(ochan);
     ochan = nullptr;
-    // A value between whole numbers, percentages or degrees takes the decimals that read back
-    // as it (180 degrees would read back one step above 205,887).
+    // Percentages, degrees and numbers are written whole, to the nearest: a half goes up.
     EXPECT_STREQ(out,
-                 "a 0.5\nb -0.5\nc 100 percent\nd 179.999 degrees\ne    1.50000\ng checked\n"
+                 "a 1\nb 0\nc 100 percent\nd 180 degrees\ne    1.50000\ng checked\n"
                  "h unchecked\ni -3\n");
+}
+
+// The whole forms round to the nearest, halves up, below zero as above it.
+TEST(ScriptTextOutput, SliderValuesAreWrittenWholeToTheNearest) {
+    const struct {
+        long value;
+        short form;
+        const char* text;
+    } cases[] = {
+        {0x8000, kSliderWholeNumber, "v 1\n"},
+        {-0x8000, kSliderWholeNumber, "v 0\n"},
+        {-0x8001, kSliderWholeNumber, "v -1\n"},
+        {0x17FFF, kSliderWholeNumber, "v 1\n"},
+        {0x10000, kSliderPercent, "v 100 percent\n"},
+        {0x8000, kSliderPercent, "v 50 percent\n"},
+        {0x8148, kSliderPercent, "v 51 percent\n"},  // 50.5 percent and a little
+        {-0x10000, kSliderPercent, "v -100 percent\n"},
+        {205887, kSliderDegrees, "v 180 degrees\n"},
+        {-205887, kSliderDegrees, "v -180 degrees\n"},
+        {102944, kSliderDegrees, "v 90 degrees\n"},
+        {0, kSliderDegrees, "v 0 degrees\n"},
+    };
+    for (const auto& c : cases) {
+        char out[64] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        output_slider_change("v", c.value, c.form);
+        std::fclose(ochan);
+        ochan = nullptr;
+        EXPECT_STREQ(out, c.text) << c.value << " in form " << c.form;
+    }
 }
 
 std::vector<script_list_element> gElements;
