@@ -381,10 +381,11 @@ std::vector<UInt32> through_tables(std::vector<UInt32> p, const UInt8* t) {
     return p;
 }
 
-// A grid of the document's points as the screen shows them: through the tables, or plain.
+// A grid of the document's points as the screen shows them: through the tables, or plain. The
+// screen is read as it was last put out, nothing repainted for the look: what a painter sees.
 void look_at_display(canvas* doc) {
     Check& c = *gCheck;
-    c.grabbed = GrabScreen(&c.grab);
+    c.grabbed = GrabScreenAsPutOut(&c.grab);
     c.shown_through = c.shown_plain = 0;
     if (!c.grabbed) return;
     for (int gy = 1; gy < 12; ++gy)

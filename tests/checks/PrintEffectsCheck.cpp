@@ -87,6 +87,7 @@ struct Check : CheckProgress {
     // The Command-click in the Woodcut preview: the fill it should choose and the painting
     // colour afterwards.
     UInt32 pick_expected = 0xFFFFFFFF, pick_colour = 0xFFFFFFFF, colour_before = 0xFFFFFFFF;
+    std::vector<UInt32> on_document;  // the document's pixels as OK was pressed, the dialog open
 };
 Check* gCheck = nullptr;
 
@@ -166,6 +167,9 @@ void stop_dialog_timer() {
 
 void press(DialogRef d, short item) {
     gCheck->grabbed = GrabScreen(&gCheck->grab);
+    // What the document itself shows while the dialog is still open.
+    if (item == 1)
+        if (canvas* doc = check_document()) gCheck->on_document = colours(doc);
     check_click(item_point(d, item, 0.5));
 }
 
@@ -195,9 +199,28 @@ bool preset_saved() {
     return h != nullptr;
 }
 
+// The document showed the effect before OK was pressed, as OK then gave it.
+void shown_before_ok(std::string& out, const char* name, const std::vector<UInt32>& now) {
+    Check& c = *gCheck;
+    int shown = 0, off = 0;
+    for (size_t k = 0; k < now.size() && k < c.on_document.size() && k < c.before.size(); ++k) {
+        shown += c.on_document[k] != c.before[k];
+        off += c.on_document[k] != now[k];
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: before OK the document showed %d changed pixels, %d of them other than OK gave",
+                  name, shown, off);
+    check_say(std::string("print effects check: ") + text);
+    check_need(out, c.on_document.size() == now.size() && shown * 4 > int(now.size()) && off * 100 <= int(now.size()),
+               text);
+    c.on_document.clear();
+}
+
 void pick_effect(const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, "Effects", path)) fail("no Effects menu in the menu bar");
 }
+
+constexpr short kDistressThreshold = 8;
 
 void run(canvas* doc, int step) {
     Check& c = *gCheck;
@@ -261,7 +284,16 @@ void run(canvas* doc, int step) {
             break;
         case kDistress:
             pick_effect({"Surface Control", "Distress"});
-            start_dialog({[](DialogRef d) { press(d, 1); }});
+            start_dialog({[](DialogRef d) {
+                              // The threshold slider dragged from its right part leftwards.
+                              const Point from = item_point(d, kDistressThreshold, 0.8),
+                                          to = item_point(d, kDistressThreshold, 0.35);
+                              InjectMouse(kEventMouseDown, from.h, from.v);
+                              for (int i = 1; i <= 4; ++i)
+                                  InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 4), from.v);
+                              InjectMouse(kEventMouseUp, to.h, to.v);
+                          },
+                          [](DialogRef d) { press(d, 1); }});
             break;
         case kWoodcut:
             G.erosion_time = kPresetErosion;
@@ -415,6 +447,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             say("Distress: " + std::to_string(grey) + " of " + std::to_string(now.size()) + " pixels grey");
             need(grey == int(now.size()), "the print is not black and white");
             need(now != c.before, "the picture did not change");
+            shown_before_ok(out, "Distress", now);
             break;
         }
         case kWoodcut: {
@@ -435,6 +468,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                      c.pick_colour != c.colour_before,
                  "the Command-click in the preview did not take the nearest fill colour");
             need(colours(doc) != c.before, "the picture did not change");
+            shown_before_ok(out, "Woodcut", colours(doc));
             break;
         }
         case kUndoPrintable:

@@ -45,6 +45,10 @@ bool ResizeScreenWindow(short width, short height);
 // Renders the screen window as it is shown now.
 bool GrabScreen(ScreenPixels* out);
 bool GrabScreenToPNG(const std::string& path);
+// What the screen window last put out, read from its backing store as it stands: nothing is
+// painted for it, so a part changed in a port but never flushed or never painted shows as it was
+// (GrabScreen renders the windows' shown pixels afresh). False without a backing store of pixels.
+bool GrabScreenAsPutOut(ScreenPixels* out);
 
 // What the display itself shows of the screen window, read back from the window system (the
 // pixels a person sees, not a rendering of ours); false off screen or before it is shown.

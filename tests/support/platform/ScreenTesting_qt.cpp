@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -217,6 +218,17 @@ bool GrabScreen(ScreenPixels* out) {
     }
     CopyPixels(shown, out);
     return true;
+}
+
+bool GrabScreenAsPutOut(ScreenPixels* out) {
+    QWidget* s = ScreenWidget();
+    QBackingStore* store = s ? s->backingStore() : nullptr;
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!out || !device || device->devType() != QInternal::Image) return false;
+    const QImage* image = static_cast<const QImage*>(device);
+    if (image->isNull()) return false;
+    CopyPixels(image->copy(QRect(QPoint(0, 0), s->size())), out);
+    return out->width > 0 && out->height > 0;
 }
 
 bool ScreenPopUpMenuItemBounds(int item, Rect* bounds, int* fontSize) {
