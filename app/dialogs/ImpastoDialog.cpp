@@ -416,6 +416,17 @@ SInt32 impasto_dialog(canvas* doc) {
     e.current_light = 0;
     v[kBrightnessValue] = SInt32(std::floor(e.lights[0].brightness * 65536.0f + 0.5f));
     v[kConcentrationValue] = SInt32(e.lights[0].concentration) << 16;
+    // The sliders' items start at the window's edge and end at the sphere: room is kept inside
+    // each for the widest title on its left and the widest readout on its right, so that the
+    // bars line up and nothing is drawn off the window or under the sphere.
+    short title_space = 0;
+    for (const SliderItem& s : kSliderItems) {
+        unsigned char title[256] = {0};
+        GetIndString(title, kLabels, s.label);
+        title_space = std::max(title_space, slider_space_string(title, 3, 9));
+    }
+    const short readout_space = std::max(slider_space_string(reinterpret_cast<const unsigned char*>("\x04" "200%"), 3, 9),
+                                         slider_space_string(reinterpret_cast<const unsigned char*>("\x04" "7.00"), 3, 9));
     for (size_t i = 0; i < std::size(kSliderItems); ++i) {
         const SliderItem& s = kSliderItems[i];
         unsigned char title[256] = {0};
@@ -423,6 +434,7 @@ SInt32 impasto_dialog(canvas* doc) {
         char name[32] = {0};
         std::memcpy(name, title + 1, std::min<int>(title[0], 31));
         Rect box = dialog_item_box(o.d, s.item);
+        apply_slider_space(&box, GetDialogWindow(o.d), short(title_space + 4), readout_space);
         o.sliders[i] = make_slider(&box, 0, s.most, &v[s.value], GetDialogWindow(o.d), nullptr, name,
                                    s.percent ? percent_report : real_report, s.step, true);
         if (!o.sliders[i]) {

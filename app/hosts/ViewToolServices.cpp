@@ -195,7 +195,7 @@ void install_classic_palettes() {
     InterfaceStateServices state;
     state.color_palette_kind = [] { return UInt8(prefs.general & 0x60); };
     state.set_color_palette_kind = [](UInt8 bits) { prefs.general = UInt8((prefs.general & ~0x60) | (bits & 0x60)); };
-    state.frame_stack_position = frame_stack_position;
+    state.frame_stack_position = [] { return frame_stack_position_kept() ? frame_stack_position() : Point{0, 0}; };
     state.custom_palettes_menu = [] { return interface_palettes_menu; };
     install_interface_state_services(&state);
     install_score_card_palettes();

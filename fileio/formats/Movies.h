@@ -8,6 +8,8 @@
 // from the rectangle (null or empty: the default place).
 void init_movies(const Rect* frameStack);
 Point frame_stack_position();
+// Whether the position is one the window was left at (this run or a saved one), not the default.
+bool frame_stack_position_kept();
 void set_frame_stack_position(Point at);
 
 struct FSSpec;

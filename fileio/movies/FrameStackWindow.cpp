@@ -241,6 +241,30 @@ UInt32 frame_due_ticks(SInt32 i, short fps) {
 
 // ---- the window
 
+// Where the window opens: where it was last left, or else beside the movie's window (right of
+// it, else left of it, else below it, on the screen) so that it covers none of the frame.
+namespace {
+Point opening_place(WindowRef w) {
+    const Point kept = frame_stack_position();
+    canvas* doc = canvas::main_buffer;
+    Rect movie{0, 0, 0, 0}, own{0, 0, 0, 0}, content{0, 0, 0, 0}, screen{0, 0, 0, 0};
+    if (frame_stack_position_kept() || !doc || !doc->window ||
+        GetWindowBounds(doc->window, kWindowStructureRgn, &movie) != noErr ||
+        GetWindowBounds(w, kWindowStructureRgn, &own) != noErr ||
+        GetWindowBounds(w, kWindowContentRgn, &content) != noErr ||
+        GetAvailableWindowPositioningBounds(nullptr, &screen) != noErr)
+        return kept;
+    constexpr short kGap = 8;
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    const int top = std::clamp<int>(movie.top, screen.top, std::max<int>(screen.top, screen.bottom - height));
+    const int places[][2] = {{movie.right + kGap, top}, {movie.left - kGap - width, top}, {movie.left, movie.bottom + kGap}};
+    for (const auto& p : places)
+        if (p[0] >= screen.left && p[1] >= screen.top && p[0] + width <= screen.right && p[1] + height <= screen.bottom)
+            return Point{short(p[1] + content.top - own.top), short(p[0] + content.left - own.left)};
+    return kept;
+}
+}  // namespace
+
 void make_frame_stack_window() {
     multiframe_file* f = frame_chan;
     if (!f) return;
@@ -261,7 +285,7 @@ void make_frame_stack_window() {
         return;
     }
     WindowRef w = GetDialogWindow(fs_window);
-    const Point at = frame_stack_position();
+    const Point at = opening_place(w);
     MoveWindow(w, at.h, at.v, true);
     const short last = short(kFSFirstThumbnail + 3 * f->sheet_count - 1);
     for (short item = kFSStart; item <= last; ++item) {

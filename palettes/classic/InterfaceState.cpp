@@ -207,7 +207,8 @@ std::vector<char> pack_interface_data() {
         h->color_set_shown = shown ? 1 : 0;
     }
     const Point stack = g_services.frame_stack_position ? g_services.frame_stack_position() : Point{0, 0};
-    h->frame_stack_rect = Rect{stack.v, stack.h, short(stack.v + 100), short(stack.h + 100)};
+    // No place (the window never left where it first opens) is kept as an empty rectangle.
+    if (stack.h || stack.v) h->frame_stack_rect = Rect{stack.v, stack.h, short(stack.v + 100), short(stack.h + 100)};
     h->palettes_hidden = palettes_hidden ? 1 : 0;
     h->color_palette_kind = color_kind();
     int i = 0;

@@ -12,6 +12,7 @@
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/qd/QDRects.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "platform/ui/Dialogs.h"
@@ -28,8 +29,8 @@ enum {
 };
 const char* const kSaid[kStepCount] = {
     "File > New with the movie option made a frame stack",
-    "the frame-stack window shows its thumbnails, six buttons and the rate slider, frame 1 of 3, "
-    "and is dragged off the document",
+    "the frame-stack window opens beside the movie's window, shows its thumbnails, six buttons and "
+    "the rate slider, frame 1 of 3, and is dragged by its title bar",
     "a click on step forward shows frame 2",
     "paint on frame 2 is in the document",
     "a click on step forward shows frame 3 without the paint",
@@ -53,6 +54,7 @@ struct Check : CheckProgress {
     int stroke_row = 0;
     std::vector<SInt32> played;  // the frames shown while playing
     bool stop_clicked = false;
+    bool opened_over = true;  // the frame-stack window covered the movie's when it opened
 };
 Check* gCheck = nullptr;
 
@@ -121,8 +123,19 @@ void run_action(canvas* doc, int step) {
             click_menu_title("File");
             break;
         case kWindow: {
-            // The window is dragged by its title bar off the document it opened over.
+            // The window opens beside the movie's window, not over it; then it is dragged by its
+            // title bar.
             if (!fs_window) break;
+            if (doc && doc->window) {
+                Rect palette{}, movie{}, meet{};
+                GetWindowBounds(GetDialogWindow(fs_window), kWindowStructureRgn, &palette);
+                GetWindowBounds(doc->window, kWindowStructureRgn, &movie);
+                c.opened_over = SectRect(&palette, &movie, &meet);
+                say("the frame-stack window opened at " + std::to_string(palette.left) + "," +
+                    std::to_string(palette.top) + (c.opened_over ? ", over" : ", clear of") +
+                    " the movie's window at " + std::to_string(movie.left) + "," + std::to_string(movie.top) +
+                    " to " + std::to_string(movie.right) + "," + std::to_string(movie.bottom));
+            }
             Rect content{};
             GetWindowBounds(GetDialogWindow(fs_window), kWindowContentRgn, &content);
             const short h = short(content.left + 60), v = short(content.top - 6);
@@ -223,6 +236,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                 Rect content{};
                 GetWindowBounds(GetDialogWindow(fs_window), kWindowContentRgn, &content);
                 check_need(out, content.top > 300, "the window was not dragged");
+                check_need(out, !c.opened_over, "the frame-stack window opened over the movie's window");
             }
             break;
         case kForward: at(1, 2); break;

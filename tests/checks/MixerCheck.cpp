@@ -90,8 +90,33 @@ struct Driven {
     std::vector<UInt32> sphere_before, sphere_after;
     std::vector<UInt32> doc_during;
     bool marker_moved = false;
+    int spill = -1;  // slider title and readout pixels found outside their items
 };
 Driven gDriven;
+
+constexpr short kSliderItems[] = {3, 4, 5, 6, 8, 9, 10, 11};
+
+// Each slider's title and readout are drawn inside its item: nothing but the dialog's background
+// lies between the window's left edge and an item, nor between an item and the sphere's frame.
+int slider_spill(DialogRef d) {
+    ScreenPixels s;
+    if (!GrabScreen(&s)) return -1;
+    SetPortDialogPort(d);
+    Point origin{0, 0};
+    LocalToGlobal(&origin);
+    const Rect sphere = check_dialog_item_box(d, kPreview);
+    auto at = [&](int h, int v) { return h >= 0 && v >= 0 && h < s.width && v < s.height ? s.at(h, v) & 0xFFFFFF : 0u; };
+    const UInt32 background = at(origin.h + 5, origin.v + 8);
+    int n = 0;
+    for (short item : kSliderItems) {
+        const Rect b = check_dialog_item_box(d, item);
+        for (int v = b.top; v < b.bottom; ++v) {
+            for (int h = origin.h; h < b.left; ++h) n += !check_near(at(h, v), background, 24);
+            for (int h = b.right + 4; h < sphere.left - 8; ++h) n += !check_near(at(h, v), background, 24);
+        }
+    }
+    return n;
+}
 
 palette_obj* pad_object() { return check_section_object(kMixerSection, kPadId); }
 
@@ -217,6 +242,7 @@ void drive(EventLoopTimerRef, void*) {
             for (const std::string& line : DescribeDialogItems(d)) c.texts += line + " | ";
             GrabScreenToPNG(gCheck->folder + (c.ok ? "/lighting-ok-open.png" : "/lighting-open.png"));
             c.sphere_before = grab_rect(sphere);
+            c.spill = slider_spill(d);
             canvas* doc = check_document();
             if (doc && doc->impasto_map) {
                 const float* dir = doc->impasto_map->lights[0].direction;
@@ -527,6 +553,8 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.phase == 2, "the dialog worked to its end");
             check_say("  the dialog \"" + c.title + "\" showed: " + c.texts);
             need(c.title == "Surface Lighting", "the dialog's title");
+            check_say("  the sliders' titles and readouts: " + std::to_string(c.spill) + " pixels outside their places");
+            need(c.spill == 0, "every slider's title and readout whole inside its place");
             need(c.texts.find("Show light markers") != std::string::npos && c.texts.find("Show impasto") != std::string::npos,
                  "the dialog's check boxes");
             const int sphere = differing(c.sphere_before, c.sphere_after);

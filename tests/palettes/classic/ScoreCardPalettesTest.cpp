@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
@@ -355,6 +356,12 @@ TEST_F(SectionPalettes, ASavedLayoutKeepsWithinItsEntryAndRestoresAcrossPalettes
     EXPECT_EQ(saved.kind, 1);
     EXPECT_EQ(int(saved.sections[0].index), order(big)[0]);
     EXPECT_EQ(saved.sections[0].height, kContent);
+    // The frame-stack window never left where it first opens: no place is kept for it, so the
+    // next start opens it beside its movie again.
+    Rect stack{1, 1, 1, 1};
+    get_frame_stack_rect(&stack);
+    EXPECT_TRUE(stack.top == 0 && stack.left == 0 && stack.bottom == 0 && stack.right == 0)
+        << stack.top << "," << stack.left << "," << stack.bottom << "," << stack.right;
 }
 
 TEST_F(SectionPalettes, TheColourSectionsSwapAndSwapBack) {
