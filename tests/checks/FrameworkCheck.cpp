@@ -1011,8 +1011,8 @@ void run_check() {
     Mac::Button* first = nullptr;
     Mac::Button* last = nullptr;
     if (column)
-        for (Vexlo::Lumivar::Framework::Button* b : column->getButtons())
-            if (auto* mac = dynamic_cast<Mac::Button*>(b); mac && mac->getVisibility()) {
+        for (Vexlo::Lumivar::Framework::Button* button : column->getButtons())
+            if (auto* mac = dynamic_cast<Mac::Button*>(button); mac && mac->getVisibility()) {
                 if (!first) first = mac;
                 last = mac;
             }
@@ -1027,17 +1027,17 @@ void run_check() {
     } spots[] = {{"on a brush's button", first, false}, {"just under the brushes' buttons", last, true}};
     for (const auto& spot : spots) {
         r = content_of(window);
-        const ::Rect& b = spot.button->getControlRect();
-        const short h = short(r.left + (b.left + b.right) / 2);
-        const short v = short(r.top + (spot.under ? b.bottom + 6 : (b.top + b.bottom) / 2));
+        const ::Rect& place = spot.button->getControlRect();
+        const short h = short(r.left + (place.left + place.right) / 2);
+        const short v = short(r.top + (spot.under ? place.bottom + 6 : (place.top + place.bottom) / 2));
         const bool wasClosed = !drawer->isOpen();
         InjectMouse(kEventMouseDown, h, v);
         InjectMouse(kEventMouseUp, h, v);
         run_ticks(20);
         r = content_of(window);
-        const bool opened = wasClosed && drawer->isOpen() && r.right - r.left == drawer->getOpenWidth();
-        say(std::string("a click on the closed strip ") + spot.what + (opened ? " opens the drawer." : " does not open it."));
-        if (!opened) fail(std::string("a click on the closed strip ") + spot.what + " did not open the drawer");
+        const bool openedHere = wasClosed && drawer->isOpen() && r.right - r.left == drawer->getOpenWidth();
+        say(std::string("a click on the closed strip ") + spot.what + (openedHere ? " opens the drawer." : " does not open it."));
+        if (!openedHere) fail(std::string("a click on the closed strip ") + spot.what + " did not open the drawer");
         InjectMouse(kEventMouseDown, outside, below);
         InjectMouse(kEventMouseUp, outside, below);
         run_ticks(20);
