@@ -200,6 +200,9 @@ bool get_save_file(bool initialise, SaveDlgOptions& options) {
     if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, save_type_entry(type_index).type,
                          FileLocationMgr::FileSaveAs(), nullptr, 0, nullptr, popup_events))
         return false;
+    // What the user left in the two remembered boxes is their value from now on.
+    *so_appendextension(false) = gState.append_pref;
+    *so_lowercase(false) = gState.lowercase_pref;
     std::string folder = spec.parentPath;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     options.reply.folder = TKVStringUTF8(folder);

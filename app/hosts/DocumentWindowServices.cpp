@@ -305,6 +305,12 @@ bool save_as(canvas* doc) {
     // The first round starts the dialog from the document; a round after a failed write keeps
     // what the user chose in the boxes.
     bool initialise = true;
+    // A Save As that ends without saving leaves the two remembered boxes as they were.
+    const bool append_before = *so_appendextension(false), lower_before = *so_lowercase(false);
+    const auto keep_boxes_as_before = [&] {
+        *so_appendextension(false) = append_before;
+        *so_lowercase(false) = lower_before;
+    };
     for (;;) {
         SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
         // An untitled document, or one of a kind not written here, is offered as native.
@@ -312,9 +318,12 @@ bool save_as(canvas* doc) {
         if (!saved_here(current) || current == kFileTypePICT) options.reply.save_type = kFileTypeNative;
         if (!get_save_file(initialise, options)) {
             options.applyInitial(doc);
+            keep_boxes_as_before();
             return false;
         }
         initialise = false;
+        so_appendextension(true);
+        so_lowercase(true);
         // A name's extension of a kind written here says the kind; else the kind chosen.
         const short by_name = get_file_type(options.reply.file_name);
         if (saved_here(by_name)) options.reply.save_type = by_name;
@@ -331,9 +340,6 @@ bool save_as(canvas* doc) {
                                      : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
         if (result == 0) {
-            // The two remembered boxes are kept once a Save As went through.
-            so_appendextension(true);
-            so_lowercase(true);
             rec_save_as(std::string(doc->getFullPathPOSIX().StrGet()), save_type,
                         short((save_alpha ? kSaveAsAlpha : 0) |
                               (options.reply.uncompressed ? kSaveAsUncompressed : 0)));
@@ -342,6 +348,7 @@ bool save_as(canvas* doc) {
         // The user stopped the writer: nothing more is asked.
         if (result == 3) {
             options.applyInitial(doc);
+            keep_boxes_as_before();
             return false;
         }
         // A failed write was said by its alert; the document is offered again as it was.

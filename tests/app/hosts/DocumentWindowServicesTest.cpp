@@ -13,6 +13,7 @@
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
 #include "app/files/FileCommands.h"
+#include "app/files/SaveFileDialog.h"
 #include "app/hosts/DocumentShellServices.h"
 #include "app/hosts/DocumentWindowServices.h"
 #include "color/management/CMDocument.h"
@@ -23,6 +24,7 @@
 #include "fileio/documents/FileKinds.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
+#include "framework/data/DataSourceSerializer.h"
 #include "palettes/classic/PaletteModel.h"
 #include "platform/events/Events.h"
 #include "platform/resources/Resources.h"
@@ -424,6 +426,74 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
                       on ? "sRGB built-in\n" : "");
         }
     }
+}
+
+// Append File Extension and Use Lower Case keep what the user left in them once a Save As is
+// accepted: the next dialog shows it and the preferences hold it. A cancelled one keeps nothing.
+TEST_F(DocumentWindowServicesTest, TheSaveDialogsRememberedBoxesKeepTheUsersChoice) {
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    using Vexlo::Lumivar::Framework::DataSourceSerializer;
+    const auto stored = [](const wchar_t* key) {
+        std::wstring text;
+        DataSourceSerializer::Instance(std::wstring())->Read(std::wstring(key), text);
+        return text;
+    };
+    const auto reset = [] {
+        *so_appendextension(false) = true;
+        *so_lowercase(false) = true;
+        so_appendextension(true);
+        so_lowercase(true);
+    };
+    constexpr short kAppendBox = 3, kLowerCaseBox = 4;
+    struct Case {
+        const char* what;
+        short box;
+        bool cancel;
+        bool append, lower;
+    };
+    const Case cases[] = {
+        {"append unticked", kAppendBox, false, false, true},
+        {"lower case unticked", kLowerCaseBox, false, true, false},
+        {"append unticked, then cancelled", kAppendBox, true, true, true},
+        {"lower case unticked, then cancelled", kLowerCaseBox, true, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset();
+        {
+            DialogAnswerer answers;
+            Answer save;
+            save.kind = AskKind::PutFile;
+            save.clicks = {k.box};
+            if (k.cancel) save.cancel = true;
+            else save.paths = {tmp / "kept.png"};
+            answers.Then(save);
+            do_file_save_as();
+            EXPECT_TRUE(answers.failures().empty())
+                << (answers.failures().empty() ? "" : answers.failures()[0]);
+        }
+        EXPECT_EQ(*so_appendextension(false), k.append);
+        EXPECT_EQ(*so_lowercase(false), k.lower);
+        EXPECT_EQ(stored(L"Dialog-FileSave-AppendExtension"), k.append ? L"1" : L"0");
+        EXPECT_EQ(stored(L"Dialog-FileSave-LowerCase"), k.lower ? L"1" : L"0");
+        // The next Save dialog starts with the boxes so.
+        DialogAnswerer answers;
+        answers.Cancel(AskKind::PutFile);
+        do_file_save_as();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const std::vector<std::string>& lines = answers.asked()[0].lines;
+        const auto shown = [&](const std::string& label) {
+            for (const std::string& line : lines)
+                if (line.find("\"" + label + "\"") != std::string::npos)
+                    return line.find("(checked)") != std::string::npos;
+            ADD_FAILURE() << label << " not shown";
+            return false;
+        };
+        EXPECT_EQ(shown("Append File Extension"), k.append);
+        EXPECT_EQ(shown("Use Lower Case"), k.lower);
+    }
+    reset();
 }
 
 // A save a playing script makes that cannot write asks for no name: the alert says why and the
