@@ -13,6 +13,7 @@
 #include "app/files/DocumentScripts.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
+#include "app/files/FileScriptCommands.h"
 #include "app/files/FileTypes.h"
 #include "app/files/OpenFileArea.h"
 #include "app/files/SaveFileDialog.h"
@@ -134,7 +135,7 @@ const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, 
                                  kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7, kFileTypePICT = 11;
-constexpr SInt16 kFileTypePSD = 4, kFileTypeGIF = 8;
+constexpr SInt16 kFileTypePSD = 4, kFileTypeGIF = 8, kFileTypeEPS = 10;
 // The kinds the Open dialog lists: the program's own, and the extra formats' while there are any.
 std::vector<OSType> document_types() {
     std::vector<OSType> kinds(std::begin(kDocumentTypes), std::end(kDocumentTypes));
@@ -340,9 +341,13 @@ bool save_as(canvas* doc) {
                                      : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
         if (result == 0) {
-            rec_save_as(std::string(doc->getFullPathPOSIX().StrGet()), save_type,
-                        short((save_alpha ? kSaveAsAlpha : 0) |
-                              (options.reply.uncompressed ? kSaveAsUncompressed : 0)));
+            const std::string path(doc->getFullPathPOSIX().StrGet());
+            const short flags = short((save_alpha ? kSaveAsAlpha : 0) |
+                                      (options.reply.uncompressed ? kSaveAsUncompressed : 0));
+            // An EPS file is recorded with the EPS options it was written with, so that a
+            // played script writes it the same way.
+            if (save_type == kFileTypeEPS) rec_save_as_eps(path.c_str(), save_type, flags);
+            else rec_save_as(path, save_type, flags);
             return true;
         }
         // The user stopped the writer: nothing more is asked.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +13,9 @@
 #include "RunCommand.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
+#include "app/files/DocumentScripts.h"
 #include "app/files/FileCommands.h"
+#include "app/files/FileScriptCommands.h"
 #include "app/files/SaveFileDialog.h"
 #include "app/hosts/DocumentShellServices.h"
 #include "app/hosts/DocumentWindowServices.h"
@@ -21,12 +24,15 @@
 #include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
+#include "effects/tonal/Separations.h"
 #include "fileio/documents/FileKinds.h"
+#include "fileio/formats/EPSSettings.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "palettes/classic/PaletteModel.h"
 #include "platform/events/Events.h"
+#include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -34,6 +40,7 @@
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
+#include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "window/display/Monitors.h"
@@ -494,6 +501,69 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsRememberedBoxesKeepTheUsersChoi
         EXPECT_EQ(shown("Use Lower Case"), k.lower);
     }
     reset();
+}
+
+// A recorded Save As says the type, path and flags; an EPS one carries the EPS options too, so
+// that the script writes the file the same way again.
+TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    const auto be16 = [](const std::vector<UInt8>& b, size_t at) {
+        return SInt16(UInt16(b[at] << 8 | b[at + 1]));
+    };
+    struct Case {
+        short entry;  // of the type pop-up
+        const char* name;
+        short type;
+        UInt16 token;
+        size_t fields;  // 16-bit fields after the path
+    };
+    const Case cases[] = {{2, "recorded.png", 3, kSaveAsToken, 2},
+                          {9, "recorded.eps", 10, kSaveAsEpsToken, 4}};
+    // The EPS writer separates through the shipped printer settings.
+    SeparationServices separations;
+    separations.open_settings = [] {
+        const std::string path = SourceTreePath("resources/Lumivar Printer Settings");
+        FSRef ref{};
+        std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
+        return short(FSOpenResFile(&ref, fsRdPerm));
+    };
+    separations.close_settings = [](short f) { CloseResFile(f); };
+    install_separation_services(&separations);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        session_channel* recording = token_start(0, 1);
+        ASSERT_NE(recording, nullptr);
+        recording->flags |= kChannelReceivesBroadcast;
+        {
+            DialogAnswerer answers;
+            Answer save;
+            save.kind = AskKind::PutFile;
+            save.popUpEntry = k.entry;
+            save.paths = {tmp / k.name};
+            answers.Then(save);
+            // The EPS options, composited in grey.
+            if (k.token == kSaveAsEpsToken) answers.Then(TypedAnswer({}, 1, {12}));
+            do_file_save_as();
+            EXPECT_TRUE(answers.failures().empty())
+                << (answers.failures().empty() ? "" : answers.failures()[0]);
+        }
+        const std::vector<UInt8> b = written_bytes(recording);
+        token_end(recording);
+        session_free(recording);
+        ASSERT_GE(b.size(), 10u);
+        EXPECT_EQ(UInt16(be16(b, 0)), k.token);
+        const size_t after = 8 + size_t((b[8] + 2) & ~1);
+        ASSERT_EQ(b.size(), after + 2 * k.fields);
+        EXPECT_EQ(be16(b, after), k.type);
+        EXPECT_EQ(be16(b, after + 2), 0);
+        if (k.token == kSaveAsEpsToken) {
+            EXPECT_EQ(std::string(b.begin() + 9, b.begin() + 9 + b[8]), tmp / k.name);
+            EXPECT_EQ(be16(b, after + 4), eps_flags());
+            EXPECT_EQ(be16(b, after + 6), eps_spot_type);
+        }
+    }
+    install_separation_services(nullptr);
 }
 
 // A save a playing script makes that cannot write asks for no name: the alert says why and the
