@@ -34,6 +34,7 @@
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/effects/ShippedPrinterSettings.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/ScreenTesting.h"
@@ -522,12 +523,7 @@ TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
                           {9, "recorded.eps", 10, kSaveAsEpsToken, 4}};
     // The EPS writer separates through the shipped printer settings.
     SeparationServices separations;
-    separations.open_settings = [] {
-        const std::string path = SourceTreePath("resources/Lumivar Printer Settings");
-        FSRef ref{};
-        std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
-        return short(FSOpenResFile(&ref, fsRdPerm));
-    };
+    separations.open_settings = OpenShippedPrinterSettings;
     separations.close_settings = [](short f) { CloseResFile(f); };
     install_separation_services(&separations);
     for (const Case& k : cases) {
