@@ -21,6 +21,7 @@
 #include "app/hosts/DocumentWindowServices.h"
 #include "color/management/CMDocument.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "core/KVCharacters.h"
 #include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
@@ -30,6 +31,7 @@
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
 #include "framework/data/DataSourceSerializer.h"
+#include "framework/strings/StringTable.h"
 #include "palettes/classic/PaletteModel.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
@@ -95,6 +97,14 @@ protected:
     static void Open(const std::string& path, bool report = true) {
         const TKVStringUTF8 file(path.c_str());
         file_command_services().open_document(&file, false, nullptr, nullptr, report);
+    }
+    // The bytes of an sRGB profile described as "sRGB built-in".
+    std::string SRGBProfile() {
+        const std::string icc = tmp / "srgb.icc";
+        run_command("/usr/bin/python3 -I -c \"from PIL import ImageCms; open('" + icc +
+                    "', 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes())\"");
+        std::ifstream in(icc, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     FileCommandServices saved_;
     TestTempFolder tmp;
@@ -398,14 +408,9 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
     canvas* c = file_command_services().new_file(r, nullptr);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->getCMDoc(), nullptr);
-    const std::string icc = tmp / "srgb.icc";
-    run_command("/usr/bin/python3 -I -c \"from PIL import ImageCms; open('" + icc +
-                "', 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes())\"");
-    std::ifstream in(icc, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = SRGBProfile();
     ASSERT_GT(bytes.size(), 128u);
-    c->getCMDoc()->setProfileContent(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size());
+    c->getCMDoc()->setProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     // Each kind that can hold a profile, with the options dialog its writer asks answered.
     struct Case {
         const char* name;
@@ -433,6 +438,71 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
             EXPECT_EQ(run_command("/usr/bin/exiftool -s -s -s -ProfileDescription " + path),
                       on ? "sRGB built-in\n" : "");
         }
+    }
+}
+
+// The embed-profile box names the profile the file would carry: the document's, or for a document
+// set not to be colour managed the profile of unmanaged documents, the box then unticked whatever
+// the document's switch says.
+TEST_F(DocumentWindowServicesTest, TheEmbedProfileBoxNamesTheProfile) {
+    DocumentServices d = document_services();
+    d.create_cm_document = [] { return new CMDocument; };
+    d.destroy_cm_document = [](CMDocument* cm) { delete cm; };
+    install_document_services(&d);
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    CMDocument* cm = c->getCMDoc();
+    ASSERT_NE(cm, nullptr);
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(tmp / "named.png");
+        do_file_save_as();
+        ASSERT_TRUE(answers.failures().empty()) << answers.failures()[0];
+    }
+    const std::string bytes = SRGBProfile();
+    ASSERT_GT(bytes.size(), 128u);
+    // The label's text as the program's string table holds it.
+    struct Label {
+        Label() { set(L"Embed Profile “{1}”"); }
+        ~Label() { set(L""); }
+        static void set(const wchar_t* text) {
+            Vexlo::Lumivar::Framework::String::Table::instance().setString(
+                L"SaveOpen Dialog", L"Embed Profile", text);
+        }
+    } shipped_label;
+    // Where no profile of unmanaged documents is installed the box keeps its plain label.
+    const std::string unmanaged = w_to_utf8(getCurentDoNotColorManageProfile().getName());
+    const auto label = [](const std::string& profile) {
+        return profile.empty() ? std::string("\"Embed Profile\"")
+                               : "\"Embed Profile “" + profile + "”\"";
+    };
+    struct Case {
+        bool managed, embed;
+        std::string profile;
+        bool ticked;
+    };
+    const Case cases[] = {
+        {true, true, "sRGB built-in", true},
+        {true, false, "sRGB built-in", false},
+        {false, true, unmanaged, false},
+        {false, false, unmanaged, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.managed ? "managed" : "unmanaged") + (k.embed ? ", embed" : ""));
+        if (k.managed) cm->setProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        else cm->doNotColorManage(true);
+        cm->embedProfile() = k.embed;
+        DialogAnswerer answers;
+        answers.Cancel(AskKind::PutFile);
+        do_file_save_as();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        std::string box;
+        for (const std::string& line : answers.asked()[0].lines)
+            if (line.rfind("custom 5 ", 0) == 0) box = line;
+        EXPECT_NE(box.find(label(k.profile)), std::string::npos) << box;
+        EXPECT_EQ(box.find("(checked)") != std::string::npos, k.ticked) << box;
+        // A cancelled Save As leaves the document's switch alone.
+        EXPECT_EQ(cm->embedProfile(), k.embed);
     }
 }
 
