@@ -304,13 +304,15 @@ void CText::MoveShadowOffset(const Vector2D& v) {
     UpdateTransform();
 }
 
-TextTrack text_mouse_track(canvas* doc, GrafPort* port) {
-    return [doc, port](Point& window, Vector2D& picture) {
+TextTrack text_mouse_track(canvas* doc, GrafPort* port, void (*snap)(canvas*, Point*)) {
+    return [doc, port, snap](Point& window, Vector2D& picture) {
         MouseTrackingResult r = kMouseTrackingMouseUp;
         if (TrackMouseLocation(port, &window, &r) != noErr || r == kMouseTrackingMouseUp) return false;
         if (doc) {
+            Point at = window;
+            if (snap) snap(doc, &at);
             CFixedPoint2 f;
-            doc->_window_point_to_picture_fixed(&window, &f);
+            doc->_window_point_to_picture_fixed(&at, &f);
             picture = Vector2D(float(f.x / 65536.0), float(f.y / 65536.0));
         }
         return true;
@@ -333,14 +335,15 @@ int text_handle_at(canvas* doc, text_cruiser* layer, Point window, int tolerance
 }
 
 bool text_handle_down(text_cruiser* layer, const Vector2D& w, int handle, UInt32 modifiers,
-                      const TextTrack& track) {
+                      const TextTrack& track, const TextTrack& snapped) {
     if (!layer || !layer->text || handle < 0 || handle > 7) return false;
     CText* t = layer->text;
     if (!open_text_settings_undo(layer)) return false;
     const bool turn = (modifiers & (kCommand | kControl)) != 0;
-    const bool changed = !turn              ? t->AdjustDown(w, handle, modifiers, track)
+    const TextTrack& moving = snapped ? snapped : track;
+    const bool changed = !turn              ? t->AdjustDown(w, handle, modifiers, moving)
                          : handle % 2 == 0 ? t->RotateDown(w, modifiers, track)
-                                           : t->SkewDown(w, handle, modifiers, track);
+                                           : t->SkewDown(w, handle, modifiers, moving);
     // A press that changed nothing leaves no step behind.
     if (!changed) {
         undo(true);

@@ -336,6 +336,35 @@ TEST_F(TextIdle, HandleDragsScaleTurnAndSkewFromThePress) {
     layer->bounds = box;
     ASSERT_TRUE(text_handle_down(layer, Vector2D(140, 60), 4, 0x100, points_track({Vector2D(90, 20)})));
     EXPECT_GT(t->GetAngle(), 0.5f);
+    undo(false);
+    // Scaling and skewing follow the positions snapped to the guides when the caller gives them;
+    // a turn follows the mouse as it is.
+    struct Case {
+        const char* what;
+        int handle;
+        UInt32 modifiers;
+        Vector2D press, mouse, snapped;
+        bool follows_snapped;
+    };
+    const Case cases[] = {
+        {"scale by a corner", 6, 0, {140, 110}, {237, 135}, {240, 135}, true},
+        {"skew by an edge", 7, 0x100, {90, 110}, {112, 110}, {115, 110}, true},
+        {"turn by a corner", 4, 0x100, {140, 60}, {90, 20}, {120, 20}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset();
+        int plain_steps = 0, snapped_steps = 0;
+        const TextTrack plain = points_track({k.mouse}), snapped = points_track({k.snapped});
+        const TextTrack counted_plain = [&](Point& w, Vector2D& p) { return plain(w, p) && ++plain_steps; };
+        const TextTrack counted_snapped = [&](Point& w, Vector2D& p) {
+            return snapped(w, p) && ++snapped_steps;
+        };
+        ASSERT_TRUE(text_handle_down(layer, k.press, k.handle, k.modifiers, counted_plain, counted_snapped));
+        EXPECT_EQ(snapped_steps, k.follows_snapped ? 1 : 0);
+        EXPECT_EQ(plain_steps, k.follows_snapped ? 0 : 1);
+        undo(false);
+    }
 }
 
 // The shadow moves by the vector given, its stored position rounded half away from zero.
