@@ -73,6 +73,13 @@ public:
     // whole path) dragged until the release, with its own undo record and recording; false when
     // nothing was under the press.
     bool MoveCPDown(const Point& window, UInt32 modifiers, const TextTrack& track);
+    // The Add Point tool's press on a text on a path: a point of the curve at the press, dragged
+    // until the release (track may be empty), one undo step and one recording. Its index, or -1
+    // when the text has no curve or no point could be added.
+    int AddCPDown(const Point& window, UInt32 modifiers, const TextTrack& track);
+    // The Remove Point tool's press: the curve point under it removed, with its undo step and
+    // recording; the point's index, or -1 when none is there (or it cannot go).
+    int RemoveCPDown(const Point& window);
     // The shadow moved by v; its stored position rounded half away from zero.
     void MoveShadowOffset(const Vector2D& v);
     std::string GetText() const;
@@ -205,6 +212,10 @@ public:
     bool storedFlag1 = false, storedFlag2 = true;
 
 private:
+    // Drags the curve point at index from the press until the release (the dead zone first);
+    // undo_first opens the curve's undo step at the first counted move. True when one counted.
+    bool DragCurvePoint(int index, const Point& window, UInt32 modifiers, const TextTrack& track, bool whole,
+                        bool undo_first);
     void Edited();
     void UpdateScaling();
     void UpdateTransform();
