@@ -19,6 +19,7 @@
 #include "app/files/SaveFileDialog.h"
 #include "app/hosts/DocumentShellServices.h"
 #include "app/hosts/DocumentWindowServices.h"
+#include "app/resources/ResourceFlippers.h"
 #include "color/management/CMDocument.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/KVCharacters.h"
@@ -595,6 +596,10 @@ TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
     SeparationServices separations;
     separations.open_settings = OpenShippedPrinterSettings;
     separations.close_settings = [](short f) { CloseResFile(f); };
+    // The records as stored, however an earlier load left the resources' byte order.
+    separations.stored_order = [](UInt32 type, void* data, size_t size) {
+        flip_resource(false, type, UInt32(size), data);
+    };
     install_separation_services(&separations);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
