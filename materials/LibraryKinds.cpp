@@ -219,11 +219,14 @@ bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name) {
     return true;
 }
 
-bool capture_rectangle(canvas*& doc, Rect& r) {
+namespace {
+
+bool captured_rectangle(canvas*& doc, Rect& r, bool canvas_only) {
     doc = canvas::main_buffer;
     if (!doc || !doc->pd.valid()) return false;
     bool rectangular = false, on_floater = false;
     is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
+    if (canvas_only && (!rectangular || on_floater)) return false;
     r = doc->selection_rect;
     r.top = std::max<short>(r.top, 0);
     r.left = std::max<short>(r.left, 0);
@@ -231,6 +234,12 @@ bool capture_rectangle(canvas*& doc, Rect& r) {
     r.right = std::min<short>(r.right, doc->width);
     return r.right > r.left && r.bottom > r.top;
 }
+
+}  // namespace
+
+bool capture_rectangle(canvas*& doc, Rect& r) { return captured_rectangle(doc, r, false); }
+
+bool capture_canvas_rectangle(canvas*& doc, Rect& r) { return captured_rectangle(doc, r, true); }
 
 Handle shrink_picture_square(Handle big, short side) {
     Handle small = NewPictureBlock(side, side);

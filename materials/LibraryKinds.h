@@ -75,6 +75,9 @@ Handle duplicate_handle(Handle h);
 // What a capture takes: the current document and the rectangle its effects would act in, held
 // to the document; false without a document or a rectangle of pixels.
 bool capture_rectangle(class canvas*& doc, Rect& r);
+// The same for a capture of the document's own picture only: false too when the selection is
+// not a rectangle (its bounds would take in what is not selected) or a layer is the target.
+bool capture_canvas_rectangle(class canvas*& doc, Rect& r);
 bool library_resource_exists(OSType type, short id);
 bool indexed_resource_info(OSType type, SInt16 i, SInt16& id, Str255 name);
 short free_library_id(OSType record, OSType icon, short first);

@@ -1,5 +1,8 @@
 #include "materials/PaperLibrary.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionState.h"
+#include "fileio/native/OutputFiles.h"
 #include "materials/LibraryKinds.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperState.h"
@@ -500,12 +504,32 @@ Handle capture_texture(const UInt8* grey, int columns, int rows, int crossfade) 
     return rec;
 }
 
+namespace {
+
+// Whether a paper can be added to the library: its volume has room and is not read-only, and
+// the file may be written.
+bool library_takes_papers() {
+    const std::string folder = std::filesystem::path(gPath).parent_path().string();
+    UInt64 free_bytes = 0;
+    if (volume_free_space(folder, free_bytes) && free_bytes == 0) return false;
+    struct statvfs volume {};
+    if (statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY)) return false;
+    return access(gPath.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 short capture_crossfade = kDefaultCrossfade;
 
 bool do_capture_texture() {
     canvas* doc = nullptr;
     Rect r{0, 0, 0, 0};
-    if (gLibrary == kResFileNotOpened || !capture_rectangle(doc, r)) return false;
+    // A played or directly called capture is held to what the command asks too.
+    if (gLibrary == kResFileNotOpened || !capture_canvas_rectangle(doc, r)) return false;
+    if (!library_takes_papers()) {
+        stop(kPaperLibraryFullAlert);
+        return false;
+    }
     const int w = int(r.right) - r.left, h = int(r.bottom) - r.top;
     Str255 name{0};
     GetIndString(name, 1, kCapturedPaperNameIndex);

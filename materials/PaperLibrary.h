@@ -19,10 +19,11 @@ constexpr short kPaperIconSide = 30;
 // Papers added while a script plays take ids from here up.
 constexpr short kPlaybackPaperIds = 1024;
 // Alerts: a library that cannot be opened or is none, a name too long, a replacement to
-// confirm, a paper that cannot be stored, no memory for a captured paper.
+// confirm, a paper that cannot be stored, no memory for a captured paper, a library whose
+// volume is full or locked (shared with the pattern library's).
 constexpr short kPaperLibraryNotOpenedAlert = 14, kNotPaperLibraryAlert = 15500, kPaperNameTooLongAlert = 335,
                 kPaperReplaceAlert = 97, kPaperNotStoredAlert = 562, kPaperNoMemoryAlert = 15501,
-                kPaperLibraryModifiedAlert = 15502;
+                kPaperLibraryModifiedAlert = 15502, kPaperLibraryFullAlert = 563;
 // The capture dialog (OK 1, Cancel 2, the name 3, the crossfade slider 4) and its defaults.
 constexpr short kCapturePaperDialog = 98, kCapturedPaperNameIndex = 6;
 constexpr short kDefaultCrossfade = 16;

@@ -121,8 +121,10 @@ std::string single_selection(NavDialogRef d, OSType* type) {
     return path;
 }
 
+// While numbered files are chosen the browser, which opens one file, cannot be asked for.
 void show_numbered(NavDialogRef d) {
     NavSetCustomItemState(d, short(gOpen.first + kNumbered), gOpen.can_number, gOpen.numbered ? 1 : 0);
+    NavSetCustomItemState(d, short(gOpen.first + kBrowse), !gOpen.numbered, 0);
     set_text(d, kNumberedText, gOpen.numbered ? indexed(kFirstPrompt) : std::string());
 }
 

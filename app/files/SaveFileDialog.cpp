@@ -29,6 +29,18 @@ enum : short { kUncompressedItem, kAlphaItem, kAppendItem, kLowerCaseItem, kProf
 constexpr short kAreaWidth = 420, kAreaHeight = 60;
 
 SaveDialogState gState;
+// The embed-profile box's label naming the profile; empty keeps the area's own.
+std::string gProfileLabel;
+
+std::string profile_label(const std::wstring& profile) {
+    if (profile.empty()) return std::string();
+    std::wstring text = Vexlo::Lumivar::Framework::String::Table::instance().getString(
+        "SaveOpen Dialog|Embed Profile");
+    const size_t at = text.find(L"{1}");
+    if (at == std::wstring::npos) return std::string();
+    text.replace(at, 3, profile);
+    return w_to_utf8(text);
+}
 
 struct Area {
     Handle items = nullptr;
@@ -87,6 +99,8 @@ void start_area(NavCBRecPtr parms) {
     SInt16 first = 0;
     if (NavCustomControl(parms->context, kNavCtlGetFirstControlID, &first) != noErr) return;
     gArea.first = first;
+    if (!gProfileLabel.empty())
+        NavSetCustomItemText(parms->context, short(first + kProfileItem), gProfileLabel);
     show_start_boxes(gState);
     show_boxes(parms->context);
 }
@@ -190,6 +204,7 @@ bool get_save_file(bool initialise, SaveDlgOptions& options) {
     gState.append_pref = *so_appendextension(false);
     gState.lowercase_pref = *so_lowercase(false);
     gPopupSelected = save_type_index(gState.sot);
+    gProfileLabel = profile_label(options.profile_name);
     Str255 prompt{}, name{};
     const bool titled = options.title.ToPPtr(prompt);
     const std::string file(options.reply.file_name.StrGet());
@@ -200,6 +215,9 @@ bool get_save_file(bool initialise, SaveDlgOptions& options) {
     if (!PSaveFileDialog(&spec, titled ? prompt : nullptr, name, save_type_entry(type_index).type,
                          FileLocationMgr::FileSaveAs(), nullptr, 0, nullptr, popup_events))
         return false;
+    // What the user left in the two remembered boxes is their value from now on.
+    *so_appendextension(false) = gState.append_pref;
+    *so_lowercase(false) = gState.lowercase_pref;
     std::string folder = spec.parentPath;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     options.reply.folder = TKVStringUTF8(folder);

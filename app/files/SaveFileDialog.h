@@ -18,6 +18,6 @@ bool get_save_file(bool initialise, SaveDlgOptions& options);
 const SaveDialogState& save_dialog_state();
 
 // The two remembered boxes, read on first use and written back with save (after an accepted
-// Save As).
+// Save As). An accepted Save dialog leaves in them what the user chose.
 bool* so_appendextension(bool save);
 bool* so_lowercase(bool save);

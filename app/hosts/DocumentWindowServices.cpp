@@ -13,6 +13,7 @@
 #include "app/files/DocumentScripts.h"
 #include "app/files/FileCommands.h"
 #include "app/files/FileDialogs.h"
+#include "app/files/FileScriptCommands.h"
 #include "app/files/FileTypes.h"
 #include "app/files/OpenFileArea.h"
 #include "app/files/SaveFileDialog.h"
@@ -138,7 +139,7 @@ const OSType kDocumentTypes[] = {kTypeNative, kTypeJPEG,  kTypePNG,  kTypeTIFF, 
                                  kTypePCX,    kTypeTarga, kTypePICT, kTypePSD,  kTypeGIF};
 constexpr SInt16 kFileTypeNative = 1, kFileTypeJPEG = 9, kFileTypePNG = 3, kFileTypeTIFF = 2,
                  kFileTypeBMP = 5, kFileTypePCX = 6, kFileTypeTarga = 7, kFileTypePICT = 11;
-constexpr SInt16 kFileTypePSD = 4, kFileTypeGIF = 8;
+constexpr SInt16 kFileTypePSD = 4, kFileTypeGIF = 8, kFileTypeEPS = 10;
 // The kinds the Open dialog lists: the program's own, and the extra formats' while there are any.
 std::vector<OSType> document_types() {
     std::vector<OSType> kinds(std::begin(kDocumentTypes), std::end(kDocumentTypes));
@@ -309,6 +310,12 @@ bool save_as(canvas* doc) {
     // The first round starts the dialog from the document; a round after a failed write keeps
     // what the user chose in the boxes.
     bool initialise = true;
+    // A Save As that ends without saving leaves the two remembered boxes as they were.
+    const bool append_before = *so_appendextension(false), lower_before = *so_lowercase(false);
+    const auto keep_boxes_as_before = [&] {
+        *so_appendextension(false) = append_before;
+        *so_lowercase(false) = lower_before;
+    };
     for (;;) {
         SaveDlgOptions options(doc, "SaveOpen Dialog|Save Image Title");
         // An untitled document, or one of a kind not written here, is offered as native.
@@ -316,9 +323,12 @@ bool save_as(canvas* doc) {
         if (!saved_here(current) || current == kFileTypePICT) options.reply.save_type = kFileTypeNative;
         if (!get_save_file(initialise, options)) {
             options.applyInitial(doc);
+            keep_boxes_as_before();
             return false;
         }
         initialise = false;
+        so_appendextension(true);
+        so_lowercase(true);
         // A name's extension of a kind written here says the kind; else the kind chosen.
         const short by_name = get_file_type(options.reply.file_name);
         if (saved_here(by_name)) options.reply.save_type = by_name;
@@ -335,17 +345,19 @@ bool save_as(canvas* doc) {
                                      : 0;
         const short result = write_out_file(doc, save_alpha, true, prefs.keep_backup != 0, true);
         if (result == 0) {
-            // The two remembered boxes are kept once a Save As went through.
-            so_appendextension(true);
-            so_lowercase(true);
-            rec_save_as(std::string(doc->getFullPathPOSIX().StrGet()), save_type,
-                        short((save_alpha ? kSaveAsAlpha : 0) |
-                              (options.reply.uncompressed ? kSaveAsUncompressed : 0)));
+            const std::string path(doc->getFullPathPOSIX().StrGet());
+            const short flags = short((save_alpha ? kSaveAsAlpha : 0) |
+                                      (options.reply.uncompressed ? kSaveAsUncompressed : 0));
+            // An EPS file is recorded with the EPS options it was written with, so that a
+            // played script writes it the same way.
+            if (save_type == kFileTypeEPS) rec_save_as_eps(path.c_str(), save_type, flags);
+            else rec_save_as(path, save_type, flags);
             return true;
         }
         // The user stopped the writer: nothing more is asked.
         if (result == 3) {
             options.applyInitial(doc);
+            keep_boxes_as_before();
             return false;
         }
         // A failed write was said by its alert; the document is offered again as it was.

@@ -335,7 +335,7 @@ void load_shape_prefs() {
         if (!shape_defaults) return;
         UInt32 flags = stored.default_flags;
         if ((flags & 0x3F00000) >= 0x1A00000) flags &= ~UInt32(0x3F00000);
-        if ((flags >> 26) >= 26) flags &= 0xFC000000u;
+        if ((flags >> 26) >= 26) flags &= ~UInt32(0xFC000000u);
         if (!(flags & 0x6)) flags |= 0x2;
         shape_defaults->flags = flags;
         shape_defaults->fill_color = stored.fill_color;

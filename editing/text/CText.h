@@ -73,6 +73,13 @@ public:
     // whole path) dragged until the release, with its own undo record and recording; false when
     // nothing was under the press.
     bool MoveCPDown(const Point& window, UInt32 modifiers, const TextTrack& track);
+    // The Add Point tool's press on a text on a path: a point of the curve at the press, dragged
+    // until the release (track may be empty), one undo step and one recording. Its index, or -1
+    // when the text has no curve or no point could be added.
+    int AddCPDown(const Point& window, UInt32 modifiers, const TextTrack& track);
+    // The Remove Point tool's press: the curve point under it removed, with its undo step and
+    // recording; the point's index, or -1 when none is there (or it cannot go).
+    int RemoveCPDown(const Point& window);
     // The shadow moved by v; its stored position rounded half away from zero.
     void MoveShadowOffset(const Vector2D& v);
     std::string GetText() const;
@@ -205,6 +212,10 @@ public:
     bool storedFlag1 = false, storedFlag2 = true;
 
 private:
+    // Drags the curve point at index from the press until the release (the dead zone first);
+    // undo_first opens the curve's undo step at the first counted move. True when one counted.
+    bool DragCurvePoint(int index, const Point& window, UInt32 modifiers, const TextTrack& track, bool whole,
+                        bool undo_first);
     void Edited();
     void UpdateScaling();
     void UpdateTransform();
@@ -266,16 +277,19 @@ bool text_layer_active(canvas*& doc, text_cruiser*& layer);
 // layer with its text, else null.
 CText* text_tool_target(canvas* doc);
 void text_tool_return(canvas* doc);
-// The mouse in port, in the document's points, while the button stays down.
-TextTrack text_mouse_track(canvas* doc, GrafPort* port);
+// The mouse in port, in the document's points, while the button stays down; with snap, each
+// window point passes through it first (the guides' snapping, say).
+TextTrack text_mouse_track(canvas* doc, GrafPort* port, void (*snap)(canvas*, Point*) = nullptr);
 // The handle of the text layer's rectangle within tolerance window pixels of the window point
 // (numbered as CText::AdjustDown takes them), or -1.
 int text_handle_at(canvas* doc, text_cruiser* layer, Point window, int tolerance);
 // A drag from the press at document point w on a handle of the layer's rectangle: with command
 // or control a corner rotates the text and an edge skews it, else the handle scales it. One undo
-// step and one recorded settings change; false, and no step, when nothing changed.
+// step and one recorded settings change; false, and no step, when nothing changed. Scaling and
+// skewing follow snapped when it is given (the positions snapped to the guides); a turn never
+// snaps.
 bool text_handle_down(text_cruiser* layer, const Vector2D& w, int handle, UInt32 modifiers,
-                      const TextTrack& track);
+                      const TextTrack& track, const TextTrack& snapped = nullptr);
 // The layer adjuster's drag of a text layer's shadow: a press at document point p on the shown
 // shadow outside the text begins it with its undo record (false otherwise); each drag step moves
 // the shadow by the pointer's motion; the release records the change, or takes the record away

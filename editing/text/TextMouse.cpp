@@ -221,6 +221,57 @@ bool CText::SkewDown(const Vector2D& w, int handle, UInt32, const TextTrack& tra
     return changed;
 }
 
+namespace {
+
+// The press's point in the document, in whole pixels.
+Point picture_point(canvas* doc, const Point& window) {
+    CFixedPoint2 at;
+    doc->_window_point_to_picture_fixed(&window, &at);
+    return Point{short(std::clamp<long>(at.y >> 16, -32768, 32767)),
+                 short(std::clamp<long>(at.x >> 16, -32768, 32767))};
+}
+
+bool open_curve_undo(canvas* doc, text_cruiser* layer) {
+    if (!init_operations_undo(kTextCurveChangeToken, doc)) return false;
+    add_undo_text_curve_parameters(layer);
+    done_with_undo();
+    return true;
+}
+
+}  // namespace
+
+bool CText::DragCurvePoint(int index, const Point& window, UInt32 modifiers, const TextTrack& track, bool whole,
+                           bool undo_first) {
+    const UInt32 keys = modifiers & kModifiers;
+    const bool constrain = keys == kShift;
+    const bool toggling = keys == kCommand || keys == kControl;
+    bool stored = false, left_zone = false, moved = false;
+    Point w;
+    Vector2D p;
+    Point previous{-32000, -32000};
+    while (track(w, p)) {
+        if (w.h == previous.h && w.v == previous.v) continue;
+        previous = w;
+        if (!left_zone) {
+            if (std::abs(w.h - window.h) <= kDeadZone && std::abs(w.v - window.v) <= kDeadZone) continue;
+            left_zone = true;
+        }
+        if (!moved && undo_first) open_curve_undo(doc, layer);
+        moved = true;
+        const Point to{short(std::clamp(std::floor(double(p.y)), -32768.0, 32767.0)),
+                       short(std::clamp(std::floor(double(p.x)), -32768.0, 32767.0))};
+        DTBounds before;
+        GetDisplayBounds(before);
+        const bool toggle = whole || toggling != stored;
+        if (curve.MoveHandle(index, to, whole || constrain, toggle)) {
+            stored = toggling;
+            UpdateTransform();
+            redraw_step(*this, before);
+        }
+    }
+    return moved;
+}
+
 bool CText::MoveCPDown(const Point& window, UInt32 modifiers, const TextTrack& track) {
     if (!track || !doc) return false;
     // The hit tolerance counts window pixels: the handle's scale is the document distance of
@@ -229,10 +280,7 @@ bool CText::MoveCPDown(const Point& window, UInt32 modifiers, const TextTrack& t
     const Point o{0, 0}, e{0, 500};
     doc->_window_point_to_picture_fixed(&o, &a);
     doc->_window_point_to_picture_fixed(&e, &b);
-    CFixedPoint2 at;
-    doc->_window_point_to_picture_fixed(&window, &at);
-    const Point picture{short(std::clamp<long>(at.y >> 16, -32768, 32767)),
-                        short(std::clamp<long>(at.x >> 16, -32768, 32767))};
+    const Point picture = picture_point(doc, window);
     const float scale = curve.fScale;
     curve.fScale = float(std::fabs(double(b.x - a.x) / 65536.0 / 500.0));
     const int hit = curve.FindHandle(picture);
@@ -252,43 +300,55 @@ bool CText::MoveCPDown(const Point& window, UInt32 modifiers, const TextTrack& t
         whole = true;
         index = 0;
     }
-    const bool constrain = keys == kShift;
-    const bool toggling = keys == kCommand || keys == kControl;
-    bool stored = false, left_zone = false, moved = false;
-    Point w;
-    Vector2D p;
-    Point previous{-32000, -32000};
-    while (track(w, p)) {
-        if (w.h == previous.h && w.v == previous.v) continue;
-        previous = w;
-        if (!left_zone) {
-            if (std::abs(w.h - window.h) <= kDeadZone && std::abs(w.v - window.v) <= kDeadZone) continue;
-            left_zone = true;
-        }
-        if (!moved) {
-            if (init_operations_undo(kTextCurveChangeToken, doc)) {
-                add_undo_text_curve_parameters(layer);
-                done_with_undo();
-            }
-            moved = true;
-        }
-        const Point to{short(std::clamp(std::floor(double(p.y)), -32768.0, 32767.0)),
-                       short(std::clamp(std::floor(double(p.x)), -32768.0, 32767.0))};
-        DTBounds before;
-        GetDisplayBounds(before);
-        const bool toggle = whole || toggling != stored;
-        if (curve.MoveHandle(index, to, whole || constrain, toggle)) {
-            stored = toggling;
-            UpdateTransform();
-            redraw_step(*this, before);
-        }
-    }
+    const bool moved = DragCurvePoint(index, window, modifiers, track, whole, true);
     curve.SetMoveCurveTextFlag(false);
     if (moved) {
         doc->changed = true;
         rec_text_curve_change(layer);
     }
     return true;
+}
+
+int CText::AddCPDown(const Point& window, UInt32 modifiers, const TextTrack& track) {
+    if (!doc || GetCurveMode() == 0) return -1;
+    const Point picture = picture_point(doc, window);
+    // The step is kept before the point goes in, so that Undo takes the point away too.
+    const bool step = open_curve_undo(doc, layer);
+    DTBounds before;
+    GetDisplayBounds(before);
+    const int added = curve.AddBezierPoint(picture);
+    // A press on a point already there adds none, and leaves no step behind.
+    if (added < 0) {
+        if (step) undo(true);
+        return -1;
+    }
+    curve.SelectBezierPoint(added);
+    UpdateTransform();
+    redraw_step(*this, before);
+    if (track) DragCurvePoint(added, window, modifiers, track, false, false);
+    doc->changed = true;
+    rec_text_curve_change(layer);
+    return added;
+}
+
+int CText::RemoveCPDown(const Point& window) {
+    if (!doc || GetCurveMode() == 0) return -1;
+    DTBounds before;
+    GetDisplayBounds(before);
+    // Only the path's own points are taken, not the control handles of a selected one.
+    curve.SelectBezierPoint(-1);
+    const int hit = curve.FindHandle(picture_point(doc, window));
+    if (hit < 0) return -1;
+    const bool step = open_curve_undo(doc, layer);
+    if (!curve.RemoveBezierPoint(hit)) {
+        if (step) undo(true);
+        return -1;
+    }
+    UpdateTransform();
+    redraw_step(*this, before);
+    doc->changed = true;
+    rec_text_curve_change(layer);
+    return hit;
 }
 
 void CText::MoveShadowOffset(const Vector2D& v) {
@@ -304,13 +364,15 @@ void CText::MoveShadowOffset(const Vector2D& v) {
     UpdateTransform();
 }
 
-TextTrack text_mouse_track(canvas* doc, GrafPort* port) {
-    return [doc, port](Point& window, Vector2D& picture) {
+TextTrack text_mouse_track(canvas* doc, GrafPort* port, void (*snap)(canvas*, Point*)) {
+    return [doc, port, snap](Point& window, Vector2D& picture) {
         MouseTrackingResult r = kMouseTrackingMouseUp;
         if (TrackMouseLocation(port, &window, &r) != noErr || r == kMouseTrackingMouseUp) return false;
         if (doc) {
+            Point at = window;
+            if (snap) snap(doc, &at);
             CFixedPoint2 f;
-            doc->_window_point_to_picture_fixed(&window, &f);
+            doc->_window_point_to_picture_fixed(&at, &f);
             picture = Vector2D(float(f.x / 65536.0), float(f.y / 65536.0));
         }
         return true;
@@ -333,14 +395,15 @@ int text_handle_at(canvas* doc, text_cruiser* layer, Point window, int tolerance
 }
 
 bool text_handle_down(text_cruiser* layer, const Vector2D& w, int handle, UInt32 modifiers,
-                      const TextTrack& track) {
+                      const TextTrack& track, const TextTrack& snapped) {
     if (!layer || !layer->text || handle < 0 || handle > 7) return false;
     CText* t = layer->text;
     if (!open_text_settings_undo(layer)) return false;
     const bool turn = (modifiers & (kCommand | kControl)) != 0;
-    const bool changed = !turn              ? t->AdjustDown(w, handle, modifiers, track)
+    const TextTrack& moving = snapped ? snapped : track;
+    const bool changed = !turn              ? t->AdjustDown(w, handle, modifiers, moving)
                          : handle % 2 == 0 ? t->RotateDown(w, modifiers, track)
-                                           : t->SkewDown(w, handle, modifiers, track);
+                                           : t->SkewDown(w, handle, modifiers, moving);
     // A press that changed nothing leaves no step behind.
     if (!changed) {
         undo(true);

@@ -126,8 +126,13 @@ SaveDlgOptions::SaveDlgOptions(canvas* document, const std::string& title_key) {
     initial.uncompressed = document->save_option;
     initial.file_name = document->getFileName();
     initial.folder = document->getPathPOSIX();
-    initial.embed_profile = document->getCMDoc() && document->getCMDoc()->embedProfile();
+    const CMDocument* cm = document->getCMDoc();
+    initial.embed_profile = cm && cm->embedProfile();
     reply = initial;
+    if (cm) {
+        profile_name = cm->getCurrentProfile().getName();
+        if (cm->doNotColorManage()) reply.embed_profile = false;
+    }
 }
 
 void SaveDlgOptions::apply(canvas* document, const DlgData& data) {

@@ -33,6 +33,10 @@ public:
     void applyInitial(canvas* document) const;
 
     TKVStringUTF8 title;
+    // The profile the embed-profile box names: the document's, or the profile of unmanaged
+    // documents when it is set not to be colour managed (its box then starts unticked).
+    // Empty without a colour-management record.
+    std::wstring profile_name;
     bool can_save_alpha = false;
     bool was_changed = false;
     DlgData initial;

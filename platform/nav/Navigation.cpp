@@ -368,6 +368,8 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswering& answerer, const std::strin
         PickPopupType(d, size_t(a.popUpEntry));
     }
     if (a.cancel) {
+        // What the clicks left in the area is part of what was shown.
+        if (!a.clicks.empty()) answerer.ShownAfter(DescribeCustomItems(d));
         answerer.Note("cancelled");
         return false;
     }

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
+#include "document/DocumentFixture.h"
+#include "document/pictures/PictureMaker.h"
+#include "fileio/native/OutputFiles.h"
 #include "materials/PaperControls.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperState.h"
@@ -104,6 +109,32 @@ TEST(PaperCapture, TheEdgesBlendIntoWhatFollowsSoTheTileHasNoSeam) {
     DisposeHandle(same);
 }
 
+// A library file at path holding the named papers, each of one grey level.
+std::string write_library(const std::string& path, const std::vector<std::pair<std::string, UInt8>>& papers,
+                          OSType type = kPaperRecordType) {
+    const std::vector<UInt8> empty = ResForkEmptyFile();
+    EXPECT_EQ(FSReplaceFileContents(path, empty.data(), empty.size()), noErr);
+    FSRef ref{};
+    FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
+    EXPECT_NE(file, kResFileNotOpened);
+    const ResFileRefNum saved = CurResFile();
+    UseResFile(file);
+    short id = 128;
+    for (const auto& [n, level] : papers) {
+        Str255 pn;
+        to_pascal(n, pn);
+        Handle h = type == kOldPaperRecordType ? old_flat(level) : flat(level);
+        AddResource(h, type, id++, pn);
+        WriteResource(h);
+        ReleaseResource(h);
+    }
+    UpdateResFile(file);
+    CloseResFile(file);
+    UseResFile(saved);
+    return path;
+}
+
 class PaperLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,28 +155,7 @@ protected:
     // A library file holding the named papers, each of one grey level.
     std::string Library(const std::string& name, const std::vector<std::pair<std::string, UInt8>>& papers,
                         OSType type = kPaperRecordType) {
-        const std::string path = folder / name;
-        const std::vector<UInt8> empty = ResForkEmptyFile();
-        EXPECT_EQ(FSReplaceFileContents(path, empty.data(), empty.size()), noErr);
-        FSRef ref{};
-        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
-        const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
-        EXPECT_NE(file, kResFileNotOpened);
-        const ResFileRefNum saved = CurResFile();
-        UseResFile(file);
-        short id = 128;
-        for (const auto& [n, level] : papers) {
-            Str255 pn;
-            to_pascal(n, pn);
-            Handle h = type == kOldPaperRecordType ? old_flat(level) : flat(level);
-            AddResource(h, type, id++, pn);
-            WriteResource(h);
-            ReleaseResource(h);
-        }
-        UpdateResFile(file);
-        CloseResFile(file);
-        UseResFile(saved);
-        return path;
+        return write_library(folder / name, papers, type);
     }
 
     std::vector<std::pair<short, std::string>> Records(OSType type) {
@@ -415,6 +425,110 @@ TEST_F(PaperLibraryTest, AssuranceAddsAMissingPaperFromTheScriptWithAHighId) {
     EXPECT_FALSE(assure_paper(false, lib, paper, junk));
     DisposeHandle(junk);
     DisposeHandle(rec);
+}
+
+// Capture Paper: only the document's own picture within a rectangle is captured, and only into a
+// library whose volume has room and is not locked (else stop alert 563, before the dialog),
+// whether the menu, a script or a caller runs it.
+class PaperCaptureCommand : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        reset_paper_texture();
+        GrainStateArchiver::finalize();
+        gAsked = 0;
+        gAlerts.clear();
+        install_paper_library_services(&services);
+        doc = Current(24, 32, 0xFF808080u);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+    }
+    void TearDown() override {
+        set_free_space_probe(nullptr);
+        doc->floating_picture = nullptr;
+        doc->edit_area = nullptr;
+        GrainStateArchiver::finalize();
+        close_paper_library();
+        install_paper_library_services(nullptr);
+        reset_paper_texture();
+        CloseAllResFiles();
+        dispose_picture(doc);
+        DocumentTest::TearDown();
+    }
+    // The working copy in folder, a copy of a library of one paper, made current.
+    static void OpenLibrary(const std::string& folder) {
+        gWorking = folder + "/Working Papers";
+        ASSERT_TRUE(open_grain_file(write_library(folder + "/Lib", {{"Basic", 40}})));
+    }
+    static inline char gEditArea;
+    static inline std::string gWorking;
+    static inline int gAsked = 0;
+    static inline std::vector<short> gAlerts;
+    PaperLibraryServices services{[] { return gWorking; }, [](short) { return short(1); },
+                                  [](short alert) {
+                                      gAlerts.push_back(alert);
+                                      return short(1);
+                                  },
+                                  [](unsigned char* name, short*) {
+                                      ++gAsked;
+                                      to_pascal("Captured", name);
+                                      return 1;
+                                  },
+                                  nullptr};
+    TestTempFolder folder;
+    canvas* doc = nullptr;
+};
+
+TEST_F(PaperCaptureCommand, OnlyARectangleOfTheCanvasIsCapturedIntoALibraryThatTakesIt) {
+    struct Case {
+        const char* what;
+        bool full_volume, on_layer;
+        bool asked, captured;
+        std::vector<short> alerts;
+    };
+    const Case cases[] = {
+        {"the canvas, room on the volume", false, false, true, true, {}},
+        {"a full volume", true, false, false, false, {kPaperLibraryFullAlert}},
+        {"a layer the target", false, true, false, false, {}},
+    };
+    const Rect whole{0, 0, 24, 32};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenLibrary(folder.path());
+        gAsked = 0;
+        gAlerts.clear();
+        set_free_space_probe(k.full_volume ? +[](const std::string&, UInt64& free_bytes) {
+            free_bytes = 0;
+            return true;
+        } : nullptr);
+        layer* l = k.on_layer ? make_floating_picture(doc, &whole, 0xFF000000u) : nullptr;
+        if (l) {
+            doc->AppendChild(l);
+            doc->floating_picture = l;
+        }
+        EXPECT_EQ(do_capture_texture(), k.captured);
+        EXPECT_EQ(gAsked, k.asked ? 1 : 0);
+        EXPECT_EQ(gAlerts, k.alerts);
+        Handle r = get_paper_handle_by_name(reinterpret_cast<const unsigned char*>("\x08" "Captured"));
+        EXPECT_EQ(r != nullptr, k.captured);
+        if (r) DisposeHandle(r);
+        // The layer goes with the document.
+        doc->floating_picture = nullptr;
+        close_paper_library();
+    }
+}
+
+// A library on a volume mounted read-only takes no paper.
+TEST_F(PaperCaptureCommand, ALockedVolumeTakesNoCapturedPaper) {
+    SmallFileSystem volume(folder.path(), "size=1m,mode=0755");
+    if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
+    OpenLibrary(volume.path());
+    ASSERT_TRUE(volume.MakeReadOnly());
+    EXPECT_FALSE(do_capture_texture());
+    EXPECT_EQ(gAsked, 0);
+    EXPECT_EQ(gAlerts, std::vector<short>{kPaperLibraryFullAlert});
+    close_paper_library();
+    CloseAllResFiles();
 }
 
 }  // namespace

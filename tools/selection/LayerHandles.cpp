@@ -256,7 +256,8 @@ bool floater_handles_down(DocEvent& e, long* result) {
         long d[2] = {0, 0};
         e.area->window_point_to_picture_fixed(&at, d);
         text_handle_down(handled_text(c), Vector2D(float(d[0] / 65536.0), float(d[1] / 65536.0)), t,
-                         e.modifiers, text_mouse_track(c, GetWindowPort(e.window)));
+                         e.modifiers, text_mouse_track(c, GetWindowPort(e.window)),
+                         text_mouse_track(c, GetWindowPort(e.window), snap_to_guides));
         if (result) *result = 1;
         return true;
     }

@@ -15,7 +15,9 @@
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/shapes/ShapeWalker.h"
+#include "editing/text/CText.h"
 #include "platform/system/Sound.h"
+#include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
@@ -487,7 +489,14 @@ void CPointTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);
     canvas* c = event.canvas_;
     if (!DropperDownIfOptionKey(event) && c && event.area) {
-        if ((event.modifiers & kToolModifierMask & cmdKey) != 0) {
+        // A text on a path takes points on its curve.
+        cruiser* current = c->floating_picture;
+        CText* text = current && current->kind == kCruiserText ? static_cast<text_cruiser*>(current)->text : nullptr;
+        if (text && tool_ == kAddPointTool) {
+            text->AddCPDown(event.winPoint, event.modifiers, text_mouse_track(c, GetWindowPort(event.window)));
+        } else if (text && tool_ == kRemovePointTool) {
+            text->RemoveCPDown(event.winPoint);
+        } else if ((event.modifiers & kToolModifierMask & cmdKey) != 0) {
             if (tool_services().shapes_pointer_down) tool_services().shapes_pointer_down(event);
         } else {
             const BPoint p = shape_tool_picture_point(c, event.winPoint, false);

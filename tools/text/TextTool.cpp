@@ -12,6 +12,7 @@
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/PointSelection.h"
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 #include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
@@ -37,7 +38,8 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         const int handle = text_handle_at(doc, t->GetLayer(), event.winPoint, kHandleReach);
         if (handle >= 0) {
             text_handle_down(t->GetLayer(), Vector2D(float(d[0] / 65536.0), float(d[1] / 65536.0)), handle,
-                             event.modifiers, track);
+                             event.modifiers, track,
+                             text_mouse_track(doc, GetWindowPort(event.window), snap_to_guides));
             return;
         }
         if (t->GetCurveMode() != 0 && t->MoveCPDown(event.winPoint, event.modifiers, track)) return;

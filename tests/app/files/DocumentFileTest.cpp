@@ -249,6 +249,43 @@ TEST_F(DocumentFile, OpenShowsTheChosenFilesSizeMemoryKindAndResolution) {
     EXPECT_EQ(again.asked()[1].detail, "in " + pictures);
 }
 
+// With numbered files ticked the browse button is dimmed and the prompt asks for the first file
+// of the sequence; unticked again, the button is back and the prompt gone.
+TEST_F(DocumentFile, NumberedFilesDimTheBrowseButton) {
+    struct Case {
+        std::vector<short> clicks;  // on the numbered-files box
+        bool dimmed;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        {{2}, true, "Select the first file of the numbered sequence."},
+        {{2, 2}, false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.clicks.size());
+        DialogAnswerer answers;
+        answers.PickMenuItem("File", {"Open..."});
+        Answer open;
+        open.kind = AskKind::GetFile;
+        open.clicks = k.clicks;
+        open.cancel = true;
+        answers.Then(open);
+        ClickFileMenu();
+        ASSERT_GE(answers.asked().size(), 2u);
+        std::string browse, prompt = "none";
+        for (const std::string& l : answers.asked()[1].lines) {
+            if (l.rfind("then custom 3 button", 0) == 0) browse = l;
+            if (l.rfind("then custom 4 text", 0) == 0) prompt = l;
+        }
+        ASSERT_NE(browse, "") << "the area is not shown after the clicks";
+        EXPECT_EQ(browse.find("(disabled)") != std::string::npos, k.dimmed) << browse;
+        EXPECT_EQ(prompt.find(k.prompt.empty() ? "text \"" : "text \"" + k.prompt + "\"") !=
+                      std::string::npos,
+                  !k.prompt.empty())
+            << prompt;
+    }
+}
+
 // A layered document saved as a native file through the dialog and opened again, from the Open
 // dialog and from the recent documents, gives back its layers and pixels; a write that cannot
 // be done leaves the old file as it was and says so.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,26 +13,38 @@
 #include "RunCommand.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
+#include "app/files/DocumentScripts.h"
 #include "app/files/FileCommands.h"
+#include "app/files/FileScriptCommands.h"
+#include "app/files/SaveFileDialog.h"
 #include "app/hosts/DocumentShellServices.h"
 #include "app/hosts/DocumentWindowServices.h"
+#include "app/resources/ResourceFlippers.h"
 #include "color/management/CMDocument.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "core/KVCharacters.h"
 #include "core/files/KVFile.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
+#include "effects/tonal/Separations.h"
 #include "fileio/documents/FileKinds.h"
+#include "fileio/formats/EPSSettings.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/JPEGMaps.h"
+#include "framework/data/DataSourceSerializer.h"
+#include "framework/strings/StringTable.h"
 #include "palettes/classic/PaletteModel.h"
 #include "platform/events/Events.h"
+#include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/effects/ShippedPrinterSettings.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
+#include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "editing/selection/SelectionState.h"
@@ -89,6 +102,14 @@ protected:
     static void Open(const std::string& path, bool report = true) {
         const TKVStringUTF8 file(path.c_str());
         file_command_services().open_document(&file, false, nullptr, nullptr, report);
+    }
+    // The bytes of an sRGB profile described as "sRGB built-in".
+    std::string SRGBProfile() {
+        const std::string icc = tmp / "srgb.icc";
+        run_command("/usr/bin/python3 -I -c \"from PIL import ImageCms; open('" + icc +
+                    "', 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes())\"");
+        std::ifstream in(icc, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     FileCommandServices saved_;
     TestTempFolder tmp;
@@ -429,14 +450,9 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
     canvas* c = file_command_services().new_file(r, nullptr);
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->getCMDoc(), nullptr);
-    const std::string icc = tmp / "srgb.icc";
-    run_command("/usr/bin/python3 -I -c \"from PIL import ImageCms; open('" + icc +
-                "', 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes())\"");
-    std::ifstream in(icc, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = SRGBProfile();
     ASSERT_GT(bytes.size(), 128u);
-    c->getCMDoc()->setProfileContent(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size());
+    c->getCMDoc()->setProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     // Each kind that can hold a profile, with the options dialog its writer asks answered.
     struct Case {
         const char* name;
@@ -465,6 +481,201 @@ TEST_F(DocumentWindowServicesTest, TheSaveDialogsProfileBoxSaysWhetherTheFileCar
                       on ? "sRGB built-in\n" : "");
         }
     }
+}
+
+// The embed-profile box names the profile the file would carry: the document's, or for a document
+// set not to be colour managed the profile of unmanaged documents, the box then unticked whatever
+// the document's switch says.
+TEST_F(DocumentWindowServicesTest, TheEmbedProfileBoxNamesTheProfile) {
+    DocumentServices d = document_services();
+    d.create_cm_document = [] { return new CMDocument; };
+    d.destroy_cm_document = [](CMDocument* cm) { delete cm; };
+    install_document_services(&d);
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    CMDocument* cm = c->getCMDoc();
+    ASSERT_NE(cm, nullptr);
+    {
+        DialogAnswerer answers;
+        answers.SaveAs(tmp / "named.png");
+        do_file_save_as();
+        ASSERT_TRUE(answers.failures().empty()) << answers.failures()[0];
+    }
+    const std::string bytes = SRGBProfile();
+    ASSERT_GT(bytes.size(), 128u);
+    // The label's text as the program's string table holds it.
+    struct Label {
+        Label() { set(L"Embed Profile “{1}”"); }
+        ~Label() { set(L""); }
+        static void set(const wchar_t* text) {
+            Vexlo::Lumivar::Framework::String::Table::instance().setString(
+                L"SaveOpen Dialog", L"Embed Profile", text);
+        }
+    } shipped_label;
+    // Where no profile of unmanaged documents is installed the box keeps its plain label.
+    const std::string unmanaged = w_to_utf8(getCurentDoNotColorManageProfile().getName());
+    const auto label = [](const std::string& profile) {
+        return profile.empty() ? std::string("\"Embed Profile\"")
+                               : "\"Embed Profile “" + profile + "”\"";
+    };
+    struct Case {
+        bool managed, embed;
+        std::string profile;
+        bool ticked;
+    };
+    const Case cases[] = {
+        {true, true, "sRGB built-in", true},
+        {true, false, "sRGB built-in", false},
+        {false, true, unmanaged, false},
+        {false, false, unmanaged, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.managed ? "managed" : "unmanaged") + (k.embed ? ", embed" : ""));
+        if (k.managed) cm->setProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        else cm->doNotColorManage(true);
+        cm->embedProfile() = k.embed;
+        DialogAnswerer answers;
+        answers.Cancel(AskKind::PutFile);
+        do_file_save_as();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        std::string box;
+        for (const std::string& line : answers.asked()[0].lines)
+            if (line.rfind("custom 5 ", 0) == 0) box = line;
+        EXPECT_NE(box.find(label(k.profile)), std::string::npos) << box;
+        EXPECT_EQ(box.find("(checked)") != std::string::npos, k.ticked) << box;
+        // A cancelled Save As leaves the document's switch alone.
+        EXPECT_EQ(cm->embedProfile(), k.embed);
+    }
+}
+
+// Append File Extension and Use Lower Case keep what the user left in them once a Save As is
+// accepted: the next dialog shows it and the preferences hold it. A cancelled one keeps nothing.
+TEST_F(DocumentWindowServicesTest, TheSaveDialogsRememberedBoxesKeepTheUsersChoice) {
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    using Vexlo::Lumivar::Framework::DataSourceSerializer;
+    const auto stored = [](const wchar_t* key) {
+        std::wstring text;
+        DataSourceSerializer::Instance(std::wstring())->Read(std::wstring(key), text);
+        return text;
+    };
+    const auto reset = [] {
+        *so_appendextension(false) = true;
+        *so_lowercase(false) = true;
+        so_appendextension(true);
+        so_lowercase(true);
+    };
+    constexpr short kAppendBox = 3, kLowerCaseBox = 4;
+    struct Case {
+        const char* what;
+        short box;
+        bool cancel;
+        bool append, lower;
+    };
+    const Case cases[] = {
+        {"append unticked", kAppendBox, false, false, true},
+        {"lower case unticked", kLowerCaseBox, false, true, false},
+        {"append unticked, then cancelled", kAppendBox, true, true, true},
+        {"lower case unticked, then cancelled", kLowerCaseBox, true, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset();
+        {
+            DialogAnswerer answers;
+            Answer save;
+            save.kind = AskKind::PutFile;
+            save.clicks = {k.box};
+            if (k.cancel) save.cancel = true;
+            else save.paths = {tmp / "kept.png"};
+            answers.Then(save);
+            do_file_save_as();
+            EXPECT_TRUE(answers.failures().empty())
+                << (answers.failures().empty() ? "" : answers.failures()[0]);
+        }
+        EXPECT_EQ(*so_appendextension(false), k.append);
+        EXPECT_EQ(*so_lowercase(false), k.lower);
+        EXPECT_EQ(stored(L"Dialog-FileSave-AppendExtension"), k.append ? L"1" : L"0");
+        EXPECT_EQ(stored(L"Dialog-FileSave-LowerCase"), k.lower ? L"1" : L"0");
+        // The next Save dialog starts with the boxes so.
+        DialogAnswerer answers;
+        answers.Cancel(AskKind::PutFile);
+        do_file_save_as();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const std::vector<std::string>& lines = answers.asked()[0].lines;
+        const auto shown = [&](const std::string& label) {
+            for (const std::string& line : lines)
+                if (line.find("\"" + label + "\"") != std::string::npos)
+                    return line.find("(checked)") != std::string::npos;
+            ADD_FAILURE() << label << " not shown";
+            return false;
+        };
+        EXPECT_EQ(shown("Append File Extension"), k.append);
+        EXPECT_EQ(shown("Use Lower Case"), k.lower);
+    }
+    reset();
+}
+
+// A recorded Save As says the type, path and flags; an EPS one carries the EPS options too, so
+// that the script writes the file the same way again.
+TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    const auto be16 = [](const std::vector<UInt8>& b, size_t at) {
+        return SInt16(UInt16(b[at] << 8 | b[at + 1]));
+    };
+    struct Case {
+        short entry;  // of the type pop-up
+        const char* name;
+        short type;
+        UInt16 token;
+        size_t fields;  // 16-bit fields after the path
+    };
+    const Case cases[] = {{2, "recorded.png", 3, kSaveAsToken, 2},
+                          {9, "recorded.eps", 10, kSaveAsEpsToken, 4}};
+    // The EPS writer separates through the shipped printer settings.
+    SeparationServices separations;
+    separations.open_settings = OpenShippedPrinterSettings;
+    separations.close_settings = [](short f) { CloseResFile(f); };
+    // The records as stored, however an earlier load left the resources' byte order.
+    separations.stored_order = [](UInt32 type, void* data, size_t size) {
+        flip_resource(false, type, UInt32(size), data);
+    };
+    install_separation_services(&separations);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        session_channel* recording = token_start(0, 1);
+        ASSERT_NE(recording, nullptr);
+        recording->flags |= kChannelReceivesBroadcast;
+        {
+            DialogAnswerer answers;
+            Answer save;
+            save.kind = AskKind::PutFile;
+            save.popUpEntry = k.entry;
+            save.paths = {tmp / k.name};
+            answers.Then(save);
+            // The EPS options, composited in grey.
+            if (k.token == kSaveAsEpsToken) answers.Then(TypedAnswer({}, 1, {12}));
+            do_file_save_as();
+            EXPECT_TRUE(answers.failures().empty())
+                << (answers.failures().empty() ? "" : answers.failures()[0]);
+        }
+        const std::vector<UInt8> b = written_bytes(recording);
+        token_end(recording);
+        session_free(recording);
+        ASSERT_GE(b.size(), 10u);
+        EXPECT_EQ(UInt16(be16(b, 0)), k.token);
+        const size_t after = 8 + size_t((b[8] + 2) & ~1);
+        ASSERT_EQ(b.size(), after + 2 * k.fields);
+        EXPECT_EQ(be16(b, after), k.type);
+        EXPECT_EQ(be16(b, after + 2), 0);
+        if (k.token == kSaveAsEpsToken) {
+            EXPECT_EQ(std::string(b.begin() + 9, b.begin() + 9 + b[8]), tmp / k.name);
+            EXPECT_EQ(be16(b, after + 4), eps_flags());
+            EXPECT_EQ(be16(b, after + 6), eps_spot_type);
+        }
+    }
+    install_separation_services(nullptr);
 }
 
 // A save a playing script makes that cannot write asks for no name: the alert says why and the

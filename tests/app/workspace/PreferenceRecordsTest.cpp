@@ -194,6 +194,30 @@ TEST_F(PreferenceRecords, ShapePreferencesSetTheDefaultShape) {
     EXPECT_EQ(shape_defaults->miter_limit, 0x70000);
 }
 
+// A composite method no compositor has (26 or more) is cleared from its own field; the other
+// flags stay as stored.
+TEST_F(PreferenceRecords, ShapePreferencesClearOnlyAnUnknownCompositeMethod) {
+    struct Case {
+        UInt32 stored, loaded;
+    };
+    const Case cases[] = {
+        {0x01E00006u, 0x00000006u},  // fill method 30
+        {0x68000006u, 0x00000006u},  // stroke method 26
+        {0xFC000004u, 0x00000004u},  // stroke method 63
+        {0x64000006u, 0x64000006u},  // stroke method 25 is kept
+        {0x69E00001u, 0x00000003u},  // both cleared; neither filled nor stroked gains filled
+        {0x65900006u, 0x65900006u},  // fill 25, stroke 25 kept
+    };
+    for (const Case& c : cases) {
+        shapes_prefs s = default_shapes_prefs();
+        s.default_flags = c.stored;
+        Store(kShapePrefsType, 1, &s, sizeof s);
+        load_shape_prefs();
+        ASSERT_NE(shape_defaults, nullptr);
+        EXPECT_EQ(shape_defaults->flags, c.loaded) << std::hex << c.stored;
+    }
+}
+
 // A short record, or one with a value out of range, is not used in part: the defaults replace
 // it, in memory and in the file.
 TEST_F(PreferenceRecords, ShapePreferencesOutOfRangeGiveTheDefaults) {

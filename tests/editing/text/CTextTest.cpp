@@ -126,6 +126,16 @@ protected:
     const text_settings_values kept_settings = text_settings;
     std::unique_ptr<CFontList> fonts;
     static short Tool() { return tool; }
+    // A 400 x 300 document made current with undo, and a new text layer in it at (50, 100).
+    text_cruiser* HandledLayer() {
+        install_text_undo_services();
+        canvas* doc = Doc(300, 400, 0xFFFFFFFF);
+        if (!doc) return nullptr;
+        canvas::main_buffer = doc;
+        text_cruiser* layer = new_text(Fixed(50 << 16), Fixed(100 << 16), doc, nullptr);
+        link_new_text(doc, layer);
+        return layer;
+    }
     static inline short tool = 15;
     // A text layer in doc at the whole document point (x, y), current, holding the text.
     static text_cruiser* Typed(canvas* doc, short x, short y, const char* text) {
@@ -285,12 +295,9 @@ TextTrack points_track(std::vector<Vector2D> points) {
 // would give a negative size changes nothing. Each changing drag is one undo step that Undo
 // takes back; one that changes nothing leaves none.
 TEST_F(TextIdle, HandleDragsScaleTurnAndSkewFromThePress) {
-    install_text_undo_services();
-    canvas* doc = Doc(300, 400, 0xFFFFFFFF);
-    ASSERT_NE(doc, nullptr);
-    canvas::main_buffer = doc;
-    text_cruiser* layer = new_text(Fixed(50 << 16), Fixed(100 << 16), doc, nullptr);
-    link_new_text(doc, layer);
+    text_cruiser* layer = HandledLayer();
+    ASSERT_NE(layer, nullptr);
+    canvas* doc = canvas::main_buffer;
     for (UInt32 c : {'H', 'i'}) insert_text_character(doc, c);
     CText* t = layer->text;
     const Rect box{60, 40, 110, 140};  // 100 wide, 50 high
@@ -347,6 +354,83 @@ TEST_F(TextIdle, HandleDragsScaleTurnAndSkewFromThePress) {
     layer->bounds = box;
     ASSERT_TRUE(text_handle_down(layer, Vector2D(140, 60), 4, 0x100, points_track({Vector2D(90, 20)})));
     EXPECT_GT(t->GetAngle(), 0.5f);
+    undo(false);
+    // Scaling and skewing follow the positions snapped to the guides when the caller gives them;
+    // a turn follows the mouse as it is.
+    struct Case {
+        const char* what;
+        int handle;
+        UInt32 modifiers;
+        Vector2D press, mouse, snapped;
+        bool follows_snapped;
+    };
+    const Case cases[] = {
+        {"scale by a corner", 6, 0, {140, 110}, {237, 135}, {240, 135}, true},
+        {"skew by an edge", 7, 0x100, {90, 110}, {112, 110}, {115, 110}, true},
+        {"turn by a corner", 4, 0x100, {140, 60}, {90, 20}, {120, 20}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset();
+        int plain_steps = 0, snapped_steps = 0;
+        const TextTrack plain = points_track({k.mouse}), snapped = points_track({k.snapped});
+        const TextTrack counted_plain = [&](Point& w, Vector2D& p) { return plain(w, p) && ++plain_steps; };
+        const TextTrack counted_snapped = [&](Point& w, Vector2D& p) {
+            return snapped(w, p) && ++snapped_steps;
+        };
+        ASSERT_TRUE(text_handle_down(layer, k.press, k.handle, k.modifiers, counted_plain, counted_snapped));
+        EXPECT_EQ(snapped_steps, k.follows_snapped ? 1 : 0);
+        EXPECT_EQ(plain_steps, k.follows_snapped ? 0 : 1);
+        undo(false);
+    }
+}
+
+// The Add Point and Remove Point tools on a text on a path: a press adds a point of the curve there
+// (none on a point already there), or removes the point under it; each change is one undo step.
+// A text not on a path takes neither.
+TEST_F(TextIdle, PointsAreAddedToAndRemovedFromATextsCurve) {
+    text_cruiser* layer = HandledLayer();
+    ASSERT_NE(layer, nullptr);
+    canvas* doc = canvas::main_buffer;
+    CText* t = layer->text;
+    const Vector2D start = t->curve.Displayed().start;
+    const Point on_start{short(std::lround(start.y)), short(std::lround(start.x))};
+    // Well below the path, which runs across from its start.
+    const Point away{short(on_start.v + 90), short(on_start.h + 20)};
+    const auto segments = [&] { return t->curve.Displayed().Count(); };
+    const long n = segments();
+    EXPECT_EQ(t->AddCPDown(away, 0, nullptr), -1) << "not on a path";
+    EXPECT_EQ(t->RemoveCPDown(on_start), -1) << "not on a path";
+    EXPECT_EQ(segments(), n);
+    ASSERT_TRUE(t->SetCurveMode(3));
+    const long steps = countqueue(&doc->undo_queue);
+    struct Case {
+        const char* what;
+        bool add;  // the Add Point tool, else Remove Point
+        Point at;
+        bool changes;
+        long segments_after;
+    };
+    const Case cases[] = {
+        {"a point added away from the path", true, away, true, n + 1},
+        {"no point added on the one just added", true, away, false, n + 1},
+        {"nothing removed where no point is", false, Point{short(away.v + 40), away.h}, false, n + 1},
+        {"the added point removed", false, away, true, n},
+    };
+    long expected_steps = steps;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const int result = k.add ? t->AddCPDown(k.at, 0, nullptr) : t->RemoveCPDown(k.at);
+        EXPECT_EQ(result >= 0, k.changes) << result;
+        EXPECT_EQ(segments(), k.segments_after);
+        if (k.changes) ++expected_steps;
+        EXPECT_EQ(countqueue(&doc->undo_queue), expected_steps);
+    }
+    // Undo brings the removed point back, then takes the added one away.
+    undo(false);
+    EXPECT_EQ(segments(), n + 1);
+    undo(false);
+    EXPECT_EQ(segments(), n);
 }
 
 // The shadow moves by the vector given, its stored position rounded half away from zero.

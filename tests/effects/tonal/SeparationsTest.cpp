@@ -8,6 +8,7 @@
 #include "effects/tonal/Separations.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/effects/ShippedPrinterSettings.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/SourceTree.h"
 
@@ -213,12 +214,7 @@ std::vector<short> g_alerts;
 // The shipped printer settings, read through the resource file as the program reads them.
 TEST_F(Separations, TheShippedSettingsSetUpByName) {
     SeparationServices s;
-    s.open_settings = [] {
-        const std::string path = SourceTreePath("resources/Lumivar Printer Settings");
-        FSRef ref{};
-        std::strncpy(ref.path, path.c_str(), sizeof ref.path - 1);
-        return short(FSOpenResFile(&ref, fsRdPerm));
-    };
+    s.open_settings = OpenShippedPrinterSettings;
     s.close_settings = [](short f) { CloseResFile(f); };
     s.stop_alert = [](short id) { g_alerts.push_back(id); };
     install_separation_services(&s);
