@@ -350,8 +350,12 @@ bool save_as(canvas* doc) {
                                       (options.reply.uncompressed ? kSaveAsUncompressed : 0));
             // An EPS file is recorded with the EPS options it was written with, so that a
             // played script writes it the same way.
-            if (save_type == kFileTypeEPS) rec_save_as_eps(path.c_str(), save_type, flags);
-            else rec_save_as(path, save_type, flags);
+            // A path too long for the token's name is refused by rec_save_as, which tells the
+            // recording user, rather than recorded cut short.
+            if (save_type == kFileTypeEPS && path.size() <= 255)
+                rec_save_as_eps(path.c_str(), save_type, flags);
+            else
+                rec_save_as(path, save_type, flags);
             return true;
         }
         // The user stopped the writer: nothing more is asked.

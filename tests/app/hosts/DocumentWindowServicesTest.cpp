@@ -631,13 +631,20 @@ TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
         UInt16 token;
         size_t fields;  // 16-bit fields after the path
     };
+    // A path too long for a script's name field records nothing, EPS or not (it was cut short).
+    const std::string deep = std::string(130, 'd') + "/" + std::string(130, 'e');
+    std::filesystem::create_directories(tmp / deep);
+    const std::string too_long = deep + "/recorded.eps";
     const Case cases[] = {{2, "recorded.png", 3, kSaveAsToken, 2},
-                          {9, "recorded.eps", 10, kSaveAsEpsToken, 4}};
+                          {9, "recorded.eps", 10, kSaveAsEpsToken, 4},
+                          {9, too_long.c_str(), 10, 0, 0}};
     // The EPS writer separates through the shipped printer settings.
     SeparationServices separations;
     separations.open_settings = OpenShippedPrinterSettings;
     separations.close_settings = [](short f) { CloseResFile(f); };
-    // The records as stored, however an earlier load left the resources' byte order.
+    // The resources load into this machine's order, as the program's start-up has them, and the
+    // records are read back as stored.
+    InstallFlippers();
     separations.stored_order = [](UInt32 type, void* data, size_t size) {
         flip_resource(false, type, UInt32(size), data);
     };
@@ -655,7 +662,7 @@ TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
             save.paths = {tmp / k.name};
             answers.Then(save);
             // The EPS options, composited in grey.
-            if (k.token == kSaveAsEpsToken) answers.Then(TypedAnswer({}, 1, {12}));
+            if (k.type == 10) answers.Then(TypedAnswer({}, 1, {12}));
             do_file_save_as();
             EXPECT_TRUE(answers.failures().empty())
                 << (answers.failures().empty() ? "" : answers.failures()[0]);
@@ -663,6 +670,10 @@ TEST_F(DocumentWindowServicesTest, ARecordedSaveAsOfAnEPSFileKeepsItsOptions) {
         const std::vector<UInt8> b = written_bytes(recording);
         token_end(recording);
         session_free(recording);
+        if (k.token == 0) {
+            EXPECT_TRUE(b.empty()) << b.size() << " bytes recorded";
+            continue;
+        }
         ASSERT_GE(b.size(), 10u);
         EXPECT_EQ(UInt16(be16(b, 0)), k.token);
         const size_t after = 8 + size_t((b[8] + 2) & ~1);
