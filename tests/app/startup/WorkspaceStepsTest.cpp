@@ -89,7 +89,11 @@ TEST_F(WorkspacePrefsStep, WithoutTheRememberedOrTheShippedLibraryStartUpEndsAft
         for (const Asked& a : answers.asked())
             if (a.kind == AskKind::Alert)
                 for (const std::string& line : a.lines) shown += line + "\n";
-        EXPECT_NE(shown.find(install_ / "brushes/Lumivar Brushes"), std::string::npos)
+        // The folder named whole, or its middle cut where a deep one leaves the alert no room.
+        const std::string folder = install_ / "brushes/Lumivar Brushes";
+        EXPECT_TRUE(shown.find(folder) != std::string::npos ||
+                    (shown.find("\"" + folder.substr(0, 20)) != std::string::npos &&
+                     shown.find("/brushes/Lumivar Brushes\"") != std::string::npos))
             << shown;
     }
 }
