@@ -315,18 +315,6 @@ Button* Drawer::getHandle() {
     return nullptr;
 }
 
-namespace {
-
-// A press with the control key held: a button's pop-up menu, not a click.
-bool context_click(EventRef event) {
-    UInt32 modifiers = 0;
-    return GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers,
-                             nullptr, &modifiers) == noErr &&
-           (modifiers & controlKey) != 0;
-}
-
-}  // namespace
-
 OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
     if (GetEventClass(event) == kEventClassMouse && GetEventKind(event) == kEventMouseDown) {
         // The toggle sees the press as its own too: a release on it is its click.
@@ -344,11 +332,10 @@ OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
             if (handle && PtInRect(where, &r)) {
                 mPulling = true;
                 mPullEdge = r.right;
-            } else if (PtInRect(where, &content) && !context_click(event)) {
+            } else if (PtInRect(where, &content)) {
                 // The whole closed strip is the handle, its brushes' buttons and the room
                 // around them too: the press opens the drawer, and no control under it tracks
-                // it (a control's tracking would take the release away). A control-click is
-                // left to the button under it, whose pop-up menu it asks for.
+                // it (a control's tracking would take the release away).
                 if (auto* flag = dynamic_cast<DataSource<bool>*>(getDataSource())) flag->setValue(true);
                 return noErr;
             }
