@@ -315,10 +315,25 @@ Button* Drawer::getHandle() {
     return nullptr;
 }
 
+bool Drawer::onOtherButton(::Point where) {
+    Button* handle = getHandle();
+    std::vector<IFrameworkObject*> objects(mChildren.begin(), mChildren.end());
+    while (!objects.empty()) {
+        IFrameworkObject* object = objects.back();
+        objects.pop_back();
+        if (auto* button = dynamic_cast<Button*>(object); button && button != handle) {
+            const ::Rect& r = button->getControlRect();
+            if (PtInRect(where, &r)) return true;
+        }
+        for (IFrameworkObject* child : object->getChildren()) objects.push_back(child);
+    }
+    return false;
+}
+
 OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
     if (GetEventClass(event) == kEventClassMouse && GetEventKind(event) == kEventMouseDown) {
         // The toggle sees the press as its own too: a release on it is its click.
-        mPulling = false;
+        mPulling = mStripPress = false;
         ::Point where{0, 0};
         Button* handle = mOpen ? nullptr : getHandle();
         if (!mOpen && GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
@@ -332,12 +347,11 @@ OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
             if (handle && PtInRect(where, &r)) {
                 mPulling = true;
                 mPullEdge = r.right;
-            } else if (PtInRect(where, &content)) {
-                // The whole closed strip is the handle, its brushes' buttons and the room
-                // around them too: the press opens the drawer, and no control under it tracks
-                // it (a control's tracking would take the release away).
-                if (auto* flag = dynamic_cast<DataSource<bool>*>(getDataSource())) flag->setValue(true);
-                return noErr;
+            } else if (PtInRect(where, &content) &&
+                       !onOtherButton(
+                           ::Point{short(where.v - content.top), short(where.h - content.left)})) {
+                mPulling = mStripPress = true;
+                mPullEdge = content.right;
             }
         }
         return eventNotHandledErr;
@@ -375,9 +389,12 @@ OSStatus Drawer::applicationEventHandler(EventHandlerCallRef, EventRef event) {
                             GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
                                               sizeof where, nullptr, &where) == noErr &&
                             where.h >= mPullEdge;
-        if (kind == kEventMouseUp || pulled) mPulling = false;
+        // A click on the strip off its buttons opens it too; the handle's own click is the
+        // toggle's.
+        const bool clicked = mStripPress && kind == kEventMouseUp && !mOpen;
+        if (kind == kEventMouseUp || pulled) mPulling = mStripPress = false;
         // Opening goes through the source, as the toggle's click does.
-        if (pulled)
+        if (pulled || clicked)
             if (auto* flag = dynamic_cast<DataSource<bool>*>(getDataSource())) flag->setValue(true);
     } else if (cls == kEventClassMouse && kind == kEventMouseDown) {
         ::Point where{0, 0};

@@ -75,10 +75,17 @@ private:
 
     WindowRef mWindow = nullptr;
     AnimationData mAnimation;
+    // Whether a window point of the closed drawer lies on a button of its strip other than the
+    // handle (a recent brush, a favourite): those take their own presses.
+    bool onOtherButton(::Point where);
+
     // A press on the handle of the closed drawer: the drawer opens once the mouse, still down,
     // has moved out past the handle's right edge (global).
     bool mPulling = false;
     short mPullEdge = 0;
+    // A press on the closed strip off its buttons: the whole strip is the handle, and the
+    // release on it (a click) opens the drawer as a pull does.
+    bool mStripPress = false;
 };
 
 }  // namespace Vexlo::Lumivar::Framework::Mac

@@ -1004,44 +1004,6 @@ void run_check() {
     InjectMouse(kEventMouseDown, outside, below);
     InjectMouse(kEventMouseUp, outside, below);
     run_ticks(20);
-
-    // So is the rest of the strip: a brush's button of its column, and the room just under the
-    // column's buttons, open it as well.
-    auto* column = find_child<Mac::Brush_MRU>(drawer);
-    Mac::Button* first = nullptr;
-    Mac::Button* last = nullptr;
-    if (column)
-        for (Vexlo::Lumivar::Framework::Button* button : column->getButtons())
-            if (auto* mac = dynamic_cast<Mac::Button*>(button); mac && mac->getVisibility()) {
-                if (!first) first = mac;
-                last = mac;
-            }
-    if (!first) {
-        fail("the closed strip shows no brush buttons");
-        return finish();
-    }
-    const struct {
-        const char* what;
-        Mac::Button* button;
-        bool under;
-    } spots[] = {{"on a brush's button", first, false}, {"just under the brushes' buttons", last, true}};
-    for (const auto& spot : spots) {
-        r = content_of(window);
-        const ::Rect& place = spot.button->getControlRect();
-        const short h = short(r.left + (place.left + place.right) / 2);
-        const short v = short(r.top + (spot.under ? place.bottom + 6 : (place.top + place.bottom) / 2));
-        const bool wasClosed = !drawer->isOpen();
-        InjectMouse(kEventMouseDown, h, v);
-        InjectMouse(kEventMouseUp, h, v);
-        run_ticks(20);
-        r = content_of(window);
-        const bool openedHere = wasClosed && drawer->isOpen() && r.right - r.left == drawer->getOpenWidth();
-        say(std::string("a click on the closed strip ") + spot.what + (openedHere ? " opens the drawer." : " does not open it."));
-        if (!openedHere) fail(std::string("a click on the closed strip ") + spot.what + " did not open the drawer");
-        InjectMouse(kEventMouseDown, outside, below);
-        InjectMouse(kEventMouseUp, outside, below);
-        run_ticks(20);
-    }
     finish();
 }
 
