@@ -33,18 +33,24 @@ std::string KeyOf(const char* list, unsigned long index) {
                 : std::string();
 }
 
-}  // namespace
-
-TEST(BrushTrackerHost, ListsTakenAwayAreWrittenFirstAndReadBackWhenMadeAgain) {
-    Folder() = (std::filesystem::path(std::getenv("HOME")) / "tracker-host-user").string();
+// The user folder `name` in the test's home, made afresh and installed, and both lists made with
+// an entry each.
+void MakeListsIn(const char* name) {
+    Folder() = (std::filesystem::path(std::getenv("HOME")) / name).string();
     std::filesystem::remove_all(Folder());
     std::filesystem::create_directories(Folder());
-    Vexlo::Lumivar::Framework::FrameworkServices services{};
+    static Vexlo::Lumivar::Framework::FrameworkServices services{};
     services.user_folder = [] { return Folder(); };
     Vexlo::Lumivar::Framework::install_framework_services(&services);
     ASSERT_TRUE(make_brush_trackers());
     (*get_tracker_buddy("main"))->appendItem(Item("Recent One", 4));
     (*get_tracker_buddy("favorites"))->appendItem(Item("Kept One", 6));
+}
+
+}  // namespace
+
+TEST(BrushTrackerHost, ListsTakenAwayAreWrittenFirstAndReadBackWhenMadeAgain) {
+    ASSERT_NO_FATAL_FAILURE(MakeListsIn("tracker-host-user"));
     close_brush_trackers();
     EXPECT_EQ(*get_tracker_buddy("main"), nullptr);
     EXPECT_EQ(*get_tracker_buddy("favorites"), nullptr);
@@ -60,22 +66,14 @@ TEST(BrushTrackerHost, ListsTakenAwayAreWrittenFirstAndReadBackWhenMadeAgain) {
 
 // A list that cannot be written is answered as not kept, the other list written all the same.
 TEST(BrushTrackerHost, AListNotWrittenIsAnsweredAsNotKept) {
-    const std::filesystem::path home(std::getenv("HOME"));
-    std::filesystem::remove_all(home / "tracker-host-blocked");
-    std::filesystem::create_directories(home / "tracker-host-blocked");
+    ASSERT_NO_FATAL_FAILURE(MakeListsIn("tracker-host-blocked"));
     // A folder in the place of the favourites' file: nothing can replace it, root or not.
-    std::filesystem::create_directories(home / "tracker-host-blocked" / "Favorites.xml");
-    Folder() = (home / "tracker-host-blocked").string();
-    Vexlo::Lumivar::Framework::FrameworkServices services{};
-    services.user_folder = [] { return Folder(); };
-    Vexlo::Lumivar::Framework::install_framework_services(&services);
-    ASSERT_TRUE(make_brush_trackers());
-    (*get_tracker_buddy("main"))->appendItem(Item("Recent One", 4));
-    (*get_tracker_buddy("favorites"))->appendItem(Item("Kept One", 6));
+    const std::filesystem::path blocked = std::filesystem::path(Folder()) / "Favorites.xml";
+    std::filesystem::create_directories(blocked);
     EXPECT_FALSE(save_brush_trackers());
-    std::filesystem::remove_all(home / "tracker-host-blocked" / "Favorites.xml");
+    std::filesystem::remove_all(blocked);
     EXPECT_TRUE(save_brush_trackers());
     close_brush_trackers();
     Vexlo::Lumivar::Framework::install_framework_services(nullptr);
-    std::filesystem::remove_all(home / "tracker-host-blocked");
+    std::filesystem::remove_all(Folder());
 }
