@@ -16,6 +16,7 @@
 #include "app/resources/StringSubstitution.h"
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/TransformToolHost.h"
+#include "app/workspace/InterfaceStateFile.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "tools/ghost/BrushGhost.h"
 #include "brushes/engine/CloneSampling.h"
@@ -38,6 +39,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
+#include "palettes/classic/IconWaitingList.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "tools/transform/CropTool.h"
@@ -192,6 +194,7 @@ void install_classic_palettes() {
     s.update_menu_category = [](short category, int value) { update_menu_category(category, value); };
     s.set_tool = set_tool;
     install_classic_palette_services(&s);
+    install_waiting_icon_store(store_waiting_icon);
     InterfaceStateServices state;
     state.color_palette_kind = [] { return UInt8(prefs.general & 0x60); };
     state.set_color_palette_kind = [](UInt8 bits) { prefs.general = UInt8((prefs.general & ~0x60) | (bits & 0x60)); };

@@ -70,6 +70,7 @@
 #include "framework/items/ItemFactory.h"
 #include "app/workspace/InterfaceStateFile.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/IconWaitingList.h"
 #include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/ObjectProcs.h"
@@ -129,6 +130,11 @@ constexpr short kSplashFirstLine = 222;
 
 // A step whose subsystem has nothing to do here yet.
 bool nothing() { return true; }
+
+bool icon_waiting_list() {
+    init_waiting_list();
+    return true;
+}
 
 // The frame widths of a window of the class: how far its structure reaches past its content.
 void measure_frame(WindowClass windowClass, short* top, short* left, short* bottom,
@@ -565,6 +571,7 @@ const StartUpStep kStage2[] = {
     {"colour picker colours", colour_picker_colours, 0, 0},
     {"classic palette list", nothing, 0, 0},
     {"classic palette procedures", init_object_procs, kStartUpAlerts, 1},
+    {"icon waiting list", icon_waiting_list, 0, 0},
     {"compositing buffers", compositing_buffers, kStartUpAlerts, 3},
     {"workspace files", workspace_files, 0, 0},
     {"bring to front", bring_program_to_front, 0, 0},

@@ -1,5 +1,6 @@
 #include "app/workspace/InterfaceStateFile.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/resources/ResourceFiles.h"
@@ -79,6 +80,38 @@ bool save_interface_state() {
     unsigned char name[1] = {0};
     const bool written = add_resource(file, long(record.size()), record.data(), kInterfaceStateType, id, name, true);
     UpdateResFile(file);
+    close_settings_file(file, previous);
+    return written;
+}
+
+bool store_waiting_icon(Handle icon, short id, const unsigned char* name) {
+    const long size = icon && *icon ? GetHandleSize(icon) : 0;
+    if (size <= 0 || !name) return false;
+    constexpr ResType kIconType = FOUR_CHAR_CODE("FSBI");
+    short previous = -1;
+    short file = open_settings_file(false, &previous);
+    if (file != -1) {
+        Str255 stored{0};
+        bool same = false;
+        if (Handle h = Get1Resource(kIconType, id)) {
+            ResID stored_id = 0;
+            ResType stored_type = 0;
+            GetResInfo(h, &stored_id, &stored_type, stored);
+            same = GetHandleSize(h) == size && std::memcmp(*h, *icon, size_t(size)) == 0 &&
+                   std::memcmp(stored, name, size_t(name[0]) + 1) == 0;
+            ReleaseResource(h);
+        }
+        close_settings_file(file, previous);
+        if (same) return true;
+    }
+    file = open_settings_file(true, &previous);
+    if (file == -1) return false;
+    Str255 label{0};
+    std::memcpy(label, name, size_t(name[0]) + 1);
+    std::vector<char> bytes(*icon, *icon + size);
+    bool written = add_resource(file, size, bytes.data(), kIconType, id, label, true);
+    UpdateResFile(file);
+    written = written && ResError() == noErr;
     close_settings_file(file, previous);
     return written;
 }

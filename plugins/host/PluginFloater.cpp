@@ -15,6 +15,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
+#include "palettes/classic/IconWaitingList.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDRects.h"
@@ -274,6 +275,9 @@ void plugin_floater_listed(AI_plugin_instance* instance) {
     }
     icon.needs_selection = (instance->options & 1) != 0;
     pascal_from(instance->menu_text, icon.name, sizeof icon.name);
+    // The waiting list keeps the kind's icon in the settings file (the program's default icon
+    // for a kind that brought none; the palette then draws the layer kind's own picture).
+    add_icon_to_waiting_list(icon.picture, icon.needs_selection, icon.name);
     g_icons.push_back(icon);
 }
 

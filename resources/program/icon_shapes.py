@@ -105,12 +105,14 @@ def render(shapes, width, height):
 
 def write_pikt_file(path, header, pictures, side):
     """Writes pictures ({number: (name, shapes)}, each side by side pixels) as 'PIKT' resources
-    into path, the header its first comment line."""
+    into path, the header its first comment line; a number may be a (type, number) pair for a
+    picture kept under another type of the same layout."""
     with open(path, "w") as out:
         out.write("# %s\n" % header)
-        for number in sorted(pictures):
-            name, shapes = pictures[number]
-            out.write("'PIKT' %d \"%s\" {\n    rect 0 0 %d %d\n" % (number, name, side, side))
+        for key in sorted(pictures, key=lambda k: k if isinstance(k, tuple) else ("PIKT", k)):
+            kind, number = key if isinstance(key, tuple) else ("PIKT", key)
+            name, shapes = pictures[key]
+            out.write("'%s' %d \"%s\" {\n    rect 0 0 %d %d\n" % (kind, number, name, side, side))
             for row in render(shapes, side, side):
                 out.write('    hex "%s"\n' % row)
             out.write("}\n")

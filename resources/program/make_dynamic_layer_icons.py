@@ -3,7 +3,8 @@
 resources into pictures-dynamic-layers.txt beside this script, each 14 by 14 and numbered as
 its plug-in's names list: Liquid Lens 15200, Brightness and Contrast 15230, Burn 15250, Tear
 15251, Bevel Edge 15252, Equalize 15270, Glass Distortion 15290, Kaleidoscope 15300, Liquid
-Metal 15320, Posterize 15340 and Image Slicer 15400. Run from this folder."""
+Metal 15320, Posterize 15340 and Image Slicer 15400; and 'PICH' 1, the icon kept for a plug-in's
+kind that brings none. Run from this folder."""
 from icon_shapes import *
 
 FLAME, WATER, METAL, GLASS = (215, 90, 20), (60, 120, 200), (150, 150, 160), (120, 190, 220)
@@ -36,6 +37,8 @@ ICONS = {
     15340: ("posterize", [box(2, 2, 5.5, 12, INK), box(5.5, 2, 9, 12, (130, 130, 130)), box(9, 2, 12, 12, PALE),
                           frame(2, 2, 12, 12, 1)]),
     15400: ("image slicer", SHEET + [seg(7, 3, 7, 11, 1, ACCENT), seg(2, 7, 12, 7, 1, ACCENT)]),
+    # The icon kept for a plug-in's kind that brings none of its own.
+    ("PICH", 1): ("dynamic layer", SHEET + [disc(7, 7, 2.5, ACCENT), ring(7, 7, 2.5, 1)]),
 }
 
 write_pikt_file("pictures-dynamic-layers.txt", "The built-in dynamic layers' icons, written by make_dynamic_layer_icons.py: do not edit.", ICONS, 14)
