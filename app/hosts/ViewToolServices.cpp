@@ -9,6 +9,8 @@
 #include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/LayerCommit.h"
+#include "materials/PaperTexture.h"
+#include "palettes/classic/LayerPictures.h"
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/dialogs/BucketOptionsDialog.h"
@@ -195,6 +197,14 @@ void install_classic_palettes() {
     s.set_tool = set_tool;
     install_classic_palette_services(&s);
     install_waiting_icon_store(store_waiting_icon);
+    static const InterfaceGrain grain = [] {
+        InterfaceGrain g;
+        g.rows = [] { return short(grain_nrows); };
+        g.columns = [] { return short(grain_ncols); };
+        g.row = [](short row, short count, UInt8* out) { grain_get(row, 0, count, out); };
+        return g;
+    }();
+    install_interface_grain(&grain);
     InterfaceStateServices state;
     state.color_palette_kind = [] { return UInt8(prefs.general & 0x60); };
     state.set_color_palette_kind = [](UInt8 bits) { prefs.general = UInt8((prefs.general & ~0x60) | (bits & 0x60)); };

@@ -1,11 +1,13 @@
 #include "palettes/classic/CompiledInterface.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 
 #include "palettes/classic/InterfaceState.h"
+#include "palettes/classic/LayerPictures.h"
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteWindows.h"
@@ -15,6 +17,7 @@
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
+#include "document/layers/Cruiser.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/ResourceFork.h"
@@ -758,6 +761,73 @@ palette_obj* add_object(palette* p, palette_state* s, rb_group* group, short typ
         return nullptr;
     }
     (s ? &s->objects : &p->objects)->PushFront(o);
+    return o;
+}
+
+namespace {
+
+// The pictures an object made from a document's layer takes from that layer; false when one it
+// needs cannot be made.
+bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool option) {
+    switch (o->type) {
+    case kTypeMiniButton:
+        return (static_cast<mini_btn_object*>(o)->picture = buffer_to_pic(l)) != nullptr;
+    case kTypeRadioIcon:
+    case kTypeRadioIconX: {
+        auto* icon = static_cast<rect_rb_icon_object*>(o);
+        if (!blank && !(icon->picture = buffer_to_pic(l))) return false;
+        if (o->type != kTypeRadioIconX) return true;
+        auto* x = static_cast<rect_rb_icon_X_object*>(o);
+        x->second_picture = blank ? duplicate_pic(icon->picture) : buffer_to_pic(l);
+        return x->second_picture != nullptr;
+    }
+    case kTypePictureMenu:
+        return (static_cast<rect_picture_menu_object*>(o)->picture = buffer_to_pic(l)) != nullptr;
+    case kTypeMasked24: {
+        auto* m = static_cast<masked_24_bit_object*>(o);
+        m->has_draw_procedure = option ? 1 : 0;
+        return (m->main_picture = buffer_to_pic(l)) != nullptr;
+    }
+    case kTypeShapedShadow: {
+        auto* shadow = static_cast<shaped_shadow_object*>(o);
+        shadow->picture = option ? make_new_pic8(short(l->bounds.bottom - l->bounds.top),
+                                                 short(l->bounds.right - l->bounds.left))
+                                 : mask_to_pic8(l);
+        return shadow->picture != nullptr;
+    }
+    case kTypeRectProgram: {
+        auto* program = static_cast<rect_program_object*>(o);
+        program->picture = make_new_pic(short(l->bounds.bottom - l->bounds.top), short(l->bounds.right - l->bounds.left));
+        return program->picture != nullptr;
+    }
+    case kTypeFlatColor: {
+        pic_handle pixels = buffer_to_pic(l);
+        if (!pixels) return false;
+        auto* flat = static_cast<rect_flat_color_object*>(o);
+        flat->colour = pic_pixels(pixels)[0];
+        flat->second_colour = 0;
+        dispose_pic(pixels);
+        return true;
+    }
+    case kTypeRectPicture:
+        return (static_cast<rect_picture_object*>(o)->picture = buffer_to_pic(l)) != nullptr;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+palette_obj* add_layer_object(palette* p, palette_state* s, rb_group* group, short type, short id, const picture* l,
+                              bool blank, bool option) {
+    if (!l) return nullptr;
+    Str255 name{0};
+    const std::string text = l->name;
+    name[0] = UInt8(std::min<size_t>(text.size(), 63));
+    std::memcpy(name + 1, text.data(), name[0]);
+    palette_obj* o = add_object(p, s, group, type, id, l->bounds, name, blank, option);
+    // An object whose picture cannot be made keeps none (it draws nothing) after the alert.
+    if (o && !take_layer_pictures(o, l, blank, option)) stop_alert(kInterfaceObjectAlert);
     return o;
 }
 

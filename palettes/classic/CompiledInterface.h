@@ -89,6 +89,11 @@ rb_group* add_rb_group(palette* p, palette_state* s, short updateCategory, bool 
 // An object of the type with the rectangle and name standing for the layer it is made from.
 palette_obj* add_object(palette* p, palette_state* s, rb_group* group, short type, short id,
                         const Rect& layer, const unsigned char* name, bool blank, bool option);
+class picture;
+// The same from a layer of an interface-design document: its bounds and name, and the pictures
+// the object's kind takes from its pixels (stop alert 11 when one cannot be made).
+palette_obj* add_layer_object(palette* p, palette_state* s, rb_group* group, short type, short id, const picture* layer,
+                              bool blank, bool option);
 palette* find_palette(const unsigned char* name);
 palette_state* find_state(palette* p, const unsigned char* name);
 // Whether objects of the type can be built.
