@@ -37,29 +37,29 @@ bool have_grain(short& rows, short& columns) {
     return rows > 0 && columns > 0;
 }
 
-}  // namespace
-
-pic_handle buffer_to_pic(const picture* l) {
+// A picture of the layer's size made by make, each of its rows filled by fill(row, out row).
+template <typename Make, typename Fill>
+pic_handle layer_picture(const picture* l, Make make, Fill fill) {
     short height = 0, width = 0;
     if (!layer_size(l, height, width)) return nullptr;
-    pic_handle pic = make_new_pic(height, width);
+    pic_handle pic = make(height, width);
     if (!pic) return nullptr;
-    layer_rows(l, height, width, [&](short i, const UInt32* row) {
-        std::copy(row, row + width, pic_pixels(pic) + size_t(i) * size_t(width));
-    });
+    layer_rows(l, height, width, [&](short i, const UInt32* row) { fill(pic, size_t(i) * size_t(width), row, width); });
     return pic;
 }
 
-pic_handle mask_to_pic8(const picture* l) {
-    short height = 0, width = 0;
-    if (!layer_size(l, height, width)) return nullptr;
-    pic_handle pic = make_new_pic8(height, width);
-    if (!pic) return nullptr;
-    layer_rows(l, height, width, [&](short i, const UInt32* row) {
-        UInt8* out = pic8_pixels(pic) + size_t(i) * size_t(width);
-        for (short j = 0; j < width; ++j) out[j] = UInt8(row[j] >> 24);
+}  // namespace
+
+pic_handle buffer_to_pic(const picture* l) {
+    return layer_picture(l, make_new_pic, [](pic_handle pic, size_t at, const UInt32* row, short width) {
+        std::copy(row, row + width, pic_pixels(pic) + at);
     });
-    return pic;
+}
+
+pic_handle mask_to_pic8(const picture* l) {
+    return layer_picture(l, make_new_pic8, [](pic_handle pic, size_t at, const UInt32* row, short width) {
+        for (short j = 0; j < width; ++j) pic8_pixels(pic)[at + size_t(j)] = UInt8(row[j] >> 24);
+    });
 }
 
 pic_handle current_pattern_to_pic() { return clone_source ? buffer_to_pic(clone_source) : nullptr; }
