@@ -79,7 +79,9 @@ bool do_new_water_color_layer(bool fromCommand, bool aboveCurrent) {
     set_active_cruiser(l);
     // The layer list and its controls show the new layer, current, as soon as it exists.
     if (document_services().layers_reselected) document_services().layers_reselected();
-    (void)fromCommand;
+    // Made by the Layers command or a script, the layer's selection is recorded as well; a
+    // stroke that makes one for itself (fromCommand) records none, its replay making it again.
+    if (!fromCommand && document_services().record_layer_selection) document_services().record_layer_selection();
     invalidate_layer(doc, l);
     doc->changed = true;
     menus_changed();
