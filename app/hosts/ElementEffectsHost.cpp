@@ -258,7 +258,7 @@ AutoCloneServices make_auto_clone_services() {
     a.master_offsets = [](SInt16* h, SInt16* v) { *h = master_clone_delta_h, *v = master_clone_delta_v; };
     a.nozzle_loaded = [] { return structured_clone_source != nullptr; };
     a.ask_for_nozzle = [] {
-        if (caution_alert(136) != 1) return false;
+        if (caution_cancel_alert(136) != 1) return false;
         structured_clone_open();
         return structured_clone_source != nullptr;
     };
