@@ -295,11 +295,15 @@ void CCropTool::OnTrackCursor(const DocEvent& event) {
 }
 
 void prepare_crop_page() {
-    if (canvas* c = canvas::main_buffer) do_selection_none(c);
+    if (canvas* c = canvas::main_buffer) {
+        do_selection_none(c);
+        c->selection_state = 0;  // the rectangle the selection tools made goes with it
+    }
     update_crop_info();
 }
 
 bool CCropTool::ChangePaletteState() {
+    CTool::ChangePaletteState();
     prepare_crop_page();
     return true;
 }

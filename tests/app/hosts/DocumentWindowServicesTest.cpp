@@ -116,7 +116,7 @@ protected:
 };
 
 // Bringing a document to the front with the crop tool or the magic wand current starts the tool
-// afresh on it: its selection is dropped, and with the crop tool its current layer is no longer
+// afresh on it: its selection is dropped (the tool-made rectangle's flag too), and with the crop tool its current layer is no longer
 // selected. Other tools leave both.
 TEST_F(DocumentWindowServicesTest, TheCropToolAndTheWandStartAfreshOnTheDocumentInFront) {
     using namespace Vexlo::Lumivar::Tools;
@@ -146,6 +146,8 @@ TEST_F(DocumentWindowServicesTest, TheCropToolAndTheWandStartAfreshOnTheDocument
         goto_buffer(first);
         EXPECT_EQ(is_selection(first, nullptr), c.selection_kept) << c.tool_name;
         EXPECT_EQ(first->floating_picture == l, c.layer_kept) << c.tool_name;
+        // The flag of a rectangle the selection tools made goes with the selection.
+        EXPECT_EQ(first->selection_state != 0, c.selection_kept) << c.tool_name;
     }
     CToolSelector::Instance().SetNewTool(1);
     CToolSelector::RegisterToolClass(kCropTool, nullptr);
