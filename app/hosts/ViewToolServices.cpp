@@ -21,6 +21,7 @@
 #include "app/workspace/InterfaceStateFile.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "tools/ghost/BrushGhost.h"
+#include "tools/view/PerspectiveGridTool.h"
 #include "brushes/engine/CloneSampling.h"
 #include "brushes/engine/PixelWells.h"
 #include "brushes/controls/BrushControls.h"
@@ -330,10 +331,12 @@ void install_tool_selection() {
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
     // The crop tool's page shows its ratio as it comes up; the text tool's its font pop-up,
-    // the font menu built however the tool was chosen (its icon as well as its command).
+    // the font menu built however the tool was chosen (its icon as well as its command); the
+    // perspective grid's its switches, spacing and presets.
     s.prepare_tool_page = [](palette*, short id) {
         if (id == Vexlo::Lumivar::Tools::kCropTool) Vexlo::Lumivar::Tools::prepare_crop_page();
         if (id == kEditTextTool) call_operation("stuff_font_menu");
+        if (id == Vexlo::Lumivar::Tools::kPerspectiveGridTool) Vexlo::Lumivar::Tools::init_perspective_grid_palette();
     };
     install_tool_selection_services(&s);
     install_classic_palettes();

@@ -5,6 +5,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "editing/text/CText.h"
+#include "editing/text/FontMenu.h"
 #include "editing/text/TextScripts.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "platform/events/Events.h"
@@ -67,6 +68,12 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
 void register_text_tool() {
     CToolSelector::RegisterToolClass(15, [] { return static_cast<CTool*>(new (std::nothrow) CTextTool); });
     install_text_scripts();
+}
+
+bool CTextTool::ChangePaletteState() {
+    CTool::ChangePaletteState();
+    stuff_font_menu();
+    return true;
 }
 
 }  // namespace Vexlo::Lumivar::Tools

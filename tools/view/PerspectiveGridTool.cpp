@@ -5,6 +5,7 @@
 
 #include "document/canvas/Canvas.h"
 #include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridPresets.h"
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
@@ -98,6 +99,17 @@ void register_perspective_grid_tool() {
     CToolSelector::RegisterToolClass(kPerspectiveGridTool, [] {
         return static_cast<CTool*>(new (std::nothrow) CPerspectiveGridTool);
     });
+}
+
+void init_perspective_grid_palette() {
+    if (PB_update_grid_controls) PB_update_grid_controls();
+    PB_build_grid_preset_menu();
+}
+
+bool CPerspectiveGridTool::ChangePaletteState() {
+    CTool::ChangePaletteState();
+    init_perspective_grid_palette();
+    return true;
 }
 
 }  // namespace Vexlo::Lumivar::Tools

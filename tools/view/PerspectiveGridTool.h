@@ -16,7 +16,13 @@ public:
     void OnTrackCursor(const DocEvent& event) override;
     void BeginTool(short) override {}
     void EndTool(short) override {}
+    // The tool's page shows the grid's settings and its presets.
+    bool ChangePaletteState() override;
 };
+
+// Fills the perspective grid page: its two switches and spacing from the grid definition, and
+// the presets menu.
+void init_perspective_grid_palette();
 
 // The handle under the event's picture point: 1 the second point, 2 the first, 3 the second
 // point's vertical coordinate, 4 its horizontal one (with the second point on), 5 the first

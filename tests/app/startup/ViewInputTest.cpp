@@ -18,6 +18,7 @@
 #include "app/hosts/DocumentWindowServices.h"
 #include "app/hosts/ShellCommandOperations.h"
 #include "app/hosts/ViewToolServices.h"
+#include "painting-aids/grids/GridPresets.h"
 #include "app/startup/EventDispatch.h"
 #include "app/startup/MenuLoading.h"
 #include "app/startup/StartUp.h"
@@ -394,6 +395,24 @@ TEST_F(ViewInput, TheCurrentToolSaysWhetherItSelectsPointsDirectly) {
         EXPECT_EQ(query_operation("using_direct_select_tool", false, c.modifiers), c.direct)
             << c.tool << " " << c.modifiers;
     }
+}
+
+// Choosing the perspective grid tool, or its page coming back for another document, shows the
+// grid's settings on its page.
+int gGridControlUpdates = 0;
+TEST_F(ViewInput, ThePerspectiveGridToolsPageShowsTheGridsSettings) {
+    void (*const saved)() = PB_update_grid_controls;
+    PB_update_grid_controls = [] { ++gGridControlUpdates; };
+    gGridControlUpdates = 0;
+    set_tool(25);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 25);
+    EXPECT_EQ(gGridControlUpdates, 1);
+    ASSERT_NE(CToolSelector::GetCurrentTool(), nullptr);
+    EXPECT_TRUE(CToolSelector::GetCurrentTool()->ChangePaletteState());
+    EXPECT_EQ(gGridControlUpdates, 2);
+    set_tool(1);
+    EXPECT_EQ(gGridControlUpdates, 2);
+    PB_update_grid_controls = saved;
 }
 
 TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
