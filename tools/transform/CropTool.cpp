@@ -25,6 +25,8 @@ namespace Vexlo::Lumivar::Tools {
 namespace {
 
 constexpr int kCropCursor = 2;
+constexpr short kDropperCursor = 204, kScissorsCursor = 145, kCutCursor = 146;
+constexpr UInt32 kBlinkTicks = 30;
 constexpr short kTolerance = 4;
 constexpr UInt32 kAnimationTicks = 4;
 CropToolState g_state;
@@ -287,11 +289,37 @@ void CCropTool::OnMouseUp(const DocEvent& event) {
 }
 
 void CCropTool::OnTrackCursor(const DocEvent& event) {
-    if (modifier_class(event) == ModifierClass::kAdjust) {
+    const ModifierClass m = modifier_class(event);
+    if (m == ModifierClass::kAdjust) {
         TrackFloaterAdjuster(event);
         return;
     }
-    CCursor::set_cursor(kCropCursor);
+    if (m == ModifierClass::kOption) {
+        CCursor::set_cursor(kDropperCursor);
+        return;
+    }
+    canvas* c = event.canvas_;
+    crop_info_record* r = c && event.area ? crop_info_of(c) : nullptr;
+    if (c && event.area && !r) r = create_crop_info(c);
+    if (!r) {
+        CCursor::set_cursor(kCropCursor);
+        return;
+    }
+    // Over an edge or corner the cursor shows which way it resizes; inside, the two cutting
+    // cursors take turns about every half second: a click there crops.
+    static constexpr short kZoneCursors[9] = {kCropCursor, 117, 119, 116, 118, 121, 119, 120, 118};
+    recompute_window_rect(*event.area, *r);
+    const short zone = point_near_rect(*event.area, event.winPoint, Rect{r->top, r->left, r->bottom, r->right}, kTolerance);
+    if (zone >= 0 && zone <= 8) {
+        CCursor::set_cursor(kZoneCursors[zone]);
+        return;
+    }
+    if (zone != 9) return;
+    const UInt32 now = TickCount();
+    if (now - g_state.blink_ticks <= kBlinkTicks) return;
+    CCursor::set_cursor(g_state.blink ? kCutCursor : kScissorsCursor);
+    g_state.blink = !g_state.blink;
+    g_state.blink_ticks = now;
 }
 
 void prepare_crop_page() {

@@ -55,6 +55,9 @@ struct CropToolState {
     Rect old_marquee{0, 0, 0, 0};
     UInt32 last_ticks = 0;
     int xor_drawn = 0, animated = 0;
+    // The hover inside the rectangle: which of its two cursors shows next, and when it changed.
+    bool blink = false;
+    UInt32 blink_ticks = 0;
 };
 const CropToolState& crop_tool_state();
 
