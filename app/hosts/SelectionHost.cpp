@@ -1,5 +1,6 @@
 #include "app/hosts/SelectionHost.h"
 #include "app/hosts/UndoFollowers.h"
+#include "app/hosts/FloaterCursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -210,6 +211,7 @@ void install_services() {
     using namespace Vexlo::Lumivar::Tools;
     ToolServices t = tool_services();
     t.ptr_down = layer_adjuster_down;
+    t.set_floater_cursor_and_palettes = set_floater_cursor_and_palettes;
     // A press on a reference layer's handle drags the handle, not the layer.
     t.floater_handles_proc = floater_handles_down;
     t.rt_floater_hotspots = floater_hotspot_at;

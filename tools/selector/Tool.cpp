@@ -185,6 +185,13 @@ void CTool::TrackFloaterAdjuster(const DocEvent& e) {
     cursor(k == (kShiftKey | kOptionKey) ? 204 : k == kOptionKey ? 402 : 224);
 }
 
+void CTool::TrackShapeHover(const DocEvent& e) {
+    if (masked(e) == kOptionKey)
+        cursor(204);
+    else if (g_services.set_floater_cursor_and_palettes)
+        g_services.set_floater_cursor_and_palettes(e);
+}
+
 void CTool::TrackPathAdjuster(const DocEvent& e) {
     static const int kHandle[8] = {117, 118, 120, 119, 121, 118, 116, 119};
     static const int kSkew[8] = {217, 123, 217, 122, 217, 123, 217, 122};

@@ -79,6 +79,9 @@ public:
     void AdjustLayer(const DocEvent& event);
     void TrackFloaterAdjuster(const DocEvent& event);
     void TrackPathAdjuster(const DocEvent& event);
+    // The hover of the shape, text and path tools: the dropper's cursor with Option alone, else
+    // the tool's own (the shape selection's and the layer's controls with Command).
+    void TrackShapeHover(const DocEvent& event);
     // The selection adjuster's press without its hotspots, which the selection tools share: true
     // when it began a drag, whose moves and release PathDragMove and PathDragUp then take (each
     // true when the event was that drag's).

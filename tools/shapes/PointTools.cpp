@@ -34,6 +34,7 @@ namespace {
 
 constexpr Fixed kPathTolerance = 2 << 16;  // screen pixels to a path
 constexpr int kScissorsDownCursor = 146, kScissorsCursor = 145;
+constexpr int kAddPointCursor = 161, kRemovePointCursor = 162;
 
 void rec_point(short token, const BPoint& p);
 
@@ -484,6 +485,14 @@ bool proc_delete_control_points(short mode, session_channel* channel, token_head
 }
 
 namespace Vexlo::Lumivar::Tools {
+
+void CPointTool::OnTrackCursor(const DocEvent& event) {
+    const UInt32 held = event.modifiers & kToolModifierMask;
+    if (tool_ != kScissorsTool && held != optionKey && (held & cmdKey) == 0)
+        Vexlo::Lumivar::CCursor::set_cursor(tool_ == kAddPointTool ? kAddPointCursor : kRemovePointCursor);
+    else
+        TrackShapeHover(event);
+}
 
 void CPointTool::OnMouseDown(const DocEvent& event) {
     CTool::OnMouseDown(event);

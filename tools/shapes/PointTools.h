@@ -49,6 +49,9 @@ class CPointTool : public CTool {
 public:
     explicit CPointTool(short tool) : tool_(tool) {}
     void OnMouseDown(const DocEvent& event) override;
+    // The add and remove tools show their own pen; Option, Command and the scissors hover as
+    // the shape tools do.
+    void OnTrackCursor(const DocEvent& event) override;
 
 private:
     short tool_;

@@ -104,12 +104,12 @@ void CShapeTool::OnMouseUp(const DocEvent& event) {
     CTool::OnMouseUp(event);
 }
 
+// A command-press picks shapes: the hover shows the shape selection's cursor then.
 void CShapeTool::OnTrackCursor(const DocEvent& event) {
-    if (masked(event) & kCommandKey) {
-        TrackFloaterAdjuster(event);
-        return;
-    }
-    CCursor::set_cursor(kCrossCursor);
+    if (tool_services().set_floater_cursor_and_palettes)
+        TrackShapeHover(event);
+    else
+        CCursor::set_cursor(kCrossCursor);
 }
 
 void register_shape_tools() {

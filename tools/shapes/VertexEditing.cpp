@@ -599,11 +599,10 @@ void CCornerPointTool::OnMouseDown(const DocEvent& event) {
 }
 
 void CCornerPointTool::OnTrackCursor(const DocEvent& event) {
-    if (event.modifiers & kToolModifierMask & cmdKey) {
-        TrackFloaterAdjuster(event);
-        return;
-    }
-    CCursor::set_cursor(kCornerCursor);
+    if (tool_services().set_floater_cursor_and_palettes)
+        TrackShapeHover(event);
+    else
+        CCursor::set_cursor(kCornerCursor);
 }
 
 void register_vertex_editing() {

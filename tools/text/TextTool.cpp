@@ -70,6 +70,8 @@ void register_text_tool() {
     install_text_scripts();
 }
 
+void CTextTool::OnTrackCursor(const DocEvent& event) { TrackShapeHover(event); }
+
 bool CTextTool::ChangePaletteState() {
     CTool::ChangePaletteState();
     stuff_font_menu();

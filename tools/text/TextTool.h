@@ -12,6 +12,8 @@ namespace Vexlo::Lumivar::Tools {
 class CTextTool : public CTool {
 public:
     void OnMouseDown(const DocEvent& event) override;
+    // Option: the dropper's cursor; else the text cursor over the current text's box.
+    void OnTrackCursor(const DocEvent& event) override;
     // The font menu is built anew for the tool's page.
     bool ChangePaletteState() override;
 };
