@@ -11,10 +11,13 @@
 #include "brushes/engine/MethodTable.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/LiquidInkCommands.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
+#include "editing/selection/Housekeeping.h"
+#include "editing/selection/SelectionRecords.h"
 #include "platform/tablet/TabletEvents.h"
 #include "platform/ui/MacWindows.h"
 #include "tools/brush/ClonePointEditing.h"
@@ -61,6 +64,8 @@ constexpr short kLockedLayerAlert = 606;    // message list
 constexpr short kNoBrushBuffersAlert = 11;  // message list
 constexpr short kWetOnMaskAlert = 218;      // template
 constexpr short kDryBrushOnWatercolourAlert = 130;  // template
+constexpr short kInkOnMaskAlert = 625, kDryBrushOnInkAlert = 627;  // message list
+constexpr short kHiddenMaskAlert = 301;        // message list
 constexpr short kDigitalWetOnMaskAlert = 643;  // message list
 constexpr short kDepthOnWatercolourAlert = 641;  // message list
 constexpr short kNoNozzleAlert = 136;          // message list, caution
@@ -77,6 +82,18 @@ void stop_alrt(short id) {
 }
 void stop_alert(short index) {
     if (gServices.stop_alert) gServices.stop_alert(index);
+}
+
+// On the Brush Creator's pad a brush takes the layer it paints in: liquid ink and watercolour a
+// new layer of their kind, any other brush the pad's canvas.
+void activate_proper_layer(canvas* doc) {
+    if (!doc) return;
+    if (bdef.is_liquid_ink_brush())
+        do_new_liquid_ink_layer(true, false);
+    else if (bdef.is_wet_brush())
+        do_new_water_color_layer(true, false);
+    else
+        activate_canvas(doc, true);
 }
 short caution_alert(short index) { return gServices.caution_alert ? gServices.caution_alert(index) : 2; }
 
@@ -343,42 +360,71 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
                 stop_alrt(kNoCloneSourceAlert);
                 return;
             }
+            canvas* doc = event.canvas_;
+            // The selected entry of the mask list: 0 the canvas, 1 the layer's transparency, 2
+            // and 3 a channel, 4 a layer mask.
+            auto selected_mask = [&] { return doc && doc->selected_mask ? short(doc->selected_mask->kind) : short(0); };
+            short mask = selected_mask();
+            auto on_mask = [&] { return mask >= 1 && mask <= 4; };
+            auto current_kind = [&] { return doc && doc->floating_picture ? doc->floating_picture->kind : short(-1); };
+            const bool pad = is_preview_pad(event);
+            // Watercolour lands only in a watercolour layer: a stroke off one makes one first. A
+            // dry brush lays dye there, but not what the layer's planes hold otherwise: digital
+            // wet paint (its wet plane is the dye) and depth (the dye settled on the paper).
+            if (bdef.is_wet_brush()) {
+                if (on_mask()) {
+                    stop_alrt(kWetOnMaskAlert);
+                    return;
+                }
+                if (doc && current_kind() != kCruiserWatercolor) do_new_water_color_layer(true, false);
+            } else if (current_kind() == kCruiserWatercolor) {
+                if (pad) {
+                    activate_proper_layer(doc);
+                } else if (!bdef.is_eraser()) {
+                    constexpr UInt16 kDrawDepth = 2;
+                    if (bdef.z_drawing_mask & kDrawDepth) {
+                        stop_alert(kDepthOnWatercolourAlert);
+                        return;
+                    }
+                    if (bdef.is_digital_wet_brush() && mask != 1 && mask != 4) {
+                        stop_alrt(kDryBrushOnWatercolourAlert);
+                        return;
+                    }
+                }
+            }
+            // Liquid ink the same with its own layers.
+            mask = selected_mask();
+            if (!bdef.is_eraser()) {
+                if (bdef.is_liquid_ink_brush()) {
+                    if (on_mask()) {
+                        stop_alert(kInkOnMaskAlert);
+                        return;
+                    }
+                    if (doc && current_kind() != kCruiserLiquidInk) do_new_liquid_ink_layer(true, false);
+                } else if (current_kind() == kCruiserLiquidInk && mask != 4) {
+                    if (!pad) {
+                        stop_alert(kDryBrushOnInkAlert);
+                        return;
+                    }
+                    activate_proper_layer(doc);
+                }
+            }
+            if (bdef.is_digital_wet_brush() && on_mask()) {
+                stop_alert(kDigitalWetOnMaskAlert);
+                return;
+            }
+            // A hidden channel or layer mask is not painted blind.
+            if (doc && doc->selected_mask && mask != 1 && mask != 4 && !mask_is_visible(doc->selected_mask)) {
+                stop_alert(kHiddenMaskAlert);
+                return;
+            }
             // The image hose lays the cells of a nozzle: without one the press offers to open
             // one and ends.
             if (bdef.stroke_type == kImageHoseStroke && !structured_clone_source) {
                 if (caution_alert(kNoNozzleAlert) == 1 && gServices.open_nozzle) gServices.open_nozzle();
                 return;
             }
-            canvas* doc = event.canvas_;
-            const auto mask_type = stroke_services().selected_mask_type;
-            const short mask = doc && mask_type ? mask_type(doc) : 0;
-            const bool on_mask = mask >= 1 && mask <= 4;
-            // Watercolour lands only in a watercolour layer: a stroke off one makes one first.
-            if (bdef.is_wet_brush()) {
-                if (on_mask) {
-                    stop_alrt(kWetOnMaskAlert);
-                    return;
-                }
-                if (doc && !(doc->floating_picture && doc->floating_picture->kind == kCruiserWatercolor))
-                    do_new_water_color_layer(true, false);
-            }
-            if (bdef.is_digital_wet_brush() && on_mask) {
-                stop_alert(kDigitalWetOnMaskAlert);
-                return;
-            }
             cruiser* current = doc ? doc->floating_picture : nullptr;
-            // A watercolour layer's wet plane holds its dye: digital wet paint cannot go there.
-            if (bdef.is_digital_wet_brush() && current && current->kind == kCruiserWatercolor) {
-                stop_alrt(kDryBrushOnWatercolourAlert);
-                return;
-            }
-            // Nor depth: its depth plane holds the dye settled on the paper.
-            constexpr UInt16 kDrawDepth = 2;
-            if (current && current->kind == kCruiserWatercolor && !bdef.is_wet_brush() &&
-                !bdef.is_eraser() && (bdef.z_drawing_mask & kDrawDepth)) {
-                stop_alert(kDepthOnWatercolourAlert);
-                return;
-            }
             if (current && current->kind == kCruiserGroup) {
                 stop_alrt(kGroupLayerAlert);
                 return;

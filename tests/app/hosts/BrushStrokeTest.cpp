@@ -28,6 +28,7 @@
 #include "editing/selection/Frisket.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "framework/strings/StringTable.h"
 #include "tests/framework/strings/ProgramStrings.h"
@@ -436,6 +437,8 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
         {kCruiserLocked, l->kind, false, "stop alert 6", "The layer is locked."},
         {0, kCruiserGroup, false, "stop alert 219", "A layer group cannot be painted on."},
         {0, l->kind, true, "stop alert 30", "Choose a clone source first."},
+        // A liquid-ink layer is drawn from its ink: other paint there would be lost.
+        {0, kCruiserLiquidInk, false, "stop alert 6", "cannot paint on a liquid ink layer"},
     };
     const short kind = l->kind;
     for (const Case& c : cases) {
@@ -462,6 +465,29 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
     }
     l->kind = kind;
     bdef.clone_sample = false;
+    // A hidden channel is not painted blind.
+    {
+        user_mask channel;
+        channel.visible = 0;
+        mask_entry entry;
+        entry.kind = kMaskCanvasChannel;
+        entry.mask = &channel;
+        shown_->doc->selected_mask = &entry;
+        DialogAnswerer answerer;
+        answerer.PressButton(AskKind::Alert, 1);
+        const Point g = global_of(100, 100);
+        DocEvent press(shown_->window, WinPoint(g), false, 0);
+        CTool* tool = CToolSelector::GetCurrentTool();
+        ASSERT_TRUE(tool && tool->IsBrushingTool());
+        tool->OnMouseDown(press);
+        EXPECT_FALSE(tool->IsActive());
+        shown_->doc->selected_mask = nullptr;
+        ASSERT_EQ(answerer.asked().size(), 1u);
+        EXPECT_TRUE(std::any_of(answerer.asked()[0].lines.begin(), answerer.asked()[0].lines.end(),
+                                [](const std::string& line) { return line.find("is hidden") != std::string::npos; }))
+            << ::testing::PrintToString(answerer.asked()[0].lines);
+        EXPECT_EQ(gCounts.firsts, 0);
+    }
     clone_source = source;
     shown_->doc->floating_picture = nullptr;
     CloseResFile(program);
