@@ -869,6 +869,14 @@ bool proc_color_overlay(short mode, session_channel* c, token_header* h, char** 
 
 // --- Fade
 
+// In a loop the compiler widens, with AVX2 where the processor has it: the mix's multiplies are
+// 32-bit, which narrower lanes take in several steps.
+LUMIVAR_AVX2_CLONES void fade_words(UInt32* __restrict present, const UInt32* __restrict saved,
+                                    long count, UInt16 t) {
+    for (long i = 0; i < count; ++i)
+        present[i] = (present[i] & 0xFF000000u) | (mix_colors_inline(present[i], saved[i], t) & 0x00FFFFFFu);
+}
+
 namespace {
 
 // The newest record when it can be faded: pixels of a picture that still has the size it had.
@@ -902,10 +910,7 @@ void fade_mix(canvas* doc, picture* p, UInt32* present, const UInt32* saved, sho
     // in colour alone.
     const bool watercolour = p->kind == kCruiserWatercolor;
     if (!layer) {
-        // The document's words in a loop the compiler can widen.
-        for (short i = 0; i < count; ++i)
-            present[i] = (present[i] & 0xFF000000u) |
-                         (mix_colors_inline(present[i], saved[i], t) & 0x00FFFFFFu);
+        fade_words(present, saved, count, t);
         return;
     }
     for (short i = 0; i < count; ++i) {
