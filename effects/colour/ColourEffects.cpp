@@ -167,7 +167,7 @@ namespace {
 // The uniform change's whole cost. A float quotient truncates to the integer one here: the
 // dividends are below 2^20, so a quotient short of a whole number is short of it by more than
 // the float's rounding.
-LUMIVAR_AVX2_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict row, int n,
+LUMIVAR_AVX512_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict row, int n,
                                                      int* __restrict hues, int* __restrict sats,
                                                      int* __restrict lights) {
     for (int i = 0; i < n; ++i) {
@@ -189,7 +189,7 @@ LUMIVAR_AVX2_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict ro
     }
 }
 
-LUMIVAR_AVX2_CLONES void join_run(UInt32* __restrict row, int n, int shift,
+LUMIVAR_AVX512_CLONES void join_run(UInt32* __restrict row, int n, int shift,
                                   const int* __restrict hues, const int* __restrict sats,
                                   const int* __restrict lights) {
     for (int i = 0; i < n; ++i) {
