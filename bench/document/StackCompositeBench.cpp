@@ -369,10 +369,46 @@ void BM_ReadOnceRedrawRatio(benchmark::State& state) {
         [&] { out[0] ^= ReadViewOnce(planes, ahead); });
 }
 
+// The pixels of every plane's tiles that meet the view, found once: the floor's threads then
+// read them without the tile store's section, as the display's team reads the tiles its thread
+// held for it.
+struct ViewTiles {
+    static constexpr int kFirst = kViewLeft / 240, kAcross = (kViewLeft + kView - 1) / 240 - kFirst + 1;
+    static constexpr int kTop = kViewTop / 240, kDown = (kViewTop + kView - 1) / 240 - kTop + 1;
+    std::vector<std::vector<const UInt32*>> planes;
+    explicit ViewTiles(const std::vector<IPictureDatabase*>& dbs) {
+        for (IPictureDatabase* db : dbs) {
+            std::vector<const UInt32*> tiles;
+            for (int r = 0; r < kDown; ++r)
+                for (int c = 0; c < kAcross; ++c)
+                    tiles.push_back(db->load_tile(short(kFirst + c), short(kTop + r), false, false)->RGetData());
+            planes.push_back(std::move(tiles));
+        }
+    }
+};
+
+// A piece of the view inside one tile read once in every plane, rows that many ahead asked for
+// meanwhile (view coordinates).
+UInt32 ReadPieceOnce(const ViewTiles& v, short top, short left, short rows, short columns, int ahead) {
+    UInt32 acc = 0;
+    const int y0 = kViewTop + top, x0 = kViewLeft + left;
+    const size_t tile = size_t(y0 / 240 - ViewTiles::kTop) * ViewTiles::kAcross + size_t(x0 / 240 - ViewTiles::kFirst);
+    for (const std::vector<const UInt32*>& plane : v.planes)
+        for (int y = y0; y < y0 + rows; ++y) {
+            const UInt32* p = plane[tile] + (y % 240) * 240 + x0 % 240;
+            if (y + ahead < y0 + rows)
+                for (int i = 0; i < columns; i += 16) __builtin_prefetch(p + ahead * 240 + i);
+            UInt32 a = 0;
+            for (int i = 0; i < columns; ++i) a |= p[i];
+            acc ^= a;
+        }
+    return acc;
+}
+
 // The whole view read once in the display's bands, each band's tile columns in stretches of
 // kStretchRows rows shared among threads threads, as the display shares its blocks.
 constexpr short kStretchRows = 48;
-UInt32 ReadViewShared(const std::vector<IPictureDatabase*>& planes, int threads) {
+UInt32 ReadViewShared(const ViewTiles& tiles, int threads) {
     UInt32 acc = 0;
     std::vector<std::array<short, 4>> pieces;  // top, left, rows, columns
     for (short top = 0; top < kView; top = short(top + kDisplayBand)) {
@@ -390,7 +426,7 @@ UInt32 ReadViewShared(const std::vector<IPictureDatabase*>& planes, int threads)
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) reduction(^ : acc) if (threads > 1)
         for (int k = 0; k < n; ++k) {
             const auto& p = pieces[size_t(k)];
-            acc ^= ReadRectOnce(planes, p[0], p[1], p[2], p[3], 8);
+            acc ^= ReadPieceOnce(tiles, p[0], p[1], p[2], p[3], 8);
         }
     }
     return acc;
@@ -445,16 +481,18 @@ void DisplayPeerRatio(benchmark::State& state, bool all_normal, int cores) {
     const int team = WorkerTeam();
     state.counters["team"] = team;
     state.counters["peer_threads"] = team;
-    const std::vector<IPictureDatabase*> planes = Planes(s);
+    const ViewTiles tiles(Planes(s));
     std::vector<double> floor;
     UInt32 read = 0;
     alternate_rounds_between(
         state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand, team); },
-        [&] { floor.push_back(nanoseconds([&] { read ^= ReadViewShared(planes, team); })); }, 9);
+        [&] { floor.push_back(nanoseconds([&] { read ^= ReadViewShared(tiles, team); })); }, 9);
     benchmark::DoNotOptimize(read);
     const RoundsSummary f = summarise_rounds(floor);
     state.counters["floor_ns"] = f.median;
     state.counters["ours_over_floor"] = f.median > 0 ? state.counters["ours_ns"] / f.median : 0;
+    // The most peer_over_ours could be: ours only reading.
+    state.counters["peer_over_floor"] = f.median > 0 ? state.counters["peer_ns"] / f.median : 0;
     pinned.reset();
     state.counters["band_rows"] = kDisplayBand;
 }
