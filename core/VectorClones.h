@@ -9,6 +9,14 @@
 #define LUMIVAR_AVX2_CLONES
 #endif
 
+// The same with an AVX-512 build first, for loops whose many selects and 32-bit lanes gain from
+// its wider registers and mask registers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMIVAR_AVX512_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define LUMIVAR_AVX512_CLONES
+#endif
+
 // Loops written again in AVX-512 (F and BW) lanes, chosen at run time by their caller where the
 // processor has them: in the g++ build alone, as the clones.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

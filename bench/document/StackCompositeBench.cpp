@@ -8,15 +8,19 @@
 //                         in bands of rows as the display draws them
 //   BM_RedrawRatio/<n>    n x n rectangles, as a redraw asks for them, against the whole view:
 //                         time per pixel of the small ones over that of the large one
-//   BM_DisplayNormalStackRatio/<threads>  the display's own drawing of the all-normal stack at
+//   BM_DisplayNormalStackRatio/<cores>  the display's own drawing of the all-normal stack at
 //                         100 % (canvas::Image, band by band as the window's span buffer holds
 //                         them, each band's tile blocks shared among the thread team as the
 //                         program shares them) against the peer's OVER of the same layers in the
-//                         same bands on one thread, in alternate rounds (AlternateRounds.h:
-//                         medians, spreads, peer_over_ours); threads 1 keeps ours on one thread
-//                         too, 0 gives it the team the program takes (counter team)
-//   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators, ours on the
-//                         program's team
+//                         same bands, each band's rows shared among as many threads as ours has,
+//                         in alternate rounds (AlternateRounds.h: medians, spreads,
+//                         peer_over_ours); both sides on the same cores, every thread of the
+//                         process pinned to them (SameCores.h, sched_setaffinity), ours on a team
+//                         of that size; between the two, untimed by the pair, their memory floor
+//                         on the same cores: every plane's rows of each band only read, tile by
+//                         tile, in the pieces ours shares (floor_ns, ours_over_floor)
+//   BM_DisplayStackRatio  the same for the mixed stack against the peer's operators, both on
+//                         the program's team size
 //   BM_DisplayRedrawRatio/<n>  n x n rectangles drawn by the display against the whole view
 //   BM_ReadOnceRedrawRatio/<n>/<ahead>  their memory bound: the rectangles' rows of every plane
 //                         only read, tile by tile, against the whole view read so in the
@@ -26,9 +30,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -38,6 +44,7 @@
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "bench/AlternateRounds.h"
 #include "bench/ProgramThreads.h"
+#include "bench/SameCores.h"
 #include "bench/SmokeRun.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
@@ -222,12 +229,24 @@ struct Peer {
             if (m) pixman_image_unref(m);
         pixman_image_unref(dst_image);
     }
-    void Run(const Stack& s, short band = kView) {
-        std::memcpy(dst.data(), s.base.data(), dst.size() * 4);
-        for (short y = 0; y < kView; y = short(y + band))
-            for (size_t i = 0; i < s.layers.size(); ++i)
-                pixman_image_composite32(pixman_op_t(s.layers[i].peer_op), src_images[i], masks[i],
-                                         dst_image, 0, y, 0, y, 0, y, kView, band);
+    void Run(const Stack& s, short band = kView) { Run(s, band, 1); }
+    // Band by band, each band's rows shared among threads threads (the calling one among them),
+    // as even a share as whole rows make; the copy of the base as the display's first layer
+    // pass makes it, row by row with the rest.
+    void Run(const Stack& s, short band, int threads) {
+        for (short y = 0; y < kView; y = short(y + band)) {
+            const short rows = std::min<short>(band, short(kView - y));
+#pragma omp parallel for num_threads(threads) schedule(static, 1) if (threads > 1)
+            for (int k = 0; k < threads; ++k) {
+                const short top = short(y + rows * k / threads), end = short(y + rows * (k + 1) / threads);
+                if (top >= end) continue;
+                std::memcpy(dst.data() + size_t(top) * kView, s.base.data() + size_t(top) * kView,
+                            size_t(end - top) * kView * 4);
+                for (size_t i = 0; i < s.layers.size(); ++i)
+                    pixman_image_composite32(pixman_op_t(s.layers[i].peer_op), src_images[i], masks[i],
+                                             dst_image, 0, top, 0, top, 0, top, kView, short(end - top));
+            }
+        }
     }
 };
 
@@ -350,6 +369,69 @@ void BM_ReadOnceRedrawRatio(benchmark::State& state) {
         [&] { out[0] ^= ReadViewOnce(planes, ahead); });
 }
 
+// The pixels of every plane's tiles that meet the view, found once: the floor's threads then
+// read them without the tile store's section, as the display's team reads the tiles its thread
+// held for it.
+struct ViewTiles {
+    static constexpr int kFirst = kViewLeft / 240, kAcross = (kViewLeft + kView - 1) / 240 - kFirst + 1;
+    static constexpr int kTop = kViewTop / 240, kDown = (kViewTop + kView - 1) / 240 - kTop + 1;
+    std::vector<std::vector<const UInt32*>> planes;
+    explicit ViewTiles(const std::vector<IPictureDatabase*>& dbs) {
+        for (IPictureDatabase* db : dbs) {
+            std::vector<const UInt32*> tiles;
+            for (int r = 0; r < kDown; ++r)
+                for (int c = 0; c < kAcross; ++c)
+                    tiles.push_back(db->load_tile(short(kFirst + c), short(kTop + r), false, false)->RGetData());
+            planes.push_back(std::move(tiles));
+        }
+    }
+};
+
+// A piece of the view inside one tile read once in every plane, rows that many ahead asked for
+// meanwhile (view coordinates).
+UInt32 ReadPieceOnce(const ViewTiles& v, short top, short left, short rows, short columns, int ahead) {
+    UInt32 acc = 0;
+    const int y0 = kViewTop + top, x0 = kViewLeft + left;
+    const size_t tile = size_t(y0 / 240 - ViewTiles::kTop) * ViewTiles::kAcross + size_t(x0 / 240 - ViewTiles::kFirst);
+    for (const std::vector<const UInt32*>& plane : v.planes)
+        for (int y = y0; y < y0 + rows; ++y) {
+            const UInt32* p = plane[tile] + (y % 240) * 240 + x0 % 240;
+            if (y + ahead < y0 + rows)
+                for (int i = 0; i < columns; i += 16) __builtin_prefetch(p + ahead * 240 + i);
+            UInt32 a = 0;
+            for (int i = 0; i < columns; ++i) a |= p[i];
+            acc ^= a;
+        }
+    return acc;
+}
+
+// The whole view read once in the display's bands, each band's tile columns in stretches of
+// kStretchRows rows shared among threads threads, as the display shares its blocks.
+constexpr short kStretchRows = 48;
+UInt32 ReadViewShared(const ViewTiles& tiles, int threads) {
+    UInt32 acc = 0;
+    std::vector<std::array<short, 4>> pieces;  // top, left, rows, columns
+    for (short top = 0; top < kView; top = short(top + kDisplayBand)) {
+        const short bottom = std::min<short>(short(top + kDisplayBand), kView);
+        pieces.clear();
+        for (int ty = top; ty < bottom; ty = ((kViewTop + ty) / 240 + 1) * 240 - kViewTop)
+            for (int tx = 0; tx < kView; tx = ((kViewLeft + tx) / 240 + 1) * 240 - kViewLeft) {
+                const int tile_end = std::min<int>(((kViewTop + ty) / 240 + 1) * 240 - kViewTop, bottom);
+                const int columns = std::min<int>(((kViewLeft + tx) / 240 + 1) * 240 - kViewLeft, kView) - tx;
+                for (int y = ty; y < tile_end; y += kStretchRows)
+                    pieces.push_back({short(y), short(tx), short(std::min<int>(kStretchRows, tile_end - y)),
+                                      short(columns)});
+            }
+        const int n = int(pieces.size());
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) reduction(^ : acc) if (threads > 1)
+        for (int k = 0; k < n; ++k) {
+            const auto& p = pieces[size_t(k)];
+            acc ^= ReadPieceOnce(tiles, p[0], p[1], p[2], p[3], 8);
+        }
+    }
+    return acc;
+}
+
 // The display's span buffer, aligned as the program's is.
 struct SpanBuffer {
     UInt32* p = new (std::align_val_t(64)) UInt32[kSpanBufferPixels];
@@ -383,32 +465,41 @@ void DisplayView(Stack& s, SpanBuffer& band, std::vector<UInt32>& out) {
 }
 
 #ifdef LUMIVAR_HAVE_PIXMAN
-// Ours and the peer in alternate rounds of the whole view, drawn band by band; with one_thread,
-// ours keeps to the calling thread.
-void DisplayPeerRatio(benchmark::State& state, bool all_normal, bool one_thread = false) {
+// Ours and the peer in alternate rounds of the whole view, drawn band by band, both on cores
+// cores (0: the program's team size, the process's cores unpinned).
+void DisplayPeerRatio(benchmark::State& state, bool all_normal, int cores) {
     Stack& s = TheStack(all_normal);
     ShowAtFullSize(s.doc);
     Peer peer(s);
     SpanBuffer band;
     std::vector<UInt32> out(static_cast<size_t>(kPixels));
-    const int threads = omp_get_max_threads();
-    if (one_thread)
-        omp_set_num_threads(1);
+    std::unique_ptr<SameCores> pinned;
+    if (cores > 0)
+        pinned = std::make_unique<SameCores>(cores);
     else
         UseTheProgramsThreads();
-    state.counters["team"] = WorkerTeam();
-    alternate_rounds(
-        state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand); }, 9);
-    omp_set_num_threads(threads);
+    const int team = WorkerTeam();
+    state.counters["team"] = team;
+    state.counters["peer_threads"] = team;
+    const ViewTiles tiles(Planes(s));
+    std::vector<double> floor;
+    UInt32 read = 0;
+    alternate_rounds_between(
+        state, [&] { DisplayView(s, band, out); }, [&] { peer.Run(s, kDisplayBand, team); },
+        [&] { floor.push_back(nanoseconds([&] { read ^= ReadViewShared(tiles, team); })); }, 9);
+    benchmark::DoNotOptimize(read);
+    const RoundsSummary f = summarise_rounds(floor);
+    state.counters["floor_ns"] = f.median;
+    state.counters["ours_over_floor"] = f.median > 0 ? state.counters["ours_ns"] / f.median : 0;
+    // The most peer_over_ours could be: ours only reading.
+    state.counters["peer_over_floor"] = f.median > 0 ? state.counters["peer_ns"] / f.median : 0;
+    pinned.reset();
     state.counters["band_rows"] = kDisplayBand;
 }
 void BM_DisplayNormalStackRatio(benchmark::State& state) {
-    DisplayPeerRatio(state, true, state.range(0) == 1);
+    DisplayPeerRatio(state, true, int(state.range(0)));
 }
-#endif
-
-#ifdef LUMIVAR_HAVE_PIXMAN
-void BM_DisplayStackRatio(benchmark::State& state) { DisplayPeerRatio(state, false); }
+void BM_DisplayStackRatio(benchmark::State& state) { DisplayPeerRatio(state, false, 0); }
 #endif
 
 // The rectangles drawn by the display.
@@ -434,7 +525,8 @@ BENCHMARK(BM_RedrawRatio)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark:
 #ifdef LUMIVAR_HAVE_PIXMAN
 BENCHMARK(BM_DisplayNormalStackRatio)
     ->Arg(1)
-    ->Arg(0)
+    ->Arg(3)
+    ->Arg(6)
     ->Iterations(SmokeIterations(3))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayStackRatio)->Iterations(SmokeIterations(1))->Unit(benchmark::kMillisecond);

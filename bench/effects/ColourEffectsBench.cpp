@@ -1,21 +1,25 @@
-// Adjust Colors and Fade over a 4,000 x 3,000 document, ours on the program's own team (all the
-// cores it may use) in both rows, through the whole effect the painter waits on from the menu
-// (target, undo record, rows, finish; Fade over the saved tiles of a Negative), against
-// OpenCV: an HSV round trip with a hue table (cv::cvtColor with a cv::LUT) and cv::addWeighted of
-// the two planes, on the same pixels held in contiguous images.
-//   BM_AdjustColorsInTurn/T, BM_FadeInTurn/T  ours and the peer timed in turn, the peer on one
-//                                              thread (T 1) or on all of the machine's (T 0);
-//                                              T 1 runs first, so its first round also takes
-//                                              the fresh document's first undo tiles
-// Counters: ours_ns and peer_ns per pixel, ours_over_peer, peer_threads. The models differ (12-bit
-// hue, saturation and value against OpenCV's 8-bit HSV), so only Fade's pixels are compared.
+// Adjust Colors and Fade over a 4,000 x 3,000 document, ours through the whole effect the painter
+// waits on from the menu (target, undo record, rows, finish; Fade over the saved tiles of a
+// Negative), against OpenCV: an HSV round trip with a hue table (cv::cvtColor with a cv::LUT) and
+// cv::addWeighted of the two planes, on the same pixels held in contiguous images.
+//   BM_AdjustColorsInTurn/T, BM_FadeInTurn/T  ours and the peer in alternate rounds (AlternateRounds.h:
+//                                              medians, spreads, peer_over_ours) on the same T
+//                                              cores: every thread of the process pinned to them
+//                                              (SameCores.h, sched_setaffinity), ours on a team of
+//                                              T, the peer told cv::setNumThreads(T); a round
+//                                              of each, untimed, first (the fresh document's
+//                                              first undo tiles, the peer's first images)
+// Counters as alternate_rounds, with cores and peer_threads. The models differ (12-bit hue,
+// saturation and value against OpenCV's 8-bit HSV), so only Fade's pixels are compared.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
-#include "bench/ProgramThreads.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "bench/AlternateRounds.h"
+#include "bench/SameCores.h"
 #include "bench/SmokeRun.h"
 #include "bench/editing/BenchDocument.h"
 #include "bench/effects/EffectBenchPictures.h"
@@ -40,42 +44,62 @@ std::vector<UInt32> plane(canvas* doc) { return effect_bench_pixels(doc); }
 void put_plane(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
 
 #if LUMIVAR_HAVE_OPENCV
-void peer_threads(benchmark::State& state) {
-    UseTheProgramsThreads();
-    const int n = state.range(0) == 1 ? 1 : cv::getNumberOfCPUs();
-    cv::setNumThreads(n);
-    state.counters["peer_threads"] = n;
+// The peer's pool reads the process's cores once, when first used: it is first used before any
+// pinning, or a one-core row run first would hold every later row to one worker.
+int peer_pool_made() {
+    static const int made = [] {
+        cv::setNumThreads(cv::getNumberOfCPUs());
+        cv::Mat a(64, 64, CV_8UC3, cv::Scalar(1, 2, 3)), b;
+        cv::cvtColor(a, b, cv::COLOR_BGR2HSV);
+        return cv::getNumThreads();
+    }();
+    return made;
 }
+// Both sides on the benchmark's cores; the peer's pool put back to its default on leaving.
+struct BothOnCores {
+    const int peer_before = peer_pool_made();
+    SameCores cores;
+    BothOnCores(benchmark::State& state) : cores(int(state.range(0))) {
+        cv::setNumThreads(cores.cores());
+        state.counters["cores"] = cores.cores();
+        state.counters["peer_threads"] = cv::getNumThreads();
+        state.counters["team"] = WorkerTeam();
+    }
+    ~BothOnCores() { cv::setNumThreads(peer_before); }
+};
 #endif
 
 void BM_AdjustColorsInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
-    peer_threads(state);
+    BothOnCores both(state);
     canvas* doc = colour_document();
     const std::vector<UInt32> start = plane(doc);
     cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), bgr, hsv, turned, result;
     // A quarter turn of OpenCV's 0-179 hue; saturation and value kept.
     cv::Mat lut(1, 256, CV_8UC3);
     for (int i = 0; i < 256; ++i) lut.at<cv::Vec3b>(0, i) = cv::Vec3b(UInt8(i < 180 ? (i + 45) % 180 : i), UInt8(i), UInt8(i));
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
+    auto afresh = [&] {
         put_plane(doc, start);
         dispose_undo_queue(&doc->undo_queue);
+    };
+    auto ours_adjust = [&] {
         hue_shift_hue = 0.25, hue_shift_saturation = 0.3, hue_shift_value = -0.2;
         hue_shift_using = 1;
-        auto t0 = Clock::now();
         do_hue_shift(1, true, true);
-        auto t1 = Clock::now();
+    };
+    auto peer_adjust = [&] {
         cv::cvtColor(source, bgr, cv::COLOR_BGRA2BGR);
         cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
         cv::LUT(hsv, lut, turned);
         cv::cvtColor(turned, result, cv::COLOR_HSV2BGR);
-        auto t2 = Clock::now();
         benchmark::DoNotOptimize(result.data);
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
-    }
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+    };
+    afresh();
+    ours_adjust();
+    afresh();
+    peer_adjust();
+    alternate_rounds_between(state, ours_adjust, peer_adjust, afresh, 7);
+    dispose_effect_bench_document(doc);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -83,29 +107,27 @@ void BM_AdjustColorsInTurn(benchmark::State& state) {
 
 void BM_FadeInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
-    peer_threads(state);
+    BothOnCores both(state);
     canvas* doc = colour_document();
     const std::vector<UInt32> start = plane(doc);
-    double ours = 0, peer = 0;
-    std::vector<UInt32> faded;
     cv::Mat result;
-    std::vector<UInt32> negated;
-    for (auto _ : state) {
+    auto negate = [&] {
         put_plane(doc, start);
         dispose_undo_queue(&doc->undo_queue);
         do_negative();
-        negated = plane(doc);
-        cv::Mat after(kH, kW, CV_8UC4, negated.data()), before(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data()));
-        auto t0 = Clock::now();
-        partial_undo(0.5);
-        auto t1 = Clock::now();
+    };
+    negate();
+    std::vector<UInt32> negated = plane(doc);
+    const cv::Mat after(kH, kW, CV_8UC4, negated.data()), before(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data()));
+    auto peer_fade = [&] {
         cv::addWeighted(after, 0.5, before, 0.5, 0, result);
-        auto t2 = Clock::now();
         benchmark::DoNotOptimize(result.data);
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
-    }
-    faded = plane(doc);
+    };
+    partial_undo(0.5);
+    const std::vector<UInt32> faded = plane(doc);
+    negate();
+    peer_fade();
+    alternate_rounds_between(state, [&] { partial_undo(0.5); }, peer_fade, negate, 7);
     const UInt8* theirs = result.data;
     for (size_t i = 0; i < faded.size(); i += 997)
         for (int c = 0; c < 3; ++c) {
@@ -116,7 +138,7 @@ void BM_FadeInTurn(benchmark::State& state) {
                 break;
             }
         }
-    finish_effect_bench(state, doc, double(kW) * kH, ours, peer);
+    dispose_effect_bench_document(doc);
 #else
     state.SkipWithError("built without OpenCV");
 #endif
@@ -124,13 +146,17 @@ void BM_FadeInTurn(benchmark::State& state) {
 
 BENCHMARK(BM_AdjustColorsInTurn)
     ->Arg(1)
-    ->Arg(0)
+    ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(3));
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_FadeInTurn)
     ->Arg(1)
-    ->Arg(0)
+    ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(3));
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

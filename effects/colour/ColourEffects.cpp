@@ -2,6 +2,10 @@
 
 #include <omp.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -167,7 +171,7 @@ namespace {
 // The uniform change's whole cost. A float quotient truncates to the integer one here: the
 // dividends are below 2^20, so a quotient short of a whole number is short of it by more than
 // the float's rounding.
-LUMIVAR_AVX2_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict row, int n,
+LUMIVAR_AVX512_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict row, int n,
                                                      int* __restrict hues, int* __restrict sats,
                                                      int* __restrict lights) {
     for (int i = 0; i < n; ++i) {
@@ -189,7 +193,7 @@ LUMIVAR_AVX2_CLONES LUMIVAR_UNTRAPPED void split_run(const UInt32* __restrict ro
     }
 }
 
-LUMIVAR_AVX2_CLONES void join_run(UInt32* __restrict row, int n, int shift,
+LUMIVAR_AVX512_CLONES void join_run(UInt32* __restrict row, int n, int shift,
                                   const int* __restrict hues, const int* __restrict sats,
                                   const int* __restrict lights) {
     for (int i = 0; i < n; ++i) {
@@ -871,6 +875,53 @@ bool proc_color_overlay(short mode, session_channel* c, token_header* h, char** 
 
 namespace {
 
+void fade_words_plain(UInt32* __restrict present, const UInt32* __restrict saved, long count,
+                      UInt16 t) {
+    for (long i = 0; i < count; ++i)
+        present[i] = (present[i] & 0xFF000000u) | (mix_colors_inline(present[i], saved[i], t) & 0x00FFFFFFu);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight words at a time, each channel in a 16-bit lane: the rounding multiply gives
+// (x * d + 16384) >> 15, which is the mix's (x * d + 16383) >> 15 but where the product's low
+// 15 bits are exactly 16384, and the low product finds those.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fade_lanes(__m256i p, __m256i q, __m256i d) {
+    const __m256i x = _mm256_sub_epi16(q, p);
+    const __m256i low = _mm256_and_si256(_mm256_mullo_epi16(x, d), _mm256_set1_epi16(0x7FFF));
+    const __m256i ties = _mm256_cmpeq_epi16(low, _mm256_set1_epi16(0x4000));
+    return _mm256_add_epi16(p, _mm256_add_epi16(_mm256_mulhrs_epi16(x, d), ties));
+}
+
+[[gnu::target("avx2")]] void fade_words_avx2(UInt32* __restrict present, const UInt32* __restrict saved,
+                                             long count, UInt16 t) {
+    const __m256i d = _mm256_set1_epi16(short(t >> 1)), zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(present + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saved + i));
+        const __m256i lo = fade_lanes(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), d);
+        const __m256i hi = fade_lanes(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), d);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(present + i),
+                            _mm256_blendv_epi8(a, _mm256_packus_epi16(lo, hi), colour));
+    }
+    fade_words_plain(present + i, saved + i, count - i, t);
+}
+
+const bool kFadeAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+}  // namespace
+
+void fade_words(UInt32* present, const UInt32* saved, long count, UInt16 t) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kFadeAvx2) return fade_words_avx2(present, saved, count, t);
+#endif
+    fade_words_plain(present, saved, count, t);
+}
+
+namespace {
+
 // The newest record when it can be faded: pixels of a picture that still has the size it had.
 undo_stack_entry* fade_record(canvas* doc) {
     if (!doc || !doc->undo_queue.next) return nullptr;
@@ -902,10 +953,7 @@ void fade_mix(canvas* doc, picture* p, UInt32* present, const UInt32* saved, sho
     // in colour alone.
     const bool watercolour = p->kind == kCruiserWatercolor;
     if (!layer) {
-        // The document's words in a loop the compiler can widen.
-        for (short i = 0; i < count; ++i)
-            present[i] = (present[i] & 0xFF000000u) |
-                         (mix_colors_inline(present[i], saved[i], t) & 0x00FFFFFFu);
+        fade_words(present, saved, count, t);
         return;
     }
     for (short i = 0; i < count; ++i) {

@@ -22,6 +22,9 @@ void build_saturation_table(short* table, SInt32 k);
 void build_value_table(short* table, SInt32 k);
 // The hue turn and the tables on count words, weighted per pixel when weights is not null.
 void hue_sat_val_row(UInt32* row, long count, SInt32 h16, const short* sat, const short* val, const UInt8* weights);
+// Fade's mix of the document's words toward their saved ones by t (as mix_colors_inline), the
+// top bytes kept; present and saved do not overlap.
+void fade_words(UInt32* present, const UInt32* saved, long count, UInt16 t);
 
 void do_hue_shift(short played_back, bool with_undo, bool with_progress);
 // Without dialog; with neither undo nor progress it is silent: nothing recorded either.

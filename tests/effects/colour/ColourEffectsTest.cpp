@@ -220,6 +220,35 @@ TEST(ColourTables, TheUniformRowMatchesTheColourModelsRoundTripForEveryColour) {
     }
 }
 
+// Fade's mix of whole rows, vector lanes and their tails, against each channel mixed on its own.
+TEST(ColourTables, FadesRowsMixEveryChannelAsTheRuleAndKeepTheTopByte) {
+    UInt32 seed = 99;
+    std::vector<UInt32> present(1031), saved(present.size());
+    for (size_t i = 0; i < present.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        present[i] = seed;
+        seed = seed * 1664525u + 1013904223u;
+        saved[i] = seed;
+    }
+    // Channels at the ends of their range, where a rounding slip shows first.
+    present[0] = 0xFF000000u, saved[0] = 0x00FFFFFFu;
+    present[1] = 0x12FFFFFFu, saved[1] = 0xFF000000u;
+    for (const UInt16 t : {0, 1, 2, 3, 16383, 32768, 32769, 49151, 65534, 65535}) {
+        for (const long count : {1L, 7L, 8L, 33L, 1031L}) {
+            std::vector<UInt32> row(present.begin(), present.begin() + count);
+            fade_words(row.data(), saved.data(), count, t);
+            for (long i = 0; i < count; ++i) {
+                UInt32 want = present[size_t(i)] & 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int p = int(present[size_t(i)] >> shift & 0xFF), q = int(saved[size_t(i)] >> shift & 0xFF);
+                    want |= UInt32(p + (((q - p) * (t >> 1) + 16383) >> 15)) << shift;
+                }
+                ASSERT_EQ(row[size_t(i)], want) << "word " << i << " of " << count << " at weight " << t;
+            }
+        }
+    }
+}
+
 TEST_F(ColourEffects, AdjustColorsTurnsHuesWeightsThemByASourceAndUndoes) {
     const std::vector<UInt32> before = Pixels();
     // Half a turn either way is the same turn.
