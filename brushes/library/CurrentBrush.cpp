@@ -43,7 +43,7 @@ namespace {
 constexpr UInt32 kSaveColors = 2;
 constexpr UInt32 kMethodMayHaveChanged = 0x80;
 constexpr short kPluginBrushMissingAlert = 566;
-constexpr short kVariantMissingAlert = 344;
+constexpr short kVariantMissingAlert = 344, kCategoryMissingAlert = 199;
 constexpr short kDefaultBrushList = 1004;
 constexpr unsigned long kMRUBType = FOUR_CHAR_CODE("MRUB");
 
@@ -349,6 +349,22 @@ void set_brush_stuff() {
             changed_mask |= kMethodMayHaveChanged;
         }
     }
+}
+
+bool select_category(ConstStr255Param key, bool alerts) {
+    if (!CBrushCategorySelector::valid()) return false;
+    CBrushCategorySelector* categories = CBrushCategorySelector::getInstance();
+    const bool found = !Empty(key) && brush_name_is_safe(key) && categories->SelectByKey(key);
+    if (!found) {
+        const BrushFileServices& s = brush_file_services();
+        static const unsigned char kEmpty[1] = {0};
+        if (alerts && s.param_text) s.param_text(key ? key : kEmpty, brush_library_name, kEmpty, kEmpty);
+        if (alerts) StopAlert(kCategoryMissingAlert);
+        // The library's second category stands in, as its first is often the painter's own.
+        if (categories->GetCount() > 1) categories->SelectByIndex(1);
+    }
+    categories->OnSelectionChanged();
+    return found;
 }
 
 bool select_variant(ConstStr255Param category, ConstStr255Param variant, bool alerts) {

@@ -79,6 +79,9 @@ void update_brush_cache();
 void try_reuse_dab_from_current_variant();
 bool goto_brush_by_key(ConstStr255Param category, ConstStr255Param variant);
 void set_brush_stuff();
+// The category of the open library by its key; one it does not hold says so (with alerts) and
+// leaves its second category chosen. False when the key was not found.
+bool select_category(ConstStr255Param key, bool alerts);
 bool select_variant(ConstStr255Param category, ConstStr255Param variant, bool alerts);
 // The Brush Creator's selector row follows every reload of the main selectors: reload true
 // when the category list was rebuilt. Installed by the shell; nothing is told while none is.

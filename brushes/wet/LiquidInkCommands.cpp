@@ -57,14 +57,15 @@ short do_new_liquid_ink_layer(bool fromCommand, bool b) {
     set_active_cruiser(l);
     // The layer list and its controls show the new layer, current, as soon as it exists.
     if (document_services().layers_reselected) document_services().layers_reselected();
-    // Made by the Layers command or a script, the layer's selection is recorded as well; a
-    // stroke that makes one for itself (fromCommand) records none, its replay making it again.
-    if (!fromCommand && document_services().record_layer_selection) document_services().record_layer_selection();
     Rect area = l->bounds;
     inval_picture_rect(doc, &area);
     doc->changed = true;
     if (undo_services().menu_update) undo_services().menu_update();
     rec_token(kNewLiquidInkLayerToken);
+    // Made by the Layers command or a script, the layer's selection is recorded as well, after
+    // the layer (played before it, it would name a layer not made yet); a stroke that makes one
+    // for itself (fromCommand) records none, its replay making it again.
+    if (!fromCommand && document_services().record_layer_selection) document_services().record_layer_selection();
     return 1;
 }
 

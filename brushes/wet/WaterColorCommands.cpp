@@ -79,13 +79,14 @@ bool do_new_water_color_layer(bool fromCommand, bool aboveCurrent) {
     set_active_cruiser(l);
     // The layer list and its controls show the new layer, current, as soon as it exists.
     if (document_services().layers_reselected) document_services().layers_reselected();
-    // Made by the Layers command or a script, the layer's selection is recorded as well; a
-    // stroke that makes one for itself (fromCommand) records none, its replay making it again.
-    if (!fromCommand && document_services().record_layer_selection) document_services().record_layer_selection();
     invalidate_layer(doc, l);
     doc->changed = true;
     menus_changed();
     rec_token(kNewWaterColorLayerToken);
+    // Made by the Layers command or a script, the layer's selection is recorded as well, after
+    // the layer (played before it, it would name a layer not made yet); a stroke that makes one
+    // for itself (fromCommand) records none, its replay making it again.
+    if (!fromCommand && document_services().record_layer_selection) document_services().record_layer_selection();
     return true;
 }
 

@@ -1,9 +1,13 @@
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 #include <utility>
 
 #include "brushes/controls/BrushControls.h"
+#include "brushes/library/AddressVariant.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "core/files/FileTestSupport.h"
 #include "core/resources/KVResource.h"
@@ -44,6 +48,45 @@ TEST_F(CurrentBrush, GoingToABrushByKeyInstallsIt) {
     EXPECT_FALSE(goto_brush_by_key(PStr("../Pens"), nullptr));
     EXPECT_FALSE(goto_brush_by_key(PStr("Pens"), PStr("../Oils/Flat")));
     EXPECT_EQ(Category(), "Pens");
+}
+
+// A script names a variant by library, category and variant: another library is opened for it,
+// and a category or variant the library lacks is said (alerts 199 and 344).
+TEST_F(CurrentBrush, AddressingAVariantOpensItsLibraryAndSaysWhatIsMissing) {
+    ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Nib")));
+    ASSERT_TRUE(address_variant(PStr("Lib"), PStr("Oils"), PStr("Flat"), true));
+    EXPECT_EQ(Category(), "Oils");
+    EXPECT_EQ(Variant(), "Flat");
+    EXPECT_EQ(Radius(), 7);
+    EXPECT_EQ(P2S(installed_variant), "Flat");
+    EXPECT_TRUE(alerts.empty());
+
+    // Another library of the installation: opened, and its variant made current.
+    const std::string other = install / "brushes/Other/Chalks";
+    std::filesystem::create_directories(other);
+    WritePlain(install / "brushes/Other/Chalks.jpg", 30, 30, std::vector<UInt32>(900, 0x112233));
+    {
+        BrushDefinition d;
+        d.radius = 11;
+        std::ofstream out(other + "/Soft.xml");
+        d.save_to_XML(out, false);
+    }
+    ASSERT_TRUE(address_variant(PStr("Other"), PStr("Chalks"), PStr("Soft"), true));
+    EXPECT_EQ(P2S(brush_library_name), "Other");
+    EXPECT_EQ(Category(), "Chalks");
+    EXPECT_EQ(Radius(), 11);
+    ASSERT_TRUE(address_variant(PStr("Lib"), PStr("Pens"), PStr("Ink"), true));
+    EXPECT_EQ(P2S(brush_library_name), "Lib");
+
+    // A category the library lacks is said, and its second category stands in.
+    alerts.clear();
+    EXPECT_FALSE(address_variant(PStr("Lib"), PStr("Pastels"), PStr("Dry"), true));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], 199);
+    EXPECT_EQ(alerts[1], 344);
+    alerts.clear();
+    EXPECT_FALSE(address_variant(PStr("Lib"), PStr("Pens"), PStr("Quill"), false));
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(CurrentBrush, InstallingOutsideTheListDoesNothing) {
