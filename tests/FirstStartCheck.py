@@ -6,14 +6,16 @@ server under a window manager with a title bar, drives it from outside through t
 painter's mouse and keys arrive (xdotool) and reads the screen back with grabs. It proves:
 every plug-in module is loaded and none is noted as left out; the brush selector bar shows the
 open library's category and variant, before and after a restart; the brush drawer's handle shows
-its arrow and help, and a click and a pull on it open the drawer; the drawer lists every shipped
+its arrow and help, and a click and a pull on it open the drawer, as do clicks on the closed
+strip's recent brushes and just under them; the drawer lists every shipped
 category; New Image shows its labels, units and paper swatch where its layout puts them; a new
 document window opens beside the drawer's handle; one stroke of every shipped variant, on paper
 no palette covers, paints where and what it should (a variant that lays the main colour, a grey,
 changes pixels and lays no coloured ones); on one more document, after a Wet Diffuse stroke, an
 airbrush, Digital Wet Diffuse (refused there with an alert) and the airbrush again, then every
 category in turn, so that what one medium leaves for the next shows, and at their end every lane
-they painted still shows its paint; and nothing lies cut off at the screen's bottom edge.
+they painted still shows its paint; every blender dragged down across a band of paint moves the
+paint and wipes no paper through it; and nothing lies cut off at the screen's bottom edge.
 
 usage: FirstStartCheck.py PROGRAM FOLDER
 The grabs and the program's output are left in FOLDER (made afresh). Exits 77 when the X server,
@@ -523,7 +525,9 @@ def run_checks(s):
     docs = Documents(s, layout, d_left, desk)
     if order:
         paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe, docs)
+        blenders_across_bands(s, library, layout, order, d_left, d_top, toggle, probe, docs)
         stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, probe, docs)
+        check_strip_clicks(s, layout, d_left, d_top, probe)
     s.app.send_signal(signal.SIGKILL)  # its documents are not to be kept
     s.app.wait()
 
@@ -628,6 +632,45 @@ def check_handle(s, shot, toggle, layout, d_left, d_top, desk):
         else:
             s.grab("drawer-not-open-by-" + how)
             fail("a %s on the drawer's handle does not open it" % how)
+
+
+def check_strip_clicks(s, layout, d_left, d_top, probe):
+    """The whole closed strip is the drawer's handle: a click on a recent brush's icon (it
+    chooses that brush) and one just under the icons open the drawer too."""
+    if drawer_open(s, probe):
+        close_drawer(s, probe)
+    shot = s.settled((0, 0, 400, 600), 10)
+    icons = strip_icons(shot, d_left + 10, d_top, d_top + layout["height"] - 80)
+    if not icons:
+        s.grab("strip-without-icons")
+        fail("the closed drawer's strip shows no recent brush's icon after the strokes")
+        return
+    (top, bottom), last = icons[0], icons[-1][1]
+    for what, spot in (("on a recent brush's icon", (d_left + 25, (top + bottom) // 2)),
+                       ("just under its icons", (d_left + 25, last + 20))):
+        s.click(*spot)
+        try:
+            wait_for("the drawer open", lambda: drawer_open(s, probe), 10)
+            say("a click on the closed strip %s opens the drawer" % what)
+            close_drawer(s, probe)
+        except Timeout:
+            s.grab("drawer-not-open-by-strip")
+            fail("a click on the closed strip %s at %d, %d does not open the drawer" % ((what,) + spot))
+
+
+def strip_icons(shot, x, top, bottom):
+    """The white squares of the closed strip's icons down the column x, top to bottom, as the
+    rows (first, last) each covers; the strip about them is a darker grey."""
+    icons, start = [], None
+    for y in range(top, bottom + 1):
+        white = y < bottom and shot.getpixel((x, y)) == (255, 255, 255)
+        if white and start is None:
+            start = y
+        elif not white and start is not None:
+            if y - start >= 20:
+                icons.append((start, y - 1))
+            start = None
+    return icons
 
 
 def tag_near(s, x, y):
@@ -1061,6 +1104,103 @@ def paint_every_variant(s, library, layout, order, d_left, d_top, toggle, probe,
         tested, sum(len(e["variants"]) for e in library.values()), len(wrong_variants)))
     if tested < sum(len(e["variants"]) for e in library.values()):
         fail("not every shipped variant could be chosen and stroked")
+
+
+def judge_across(before, after, x, y, reach, band):
+    """A blender's stroke dragged down the column x across a band painted along row y (band: its
+    half height), in document grabs before and after it: the band's paint it moved (pixels
+    changed near the crossing) and, of the band's far half under the stroke, how many of its
+    painted pixels it took nearer the paper's white than to the paint they held. The failures
+    said, what was seen given back."""
+    pa, pb = before.load(), after.load()
+    w, h = before.size
+    moved = painted = wiped = 0
+    for yy in range(max(0, y - band - reach), min(h, y + band + reach + 1)):
+        for xx in range(max(0, x - reach), min(w, x + reach + 1)):
+            a, b = pa[xx, yy], pb[xx, yy]
+            if max(abs(u - v) for u, v in zip(a, b)) > 24:
+                moved += 1
+            # The far half of the band, as painted: well away from the paper's white.
+            if y <= yy <= y + band - 1 and sum(a) < 3 * 160:
+                painted += 1
+                if sum(b) > (sum(a) + 3 * 255) / 2.0:
+                    wiped += 1
+    seen = "%d px changed about the crossing, %d of the band's far half's %d painted px taken " \
+           "nearer the paper" % (moved, wiped, painted)
+    wrong = []
+    if not painted:
+        wrong.append("finds no band under it")
+    if moved < 10:
+        wrong.append("moves no paint")
+    if wiped > max(3, painted // 50):
+        wrong.append("lightens the band's paint to the paper")
+    return wrong, seen
+
+
+def blenders_across_bands(s, library, layout, order, d_left, d_top, toggle, probe, docs):
+    """Every shipped blender that lays no colour of its own dragged down across a band Basics >
+    Flat Overwrite painted, each on a band of its own: it moves the band's paint and wipes no
+    paper through it."""
+    count = len(order)
+    tab = {name: i for i, name in enumerate(order) if name}
+    band_brush = next((v for v in library.get("Basics", {"variants": []})["variants"]
+                       if v["name"] == "Flat Overwrite"), None)
+    if "Blenders" not in tab or "Basics" not in tab or not band_brush:
+        fail("the library has no Blenders, or no Basics > Flat Overwrite to paint their bands")
+        return
+    band = int(max(band_brush["radius"], 2.0))
+    docs.new()
+    wrong_blenders, tried = [], 0
+    blenders = [v for v in library["Blenders"]["variants"] if v["pen"] != "Opacity"]
+    for v in library["Blenders"]["variants"]:
+        if v not in blenders:
+            say("Blenders > %s lays the main colour from its well: it is judged as the colour brushes are" % v["name"])
+    for blender in blenders:
+        # The blender's drag runs 45 px above and below the band: a lane nearer the canvas's
+        # edge would start it on the window's title bar, and drag the window instead.
+        lane = docs.lane()
+        while not docs.box[1] + 60 <= lane[0][1] <= docs.box[3] - 60:
+            lane = docs.lane()
+        (xa, y), (xb, _) = lane
+        # No other band within the blender's reach below or above this one.
+        docs.lanes = [l for l in docs.lanes if l[0][0] != xa or abs(l[0][1] - y) > 110]
+        if not choose_variant(s, layout, d_left, d_top, toggle, probe, tab["Basics"], count, "Basics",
+                              band_brush, library["Basics"]["variants"]):
+            continue
+        s.drag([(int(xa + (xb - xa) * i / 24.0), y) for i in range(25)])
+        s.move(420, SCREEN[1] - 70)
+        before = s.settled(docs.box, 15)
+        if not choose_variant(s, layout, d_left, d_top, toggle, probe, tab["Blenders"], count, "Blenders",
+                              blender, library["Blenders"]["variants"]):
+            continue
+        x = (xa + xb) // 2
+        s.drag([(x, int(y - 45 + 90 * i / 24.0)) for i in range(25)])
+        s.move(420, SCREEN[1] - 70)
+        after = s.settled(docs.box, 15)
+        label = "Blenders > %s dragged down across a band" % blender["name"]
+        box = alert_box(s.grab())
+        if box:
+            s.grab("alert-across-" + re.sub(r"[^A-Za-z0-9]+", "-", blender["name"]))
+            fail("%s brought up an alert" % label)
+            s.key("Return")
+            wait_for("the alert answered", lambda: not alert_box(s.grab()), 10)
+            continue
+        tried += 1
+        left, top = docs.box[0], docs.box[1]
+        wrong, seen = judge_across(before, after, x - left, y - top, int(max(blender["radius"], 2.0)) + 4, band)
+        if wrong:
+            shown = re.sub(r"[^A-Za-z0-9]+", "-", blender["name"])
+            before.save(os.path.join(s.folder, "across-%s-before.png" % shown))
+            after.save(os.path.join(s.folder, "across-%s-after.png" % shown))
+            fail("%s: %s; %s" % (label, ", ".join(wrong), seen))
+            wrong_blenders.append(blender["name"])
+        else:
+            say("%s moves its paint: %s" % (label, seen))
+    s.grab("blenders-across-bands")
+    say("%d of the %d shipped blenders that lay no colour of their own dragged across a band; %d wrong" % (
+        tried, len(blenders), len(wrong_blenders)))
+    if tried < len(blenders):
+        fail("not every shipped blender could be dragged across a band")
 
 
 def stroke_categories_in_turn(s, library, layout, order, d_left, d_top, toggle, probe, docs):

@@ -11,6 +11,7 @@
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/BrushStateSetters.h"
+#include "brushes/engine/PaperPaint.h"
 #include "core/CRandom.h"
 #include "core/FixedMath.h"
 #include "document/layers/Cruiser.h"
@@ -20,20 +21,6 @@ namespace {
 SInt32 fixed(float v) { return truncInt(double(v) * 65536.0); }
 
 constexpr int kWellGrid = 100;
-
-// How much paint a pixel of a picture without transparency holds: none where it shows the
-// paper, all of it from kPaintLevels levels away from the paper in any channel. Were every
-// pixel full paint, a bristle would take up the bare paper as paint and lay it over the paint
-// it meets, and would never run out over bare paper.
-constexpr UInt32 kPaintLevels = 64;
-UInt32 paper_coverage(UInt32 p, UInt32 paper) {
-    UInt32 d = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = int(p >> shift & 0xFF), b = int(paper >> shift & 0xFF);
-        d = std::max<UInt32>(d, UInt32(a > b ? a - b : b - a));
-    }
-    return std::min<UInt32>(255, d * 255 / kPaintLevels);
-}
 
 }  // namespace
 

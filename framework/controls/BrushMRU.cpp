@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/FrameworkServices.h"
+#include "framework/controls/Drawer.h"
 #include "framework/data/DataSourceNames.h"
 #include "framework/data/DataSourceRegistry.h"
 #include "framework/items/ItemFactory.h"
@@ -60,6 +61,7 @@ void Brush_MRU::destroyButtons() {
         b->clickEvent()->unregisterForEvent(&mClickHandler);
         b->dragEvent()->unregisterForEvent(&mDragHandler);
     }
+    if (mAddRemoveButton) mAddRemoveButton->clickEvent()->unregisterForEvent(&mClickHandler);
     std::vector<IFrameworkObject*> gone(mButtons.begin(), mButtons.end());
     if (mAddRemoveButton) gone.push_back(mAddRemoveButton);
     for (IFrameworkObject* b : gone) {
@@ -152,6 +154,8 @@ void Brush_MRU::createAllButtons() {
     b->setBackgroundColor(kButtonBackground);
     b->showBackgroundImages(false);
     b->setImage(kAddIcon);
+    // Its click on the closed strip opens the drawer too, as the brushes' clicks do.
+    b->clickEvent()->registerForEvent(&mClickHandler);
     mAddRemoveButton = b;
 }
 
@@ -241,13 +245,38 @@ void Brush_MRU::onParentSizeChanged() {
     reloadData();
 }
 
+bool Brush_MRU::asksForMenu(const Button* button) const {
+    const auto* user = button ? static_cast<const BrushTrackerIndex*>(button->getUserData()) : nullptr;
+    return user && user->index > 0 && user->list == kRecentBrushes &&
+           (GetCurrentEventKeyModifiers() & controlKey) && lists().tracker_context_menu;
+}
+
+void Brush_MRU::openDrawer() {
+    for (IFrameworkObject* o = getParentPtr(); o; o = o->getParentPtr())
+        if (auto* drawer = dynamic_cast<Drawer*>(o)) {
+            // Through its source, as its toggle opens it.
+            if (auto* flag = dynamic_cast<DataSource<bool>*>(drawer->getDataSource());
+                flag && !drawer->isOpen())
+                flag->setValue(true);
+            return;
+        }
+}
+
+void Brush_MRU::onButtonClick(const Button* button) {
+    // A control-click on a recent brush asks for its menu and nothing else; any other click of
+    // the closed strip's buttons does the button's part and opens the drawer too, the strip
+    // being the drawer's handle.
+    const bool menu = asksForMenu(button);
+    selectBrush(button);
+    if (!menu) openDrawer();
+}
+
 void Brush_MRU::selectBrush(const Button* button) {
     const auto* user = button ? static_cast<const BrushTrackerIndex*>(button->getUserData()) : nullptr;
     if (!user || user->index <= 0 || !list_exists(user->list)) return;
     const DrawerBrushServices& s = lists();
     // A control-click on a recent brush opens its menu instead of choosing it.
-    if (user->list == kRecentBrushes && (GetCurrentEventKeyModifiers() & controlKey) &&
-        s.tracker_context_menu) {
+    if (asksForMenu(button)) {
         s.tracker_context_menu((unsigned long)user->index);
         return;
     }
@@ -283,7 +312,7 @@ void Brush_MRU::removeDropPoint() {
 void Brush_MRU::ButtonEventHandler::onClick(const IEventSender* sender, const IEventArguments*) {
     const auto* button = dynamic_cast<const Button*>(sender);
     if (!button) return;
-    if (auto* column = dynamic_cast<Brush_MRU*>(button->getParentPtr())) column->selectBrush(button);
+    if (auto* column = dynamic_cast<Brush_MRU*>(button->getParentPtr())) column->onButtonClick(button);
 }
 
 void Brush_MRU::ButtonDragEventHandler::onEvent(const IEvent*, const IEventSender* sender,

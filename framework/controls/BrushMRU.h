@@ -50,6 +50,13 @@ public:
     void createAllButtons();
     void reloadData();
     void selectBrush(const Button* button);
+    // A click of one of the column's buttons: the button's part, then the drawer opened if it
+    // was closed, unless the click asked for a recent brush's menu.
+    void onButtonClick(const Button* button);
+    // Whether a click on the button now asks for its recent brush's menu (a control-click).
+    bool asksForMenu(const Button* button) const;
+    // Opens the drawer the column lies in, when it is closed.
+    void openDrawer();
     void setAddRemoveIconState(bool add);
     void setDropPoint(long point);
     void removeDropPoint();

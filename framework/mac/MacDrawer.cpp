@@ -321,7 +321,9 @@ bool Drawer::onOtherButton(::Point where) {
     while (!objects.empty()) {
         IFrameworkObject* object = objects.back();
         objects.pop_back();
-        if (auto* button = dynamic_cast<Button*>(object); button && button != handle) {
+        // A hidden button (a recent brush's place the list does not fill) takes no press.
+        if (auto* button = dynamic_cast<Button*>(object);
+            button && button != handle && button->getVisibility()) {
             const ::Rect& r = button->getControlRect();
             if (PtInRect(where, &r)) return true;
         }
@@ -333,7 +335,7 @@ bool Drawer::onOtherButton(::Point where) {
 OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
     if (GetEventClass(event) == kEventClassMouse && GetEventKind(event) == kEventMouseDown) {
         // The toggle sees the press as its own too: a release on it is its click.
-        mPulling = mStripPress = false;
+        mPulling = false;
         ::Point where{0, 0};
         Button* handle = mOpen ? nullptr : getHandle();
         if (!mOpen && GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
@@ -350,8 +352,12 @@ OSStatus Drawer::windowEventHandler(EventHandlerCallRef call, EventRef event) {
             } else if (PtInRect(where, &content) &&
                        !onOtherButton(
                            ::Point{short(where.v - content.top), short(where.h - content.left)})) {
-                mPulling = mStripPress = true;
-                mPullEdge = content.right;
+                // The rest of the closed strip is the handle too, the room about and under its
+                // buttons: the press opens the drawer, and no control under it tracks it (the
+                // column's tracking would take the release away). Its buttons open it with
+                // their own clicks.
+                if (auto* flag = dynamic_cast<DataSource<bool>*>(getDataSource())) flag->setValue(true);
+                return noErr;
             }
         }
         return eventNotHandledErr;
@@ -389,12 +395,9 @@ OSStatus Drawer::applicationEventHandler(EventHandlerCallRef, EventRef event) {
                             GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
                                               sizeof where, nullptr, &where) == noErr &&
                             where.h >= mPullEdge;
-        // A click on the strip off its buttons opens it too; the handle's own click is the
-        // toggle's.
-        const bool clicked = mStripPress && kind == kEventMouseUp && !mOpen;
-        if (kind == kEventMouseUp || pulled) mPulling = mStripPress = false;
+        if (kind == kEventMouseUp || pulled) mPulling = false;
         // Opening goes through the source, as the toggle's click does.
-        if (pulled || clicked)
+        if (pulled)
             if (auto* flag = dynamic_cast<DataSource<bool>*>(getDataSource())) flag->setValue(true);
     } else if (cls == kEventClassMouse && kind == kEventMouseDown) {
         ::Point where{0, 0};

@@ -83,9 +83,6 @@ private:
     // has moved out past the handle's right edge (global).
     bool mPulling = false;
     short mPullEdge = 0;
-    // A press on the closed strip off its buttons: the whole strip is the handle, and the
-    // release on it (a click) opens the drawer as a pull does.
-    bool mStripPress = false;
 };
 
 }  // namespace Vexlo::Lumivar::Framework::Mac

@@ -1004,6 +1004,49 @@ void run_check() {
     InjectMouse(kEventMouseDown, outside, below);
     InjectMouse(kEventMouseUp, outside, below);
     run_ticks(20);
+
+    // So is the rest of the strip: a recent brush's button chooses that brush and opens the
+    // drawer, and the place under the shown buttons where the next recent brush would be (the
+    // column's own room) opens it.
+    auto* column = find_child<Mac::Brush_MRU>(drawer);
+    const std::vector<std::string> recent = keys_of("main");
+    const auto& buttons = column ? column->getButtons() : std::vector<Vexlo::Lumivar::Framework::Button*>();
+    const size_t shown = column ? size_t(column->getRecentShown()) : 0;
+    if (shown < 2 || recent.size() < 2 ||
+        shown + size_t(column->getFavoritesShown()) >= size_t(column->getButtonCount())) {
+        fail("the closed strip shows fewer than two recent brushes, or no room under them");
+        return finish();
+    }
+    const struct {
+        const char* what;
+        Mac::Button* button;
+        short below;  // pixels under the button's centre
+        bool chooses;
+        const char* done;
+        const char* missed;
+    } spots[] = {{"on a brush's button", static_cast<Mac::Button*>(buttons[1]), 0, true,
+                  "chooses that brush and opens the drawer.", "did not choose that brush and open the drawer"},
+                 {"just under the brushes' buttons", static_cast<Mac::Button*>(buttons[shown - 1]),
+                  short(column->getButtonSize() + column->getGap()), false, "opens the drawer.",
+                  "did not open the drawer"}};
+    for (const auto& spot : spots) {
+        r = content_of(window);
+        const ::Rect& place = spot.button->getControlRect();
+        const short h = short(r.left + (place.left + place.right) / 2);
+        const short v = short(r.top + (place.top + place.bottom) / 2 + spot.below);
+        const bool wasClosed = !drawer->isOpen();
+        InjectMouse(kEventMouseDown, h, v);
+        InjectMouse(kEventMouseUp, h, v);
+        run_ticks(20);
+        r = content_of(window);
+        const bool chose = !spot.chooses || text_of(CurrentBrushSelection::getVariantKey()) == recent[1];
+        const bool done = wasClosed && chose && drawer->isOpen() && r.right - r.left == drawer->getOpenWidth();
+        say(std::string("a click on the closed strip ") + spot.what + " " + (done ? spot.done : spot.missed));
+        if (!done) fail(std::string("a click on the closed strip ") + spot.what + " " + spot.missed);
+        InjectMouse(kEventMouseDown, outside, below);
+        InjectMouse(kEventMouseUp, outside, below);
+        run_ticks(20);
+    }
     finish();
 }
 

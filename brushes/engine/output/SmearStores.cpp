@@ -13,6 +13,7 @@
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/MethodProcedures.h"
+#include "brushes/engine/PaperPaint.h"
 #include "brushes/engine/output/TileWalker.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "core/CRandom.h"
@@ -104,6 +105,10 @@ struct SmearDab {
     SInt32 dx, dy;
     UInt16 opacity_257, opacity_258;  // a drop's tint, for the dab's share of the stroke
     UInt32 take;                      // of its samples, / 65536
+    // A colour drop on a picture without transparency: the paper it moves holds no paint, so a
+    // pixel takes a sample only as far as the sample holds paint (the paper's colour is this).
+    bool paper_holds_none;
+    UInt32 paper;
     UInt32 write_mask;
     BrushStateRec* state;
     Rect pen_rect;        // the dab's rectangle on the picture
@@ -535,6 +540,16 @@ UInt32 drop_take(SInt32 radius, SInt32 travel) {
     return out;
 }
 
+// The share of its sample s the pixel old takes: the dab's, less where s holds less paint than
+// old (it shows the paper, or lies near it): dragged from the paper into paint, a drop moves the
+// paint on and carries no paper through it, while paint moves over paper and paint alike.
+[[gnu::always_inline]] inline UInt32 sample_take(UInt32 take, bool paper_holds_none, UInt32 paper,
+                                                 UInt32 old, UInt32 s) {
+    if (!paper_holds_none) return take;
+    const UInt32 held = paper_coverage(s, paper), under = paper_coverage(old, paper);
+    return held >= under ? take : UInt32(UInt64(take) * held / under);
+}
+
 // Likewise the tint: a pixel lies under (a diameter over the travel) of a stroke's dabs, which
 // together tint it as far toward the colour as one dab of the brush's opacity (a light tint is
 // not laid ten times over into grey). The tint's form is scaled at full weight, top / 65536 of
@@ -555,7 +570,7 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
         return;
     }
     const bool grains = grain_drop(d.pen_type);
-    UInt32 result = drop_blend(px, s, d.take);
+    UInt32 result = drop_blend(px, s, sample_take(d.take, d.paper_holds_none, d.paper, px, s));
     if (grains ? d.opacity_258 != 0 : d.opacity_257 != 0) {
         const UInt32 f =
             grains ? (UInt32(d.opacity_258) * UInt32(w)) >> 8 : UInt32(d.opacity_257) * c;
@@ -570,13 +585,20 @@ void drop_finish(const SmearDab& d, UInt32& px, SInt32 w, UInt32 c, UInt32 s) {
 // is; a pixel without coverage has itself for its sample, so that it is written back as it was.
 template <class Samples>
 void hard_drop_pixels(const UInt8* coverage, SInt16 count, UInt32 opacity, UInt32 colour,
-                      UInt32 take, UInt32* px, const Samples& samples, UInt32 share) {
+                      UInt32 take, UInt32* px, const Samples& samples, const SmearDab& d) {
     static const DropMix mix = pick_drop_mix();
+    const UInt32 share = d.take, paper = d.paper;
+    const bool paper_holds_none = d.paper_holds_none;
     by_blocks(
         count,
         [&](MixBlock& m, SInt32 i, SInt32 j) {
             const UInt32 c = coverage[i];
-            m.a[j] = c ? drop_blend(px[i], samples.back(i, c), share) : px[i];
+            if (!c) {
+                m.a[j] = px[i];
+            } else {
+                const UInt32 s = samples.back(i, c);
+                m.a[j] = drop_blend(px[i], s, sample_take(share, paper_holds_none, paper, px[i], s));
+            }
             m.f[j] = std::min<UInt32>(opacity * c, 0xFFFF);
         },
         [&](const MixBlock& m, SInt32 n, SInt32 k0) { mix(m, n, colour, take, px + k0); });
@@ -588,10 +610,10 @@ void hard_drop_mode1(const SmearDab& d, const CoverageSteps& st, const UInt8* co
     const UInt32 opacity = depth ? 0 : UInt32(d.opacity_257), colour = d.state->cur_color;
     const UInt32 take = depth ? 0xFFFFFFFFu : d.write_mask;
     if (const UInt32* base = sample.holding(x0, d.row, count, st))
-        hard_drop_pixels(coverage, count, opacity, colour, take, px, HeldSamples{base, st}, d.take);
+        hard_drop_pixels(coverage, count, opacity, colour, take, px, HeldSamples{base, st}, d);
     else
         hard_drop_pixels(coverage, count, opacity, colour, take, px,
-                         TestedSamples{sample, st, x0, d.row}, d.take);
+                         TestedSamples{sample, st, x0, d.row}, d);
 }
 
 // The interpolated positions of a run's k pixels from x (16.16, the first pixel's centre) and
@@ -773,10 +795,12 @@ void finish_drops(const SmearDab& d, PendingSamples& q) {
         // The samples are tinted where they lie, in one loop, then written into their runs.
         static const DropTint tint = pick_drop_tint();
         UInt32* s = q.s.data();
-        if (d.take < 65536)
+        if (d.take < 65536 || d.paper_holds_none)
             for (const PendingSamples::Run& r : q.runs)
-                for (SInt32 j = 0; j < r.count; ++j)
-                    s[r.first + j] = drop_blend(r.px[j], s[r.first + j], d.take);
+                for (SInt32 j = 0; j < r.count; ++j) {
+                    UInt32& sample = s[r.first + j];
+                    sample = drop_blend(r.px[j], sample, sample_take(d.take, d.paper_holds_none, d.paper, r.px[j], sample));
+                }
         if (opacity) tint(s, q.coverage.data(), q.n, opacity, colour);
         static const TakeInto into = pick_take_into();
         for (const PendingSamples::Run& r : q.runs) into(r.px, s + r.first, r.count, take);
@@ -787,7 +811,8 @@ void finish_drops(const SmearDab& d, PendingSamples& q) {
         SInt32(q.n),
         [&](MixBlock& m, SInt32 i, SInt32 j) {
             const PendingSamples::For& t = q.to[size_t(i)];
-            m.a[j] = drop_blend(*t.px, q.s[size_t(i)], d.take);
+            const UInt32 sample = q.s[size_t(i)];
+            m.a[j] = drop_blend(*t.px, sample, sample_take(d.take, d.paper_holds_none, d.paper, *t.px, sample));
             m.f[j] = std::min<UInt32>(grains ? (opacity * UInt32(t.w)) >> 8 : opacity * t.c, 0xFFFF);
             px[j] = *t.px;
         },
@@ -894,7 +919,11 @@ void smear(Smear kind, pen_header* pen, Point p, picture* pic, BrushStateRec* st
     d.state = state;
     d.pen_type = engine_bdef().pen_type;
     if (!begin_smear(d, pen, p, pic, touch_kind)) return;
-    if (kind == Smear::Drop) d.write_mask = state->write_transparency ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    if (kind == Smear::Drop) {
+        d.write_mask = state->write_transparency ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        d.paper_holds_none = !state->write_transparency;
+        d.paper = state->paper_color;
+    }
     if (kind == Smear::Random) set_rnd_seed(SInt32(TickCount()));
     // The nearest-pixel samples come from rows read once for the dab (pass 1 reads the picture
     // before pass 2 writes it, so the rows read first are what each sample would have read).

@@ -330,4 +330,38 @@ TEST_F(SmearStroke, TheRowsEntriesReadAndWriteWhatEachRowDoes) {
     EXPECT_NE(glbFunc.zvtPutPictureRows(lay, 5, 0, 2, 0, 2, px), 0);
 }
 
+
+// Dragged down across a thin band of paint, narrower than the brush, each Blender moves the
+// band's paint on below it and carries no paper through it: of the band's lower half under the
+// stroke no pixel ends nearer the paper's white than the paint it held.
+TEST_F(SmearStroke, TheShippedBlendersDraggedAcrossAThinBandWipeNoPaperThroughIt) {
+    constexpr short kX = 250, kY = 150, kHalf = 6, kReach = 16;
+    auto sum = [](UInt32 p) { return int(p & 0xFF) + int(p >> 8 & 0xFF) + int(p >> 16 & 0xFF); };
+    for (const char* name : {"Hard Blender", "Grainy Hard Blender", "Just Add Water", "Grainy Water"}) {
+        SCOPED_TRACE(name);
+        std::vector<UInt32> row(kWidth, kWhite), band(kWidth, kWhite);
+        std::fill(band.begin() + 150, band.begin() + 350, kBlue);
+        for (short r = 0; r < kHeight; ++r)
+            RIP_pb_put(lay->pd, r, 0, kWidth, (std::abs(r - kY) <= kHalf ? band : row).data());
+        const std::vector<UInt32> before = layer_pixels();
+        variant("Blenders", name);
+        std::vector<BrushSavePnt> path;
+        SInt32 t = 0;
+        for (double v = kY - 45; v <= kY + 45; v += 3.75)
+            path.push_back({SInt32(kX * 65536), SInt32(v * 65536), t += 2, 0x10000, 0, 0, 0, 0});
+        *glbLumivar.last_dab_color = stroke_wells_init(&path[0], pBSR->cur_color, false, false);
+        run_stroke(path, params, clone);
+        keep_plane_png(lay->pd, kHeight, kWidth, (std::string("blender down a thin band ") + name).c_str());
+        int painted = 0, wiped = 0, moved = 0;
+        for (int y = kY; y < kY + kHalf; ++y)
+            for (int x = kX - kReach; x <= kX + kReach; ++x) {
+                ++painted;
+                wiped += sum(at(short(y), short(x))) > (sum(before[y * kWidth + x]) + 3 * 255) / 2;
+            }
+        for (int y = kY + kHalf + 1; y <= kY + kHalf + kReach; ++y) moved += at(short(y), kX) != kWhite;
+        EXPECT_EQ(wiped, 0) << "of " << painted << " painted pixels";
+        EXPECT_GT(moved, kReach / 2) << "pixels below the band that took its paint";
+    }
+}
+
 }  // namespace
