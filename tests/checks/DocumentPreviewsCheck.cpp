@@ -123,6 +123,7 @@ void stage(DialogRef d, int n) {
             // The button is still down: what the document shows now, the slider's tracking
             // running.
             c.held = shown_grid(doc);
+            GrabScreenToPNG(c.folder + "/held" + std::to_string(c.step) + ".png");
             Point at{0, 0};
             GetGlobalMouse(&at);
             InjectMouse(kEventMouseUp, at.h, at.v);
