@@ -122,6 +122,7 @@ const EffectDialog kDialog = [] {
     EffectDialog e;
     e.id = kCapturePatternDialog;
     e.preview_item = kCapturePreviewItem;
+    e.on_document = false;  // its preview is the pattern's tiling, the picture left as it is
     e.fill = [](DialogRef d) {
         gLocalOffset = SInt32(offset_fixed(cp_half_drop_offset));
         gLocalType = cp_wrap_around_type;

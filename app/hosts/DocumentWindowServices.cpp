@@ -404,7 +404,7 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         // sequence.
         paths = numbered_choice(paths);
     }
-    if (open_movie_paths(paths)) return;
+    if (open_movie_paths(paths, add_to_recent)) return;
     canvas* doc = read_file(TKVStringUTF8(paths[0].c_str()), false, report_errors, name);
     if (!doc) return;
     if (!make_edit_window(doc, false, frame)) return;

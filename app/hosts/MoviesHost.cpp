@@ -15,6 +15,7 @@
 #include "app/resources/IndexStrings.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "app/workspace/RecentDocuments.h"
 #include "commands/handlers/IrregularCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
@@ -197,6 +198,14 @@ std::string base_name_of(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// A frame stack just opened enters the recent documents as an opened picture does, so that
+// Open Recent offers it, also after a restart.
+void add_opened_stack_to_recent(const TKVStringUTF8& path) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || std::string(doc->getFullPathPOSIX().StrGet()) != std::string(path.StrGet())) return;
+    add_file_to_recent_documents_list(doc->getFullPathPOSIX(), doc->getFileName(), doc->getFrame(), true);
+}
+
 // A movie becomes a new frame stack, saved where the user says, then opened as one.
 void open_movie_as_frame_stack(const std::string& movie) {
     std::ifstream in(movie, std::ios::binary);
@@ -215,7 +224,7 @@ void open_movie_as_frame_stack(const std::string& movie) {
         return;
     }
     TKVStringUTF8 path(stack.c_str());
-    start_frame_input(path, false);
+    if (start_frame_input(path, false)) add_opened_stack_to_recent(path);
 }
 
 // The movie's kind, frame rate and quality remembered for the process.
@@ -580,7 +589,7 @@ void install_movies_host() {
     install_movie_operations();
 }
 
-bool open_movie_paths(const std::vector<std::string>& paths) {
+bool open_movie_paths(const std::vector<std::string>& paths, bool add_to_recent) {
     if (paths.size() == 2) {
         const size_t a = paths[0].rfind('/'), b = paths[1].rfind('/');
         const std::string folder = a == std::string::npos ? "" : paths[0].substr(0, a + 1);
@@ -597,6 +606,6 @@ bool open_movie_paths(const std::vector<std::string>& paths) {
     }
     if (paths.size() != 1 || settled_file_type(paths[0]) != kFrameStackFileType) return false;
     TKVStringUTF8 path(paths[0].c_str());
-    start_frame_input(path, false);
+    if (start_frame_input(path, false) && add_to_recent) add_opened_stack_to_recent(path);
     return true;
 }

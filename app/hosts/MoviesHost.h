@@ -20,5 +20,6 @@ void show_sheet_document(canvas* doc);
 
 // The Open dialog's answer: a frame-stack file opens as its frame stack, two files that form a
 // numbered range import as a new frame stack; true when the paths were taken here (whatever
-// came of it), false when they are for the ordinary open.
-bool open_movie_paths(const std::vector<std::string>& paths);
+// came of it), false when they are for the ordinary open. A frame stack opened enters the
+// recent documents when add_to_recent is set.
+bool open_movie_paths(const std::vector<std::string>& paths, bool add_to_recent = true);

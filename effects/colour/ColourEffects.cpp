@@ -333,7 +333,6 @@ bool hue_item(DialogRef d, short item) {
 
 const EffectDialog kHueDialogSpec = [] {
     EffectDialog e;
-    e.on_document = true;
     e.id = kHueDialog;
     e.fill = hue_fill;
     e.keep = [] {
@@ -603,7 +602,6 @@ void set_radio(DialogRef d, short item, bool on) {
 
 const EffectDialog kDyeDialogSpec = [] {
     EffectDialog e;
-    e.on_document = true;
     e.id = kDyeDialog;
     e.fill = [](DialogRef d) {
         local_max = to_fixed(dc_level), local_min = to_fixed(dc_grain_min);
@@ -652,7 +650,6 @@ const EffectDialog kDyeDialogSpec = [] {
 
 const EffectDialog kOverlayDialogSpec = [] {
     EffectDialog e;
-    e.on_document = true;
     e.id = kOverlayDialog;
     e.fill = [](DialogRef d) {
         local_opacity = to_fixed(overlay_opacity);

@@ -538,6 +538,7 @@ const EffectDialog kMaskDialogSpec = [] {
     EffectDialog e;
     e.id = kMaskDialog;
     e.preview_item = 3;
+    e.on_document = false;  // its preview is the mask it selects
     e.fill = mask_fill;
     e.item = mask_item;
     e.accept = [](DialogRef) {

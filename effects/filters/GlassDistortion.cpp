@@ -340,9 +340,14 @@ const EffectDialog kDialogSpec = [] {
         return true;
     };
     e.preview = [](picture* p, const Rect& visible, bool masked) {
-        gl_slope_normalizer = apply_glass_distortion(p, &visible, gl_rscale, gl_using, gl_soften, gl_inverted, masked,
-                                                     gl_n_samples, gl_map, true, nullptr, gl_direc, gl_quality,
-                                                     gl_from_behind);
+        // The document's rendering takes the normaliser of the dialog's own preview, which OK
+        // reuses: the document, the preview and the result agree.
+        float kept_normaliser = gl_slope_normalizer;
+        const float n = apply_glass_distortion(p, &visible, gl_rscale, gl_using, gl_soften, gl_inverted, masked,
+                                               gl_n_samples, gl_map, true,
+                                               preview_capturing() ? &kept_normaliser : nullptr, gl_direc,
+                                               gl_quality, gl_from_behind);
+        if (!preview_capturing()) gl_slope_normalizer = n;
     };
     e.closing = [](DialogRef d) {
         effect_dispose_sliders(gRows, 4);

@@ -393,7 +393,6 @@ bool item(DialogRef d, short hit) {
 
 EffectDialog dialog_for(short op) {
     EffectDialog e;
-    e.on_document = true;
     e.id = op == kSoftenOperation ? kSoftenDialog : op == kSharpenOperation ? kSharpenDialog : kHighpassDialog;
     e.fill = fill;
     e.keep = [] {

@@ -650,8 +650,12 @@ const EffectDialog kDialogSpec = [] {
         return true;
     };
     e.preview = [](picture* p, const Rect& visible, bool masked) {
-        as_slope_normalizer = apply_surface(p, &visible, surface_amount, surface_using, masked, true, nullptr,
-                                            surface_soften, surface_inverted);
+        // As Glass Distortion's: the document's rendering takes the preview's normaliser.
+        float kept_normaliser = as_slope_normalizer;
+        const float n = apply_surface(p, &visible, surface_amount, surface_using, masked, true,
+                                      preview_capturing() ? &kept_normaliser : nullptr, surface_soften,
+                                      surface_inverted);
+        if (!preview_capturing()) as_slope_normalizer = n;
     };
     e.closing = [](DialogRef d) {
         effect_dispose_sliders(gRows, 9);

@@ -33,6 +33,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -380,6 +381,14 @@ void document_preview_show() {
     put_area(d->target, r, out.data());
     d->shown = true;
     inval_shown(*d);
+    // A slider's tracking and the arrows' repeat take no events: the document's window is drawn
+    // here, so that each step shows on it while the button is held. Drawing the dialog may
+    // render its preview again, which draws nothing more.
+    static bool drawing = false;
+    if (drawing || !gDialogRef) return;
+    drawing = true;
+    DrawWaitingUpdates(gDialogRef, gServices.modal_event);
+    drawing = false;
 }
 
 // The preview item: the effect's own routine over the part in view.

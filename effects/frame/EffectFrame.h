@@ -167,8 +167,9 @@ struct EffectDialog {
     // The preview shows the effect through the selection's mask as the effect changes it.
     bool modmask = false;
     // The preview's pixels are the target's colours the effect gives: the document shows them
-    // in place while the dialog is open (not for a result of another kind, a mask say).
-    bool on_document = false;
+    // in place while the dialog is open and follows its controls. Off for a preview of another
+    // kind, a mask or a pattern say, whose OK leaves the target's pixels as they are.
+    bool on_document = true;
     // After fill: false when a control could not be made (the dialog closes as Cancel).
     bool (*ready)() = nullptr;
     // A null event before the rest of the program sees it; true when the effect took it (the

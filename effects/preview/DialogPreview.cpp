@@ -406,6 +406,8 @@ bool preview_capture_begin(Rect* rect) {
     return true;
 }
 
+bool preview_capturing() { return g_capture.on; }
+
 bool preview_capture_end(std::vector<UInt32>& out) {
     if (!g_capture.on) return false;
     g_capture.on = false;

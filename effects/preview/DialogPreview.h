@@ -46,6 +46,9 @@ short preview_row_length();
 // area's rows one after another.
 bool preview_capture_begin(Rect* rect);
 bool preview_capture_end(std::vector<UInt32>& out);
+// Whether the routine running now renders for the document (a capture is on): a routine that
+// keeps what it worked out for the next run (a normaliser, say) takes the dialog's own then.
+bool preview_capturing();
 // Told before a routine reads the picture for the preview (it asks for the visible part) and
 // after a rendering of it has been drawn, so that a preview the document shows follows; null for
 // none.

@@ -454,6 +454,9 @@ const EffectDialog kDialog = [] {
     EffectDialog e;
     e.id = kSpotColorDialog;
     e.preview_item = kPreviewItem;
+    // OK adds a layer for each colour and leaves the picture as it is; its colours are picked
+    // from the document while the dialog is open.
+    e.on_document = false;
     e.fill = fill;
     e.keep = [] {
         for (int i = 0; i < 6; ++i) kept[i] = *setting(i);

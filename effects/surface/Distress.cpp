@@ -196,7 +196,6 @@ bool item(DialogRef d, short hit) {
 const EffectDialog kDialog = [] {
     EffectDialog e;
     e.id = kDistressDialog;
-    e.on_document = true;
     e.preview_item = kPreviewItem;
     e.fill = fill;
     e.keep = [] {

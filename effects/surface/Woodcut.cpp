@@ -622,7 +622,6 @@ void palette_drawer(DialogRef d, DialogItemIndex item) {
 const EffectDialog kDialog = [] {
     EffectDialog e;
     e.id = kWoodcutDialog;
-    e.on_document = true;
     e.preview_item = kPreviewItem;
     e.fill = [](DialogRef d) {
         fill(d);

@@ -9,6 +9,7 @@
 #include "document/canvas/Canvas.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/print/PSWriter.h"
+#include "framework/data/DataSourceSerializer.h"
 #include "palettes/panels/InfoPalette.h"
 #include "platform/print/PrintJobs.h"
 
@@ -43,6 +44,37 @@ bool setup_separations() {
         std::memcpy(name + 1, "Standard", 8);
     }
     return separation_setup(name);
+}
+
+// The print type and the size-to-fit choice of the last accepted print dialog are kept with the
+// preferences, so that the next run's first dialog offers them again.
+const wchar_t* const kKeptTypeSource = L"Print-Type";
+const wchar_t* const kKeptSizeToFitSource = L"Print-SizeToFit";
+
+Vexlo::Lumivar::Framework::DataSourceSerializer* prefs_store() {
+    return Vexlo::Lumivar::Framework::DataSourceSerializer::Instance(std::wstring());
+}
+
+// Settings that hold no print type yet (the first dialog of a run) take the kept choices.
+void offer_kept_choices(PMPrintSettings settings) {
+    PMValue v;
+    if (PMPrintSettingsGetValue(settings, kPrintTypeKey, &v) == noErr) return;
+    auto* store = prefs_store();
+    if (!store) return;
+    short type = 0;
+    bool fit = false;
+    // A value out of range, or none, leaves the program's own choice.
+    if (store->Read(kKeptTypeSource, type) && type >= 1 && type <= 4) SetPrintType(type);
+    if (store->Read(kKeptSizeToFitSource, fit))
+        PMPrintSettingsSetValue(settings, kSizeToFitKey, PMValue::Boolean(fit));
+}
+
+void keep_choices() {
+    auto* store = prefs_store();
+    if (!store) return;
+    store->Write(kKeptTypeSource, print_type);
+    store->Write(kKeptSizeToFitSource, sizeToFit);
+    store->Save();
 }
 
 }  // namespace
@@ -129,10 +161,12 @@ short printloop(canvas* doc, bool dialog, bool selection, bool print, bool alert
     if (dialog) {
         if (document_services().set_cursor) document_services().set_cursor(-1);
         SetAppName();
+        offer_kept_choices(settings);
         bool accepted = false;
         if (PMSessionPrintDialog(settings, format, &accepted) != noErr || !accepted) return 0;
         print_type = GetPrintType();
         sizeToFit = GetSizeToFit();
+        keep_choices();
     }
     std::unique_ptr<PSWriter> writer;
     if (print_type != 1) writer = std::make_unique<PSWriter>(settings, format);

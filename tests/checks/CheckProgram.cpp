@@ -87,6 +87,7 @@
 #include "tests/checks/ImagePortfolioCheck.h"
 #include "tests/checks/LibraryMoversCheck.h"
 #include "tests/checks/LibraryBrowserCheck.h"
+#include "tests/checks/DocumentPreviewsCheck.h"
 #include "tests/checks/FiltersCheck.h"
 #include "tests/checks/LightingCheck.h"
 #include "tests/checks/SelectiveColourCheck.h"
@@ -816,6 +817,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_filters_check(v[0]); },
      filters_check_passed},
+    {"--document-previews-at-start", "DIR",
+     "make a document through File > New, paint bands and a Broad Impasto\n"
+     "stroke, open Brightness/Contrast, Sharpen, Adjust Colors and Glass\n"
+     "Distortion from the Effects menu, drag each one's first slider and,\n"
+     "the button held, read the document's window on the screen; Cancel and\n"
+     "read it again; the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_document_previews_check(v[0]); },
+     document_previews_check_passed},
     {"--lighting-at-start", "DIR",
      "make a document through File > New and paint it, pick Effects > Surface\n"
      "Control > Apply Lighting, click a light into its preview, drag it, look at\n"

@@ -22,6 +22,11 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/formats/ImageFiles.h"
+#include "fileio/movies/FrameStackFile.h"
+#include "fileio/movies/FrameStackWindow.h"
+#include "fileio/movies/NumberedFiles.h"
+#include "fileio/formats/gif/GIFFormat.h"
+#include "app/hosts/MoviesHost.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
 #include "platform/ae/AppleEvents.h"
@@ -395,6 +400,45 @@ TEST_F(NativeDocumentFile, SavedAsNativeAndOpenedAgainGivesBackLayersAndPixels) 
         if (road == 0) KeepScreen("reopened-native");
         Pick("Close", {});
     }
+}
+
+// A frame stack opened through the Open dialog enters the recent documents as a picture does,
+// and the list read back as the next start reads it still holds it.
+TEST_F(DocumentFile, AnOpenedFrameStackIsARecentDocumentAfterARestart) {
+    // The program's frame stacks, taken back once the test is done.
+    install_movies_host();
+    struct Uninstall {
+        ~Uninstall() {
+            install_frame_stack_file_services(nullptr);
+            install_frame_stack_window_services(nullptr);
+            install_frame_stack_creation_services(nullptr);
+            install_gif_format_services(nullptr);
+        }
+    } uninstall;
+    Pick("Close", {Button(3)});
+    ASSERT_TRUE(buffers.empty());
+    const std::string stack = tmp / "Reel.frm";
+    ASSERT_TRUE(make_multiframe_file(TKVStringUTF8(stack.c_str()), 40, 60, kDepth32, 2, false));
+    {
+        std::fstream out(stack, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(kFrameStackHeaderSize);
+        const std::vector<UInt32> frames(size_t(40) * 60 * 2, 0xFFCC2211u);
+        out.write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size() * 4));
+    }
+    global_recent_documents.entries.clear();
+    Answer open;
+    open.kind = AskKind::GetFile;
+    open.paths = {stack};
+    Pick("Open...", {open});
+    ASSERT_EQ(buffers.size(), 1u);
+    ASSERT_GT(global_recent_documents.count(), 0);
+    EXPECT_EQ(global_recent_documents.entries[0].path, stack);
+    EXPECT_EQ(global_recent_documents.entries[0].name, L"Reel.frm");
+    // The next start reads the list from the preferences.
+    global_recent_documents.entries.clear();
+    load_recent_documents();
+    ASSERT_GT(global_recent_documents.count(), 0);
+    EXPECT_EQ(global_recent_documents.entries[0].path, stack);
 }
 
 // With backups on, Save keeps the version it replaces beside the new one, and again each time.

@@ -24,6 +24,7 @@
 #include "fileio/print/EPSOptions.h"
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
+#include "framework/data/DataSourceSerializer.h"
 #include "palettes/panels/InfoPalette.h"
 #include "platform/print/PrintJobs.h"
 #include "tests/support/platform/Answerer.h"
@@ -199,6 +200,38 @@ TEST_F(Printing, FailedHandOversAreAlertedAndReportedAsFailures) {
     calls.alerts.clear();
     EXPECT_EQ(printloop(Picture(10, 10, "Small.lmv"), true, false, true, true), 0);
     EXPECT_TRUE(calls.alerts.empty());
+}
+
+// The print type and the size-to-fit choice of an accepted dialog are kept with the preferences:
+// after a restart the first dialog offers them again, and one accepted as offered prints with
+// them.
+TEST_F(Printing, TheLastDialogsPrintTypeAndFitAreOfferedAgainAfterARestart) {
+    using Vexlo::Lumivar::Framework::DataSourceSerializer;
+    canvas* doc = Picture(10, 10, "Small.lmv");
+    {
+        DialogAnswerer answers;
+        answers.AnswerPrint({{kPrintTypeKey, "3"}, {kSizeToFitKey, "true"}, {"destination", "file:" + At("seps.pdf")}});
+        printloop(doc, true, false, true, false);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    ASSERT_EQ(print_type, 3);
+    // A new run: the process's settings fresh, the preferences as they were kept.
+    print_settings()->values.clear();
+    print_type = 2;
+    sizeToFit = false;
+    {
+        DialogAnswerer answers;
+        answers.AnswerPrint({{"destination", "file:" + At("again.pdf")}});
+        printloop(doc, true, false, true, false);
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_EQ(print_type, 3);
+    EXPECT_TRUE(sizeToFit);
+    // The program's own first choices again for the tests after.
+    DataSourceSerializer* store = DataSourceSerializer::Instance(std::wstring());
+    store->Write(std::wstring(L"Print-Type"), short(0));
+    store->Write(std::wstring(L"Print-SizeToFit"), false);
+    store->Save();
 }
 
 // The framing of a two-page file, the spool names in turn, hex rows and an escaped title.
