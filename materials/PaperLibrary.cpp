@@ -504,11 +504,7 @@ Handle capture_texture(const UInt8* grey, int columns, int rows, int crossfade) 
     return rec;
 }
 
-namespace {
-
-// Whether a paper can be added to the library: its volume has room and is not read-only, and
-// the file may be written.
-bool library_takes_papers() {
+bool paper_library_takes_papers() {
     const std::string folder = std::filesystem::path(gPath).parent_path().string();
     UInt64 free_bytes = 0;
     if (volume_free_space(folder, free_bytes) && free_bytes == 0) return false;
@@ -517,8 +513,6 @@ bool library_takes_papers() {
     return access(gPath.c_str(), W_OK) == 0;
 }
 
-}  // namespace
-
 short capture_crossfade = kDefaultCrossfade;
 
 bool do_capture_texture() {
@@ -526,7 +520,7 @@ bool do_capture_texture() {
     Rect r{0, 0, 0, 0};
     // A played or directly called capture is held to what the command asks too.
     if (gLibrary == kResFileNotOpened || !capture_canvas_rectangle(doc, r)) return false;
-    if (!library_takes_papers()) {
+    if (!paper_library_takes_papers()) {
         stop(kPaperLibraryFullAlert);
         return false;
     }

@@ -54,6 +54,9 @@ bool open_paper_library(const std::string& path);
 // current stays open and its file untouched.
 bool open_grain_file(const std::string& path);
 void close_paper_library();
+// Whether a paper can be added to the current library: its volume has room and is not
+// read-only, and the file may be written.
+bool paper_library_takes_papers();
 // The open resource file of the current library, -1 for none.
 short GetGrainRsrcid();
 const std::string& GetGrainFilePath();

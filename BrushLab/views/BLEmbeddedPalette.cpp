@@ -4,13 +4,18 @@
 #include <new>
 
 #include "BrushLab/creator/BLSettings.h"
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteObject.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -224,15 +229,45 @@ int BLVerticalTab::tabAt(short v) const {
 SInt32 BLVerticalTab::currentId() const { return mPalette.state() ? mPalette.state()->number : 0; }
 
 // A page none of whose controls is enabled shows its tab dimmed.
-bool BLVerticalTab::isDisabled(const palette_state* s) {
-    bool any = false;
-    for (TQueue* e = s->objects.next; e != &s->objects; e = e->next) any = true;
-    if (!any) {
-        // Lent pages are empty in the source palette; their section holds the objects.
-        if (score_card_object* c = CScoreCardMgr::GetAt(s->number))
-            for (TQueue* e = c->objects.next; e != &c->objects; e = e->next) any = true;
+namespace {
+
+template <class Control>
+bool enabled_as(const palette_obj* o) {
+    const auto* c = dynamic_cast<const Control*>(o);
+    return c && !c->disabled;
+}
+
+// Whether the object is a control of a kind that can be disabled, and is not: pictures, buttons,
+// sliders, pop-ups, check boxes and radio buttons. Other objects (texts, sections, frames) do not
+// count.
+bool enabled_control(const palette_obj* o) {
+    switch (o->type) {
+        case kTypeMasked24: return enabled_as<masked_24_bit_object>(o);
+        case kTypeTwoStateButton: return enabled_as<button_2_state_object>(o);
+        case kTypeRectProgram: return enabled_as<rect_program_object>(o);
+        case kTypeSlider: return enabled_as<slider_object>(o);
+        case kTypePopup: return enabled_as<popup_object>(o);
+        case kTypePushButton: return enabled_as<push_btn_object>(o);
+        case kTypeMiniButton: return enabled_as<mini_btn_object>(o);
+        case kTypeCheckBox: return enabled_as<check_box_object>(o);
+        case kTypeRadioButton: return enabled_as<radio_btn_object>(o);
+        default: return false;
     }
-    return !any;
+}
+
+bool any_enabled(const TQueue& objects) {
+    for (const TQueue* e = objects.next; e != &objects; e = e->next)
+        if (enabled_control(static_cast<const palette_obj*>(e))) return true;
+    return false;
+}
+
+}  // namespace
+
+bool BLVerticalTab::isDisabled(const palette_state* s) {
+    if (s->objects.next != &s->objects) return !any_enabled(s->objects);
+    // Lent pages are empty in the source palette; their section holds the objects.
+    const score_card_object* c = CScoreCardMgr::GetAt(s->number);
+    return !(c && any_enabled(c->objects));
 }
 
 void BLVerticalTab::drawToPixmap(char** picture, const Rect& area) {

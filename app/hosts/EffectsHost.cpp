@@ -299,6 +299,7 @@ void install_effects_host() {
     };
     // Effects change pixels, so a shape, text, reference or wet layer becomes an image layer first.
     s.commit_layer = [](cruiser* layer, bool ask) { return ask ? commit_layer_asking(layer) : commit_layer(layer); };
+    s.commit_all = [](cruiser* group) { return query_operation("commit_all_dialog", false, group); };
     s.preserve_transparency = get_prefs_preserve_transparency;
     s.set_drawing_buffer = set_drawing_buffer;
     s.slider_make = make_effect_slider;

@@ -10,6 +10,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "app/dialogs/NumericFields.h"
+#include "app/hosts/StrokeHost.h"
 #include "brushes/engine/BrushStateSetters.h"
 #include "brushes/engine/DabOutput.h"
 #include "brushes/engine/ImageHoseState.h"
@@ -35,6 +36,8 @@
 #include "platform/system/Sound.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PluginFloater.h"
+#include "tools/brush/BrushTool.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokeTokens.h"
@@ -237,6 +240,13 @@ void show_element_points(canvas* doc, const std::vector<Point>& at) {
 // Auto Clone paints through the stroke tools' drawing buffer with the current variant.
 AutoCloneServices make_auto_clone_services() {
     AutoCloneServices a;
+    // As a stroke does: a recording that paints a dynamic layer directly has its plug-in locked.
+    a.lock_dynamic_layer = [](cruiser* c) {
+        if (!Vexlo::Lumivar::Tools::plugin_floater_locked) return false;
+        pf_lock(c);
+        return true;
+    };
+    a.release_dynamic_layer = stroke_check_host_services().release_layer;
     a.brush = [] {
         AutoCloneBrush b;
         b.computed = bdef.is_computed_brush();

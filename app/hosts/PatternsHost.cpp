@@ -20,6 +20,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "window/document/DocumentCreation.h"
@@ -86,9 +87,17 @@ int ask_halftone(unsigned char* name, float* wavelength, float* angle, SInt16* s
     void* popup = made && svc.popup_install ? svc.popup_install(d, kSpotItem, kSpotLabel, kSpotMenu, &g_spot) : nullptr;
     int answer = 0;
     Str255 typed{0};
+    // OK stays dimmed while the name is empty.
+    auto ok_state = [d] {
+        ControlRef ok = nullptr;
+        if (GetDialogItemAsControl(d, 1, &ok) == noErr && ok)
+            HiliteControl(ok, GetDialogItemString(d, kNameItem).empty() ? 255 : 0);
+    };
     while (made && popup) {
+        ok_state();
         DialogItemIndex hit = 0;
         ModalDialog(nullptr, &hit);
+        ok_state();
         if (hit == 2) break;
         if (hit == 1) {
             const std::string text = GetDialogItemString(d, kNameItem);

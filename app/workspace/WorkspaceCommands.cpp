@@ -24,6 +24,7 @@
 #include "app/workspace/WorkspaceArchive.h"
 #include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceSelection.h"
+#include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "color/management/CMSettings.h"
@@ -250,6 +251,10 @@ bool IsWorkspaceArchiveName(const std::string& path) {
 }
 
 CWorkspaceManager& CWorkspaceManager::GetInstance() {
+    // The tree's brush libraries come from the libraries' enumeration, known before the tree
+    // is made.
+    static const bool libraries = (set_workspace_brush_libraries(EnumerateBrushLibraries), true);
+    (void)libraries;
     static CWorkspaceManager manager;
     return manager;
 }

@@ -17,6 +17,8 @@ namespace {
 // The tree is never deeper than document > brushes > brushlibrary > brushcategory > variant.
 constexpr size_t kDepth = 5;
 
+bool (*gBrushLibraries)(std::vector<std::string>& names) = nullptr;
+
 std::string escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -173,9 +175,18 @@ CWSMElement* CWSMElement::FindInTree(const std::string& className, const std::st
 
 CWSMRootElement::CWSMRootElement() : CWSMElement("document", "Root") { reset(); }
 
+void set_workspace_brush_libraries(bool (*enumerate)(std::vector<std::string>& names)) {
+    gBrushLibraries = enumerate;
+}
+
 void CWSMRootElement::reset() {
     cleanUp();
-    child("brushes", "Brushes");
+    CWSMElement* brushes = child("brushes", "Brushes");
+    // The libraries there are now, in their order: what the file names joins them, a library
+    // it names that is gone after them.
+    std::vector<std::string> names;
+    if (gBrushLibraries && gBrushLibraries(names))
+        for (const std::string& name : names) brushes->child("brushlibrary", name);
     CWSMElement* libraries = child("libraries", "Libraries");
     for (const char* list : {"papers", "patterns", "gradients", "weaves", "looks", "nozzles"}) {
         std::string key = list;

@@ -41,8 +41,8 @@ private:
 
 class CWSMRootElement : public CWSMElement {
 public:
-    // The root with its fixed containers: brushes; libraries with the six material lists;
-    // portfolios with the image and selection portfolios.
+    // The root with its fixed containers: brushes, holding one element for each brush library;
+    // libraries with the six material lists; portfolios with the image and selection portfolios.
     CWSMRootElement();
     static const char* getCurrentVersion() { return "Vexlo Lumivar 11"; }
     const std::string& getSerializedVersion() const { return fVersion; }
@@ -59,6 +59,11 @@ public:
 private:
     std::string fVersion;
 };
+
+// How the brush libraries' names are found, in the order their enumeration gives (false: none
+// can be); a fresh tree's brushes container holds one library element for each. Without one
+// the container starts empty.
+void set_workspace_brush_libraries(bool (*enumerate)(std::vector<std::string>& names));
 
 // The most elements a workspace file may name, and its largest size.
 constexpr size_t kWorkspaceFileElements = 200000;

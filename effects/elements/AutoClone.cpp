@@ -138,8 +138,17 @@ bool layer_ready(canvas* doc, const AutoCloneBrush& b, bool played_back) {
     if (l->kind == kCruiserGroup) return false;
     const auto* image = dynamic_cast<layer*>(l);
     if (l->kind == kCruiserPicture && image && image->ref_kind == 0) return true;
+    if (l->kind == kCruiserPlugin && gServices.lock_dynamic_layer && gServices.lock_dynamic_layer(l)) return true;
     return effect_services().commit_layer && effect_services().commit_layer(l, !played_back);
 }
+
+// Whatever way the run ends, a dynamic layer locked for it is let go.
+struct dynamic_lock_release {
+    cruiser* l;
+    ~dynamic_lock_release() {
+        if (gServices.release_dynamic_layer) gServices.release_dynamic_layer(l);
+    }
+};
 
 }  // namespace
 
@@ -147,6 +156,7 @@ long virtual_raindrops(canvas* doc, const Rect& doc_area, Rect* changed, bool pl
     *changed = {0, 0, 0, 0};
     if (!doc || empty(doc_area) || (played_back && count <= 0)) return 0;
     const AutoCloneBrush b = gServices.brush ? gServices.brush() : AutoCloneBrush{};
+    const dynamic_lock_release release{doc->floating_picture};
     if (!layer_ready(doc, b, played_back)) return 0;
     if (!gServices.set_drawing_buffer || !gServices.set_drawing_buffer()) return alert(1, kNoBufferAlert), 0;
     picture* p = gServices.drawing_picture ? gServices.drawing_picture() : doc;

@@ -12,6 +12,7 @@
 #include "scripts/registry/ScriptRegistry.h"
 
 class canvas;
+class cruiser;
 class picture;
 
 enum : short { kAutoCloneToken = 73 };
@@ -26,6 +27,11 @@ struct AutoCloneBrush {
 // What Auto Clone asks of the tools, installed at start-up; an entry left null answers "no".
 struct AutoCloneServices {
     AutoCloneBrush (*brush)() = nullptr;
+    // While the switch for it is on, a dynamic layer's plug-in is locked for the run instead of
+    // the layer being committed: true when it was locked. release lets the lock go and turns
+    // the switch off (nothing when it is off).
+    bool (*lock_dynamic_layer)(cruiser* layer) = nullptr;
+    void (*release_dynamic_layer)(cruiser* layer) = nullptr;
     // The drawing picture readied for dabs on the current document (false: none).
     bool (*set_drawing_buffer)() = nullptr;
     picture* (*drawing_picture)() = nullptr;

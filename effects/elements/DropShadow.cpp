@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "core/VectorClones.h"
@@ -453,13 +454,9 @@ std::vector<cruiser*> members(cruiser_group* g) {
     return out;
 }
 
-// Commits whatever in item is not plain pixels; the replacement of item itself is answered.
-cruiser* commit_where_needed(canvas* doc, cruiser* item, bool ask) {
-    if (item->kind == kCruiserGroup) {
-        // A member that stays as it was gets no shadow.
-        for (cruiser* c : members(static_cast<cruiser_group*>(item))) commit_where_needed(doc, c, false);
-        return item;
-    }
+// Commits a layer that is not plain pixels (asking first when ask); its replacement, or null
+// when it stays as it was.
+cruiser* commit_one(canvas* doc, cruiser* item, bool ask) {
     if (!needs_commit(item)) return item;
     const bool current = doc->floating_picture == item;
     queue* before = item->link.previous;
@@ -468,33 +465,66 @@ cruiser* commit_where_needed(canvas* doc, cruiser* item, bool ask) {
     return now && !needs_commit(now) ? now : nullptr;
 }
 
-bool shadow_item(canvas* doc, cruiser* item) {
-    if (item->kind == kCruiserGroup) {
-        bool any = false;
-        for (cruiser* c : members(static_cast<cruiser_group*>(item))) any = shadow_item(doc, c) || any;
-        compute_group_rect(static_cast<cruiser_group*>(item));
-        if (doc->floating_picture == item) inval_floating_selection(doc, item);
-        return any;
+// Commits every member of a group in list order, unasked, noting each layer ready for its
+// shadow; false at the first that stays as it was (those after it are left alone).
+bool commit_members(canvas* doc, cruiser_group* g, std::vector<cruiser*>* ready) {
+    for (cruiser* c : members(g)) {
+        if (c->kind == kCruiserGroup) {
+            if (!commit_members(doc, static_cast<cruiser_group*>(c), ready)) return false;
+            continue;
+        }
+        cruiser* now = commit_one(doc, c, false);
+        if (!now) return false;
+        ready->push_back(now);
     }
-    if (needs_commit(item)) return false;
-    return create_drop_shadow(doc, static_cast<layer*>(item));
+    return true;
+}
+
+// Shadows the members of a group in list order; false at the first layer that is not ready or
+// whose shadow fails, the shadows made before it staying.
+bool shadow_members(canvas* doc, cruiser_group* g, const std::vector<cruiser*>& ready) {
+    bool made = true;
+    for (cruiser* c : members(g)) {
+        if (c->kind == kCruiserGroup) made = shadow_members(doc, static_cast<cruiser_group*>(c), ready);
+        else
+            made = std::find(ready.begin(), ready.end(), c) != ready.end() &&
+                   create_drop_shadow(doc, static_cast<layer*>(c));
+        if (!made) break;
+    }
+    // The bounds follow the shadows made, also when the run stopped.
+    compute_group_rect(g);
+    if (doc->floating_picture == g) inval_floating_selection(doc, g);
+    return made;
 }
 
 }  // namespace
 
 bool drop_shadow_proc(canvas* doc, cruiser* item, bool ask) {
     if (!doc || !item || !item->link.next) return false;
-    // Commits are undo steps of their own, made before the shadows' record opens.
-    item = commit_where_needed(doc, item, ask);
-    if (!item) return false;
+    // Commits are undo steps of their own, made before the shadows' record opens. A group is
+    // asked about once, its members then committed unasked; a member that stays as it was ends
+    // the run there.
+    std::vector<cruiser*> ready;
+    bool committed = true;
+    if (item->kind == kCruiserGroup) {
+        auto* g = static_cast<cruiser_group*>(item);
+        if (ask && group_needs_commit(g) && !(effect_services().commit_all && effect_services().commit_all(g)))
+            return false;
+        committed = commit_members(doc, g, &ready);
+    } else {
+        item = commit_one(doc, item, ask);
+        if (!item) return false;
+    }
     if (!init_operations_undo(kDropShadowToken, doc)) {
         alert(kShadowNotRecorded);
         return false;
     }
-    const bool made = shadow_item(doc, item);
+    const bool made = item->kind == kCruiserGroup
+                          ? shadow_members(doc, static_cast<cruiser_group*>(item), ready)
+                          : create_drop_shadow(doc, static_cast<layer*>(item));
     done_with_undo();
     if (effect_services().menu_update) effect_services().menu_update();
-    return made;
+    return made && committed;
 }
 
 void do_create_drop_shadow() {

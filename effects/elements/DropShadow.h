@@ -71,8 +71,9 @@ struct DropShadowServices {
 void install_drop_shadow_services(const DropShadowServices* services);
 
 // Shadows item of doc (a layer, or each layer inside a group) in one operations undo record;
-// layers that are not plain pixels are committed first (asking when ask). False when nothing
-// was made.
+// layers that are not plain pixels are committed first (asking when ask: about a group once,
+// whether all its members may be committed). False when refused, or at the first layer that
+// could not be committed or shadowed, the shadows made before it staying.
 bool drop_shadow_proc(canvas* doc, cruiser* item, bool ask);
 void do_create_drop_shadow();
 void rec_create_drop_shadow();

@@ -33,6 +33,9 @@ struct EffectServices {
     // Turns a layer that is not plain pixels into an image layer, asking first when ask; false
     // when it stays as it was.
     bool (*commit_layer)(cruiser* layer, bool ask) = nullptr;
+    // Asks once whether every member of the group that is not plain pixels may be committed;
+    // false when the user refuses.
+    bool (*commit_all)(cruiser* group) = nullptr;
     short (*stop_alert)(short list, short index) = nullptr;
     // Makes the current layer's drawing buffer ready for drawing into; false when it cannot be
     // (a locked layer).

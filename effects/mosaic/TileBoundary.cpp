@@ -80,18 +80,21 @@ SInt32 mitre_factor(const corner& c) { return tr((double(c.dot) - k16) / double(
 long wrap(long k, long n) { return ((k % n) + n) % n; }
 
 // Where the line through a0 -> a1 meets the line through b0 -> b1: the parameters along each
-// (2^30 at a1, and at b1), from 2.30 unit directions; false when parallel in fixed point.
+// (2^30 at a1, and at b1), from 2.30 unit directions; false when parallel in fixed point. With
+// zero_as_unit a zero denominator is taken as 65536 instead, so that parallel lines still give
+// parameters (their sign says which way to step).
 bool meet(const tb_point& a0, const tb_point& a1, const tb_point& b0, const tb_point& b1,
-          double* ta, double* tb) {
+          double* ta, double* tb, bool zero_as_unit = false) {
+    auto nonzero = [&](SInt32 v) { return v == 0 && zero_as_unit ? SInt32(65536) : v; };
     const unit wa = direction30(a0, a1), wb = direction30(b0, b1);
-    const SInt32 den = mul30(wa.x, wb.y) - mul30(wa.y, wb.x);
+    const SInt32 den = nonzero(mul30(wa.x, wb.y) - mul30(wa.y, wb.x));
     if (den == 0) return false;
     const SInt32 dx = b0.x - a0.x, dy = b0.y - a0.y;
     // Distances (16.16) along each line from its start.
     const double sa = double(mul30(dx, wb.y) - mul30(dy, wb.x)) * k30 / double(den);
     const double sb = double(mul30(dx, wa.y) - mul30(dy, wa.x)) * k30 / double(den);
-    const SInt32 la = FixedVectorLength(a1.x - a0.x, a1.y - a0.y);
-    const SInt32 lb = FixedVectorLength(b1.x - b0.x, b1.y - b0.y);
+    const SInt32 la = nonzero(FixedVectorLength(a1.x - a0.x, a1.y - a0.y));
+    const SInt32 lb = nonzero(FixedVectorLength(b1.x - b0.x, b1.y - b0.y));
     if (la == 0 || lb == 0) return false;
     *ta = double(tr(sa / double(la) * k30));
     *tb = double(tr(sb / double(lb) * k30));
@@ -387,10 +390,7 @@ tile_boundary* inset_tile_boundary(tile_boundary* o, SInt32 d) {
                     const long b1 = wrap(before - 1, n);
                     double e = 0, f = 0;
                     // The after line's parameter runs from its far end back toward its start.
-                    if (!meet(q[b1], q[wrap(before, n)], q[wrap(after + 1, n)], q[after], &e, &f)) {
-                        e = 65536;
-                        f = 65536;
-                    }
+                    meet(q[b1], q[wrap(before, n)], q[wrap(after + 1, n)], q[after], &e, &f, true);
                     if (e < 0) {
                         reversed.set(b1);
                         before = b1;

@@ -24,7 +24,8 @@ MazeSettings maze_settings;
 namespace {
 
 constexpr UInt32 kColourBits = 0x00FFFFFF, kSolutionRed = 0x00FF0000;
-constexpr short kProgressTitle = 113;
+// The progress titles of the walls' building and of their drawing.
+constexpr short kBuildTitle = 398, kProgressTitle = 399;
 // Header, three shorts, the seed, the thickness and two colours.
 constexpr SInt32 kTokenLength = 8 + 3 * 2 + 4 + 2 + 2 * 4;
 
@@ -79,8 +80,17 @@ bool draw_maze(picture* target, const Rect& area, const Rect& rows, bool masked,
     Maze& maze = preview ? kept_maze : own;
     if (!reuse) {
         kept.made = false;
-        if (maze.build(ncols, nrows, s.seed, pattern_number < 0 ? nullptr : kMazePatterns[pattern_number]) !=
-            MazeEnd::Done) {
+        // Outside the preview the building has a progress display of its own; a stop asked
+        // there is taken by the drawing's first report.
+        const DocumentServices& ds = document_services();
+        const bool shown = !preview && ds.wk_fraction;
+        if (shown) effect_progress_start(kBuildTitle);
+        const MazeEnd built =
+            maze.build(ncols, nrows, s.seed, pattern_number < 0 ? nullptr : kMazePatterns[pattern_number],
+                       shown ? +[](long joined, long of) { document_services().wk_fraction(float(joined) / float(of)); }
+                             : nullptr);
+        if (shown && ds.wk_done) ds.wk_done();
+        if (built != MazeEnd::Done) {
             alert(11);
             return false;
         }
@@ -111,7 +121,8 @@ bool draw_maze(picture* target, const Rect& area, const Rect& rows, bool masked,
 namespace {
 
 enum : short { kDialog = 404, kPreviewItem = 3, kPatternedItem = 4, kPatternItem = 5, kSolutionItem = 6,
-               kSeedItem = 7, kThicknessItem = 8, kWallSwatch = 9, kPassageSwatch = 10 };
+               kSeedItem = 7, kThicknessItem = 8, kWallSwatch = 9, kPassageSwatch = 10, kSeedLabel = 11,
+               kThicknessLabel = 12 };
 
 MazeSettings kept;
 EffectRun* g_run = nullptr;
@@ -199,6 +210,11 @@ const EffectDialog kDialogSpec = [] {
                 SelectDialogItemText(d, kThicknessItem, 0, 32767);
                 return true;
             }
+            case kSeedLabel:
+            case kThicknessLabel:
+                // A label's click puts the typing in its field.
+                SelectDialogItemText(d, item == kSeedLabel ? kSeedItem : kThicknessItem, 0, 32767);
+                return false;
             case kSeedItem:
             case kThicknessItem:
             case kPatternItem: {

@@ -60,7 +60,8 @@ void Maze::join(long p, long q) {
     --numnets_;
 }
 
-MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern) {
+MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern,
+                   void (*progress)(long joined, long of)) {
     ncols_ = ncols, nrows_ = nrows;
     if (ncols < 2 || nrows < 2) return MazeEnd::NoMemory;
     const long rowbits = 2L * ncols - 1;
@@ -136,6 +137,7 @@ MazeEnd Maze::build(short ncols, short nrows, SInt32 seed, const UInt8* pattern)
         if (rp == rq) continue;
         join(rp, rq);
         set(bits_, r, c, true);
+        if (progress && numnets_ % 64 == 0) progress(nverts - numnets_, nverts);
     }
     // The exit: the bottom wall under the last passage column.
     set(bits_, 2 * nrows - 2, 2 * ncols - 3, false);

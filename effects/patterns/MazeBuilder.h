@@ -35,7 +35,10 @@ enum class MazeEnd { Done, NoMemory, NoPath, PathFull };
 class Maze {
 public:
     // Builds the walls from the seed; pattern (8 bytes) or null. NoMemory when it cannot be had.
-    MazeEnd build(short ncols, short nrows, SInt32 seed, const UInt8* pattern);
+    // progress, when given, is told how many of the wall points' sets have been joined (of the
+    // points' count) each time the sets left come to a multiple of 64.
+    MazeEnd build(short ncols, short nrows, SInt32 seed, const UInt8* pattern,
+                  void (*progress)(long joined, long of) = nullptr);
     // The walk from cell (1, 1) to the goal; the positions on it are marked for on_path. NoPath or
     // PathFull leave what the walk held marked, with the goal and the exit.
     MazeEnd solve();

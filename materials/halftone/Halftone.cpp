@@ -220,7 +220,8 @@ void set_halftone_dialog(int (*ask)(unsigned char*, float*, float*, SInt16*)) { 
 bool do_make_paper_texture() {
     const DocumentServices& ds = document_services();
     const std::string& library = GetGrainFilePath();
-    if (GetGrainRsrcid() == kResFileNotOpened || library.empty() || access(library.c_str(), W_OK) != 0) {
+    // Asked before the dialog: a full or read-only volume, or a locked library, takes no paper.
+    if (GetGrainRsrcid() == kResFileNotOpened || library.empty() || !paper_library_takes_papers()) {
         if (ds.stop_alert) ds.stop_alert(kHalftoneLibraryLockedAlert);
         return false;
     }

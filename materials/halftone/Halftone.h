@@ -52,8 +52,8 @@ extern SInt16 texture_spot_index;  // 1
 // The dialog, installed by the interface: the proposed name in (a Pascal string) and the chosen
 // one out, with the three settings; 1 on OK, 0 on Cancel, -1 when it cannot be shown.
 void set_halftone_dialog(int (*ask)(unsigned char* name, float* wavelength, float* angle, SInt16* spot));
-// The paper library that cannot take a paper (none open, or its file cannot be written) is told
-// with this alert before the dialog.
-constexpr short kHalftoneLibraryLockedAlert = kPaperNotStoredAlert;
+// The paper library that cannot take a paper (none open, its volume full or read-only, or its
+// file locked) is told with this alert before the dialog.
+constexpr short kHalftoneLibraryLockedAlert = kPaperLibraryFullAlert;
 // True when a paper was stored (it is then the current paper).
 bool do_make_paper_texture();

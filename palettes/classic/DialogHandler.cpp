@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 #include "commands/menus/MenuUpdate.h"
@@ -500,14 +501,19 @@ void CDialogHandler::RegisterSlider(short sliderItem, short editItem, CSlider* h
     UpdateEditSlider(editItem);
 }
 
-void CDialogHandler::RegisterFrame(short item) {
+void CDialogHandler::RegisterFrame(short item, const char* title) {
     CDialogControl c;
     c.item = item;
     c.kind = CDialogControl::kFrame;
+    std::snprintf(c.data, sizeof c.data, "%s", title ? title : "");
+    controls_.push_back(c);
+}
+
+void CDialogHandler::RegisterFrame(short item) {
     unsigned char title[256];
     GetText(short(item + 1), title);
-    std::memcpy(c.data, title + 1, title[0]);
-    c.data[title[0]] = 0;
+    const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    RegisterFrame(item, text.c_str());
     DialogItemType type = 0;
     Handle h = nullptr;
     Rect r;
@@ -515,7 +521,6 @@ void CDialogHandler::RegisterFrame(short item) {
     OffsetRect(&r, 0, 2000);
     r.top = short(r.top - 3);
     SetDialogItem(dialog_, short(item + 1), type, h, &r);
-    controls_.push_back(c);
 }
 
 void CDialogHandler::RegisterDisplayGroup(short item, const char* name) {

@@ -154,7 +154,10 @@ public:
     slider* MakeSlider(short item, double min, double max, double value, const char* title, double increment);
     void RegisterSlider(short sliderItem, short editItem, CSlider* holder, double min, double max, const char* title,
                         double increment);
+    // Item drawn as a box titled by the text of the item after it, which is hidden.
     void RegisterFrame(short item);
+    // Item drawn as a box with that title.
+    void RegisterFrame(short item, const char* title);
     void RegisterDisplayGroup(short item, const char* name);
     void RegisterTool(short item, short pictureId);
     void RegisterRadio(short item);

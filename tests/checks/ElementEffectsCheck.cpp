@@ -20,6 +20,7 @@
 #include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "editing/transform/ReferenceLayers.h"
 #include "effects/elements/AutoClone.h"
 #include "effects/elements/DropShadow.h"
 #include "effects/elements/PlaceElements.h"
@@ -49,6 +50,7 @@ enum {
     kUndoShadow,
     kMerge,
     kUndoMerge,
+    kRefuseGroup,
     kGroupShadow,
     kUndoGroup,
     kStepCount
@@ -70,7 +72,9 @@ const char* const kSaid[kStepCount] = {
     "Edit > Undo put the layer back alone",
     "Create Drop Shadow with Collapse checked merged the layer and its shadow into one layer",
     "Edit > Undo put the layer back after the merge",
-    "Create Drop Shadow on a selected group shadowed each of its layers",
+    ("Create Drop Shadow on a selected group holding a reference layer asked whether to commit them all, "
+     "and No left the group as it was"),
+    "Create Drop Shadow on the group asked again, and Yes committed the reference layer and shadowed each of its layers",
     "Edit > Undo put the group's layers back",
 };
 constexpr SInt32 kSeed = 283;
@@ -355,26 +359,37 @@ void run(canvas* doc, int step) {
                                         step == kMerge ? std::vector<short>{9} : std::vector<short>{}));
             break;
         }
-        case kGroupShadow: {
+        case kRefuseGroup: {
             c.group = make_empty_cruiser_group(nullptr, TKVStringUTF8("Pair"));
             if (!c.group) return fail("no group could be made");
-            remqueue(&c.square->link);
-            c.square->link = {nullptr, nullptr};
-            c.square->selected = 0;
-            c.square->nest_level = 1;
-            c.group->AppendChild(c.square);
+            // The second disc made a reference layer, which must be committed before it is
+            // shadowed.
             layer* second = disc_layer(doc, Rect{120, 200, 200, 280}, "Second");
             if (!second) return fail("no second layer could be made");
-            second->nest_level = 1;
-            c.group->AppendChild(second);
+            doc->AppendChild(second);
+            select_only(doc, second);
+            if (!floater_to_reference() || !doc->floating_picture) return fail("no reference layer could be made");
+            cruiser* reference = doc->floating_picture;
+            for (cruiser* m : {static_cast<cruiser*>(c.square), reference}) {
+                remqueue(&m->link);
+                m->link = {nullptr, nullptr};
+                m->selected = 0;
+                m->nest_level = 1;
+                c.group->AppendChild(m);
+            }
             doc->AppendChild(c.group);
             compute_group_rect(c.group);
             select_only(doc, c.group);
             check_pick(c, "element effects", "Layers", "Create Drop Shadow");
-            // The dialog keeps Collapse checked from the merge: a click clears it.
-            c.answers->Then(TypedAnswer({}, 1, {9}));
+            // The dialog keeps Collapse checked from the merge: a click clears it. Then No.
+            c.answers->Then(TypedAnswer({}, 1, {9})).PressButton(AskKind::Alert, 2);
             break;
         }
+        case kGroupShadow:
+            select_only(doc, c.group);
+            check_pick(c, "element effects", "Layers", "Create Drop Shadow");
+            c.answers->Then(TypedAnswer({}, 1)).PressButton(AskKind::Alert, 1);
+            break;
         default: break;
     }
 }
@@ -491,7 +506,26 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kUndoMerge:
             need(cruiser::FromLink(doc->children.previous) == c.square, "the layer is not back at the top");
             break;
+        case kRefuseGroup:
         case kGroupShadow: {
+            // The menu pick's own answerer: what this step's command asked.
+            std::string question;
+            for (const auto& a : c.answers->asked())
+                if (a.kind == AskKind::Alert)
+                    for (const std::string& l : a.lines) question += l + " ";
+            say("Create Drop Shadow on a group asked: " + question);
+            need(question.find("Pair") != std::string::npos, "the group's commit question was not asked");
+            if (step == kRefuseGroup) {
+                const size_t layers = c.group ? count_kind(c.group, kCruiserPicture) : 0;
+                bool reference = false;
+                for (queue* q = c.group ? c.group->children.next : nullptr; q && q != &c.group->children; q = q->next)
+                    if (auto* l = dynamic_cast<layer*>(cruiser::FromLink(q))) reference = reference || l->ref_kind != 0;
+                say(std::string("Create Drop Shadow on a group, refused: ") + std::to_string(layers) + " layers, " +
+                    (reference ? "the reference layer kept" : "no reference layer"));
+                need(layers == 2 && reference && count_kind(c.group, kCruiserGroup) == 0,
+                     "the refused command changed the group");
+                break;
+            }
             const size_t groups = c.group ? count_kind(c.group, kCruiserGroup) : 0;
             say("Create Drop Shadow on a group: " + std::to_string(groups) + " groups inside it, " +
                 std::to_string(c.group ? countqueue(&c.group->children) : 0) + " members; the current layer is \"" +

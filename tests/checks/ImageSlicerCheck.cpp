@@ -45,8 +45,8 @@ enum : short { kOk = 1, kExportButton = 4, kToolRows = 5, kToolColumns = 6, kToo
 constexpr short kGifPreview = 3;
 // The JPEG options: the lowest preset, the progressive box and the preview.
 constexpr short kCancel = 2, kJpegHigh = 4, kJpegLow = 6, kJpegProgressive = 9, kJpegPreview = 11;
-// The export dialog's choice of the page.
-constexpr short kExportPage = 4;
+// The export dialog's choice of the page, and the first of its three titled boxes.
+constexpr short kExportPage = 4, kExportFirstBox = 13;
 // Where the lines go, in document pixels.
 constexpr int kFirstColumn = 120, kFirstRow = 60, kSecondColumn = 200;
 const char* const kTypedName = "sky";
@@ -56,7 +56,8 @@ struct Check : CheckProgress {
     std::string unseen;
     bool options = false, dialog_seen = false;
     int stage = 0, fires = 0;
-    std::string shown, title, gif_title, jpeg_title;
+    std::string shown, title, gif_title, jpeg_title, export_title;
+    int export_boxes = 0;  // the export dialog's boxes the screen shows framed and titled
     size_t gif_colours = 0;
     bool jpeg_bands = false;
     std::vector<UInt8> record;  // the layer's packed grid before saving
@@ -167,6 +168,27 @@ std::string window_title(DialogRef d) {
     Str255 title;
     GetWTitle(GetDialogWindow(d), title);
     return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
+// Whether the screen shows a dark frame round the box (global) with a title breaking its top
+// edge near its left end, the items inside it still showing: dark pixels along its edges, a light
+// gap in the top edge a little way in, and dark pixels within.
+bool framed(const ScreenPixels& screen, const Rect& box) {
+    auto dark = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return false;
+        const UInt32 v = screen.at(x, y);
+        return (v >> 16 & 0xFF) < 0x60 && (v >> 8 & 0xFF) < 0x60 && (v & 0xFF) < 0x60;
+    };
+    const int mid = (box.top + box.bottom) / 2;
+    bool edges = dark(box.left, mid) && dark(box.right - 1, mid) && dark(box.right - 8, box.top) &&
+                 dark(box.left + 3, box.bottom - 1);
+    bool gap = false;
+    for (int x = box.left + 9; x < box.left + 14; ++x) gap = gap || !dark(x, box.top);
+    // The items inside still shown: dark text or outlines within.
+    bool inside = false;
+    for (int y = box.top + 4; y < box.bottom - 4 && !inside; y += 2)
+        for (int x = box.left + 4; x < box.right - 4 && !inside; x += 2) inside = dark(x, y);
+    return edges && gap && inside;
 }
 
 void grab(const std::string& name) {
@@ -296,16 +318,27 @@ void drive(EventLoopTimerRef, void*) {
         case 17:
             click_item(d, kCancel);
             return;
-        case 18: {
-            // The export dialog answered: its page chosen in an empty folder, then Export.
-            const std::string folder = gCheck->folder + "/web";
-            check_run_command("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
-            gCheck->answers->PressButton(AskKind::Dialog, kExportPage)
-                .SaveAs(folder + "/page.html")
-                .PressButton(AskKind::Dialog, kOk);
+        case 18:
+            // The export dialog on the input: its boxes looked at, its page chosen in an empty
+            // folder, then Export.
+            gCheck->answers->AnswerByInput();
             click_item(d, kExportButton);
             return;
+        case 19: {
+            c.export_title = window_title(d);
+            ScreenPixels screen;
+            if (GrabScreen(&screen)) {
+                WritePixelsPNG(screen, c.folder + "/slicer-export.png");
+                for (short item : {kExportFirstBox, short(kExportFirstBox + 1), short(kExportFirstBox + 2)})
+                    c.export_boxes += framed(screen, check_dialog_item_box(d, item));
+            }
+            const std::string folder = c.folder + "/web";
+            check_run_command("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
+            c.answers->SaveAs(folder + "/page.html");
+            click_item(d, kExportPage);
+            return;
         }
+        case 20: click_item(d, kOk); return;
         default:
             grab(c.options ? "slicer-options-line" : "slicer-named");
             check_say("before OK the dialog shows: " + check_shown_texts(d));
@@ -399,6 +432,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(texts, "the typed name and link are not in the layer's grid");
             if (texts) check_say("the slice keeps the typed name \"sky\" and link \"a.org/b\"");
             need(gCheck->gif_title == "Slice GIF Options", "the GIF options did not show");
+            check_say("the export dialog \"" + gCheck->export_title + "\" shows " +
+                      std::to_string(gCheck->export_boxes) + " titled boxes");
+            need(gCheck->export_title == "Export Slices" && gCheck->export_boxes == 3,
+                 "the export dialog does not show its three titled boxes");
             const std::string web = gCheck->folder + "/web";
             const std::string read = check_run_command("cd '" + web + "' && /usr/bin/identify -format '%f %m %w %h\\n' *.gif");
             const std::string jpeg = check_run_command("cd '" + web + "' && /usr/bin/identify -format '%m %w %h %[interlace] %Q\\n' *.jpg");

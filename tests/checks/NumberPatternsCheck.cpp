@@ -21,12 +21,15 @@
 #include "effects/patterns/FractalSynthesis.h"
 #include "effects/patterns/Maze.h"
 #include "effects/patterns/MazeBuilder.h"
+#include "fileio/native/OutputFiles.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
 #include "materials/halftone/Halftone.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ScreenTesting.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
 #include "tests/checks/SectionCheckSupport.h"
@@ -41,6 +44,7 @@ enum {
     kFractalCancel,
     kFractal,
     kFractalPlay,
+    kPaperFull,
     kPaperCancel,
     kPaper,
     kPaperNew,
@@ -63,11 +67,13 @@ const char* const kSaid[kStepCount] = {
      "document of the "
      "seed's pattern whose opposite edges join seamlessly"),
     "the recorded pattern played back to a new document of the same pixels",
+    ("Make Paper from the papers palette menu with the paper library's disk full told so before "
+     "its dialog, and added nothing"),
     ("Make Paper from the papers palette menu, a name typed, the wavelength slider moved and "
      "Cancel "
      "left the paper library, the current paper and the halftone settings as they were"),
-    ("Make Paper from the papers palette menu showed its halftone preview; the name typed and OK "
-     "added a halftone "
+    ("Make Paper from the papers palette menu showed its halftone preview; with the name deleted OK "
+     "was dimmed, a letter typed undimmed it; the name typed and OK added a halftone "
      "paper the selector lists"),
     "File > New made another document",
     "a grainy brush's stroke follows the halftone paper",
@@ -101,6 +107,8 @@ struct Check : CheckProgress {
     bool big_edges_grey = false, small_edge_offered = false, edge_moved = false;
     PaperState paper_kept;
     float wavelength_shown = 0;  // the wavelength the dialog's preview took from the moved slider
+    // OK's look with the name deleted and then with a letter typed (255: dimmed).
+    short ok_emptied = -1, ok_typed = -1;
 };
 Check* gCheck = nullptr;
 
@@ -142,11 +150,15 @@ void grab_dialog(DialogRef d, short preview_item) {
 
 // An item of a palette's menu picked as the painter picks it, the dialog it opens then left to
 // the injected input.
-void pick_palette_menu(const char* guid, const std::string& item) {
+// With answer_alert the command's alert is answered OK (no dialog is to come).
+void pick_palette_menu(const char* guid, const std::string& item, bool answer_alert = false) {
     Check& c = *gCheck;
     c.answers = std::make_unique<DialogAnswerer>();
     c.answers->PickPopUpItem({item});
-    c.answers->AnswerByInput();
+    if (answer_alert)
+        c.answers->PressButton(AskKind::Alert, 1);
+    else
+        c.answers->AnswerByInput();
     MenuRef menu = GetMenuInfo(guid).menu;
     if (!menu) return fault(std::string("no ") + guid + " menu");
     // Opened from the palette, its items follow the program's state first.
@@ -162,8 +174,17 @@ void drive(short preview_item, DialogRef d, int stage) {
     if (stage == 2) check_click(check_dialog_item_centre(d, 1));
 }
 
-// The maze's dialog: its preview grabbed, a seed of 0 typed and refused, the seed typed back and OK.
-enum : short { kMazeSeedItem = 7 };
+// Digits typed by their keys.
+void type_digits(const std::string& digits) {
+    static const UInt8 kDigitKeys[10] = {kVK_ANSI_0, kVK_ANSI_1, kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4,
+                                         kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
+    for (char ch : digits) check_key(kDigitKeys[ch - '0'], UInt32(ch));
+}
+
+// The maze's dialog: its preview grabbed, a seed of 0 typed and refused (the seed's text then
+// selected); a click on the Thickness label and the thickness typed, a click on the Seed label
+// and the seed typed, each replacing its field's text; OK.
+enum : short { kMazeSeedItem = 7, kMazeSeedLabel = 11, kMazeThicknessLabel = 12 };
 void drive_maze(DialogRef d, int stage) {
     if (stage == 1) grab_dialog(d, 3);
     if (stage == 2) {
@@ -172,9 +193,12 @@ void drive_maze(DialogRef d, int stage) {
     }
     if (stage == 3) {
         gCheck->refused_kept_dialog = true;
-        effect_set_item_text(d, kMazeSeedItem, std::to_string(kMazeSeed).c_str());
-        check_click(check_dialog_item_centre(d, 1));
+        check_click(check_dialog_item_centre(d, kMazeThicknessLabel));
     }
+    if (stage == 4) type_digits(std::to_string(kThickness));
+    if (stage == 5) check_click(check_dialog_item_centre(d, kMazeSeedLabel));
+    if (stage == 6) type_digits(std::to_string(kMazeSeed));
+    if (stage == 7) check_click(check_dialog_item_centre(d, 1));
 }
 
 // The maze the settings give over the whole document, as the model builds it.
@@ -347,12 +371,36 @@ void run(canvas* doc, int step) {
             pick_palette_menu("MenuPalettes|Papers", "Make Paper");
             check_stop_driving(c.driver);
             break;
+        case kPaperFull: {
+            c.paper_kept = paper_state();
+            set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+                free_bytes = 0;
+                return true;
+            });
+            pick_palette_menu("MenuPalettes|Papers", "Make Paper", true);
+            set_free_space_probe(nullptr);
+            break;
+        }
         case kPaper:
             c.dialog_grabbed = c.preview_varied = false;
+            c.ok_emptied = c.ok_typed = -1;
             c.driver.dialog = make_paper_dialog_open;
             c.driver.stage = [](DialogRef d, int stage) {
-                if (stage == 1) grab_dialog(d, 8);
-                if (stage != 2) return;
+                auto ok_hilite = [d] {
+                    ControlRef ok = nullptr;
+                    return GetDialogItemAsControl(d, 1, &ok) == noErr && ok ? short(GetControlHilite(ok)) : short(-1);
+                };
+                // The proposed name, selected as the dialog opens, deleted by the key.
+                if (stage == 1) {
+                    grab_dialog(d, 8);
+                    check_key(kVK_Delete, 0x08);
+                }
+                if (stage == 2) {
+                    gCheck->ok_emptied = ok_hilite();
+                    check_key(kVK_ANSI_H, 'H');
+                }
+                if (stage != 3) return;
+                gCheck->ok_typed = ok_hilite();
                 effect_set_item_text(d, 3, kPaperName);
                 check_click(check_dialog_item_centre(d, 1));
             };
@@ -480,6 +528,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(follows > 0.8 && shifted < follows, "the stroke does not follow the halftone paper");
             break;
         }
+        case kPaperFull: {
+            std::string alert;
+            bool dialog = false;
+            for (const Asked& a : c.answers->asked()) {
+                dialog = dialog || a.kind == AskKind::Dialog;
+                if (a.kind == AskKind::Alert)
+                    for (const std::string& l : a.lines) alert += l + " ";
+            }
+            check_say("number patterns check: Make Paper with the disk full told: " + alert);
+            need(alert.find("disk is full") != std::string::npos, "the full disk was not told");
+            need(!dialog && !make_paper_dialog_open(), "the paper dialog opened on a full disk");
+            need(paper_state() == c.paper_kept, "a paper was added on a full disk");
+            break;
+        }
         case kPaperCancel: {
             const PaperState now = paper_state();
             check_say("number patterns check: the moved slider gave the preview a wavelength of " +
@@ -496,6 +558,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kPaper: {
+            check_say("number patterns check: the paper dialog's OK with the name deleted: " +
+                      std::string(c.ok_emptied == 255 ? "dimmed" : "not dimmed") + ", with a letter typed: " +
+                      (c.ok_typed == 0 ? "active" : "not active"));
+            need(c.ok_emptied == 255 && c.ok_typed == 0, "OK did not follow the name being empty");
             if (c.dialog_grabbed) WritePixelsPNG(c.dialog_grab, c.folder + "/paper-dialog.png");
             need(c.dialog_grabbed && c.preview_varied, "the dialog's preview showed no halftone");
             bool listed = false;

@@ -246,8 +246,10 @@ namespace {
 
 enum : short {
     kExportOk = 1, kExportPage = 3, kExportChoosePage = 4, kExportCapitals = 5, kExportFolder = 6,
-    kExportChooseFolder = 7, kExportRollovers = 8, kExportNormal = 9, kExportShared = 12
+    kExportChooseFolder = 7, kExportRollovers = 8, kExportNormal = 9, kExportShared = 12, kExportFrames = 13
 };
+// The three boxes' titles, entries 3 to 5 of the export's strings.
+constexpr short kExportFrameTitles = 3;
 
 std::string entry(short list, short index) {
     unsigned char p[256] = {0};
@@ -289,6 +291,15 @@ DlgExport::DlgExport(WindowRef documentWindow) : CDialogHandler(kExportDialog, d
     d->exportCurrentState = std::clamp<int16_t>(d->exportCurrentState, 0, int16_t(maxStates));
     SetControlValue(short(kExportNormal + d->exportCurrentState), 1);
     enable_states();
+    // The page's, the images' and the slices' settings each in a titled box, drawn again with
+    // every update.
+    for (short i = 0; i < 3; ++i)
+        RegisterFrame(short(kExportFrames + i), entry(kExportStrings, short(kExportFrameTitles + i)).c_str());
+    OnUpdateEvent();
+}
+
+void DlgExport::OnUpdateEvent() {
+    for (short i = 0; i < 3; ++i) FrameTitledBox(short(kExportFrames + i), false);
 }
 
 void DlgExport::show_paths() {

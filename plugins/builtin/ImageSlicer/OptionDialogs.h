@@ -96,6 +96,8 @@ class DlgExport : public CDialogHandler {
 public:
     explicit DlgExport(WindowRef documentWindow);
     short OnEvent(short item, EventRecord* event) override;
+    // The three titled boxes drawn over the items the update drew, none of them erased.
+    void OnUpdateEvent() override;
     short OnDeactivate(EventRecord* event) override;
     void OnEventEditWindow(EventRecord*, Point) override {}
     void NullEventEditWindow(EventRecord*, Point) override {}

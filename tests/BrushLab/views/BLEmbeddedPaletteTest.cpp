@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BrushLab/creator/BLSettings.h"
 #include "BrushLab/views/BLEmbeddedPalette.h"
+#include "core/fonts/FontList.h"
+#include "editing/shapes/raster/CFont.h"
+#include "editing/shapes/raster/CScanConverter.h"
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/InterfacePictures.h"
+#include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/UpdateTable.h"
@@ -83,6 +91,77 @@ TEST_F(VerticalTabs, SettingsRestoreTheOrderSkippingUnknownIds) {
     EXPECT_EQ(back.paletteCount, 4);
     EXPECT_EQ(back.paletteIDs[0], 25);
     EXPECT_EQ(back.currentPalette, 25);
+}
+
+// A page's tab is dimmed unless the page holds a control of a kind that can be disabled and is
+// not: disabled controls and objects of other kinds leave it dimmed. Drawn, a dimmed tab's
+// name is grey where another's is near black.
+TEST_F(VerticalTabs, ATabIsDimmedUnlessItsPageHoldsAnEnabledControl) {
+    enum Kind { kCheck, kDisabledCheck, kButton, kDisabledButton, kText };
+    struct Case {
+        short page;
+        std::vector<Kind> objects;
+        bool dimmed;
+    } cases[] = {
+        {24, {kDisabledButton, kCheck}, false},
+        {12, {kDisabledCheck, kDisabledButton}, true},
+        {13, {kText, kButton}, false},
+        {25, {kText}, true},
+    };
+    std::vector<std::unique_ptr<palette_obj>> made;
+    const Rect r{0, 0, 10, 10};
+    for (const Case& k : cases) {
+        score_card_object* section = CScoreCardMgr::GetAt(k.page);
+        ASSERT_NE(section, nullptr);
+        for (Kind kind : k.objects) {
+            palette_obj* o = nullptr;
+            if (kind == kCheck || kind == kDisabledCheck) {
+                auto* c = new check_box_object(1, 0, 0u, mPalette, nullptr, &r, P("Box"));
+                c->disabled = kind == kDisabledCheck;
+                o = c;
+            } else if (kind == kButton || kind == kDisabledButton) {
+                auto* b = new push_btn_object(2, 0, 0u, mPalette, nullptr, &r, P("Button"));
+                b->disabled = kind == kDisabledButton;
+                o = b;
+            } else {
+                o = new palette_obj(3, 4, 0u, mPalette, nullptr, &r, P("Label"));
+            }
+            made.emplace_back(o);
+            section->objects.PushBack(o);
+        }
+    }
+    // The names drawn in the interface's face.
+    static CScanConverter* converter = CScanConverter::Create();
+    MakeSharedBezierEvaluator();
+    CFontList fonts(TFontList::GetFontList(), converter);
+    CFont* face = fonts.LoadFont("DejaVu Sans");
+    ASSERT_NE(face, nullptr) << "no font to draw the tabs' names in";
+    CFont* const kept_face = UI_font;
+    UI_font = face;
+    BLSwitchingPalette lent(Rect{0, 100, 300, 300});
+    const Rect column{0, 0, 64, 96};
+    BLVerticalTab tabs(column, lent);
+    tabs.create();
+    ASSERT_EQ(ids(tabs), (std::vector<SInt32>{24, 12, 13, 25}));
+    pic_handle pic = make_new_pic(64, 96);
+    ASSERT_NE(pic, nullptr);
+    tabs.drawToPixmap(pic, column);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.page);
+        EXPECT_EQ(BLVerticalTab::isDisabled(tabs.states()[i]), k.dimmed);
+        // The darkest pixel of the tab's name.
+        int darkest = 255;
+        for (int y = int(i) * BLVerticalTab::kTabHeight + 2; y < int(i + 1) * BLVerticalTab::kTabHeight - 2; ++y)
+            for (int x = 15; x < 90; ++x) darkest = std::min(darkest, int(pic_pixels(pic)[y * 96 + x] & 0xFF));
+        if (k.dimmed)
+            EXPECT_GE(darkest, 0x70);
+        else
+            EXPECT_LE(darkest, 0x30);
+    }
+    dispose_pic(pic);
+    UI_font = kept_face;
+    for (auto& o : made) TQueue::Remove(o.get());
 }
 
 }  // namespace

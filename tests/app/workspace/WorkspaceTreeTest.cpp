@@ -23,6 +23,8 @@ const char kFresh[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
     "<document key=\"Root\" visible=\"1\" name=\"\" version=\"Vexlo Lumivar 11\">\n"
     "\t<brushes key=\"Brushes\" visible=\"1\" name=\"\">\n"
+    "\t\t<brushlibrary key=\"Lumivar Brushes\" visible=\"1\" name=\"\">\n\t\t</brushlibrary>\n"
+    "\t\t<brushlibrary key=\"Mine &amp; Yours\" visible=\"1\" name=\"\">\n\t\t</brushlibrary>\n"
     "\t</brushes>\n"
     "\t<libraries key=\"Libraries\" visible=\"1\" name=\"\">\n"
     "\t\t<papers key=\"Papers\" visible=\"1\" name=\"\">\n\t\t</papers>\n"
@@ -38,7 +40,21 @@ const char kFresh[] =
     "\t</portfolios>\n"
     "</document>\n";
 
-TEST(WorkspaceTree, AFreshTreeIsWrittenInTheFixedLineFormAndReadsBack) {
+// Two brush libraries, in their enumeration's order, for the trees the tests make.
+bool two_libraries(std::vector<std::string>& names) {
+    names = {"Lumivar Brushes", "Mine & Yours"};
+    return true;
+}
+
+class WorkspaceTree : public ::testing::Test {
+protected:
+    void SetUp() override { set_workspace_brush_libraries(two_libraries); }
+    void TearDown() override { set_workspace_brush_libraries(nullptr); }
+};
+
+// A fresh tree holds one element for each brush library, empty, and is written in the fixed
+// line form; a library the file names that is gone follows the ones there are.
+TEST_F(WorkspaceTree, AFreshTreeIsWrittenInTheFixedLineFormAndReadsBack) {
     CWSMRootElement root;
     EXPECT_EQ(root.Text(), kFresh);
     TestTempFolder home;
@@ -49,9 +65,25 @@ TEST(WorkspaceTree, AFreshTreeIsWrittenInTheFixedLineFormAndReadsBack) {
     ASSERT_TRUE(again.Load(path));
     EXPECT_EQ(again.getSerializedVersion(), "Vexlo Lumivar 11");
     EXPECT_EQ(again.Text(), kFresh);
+    // Written with a library gone and the other first, read where both libraries are.
+    set_workspace_brush_libraries([](std::vector<std::string>& names) {
+        names = {"Mine & Yours", "Gone"};
+        return true;
+    });
+    CWSMRootElement older;
+    older.FindInTree("brushlibrary", "Gone")->child("brushcategory", "Pens");
+    ASSERT_TRUE(older.Save(path));
+    set_workspace_brush_libraries(two_libraries);
+    ASSERT_TRUE(again.Load(path));
+    const CWSMElement* brushes = again.FindInTree("brushes", "");
+    ASSERT_EQ(brushes->getNumChildren(), 3u);
+    EXPECT_EQ(brushes->getChild(0)->getKey(), "Lumivar Brushes");
+    EXPECT_EQ(brushes->getChild(1)->getKey(), "Mine & Yours");
+    EXPECT_EQ(brushes->getChild(2)->getKey(), "Gone");
+    EXPECT_EQ(brushes->getChild(2)->getChild(0)->getKey(), "Pens");
 }
 
-TEST(WorkspaceTree, ElementsReadKeepTheirOrderVisibilityNamesAndOddKeys) {
+TEST_F(WorkspaceTree, ElementsReadKeepTheirOrderVisibilityNamesAndOddKeys) {
     CWSMRootElement root;
     CWSMElement* lib = root.FindInTree("brushes", "")->child("brushlibrary", "Lumivar Brushes");
     lib->child("brushcategory", "Pencils")->setVisible(false);
@@ -88,7 +120,7 @@ TEST(WorkspaceTree, ElementsReadKeepTheirOrderVisibilityNamesAndOddKeys) {
     EXPECT_FALSE(again.FindInTree("paper", "Sand")->isVisible());
 }
 
-TEST(WorkspaceTree, AFileThatIsNotAWorkspaceFileLeavesTheFixedTree) {
+TEST_F(WorkspaceTree, AFileThatIsNotAWorkspaceFileLeavesTheFixedTree) {
     TestTempFolder home;
     const std::string path = home / "Workspace.xml";
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
@@ -115,7 +147,7 @@ TEST(WorkspaceTree, AFileThatIsNotAWorkspaceFileLeavesTheFixedTree) {
     EXPECT_FALSE(fresh.Load(home / "missing.xml"));
 }
 
-TEST(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
+TEST_F(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
     CWSMElement lib("brushlibrary", "L");
     lib.child("brushcategory", "C");
     lib.child("brushcategory", "Gone");  // not among the cells: kept, ordering nothing

@@ -3,6 +3,7 @@
 // clone and watercolour rules, and the token that repeats a run's dabs.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/CRandom.h"
@@ -199,6 +200,54 @@ TEST_F(AutoClone, FollowsTheCloneAndWatercolourRules) {
     gBrush.wet = true;
     EXPECT_EQ(virtual_raindrops(doc, Rect{0, 0, 50, 50}, &changed, true, 2), 0);
     EXPECT_EQ(gAlerts, std::vector<short>{kCloneNeedsWatercolour});
+}
+
+// A dynamic layer is locked for the run while the switch for that is on, and let go however the
+// run ends; with the switch off it is committed, asked about unless played back.
+TEST_F(AutoClone, ADynamicLayerIsLockedForTheRunOrCommitted) {
+    static bool switch_on, drawing_ready;
+    static std::vector<std::string> calls;
+    struct Case {
+        bool switch_on, drawing_ready, played;
+        long painted;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {true, true, true, 3, {"lock", "release"}},
+        {true, false, true, 0, {"lock", "release"}},  // stopped after the lock: still let go
+        {false, true, true, 3, {"commit unasked", "release"}},
+        {false, true, false, 3, {"commit asked", "release"}},
+    };
+    auto* plugin = new cruiser_plugin;
+    plugin->kind = kCruiserPlugin;
+    doc->AppendChild(plugin);
+    set_floating_picture(doc, plugin);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.switch_on << k.drawing_ready << k.played);
+        switch_on = k.switch_on, drawing_ready = k.drawing_ready;
+        calls.clear();
+        gDabs.clear();
+        gClickAfter = 3;
+        EffectServices e;
+        e.stop_alert = [](short, short) -> short { return 1; };
+        e.commit_layer = [](cruiser*, bool ask) { return calls.push_back(ask ? "commit asked" : "commit unasked"), true; };
+        install_effect_services(&e);
+        AutoCloneServices s = auto_clone_services();
+        s.lock_dynamic_layer = [](cruiser* c) {
+            EXPECT_EQ(c->kind, kCruiserPlugin);
+            if (switch_on) calls.push_back("lock");
+            return switch_on;
+        };
+        s.release_dynamic_layer = [](cruiser*) { calls.push_back("release"); };
+        s.set_drawing_buffer = [] { return drawing_ready; };
+        install_auto_clone_services(&s);
+        Rect changed;
+        EXPECT_EQ(virtual_raindrops(doc, Rect{0, 0, 50, 50}, &changed, k.played, 3), k.painted);
+        EXPECT_EQ(calls, k.calls);
+    }
+    set_floating_picture(doc, nullptr);
+    remqueue(&plugin->link);
+    plugin->link = {nullptr, nullptr};
+    dispose_cruiser(plugin);
 }
 
 class AutoCloneToken : public ScriptLibraryFile {

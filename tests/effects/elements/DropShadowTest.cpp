@@ -320,6 +320,66 @@ TEST_F(DropShadow, EachLayerOfAGroupGetsItsShadow) {
     EXPECT_EQ(i, 3);
 }
 
+// On a group holding a reference layer the user is asked once: No changes nothing; Yes commits
+// the members unasked in list order and shadows them, and a member that stays as it was ends the
+// run there, the shadows before it staying and those after it not made.
+TEST_F(DropShadow, AGroupIsAskedOnceAndStopsAtTheFirstMemberThatFails) {
+    static int asked, commits;
+    static bool yes, commit_works;
+    struct Case {
+        bool ask, yes, commit_works, result;
+        int asked, commits;
+        std::vector<bool> shadowed;  // each member in list order
+    } cases[] = {
+        {true, false, true, false, 1, 0, {false, false, false}},
+        {true, true, true, true, 1, 1, {true, true, true}},
+        {true, true, false, false, 1, 1, {true, false, false}},
+        {false, false, true, true, 0, 1, {true, true, true}},  // played back: not asked
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.ask << k.yes << k.commit_works);
+        asked = commits = 0, yes = k.yes, commit_works = k.commit_works;
+        EffectServices e;
+        e.stop_alert = [](short, short) -> short { return 1; };
+        e.commit_all = [](cruiser*) { return ++asked, yes; };
+        e.commit_layer = [](cruiser* c, bool ask) {
+            EXPECT_FALSE(ask) << "a member is committed unasked";
+            ++commits;
+            if (!commit_works) return false;
+            static_cast<layer*>(c)->ref_kind = 0;
+            return true;
+        };
+        install_effect_services(&e);
+        cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("G"));
+        doc->AppendChild(group);
+        layer* members[3];
+        for (int i = 0; i < 3; ++i)
+            members[i] = Square({short(i * 10), 0, short(i * 10 + 10), 20}, {short(i * 10), 0, short(i * 10 + 5), 10}, group);
+        members[1]->ref_kind = 1;  // taken for a reference layer
+        set_floating_picture(doc, group);
+        EXPECT_EQ(drop_shadow_proc(doc, group, k.ask), k.result);
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(commits, k.commits);
+        int i = 0;
+        for (queue* q = group->children.next; q != &group->children; q = q->next, ++i) {
+            cruiser* c = cruiser::FromLink(q);
+            const bool shadowed = c->kind == kCruiserGroup;
+            EXPECT_EQ(shadowed, k.shadowed[size_t(i)]) << i;
+            EXPECT_EQ(shadowed ? Last(static_cast<cruiser_group*>(c)) : c, members[i]) << i;
+        }
+        EXPECT_EQ(i, 3);
+        members[1]->ref_kind = 0;
+        if (k.result || k.commits) {
+            undo(false);
+            dispose_undo_queue(&doc->redo_queue);
+        }
+        set_floating_picture(doc, nullptr);
+        remqueue(&group->link);
+        group->link = {nullptr, nullptr};
+        dispose_cruiser(group);
+    }
+}
+
 class DropShadowToken : public ScriptLibraryFile {
 protected:
     void SetUp() override {

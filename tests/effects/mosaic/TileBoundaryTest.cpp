@@ -189,4 +189,36 @@ TEST_F(TileOutlines, ReversingKeepsTheFirstVertexAndCompressingDropsNearDuplicat
     EXPECT_EQ(alloc_tile_boundary(short(kTileBoundaryMaxPoints + 1)), nullptr);
 }
 
+// Where a run of turned-over edges lies between parallel edges, their lines are still stepped
+// past by the sign of the parameters a zero denominator gives: a strip inset by more than half
+// its height vanishes, and a tab on a thin edge leaves no fold behind.
+TEST_F(TileOutlines, AnInsetBetweenParallelEdgesStepsOnByTheParametersSign) {
+    struct Case {
+        P outline;
+        double by;
+        P expected;  // empty: the outline vanishes
+    } cases[] = {
+        {{{0, 0}, {50, 0}, {100, 0}, {100, 10}, {50, 10}, {0, 10}}, 6, {}},
+        {{{0, 0}, {40, 0}, {40, 4}, {41, 4}, {41, 6}, {40, 6}, {40, 10}, {0, 10}}, 6, {}},
+        {{{0, 0}, {40, 0}, {40, 4}, {41, 4}, {41, 6}, {40, 6}, {40, 10}, {0, 10}},
+         2.5,
+         {{2.5, 2.5}, {37.5, 2.5}, {37.5, 2.5}, {37.5, 7.5}, {2.5, 7.5}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.outline.size() << " points by " << k.by);
+        tile_boundary* in = Keep(inset_tile_boundary(Make(k.outline), px(k.by)));
+        if (k.expected.empty()) {
+            EXPECT_EQ(in, nullptr);
+            continue;
+        }
+        ASSERT_NE(in, nullptr);
+        const P got = Points(in);
+        ASSERT_EQ(got.size(), k.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, k.expected[i].first, 0.01) << i;
+            EXPECT_NEAR(got[i].second, k.expected[i].second, 0.01) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -148,3 +148,23 @@ TEST(MazeBuilder, OneSeedGivesTheSameWallsAndSolutionBitForBitAsEver) {
         EXPECT_EQ(h, c.hash) << c.cols << " x " << c.rows << " seed " << c.seed;
     }
 }
+
+// The building tells how far it is each time the sets left come to a multiple of 64, and telling
+// changes nothing of the maze.
+TEST(MazeBuilder, TellsItsProgressAtEachMultipleOf64SetsLeft) {
+    static std::vector<std::pair<long, long>> told;
+    told.clear();
+    Maze quiet, telling;
+    ASSERT_EQ(quiet.build(30, 20, 4242, nullptr), MazeEnd::Done);
+    ASSERT_EQ(telling.build(30, 20, 4242, nullptr, [](long joined, long of) { told.push_back({joined, of}); }),
+              MazeEnd::Done);
+    ASSERT_GE(told.size(), 5u);
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].second, 600);
+        EXPECT_EQ((told[i].second - told[i].first) % 64, 0) << i;
+        if (i) EXPECT_EQ(told[i].first, told[i - 1].first + 64) << i;
+    }
+    EXPECT_EQ(told.back().first, 600 - 64);
+    for (int r = 0; r < quiet.bit_rows(); ++r)
+        for (int c = 0; c < quiet.bit_columns(); ++c) ASSERT_EQ(telling.wall(r, c), quiet.wall(r, c)) << r << "," << c;
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,28 @@ TEST_F(MazeEffect, DrawsTheSeedsMazeInBlocksOverTheMaskBytesAndUndoesWhole) {
     EXPECT_EQ(newest_entry(&doc->undo_queue)->name_token, kMazeToken);
     undo(false);
     EXPECT_EQ(Pixels(), before);
+}
+
+// The walls' building and their drawing each show a progress display under its own title.
+TEST_F(MazeEffect, BuildingAndDrawingEachShowTheirProgress) {
+    static std::vector<std::string> shown;
+    shown.clear();
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short list, short index) {
+        const std::string text = std::to_string(list) + "/" + std::to_string(index);
+        out[0] = UInt8(text.size());
+        std::memcpy(out + 1, text.data(), text.size());
+    };
+    s.wk_start = [](const unsigned char* title) { shown.push_back(std::string(reinterpret_cast<const char*>(title + 1), title[0])); };
+    s.wk_fraction = [](float f) {
+        if (!shown.empty() && shown.back() != "told") shown.push_back("told");
+        return f < 0 || f > 1;
+    };
+    install_document_services(&s);
+    maze_settings.seed = 77;
+    maze_settings.thickness = 1;  // enough wall points for the building to report
+    create_maze(true);
+    EXPECT_EQ(shown, (std::vector<std::string>{"1/398", "told", "1/399", "told"}));
 }
 
 TEST_F(MazeEffect, AStoppedMazeRollsBackAndRecordsNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/DocumentServices.h"
+#include "fileio/native/OutputFiles.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperState.h"
 #include "materials/PaperTexture.h"
@@ -87,6 +88,23 @@ TEST_F(MakePaper, StoresTheNamedTileInTheLibraryAsTheCurrentPaperAndKeepsTheValu
     EXPECT_EQ(texture_angle, 0.25f);
     EXPECT_EQ(texture_spot_index, 6);
     EXPECT_TRUE(gAlerts.empty());
+}
+
+// A library whose volume has no room left is told before the dialog, and nothing is asked.
+TEST_F(MakePaper, AFullVolumeIsToldBeforeTheDialog) {
+    static int asked;
+    asked = 0;
+    ASSERT_TRUE(open_grain_file(EmptyLibrary()));
+    set_halftone_dialog([](unsigned char*, float*, float*, SInt16*) { return ++asked, 0; });
+    set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+        free_bytes = 0;
+        return true;
+    });
+    EXPECT_FALSE(do_make_paper_texture());
+    set_free_space_probe(nullptr);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(gAlerts, std::vector<short>{kPaperLibraryFullAlert});
+    EXPECT_TRUE(paper_names().empty());
 }
 
 TEST_F(MakePaper, CancelStoresNothingAndNoLibraryIsToldBeforeTheDialog) {
