@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/system/PlatformApp.h"
-#include "platform/system/ShortSlices.h"
 
 namespace {
 std::unique_ptr<QApplication> gApp;
@@ -131,8 +130,6 @@ void hold_start_up_message(QtMsgType type, const QMessageLogContext& context, co
 }  // namespace
 
 bool PlatformStartApplication(int& argc, char** argv) {
-    // Before the toolkit starts its thread that reads the window system, which inherits it.
-    AskForShortSlices(kProgramSliceMicroseconds);
     if (gApp) return true;
     // Without any display a program nobody can see would run for ever: it runs off screen only
     // when asked to, by the toolkit's platform option or variable.

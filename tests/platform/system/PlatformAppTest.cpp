@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/system/ShortSlices.h"
 #include "tests/support/platform/EnvironmentSetting.h"
 #include "tests/support/platform/MappedLibraries.h"
 #include "tests/support/platform/TestApplication.h"
@@ -30,20 +28,6 @@ TEST(PlatformApp, NumbersKeepTheirDecimalPointUnderTheUsersLocale) {
     std::snprintf(text, sizeof text, "%.1f", 2.5);
     EXPECT_EQ(std::string(text), "2.5");
     EXPECT_DOUBLE_EQ(std::strtod("2.5", nullptr), 2.5);
-    PlatformEndApplication();
-}
-
-// The program's threads, the toolkit's own among them, take short turns on the processor, so
-// that a wake-up for the window system's input does not wait behind a busy program's turn.
-TEST(PlatformApp, TheProgramsThreadsAskForShortTurns) {
-    ASSERT_TRUE(AskForShortSlices(0)) << "the scheduler takes no turn length from this thread";
-    const unsigned system_default = ShortSliceOfThisThread();
-    ASSERT_GT(system_default, kProgramSliceMicroseconds);
-    ASSERT_TRUE(StartTestApplication());
-    EXPECT_EQ(ShortSliceOfThisThread(), kProgramSliceMicroseconds);
-    unsigned later = 0;
-    std::thread([&] { later = ShortSliceOfThisThread(); }).join();
-    EXPECT_EQ(later, kProgramSliceMicroseconds);
     PlatformEndApplication();
 }
 
