@@ -10,7 +10,8 @@
 // real-time schedule. For every packet, the time from its event until the screen window's image
 // changes at a place only the paint of that packet's stretch reaches (some pixels ahead of the pen
 // along the spiral), read back from the window system; "picture_*" the time until the document's
-// own pixel there changes (the part without the screen). Median, 95th and 99th percentile in ms;
+// own pixel there changes (the part without the screen). Median, 95th and 99th percentile in ms
+// over all the strokes' packets, and the median and spread of the strokes' own 95th percentiles;
 // "seen" is the share of packets whose paint was found on the screen (the rest count at the 250 ms
 // the benchmark waits). Stroke colours alternate, so each stroke changes what the one before left.
 // The stroke reads its packets as the program does; where it sleeps for input, the next packet's
@@ -47,6 +48,7 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
 #include "app/startup/ProgramRun.h"
+#include "bench/AlternateRounds.h"
 #include "bench/BusyPrograms.h"
 #include "bench/SmokeRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -428,6 +430,7 @@ void wait_and_look(double maxSeconds) {
 
 struct Percentiles {
     std::vector<double> screen_ms, picture_ms;
+    std::vector<double> stroke_p95_ms;  // each stroke's own, on the screen
     long seen = 0;
 };
 Percentiles gOurs;
@@ -485,7 +488,15 @@ void pen_to_pixel(benchmark::State& state, float starting_radius, int busy) {
             SetTabletInputPump(gProgramPump);
             SetTabletInputWait(gProgramWait);
             l.wait_after(true);
-            if (s >= 0) l.add_to(gOurs.screen_ms, gOurs.picture_ms, gOurs.seen);
+            if (s >= 0) {
+                std::vector<double> stroke, picture;
+                long seen = 0;
+                l.add_to(stroke, picture, seen);
+                gOurs.stroke_p95_ms.push_back(percentile(stroke, 0.95));
+                gOurs.screen_ms.insert(gOurs.screen_ms.end(), stroke.begin(), stroke.end());
+                gOurs.picture_ms.insert(gOurs.picture_ms.end(), picture.begin(), picture.end());
+                gOurs.seen += seen;
+            }
             gLatency = nullptr;
         }
     }
@@ -500,6 +511,10 @@ void pen_to_pixel(benchmark::State& state, float starting_radius, int busy) {
     state.counters["picture_p99_ms"] = percentile(o.picture_ms, 0.99);
     state.counters["seen"] = o.screen_ms.empty() ? 0 : double(o.seen) / double(o.screen_ms.size());
     state.counters["packets"] = double(o.screen_ms.size());
+    // The strokes' own 95th percentiles: their median and spread ((slowest - fastest) / median).
+    const RoundsSummary strokes = summarise_rounds(o.stroke_p95_ms);
+    state.counters["stroke_p95_median_ms"] = strokes.median;
+    state.counters["stroke_p95_spread"] = strokes.spread;
     state.counters["busy_programs"] = load ? load->Count() : 0;
     state.counters["load_average"] = load_average();
     load.reset();
