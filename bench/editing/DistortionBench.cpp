@@ -21,10 +21,6 @@
 // work, not the same pixels.
 #include <benchmark/benchmark.h>
 #include <omp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <vector>
@@ -34,6 +30,7 @@
 #include "bench/ProgramThreads.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "bench/AlternateRounds.h"
+#include "bench/BusyPrograms.h"
 #include "bench/SmokeRun.h"
 #include "editing/transform/Distortion.h"
 
@@ -176,27 +173,6 @@ void BM_PreviewFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewFrame)->Iterations(SmokeIterations(5))->Unit(benchmark::kMillisecond);
 
-// Other programs each keeping a core busy until the end of the scope. Each is a program of its
-// own (a shell's endless loop), started without copying this process: a forked copy would share
-// this one's pages, so that the frame's first writes to each of them paid for copying it and for
-// telling every core (what no other program on the painter's machine costs the frame).
-struct MachineLoad {
-    std::vector<pid_t> spinners;
-    explicit MachineLoad(int processes) {
-        char sh[] = "sh", dash_c[] = "-c", loop[] = "while :; do :; done";
-        char* argv[] = {sh, dash_c, loop, nullptr};
-        for (int i = 0; i < processes; ++i) {
-            pid_t p = 0;
-            if (posix_spawn(&p, "/bin/sh", nullptr, nullptr, argv, environ) == 0)
-                spinners.push_back(p);
-        }
-    }
-    ~MachineLoad() {
-        for (pid_t p : spinners) kill(p, SIGKILL);
-        for (pid_t p : spinners) waitpid(p, nullptr, 0);
-    }
-};
-
 void BM_PreviewFrameUnderLoad(benchmark::State& state) {
     UseTheProgramsThreads();
     Pictures p;
@@ -205,9 +181,8 @@ void BM_PreviewFrameUnderLoad(benchmark::State& state) {
     const int cores = AllowedCores();
     int team = 0;
     {
-        const MachineLoad load(cores);
-        // The other programs started, should any fail to.
-        state.counters["busy_programs"] = double(load.spinners.size());
+        const BusyPrograms load(cores, BusyPrograms::kSpinning);
+        state.counters["busy_programs"] = load.Count();
         alternate_rounds(
             state,
             [&] {

@@ -10,9 +10,20 @@
 // real-time schedule. For every packet, the time from its event until the screen window's image
 // changes at a place only the paint of that packet's stretch reaches (some pixels ahead of the pen
 // along the spiral), read back from the window system; "picture_*" the time until the document's
-// own pixel there changes (the part without the screen). Median, 95th and 99th percentile in ms;
+// own pixel there changes (the part without the screen). Median, 95th and 99th percentile in ms
+// over all the strokes' packets, and the median and spread of the strokes' own 95th percentiles;
 // "seen" is the share of packets whose paint was found on the screen (the rest count at the 250 ms
 // the benchmark waits). Stroke colours alternate, so each stroke changes what the one before left.
+// The stroke reads its packets as the program does; where it sleeps for input, the next packet's
+// time wakes it (as the window system's input would) and the packet comes then.
+// PenToPixelLatencyBusy: the same while other programs keep two thirds of the cores this process
+// may use busy (bench/BusyPrograms.h, in bursts), started by the benchmark before the first
+// stroke and ended after the last, on the cores this process may use (they inherit its affinity;
+// the display server is the one the run is given, under X an Xvfb on the same machine).
+// busy_programs and the machine's load_average (the kernel's one-minute figure, other programs'
+// work included) come with it.
+// PenToPixelStartingBrush/R/B: the program's starting brush at radius R and 60 % opacity (a
+// stroke its opacity cap holds), on a calm machine (B 0) and with two thirds busy (B 1).
 // RoadThroughput and EngineThroughput: the same strokes as fast as they go, through the whole
 // road and through the engine's three entries alone with the points the road handed it (no
 // screen updates); points and dabs per second. The road's overhead is the ratio of the two
@@ -26,7 +37,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -35,6 +48,8 @@
 #include "app/hosts/BrushEngineHost.h"
 #include "app/hosts/BrushServices.h"
 #include "app/startup/ProgramRun.h"
+#include "bench/AlternateRounds.h"
+#include "bench/BusyPrograms.h"
 #include "bench/SmokeRun.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
@@ -71,7 +86,7 @@ using Clock = std::chrono::steady_clock;
 using namespace Vexlo::Lumivar::Tools;
 
 constexpr short kSide = 2000;
-constexpr int kPacketsPerStroke = 400;  // 2 s at 200 a second
+int gPackets = 400;  // a stroke's: 2 s at 200 a second (the starting brush: see spiral_at)
 constexpr int kStrokes = 5;
 constexpr double kPacketSeconds = 1.0 / 200.0;
 // Packets carry one tick each in their own time base, so that a point's time names its packet.
@@ -122,12 +137,23 @@ Road& road() {
     return *r;
 }
 
-void bind_program() {
+float gRadius = 20;            // the brush's, in pixels
+bool gStartingBrush = false;   // the program's starting brush rather than the round one
+double packet_step();
+
+// The brush: a round one of radius 20 at full opacity, or (radius > 0) the program's starting
+// brush at the given radius and 60 % opacity, a stroke its opacity cap holds.
+void bind_program(float starting_radius = 0) {
     init_brush_engine();
     bdef = BrushDefinition();
     starting_brush(bdef);
-    bdef.radius = 20.0f;
+    bdef.radius = starting_radius > 0 ? starting_radius : 20.0f;
+    if (starting_radius > 0) bdef.opacity = 0.6f;
     bdef.radius_animator = kAnimatorNone;  // the size stays at the radius
+    gRadius = bdef.radius;
+    gStartingBrush = starting_radius > 0;
+    // The starting brush's strokes keep within the window's view: about 3200 pixels long.
+    gPackets = gStartingBrush ? std::min(400, int(3200 / packet_step())) : 400;
     build_current_variant(false);
     set_brush_colors(0x00203080, 0x00FFFFFF);
     Road& r = road();
@@ -152,12 +178,43 @@ void unbind_program() {
     if (EngineTestHost::current) EngineTestHost::current->bind();
 }
 
-// A spiral around the document's centre, 150 packets a turn, its turns 45 pixels apart (more
-// than the brush is wide); in picture pixels.
+// A spiral around the document's centre, in picture pixels. The round brush's: 150 packets a
+// turn, its turns 45 pixels apart (more than the brush is wide). The starting brush's: packets
+// packet_step() apart along the spiral, its turns the brush's width and 10 pixels apart, so that
+// no packet's paint falls where the stroke has already been (a capped stroke would leave such
+// pixels as they are).
+// The starting brush's dabs lie about 0.3 of its radius apart; a packet's stretch is longer,
+// so that each stretch lays at least one dab of its own.
+double packet_step() { return std::max(std::min(7.0, gRadius / 2.0), 0.4 * gRadius); }
 void spiral_at(double i, double* x, double* y) {
-    const double a = 2 * M_PI * i / 150.0, radius = 230 + 45 * i / 150.0;
+    if (!gStartingBrush) {
+        const double a = 2 * M_PI * i / 150.0, radius = 230 + 45 * i / 150.0;
+        *x = 1000 + radius * std::sin(a);
+        *y = 1000 + radius * std::cos(a);
+        return;
+    }
+    static std::vector<double> angles;
+    static float made_for = 0;
+    const double step = packet_step(), apart = 2.0 * gRadius + 10, first = gRadius + 10;
+    if (made_for != gRadius) {
+        angles.assign(1, 0.0);
+        for (int k = 0; k <= gPackets; ++k) {
+            const double at = angles.back();
+            angles.push_back(at + step / (first + apart * at / (2 * M_PI)));
+        }
+        made_for = gRadius;
+    }
+    const int k = std::clamp(int(i), 0, gPackets);
+    const double a = angles[size_t(k)] + (i - k) * (angles[size_t(k) + 1] - angles[size_t(k)]);
+    const double radius = first + apart * a / (2 * M_PI);
     *x = 1000 + radius * std::sin(a);
     *y = 1000 + radius * std::cos(a);
+}
+
+// How far ahead of its packet along the spiral a packet's paint is looked for: within the brush
+// of the packet's own stretch, beyond that of the stretches before it.
+double ahead_distance() {
+    return gStartingBrush ? gRadius - (packet_step() + 0.3 * gRadius) / 2 : 15;
 }
 
 Point global_of_picture(double x, double y) {
@@ -175,15 +232,14 @@ Point packet_point(int i) {
     return global_of_picture(x, y);
 }
 
-// A picture pixel 15 pixels ahead of a packet along the spiral: within the brush of the packet's
-// own stretch, beyond that of the stretches before it.
+// A picture pixel ahead_distance() ahead of a packet along the spiral.
 Point ahead_of_packet(int i) {
     double x, y, nx, ny;
     spiral_at(i, &x, &y);
     spiral_at(i + 0.01, &nx, &ny);
-    const double d = std::hypot(nx - x, ny - y);
-    return Point{SInt16(std::lround(y + 15 * (ny - y) / d)),
-                 SInt16(std::lround(x + 15 * (nx - x) / d))};
+    const double d = std::hypot(nx - x, ny - y), ahead = ahead_distance();
+    return Point{SInt16(std::lround(y + ahead * (ny - y) / d)),
+                 SInt16(std::lround(x + ahead * (nx - x) / d))};
 }
 
 PenDevice pen_device() {
@@ -199,12 +255,12 @@ SInt32 gBaseTick = 0;
 PenSample pen_sample(int i) {
     PenSample s;
     s.device = pen_device();
-    s.phase = i == 0 ? kPenPress : i == kPacketsPerStroke - 1 ? kPenRelease : kPenMove;
+    s.phase = i == 0 ? kPenPress : i == gPackets - 1 ? kPenRelease : kPenMove;
     const Point g = packet_point(i);
     s.globalX = g.h;
     s.globalY = g.v;
-    s.pressure = i == kPacketsPerStroke - 1 ? 0 : 0.8;
-    s.buttons = i == kPacketsPerStroke - 1 ? 0 : 1;
+    s.pressure = i == gPackets - 1 ? 0 : 0.8;
+    s.buttons = i == gPackets - 1 ? 0 : 1;
     return s;
 }
 
@@ -227,7 +283,7 @@ void run_tool_stroke() {
 }
 
 void next_time_base() {
-    gBaseMs += 10 * kPacketsPerStroke * kTickMs;
+    gBaseMs += 10 * gPackets * kTickMs;
     gBaseTick = EventTimeToTicks(gBaseMs / 1000.0);
 }
 
@@ -248,7 +304,7 @@ UInt32 picture_pixel(Point p) {
 }
 
 constexpr double kWaitAfterMs = 250;           // for paint still on its way once the pen is lifted
-constexpr int kTimed = kPacketsPerStroke - 1;  // the release paints nothing of its own
+int timed() { return gPackets - 1; }  // the release paints nothing of its own
 
 // One stroke's pen events on a real-time schedule, and when each packet's paint was found. Paint
 // is laid and pushed in the packets' order: once a packet's place has changed, so have those of
@@ -265,14 +321,14 @@ struct Latency {
     bool (*screen_painted)(long* paints) = nullptr;
 
     void prepare(UInt32 (*screen_now)(Point)) {
-        arrived.assign(kPacketsPerStroke, {});
-        in_picture.assign(kPacketsPerStroke, {});
-        on_screen.assign(kPacketsPerStroke, {});
-        screen_at.resize(kPacketsPerStroke);
-        picture_at.resize(kPacketsPerStroke);
-        screen_before.resize(kPacketsPerStroke);
-        picture_before.resize(kPacketsPerStroke);
-        for (int i = 0; i < kPacketsPerStroke; ++i) {
+        arrived.assign(gPackets, {});
+        in_picture.assign(gPackets, {});
+        on_screen.assign(gPackets, {});
+        screen_at.resize(gPackets);
+        picture_at.resize(gPackets);
+        screen_before.resize(gPackets);
+        picture_before.resize(gPackets);
+        for (int i = 0; i < gPackets; ++i) {
             picture_at[size_t(i)] = ahead_of_packet(i);
             screen_at[size_t(i)] =
                 global_of_picture(picture_at[size_t(i)].h, picture_at[size_t(i)].v);
@@ -284,7 +340,7 @@ struct Latency {
     static void find(int& next, int delivered, std::vector<Clock::time_point>& when,
                      const std::function<bool(int)>& changed) {
         const auto now = Clock::now();
-        for (int i = std::min(delivered, kTimed) - 1; i >= next; --i) {
+        for (int i = std::min(delivered, timed()) - 1; i >= next; --i) {
             if (!changed(i)) continue;
             for (int j = next; j <= i; ++j) when[size_t(j)] = now;
             next = i + 1;
@@ -302,9 +358,16 @@ struct Latency {
         find(next_on_screen, delivered, on_screen,
              [&](int i) { return screen_pixel(screen_at[size_t(i)]) != screen_before[size_t(i)]; });
     }
+    // Until the next packet is due (none: 0).
+    double seconds_to_next() const {
+        if (delivered >= gPackets) return 0;
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(delivered * kPacketSeconds));
+        return std::max(0.0, std::chrono::duration<double>(due - Clock::now()).count());
+    }
     void on_schedule() {
         const auto now = Clock::now();
-        while (delivered < kPacketsPerStroke &&
+        while (delivered < gPackets &&
                now - start >= std::chrono::duration<double>(delivered * kPacketSeconds)) {
             arrived[size_t(delivered)] = Clock::now();
             inject(delivered++);
@@ -313,7 +376,7 @@ struct Latency {
     // After the stroke: input read and pushes made until every packet is found or the wait ends.
     void wait_after(bool picture) {
         const auto until = Clock::now() + std::chrono::duration<double, std::milli>(kWaitAfterMs);
-        while (next_on_screen < kTimed && Clock::now() < until) {
+        while (next_on_screen < timed() && Clock::now() < until) {
             if (pump) pump();
             look(picture);
         }
@@ -322,7 +385,7 @@ struct Latency {
         const auto late = [&](int i) {
             return arrived[size_t(i)] + std::chrono::duration<double, std::milli>(kWaitAfterMs);
         };
-        for (int i = 0; i < kTimed; ++i) {
+        for (int i = 0; i < timed(); ++i) {
             const auto shown = i < next_on_screen ? on_screen[size_t(i)] : late(i);
             seen += i < next_on_screen;
             screen_ms.push_back(
@@ -356,16 +419,41 @@ void pump_and_look() {
     gLatency->look(true);
 }
 
+void (*gProgramWait)(double) = nullptr;
+// The program's sleep for input: the next packet's time wakes it, as the window system's input
+// would, and the packet comes then.
+void wait_and_look(double maxSeconds) {
+    const double due = gLatency->seconds_to_next();
+    if (gProgramWait && due > 0) gProgramWait(std::min(maxSeconds, due));
+    pump_and_look();
+}
+
 struct Percentiles {
     std::vector<double> screen_ms, picture_ms;
+    std::vector<double> stroke_p95_ms;  // each stroke's own, on the screen
     long seen = 0;
 };
 Percentiles gOurs;
 
-void PenToPixelLatency(benchmark::State& state) {
-    bind_program();
+// The machine's load over the last minute, as the kernel counts it.
+double load_average() {
+    double one = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1) one = 0;
+        std::fclose(f);
+    }
+    return one;
+}
+
+// The strokes of one latency row: `starting_radius` as bind_program's, with `busy` other programs
+// working beside the benchmark (BusyPrograms) from before the first stroke to after the last.
+void pen_to_pixel(benchmark::State& state, float starting_radius, int busy) {
+    bind_program(starting_radius);
+    std::unique_ptr<BusyPrograms> load;
+    if (busy > 0) load = std::make_unique<BusyPrograms>(busy, BusyPrograms::kInBursts);
     InjectPenProximity(pen_device(), true);
     gProgramPump = GetTabletInputPump();
+    gProgramWait = GetTabletInputWait();
     gOurs = Percentiles{};
     for (auto _ : state) {
         // A first stroke not counted: the window system and the caches warm up.
@@ -392,13 +480,23 @@ void PenToPixelLatency(benchmark::State& state) {
             DocEvent press(road().window, WinPoint(down.where), false, down.modifiers & 0xFF00);
             press.when = down.when;
             SetTabletInputPump(pump_and_look);
+            SetTabletInputWait(wait_and_look);
             CTool* tool = CToolSelector::GetCurrentTool();
             tool->OnMouseDown(press);
             tool->OnMouseMove(press);
             tool->OnMouseUp(press);
             SetTabletInputPump(gProgramPump);
+            SetTabletInputWait(gProgramWait);
             l.wait_after(true);
-            if (s >= 0) l.add_to(gOurs.screen_ms, gOurs.picture_ms, gOurs.seen);
+            if (s >= 0) {
+                std::vector<double> stroke, picture;
+                long seen = 0;
+                l.add_to(stroke, picture, seen);
+                gOurs.stroke_p95_ms.push_back(percentile(stroke, 0.95));
+                gOurs.screen_ms.insert(gOurs.screen_ms.end(), stroke.begin(), stroke.end());
+                gOurs.picture_ms.insert(gOurs.picture_ms.end(), picture.begin(), picture.end());
+                gOurs.seen += seen;
+            }
             gLatency = nullptr;
         }
     }
@@ -413,9 +511,37 @@ void PenToPixelLatency(benchmark::State& state) {
     state.counters["picture_p99_ms"] = percentile(o.picture_ms, 0.99);
     state.counters["seen"] = o.screen_ms.empty() ? 0 : double(o.seen) / double(o.screen_ms.size());
     state.counters["packets"] = double(o.screen_ms.size());
+    // The strokes' own 95th percentiles: their median and spread ((slowest - fastest) / median).
+    const RoundsSummary strokes = summarise_rounds(o.stroke_p95_ms);
+    state.counters["stroke_p95_median_ms"] = strokes.median;
+    state.counters["stroke_p95_spread"] = strokes.spread;
+    state.counters["busy_programs"] = load ? load->Count() : 0;
+    state.counters["load_average"] = load_average();
+    load.reset();
     unbind_program();
 }
+
+// Two thirds of the cores this process may use, kept busy by other programs.
+int two_thirds_busy() { return std::max(1, 2 * BusyPrograms::AllowedCount() / 3); }
+
+void PenToPixelLatency(benchmark::State& state) { pen_to_pixel(state, 0, 0); }
 BENCHMARK(PenToPixelLatency)
+    ->Iterations(SmokeIterations(1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void PenToPixelLatencyBusy(benchmark::State& state) { pen_to_pixel(state, 0, two_thirds_busy()); }
+BENCHMARK(PenToPixelLatencyBusy)
+    ->Iterations(SmokeIterations(1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The starting brush at radius range(0); range(1) 1 with two thirds of the cores busy.
+void PenToPixelStartingBrush(benchmark::State& state) {
+    pen_to_pixel(state, float(state.range(0)), state.range(1) ? two_thirds_busy() : 0);
+}
+BENCHMARK(PenToPixelStartingBrush)
+    ->ArgsProduct({{12, 60}, {0, 1}})
     ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -446,7 +572,7 @@ void dab_only_update(Rect*, SInt16, bool) { ++gDabs; }
 // The pen packets of the next stroke, delivered to the tablet layer ahead of the tool.
 void deliver_stroke() {
     next_time_base();
-    for (int i = 0; i < kPacketsPerStroke; ++i) deliver(i);
+    for (int i = 0; i < gPackets; ++i) deliver(i);
 }
 
 void RoadThroughput(benchmark::State& state) {

@@ -115,7 +115,15 @@ bool TMAC_KVTablet::ReadPacket(TKVTabletPacket& packet) {
     if (!mRingBuffer) return false;
     // Let the drags and the release that wait in the window system reach the buffer first.
     PumpTabletInput();
-    if (TSpoolerPoint* p = mRingBuffer->GetNextPoint()) {
+    TSpoolerPoint* p = mRingBuffer->GetNextPoint();
+    // The first read without a point returns at once: with the last packet again its reader
+    // draws what it held back and shows it. From the next, the read sleeps for input.
+    if (!p && mReadNoPoint) {
+        WaitForTabletInput(kNextPointWaitSeconds);
+        p = mRingBuffer->GetNextPoint();
+    }
+    mReadNoPoint = !p;
+    if (p) {
         TabletPacketFromSpoolerPoint(packet, *p);
         mLastPacket = packet;
     } else {

@@ -84,6 +84,9 @@ public:
     };
 
     static constexpr long kRingBufferSlots = 10000;
+    // How long a read that finds every point taken sleeps for the next one: well within a
+    // display frame and a pen's packet interval, so a stroke still moves on without input.
+    static constexpr double kNextPointWaitSeconds = 0.001;
     static constexpr UInt16 kWacomVendorID = 0x056A;
 
     TMAC_KVTablet();
@@ -112,6 +115,7 @@ public:
 private:
     std::unique_ptr<CRingBuffer> mRingBuffer;
     TKVTabletPacket mLastPacket;
+    bool mReadNoPoint = false;  // the last read found no point
     TSpoolerPoint mHoverPoint;
     TabletInputHandlerRef mAppActivatedHandler = nullptr;
     TabletInputHandlerRef mMouseAndTabletHandler = nullptr;

@@ -20,6 +20,7 @@ struct State {
     bool haveProximity = false;
     TabletInputEvent lastProximity;
     void (*pump)() = nullptr;
+    void (*wait)(double) = nullptr;
     void (*coalescingHook)(bool) = nullptr;
     bool coalescing = true;
     bool buttonDown = false;
@@ -102,6 +103,11 @@ void PumpTabletInput() {
 }
 void SetTabletInputPump(void (*pump)()) { S().pump = pump; }
 void (*GetTabletInputPump())() { return S().pump; }
+void WaitForTabletInput(double maxSeconds) {
+    if (S().wait && maxSeconds > 0) S().wait(maxSeconds);
+}
+void SetTabletInputWait(void (*wait)(double)) { S().wait = wait; }
+void (*GetTabletInputWait())(double) { return S().wait; }
 
 void SetMouseCoalescingEnabled(bool enabled) {
     S().coalescing = enabled;

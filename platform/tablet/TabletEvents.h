@@ -125,6 +125,14 @@ void PumpTabletInput();
 void SetTabletInputPump(void (*pump)());
 // The pump installed (null: none), for a caller that runs its own work around it.
 void (*GetTabletInputPump())();
+// Sleeps until the window system has input for the program, for up to maxSeconds, and lets it
+// reach the handlers (a stroke that has read every point waits here for the next one rather than
+// asking again at once: asking without end keeps a core busy, and a thread that never sleeps
+// loses its turns to any other program woken on that core, for milliseconds at a time). Returns
+// at once until the window-system side installs it.
+void WaitForTabletInput(double maxSeconds);
+void SetTabletInputWait(void (*wait)(double maxSeconds));
+void (*GetTabletInputWait())(double maxSeconds);
 
 // Whether the window system may merge successive moves into one.
 void SetMouseCoalescingEnabled(bool enabled);

@@ -3,7 +3,10 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/events/InputStamp_qt.h"
 #include "platform/tablet/PenInput.h"
@@ -123,6 +126,23 @@ TabletInputFilter* gFilter = nullptr;
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); }
 
+// The pump's events, waited for: the window system's input wakes it, else its timer.
+QTimer* gWake = nullptr;
+void Wait(double maxSeconds) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (!gWake) {
+        gWake = new QTimer(app);
+        gWake->setSingleShot(true);
+        gWake->setTimerType(Qt::PreciseTimer);
+        QObject::connect(gWake, &QObject::destroyed, [] { gWake = nullptr; });
+    }
+    gWake->start(std::max(1, int(std::lround(std::min(maxSeconds, 1.0) * 1000.0))));
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::WaitForMoreEvents);
+    if (gWake) gWake->stop();
+}
+
 void ApplyCoalescing(bool enabled) {
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, enabled);
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, enabled);
@@ -179,10 +199,12 @@ bool StartWindowSystemTabletInput() {
     QObject::connect(app, &QObject::destroyed, [] {
         gFilter = nullptr;
         SetTabletInputPump(nullptr);
+        SetTabletInputWait(nullptr);
         SetMouseCoalescingHook(nullptr);
     });
     app->installEventFilter(gFilter);
     SetTabletInputPump(Pump);
+    SetTabletInputWait(Wait);
     SetMouseCoalescingHook(ApplyCoalescing);
     return true;
 }

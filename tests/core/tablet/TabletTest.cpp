@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/tablet/KVTablet.h"
 #include "core/tablet/MacKVTablet.h"
 #include "core/tablet/TabletDriver.h"
 #include "platform/core/Ticks.h"
 #include "platform/tablet/PenInput.h"
+#include "platform/tablet/TabletEvents.h"
 
 namespace {
 
@@ -256,6 +258,46 @@ TEST_F(TabletTest, APressIsFoundOnlyByItsOwnTimeAndPlaceNotByANeighbour) {
     EXPECT_EQ(k.h, 50);
     tablet->ReadPacket(k);
     EXPECT_FALSE(k.buttonDown);
+}
+
+// A stroke reading faster than the pen moves: the first read that finds no point returns the
+// last packet at once (its reader draws what it held back), the next ones sleep for input, and a
+// point that comes during the sleep is the one read.
+struct InputWaits {
+    static std::vector<double> asked;
+    static void Wait(double seconds) {
+        asked.push_back(seconds);
+        MouseSample m;
+        m.phase = kMouseMove;
+        m.globalX = 30 + double(asked.size());
+        m.globalY = 2;
+        m.timestampMs = 600 + double(asked.size());
+        m.primaryDown = true;
+        DeliverMouseSample(m);
+    }
+};
+std::vector<double> InputWaits::asked;
+
+TEST_F(TabletTest, AReadThatFoundNoPointSleepsForTheNextOne) {
+    InputWaits::asked.clear();
+    SetTabletInputWait(InputWaits::Wait);
+    Mouse(kMousePress, 10, 2, 500);
+    TKVTabletPacket k;
+    ASSERT_TRUE(tablet->ReadPacket(k));
+    EXPECT_EQ(k.h, 10);
+    ASSERT_TRUE(tablet->ReadPacket(k));  // nothing new: the press again, without a sleep
+    EXPECT_EQ(k.h, 10);
+    EXPECT_TRUE(InputWaits::asked.empty());
+    ASSERT_TRUE(tablet->ReadPacket(k));  // still nothing: it sleeps, and the move comes
+    EXPECT_EQ(k.h, 31);
+    ASSERT_EQ(InputWaits::asked.size(), 1u);
+    EXPECT_GT(InputWaits::asked[0], 0);
+    EXPECT_LE(InputWaits::asked[0], 0.005);  // within a pen's packet interval
+    Mouse(kMouseMove, 50, 2, 700);  // a point waiting is read without a sleep
+    ASSERT_TRUE(tablet->ReadPacket(k));
+    EXPECT_EQ(k.h, 50);
+    EXPECT_EQ(InputWaits::asked.size(), 1u);
+    SetTabletInputWait(nullptr);
 }
 
 TEST_F(TabletTest, AFullRingBufferDropsOnlyTheOldestPoint) {
