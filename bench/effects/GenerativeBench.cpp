@@ -8,8 +8,15 @@
 //                             that size (bilinear, maps built outside its timing): the floor
 //                             any inverse warp of the picture pays; one thread each side
 //                             (cv::setNumThreads(1)), five alternate rounds
+//   BM_BlobsOnTheTeam/C       the same 1,000 blobs from Blobs' OK on (the undo record opened, the
+//                             rows made and written, the record closed) on the program's team
+//                             against the same run on one thread, every thread of the process
+//                             pinned to the same C cores (sched_setaffinity) for both sides; the
+//                             team is as large as those cores; five alternate rounds, and both
+//                             sides' pixels must be the same
 // Counters: ours_ns and peer_ns per segment and ours_over_peer; for the blobs the rounds'
-// medians (ns a round), their spreads and ours_over_peer.
+// medians (ns a round), their spreads and ours_over_peer; on the team peer_over_ours is the
+// speed-up, with cores and load_avg.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -18,6 +25,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/AlternateRounds.h"
+#include "bench/ProgramThreads.h"
+#include "bench/SameCores.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
@@ -25,6 +34,7 @@
 #include "document/undo/UndoPerform.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/TaperedLines.h"
+#include "platform/core/ComputeLimits.h"
 
 #ifdef LUMIVAR_HAVE_CAIRO
 #include <cairo.h>
@@ -152,7 +162,41 @@ void BM_BlobsInTurn(benchmark::State& state) {
 #endif
 }
 
+void BM_BlobsOnTheTeam(benchmark::State& state) {
+    const SameCores cores(int(state.range(0)));
+    UseTheProgramsThreads();
+    canvas* doc = make_undoable_effect_bench_document(kH, kW);
+    Rect whole{0, 0, kH, kW};
+    std::vector<UInt32> on_team, alone;
+    auto run = [&](int team, std::vector<UInt32>& pixels) {
+        SetTeamSize(team);
+        save_for_undo(doc, &whole, kBlobsToken);
+        make_stone(doc, doc, whole, 1000, 50, 70, 4, 4711, false, nullptr);
+        done_with_undo();
+        SetTeamSize(0);
+        if (pixels.empty()) pixels = effect_bench_pixels(doc);
+    };
+    auto back = [&] {
+        undo(false);
+        dispose_undo_queue(&doc->redo_queue);
+    };
+    // Each side's run is put back, untimed, before the other's.
+    std::vector<double> o, p;
+    for (auto _ : state)
+        for (int r = 0; r < int(SmokeIterations(5)); ++r) {
+            o.push_back(nanoseconds([&] { run(0, on_team); }));
+            back();
+            p.push_back(nanoseconds([&] { run(1, alone); }));
+            back();
+        }
+    report_rounds(state, std::move(o), std::move(p));
+    if (on_team != alone) state.SkipWithError("the team's pixels are not one thread's");
+    cores.report(state);
+    dispose_effect_bench_document(doc);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TaperedSegmentsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
 BENCHMARK(BM_BlobsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));
+BENCHMARK(BM_BlobsOnTheTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
