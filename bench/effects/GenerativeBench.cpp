@@ -167,29 +167,24 @@ void BM_BlobsOnTheTeam(benchmark::State& state) {
     UseTheProgramsThreads();
     canvas* doc = make_undoable_effect_bench_document(kH, kW);
     Rect whole{0, 0, kH, kW};
-    std::vector<UInt32> on_team, alone;
+    std::vector<UInt32> on_team, alone, *kept = nullptr;
     auto run = [&](int team, std::vector<UInt32>& pixels) {
         SetTeamSize(team);
         save_for_undo(doc, &whole, kBlobsToken);
         make_stone(doc, doc, whole, 1000, 50, 70, 4, 4711, false, nullptr);
         done_with_undo();
         SetTeamSize(0);
-        if (pixels.empty()) pixels = effect_bench_pixels(doc);
+        if (pixels.empty()) kept = &pixels;
     };
+    // Each side's first pixels kept, then the run put back.
     auto back = [&] {
+        if (kept) *kept = effect_bench_pixels(doc);
+        kept = nullptr;
         undo(false);
         dispose_undo_queue(&doc->redo_queue);
     };
-    // Each side's run is put back, untimed, before the other's.
-    std::vector<double> o, p;
-    for (auto _ : state)
-        for (int r = 0; r < int(SmokeIterations(5)); ++r) {
-            o.push_back(nanoseconds([&] { run(0, on_team); }));
-            back();
-            p.push_back(nanoseconds([&] { run(1, alone); }));
-            back();
-        }
-    report_rounds(state, std::move(o), std::move(p));
+    alternate_rounds_each_put_back(
+        state, [&] { run(0, on_team); }, [&] { run(1, alone); }, back);
     if (on_team != alone) state.SkipWithError("the team's pixels are not one thread's");
     cores.report(state);
     dispose_effect_bench_document(doc);

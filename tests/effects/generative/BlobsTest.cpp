@@ -13,6 +13,7 @@
 #include "editing/resample/PixelLoading.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/GenerativeDocument.h"
+#include "tests/effects/frame/ProgressRecord.h"
 #include "tests/support/platform/Answerer.h"
 #include "platform/core/ComputeLimits.h"
 #include "tests/support/platform/MemoryTesting.h"
@@ -383,16 +384,10 @@ TEST_F(TallBlobs, EveryTeamGivesThePixelsOfAPlainLoopAPointAtATime) {
 }
 
 TEST_F(TallBlobs, ATeamReportsItsRowsInOrderAndAStopPutsEveryRowBack) {
-    static std::vector<float> fractions;
-    DocumentServices s = document_services();
-    s.wk_fraction = [](float f) {
-        fractions.push_back(f);
-        return gRows++ == gStopAt;
-    };
-    install_document_services(&s);
+    ProgressRecord::install();
+    const std::vector<float>& fractions = ProgressRecord::fractions;
     const std::vector<UInt32> before = TallPixels();
     SetTeamSize(4);
-    fractions.clear();
     ASSERT_EQ(Run(), RowsEnd::Done);
     done_with_undo();
     ASSERT_FALSE(fractions.empty());
@@ -401,8 +396,8 @@ TEST_F(TallBlobs, ATeamReportsItsRowsInOrderAndAStopPutsEveryRowBack) {
     const size_t calls = fractions.size();
     undo(false);
     // Stopped past the first band: what was written goes back, and the record with it.
-    gRows = 0;
-    gStopAt = int(calls * 3 / 4);
+    ProgressRecord::stop_at = int(calls * 3 / 4);
+    ProgressRecord::fractions.clear();
     EXPECT_EQ(Run(), RowsEnd::Stopped);
     EXPECT_EQ(TallPixels(), before);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue) ||
