@@ -29,6 +29,7 @@
 #include "editing/selection/Clipboard.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/distort/Warps.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/mosaic/MosaicColour.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/qd/QDRects.h"
@@ -339,10 +340,13 @@ void colour_row(const StoneRun& s, short r, const short* above, const SolvedRow&
 }
 
 // The undo record's saved tiles completed now, by the calling thread, so that the team's reads
-// of it find nothing to complete.
-void settle_saved(const StoneRun& s) {
-    undo_stack_entry* e = s.undo_of ? newest_entry(&s.undo_of->undo_queue) : nullptr;
-    if (e && e->ud.valid()) e->ud->complete_partial_tiles();
+// of it find nothing to complete; the database the picture as it was is read from.
+IPictureDatabase* settle_saved(const StoneRun& s) {
+    if (!s.undo_of) return s.before ? static_cast<IPictureDatabase*>(s.before->pd) : nullptr;
+    undo_stack_entry* e = newest_entry(&s.undo_of->undo_queue);
+    if (!e || !e->ud.valid()) return nullptr;
+    e->ud->complete_partial_tiles();
+    return e->ud;
 }
 
 constexpr long kBandRows = 256;
@@ -425,9 +429,11 @@ RowsEnd stone_rows(picture* target, const StoneRun& s, bool masked) {
             }
         }
         if (stop) break;
-        settle_saved(s);
+        // What the colours read held while the team reads it.
+        const HeldPlane before(settle_saved(s));
+        const HeldPlane fill(s.source ? static_cast<IPictureDatabase*>(s.source->pd) : nullptr);
         next = 0;
-#pragma omp parallel num_threads(team)
+#pragma omp parallel num_threads(before.whole() && fill.whole() ? team : 1)
         {
             Points& sub = subs_of[size_t(omp_get_thread_num())];
             for (long i = next.fetch_add(1); i < end - top; i = next.fetch_add(1)) {

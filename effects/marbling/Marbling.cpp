@@ -19,6 +19,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/marbling/RakeRecipes.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/core/FixMath.h"
@@ -55,8 +56,8 @@ void stop_alert(short index) {
 
 namespace {
 
-// The rows go a band at a time: the team makes the band's rows from the unchanged pixels, then
-// the calling thread writes them while nobody reads. Each worker takes a few rows in turn; the
+// The rows go a band at a time: the team makes the band's rows from the unchanged pixels (held
+// for it), then the calling thread writes them while nobody reads. Each worker takes a few rows in turn; the
 // finest qualities compare a row's source points with the row above, which a worker works out
 // again where its rows do not follow its last ones.
 constexpr long kBandRows = 480, kChunkRows = 2;
@@ -108,7 +109,9 @@ MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, c
         const long end = std::min<long>(a.bottom, top + band);
         const long chunks = (end - top + kChunkRows - 1) / kChunkRows;
         std::atomic<long> next{0};
-#pragma omp parallel num_threads(team)
+        // The unchanged pixels held while the team reads them.
+        const HeldPlane held(target->pd);
+#pragma omp parallel num_threads(held.whole() ? team : 1)
         {
             const int t = omp_get_thread_num();
             MarbleRows& maker = *makers[size_t(t)];

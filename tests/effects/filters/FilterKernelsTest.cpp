@@ -704,7 +704,7 @@ TEST_F(Kernels, TheColourAverageOnATeamReportsItsRowsAndStops) {
     EXPECT_TRUE(std::is_sorted(full.begin(), full.end()));
     EXPECT_GT(full.back(), 0.5f);
     ProgressRecord::fractions.clear();
-    ProgressRecord::stop_at = int(full.size() / 3);
+    ProgressRecord::stop_from = 0.3f;
     EXPECT_FALSE(apply_disc_filter(kDiscSoften, p, &all, 5, 0, 0, false, false));
     EXPECT_LT(ProgressRecord::fractions.size(), full.size());
     EXPECT_FALSE(aborted);

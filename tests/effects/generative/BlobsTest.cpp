@@ -393,10 +393,9 @@ TEST_F(TallBlobs, ATeamReportsItsRowsInOrderAndAStopPutsEveryRowBack) {
     ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_GT(fractions.back(), 0.9f);
-    const size_t calls = fractions.size();
     undo(false);
     // Stopped past the first band: what was written goes back, and the record with it.
-    ProgressRecord::stop_at = int(calls * 3 / 4);
+    ProgressRecord::stop_from = 0.6f;
     ProgressRecord::fractions.clear();
     EXPECT_EQ(Run(), RowsEnd::Stopped);
     EXPECT_EQ(TallPixels(), before);

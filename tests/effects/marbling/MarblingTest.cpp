@@ -764,7 +764,7 @@ TEST_F(TallMarbling, ATeamReportsItsRowsInOrderAndStops) {
     ASSERT_NE(fresh, nullptr);
     std::swap(fresh, to);
     dispose_picture(fresh);
-    ProgressRecord::stop_at = int(fractions.size() / 4);
+    ProgressRecord::stop_from = 0.3f;
     ProgressRecord::fractions.clear();
     EXPECT_EQ(marbleize(from, to->pd, whole, whole, strong, 4, false), MarbleEnd::Stopped);
     EXPECT_EQ(Written(0, kTallH - 1), 0xFFFFFFFFu) << "the last band is never made";
