@@ -1,6 +1,8 @@
 // Both sides of a benchmark on the same cores: every thread of the process (the OpenMP runtime's
-// workers made before included) pinned to the first n cores the process may run on, and the
-// mask it had put back at the end. Threads made meanwhile take the pinned mask from their maker.
+// workers made before included) pinned to n of the cores the process may run on, and the mask it
+// had put back at the end. Threads made meanwhile take the pinned mask from their maker. The n
+// are those the machine's other work left idlest over a fifth of a second before (other
+// programs pinned to the first cores would otherwise share them with both sides throughout).
 // The machine's load (one-minute average) goes with the figures, as other work shares the cores.
 #pragma once
 
@@ -8,7 +10,13 @@
 #include <sched.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +26,23 @@ public:
         CPU_ZERO(&old_);
         CPU_ZERO(&pinned_);
         if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
-        for (int c = 0; c < CPU_SETSIZE && cores_ < n; ++c)
-            if (CPU_ISSET(c, &old_)) {
-                CPU_SET(c, &pinned_);
-                ++cores_;
-            }
+        const std::vector<long long> before = idle_times();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<long long> after = idle_times();
+        std::vector<std::pair<long long, int>> idlest;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &old_))
+                idlest.emplace_back(size_t(c) < before.size() && size_t(c) < after.size()
+                                        ? after[size_t(c)] - before[size_t(c)]
+                                        : 0,
+                                    c);
+        std::stable_sort(idlest.begin(), idlest.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [idle, c] : idlest) {
+            if (cores_ == n) break;
+            CPU_SET(c, &pinned_);
+            ++cores_;
+        }
         apply(pinned_);
     }
     ~SameCores() {
@@ -40,6 +60,26 @@ public:
     }
 
 private:
+    // Each core's idle time so far (/proc/stat, in clock ticks), by core number.
+    static std::vector<long long> idle_times() {
+        std::vector<long long> idle;
+        FILE* f = std::fopen("/proc/stat", "r");
+        if (!f) return idle;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            int cpu = 0;
+            long long user, nice, system, idle_ticks;
+            if (std::sscanf(line, "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system,
+                            &idle_ticks) != 5)
+                continue;
+            if (cpu >= 0 && cpu < CPU_SETSIZE) {
+                if (size_t(cpu) >= idle.size()) idle.resize(size_t(cpu) + 1, 0);
+                idle[size_t(cpu)] = idle_ticks;
+            }
+        }
+        std::fclose(f);
+        return idle;
+    }
     static void apply(const cpu_set_t& mask) {
         DIR* tasks = opendir("/proc/self/task");
         if (!tasks) {

@@ -349,7 +349,7 @@ IPictureDatabase* settle_saved(const StoneRun& s) {
     return e->ud;
 }
 
-constexpr long kBandRows = 256;
+constexpr long kBandRows = 512;
 
 // The rows of the rectangle on a team, a band at a time: its rows' points solved (and the row
 // above the band's again), then their colours taken into a band of its own, then the band

@@ -395,7 +395,7 @@ TEST_F(TallBlobs, ATeamReportsItsRowsInOrderAndAStopPutsEveryRowBack) {
     EXPECT_GT(fractions.back(), 0.9f);
     undo(false);
     // Stopped past the first band: what was written goes back, and the record with it.
-    ProgressRecord::stop_from = 0.6f;
+    ProgressRecord::stop_from = 0.88f;
     ProgressRecord::fractions.clear();
     EXPECT_EQ(Run(), RowsEnd::Stopped);
     EXPECT_EQ(TallPixels(), before);
