@@ -14,6 +14,11 @@
 //                             pinned to the same C cores (sched_setaffinity) for both sides; the
 //                             team is as large as those cores; five alternate rounds, and both
 //                             sides' pixels must be the same
+//   BM_BlobsPlainTeam/C       the floor of that speed-up on a busy machine: the run's every point
+//                             through the same blobs (solve_points, nine tenths of the run's
+//                             time), row by row, on a plain parallel loop of C threads against
+//                             one thread, pinned alike: what the same cores give work that needs
+//                             no band, no writing and no waiting
 // Counters: ours_ns and peer_ns per segment and ours_over_peer; for the blobs the rounds'
 // medians (ns a round), their spreads and ours_over_peer; on the team peer_over_ours is the
 // speed-up, with cores and load_avg.
@@ -190,8 +195,33 @@ void BM_BlobsOnTheTeam(benchmark::State& state) {
     dispose_effect_bench_document(doc);
 }
 
+void BM_BlobsPlainTeam(benchmark::State& state) {
+    const SameCores cores(int(state.range(0)));
+    const Rect whole{0, 0, kH, kW};
+    const std::vector<blob> blobs =
+        lay_out_blobs(1000, 50, 70, 4711, whole, 0, 0, [] { return UInt32(0x808080); });
+    auto solve_all = [&](int team) {
+#pragma omp parallel num_threads(team)
+        {
+            std::vector<double> xs(kW), ys(kW);
+            std::vector<short> k(kW);
+            std::vector<SInt32> u(kW), v(kW);
+#pragma omp for schedule(dynamic, 1)
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) xs[size_t(x)] = x, ys[size_t(x)] = y;
+                solve_points(blobs.data(), short(blobs.size()), 0, 0, xs.data(), ys.data(), kW,
+                             k.data(), u.data(), v.data());
+                benchmark::DoNotOptimize(k.data());
+            }
+        }
+    };
+    alternate_rounds(state, [&] { solve_all(cores.cores()); }, [&] { solve_all(1); });
+    cores.report(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TaperedSegmentsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
 BENCHMARK(BM_BlobsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));
 BENCHMARK(BM_BlobsOnTheTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BlobsPlainTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -13,6 +13,11 @@
 //                            sides, the team as large as those cores; five alternate rounds, and
 //                            both sides' pixels must be the same. peer_over_ours is the speed-up;
 //                            cores and load_avg go with it.
+//   BM_MarblingPlainTeam/C   the floor of that speed-up on a busy machine: the same rows (the
+//                            same row maker) from the pixels held in one packed image, each row on
+//                            its own, on a plain parallel loop of C threads against one thread,
+//                            pinned alike: what the same cores give work that needs no band, no
+//                            picture and no writing
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -121,11 +126,38 @@ void BM_MarblingOnTheTeam(benchmark::State& state) {
     dispose_effect_bench_document(doc);
 }
 
+void BM_MarblingPlainTeam(benchmark::State& state) {
+    const SameCores cores(int(state.range(0)));
+    constexpr long kW = 4000, kH = 3000;
+    canvas* doc = make_effect_bench_document(short(kH), short(kW));
+    const std::vector<UInt32> pixels = effect_bench_pixels(doc);
+    std::vector<PreparedPass> passes;
+    prepare_passes(three_passes(), passes);
+    const MarbleSource source{pixels.data(), kW, kH};
+    std::vector<UInt32> out(size_t(kW * kH));
+    auto rows = [&](int team) {
+#pragma omp parallel num_threads(team)
+        {
+            MarbleRows maker(source, passes, 4);
+#pragma omp for schedule(dynamic, 1)
+            for (long y = 0; y < kH; ++y) {
+                // Each row after the row above, as the run compares them.
+                if (y > 0 && maker.last_row() != y - 1) maker.prime(y - 1);
+                maker.row(y, out.data() + y * kW);
+            }
+        }
+    };
+    alternate_rounds(state, [&] { rows(cores.cores()); }, [&] { rows(1); });
+    cores.report(state);
+    dispose_effect_bench_document(doc);
+}
+
 BENCHMARK(BM_MarblingInTurn)
     ->Args({4000, 3000, 4})
     ->Args({4000, 3000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_MarblingOnTheTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MarblingPlainTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
