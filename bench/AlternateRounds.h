@@ -39,22 +39,39 @@ inline void report_rounds(benchmark::State& state, std::vector<double> o, std::v
     state.counters["peer_over_ours"] = so.median > 0 ? sp.median / so.median : 0;
 }
 
-// Each benchmark iteration runs `rounds` pairs (ours, then the peer), with `between`, untimed,
-// after ours (to put back what ours changed). Counters as report_rounds.
-template <class Ours, class Peer, class Between>
-void alternate_rounds_between(benchmark::State& state, Ours&& ours, Peer&& peer, Between&& between,
-                              int rounds = 5) {
+// Each benchmark iteration runs `rounds` pairs (ours, then the peer), with after_ours and
+// after_peer, untimed, after each side's run. Counters as report_rounds.
+template <class Ours, class Peer, class AfterOurs, class AfterPeer>
+void alternate_rounds_around(benchmark::State& state, Ours&& ours, Peer&& peer,
+                             AfterOurs&& after_ours, AfterPeer&& after_peer, int rounds = 5) {
     std::vector<double> o, p;
     // CI's smoke run proves the pair runs: one round is enough.
     rounds = int(SmokeIterations(rounds));
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             o.push_back(nanoseconds(ours));
-            between();
+            after_ours();
             p.push_back(nanoseconds(peer));
+            after_peer();
         }
     }
     report_rounds(state, std::move(o), std::move(p));
+}
+
+// alternate_rounds_around with `between` after ours (to put back what ours changed).
+template <class Ours, class Peer, class Between>
+void alternate_rounds_between(benchmark::State& state, Ours&& ours, Peer&& peer, Between&& between,
+                              int rounds = 5) {
+    alternate_rounds_around(
+        state, ours, peer, between, [] {}, rounds);
+}
+
+// alternate_rounds_around with `back` after each side's run (both change what the other would
+// start from).
+template <class Ours, class Peer, class Back>
+void alternate_rounds_each_put_back(benchmark::State& state, Ours&& ours, Peer&& peer, Back&& back,
+                                    int rounds = 5) {
+    alternate_rounds_around(state, ours, peer, back, back, rounds);
 }
 
 // Each benchmark iteration runs `rounds` pairs (ours, then the peer). Counters as

@@ -1,18 +1,25 @@
 // The disc filter over a 4,000 x 3,000 picture against OpenCV on the same pixels held in one
-// contiguous image; ours runs on one thread, OpenCV on one (the second argument 1) or on all of
-// the machine's (0). The soften and sharpen are timed in FilterRoundsBench.cpp.
-//   BM_DiscFilterInTurn/R/T  the disc soften of radius R (3, 30, 100) against cv::filter2D with the
-//                            same disc kernel and against cv::blur of the square that holds it
-// Counters: ours_ns and the peers' per pixel, the ratios ours_over_filter2d and ours_over_blur,
-// and peer_threads. The disc must give filter2D's pixels to within 1 in each byte.
+// contiguous image. The soften and sharpen are timed in FilterRoundsBench.cpp.
+//   BM_DiscFilterInTurn/R/C  the disc soften of radius R (3, 30, 100) from the effect's OK on (the
+//                            picture's pixels read, averaged and written back) against
+//                            cv::filter2D with the same disc kernel (every pixel weighted alike,
+//                            the edges repeated) on pixels it already holds, every thread of the
+//                            process pinned to the same C cores (sched_setaffinity): ours on the
+//                            program's team, as large as those cores, OpenCV on C threads
+//                            (cv::setNumThreads). Five alternate rounds, the picture put back
+//                            untimed after ours.
+// Counters: the rounds' medians and spreads, ours_over_peer and peer_over_ours, cores and
+// load_avg. The disc must give filter2D's pixels to within 1 in each byte.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "bench/AlternateRounds.h"
+#include "bench/ProgramThreads.h"
+#include "bench/SameCores.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "effects/filters/DiscFilter.h"
@@ -33,16 +40,6 @@ canvas* document() {
 
 std::vector<UInt32> pixels(canvas* doc) { return effect_bench_pixels(doc); }
 
-#if LUMIVAR_HAVE_OPENCV
-// OpenCV's threads: one, or (0) all the machine has.
-int peer_threads(benchmark::State& state, int arg) {
-    const int n = state.range(arg) == 1 ? 1 : cv::getNumberOfCPUs();
-    cv::setNumThreads(n);
-    state.counters["peer_threads"] = n;
-    return n;
-}
-#endif
-
 void restore(canvas* doc, const std::vector<UInt32>& p) { effect_bench_restore(doc, p); }
 
 void finish(canvas* doc) {
@@ -51,13 +48,30 @@ void finish(canvas* doc) {
     install_document_services(nullptr);
 }
 
+#if LUMIVAR_HAVE_OPENCV
+// OpenCV's pool sizes itself on its first parallel call from the cores it may run on then: made
+// before any pinning, it has a worker for every core, and the pinning then holds its workers too.
+void open_peer_pool() {
+    static const bool opened = [] {
+        cv::setNumThreads(cv::getNumberOfCPUs());
+        cv::Mat a(256, 256, CV_8UC4, cv::Scalar(1, 2, 3, 4)), b;
+        cv::blur(a, b, cv::Size(3, 3));
+        return true;
+    }();
+    (void)opened;
+}
+#endif
+
 void BM_DiscFilterInTurn(benchmark::State& state) {
 #if LUMIVAR_HAVE_OPENCV
-    peer_threads(state, 1);
+    open_peer_pool();
+    const SameCores cores(int(state.range(1)));
+    UseTheProgramsThreads();
+    cv::setNumThreads(cores.cores());
     const float radius = float(state.range(0));
     canvas* doc = document();
     const std::vector<UInt32> start = pixels(doc);
-    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), by_disc, by_box;
+    cv::Mat source(kH, kW, CV_8UC4, const_cast<UInt32*>(start.data())), by_disc;
     // The same disc, every pixel weighted alike.
     std::vector<DiscSpan> spans(size_t(2 * int(radius) + 1));
     short first = 0, count = 0;
@@ -74,25 +88,18 @@ void BM_DiscFilterInTurn(benchmark::State& state) {
         for (int x = spans[size_t(k)].start; x < spans[size_t(k)].start + spans[size_t(k)].length; ++x)
             kernel.at<float>(k, x - min_start) = 1.0f / float(n);
     const cv::Point anchor(-min_start, -first);
-    const int side = 2 * int(radius) + 1;
     const Rect whole{0, 0, kH, kW};
-    double ours = 0, disc_peer = 0, box_peer = 0;
     std::vector<UInt32> ours_pixels;
-    for (auto _ : state) {
-        restore(doc, start);
-        auto t0 = Clock::now();
-        apply_disc_filter(kDiscSoften, doc, &whole, radius, 0, 0, false, false);
-        auto t1 = Clock::now();
-        cv::filter2D(source, by_disc, -1, kernel, anchor, 0, cv::BORDER_REPLICATE);
-        auto t2 = Clock::now();
-        cv::blur(source, by_box, cv::Size(side, side), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        auto t3 = Clock::now();
-        benchmark::DoNotOptimize(by_box.data);
-        ours += seconds(t0, t1);
-        disc_peer += seconds(t1, t2);
-        box_peer += seconds(t2, t3);
-    }
-    ours_pixels = pixels(doc);
+    alternate_rounds_between(
+        state, [&] { apply_disc_filter(kDiscSoften, doc, &whole, radius, 0, 0, false, false); },
+        [&] {
+            cv::filter2D(source, by_disc, -1, kernel, anchor, 0, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(by_disc.data);
+        },
+        [&] {
+            if (ours_pixels.empty()) ours_pixels = pixels(doc);
+            restore(doc, start);
+        });
     const UInt32* theirs = reinterpret_cast<const UInt32*>(by_disc.data);
     for (size_t i = 0; i < ours_pixels.size(); i += 997)
         for (int k = 0; k < 24; k += 8)
@@ -101,12 +108,7 @@ void BM_DiscFilterInTurn(benchmark::State& state) {
                 i = ours_pixels.size();
                 break;
             }
-    const double px = double(state.iterations()) * kW * kH;
-    state.counters["ours_ns"] = ours * 1e9 / px;
-    state.counters["filter2d_ns"] = disc_peer * 1e9 / px;
-    state.counters["blur_ns"] = box_peer * 1e9 / px;
-    state.counters["ours_over_filter2d"] = ours / disc_peer;
-    state.counters["ours_over_blur"] = ours / box_peer;
+    cores.report(state);
     finish(doc);
 #else
     state.SkipWithError("built without OpenCV");
@@ -117,10 +119,10 @@ BENCHMARK(BM_DiscFilterInTurn)
     ->Args({3, 1})
     ->Args({30, 1})
     ->Args({100, 1})
-    ->Args({3, 0})
-    ->Args({30, 0})
-    ->Args({100, 0})
+    ->Args({3, 6})
+    ->Args({30, 6})
+    ->Args({100, 6})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(SmokeIterations(1));
+    ->Iterations(1);
 
 }  // namespace

@@ -8,8 +8,20 @@
 //                             that size (bilinear, maps built outside its timing): the floor
 //                             any inverse warp of the picture pays; one thread each side
 //                             (cv::setNumThreads(1)), five alternate rounds
+//   BM_BlobsOnTheTeam/C       the same 1,000 blobs from Blobs' OK on (the undo record opened, the
+//                             rows made and written, the record closed) on the program's team
+//                             against the same run on one thread, every thread of the process
+//                             pinned to the same C cores (sched_setaffinity) for both sides; the
+//                             team is as large as those cores; five alternate rounds, and both
+//                             sides' pixels must be the same
+//   BM_BlobsPlainTeam/C       the floor of that speed-up on a busy machine: the run's every point
+//                             through the same blobs (solve_points, nine tenths of the run's
+//                             time), row by row, on a plain parallel loop of C threads against
+//                             one thread, pinned alike: what the same cores give work that needs
+//                             no band, no writing and no waiting
 // Counters: ours_ns and peer_ns per segment and ours_over_peer; for the blobs the rounds'
-// medians (ns a round), their spreads and ours_over_peer.
+// medians (ns a round), their spreads and ours_over_peer; on the team peer_over_ours is the
+// speed-up, with cores and load_avg.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -18,6 +30,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "bench/AlternateRounds.h"
+#include "bench/ProgramThreads.h"
+#include "bench/SameCores.h"
 #include "bench/SmokeRun.h"
 #include "bench/effects/EffectBenchPictures.h"
 #include "core/CRandom.h"
@@ -25,6 +39,7 @@
 #include "document/undo/UndoPerform.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/TaperedLines.h"
+#include "platform/core/ComputeLimits.h"
 
 #ifdef LUMIVAR_HAVE_CAIRO
 #include <cairo.h>
@@ -152,7 +167,61 @@ void BM_BlobsInTurn(benchmark::State& state) {
 #endif
 }
 
+void BM_BlobsOnTheTeam(benchmark::State& state) {
+    const SameCores cores(int(state.range(0)));
+    UseTheProgramsThreads();
+    canvas* doc = make_undoable_effect_bench_document(kH, kW);
+    Rect whole{0, 0, kH, kW};
+    std::vector<UInt32> on_team, alone, *kept = nullptr;
+    auto run = [&](int team, std::vector<UInt32>& pixels) {
+        SetTeamSize(team);
+        save_for_undo(doc, &whole, kBlobsToken);
+        make_stone(doc, doc, whole, 1000, 50, 70, 4, 4711, false, nullptr);
+        done_with_undo();
+        SetTeamSize(0);
+        if (pixels.empty()) kept = &pixels;
+    };
+    // Each side's first pixels kept, then the run put back.
+    auto back = [&] {
+        if (kept) *kept = effect_bench_pixels(doc);
+        kept = nullptr;
+        undo(false);
+        dispose_undo_queue(&doc->redo_queue);
+    };
+    alternate_rounds_each_put_back(
+        state, [&] { run(0, on_team); }, [&] { run(1, alone); }, back);
+    if (on_team != alone) state.SkipWithError("the team's pixels are not one thread's");
+    cores.report(state);
+    dispose_effect_bench_document(doc);
+}
+
+void BM_BlobsPlainTeam(benchmark::State& state) {
+    const SameCores cores(int(state.range(0)));
+    const Rect whole{0, 0, kH, kW};
+    const std::vector<blob> blobs =
+        lay_out_blobs(1000, 50, 70, 4711, whole, 0, 0, [] { return UInt32(0x808080); });
+    auto solve_all = [&](int team) {
+#pragma omp parallel num_threads(team)
+        {
+            std::vector<double> xs(kW), ys(kW);
+            std::vector<short> k(kW);
+            std::vector<SInt32> u(kW), v(kW);
+#pragma omp for schedule(dynamic, 1)
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) xs[size_t(x)] = x, ys[size_t(x)] = y;
+                solve_points(blobs.data(), short(blobs.size()), 0, 0, xs.data(), ys.data(), kW,
+                             k.data(), u.data(), v.data());
+                benchmark::DoNotOptimize(k.data());
+            }
+        }
+    };
+    alternate_rounds(state, [&] { solve_all(cores.cores()); }, [&] { solve_all(1); });
+    cores.report(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TaperedSegmentsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(2));
 BENCHMARK(BM_BlobsInTurn)->Unit(benchmark::kMillisecond)->Iterations(SmokeIterations(1));
+BENCHMARK(BM_BlobsOnTheTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BlobsPlainTeam)->Arg(6)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);

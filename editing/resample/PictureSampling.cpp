@@ -1913,26 +1913,16 @@ void pb_get_tmap_color_alpha_transparent(picture* p, long x, long y, UInt16* red
 UInt32 pb_get_tmap_undo(canvas* c, long x, long y) {
     undo_stack_entry* e = c ? newest_entry(&c->undo_queue) : nullptr;
     if (!e || !e->ud.valid() || c->width < 1 || c->height < 1) return 0;
-    // The saved picture is never wrapped, and read whole.
+    // The saved picture is never wrapped, and read whole: its 2 x 2 block straight from its
+    // tiles, the last row and column repeated.
     e->ud->complete_partial_tiles();
     Source s;
     s.db = e->ud;
     s.w = c->width;
     s.h = c->height;
-    x -= kOne / 2;
-    y -= kOne / 2;
-    Fit(s, BoundsOf(s, nullptr, 0), kFit2x2, x, y);
-    const long xi = x >> 16, yi = y >> 16;
-    const long x1 = std::min(xi + 1, s.w - 1), y1 = std::min(yi + 1, s.h - 1);
-    UInt32 px[4] = {0, 0, 0, 0};
-    UInt32 row[2];
-    RIP_pb_get(s.db, short(yi), short(xi), 2, row);
-    px[0] = row[0];
-    px[1] = x1 > xi ? row[1] : row[0];
-    RIP_pb_get(s.db, short(y1), short(xi), 2, row);
-    px[2] = row[0];
-    px[3] = x1 > xi ? row[1] : row[0];
-    return BlendBytes(px, (x & 0xFFFF) >> 1, (y & 0xFFFF) >> 1);
+    Sample2x2 a;
+    if (!Take2x2(s, nullptr, 0, x, y, a)) return 0;
+    return BlendBytes(a.px, a.fx16 >> 1, a.fy16 >> 1);
 }
 
 // ---- bicubic samplers

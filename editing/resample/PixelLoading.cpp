@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "LumivarRIPLib/Source/IRIP.h"
+#include "LumivarRIPLib/Source/PicDB/ITileControl.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/ITile.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "core/KVUtils.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/CombineSetup.h"
@@ -142,6 +145,16 @@ UInt32 load_pixel_undo(canvas* c, SInt16 x, SInt16 y) {
     x = std::clamp<SInt16>(x, 0, SInt16(c->width - 1));
     y = std::clamp<SInt16>(y, 0, SInt16(c->height - 1));
     e->ud->complete_partial_tiles();
+    // Straight from its tile, as the saved picture's bilinear samples are read: a team's
+    // workers then take none of the tile store's sections for a pixel that stays in memory.
+    IPictureDatabase* db = e->ud;
+    const int col = x / kTileSize, row = y / kTileSize;
+    if (col < db->RGetXTiles() && row < db->RGetYTiles()) {
+        ITileControl* tc = db->RGetTileControl(col + row * db->RGetXTiles());
+        if (tc->IsConstant()) return tc->GetConstValue();
+        if (ITile* t = db->GetLoadTile(short(col), short(row), false, nullptr))
+            return t->GetData()[(y % kTileSize) * kTileSize + x % kTileSize];
+    }
     UInt32 v = 0;
     RIP_pb_get(e->ud, y, x, 1, &v);
     return v;

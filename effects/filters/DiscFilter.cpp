@@ -1,17 +1,26 @@
 #include "effects/filters/DiscFilter.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "core/VectorClones.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/preview/DialogPreview.h"
 #include "effects/tonal/TransferTables.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -154,6 +163,206 @@ void xpb_get_mask(user_mask* m, picture* p, long row, long column, long count, U
     for (long i = to - column; i < count; ++i) buffer[i] = (buffer[i] & ~0xFFu) | (buffer[to - column - 1] & 0xFF);
 }
 
+// --- The colour soften on a team
+
+// A colour average of a picture's own pixels, written in place (no preview, no selection): the
+// rectangle goes a tile's part at a time on a team, each part from a copy of the pixels as they
+// were. Every kernel row's sum is the difference of two of its image row's running sums, so one
+// output row is a sum over the kernel rows of differences of whole runs, which the vector units
+// take many columns at a time; the sums are the sliding sums' own, exact integers (modulo 2^32,
+// which holds every kernel's sum of bytes), averaged by the same rounding.
+struct TeamSoften {
+    picture* target = nullptr;
+    Rect rect{0, 0, 0, 0};
+    const std::vector<Span>* spans = nullptr;
+    short first = 0, count = 0, min_start = 0, max_end = 0;
+    UInt32 n = 1;
+    // The rows and columns of the picture any kernel reaches, the edges repeated past them:
+    // rows low ... high - 1 and columns copy_left ... copy_left + copy_w - 1.
+    long low = 0, high = 0, copy_left = 0, copy_w = 0;
+    // The copy of a band's rows: image rows copy_top ... as they were, copy_w words each.
+    UInt32* copy = nullptr;
+    long copy_top = 0;
+    // The copy's row of image row `row` (the edge rows repeated), from its first column.
+    const UInt32* row_of(long row) const {
+        return copy + size_t(std::clamp(row, low, high - 1) - copy_top) * size_t(copy_w);
+    }
+    // Words of image row `row` from column `from` into out, the edge columns repeated.
+    void get(long row, long from, long count, UInt32* out) const {
+        const UInt32* r = row_of(row);
+        long i = 0;
+        for (; i < count && from + i < copy_left; ++i) out[i] = r[0];
+        const long inside = std::min(count, copy_left + copy_w - from);
+        if (inside > i) std::copy(r + (from + i - copy_left), r + (from + inside - copy_left), out + i);
+        for (i = std::max(i, inside); i < count; ++i) out[i] = r[copy_w - 1];
+    }
+};
+
+// A worker's running sums: a ring of count image rows, each three channels of length + 1 sums.
+struct SoftenRing {
+    std::vector<UInt32> sums, words;
+    long length = 0, stride = 0;
+    std::vector<UInt32> acc;  // three channels of the output row's sums
+    UInt32* row_of(const TeamSoften& t, long image_row) {
+        const long index = ((image_row % t.count) + t.count) % t.count;
+        return sums.data() + size_t(index) * size_t(3 * stride);
+    }
+};
+
+// The running sums of image row `row` over columns from..from + ring.length - 1.
+void running_sums(const TeamSoften& t, SoftenRing& ring, long row, long from) {
+    UInt32* s = ring.row_of(t, row);
+    UInt32 *r = s, *g = s + ring.stride, *b = s + 2 * ring.stride;
+    UInt32 sr = 0, sg = 0, sb = 0;
+    r[0] = g[0] = b[0] = 0;
+    t.get(row, from, ring.length, ring.words.data());
+    for (long i = 0; i < ring.length; ++i) {
+        const UInt32 w = ring.words[size_t(i)];
+        sr += w >> 16 & 0xFF;
+        sg += w >> 8 & 0xFF;
+        sb += w & 0xFF;
+        r[i + 1] = sr;
+        g[i + 1] = sg;
+        b[i + 1] = sb;
+    }
+}
+
+// acc[x] += sums[x + end] - sums[x + start] for x below n: a kernel row's part of the output row.
+LUMIVAR_AVX2_CLONES void add_span_sums(UInt32* acc, const UInt32* sums, long start, long end, long n) {
+    const UInt32 *a = sums + start, *b = sums + end;
+    for (long x = 0; x < n; ++x) acc[x] += b[x] - a[x];
+}
+
+// (sum + n / 2) / n of each channel, the centre's fourth byte kept: quotients to 255 are exact
+// in a double.
+LUMIVAR_AVX2_CLONES void averages(const UInt32* acc, long stride, UInt32 n, const UInt32* centre,
+                                  UInt32* out, long count) {
+    const double dn = double(n);
+    const UInt32 half = n / 2;
+    for (long x = 0; x < count; ++x) {
+        const UInt32 r = UInt32(double(acc[x] + half) / dn);
+        const UInt32 g = UInt32(double(acc[stride + x] + half) / dn);
+        const UInt32 b = UInt32(double(acc[2 * stride + x] + half) / dn);
+        out[x] = (centre[x] & 0xFF000000u) | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 |
+                 std::min(b, 255u);
+    }
+}
+
+// One tile's part: its rows' averages, handed to put(row, words) top to bottom while it answers
+// true.
+template <class Put>
+void soften_piece(const TeamSoften& t, const TilePiece& p, SoftenRing& ring, std::vector<UInt32>& out,
+                  std::vector<UInt32>& centre, Put&& put) {
+    const long pw = p.right - p.left;
+    ring.length = pw + (t.max_end - t.min_start);
+    ring.stride = ring.length + 1;
+    ring.sums.resize(size_t(t.count) * size_t(3 * ring.stride));
+    ring.acc.resize(size_t(3 * pw));
+    ring.words.resize(size_t(ring.length));
+    out.resize(size_t(pw));
+    centre.resize(size_t(pw));
+    const long from = p.left + t.min_start;
+    const short last = short(t.first + t.count - 1);
+    for (long row = p.top + t.first; row < p.top + last; ++row) running_sums(t, ring, row, from);
+    for (short r = p.top; r < p.bottom; ++r) {
+        running_sums(t, ring, r + last, from);
+        std::fill(ring.acc.begin(), ring.acc.end(), 0u);
+        for (short k = 0; k < t.count; ++k) {
+            const Span& sp = (*t.spans)[size_t(k)];
+            if (!sp.length) continue;
+            const UInt32* sums = ring.row_of(t, r + t.first + k);
+            const long start = sp.start - t.min_start;
+            for (int c = 0; c < 3; ++c)
+                add_span_sums(ring.acc.data() + c * pw, sums + c * ring.stride, start,
+                              start + sp.length, pw);
+        }
+        t.get(r, p.left, pw, centre.data());
+        averages(ring.acc.data(), pw, t.n, centre.data(), out.data(), pw);
+        if (!put(r, out.data())) break;
+    }
+}
+
+// The rows of a band of whole tile rows go on a team at a time: the band's rows and the rows its
+// kernels reach are copied first (those the band above also read kept from its copy, since that
+// band has written them), then every tile's part of the band is averaged from the copy and
+// written in the tile where it lies, one worker a part, or through the picture's rows. The
+// calling thread reports the rows done of all the run's and takes a stop.
+constexpr int kBandTiles = 2;
+
+// The copy's rows for the band of rows top ... bottom - 1: rows the copy holds are moved up,
+// the others read from the picture.
+void copy_band(TeamSoften& t, long top, long bottom, long* held_top, long* held_end, int workers) {
+    const long from = std::clamp(top + t.first, t.low, t.high), to = std::clamp(bottom + t.first + t.count - 1, t.low, t.high);
+    const long kept_from = std::max(from, *held_top), kept_to = std::min(to, *held_end);
+    if (kept_to > kept_from)
+        std::memmove(t.copy, t.copy + size_t(kept_from - *held_top) * size_t(t.copy_w),
+                     size_t(kept_to - kept_from) * size_t(t.copy_w) * 4);
+    const long fresh = std::max(kept_to, from);
+    t.copy_top = from;
+#pragma omp parallel for num_threads(workers) schedule(static)
+    for (long y = fresh; y < to; ++y)
+        RIP_pb_get(t.target->pd, short(y), short(t.copy_left), short(t.copy_w),
+                   t.copy + size_t(y - from) * size_t(t.copy_w));
+    *held_top = from;
+    *held_end = to;
+}
+
+// The team's run; false when it was stopped (the rows written then put back by the caller).
+bool soften_on_team(TeamSoften& t) {
+    const Rect& rect = t.rect;
+    const long across = (rect.right - 1) / kTileSize - rect.left / kTileSize + 1;
+    const long rows = long(rect.bottom - rect.top) * across;
+    const int team = effect_rows_workers(rect.right - rect.left, rect.bottom - rect.top);
+    std::atomic<long> done{0};
+    std::atomic<bool> stop{false};
+    long held_top = 0, held_end = 0;
+    const WorkerTeamHold team_hold(team);
+    for (long top = rect.top; top < rect.bottom && !stop;) {
+        const long bottom = std::min<long>(rect.bottom, (top / kTileSize + kBandTiles) * kTileSize);
+        copy_band(t, top, bottom, &held_top, &held_end, team);
+        const Rect band{short(top), rect.left, short(bottom), rect.right};
+        const int pieces = tile_pieces(band);
+        std::atomic<int> next{1};
+#pragma omp parallel num_threads(std::min(team, pieces))
+        {
+            SoftenRing ring;
+            std::vector<UInt32> out, centre;
+            const bool reports = omp_get_thread_num() == 0;
+            for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
+                if (stop.load(std::memory_order_relaxed)) continue;
+                const TilePiece p = tile_piece(band, i);
+                const short n = short(p.right - p.left);
+                long local = 0;
+                auto counted = [&] {
+                    ++local;
+                    if (reports &&
+                        wk_fraction(int((done.load(std::memory_order_relaxed) + local - 1) * 65536L / rows),
+                                    true))
+                        stop = true;
+                    return !stop.load(std::memory_order_relaxed);
+                };
+                ITile* tile = t.target->pd->HoldTile(p.col, p.row, true);
+                if (tile) {
+                    UInt32* d = tile->RGetData() + (p.left - p.col * kTileSize);
+                    soften_piece(t, p, ring, out, centre, [&](short r, const UInt32* words) {
+                        std::copy(words, words + n, d + (r - p.row * kTileSize) * kTileSize);
+                        return counted();
+                    });
+                    tile->Unpin();
+                } else {
+                    soften_piece(t, p, ring, out, centre, [&](short r, const UInt32* words) {
+                        RIP_pb_put(t.target->pd, r, p.left, n, words);
+                        return counted();
+                    });
+                }
+                done.fetch_add(local, std::memory_order_relaxed);
+            }
+        }
+        top = bottom;
+    }
+    return !stop;
+}
+
 }  // namespace
 
 void xpb_get(picture* p, long row, long column, long count, UInt32* buffer) {
@@ -285,6 +494,41 @@ bool apply_disc_filter(short kind, picture* target, const Rect* rect, float radi
         return false;
     }
     for (short k = 0; k < count; ++k) spans[k].start = shape[k].start, spans[k].length = shape[k].length;
+    // The colour average of a picture's own pixels goes on the team, from a copy of them.
+    if (!preview && !selection && f.sums == Sums::Colours && target->pd.valid() &&
+        effect_rect_inside(target, *rect) && UInt64(f.n) * 256 < (UInt64(1) << 32)) {
+        TeamSoften t;
+        t.target = target;
+        t.rect = *rect;
+        t.spans = &spans;
+        t.first = first;
+        t.count = count;
+        t.min_start = min_start;
+        t.max_end = max_end;
+        t.n = UInt32(f.n);
+        t.low = std::max<long>(0, rect->top + first);
+        t.high = std::min<long>(target->height, rect->bottom + first + count - 1);
+        t.copy_left = std::max<long>(0, rect->left + min_start);
+        t.copy_w = std::min<long>(target->width, rect->right + max_end) - t.copy_left;
+        std::unique_ptr<UInt32[]> copy =
+            effect_row_buffer(std::min<long>(t.high - t.low, kBandTiles * kTileSize + count) * t.copy_w);
+        if (copy) {
+            t.copy = copy.get();
+            const DocumentServices& ds = document_services();
+            if (ds.set_cursor) ds.set_cursor(4);
+            static const short titles[4] = {170, 173, 171, 188};
+            unsigned char name[256] = {0};
+            if (ds.get_index_string) ds.get_index_string(name, 1, titles[kind]);
+            if (ds.wk_start) ds.wk_start(name);
+            const bool whole = soften_on_team(t);
+            if (ds.wk_done) ds.wk_done();
+            if (!whole) {
+                undo(true);
+                aborted = false;
+            }
+            return whole;
+        }
+    }
     const short last = short(first + count - 1);
     auto buffer_of = [&](long row) {  // the ring buffer of image row `row`
         const long index = ((row - (rect->top + first)) % count + count) % count;

@@ -82,6 +82,32 @@ private:
     std::vector<ITile*> tiles_;
 };
 
+// Every tile of a database held for reading while a team reads it without the store's sections
+// (a resident tile is read straight from its entry, and a held one stays resident); whole() is
+// false when the pool could not hold them all, and the team should then be one thread.
+class HeldPlane {
+public:
+    explicit HeldPlane(IPictureDatabase* db) {
+        if (!db) return;
+        for (int row = 0; row < db->RGetYTiles() && whole_; ++row)
+            for (int col = 0; col < db->RGetXTiles() && whole_; ++col) {
+                ITile* t = db->HoldTile(col, row, false);
+                if (t) tiles_.push_back(t);
+                whole_ = t != nullptr;
+            }
+    }
+    ~HeldPlane() {
+        for (ITile* t : tiles_) t->Unpin();
+    }
+    HeldPlane(const HeldPlane&) = delete;
+    HeldPlane& operator=(const HeldPlane&) = delete;
+    bool whole() const { return whole_; }
+
+private:
+    std::vector<ITile*> tiles_;
+    bool whole_ = true;
+};
+
 // One tile's part of a rectangle: its rows [top, bottom) and columns [left, right), in the
 // tile at column col and row row of the grid.
 struct TilePiece {

@@ -1,6 +1,7 @@
 #include "effects/generative/Blobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -8,13 +9,18 @@
 #include <memory>
 #include <new>
 
+#include <omp.h>
+
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "core/CRandom.h"
 #include "core/VectorClones.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/layers/Cruiser.h"
+#include "document/pictures/ObeyFrisket.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
@@ -23,7 +29,9 @@
 #include "editing/selection/Clipboard.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/distort/Warps.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/mosaic/MosaicColour.h"
+#include "effects/tonal/TransferTables.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Dialogs.h"
 #include "scripts/channels/SessionChannels.h"
@@ -209,28 +217,26 @@ struct StoneRun {
     picture* before = nullptr;  // a layer: its copy from before the run
     short off_h = 0, off_v = 0;
     Rect rect{0, 0, 0, 0};
-    short* index = nullptr;  // one entry a column of the rectangle, the row above until overwritten
-    // Scratch of one row's points and of a batch of edge subsamples.
-    struct Points {
-        std::vector<double> x, y;
-        std::vector<short> k;
-        std::vector<SInt32> u, v;
-        void resize(size_t n) {
-            x.resize(n);
-            y.resize(n);
-            k.resize(n);
-            u.resize(n);
-            v.resize(n);
-        }
-        void solve(const StoneRun& s, long count) {
-            solve_points(s.blobs, s.n, s.sx, s.sy, x.data(), y.data(), count, k.data(), u.data(),
-                         v.data());
-        }
-    };
-    Points* row_points = nullptr;
-    Points* sub_points = nullptr;
 };
 constexpr long kSubBatch = 256;
+
+// One worker's scratch: a row's points and a batch of edge subsamples.
+struct Points {
+    std::vector<double> x, y;
+    std::vector<short> k;
+    std::vector<SInt32> u, v;
+    void resize(size_t n) {
+        x.resize(n);
+        y.resize(n);
+        k.resize(n);
+        u.resize(n);
+        v.resize(n);
+    }
+    void solve(const StoneRun& s, long count) {
+        solve_points(s.blobs, s.n, s.sx, s.sy, x.data(), y.data(), count, k.data(), u.data(),
+                     v.data());
+    }
+};
 
 SInt16 clamp16(SInt32 v, short most) {
     return SInt16(std::clamp<SInt32>(v, 0, std::max<SInt32>(most - 1, 0)));
@@ -264,8 +270,7 @@ UInt32 nearest_colour(const StoneRun& s, short k, SInt32 u, SInt32 v) {
 
 // The pixel at (x, y) averaged over nsub × nsub subsamples, each summed wide: every accepted
 // subsample count squared times 255 fits.
-UInt32 supersampled(const StoneRun& s, double x, double y) {
-    StoneRun::Points& p = *s.sub_points;
+UInt32 supersampled(const StoneRun& s, Points& p, double x, double y) {
     const SInt64 n2 = SInt64(s.nsub) * s.nsub;
     SInt64 red = 0, green = 0, blue = 0;
     long filled = 0;
@@ -292,37 +297,167 @@ UInt32 supersampled(const StoneRun& s, double x, double y) {
            UInt32((blue + n2 / 2) / n2);
 }
 
-void stone_row(const void* context, UInt32* row, long count, short r, short h) {
-    const StoneRun& s = *static_cast<const StoneRun*>(context);
-    const bool first_row = r == s.rect.top;
+// A solved row of the rectangle: each column's holding blob (-1 none) and place.
+struct SolvedRow {
+    short* k;
+    SInt32 *u, *v;
+};
+
+// Row r's points through the blobs; touches no picture.
+void solve_row(const StoneRun& s, short r, Points& p, const SolvedRow& out) {
+    const long count = s.rect.right - s.rect.left;
     const double y = double(r) + s.off_v;
-    StoneRun::Points& p = *s.row_points;
     for (long i = 0; i < count; ++i) {
-        p.x[size_t(i)] = double(h + i) + s.off_h;
+        p.x[size_t(i)] = double(s.rect.left + i) + s.off_h;
         p.y[size_t(i)] = y;
     }
-    p.solve(s, count);
+    solve_points(s.blobs, s.n, s.sx, s.sy, p.x.data(), p.y.data(), count, out.k, out.u, out.v);
+}
+
+// Row r's colours (the colour bytes) from its solved points and the holders of the row above
+// (null for the rectangle's first row): a pixel whose holder differs from its left neighbour's
+// or from either of the two above it is supersampled.
+void colour_row(const StoneRun& s, short r, const short* above, const SolvedRow& row, Points& sub,
+                UInt32* out) {
+    const long count = s.rect.right - s.rect.left;
+    const double y = double(r) + s.off_v;
     short left = -1;
     for (long i = 0; i < count; ++i) {
-        const short c = short(h + i);
-        const short k = p.k[size_t(i)];
-        const SInt32 u = p.u[size_t(i)], v = p.v[size_t(i)];
-        const long col = c - s.rect.left;
-        const bool last_col = c == s.rect.right - 1;
-        const bool edge =
-            (c != s.rect.left && k != left) ||
-            (!first_row && (k != s.index[col] || (!last_col && k != s.index[col + 1])));
+        const short k = row.k[i];
+        const SInt32 u = row.u[i], v = row.v[i];
+        const bool edge = (i > 0 && k != left) ||
+                          (above && (k != above[i] || (i + 1 < count && k != above[i + 1])));
         left = k;
-        s.index[col] = k;
         UInt32 colour = 0;
         if (!edge)
             colour = k < 0                     ? before_bilinear(s, u, v)
                      : s.method == kBlobColour ? s.blobs[k].colour
                                                : pb_get_tmap(s.source, u, v);
         else
-            colour = supersampled(s, p.x[size_t(i)], y);
-        row[i] = (row[i] & 0xFF000000u) | (colour & 0x00FFFFFFu);
+            colour = supersampled(s, sub, double(s.rect.left + i) + s.off_h, y);
+        out[i] = colour & 0x00FFFFFFu;
     }
+}
+
+// The undo record's saved tiles completed now, by the calling thread, so that the team's reads
+// of it find nothing to complete; the database the picture as it was is read from.
+IPictureDatabase* settle_saved(const StoneRun& s) {
+    if (!s.undo_of) return s.before ? static_cast<IPictureDatabase*>(s.before->pd) : nullptr;
+    undo_stack_entry* e = newest_entry(&s.undo_of->undo_queue);
+    if (!e || !e->ud.valid()) return nullptr;
+    e->ud->complete_partial_tiles();
+    return e->ud;
+}
+
+constexpr long kBandRows = 512;
+
+// The rows of the rectangle on a team, a band at a time: its rows' points solved (and the row
+// above the band's again), then their colours taken into a band of its own, then the band
+// written by the calling thread while the team solves the next one. Solving touches no picture
+// and colouring only reads: the picture is written by one thread while nobody reads it. Every
+// row gets the colours it gets alone, whatever the team. The calling thread reports the rows
+// done and takes a stop, which ends the run with its rows put back.
+RowsEnd stone_rows(picture* target, const StoneRun& s, bool masked) {
+    const Rect& rect = s.rect;
+    const long W = rect.right - rect.left, H = rect.bottom - rect.top;
+    const long band = std::min(kBandRows, H);
+    const int team = effect_rows_workers(W, H);
+    std::unique_ptr<UInt32[]> colours = effect_row_buffer(2 * band * W);
+    std::unique_ptr<UInt32[]> row = effect_row_buffer(W), old = effect_row_buffer(W);
+    std::unique_ptr<short[]> ks(new (std::nothrow) short[size_t((band + 1) * W)]);
+    std::unique_ptr<SInt32[]> us(new (std::nothrow) SInt32[size_t((band + 1) * W)]);
+    std::unique_ptr<SInt32[]> vs(new (std::nothrow) SInt32[size_t((band + 1) * W)]);
+    std::vector<Points> rows_of(static_cast<size_t>(team)), subs_of(static_cast<size_t>(team));
+    bool scratch = colours && row && old && ks && us && vs;
+    try {
+        for (int t = 0; t < team && scratch; ++t) {
+            rows_of[size_t(t)].resize(size_t(W));
+            subs_of[size_t(t)].resize(size_t(kSubBatch));
+        }
+    } catch (const std::bad_alloc&) {
+        scratch = false;
+    }
+    if (!scratch) {
+        alert(kNoMemory);
+        undo(true);
+        return RowsEnd::NoMemory;
+    }
+    auto solved = [&](long slot) {
+        return SolvedRow{ks.get() + slot * W, us.get() + slot * W, vs.get() + slot * W};
+    };
+    effect_progress_start(kProgressTitle);
+    // Each row counts once solved and once coloured.
+    const long work = 2 * H;
+    std::atomic<long> done{0};
+    std::atomic<bool> stop{false};
+    auto report = [&] {
+        if (omp_get_thread_num() == 0 &&
+            wk_fraction(int(std::min(done.load(std::memory_order_relaxed), work) * 65536L / work),
+                        true))
+            stop = true;
+    };
+    // The band whose colours wait to be written: its first row and end, and its half of colours.
+    short pending_top = rect.top, pending_end = rect.top;
+    long pending_half = 0;
+    auto write_pending = [&] {
+        for (short r = pending_top; r < pending_end; ++r) {
+            const UInt32* c = colours.get() + pending_half * band * W + (r - pending_top) * W;
+            RIP_pb_get(target->pd, r, rect.left, short(W), row.get());
+            if (masked) std::copy(row.get(), row.get() + W, old.get());
+            for (long i = 0; i < W; ++i) row[i] = (row[i] & 0xFF000000u) | c[i];
+            if (masked) restore_frisket_mask(target, r, rect.left, short(W), row.get(), old.get(), false);
+            RIP_pb_put(target->pd, r, rect.left, short(W), row.get());
+        }
+        pending_end = pending_top;
+    };
+    const WorkerTeamHold team_hold(team);
+    long half = 0;
+    for (long top = rect.top; top < rect.bottom && !stop; top += band, half ^= 1) {
+        const long end = std::min<long>(rect.bottom, top + band);
+        // The row above the band, whose holders the band's first row compares with.
+        const long from = top > rect.top ? top - 1 : top;
+        std::atomic<long> next{0};
+#pragma omp parallel num_threads(team)
+        {
+            Points& mine = rows_of[size_t(omp_get_thread_num())];
+            if (omp_get_thread_num() == 0) write_pending();
+            for (long i = next.fetch_add(1); i < end - from; i = next.fetch_add(1)) {
+                if (stop.load(std::memory_order_relaxed)) continue;
+                solve_row(s, short(from + i), mine, solved(i));
+                if (from + i >= top) done.fetch_add(1, std::memory_order_relaxed);
+                report();
+            }
+        }
+        if (stop) break;
+        // What the colours read held while the team reads it.
+        const HeldPlane before(settle_saved(s));
+        const HeldPlane fill(s.source ? static_cast<IPictureDatabase*>(s.source->pd) : nullptr);
+        next = 0;
+#pragma omp parallel num_threads(before.whole() && fill.whole() ? team : 1)
+        {
+            Points& sub = subs_of[size_t(omp_get_thread_num())];
+            for (long i = next.fetch_add(1); i < end - top; i = next.fetch_add(1)) {
+                if (stop.load(std::memory_order_relaxed)) continue;
+                const long slot = top + i - from;
+                const short* above = top + i > rect.top ? solved(slot - 1).k : nullptr;
+                colour_row(s, short(top + i), above, solved(slot), sub,
+                           colours.get() + half * band * W + i * W);
+                done.fetch_add(1, std::memory_order_relaxed);
+                report();
+            }
+        }
+        pending_top = short(top);
+        pending_end = short(end);
+        pending_half = half;
+    }
+    if (!stop) write_pending();
+    const DocumentServices& ds = document_services();
+    if (ds.wk_done) ds.wk_done();
+    if (stop) {
+        undo(true);
+        return RowsEnd::Stopped;
+    }
+    return RowsEnd::Done;
 }
 
 }  // namespace
@@ -354,14 +489,9 @@ RowsEnd make_stone(picture* target, canvas* doc, const Rect& rect, short n, doub
     s.n = std::clamp<short>(n, 1, kMostBlobs);
     s.nsub = std::clamp<short>(nsub, 1, kMostSubsamples);
     std::vector<blob> blobs;
-    std::unique_ptr<short[]> index;
-    StoneRun::Points row_points, sub_points;
     try {
         blobs =
             lay_out_blobs(s.n, min_size, max_size, seed, rect, s.off_h, s.off_v, blob_fill_colour);
-        index.reset(new short[size_t(rect.right - rect.left) + 1]);
-        row_points.resize(size_t(rect.right - rect.left));
-        sub_points.resize(size_t(kSubBatch));
     } catch (const std::bad_alloc&) {
         alert(kNoMemory);
         undo(true);
@@ -372,14 +502,7 @@ RowsEnd make_stone(picture* target, canvas* doc, const Rect& rect, short n, doub
         return RowsEnd::NoMemory;
     }
     s.blobs = blobs.data();
-    s.index = index.get();
-    s.row_points = &row_points;
-    s.sub_points = &sub_points;
-    EffectRule rule;
-    rule.context = &s;
-    rule.apply_at = stone_row;
-    rule.honours_masks = false;
-    return effect_rows(target, rect, masked, false, kProgressTitle, rule);
+    return stone_rows(target, s, masked);
 }
 
 // --- The dialog

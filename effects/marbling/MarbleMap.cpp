@@ -323,20 +323,38 @@ void MarbleRows::supersample_pending(UInt32* out) {
     pending_count_ = sub_count_ = 0;
 }
 
-void MarbleRows::row(long y, UInt32* out) {
-    if (!ok_) return;
-    const double w = double(src_.width), h = double(src_.height);
-    // Each position from its own index, not from a running sum, so that a point that stays
-    // where it is reads its own pixel.
-    const double Y = double(y) / h;
-    // The row's points go through the passes together, each pass over the whole row: every
-    // point takes marble_point's steps, and the points' chains of table reads overlap.
+// Row y's points through the passes into points_ (the xs, then the ys). Each position from its
+// own index, not from a running sum, so that a point that stays where it is reads its own pixel;
+// the row's points go through the passes together, each pass over the whole row: every point
+// takes marble_point's steps, and the points' chains of table reads overlap.
+void MarbleRows::row_points(long y) {
+    const double w = double(src_.width), Y = double(y) / double(src_.height);
     double *xs = points_.get(), *ys = xs + src_.width;
     for (long x = 0; x < src_.width; ++x) {
         xs[x] = double(x) / w;
         ys[x] = Y;
     }
     marble_points(passes_, xs, ys, src_.width);
+}
+
+void MarbleRows::prime(long y) {
+    if (!ok_) return;
+    row_points(y);
+    const double w = double(src_.width), h = double(src_.height);
+    const double *xs = points_.get(), *ys = xs + src_.width;
+    for (long x = 0; x < src_.width; ++x) {
+        above_[2 * x] = xs[x] * w;
+        above_[2 * x + 1] = ys[x] * h;
+    }
+    last_row_ = y;
+}
+
+void MarbleRows::row(long y, UInt32* out) {
+    if (!ok_) return;
+    const double w = double(src_.width), h = double(src_.height);
+    const double Y = double(y) / h;
+    row_points(y);
+    const double *xs = points_.get(), *ys = xs + src_.width;
     double prev_x = 0, prev_y = 0;
     for (long x = 0; x < src_.width; ++x) {
         const double X = double(x) / w;

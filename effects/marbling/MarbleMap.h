@@ -76,9 +76,15 @@ public:
     // each row's source points with the row above, so rows go in order: from 0, or from the
     // row above the first one wanted.
     void row(long y, UInt32* out);
+    // Row y's source points alone, as the row below compares them: row(y + 1) then gives what
+    // it gives after row(y), without row y's pixels being made.
+    void prime(long y);
+    // The row whose source points the next row compares with (-1 none yet).
+    long last_row() const { return last_row_; }
 
 private:
     void supersample_pending(UInt32* out);
+    void row_points(long y);
     const MarbleSource& src_;
     const std::vector<PreparedPass>& passes_;
     short quality_;

@@ -1,20 +1,25 @@
 #include "effects/marbling/Marbling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <tuple>
 
+#include <omp.h>
+
 #include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "effects/frame/EffectFrame.h"
+#include "effects/frame/HeldTileRow.h"
 #include "effects/marbling/RakeRecipes.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/core/FixMath.h"
@@ -49,6 +54,16 @@ void stop_alert(short index) {
 
 }  // namespace
 
+namespace {
+
+// The rows go a band at a time: the team makes the band's rows from the unchanged pixels (held
+// for it), then the calling thread writes them while nobody reads. Each worker takes a few rows in turn; the
+// finest qualities compare a row's source points with the row above, which a worker works out
+// again where its rows do not follow its last ones.
+constexpr long kBandRows = 480, kChunkRows = 2;
+
+}  // namespace
+
 MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, const Rect& area,
                     const std::vector<MarblePass>& steps, short quality, bool masked) {
     const long w = rect.right - rect.left, h = rect.bottom - rect.top;
@@ -56,42 +71,78 @@ MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, c
     SectRect(&area, &rect, &a);
     if (!target || !live || w <= 0 || h <= 0 || EmptyRect(&a)) return MarbleEnd::Done;
     const short first = a.top, count = short(a.right - a.left);
+    const long wanted = a.bottom - first, band = std::min(kBandRows, wanted);
+    const int team = effect_rows_workers(w, wanted);
     std::vector<PreparedPass> passes;
-    std::unique_ptr<UInt32[]> out = effect_row_buffer(w);
+    std::unique_ptr<UInt32[]> pixels = effect_row_buffer(band * count);
     std::unique_ptr<UInt32[]> old = effect_row_buffer(count);
-    if (!prepare_passes(steps, passes) || !out || !old) {
+    if (!prepare_passes(steps, passes) || !pixels || !old) {
         stop_alert(kNoMemory);
         return MarbleEnd::NoMemory;
     }
     // The target presents the unchanged pixels, read through its own readers (which wrap a
     // picture that repeats as a pattern); the rows go to the live database.
     const MarbleSource source = marble_source(target, rect.left, rect.top, w, h);
-    MarbleRows rows(source, passes, quality);
-    if (!rows.ready()) {
+    std::vector<std::unique_ptr<MarbleRows>> makers;
+    std::vector<std::unique_ptr<UInt32[]>> outs;
+    bool ready = true;
+    try {
+        for (int t = 0; t < team && ready; ++t) {
+            makers.push_back(std::make_unique<MarbleRows>(source, passes, quality));
+            outs.push_back(effect_row_buffer(w));
+            ready = makers.back()->ready() && outs.back();
+        }
+    } catch (const std::bad_alloc&) {
+        ready = false;
+    }
+    if (!ready) {
         stop_alert(kNoMemory);
         return MarbleEnd::NoMemory;
     }
     const DocumentServices& ds = document_services();
     effect_progress_start(kProgressTitle);
-    bool stopped = false;
-    // The finest qualities compare a row's source points with those of the row above it.
-    const short from = quality <= 2 || first == rect.top ? first : short(first - 1);
-    for (short y = from; y < a.bottom; ++y) {
-        rows.row(long(y) - rect.top, out.get());
-        if (y < first) continue;
-        UInt32* row = out.get() + (a.left - rect.left);
-        if (masked) {
-            RIP_pb_get(target->pd, y, a.left, count, old.get());
-            restore_frisket_mask(target, y, a.left, count, row, old.get(), false);
+    const bool compares = quality > 2;
+    std::atomic<long> done{0};
+    std::atomic<bool> stop{false};
+    const WorkerTeamHold team_hold(team);
+    for (long top = first; top < a.bottom && !stop; top += band) {
+        const long end = std::min<long>(a.bottom, top + band);
+        const long chunks = (end - top + kChunkRows - 1) / kChunkRows;
+        std::atomic<long> next{0};
+        // The unchanged pixels held while the team reads them.
+        const HeldPlane held(target->pd);
+#pragma omp parallel num_threads(held.whole() ? team : 1)
+        {
+            const int t = omp_get_thread_num();
+            MarbleRows& maker = *makers[size_t(t)];
+            UInt32* out = outs[size_t(t)].get();
+            for (long c = next.fetch_add(1); c < chunks; c = next.fetch_add(1)) {
+                if (stop.load(std::memory_order_relaxed)) continue;
+                const long y0 = top + c * kChunkRows, y1 = std::min(end, y0 + kChunkRows);
+                if (compares && y0 > rect.top && maker.last_row() != y0 - 1 - rect.top)
+                    maker.prime(y0 - 1 - rect.top);
+                for (long y = y0; y < y1; ++y) {
+                    maker.row(y - rect.top, out);
+                    std::copy(out + (a.left - rect.left), out + (a.left - rect.left) + count,
+                              pixels.get() + (y - top) * count);
+                }
+                const long d = done.fetch_add(y1 - y0, std::memory_order_relaxed) + (y1 - y0);
+                if (t == 0 && wk_fraction(int(std::min(d, wanted) * 65536L / wanted), true))
+                    stop = true;
+            }
         }
-        RIP_pb_put_nomask(live, y, a.left, count, row);
-        if (wk_fraction(int((long(y) - first) * 65536L / (a.bottom - first)), true)) {
-            stopped = true;
-            break;
+        if (stop) break;
+        for (long y = top; y < end; ++y) {
+            UInt32* row = pixels.get() + (y - top) * count;
+            if (masked) {
+                RIP_pb_get(target->pd, short(y), a.left, count, old.get());
+                restore_frisket_mask(target, short(y), a.left, count, row, old.get(), false);
+            }
+            RIP_pb_put_nomask(live, short(y), a.left, count, row);
         }
     }
     if (ds.wk_done) ds.wk_done();
-    return stopped || aborted ? MarbleEnd::Stopped : MarbleEnd::Done;
+    return stop || aborted ? MarbleEnd::Stopped : MarbleEnd::Done;
 }
 
 // --- Tine lines

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -21,6 +23,7 @@
 #include "effects/tonal/TransferTables.h"
 #include "document/DocumentServices.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "tests/effects/frame/ProgressRecord.h"
 
 namespace {
 
@@ -588,6 +591,29 @@ TEST_F(Kernels, TheTransparencyWeightedSoftenSpreadsTransparency) {
     for (UInt32 x : Words(p)) ASSERT_EQ(x, 0xFF000000u);
 }
 
+// A plain reference of the colour average: each pixel of rect the rounded mean of its kernel's
+// pixels (the edges repeated), its fourth byte kept; the rest as it was.
+std::vector<UInt32> disc_average(const std::vector<UInt32>& v, int w, int h, const Rect& rect,
+                                 float radius, float angle, float ratio) {
+    std::vector<DiscSpan> spans(size_t(2 * int(radius) + 1));
+    short first = 0, count = 0;
+    EXPECT_TRUE(disc_kernel(radius, angle, ratio, &first, spans.data(), &count, short(spans.size())));
+    std::vector<UInt32> out = v;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            long sum[3] = {0, 0, 0}, n = 0;
+            for (int k = 0; k < count; ++k)
+                for (int dx = spans[size_t(k)].start; dx < spans[size_t(k)].start + spans[size_t(k)].length; ++dx, ++n) {
+                    const UInt32 q = v[size_t(std::clamp(y + first + k, 0, h - 1) * w + std::clamp(x + dx, 0, w - 1))];
+                    for (int c = 0; c < 3; ++c) sum[c] += q >> (8 * c) & 0xFF;
+                }
+            UInt32 want = v[size_t(y * w + x)] & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) want |= UInt32((sum[c] + n / 2) / n) << (8 * c);
+            out[size_t(y * w + x)] = want;
+        }
+    return out;
+}
+
 TEST_F(Kernels, TheDiscKernelFloorsItsSpansAndRefusesAnUnreadableEllipse) {
     DiscSpan spans[41];
     short first = 0, count = 0;
@@ -620,27 +646,7 @@ TEST_F(Kernels, TheDiscFilterAveragesItsKernelAndHighpassesLightness) {
     Set(p, v);
     const Rect inner{1, 2, 8, 10};
     ASSERT_TRUE(apply_disc_filter(kDiscSoften, p, &inner, 2.5f, 0, 0, false, false));
-    DiscSpan spans[5];
-    short first = 0, count = 0;
-    ASSERT_TRUE(disc_kernel(2.5f, 0, 1, &first, spans, &count, 5));
-    const std::vector<UInt32> got = Words(p);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const UInt32 old = v[size_t(y * w + x)];
-            if (y < 1 || y >= 8 || x < 2 || x >= 10) {
-                ASSERT_EQ(got[size_t(y * w + x)], old);
-                continue;
-            }
-            long sum[3] = {0, 0, 0}, n = 0;
-            for (int k = 0; k < count; ++k)
-                for (int dx = spans[k].start; dx < spans[k].start + spans[k].length; ++dx, ++n) {
-                    const UInt32 q = v[size_t(std::clamp(y + first + k, 0, h - 1) * w + std::clamp(x + dx, 0, w - 1))];
-                    for (int c = 0; c < 3; ++c) sum[c] += q >> (8 * c) & 0xFF;
-                }
-            UInt32 want = old & 0xFF000000u;
-            for (int c = 0; c < 3; ++c) want |= UInt32((sum[c] + n / 2) / n) << (8 * c);
-            ASSERT_EQ(got[size_t(y * w + x)], want) << x << "," << y;
-        }
+    EXPECT_EQ(Words(p), disc_average(v, w, h, inner, 2.5f, 0, 1));
     // A flat area high-passes to lightness 128 with its hue and saturation kept.
     Set(p, std::vector<UInt32>(size_t(w * h), 0x00C04020u));
     const Rect all{0, 0, short(h), short(w)};
@@ -649,6 +655,61 @@ TEST_F(Kernels, TheDiscFilterAveragesItsKernelAndHighpassesLightness) {
     EXPECT_NEAR(double(hsl >> 8 & 0xFF), 128.0, 1.0);
     EXPECT_NEAR(double(hsl >> 24), double(was >> 24), 1.0);
     EXPECT_FALSE(apply_disc_filter(kDiscMotionBlur, p, &all, 4.0f, 0.3f, NAN, false, false));
+}
+
+// Larger than a tile each way, so that the tiles' parts meet and read past each other: soften
+// and motion blur over the whole picture and over a part, on teams of several sizes, each give
+// the plain reference's pixels.
+TEST_F(Kernels, TheColourAverageOnAnyTeamGivesThePlainKernelsPixels) {
+    const int w = 300, h = 250;
+    layer* p = Make(w, h);
+    const std::vector<UInt32> v = Noise(w * h, 11);
+    struct Case {
+        short kind;
+        float radius, angle, ratio;
+        Rect rect;
+    } cases[] = {
+        {kDiscSoften, 3, 0, 1, {0, 0, short(h), short(w)}},
+        {kDiscSoften, 17, 0, 1, {3, 221, 247, 297}},
+        {kDiscMotionBlur, 14, 0.6f, 0.35f, {0, 0, short(h), short(w)}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<UInt32> want = disc_average(v, w, h, c.rect, c.radius, c.angle, c.ratio);
+        for (int team : {1, 3, 7}) {
+            SCOPED_TRACE("radius " + std::to_string(c.radius) + ", team of " + std::to_string(team));
+            SetTeamSize(team);
+            Set(p, v);
+            ASSERT_TRUE(apply_disc_filter(c.kind, p, &c.rect, c.radius, c.angle, c.ratio, false, false));
+            const std::vector<UInt32> got = Words(p);
+            int differ = 0;
+            for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+            EXPECT_EQ(differ, 0);
+        }
+    }
+    SetTeamSize(0);
+}
+
+// On a team the calling thread reports the rows done in order (its last report comes as the
+// last part is taken), and a stop ends the run as a stopped one.
+TEST_F(Kernels, TheColourAverageOnATeamReportsItsRowsAndStops) {
+    const int w = 490, h = 260;
+    layer* p = Make(w, h);
+    Set(p, Noise(w * h, 3));
+    ProgressRecord::install();
+    SetTeamSize(3);
+    const Rect all{0, 0, short(h), short(w)};
+    ASSERT_TRUE(apply_disc_filter(kDiscSoften, p, &all, 5, 0, 0, false, false));
+    const std::vector<float> full = ProgressRecord::fractions;
+    ASSERT_FALSE(full.empty());
+    EXPECT_TRUE(std::is_sorted(full.begin(), full.end()));
+    EXPECT_GT(full.back(), 0.5f);
+    ProgressRecord::fractions.clear();
+    ProgressRecord::stop_from = 0.3f;
+    EXPECT_FALSE(apply_disc_filter(kDiscSoften, p, &all, 5, 0, 0, false, false));
+    EXPECT_LT(ProgressRecord::fractions.size(), full.size());
+    EXPECT_FALSE(aborted);
+    SetTeamSize(0);
+    install_document_services(nullptr);
 }
 
 std::vector<float> gReports;

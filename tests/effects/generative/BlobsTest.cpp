@@ -2,14 +2,20 @@
 // its undo step and recording, the clipboard fill, a stop, and the script form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/CRandom.h"
+#include "document/undo/UndoOpen.h"
+#include "editing/resample/PictureSampling.h"
+#include "editing/resample/PixelLoading.h"
 #include "effects/generative/Blobs.h"
 #include "effects/generative/GenerativeDocument.h"
+#include "tests/effects/frame/ProgressRecord.h"
 #include "tests/support/platform/Answerer.h"
+#include "platform/core/ComputeLimits.h"
 #include "tests/support/platform/MemoryTesting.h"
 
 namespace {
@@ -268,6 +274,133 @@ TEST_F(Blobs, AStopOrMissingMemoryKeepsAndRecordsNothing) {
                     newest_entry(&doc->undo_queue)->name_token != kBlobsToken);
         EXPECT_FALSE(aborted);
     }
+}
+
+// A document taller than the run's bands, so that rows meet the rows above them across a
+// band's edge, run on teams of several sizes.
+class TallBlobs : public Blobs {
+protected:
+    static constexpr short kTallH = 600, kTallW = 70;
+    void SetUp() override {
+        Blobs::SetUp();
+        dispose_picture(doc);
+        doc = make_picture(kTallH, kTallW, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, kTallH, kTallW};
+        canvas::main_buffer = doc;
+        for (int y = 0; y < kTallH; ++y)
+            for (int x = 0; x < kTallW; ++x) Put(x, y, UInt32(x * 3) << 16 | UInt32(y % 250) << 8 | 0x5A);
+        stone_nblobs = 60;
+        stone_nsub = 3;
+    }
+    void TearDown() override {
+        SetTeamSize(0);
+        Blobs::TearDown();
+    }
+    std::vector<UInt32> TallPixels() {
+        std::vector<UInt32> out;
+        for (int y = 0; y < kTallH; ++y)
+            for (int x = 0; x < kTallW; ++x) out.push_back(Get(x, y));
+        return out;
+    }
+    Rect whole{0, 0, kTallH, kTallW};
+    // The rows as a plain loop gives them, a point at a time, the picture as it was read from
+    // the open undo record.
+    std::vector<UInt32> Reference(const std::vector<UInt32>& before) {
+        const SInt32 kept = seed;
+        const std::vector<blob> blobs = lay_out_blobs(stone_nblobs, stone_minsize, stone_maxsize,
+                                                      blobseed, whole, 0, 0,
+                                                      [] { return kCurrentColour; });
+        set_rnd_seed(kept);
+        const short n = short(blobs.size()), nsub = stone_nsub;
+        auto solve = [&](double x, double y, SInt32* u, SInt32* v) {
+            short k = -1;
+            solve_point(blobs.data(), n, 0, 0, x, y, &k, u, v);
+            return k;
+        };
+        std::vector<UInt32> out(before.size());
+        std::vector<short> above(static_cast<size_t>(kTallW)), here(static_cast<size_t>(kTallW));
+        for (int r = 0; r < kTallH; ++r) {
+            for (int c = 0; c < kTallW; ++c) {
+                SInt32 u = 0, v = 0;
+                const short k = solve(c, r, &u, &v);
+                here[size_t(c)] = k;
+                const bool edge = (c > 0 && k != here[size_t(c - 1)]) ||
+                                  (r > 0 && (k != above[size_t(c)] ||
+                                             (c + 1 < kTallW && k != above[size_t(c + 1)])));
+                UInt32 colour = 0;
+                if (!edge) {
+                    colour = k < 0 ? pb_get_tmap_undo(doc, u, v) : blobs[size_t(k)].colour;
+                } else {
+                    SInt64 sum[3] = {0, 0, 0};
+                    for (int j = 0; j < nsub; ++j)
+                        for (int q = 0; q < nsub; ++q) {
+                            SInt32 su = 0, sv = 0;
+                            const short sk = solve(c + (q + 0.5) / nsub - 0.5,
+                                                   r + (j + 0.5) / nsub - 0.5, &su, &sv);
+                            auto at = [](SInt32 p, int most) {
+                                return SInt16(std::clamp(SInt32((SInt64(p) + 0x8000) >> 16), 0, most - 1));
+                            };
+                            const UInt32 w = sk < 0 ? load_pixel_undo(doc, at(su, kTallW), at(sv, kTallH))
+                                                    : blobs[size_t(sk)].colour;
+                            for (int b = 0; b < 3; ++b) sum[b] += w >> (16 - 8 * b) & 0xFF;
+                        }
+                    const SInt64 n2 = SInt64(nsub) * nsub;
+                    for (int b = 0; b < 3; ++b) colour |= UInt32((sum[b] + n2 / 2) / n2) << (16 - 8 * b);
+                }
+                out[size_t(r * kTallW + c)] = (before[size_t(r * kTallW + c)] & 0xFF000000u) | (colour & 0x00FFFFFFu);
+            }
+            std::swap(above, here);
+        }
+        return out;
+    }
+    RowsEnd Run() {
+        save_for_undo(doc, &whole, kBlobsToken);
+        return make_stone(doc, doc, whole, stone_nblobs, stone_minsize, stone_maxsize, stone_nsub,
+                          blobseed, false, nullptr);
+    }
+};
+
+TEST_F(TallBlobs, EveryTeamGivesThePixelsOfAPlainLoopAPointAtATime) {
+    const std::vector<UInt32> before = TallPixels();
+    save_for_undo(doc, &whole, kBlobsToken);
+    const std::vector<UInt32> expected = Reference(before);
+    undo(true);
+    ASSERT_EQ(TallPixels(), before);
+    ASSERT_NE(expected, before);
+    for (int team : {1, 3, 7}) {
+        SCOPED_TRACE("team of " + std::to_string(team));
+        SetTeamSize(team);
+        ASSERT_EQ(Run(), RowsEnd::Done);
+        done_with_undo();
+        const std::vector<UInt32> got = TallPixels();
+        int differ = 0;
+        for (size_t i = 0; i < got.size(); ++i) differ += got[i] != expected[i];
+        EXPECT_EQ(differ, 0);
+        undo(false);
+        ASSERT_EQ(TallPixels(), before);
+    }
+}
+
+TEST_F(TallBlobs, ATeamReportsItsRowsInOrderAndAStopPutsEveryRowBack) {
+    ProgressRecord::install();
+    const std::vector<float>& fractions = ProgressRecord::fractions;
+    const std::vector<UInt32> before = TallPixels();
+    SetTeamSize(4);
+    ASSERT_EQ(Run(), RowsEnd::Done);
+    done_with_undo();
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GT(fractions.back(), 0.9f);
+    undo(false);
+    // Stopped past the first band: what was written goes back, and the record with it.
+    ProgressRecord::stop_from = 0.88f;
+    ProgressRecord::fractions.clear();
+    EXPECT_EQ(Run(), RowsEnd::Stopped);
+    EXPECT_EQ(TallPixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue) ||
+                newest_entry(&doc->undo_queue)->name_token != kBlobsToken);
 }
 
 TEST_F(Blobs, TheDialogChecksItsFieldsAndASeedOfZeroBecomesTheFallback) {

@@ -3,6 +3,7 @@
 // carries, and rake recipes stored, listed, read back and deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "effects/marbling/Marbling.h"
 #include "effects/marbling/RakeRecipes.h"
 #include "painting-aids/presets/PresetResources.h"
+#include "platform/core/ComputeLimits.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -30,6 +32,7 @@
 #include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "tests/effects/EffectLayers.h"
+#include "tests/effects/frame/ProgressRecord.h"
 
 namespace {
 
@@ -689,6 +692,82 @@ TEST_F(Marbling, AStopLeavesNothingAndNoMemoryEndsAsAWholeRunOverTheUnchangedPic
         EXPECT_EQ(Pixels(), before) << f;
         EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << f;
     }
+}
+
+// A picture taller than the run's bands, marbled into another one by teams of several sizes.
+class TallMarbling : public Marbling {
+protected:
+    static constexpr short kTallH = 600, kTallW = 30;
+    void SetUp() override {
+        Marbling::SetUp();
+        from = make_picture(kTallH, kTallW, "", 0xFFFFFFFF, false);
+        to = make_picture(kTallH, kTallW, "", 0xFFFFFFFF, false);
+        ASSERT_TRUE(from && to);
+        for (short y = 0; y < kTallH; ++y)
+            for (short x = 0; x < kTallW; ++x) {
+                const UInt32 v = UInt32((y * kTallW + x) * 2654435761u) >> 8;
+                RIP_pb_put(from->pd, y, x, 1, &v);
+            }
+    }
+    void TearDown() override {
+        SetTeamSize(0);
+        dispose_picture(from);
+        dispose_picture(to);
+        Marbling::TearDown();
+    }
+    UInt32 Written(int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(to->pd, short(y), short(x), 1, &v);
+        return v;
+    }
+    const std::vector<MarblePass> strong = {Pass(true, 0, 0.25f, 0, 0.05f, 6, 0.3f),
+                                            Pass(false, 2, 0.2f, 0.1f, 0.04f, -5, 0.5f)};
+    const Rect whole{0, 0, kTallH, kTallW};
+    picture* from = nullptr;
+    picture* to = nullptr;
+};
+
+// Rows made by a team, in bands and a few rows a worker at a time, are the plain form's: the
+// finest qualities' comparisons with the row above hold across each worker's rows and across
+// the bands' edges, over the whole picture and over a part of it that starts part way down.
+TEST_F(TallMarbling, EveryTeamGivesThePlainFormsRows) {
+    const MarbleSource source = marble_source(from, 0, 0, kTallW, kTallH);
+    const Rect part{301, 5, 577, 25};
+    for (short quality : {2, 4}) {
+        const PlainRows want = Plain(source, Prepared(strong), quality);
+        for (const Rect& area : {whole, part})
+            for (int team : {1, 3, 7}) {
+                SCOPED_TRACE("quality " + std::to_string(quality) + ", team of " + std::to_string(team) +
+                             (area.top ? ", part" : ", whole"));
+                SetTeamSize(team);
+                ASSERT_EQ(marbleize(from, to->pd, whole, area, strong, quality, false), MarbleEnd::Done);
+                int differ = 0;
+                for (int y = area.top; y < area.bottom; ++y)
+                    for (int x = area.left; x < area.right; ++x)
+                        differ += (Written(x, y) & 0x00FFFFFFu) != (want.pixels[size_t(y * kTallW + x)] & 0x00FFFFFFu);
+                EXPECT_EQ(differ, 0);
+            }
+    }
+}
+
+// On a team the calling thread reports the rows done in order up to the end, and a stop ends
+// the run with the rows past it not written.
+TEST_F(TallMarbling, ATeamReportsItsRowsInOrderAndStops) {
+    ProgressRecord::install();
+    const std::vector<float>& fractions = ProgressRecord::fractions;
+    SetTeamSize(4);
+    ASSERT_EQ(marbleize(from, to->pd, whole, whole, strong, 4, false), MarbleEnd::Done);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GT(fractions.back(), 0.9f);
+    picture* fresh = make_picture(kTallH, kTallW, "", 0xFFFFFFFF, false);
+    ASSERT_NE(fresh, nullptr);
+    std::swap(fresh, to);
+    dispose_picture(fresh);
+    ProgressRecord::stop_from = 0.3f;
+    ProgressRecord::fractions.clear();
+    EXPECT_EQ(marbleize(from, to->pd, whole, whole, strong, 4, false), MarbleEnd::Stopped);
+    EXPECT_EQ(Written(0, kTallH - 1), 0xFFFFFFFFu) << "the last band is never made";
 }
 
 TEST_F(Marbling, ItsScriptTextReadsBackWithItsPassesAndReplaysTheSamePixels) {
