@@ -328,7 +328,9 @@ TEST_F(QuitAndLoop, AnUndoLevelsRecordThatCannotBeWrittenLeavesTheOtherRecordsWr
 // what was left written first; nothing after it changes.)
 TEST_F(QuitAndLoop, TheQuitsSavesReplaceTheSettingsFileOnceWithTheBytesOfSavesOneByOne) {
     install_contents_services();
-    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    // As the renames name it, however the temporary folder was given.
+    const std::string path =
+        std::filesystem::path(ContentsManager::GetInstance().GetLumivarSettingsPath()).lexically_normal().string();
     write_quit_data();
     const std::string start = ReadBytes(path);
     const prefs_record kept = prefs;

@@ -169,9 +169,10 @@ TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
         ASSERT_EQ(answerer.asked().size(), 1u) << c.folder;
         EXPECT_NE(shown(answerer.asked()[0]).find(c.says), std::string::npos)
             << shown(answerer.asked()[0]);
-        if (c.folder != tmp_ / "Plain")
+        if (c.folder != tmp_ / "Plain") {
             EXPECT_NE(shown(answerer.asked()[0]).find("\"" + c.folder.substr(0, 20)), std::string::npos)
                 << shown(answerer.asked()[0]);
+        }
     }
 }
 

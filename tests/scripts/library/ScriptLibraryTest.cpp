@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,9 @@ TEST_F(Library, AThumbnailNotWrittenOnAFullDiskIsToldWithItsLibrarysFolder) {
         } else {
             EXPECT_FALSE(save_blank_thumbnail(id));
         }
-        EXPECT_EQ(gNotKept, std::vector<std::string>{volume.path()});
+        ASSERT_EQ(gNotKept.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(gNotKept[0]).lexically_normal(),
+                  std::filesystem::path(volume.path()).lexically_normal());
         if (file) {
             script_thumbnail none{};
             EXPECT_FALSE(load_script_thumbnail(file, id, &none));
