@@ -4,6 +4,8 @@
 
 #include "platform/core/MacTypes.h"
 
+#include <string>
+
 struct session_channel;
 
 struct ScriptServices {
@@ -64,6 +66,9 @@ struct ScriptServices {
     void (*start_painting_undo)();
     // Closes the open painting undo record, before a frame turns in mid-stroke.
     void (*finish_painting_undo)();
+    // What the user made could not be written into its file in that folder (the disk full, the
+    // folder read-only): the user is told, naming the folder.
+    void (*not_kept)(const std::string& folder);
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

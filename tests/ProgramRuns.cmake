@@ -19,17 +19,21 @@
 # second, with SPOILER preloaded to make the settings folder under FRESH_HOME a full or read-only
 # one: no privileges or file system of its own are needed. With DISK_FOLDER (a path under
 # FRESH_HOME, "." for the home itself) that folder is the one spoiled instead; with FIRST_ARG the
-# first run takes that one argument instead of ARGS, and ends with 0.
+# first run takes that one argument instead of ARGS, and ends with 0. Without SETTINGS_DISK,
+# FIRST_ARG runs the program once with that one argument first (ending with 0), so that the run
+# checked is not the home's first start.
+# With UNCHANGED (paths under FRESH_HOME) and AGAIN_OUTPUT, the run made again must leave each of
+# those files as the run before left it: not replaced, not written (its modification time kept).
 # cmake -DPROGRAM=p [-DARGS=a,b] -DSTATUS=n -DOUTPUT=regex [-DLINES=n] [-DUNSET=v,w] [-DSET=v=x,w=y]
 #       [-DFRESH_HOME=dir] [-DALONE_IN=dir] [-DSTEPS=n1,n2] [-DPICTURE=png -DCOPIES=a,b]
 #       [-DFIFO=path] [-DTIMEOUT=s] [-DAGAIN_OUTPUT=regex] [-DONCE=regex]
 #       [-DPLACE_FILE=path -DPLACE_TEXT=text] [-DPLACE_FOLDER=path] [-DSETTINGS_DISK=full|read-only -DSPOILER=library]
-#       [-DDISK_FOLDER=path] [-DFIRST_ARG=a]
+#       [-DDISK_FOLDER=path] [-DFIRST_ARG=a] [-DUNCHANGED=path,path]
 #       [-DWORK_IN=dir -DSTAND_INS=a,b] -P ProgramRuns.cmake
 # In ARGS and COPIES "<E9>" stands for the byte 0xE9 alone (e acute in Latin-1), for names
 # that are not UTF-8.
 string(ASCII 233 latin1_e)
-foreach(list ARGS UNSET SET STEPS COPIES STAND_INS)
+foreach(list ARGS UNSET SET STEPS COPIES STAND_INS UNCHANGED)
   string(REPLACE "<E9>" "${latin1_e}" ${list} "${${list}}")
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
@@ -96,6 +100,13 @@ if(DEFINED WORK_IN)
     file(WRITE "${WORK_IN}/${name}" "a stand-in, not a library\n")
   endforeach()
   set(work_folder WORKING_DIRECTORY "${WORK_IN}")
+endif()
+if(DEFINED FIRST_ARG AND NOT DEFINED SETTINGS_DISK)
+  execute_process(COMMAND ${PROGRAM} ${FIRST_ARG} ${work_folder} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
+  if(NOT "${status}" STREQUAL "0")
+    message(FATAL_ERROR "the run before, with ${FIRST_ARG}, ended with ${status}, expected 0; it said:\n${out}")
+  endif()
 endif()
 if(DEFINED SETTINGS_DISK)
   if(NOT EXISTS "${SPOILER}")
@@ -179,8 +190,30 @@ if(DEFINED STEPS)
   endif()
 endif()
 if(DEFINED AGAIN_OUTPUT)
+  set(times)
+  foreach(kept IN LISTS UNCHANGED)
+    if(NOT EXISTS "${FRESH_HOME}/${kept}")
+      message(FATAL_ERROR "${kept} is not in the home after the run")
+    endif()
+    file(TIMESTAMP "${FRESH_HOME}/${kept}" time "%Y-%m-%dT%H:%M:%S.%f" UTC)
+    list(APPEND times "${time}")
+  endforeach()
   execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE out TIMEOUT ${TIMEOUT})
+  set(written)
+  foreach(kept IN LISTS UNCHANGED)
+    list(POP_FRONT times before)
+    set(after "missing")
+    if(EXISTS "${FRESH_HOME}/${kept}")
+      file(TIMESTAMP "${FRESH_HOME}/${kept}" after "%Y-%m-%dT%H:%M:%S.%f" UTC)
+    endif()
+    if(NOT after STREQUAL before)
+      string(APPEND written "\n  ${kept} (its time was ${before}, now ${after})")
+    endif()
+  endforeach()
+  if(written)
+    message(FATAL_ERROR "the run made again wrote what it did not change:${written}\nit said:\n${out}")
+  endif()
   if(NOT "${status}" STREQUAL "${STATUS}")
     message(FATAL_ERROR "the second run ended with ${status}, expected ${STATUS}; it said:\n${out}")
   endif()

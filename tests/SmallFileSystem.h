@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 class SmallFileSystem {
@@ -38,6 +39,13 @@ public:
     bool MakeReadOnly() {
         return mounted_ && mount("lumivar-test", path_.c_str(), "tmpfs",
                                  MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options_.c_str()) == 0;
+    }
+    // The room left taken by a file of its own, "filler", so that no write finds any.
+    void FillUp() const {
+        std::ofstream out(path_ + "/filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
     }
     bool mounted() const { return mounted_; }
     const std::string& why() const { return why_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -152,9 +153,16 @@ short stop_alert_text(const std::string& text) {
     return show_template(kMessageAlert, Kind::Stop);
 }
 
-void tell_work_not_kept(const std::string& folder) {
+bool first_not_kept_in(const std::string& folder) {
     static std::set<std::string> told;
-    if (!told.insert(folder).second) return;
+    // The same folder however its path was put together.
+    std::string named = std::filesystem::path(folder).lexically_normal().string();
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    return told.insert(named).second;
+}
+
+void tell_work_not_kept(const std::string& folder) {
+    if (!first_not_kept_in(folder)) return;
     TKVStringUTF8 format;
     GetIndexString(format, kGeneralMessages, kWorkNotKeptMessage);
     stop_alert_text(fill_first_path(format.StrGet(), "%s", folder));

@@ -41,6 +41,9 @@ std::string fill_first_path(std::string format, const char* conversion, const st
 // Tells the user once in the run, with the folder's name, that what they stored there (a named
 // program, a library item) could not be kept: its disk is full or it cannot be written.
 void tell_work_not_kept(const std::string& folder);
+// True only the first time in the run the folder is named as one where something could not be
+// kept, by the telling above or by the settings' at quit: each folder is named to the user once.
+bool first_not_kept_in(const std::string& folder);
 short stop_cancel_alert(short n);
 short caution_alert(short n);
 // A caution with OK and Cancel: 1 for OK.

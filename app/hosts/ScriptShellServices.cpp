@@ -250,6 +250,7 @@ void install_script_shell_services() {
         .select_whole_frame = new_frame_select_all,
         .start_painting_undo = start_painting_undo,
         .finish_painting_undo = done_with_undo,
+        .not_kept = tell_work_not_kept,
     };
     install_script_services(&services);
     install_header_token_scripts();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -190,8 +189,7 @@ std::string settings_not_kept_text(const std::vector<std::string>& folders) {
 }
 
 void tell_settings_not_kept(const std::string& folder) {
-    static std::set<std::string> told;
-    if (!told.insert(folder).second) return;
+    if (!first_not_kept_in(folder)) return;
     if (g_holding_not_kept) {
         g_not_kept.push_back(folder);
         return;

@@ -40,7 +40,8 @@ bool serialize_quit();
 // Writes what quitting keeps; a settings folder it could not write into is told as below.
 void write_quit_data();
 // Tells the user once in the run, with the folder's name, that settings could not be kept
-// there; the program goes on. While held, the folders are kept and told together, in one alert,
+// there (not at all when the folder was named already as one where work was not kept); the
+// program goes on. While held, the folders are kept and told together, in one alert,
 // when the hold ends: the quit holds them from its first write to the program's end.
 void tell_settings_not_kept(const std::string& folder);
 void hold_settings_not_kept();

@@ -537,6 +537,13 @@ void save_MRUB() {
     ConstStringPtr key = CurrentBrushSelection::getCategoryKey();
     TKVResource* old = nullptr;
     if (settings.GetOneResource(kMRUBType, 1, &old, true) == kKVNoErr && old) {
+        // The same choice kept already: the file is left alone.
+        const bool same = old->GetSize() == size_t(key[0]) + 1 && old->GetData() &&
+                          std::memcmp(old->GetData(), key, size_t(key[0]) + 1) == 0;
+        if (same) {
+            old->ReleaseResource();
+            return;
+        }
         old->Remove();
         old->ReleaseResource();
     }

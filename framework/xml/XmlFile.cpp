@@ -216,7 +216,10 @@ void XmlFile::CreateDeclaration() {
 bool XmlFile::Save(const std::wstring& path) {
     TiXmlPrinter printer;
     mDocument.Accept(&printer);
-    return FSReplaceFileContents(w_to_utf8(path), printer.CStr(), printer.Size()) == noErr;
+    // A file that holds this text already is left alone.
+    const std::string file = w_to_utf8(path);
+    return FSFileHolds(file, printer.CStr(), printer.Size()) ||
+           FSReplaceFileContents(file, printer.CStr(), printer.Size()) == noErr;
 }
 
 bool XmlFile::IsAttr(const std::wstring& path) {

@@ -397,6 +397,8 @@ void WriteScoreCardData(score_card_object* card, std::ostream& out, bool withInd
 namespace {
 
 bool replace_file(const std::string& path, const std::string& text) {
+    // A file that holds this text already is left alone.
+    if (FSFileHolds(path, text.data(), text.size())) return true;
     FSFileReplacement file(path);
     return file.Begin() == noErr && file.Write(text.data(), text.size()) == noErr && file.Commit() == noErr;
 }

@@ -344,7 +344,9 @@ OSErr Rewrite(ResFile& file) {
     ResForkHeader header;
     std::vector<UInt8> bytes;
     if (OSErr err = ResForkBuildFile(planned, data, header, bytes)) return err;
-    if (OSErr err = FSReplaceFileContents(file.path, bytes.data(), bytes.size())) return err;
+    // A file that holds these bytes already is left alone: nothing changed is written again.
+    if (!FSFileHolds(file.path, bytes.data(), bytes.size()))
+        if (OSErr err = FSReplaceFileContents(file.path, bytes.data(), bytes.size())) return err;
     // The name now holds the new file: read from it from here on.
     FSRef ref;
     FSIORefNum fork = -1;

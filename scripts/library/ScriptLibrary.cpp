@@ -189,12 +189,22 @@ bool save_blank_thumbnail(short id) {
     return store_script_thumbnail(id, t.get());
 }
 
+namespace {
+// A thumbnail not written is told with the folder its library is in; the script stays.
+bool told_unless_kept(bool kept, const std::string& folder) {
+    if (!kept && !folder.empty() && script_services().not_kept) script_services().not_kept(folder);
+    return kept;
+}
+}  // namespace
+
+bool store_script_thumbnail(scr_file* file, short slot, const script_thumbnail* t) {
+    if (!file || !t) return false;
+    return told_unless_kept(add_script_thumbnail(file, slot, t), file->path);
+}
+
 bool store_script_thumbnail(short id, const script_thumbnail* t) {
     if (!t) return false;
-    if (session_storage_type == 1) {
-        scr_file* file = GetSessionScriptFile();
-        return file && add_script_thumbnail(file, id, t);
-    }
+    if (session_storage_type == 1) return store_script_thumbnail(GetSessionScriptFile(), id, t);
     // A resource library keeps it big-endian under the script's id.
     std::vector<UInt8> bytes(sizeof(script_thumbnail));
     UInt8* b = bytes.data();
@@ -206,7 +216,9 @@ bool store_script_thumbnail(short id, const script_thumbnail* t) {
         for (int shift = 24; shift >= 0; shift -= 8) *b++ = UInt8(p >> shift);
     const short file = GetSessionRsrcid();
     remove_stream_chunk(file, 'SESP', id);
-    return add_stream_chunk(file, 'SESP', id, bytes.data(), SInt32(bytes.size()));
+    const std::string path = GetResFilePath(file);
+    return told_unless_kept(add_stream_chunk(file, 'SESP', id, bytes.data(), SInt32(bytes.size())),
+                            path.substr(0, path.rfind('/')));
 }
 
 short script_for_key(char key) {

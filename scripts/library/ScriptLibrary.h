@@ -40,11 +40,15 @@ long library_script_size(short id);
 // Deletes the script with every chunk and its thumbnail; false when it is not found.
 bool delete_library_script(short id);
 // Gives the script of the library a white thumbnail (an imported script has no picture of its
-// own); false when it cannot be stored.
+// own); false when it cannot be stored, which is told as below.
 bool save_blank_thumbnail(short id);
-// Stores a thumbnail (native order) as the script's: in the script file, or as its 'SESP'.
+// Stores a thumbnail (native order) as the script's: in the script file, or as its 'SESP'. One
+// not written is told to the user with the library's folder (the script services' not_kept).
 struct script_thumbnail;
 bool store_script_thumbnail(short id, const script_thumbnail* thumbnail);
+// The same into a script file of the caller's, by its slot.
+struct scr_file;
+bool store_script_thumbnail(scr_file* file, short slot, const script_thumbnail* thumbnail);
 // The first script whose name is at least 2 characters and ends in a backslash and `key`
 // (letters compared upper-cased), or -1.
 short script_for_key(char key);

@@ -260,15 +260,14 @@ void store_thumbnail(session_channel* channel, const script_thumbnail* t, const 
     if (!channel) return;
     if (channel->kind == 1) {
         scr_file* file = channel->file ? channel->file : GetSessionScriptFile();
-        if (file) add_script_thumbnail(file, channel->slot, t);
+        store_script_thumbnail(file, channel->slot, t);
         return;
     }
     const short saved = session_storage_type;
     session_storage_type = 0;
-    store_script_thumbnail(channel->first_id, t);
+    const bool stored = store_script_thumbnail(channel->first_id, t);
     session_storage_type = saved;
-    const short file = GetSessionRsrcid();
-    if (name) name_stream_chunk(file, 'SESP', channel->first_id, name);
+    if (stored && name) name_stream_chunk(GetSessionRsrcid(), 'SESP', channel->first_id, name);
 }
 
 std::unique_ptr<script_thumbnail> white_thumbnail() {

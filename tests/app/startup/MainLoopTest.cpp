@@ -323,13 +323,19 @@ TEST_F(QuitAndLoop, AnUndoLevelsRecordThatCannotBeWrittenLeavesTheOtherRecordsWr
 }
 
 // The quit's settings, saved one by one within its write batch, replace the settings file once,
-// with the bytes the same saves leave written one at a time. (Here the saves after the brush's
-// writer, which reads the file itself and so has what was left written first, change nothing.)
+// with the bytes the same saves leave written one at a time. (Here the undo levels and a
+// preference changed, saved before the brush's writer, which reads the file itself and so has
+// what was left written first; nothing after it changes.)
 TEST_F(QuitAndLoop, TheQuitsSavesReplaceTheSettingsFileOnceWithTheBytesOfSavesOneByOne) {
     install_contents_services();
-    const std::string path = ContentsManager::GetInstance().GetLumivarSettingsPath();
+    // As the renames name it, however the temporary folder was given.
+    const std::string path =
+        std::filesystem::path(ContentsManager::GetInstance().GetLumivarSettingsPath()).lexically_normal().string();
     write_quit_data();
     const std::string start = ReadBytes(path);
+    const prefs_record kept = prefs;
+    max_undo_vector = short(max_undo_vector % 32 + 1);
+    prefs.session_days = SInt16(prefs.session_days + 1);
     FileCallRecorder calls;
     write_quit_data();
     const std::string oneByOne = ReadBytes(path);
@@ -341,6 +347,11 @@ TEST_F(QuitAndLoop, TheQuitsSavesReplaceTheSettingsFileOnceWithTheBytesOfSavesOn
     EXPECT_TRUE(EndResWriteBatch().empty());
     EXPECT_EQ(calls.Count("rename", path), 1u);
     EXPECT_EQ(ReadBytes(path), oneByOne);
+    // Saved again with nothing changed, the file is left alone.
+    calls.Clear();
+    write_quit_data();
+    EXPECT_EQ(calls.Count("rename", path), 0u);
+    prefs = kept;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
+#include "app/dialogs/Alerts.h"
 #include "app/hosts/SmallServices.h"
 #include "app/resources/LocalizedResources.h"
 #include "app/startup/QuitCheck.h"
@@ -168,9 +169,10 @@ TEST_F(StartUp, SettingsNotKeptSayWhatIsWrongInTheirFolder) {
         ASSERT_EQ(answerer.asked().size(), 1u) << c.folder;
         EXPECT_NE(shown(answerer.asked()[0]).find(c.says), std::string::npos)
             << shown(answerer.asked()[0]);
-        if (c.folder != tmp_ / "Plain")
+        if (c.folder != tmp_ / "Plain") {
             EXPECT_NE(shown(answerer.asked()[0]).find("\"" + c.folder.substr(0, 20)), std::string::npos)
                 << shown(answerer.asked()[0]);
+        }
     }
 }
 
@@ -202,6 +204,24 @@ TEST_F(StartUp, SettingsNotKeptWhileQuittingAreToldInOneAlert) {
     EXPECT_EQ(answerer.asked().size(), 1u);
     tell_settings_not_kept(tmp_ / "Later");
     EXPECT_EQ(answerer.asked().size(), 2u);
+}
+
+// A folder already named as one where the user's work could not be kept is not named again by
+// the quit's alert, however its path is written; the quit's other folders still are.
+TEST_F(StartUp, AFolderToldAsWorkNotKeptIsLeftOutOfTheQuitsAlert) {
+    const std::string workspace = tmp_ / "Told workspace", settings = tmp_ / "Quit settings";
+    for (const std::string& f : {workspace, settings}) std::filesystem::create_directories(f);
+    DialogAnswerer answerer;
+    answerer.PressButton(AskKind::Alert, 1).PressButton(AskKind::Alert, 1);
+    tell_work_not_kept(workspace);
+    ASSERT_EQ(answerer.asked().size(), 1u);
+    hold_settings_not_kept();
+    for (const std::string& f : {workspace + "/", settings}) tell_settings_not_kept(f);
+    tell_held_settings_not_kept();
+    ASSERT_EQ(answerer.asked().size(), 2u);
+    const std::string told = shown(answerer.asked()[1]);
+    EXPECT_NE(told.find("Quit settings\""), std::string::npos) << told;
+    EXPECT_EQ(told.find("Told workspace"), std::string::npos) << told;
 }
 
 TEST_F(StartUp, WithoutTheLocalisedResourceFileStartUpEndsNamingIt) {

@@ -306,9 +306,14 @@ TEST_F(Resources, AWriteBatchReplacesEachChangedFileOnceWithTheBytesWritesAtOnce
     }
     EXPECT_EQ(calls.Count("rename"), 2u);
     EXPECT_EQ(ReadFile(batched.path() + "/unchanged.rsrc"), unchanged);
-    // Outside a batch a write is at once again.
+    // Outside a batch a write is at once again; one that changes nothing leaves the file alone.
     ResFileRefNum f = Open(batched.path() + "/other.rsrc");
     Handle h = Get1Resource(kTest, 1);
+    ChangedResource(h);
+    WriteResource(h);
+    EXPECT_EQ(calls.Count("rename", batched.path() + "/other.rsrc"), 1u);
+    SetHandleSize(h, 3);
+    std::memcpy(*h, "now", 3);
     ChangedResource(h);
     WriteResource(h);
     EXPECT_EQ(calls.Count("rename", batched.path() + "/other.rsrc"), 2u);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "SetUpFault.h"
+#include "SmallFileSystem.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "scripts/channels/ResourceChunks.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 #include "platform/core/MacMemory.h"
 
 namespace {
@@ -91,6 +95,70 @@ TEST_F(Library, ABlankThumbnailIsKeptBesideAResourceScriptAndGoesWithIt) {
     DisposeHandle(h);
     ASSERT_TRUE(delete_library_script(id));
     EXPECT_FALSE(stream_chunk_exists(library, 'SESP', id));
+}
+
+std::vector<std::string> gNotKept;
+
+// A thumbnail that finds no room on the library's disk is told with the library's folder, in
+// each form a library has and from each road a thumbnail takes there; nothing claims it stored.
+TEST_F(Library, AThumbnailNotWrittenOnAFullDiskIsToldWithItsLibrarysFolder) {
+    enum Road { kImportedIntoResources, kImportedIntoScriptFile, kRecordedIntoScriptFile };
+    for (Road road : {kImportedIntoResources, kImportedIntoScriptFile, kRecordedIntoScriptFile}) {
+        SCOPED_TRACE(road);
+        SmallFileSystem volume(tmp.path(), "size=512k");
+        if (!volume.mounted()) SKIP_OR_FAIL_UNDER_CI(volume.why());
+        ScriptServices s = script_services();
+        s.not_kept = [](const std::string& folder) { gNotKept.push_back(folder); };
+        install_script_services(&s);
+        gNotKept.clear();
+        FSSpec spec{};
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", volume.path().c_str());
+        spec.name[0] = 7;
+        std::memcpy(spec.name + 1, "Scripts", 7);
+        scr_file* file = nullptr;
+        short id = -1;
+        if (road == kImportedIntoResources) {
+            ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
+            FSRef ref;
+            const std::string at = volume.path() + "/Scripts";
+            ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(at.c_str()), &ref, nullptr), noErr);
+            library = FSOpenResFile(&ref, fsRdWrPerm);
+            ASSERT_NE(library, kResFileNotOpened);
+            SetSessionRsrcid(library);
+            id = Script("Imported");
+        } else {
+            create_script_file(&spec);
+            file = open_script_file(&spec, 3);
+            ASSERT_NE(file, nullptr);
+            SetSessionScriptFile(file);
+            session_storage_type = 1;
+            id = make_new_script_header(file);
+            ASSERT_GE(id, 0);
+        }
+        volume.FillUp();
+        if (road == kRecordedIntoScriptFile) {
+            session_channel c{};
+            c.kind = 1;
+            c.file = file;
+            c.slot = id;
+            save_blank_session_thumbnail(&c, nullptr);
+        } else {
+            EXPECT_FALSE(save_blank_thumbnail(id));
+        }
+        ASSERT_EQ(gNotKept.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(gNotKept[0]).lexically_normal(),
+                  std::filesystem::path(volume.path()).lexically_normal());
+        if (file) {
+            script_thumbnail none{};
+            EXPECT_FALSE(load_script_thumbnail(file, id, &none));
+            close_script_file(file);
+            SetSessionScriptFile(nullptr);
+            session_storage_type = 0;
+        } else {
+            EXPECT_FALSE(stream_chunk_exists(library, 'SESP', id));
+            CloseResFile(library);
+        }
+    }
 }
 
 }  // namespace
