@@ -10,6 +10,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
@@ -23,7 +24,7 @@ namespace {
 
 enum {
     kNew, kInkBrush, kBristle, kFeaturePressure, kFeatureDirection, kFeatureInvert, kLiquidInk, kInkStroke,
-    kVolumePressure, kInkPressureStroke, kHoseBrush, kHose, kRankDirection, kRankInvert, kAirbrush, kAirStroke,
+    kVolumePressure, kInkPressureStroke, kHoseBrush, kHose, kRankDirection, kRankInvert, kAirLayer, kAirbrush, kAirStroke,
     kAirFeaturePressure, kAirPressureStroke, kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -41,6 +42,7 @@ const char* const kSaid[kStepCount] = {
     "the Image Hose section is shown and open, its rank pop-ups enabled",
     "Direction chosen in the second rank's pop-up enables the rank direction slider",
     "a click on the second rank's invert switch inverts it",
+    "Layers > New Layer made an image layer for the airbrush (a liquid-ink layer takes only ink)",
     "the shipped Fine Airbrush is the brush, its feature size expression pop-up enabled",
     "a pen stroke whose pressure rises and falls sprays along it",
     "Pressure chosen in the feature size's expression pop-up is the airbrush's feature size expression",
@@ -139,6 +141,7 @@ void run(canvas* doc, int step) {
         case kHose: check_open_section(gCheck->answers, kHoseSection, "Show Image Hose"); break;
         case kRankDirection: pick(kHoseSection, kRank2Popup, "Direction"); break;
         case kRankInvert: click(kHoseSection, kRank2InvertBox); break;
+        case kAirLayer: check_pick_menu(gCheck->answers, "Layers", "New Layer"); break;
         case kAirbrush: choose_shipped("Airbrushes", "Fine Airbrush"); break;
         case kAirStroke: check_pen_row(doc, 2, kRows); break;
         case kAirFeaturePressure: pick(kBristleSection, kFeaturePopup, "Pressure"); break;
@@ -217,6 +220,10 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             }
             break;
         }
+        case kAirLayer:
+            need(doc && doc->floating_picture && doc->floating_picture->kind == kCruiserPicture,
+                 "the current layer is not an image layer");
+            break;
         case kAirbrush:
             need(bdef.dab_type == kAirbrushDab, "the dab type is " + std::to_string(bdef.dab_type));
             need(enabled(kBristleSection, kFeaturePopup), "the airbrush's feature size expression pop-up is greyed");
