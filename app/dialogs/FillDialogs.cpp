@@ -183,6 +183,7 @@ bool fill_dialog(picture* target, const Rect& area) {
     spec.fill = fill_controls;
     spec.item = fill_item;
     spec.preview = fill_preview;
+    spec.on_document = false;  // the fill's own preview is laid on the document already
     spec.closing = fill_closing;
     spec.ready = [] {
         if (slider_failed && effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kMemoryTitle);

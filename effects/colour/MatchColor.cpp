@@ -189,6 +189,7 @@ void do_match_color(short mode) {
     EffectDialog e;
     e.id = kMatchColorDialog;
     e.preview_item = kPreview;
+    e.on_document = false;  // the document may be its own source: its colours are read while the dialog is up
     e.fill = fill;
     e.keep = [] { g_kept = match_color_params(); };
     e.restore = [] { match_color_params() = g_kept; };

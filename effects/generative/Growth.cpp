@@ -456,6 +456,7 @@ const EffectDialog kDialogSpec = [] {
     EffectDialog e;
     e.id = kDialog;
     e.preview_item = kPreviewItem;
+    e.on_document = false;  // presses in the document grow its trees while the dialog is up
     e.fill = [](DialogRef d) {
         gSlidersMade = effect_make_sliders(d, gRows, 8);
         set_check(d, kHardItem, hard_edges);
