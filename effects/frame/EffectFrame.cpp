@@ -163,7 +163,8 @@ namespace {
 // taken by one thread alone (its first write completes the tile's undo copy, which two writers
 // would not do safely), and changed in the tile where it lies. A record that waits for the
 // target's tiles gets each from the thread about to change it: the change then reads the tile
-// from the cache the copy brought it into, and the team wakes once for both. The calling thread
+// from the cache the copy brought it into, and the team wakes once for both. The threads take a
+// core each while the pass lasts, so that none shares one with another. The calling thread
 // takes the first piece, reports the rows done until the last and takes a stop; the other
 // threads leave their pieces at its word.
 RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const EffectRule& rule,
@@ -187,8 +188,10 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
     if (!rule.silent && wk_fraction(0, true)) stop = true;
     std::atomic<int> next{1};
     const WorkerTeamHold team_hold(workers);
+    const TeamCores cores(workers);
 #pragma omp parallel num_threads(workers)
     {
+        const OnTeamCore own_core(cores, omp_get_thread_num());
         std::unique_ptr<UInt32[]> row;
         for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
             if (stop.load(std::memory_order_relaxed)) continue;
