@@ -173,29 +173,26 @@ bool IPictureDatabase::copy_for_undo(IPictureDatabase* undo, int top, int left, 
     const int across = right - left + 1, tiles = across * (bottom - top + 1);
 #pragma omp parallel for num_threads(workers) schedule(dynamic, 4)
     for (int k = 0; k < tiles; ++k) {
-        const int row = top + k / across, col = left + k % across;
-        if (!failed.load(std::memory_order_relaxed)) {
-            const int i = col + row * RGetXTiles();
-            ITileControl* saved = undo->RGetTileControl(i);
-            // Blocks already saved hold the picture as it was: only the rest is saved now.
-            if (saved->IsPartial()) {
-                if (!undo->complete_entry(this, col, row)) failed = true;
-                continue;
-            }
-            ITile* t = pin_tile(col, row, false);
-            ITile* u = t ? undo->pin_tile(col, row, true, true) : nullptr;
-            const bool lost = Lost(saved);
-            if (t && u && !lost) copy_tile_to_keep(u->RGetData(), t->RGetData());
-            if (u) u->Unpin();
-            if (t) t->Unpin();
-            if (!t || !u || lost) {
-                failed = true;
-                continue;
-            }
-            saved->SetUndone();
-        }
+        if (!failed.load(std::memory_order_relaxed) &&
+            !copy_tile_for_undo(undo, left + k % across, top + k / across))
+            failed = true;
     }
     return !failed;
+}
+
+bool IPictureDatabase::copy_tile_for_undo(IPictureDatabase* undo, int col, int row) {
+    ITileControl* saved = undo->entry(col, row);
+    // Blocks already saved hold the picture as it was: only the rest is saved now.
+    if (saved->IsPartial()) return undo->complete_entry(this, col, row);
+    ITile* t = pin_tile(col, row, false);
+    ITile* u = t ? undo->pin_tile(col, row, true, true) : nullptr;
+    const bool lost = Lost(saved);
+    if (t && u && !lost) copy_tile_to_keep(u->RGetData(), t->RGetData());
+    if (u) u->Unpin();
+    if (t) t->Unpin();
+    if (!t || !u || lost) return false;
+    saved->SetUndone();
+    return true;
 }
 
 bool IPictureDatabase::hand_over_for_undo(IPictureDatabase* undo, IPictureDatabase* fresh, int top,

@@ -356,6 +356,18 @@ void save_colour_for_undo(canvas* doc, picture* target) {
         ++undo_errors_in_operation;
 }
 
+bool save_colour_tile_for_undo(canvas* doc, picture* target, int col, int row) {
+    undo_stack_entry* e = waiting_for_colour(doc, target);
+    if (!e) return true;
+    const Rect& t = e->unsaved_tiles;
+    if (row < t.top || row > t.bottom || col < t.left || col > t.right) return true;
+    return target->pd->copy_tile_for_undo(e->ud, col, row);
+}
+
+void colour_tiles_saved_for_undo(canvas* doc, picture* target) {
+    if (undo_stack_entry* e = waiting_for_colour(doc, target)) e->colour_unsaved = 0;
+}
+
 UndoSaveTeam::UndoSaveTeam(int workers) : kept_(gSaveWorkers) {
     gSaveWorkers = std::max(1, workers);
 }

@@ -63,8 +63,9 @@ private:
     int kept_;
 };
 // While one lives, a pixel record opened (without a channel) leaves its target's colour tiles
-// unsaved, for a run that writes its whole result into fresh tiles: the record then takes the
-// target's tiles as they were in exchange for the fresh ones, and no pixel is copied.
+// unsaved, for a run that writes its whole result into fresh tiles (the record then takes the
+// target's tiles as they were in exchange for the fresh ones, and no pixel is copied) or that
+// saves each tile itself just before changing it, while the tile is in the cache.
 class UndoColourHandOver {
 public:
     UndoColourHandOver();
@@ -82,6 +83,12 @@ bool colour_unsaved_for_undo(canvas* doc, const picture* target);
 bool hand_over_colour_for_undo(canvas* doc, picture* target, picture_database& fresh);
 // Saves the tiles that record waits for by copying, as a record opened otherwise would have.
 void save_colour_for_undo(canvas* doc, picture* target);
+// Saves the tile of (col, row) of target that record waits for, before its first change: true
+// when saved or not waited for. Threads may save tiles apart at once.
+bool save_colour_tile_for_undo(canvas* doc, picture* target, int col, int row);
+// Ends the wait of that record once each of its tiles that changed was saved tile by tile: the
+// rest are as they were and need no saving.
+void colour_tiles_saved_for_undo(canvas* doc, picture* target);
 // Prepares one tile for a change, saving it first with `save`; 1 when it could not be saved.
 short touch_tile(IPictureDatabase* db, short column, short row, bool save,
                  IPictureDatabase* copy = nullptr);

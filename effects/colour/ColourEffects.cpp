@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -426,13 +427,18 @@ void do_hue_shift(short played_back, bool with_undo, bool with_progress) {
         doc->changed = true;
         return;
     }
-    if (with_undo) effect_open_undo(run, kAdjustColorsToken, false);
     EffectRule rule;
     rule.context = tables.get();
     rule.apply_at = hue_apply;
     rule.honours_masks = false;
-    // A uniform change reads nothing but the word itself and the tables: the tiles go to a team.
+    // A uniform change reads nothing but the word itself and the tables: the tiles go to a team,
+    // each saved for undo by the thread that changes it, just before.
     rule.banded = tables->source.kind == kVaryUniform;
+    if (with_undo) {
+        std::optional<UndoColourHandOver> by_tile;
+        if (rule.banded) by_tile.emplace();
+        effect_open_undo(run, kAdjustColorsToken, false);
+    }
     if (effect_rows(run.target, run.rect, run.masked, false, kHueTitle, rule) != RowsEnd::Done) {
         aborted = false;
         return;

@@ -162,11 +162,17 @@ namespace {
 
 // The rows of rect of target through a banded rule, on a team: each tile's part is one piece,
 // taken by one thread alone (its first write completes the tile's undo copy, which two writers
-// would not do safely), and changed in the tile where it lies. The calling thread takes the
-// first piece, reports the rows done until the last and takes a stop; the other threads leave
-// their pieces at its word.
+// would not do safely), and changed in the tile where it lies. A record that waits for the
+// target's tiles gets each from the thread about to change it: the change then reads the tile
+// from the cache the copy brought it into, and the team wakes once for both. The threads take a
+// core each while the pass lasts, so that none shares one with another. The calling thread
+// takes the first piece, reports the rows done until the last and takes a stop; the other
+// threads leave their pieces at its word.
 RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const EffectRule& rule,
                     int workers) {
+    canvas* doc = canvas::main_buffer;
+    const bool save_tiles = colour_unsaved_for_undo(doc, target);
+    std::atomic<bool> unsaved{false};
     const int pieces = tile_pieces(rect);
     const long rows =
         long(rect.bottom - rect.top) * ((rect.right - 1) / kTileSize - rect.left / kTileSize + 1);
@@ -183,12 +189,16 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
     if (!rule.silent && wk_fraction(0, true)) stop = true;
     std::atomic<int> next{1};
     const WorkerTeamHold team_hold(workers);
+    const TeamCores cores(workers);
 #pragma omp parallel num_threads(workers)
     {
+        const OnTeamCore own_core(cores, omp_get_thread_num());
         std::unique_ptr<UInt32[]> row;
         for (int i = first_piece(next); i < pieces; i = next.fetch_add(1)) {
             if (stop.load(std::memory_order_relaxed)) continue;
             const TilePiece p = tile_piece(rect, i);
+            if (save_tiles && !save_colour_tile_for_undo(doc, target, p.col, p.row))
+                unsaved.store(true, std::memory_order_relaxed);
             const short n = short(p.right - p.left);
             const bool reports = omp_get_thread_num() == 0 && !rule.silent;
             long local = 0;
@@ -220,6 +230,9 @@ RowsEnd banded_rows(picture* target, const Rect& rect, bool mask_byte, const Eff
         if (omp_get_thread_num() == 0 && !rule.silent && effect_report_rows(done, rows, &stop))
             stop = true;
     }
+    // The pieces a stop left were not changed: the record holds every tile that was.
+    if (save_tiles) colour_tiles_saved_for_undo(doc, target);
+    if (unsaved) ++undo_errors_in_operation;
     const DocumentServices& ds = document_services();
     if (!rule.silent && ds.wk_done) ds.wk_done();
     if (short_of_memory) memory_alert();
@@ -249,6 +262,7 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
     std::unique_ptr<UInt32[]> fresh = effect_row_buffer(width);
     std::unique_ptr<UInt32[]> old = effect_row_buffer(width);
     if (!fresh || !old) {
+        if (!preview) colour_tiles_saved_for_undo(canvas::main_buffer, target);
         memory_alert();
         // The run ends as a stopped one: nothing kept in undo, nothing recorded.
         if (!preview && !rule.silent) undo(true);
@@ -271,6 +285,8 @@ RowsEnd effect_rows(picture* target, const Rect& rect, bool masked, bool preview
         // On one worker as well: the tiles are changed where they lie, not copied out and back.
         return banded_rows(target, rect, mask_byte, rule, effect_rows_workers(width, height));
     }
+    // Row by row, the record's tiles are saved before the first change.
+    if (!preview) save_colour_for_undo(doc, target);
     UInt32* row = fresh.get();
     for (short r = rect.top; r < rect.bottom; ++r) {
         if (plane) {

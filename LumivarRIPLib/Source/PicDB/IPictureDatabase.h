@@ -116,6 +116,9 @@ public:
     // workers threads, each tile copied by one.
     bool alias_db(bool alias, IPictureDatabase* undo, int top, int left, int bottom, int right,
                   int workers = 1);
+    // Saves the tile of (col, row) into undo by copying, on the calling thread: threads may save
+    // tiles apart at once.
+    bool copy_tile_for_undo(IPictureDatabase* undo, int col, int row);
     int cleanup_aliased_pdb();
     void flush_database();
     bool TouchTile(IPictureDatabase* undo, short col, short row);

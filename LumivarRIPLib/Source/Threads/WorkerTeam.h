@@ -13,6 +13,8 @@
 // (Threads/ChunkTeam.h).
 #pragma once
 
+#include <sched.h>
+
 // The team for asked workers (asked <= 1: one); one inside another parallel region.
 int WorkerTeam(int asked);
 // The team for as many workers as the thread pool offers.
@@ -36,4 +38,36 @@ public:
 
 private:
     int held_;
+};
+
+// The cores a team of team threads, held by a WorkerTeamHold, takes one each while it runs:
+// woken from their sleep, a team's workers go back to the cores they last ran on, and on a busy
+// machine the kernel leaves two of them sharing one core pass after pass while another core the
+// process may use serves some other program. None (every thread stays where the kernel puts
+// it) where the calling thread may use fewer cores than team, or another team is running.
+class TeamCores {
+public:
+    explicit TeamCores(int team);
+    // The core of the team's thread'th thread (the calling thread's, 0, the one it is running
+    // on), -1 for none.
+    int Core(int thread) const;
+
+private:
+    cpu_set_t allowed_;
+    int team_ = 0;
+    int caller_ = -1;  // the core the calling thread was running on
+};
+
+// Keeps the calling thread on its core of cores (thread being its number in the team) for its
+// life, then puts back the cores it could run on before.
+class OnTeamCore {
+public:
+    OnTeamCore(const TeamCores& cores, int thread);
+    ~OnTeamCore();
+    OnTeamCore(const OnTeamCore&) = delete;
+    OnTeamCore& operator=(const OnTeamCore&) = delete;
+
+private:
+    cpu_set_t before_;
+    bool moved_ = false;
 };

@@ -22,6 +22,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "effects/surface/Distress.h"
 #include "effects/tonal/PixelEffects.h"
+#include "platform/core/ComputeLimits.h"
 #include "platform/events/EventTestSupport.h"
 #include "scripts/ScriptTestSupport.h"
 #include "tests/support/platform/Answerer.h"
@@ -140,7 +141,35 @@ protected:
             for (int x = 0; x < W; ++x) out.push_back(Get(x, y));
         return out;
     }
+    // The current document made kLargeH x kLargeW, of several tiles, words of every byte (the
+    // top one below 128); its words.
+    std::vector<UInt32> Large() {
+        dispose_picture(doc);
+        doc = make_picture(kLargeH, kLargeW, "", 0xFFFFFFFF, false);
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return {};
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
+        doc->view_rect = {0, 0, kLargeH, kLargeW};
+        canvas::main_buffer = doc;
+        std::vector<UInt32> words(size_t(kLargeH) * kLargeW);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const UInt32 x = UInt32(i % kLargeW), y = UInt32(i / kLargeW);
+            words[i] = ((x * 7 + y * 3) * 2654435761u) & 0x7FFFFFFFu;
+        }
+        PutLarge(words);
+        return words;
+    }
+    std::vector<UInt32> LargePixels() {
+        std::vector<UInt32> out(size_t(kLargeH) * kLargeW);
+        for (short y = 0; y < kLargeH; ++y) RIP_pb_get(doc->pd, y, 0, kLargeW, &out[size_t(y) * kLargeW]);
+        return out;
+    }
+    void PutLarge(const std::vector<UInt32>& words) {
+        for (short y = 0; y < kLargeH; ++y)
+            RIP_pb_put(doc->pd, y, 0, kLargeW, const_cast<UInt32*>(&words[size_t(y) * kLargeW]));
+    }
     static constexpr int H = 40, W = 60;
+    static constexpr short kLargeH = 500, kLargeW = 700;
     canvas* doc = nullptr;
 };
 
@@ -373,32 +402,14 @@ TEST_F(ColourEffects, FadeMixesTheLastChangeBackAndOneUndoTakesBothBack) {
 // Over a document of several tiles every word changes by the one rule, whichever thread changes
 // its tile, and Undo takes the change back whole.
 TEST_F(ColourEffects, AdjustColorsAndFadeChangeEveryTileOfALargeDocumentByTheOneRule) {
-    constexpr short kH = 500, kW = 700;
-    dispose_picture(doc);
-    doc = make_picture(kH, kW, "", 0xFFFFFFFF, false);
-    ASSERT_NE(doc, nullptr);
-    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&gEditArea);
-    doc->view_rect = {0, 0, kH, kW};
-    canvas::main_buffer = doc;
-    std::vector<UInt32> row(kW);
-    auto all = [&] {
-        std::vector<UInt32> out(size_t(kH) * kW);
-        for (short y = 0; y < kH; ++y) RIP_pb_get(doc->pd, y, 0, kW, &out[size_t(y) * kW]);
-        return out;
-    };
-    for (short y = 0; y < kH; ++y) {
-        for (short x = 0; x < kW; ++x)
-            row[size_t(x)] = (UInt32(x * 7 + y * 3) * 2654435761u) & 0x7FFFFFFFu;
-        RIP_pb_put(doc->pd, y, 0, kW, row.data());
-    }
-    const std::vector<UInt32> before = all();
+    const std::vector<UInt32> before = Large();
+    auto all = [&] { return LargePixels(); };
     // Adjust Colors by a uniform amount goes tile by tile on a team: the same words as the quiet
     // form's plain row loop.
     hue_shift_hue = 0.3, hue_shift_saturation = 0.4, hue_shift_value = -0.2;
     do_hue_shift(1, false, false);
     const std::vector<UInt32> plain = all();
-    for (short y = 0; y < kH; ++y)
-        RIP_pb_put(doc->pd, y, 0, kW, const_cast<UInt32*>(&before[size_t(y) * kW]));
+    PutLarge(before);
     do_hue_shift(1, true, true);
     ASSERT_EQ(all(), plain);
     ASSERT_NE(plain, before);
@@ -414,10 +425,80 @@ TEST_F(ColourEffects, AdjustColorsAndFadeChangeEveryTileOfALargeDocumentByTheOne
         for (size_t i = 0; i < now.size(); ++i)
             ASSERT_EQ(now[i], (negated[i] & 0xFF000000u) |
                                   (mix_colors(negated[i], before[i], t) & 0xFFFFFFu))
-                << "at " << i % kW << ", " << i / kW << ", fraction " << fraction;
+                << "at " << i % kLargeW << ", " << i / kLargeW << ", fraction " << fraction;
         undo(false);
         ASSERT_EQ(all(), before) << fraction;
     }
+}
+
+// Each tile is saved for undo by the thread that changes it, just before: on any team the words
+// are those of the plain row loop, Undo and Redo exchange them exactly, a stop part way leaves
+// the document and the next change's record whole, and a feathered selection (changed row by
+// row, not tile by tile) is saved before its first row changes.
+TEST_F(ColourEffects, AdjustColorsSavesEachTileBeforeItsThreadChangesIt) {
+    const std::vector<UInt32> before = Large();
+    hue_shift_hue = -0.2, hue_shift_saturation = 0.5, hue_shift_value = 0.3;
+    do_hue_shift(1, false, false);
+    const std::vector<UInt32> plain = LargePixels();
+    ASSERT_NE(plain, before);
+    struct TeamReset {
+        ~TeamReset() { SetTeamSize(0); }
+    } team_reset;
+    for (int team : {1, 3, 6}) {
+        SetTeamSize(team);
+        PutLarge(before);
+        do_hue_shift(1, true, true);
+        ASSERT_EQ(LargePixels(), plain) << "on " << team;
+        EXPECT_FALSE(colour_unsaved_for_undo(doc, doc)) << team;
+        undo(false);
+        ASSERT_EQ(LargePixels(), before) << "undone on " << team;
+        redo();
+        ASSERT_EQ(LargePixels(), plain) << "redone on " << team;
+        undo(false);
+        ASSERT_EQ(LargePixels(), before) << "undone again on " << team;
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+    // Stopped after a few rows on a team: every tile back, and a later run's record exact.
+    static int reports = 0;
+    reports = 0;
+    DocumentServices stopping{};
+    install_selection_document_services(stopping);
+    stopping.wk_fraction = [](float) { return ++reports > 5; };
+    install_document_services(&stopping);
+    SetTeamSize(3);
+    do_hue_shift(1, true, true);
+    EXPECT_GT(reports, 5);
+    EXPECT_EQ(LargePixels(), before) << "stopped";
+    EXPECT_FALSE(colour_unsaved_for_undo(doc, doc));
+    aborted = false;
+    stopping.wk_fraction = [](float) { return false; };
+    install_document_services(&stopping);
+    do_hue_shift(1, true, true);
+    ASSERT_EQ(LargePixels(), plain) << "after a stop";
+    undo(false);
+    ASSERT_EQ(LargePixels(), before) << "undone after a stop";
+    dispose_undo_queue(&doc->undo_queue);
+    dispose_undo_queue(&doc->redo_queue);
+    // Feathered by the top byte: all of the left third changes, none of the right third.
+    std::vector<UInt32> feathered = before;
+    for (size_t i = 0; i < feathered.size(); ++i) {
+        const int x = int(i % kLargeW);
+        const UInt32 m = x < kLargeW / 3 ? 0 : x >= 2 * kLargeW / 3 ? 255 : UInt32((x - kLargeW / 3) * 255 / (kLargeW / 3));
+        feathered[i] = (feathered[i] & 0x00FFFFFF) | m << 24;
+    }
+    PutLarge(feathered);
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    doc->selection_state = 0;
+    doc->mask_rect = {0, 0, kLargeH, kLargeW};
+    do_hue_shift(1, true, true);
+    const std::vector<UInt32> selected = LargePixels();
+    EXPECT_EQ(selected[10], plain[10] & 0x00FFFFFF);
+    EXPECT_EQ(selected[kLargeW - 10], feathered[kLargeW - 10]);
+    undo(false);
+    EXPECT_EQ(LargePixels(), feathered) << "undone through a selection";
+    doc->selection_flags[kSelSelectionActive] = 0;
 }
 
 // The last change to a watercolour or liquid-ink layer fades too: a watercolour layer's bare

@@ -133,3 +133,73 @@ TEST(WorkerTeam, TheTeamAmongTheCoresLiesBetweenOneAndTheAsked) {
         EXPECT_LE(team, std::max(1, asked)) << asked;
     }
 }
+
+// A team's threads take one core each of those the caller may run on while their pass lasts,
+// and may run on all of them again after it; with fewer cores than threads, or another team
+// running, every thread stays free to run on all of them.
+TEST(WorkerTeam, ATeamTakesACoreEachForItsPassWhereItIsAlone) {
+    const int allowed = int(AllowedProcessors().size());
+    struct Case {
+        int cores, team, held;
+        bool spread;
+    } cases[] = {{3, 3, 0, true}, {2, 2, 0, true}, {2, 3, 0, false}, {3, 2, 2, false}};
+    for (const Case& c : cases) {
+        const std::string at = std::to_string(c.team) + " on " + std::to_string(c.cores) +
+                               " cores, " + std::to_string(c.held) + " held elsewhere";
+        if (c.cores > allowed) {
+            if (UnderCI()) ADD_FAILURE() << at << " needs more processors than the " << allowed << " allowed";
+            continue;
+        }
+        std::string why;
+        // Per thread: how many cores it may run on before the pass, during it (and the last of
+        // them), and after it.
+        const std::vector<int> got = OnThreadBoundTo(
+            c.cores,
+            [&] {
+                std::vector<int> out(size_t(c.team) * 4, -1);
+                auto mask = [] {
+                    cpu_set_t s;
+                    CPU_ZERO(&s);
+                    sched_getaffinity(0, sizeof s, &s);
+                    return s;
+                };
+                std::thread other_team([&] {
+                    const WorkerTeamHold hold(c.held);
+                    const WorkerTeamHold mine(c.team);
+                    const TeamCores cores(c.team);
+#pragma omp parallel num_threads(c.team)
+                    {
+                        const size_t t = size_t(omp_get_thread_num()) * 4;
+                        const cpu_set_t before = mask();
+                        out[t] = CPU_COUNT(&before);
+                        const OnTeamCore own(cores, omp_get_thread_num());
+                        const cpu_set_t s = mask();
+                        out[t + 1] = CPU_COUNT(&s);
+                        for (int k = 0; k < CPU_SETSIZE; ++k)
+                            if (CPU_ISSET(k, &s)) out[t + 2] = k;
+                    }
+#pragma omp parallel num_threads(c.team)
+                    {
+                        const cpu_set_t s = mask();
+                        out[size_t(omp_get_thread_num()) * 4 + 3] = CPU_COUNT(&s);
+                    }
+                });
+                other_team.join();
+                return out;
+            },
+            &why);
+        ASSERT_EQ(got.size(), size_t(c.team) * 4) << why;
+        std::vector<int> taken;
+        for (size_t t = 0; t < size_t(c.team); ++t) {
+            const int before = got[t * 4];
+            EXPECT_EQ(got[t * 4 + 1], c.spread ? 1 : before) << at << ", thread " << t;
+            EXPECT_EQ(got[t * 4 + 3], before) << at << ", thread " << t << " after";
+            taken.push_back(got[t * 4 + 2]);
+        }
+        // The caller's cores are the team's: a team's own threads may have been made elsewhere.
+        std::vector<int> bound = AllowedProcessors();
+        bound.resize(size_t(c.cores));
+        std::sort(taken.begin(), taken.end());
+        if (c.spread) EXPECT_EQ(taken, bound) << at << ": a core each of the caller's";
+    }
+}
