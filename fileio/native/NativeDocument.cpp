@@ -64,6 +64,8 @@ bool is_raster(const cruiser* c) {
            c->kind == kCruiserLiquidInk || c->kind == kCruiserPlugin;
 }
 
+constexpr UInt64 kNearlyFullVolume = 0x200000;
+
 constexpr OSType kDynamicLayerType = FOUR_CHAR_CODE("PGFL");
 constexpr short kUnknownDynamicLayerAlert = 565;
 
@@ -1039,6 +1041,16 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
         const bool raw = doc->save_option != 0;
         long estimate = long(doc->height) * (4L * doc->width + 3) + 320;
         if (!raw) estimate /= 3;
+        // On a nearly full volume the estimate (a guess before compression) is not held
+        // against the save: it is lowered to what the volume has, less a margin, and a file
+        // that truly does not fit fails while written, the old one kept.
+        const std::string path(doc->getFullPathPOSIX());
+        const size_t slash = path.rfind('/');
+        UInt64 free_bytes = 0;
+        if (volume_free_space(slash == std::string::npos ? std::string() : path.substr(0, slash),
+                              free_bytes) &&
+            free_bytes < kNearlyFullVolume && UInt64(estimate) + 65536 > free_bytes)
+            estimate = long(SInt64(free_bytes) - 65536);
         own.reset(hsave_open(doc, estimate, FOUR_CHAR_CODE("RIFF"), kLumivarCreator));
         if (!own) return 1;
         stream = own.get();

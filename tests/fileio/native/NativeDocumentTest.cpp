@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -496,6 +497,40 @@ TEST_F(NativeDocument, ASaveOverItsOwnFileThatFailsMidwayShowsOneAlert) {
     EXPECT_EQ(calls.alerts, std::vector<short>{kNativeReplacedFailedAlert});
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old");
+}
+
+// On a volume with little room the writer's rough estimate is lowered to what the volume
+// has, so a document that compresses well still saves there; with more room the estimate
+// stands and a save it does not fit is refused before anything is written.
+TEST_F(NativeDocument, AlmostFullVolumeLowersTheEstimateAndRoomierOnesKeepIt) {
+    static UInt64 free_room = 0;
+    struct Case {
+        UInt64 free;
+        short side;
+        bool raw;
+        bool saved;
+    } cases[] = {
+        {400000, 600, false, true},      // estimated 480,706 bytes: lowered below the room
+        {1500000, 1200, false, true},    // estimated 1,921,306
+        {3000000, 1000, true, false},    // estimated 4,003,320 where 2 MB or more are free
+    };
+    set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+        free_bytes = free_room;
+        return true;
+    });
+    for (const Case& c : cases) {
+        TestTempFolder tmp;
+        free_room = c.free;
+        canvas* doc = Keep(Current(c.side, c.side, 0xFF102030));
+        doc->save_option = c.raw ? 1 : 0;
+        doc->setFullPathPOSIX(TKVStringUTF8(tmp / "picture.rif"));
+        calls.alerts.clear();
+        EXPECT_EQ(save_data(doc, true) == 0, c.saved) << c.free;
+        EXPECT_EQ(std::filesystem::exists(tmp / "picture.rif"), c.saved) << c.free;
+        EXPECT_EQ(calls.alerts, c.saved ? std::vector<short>{} : std::vector<short>{kWriteFailureAlert})
+            << c.free;
+    }
+    set_free_space_probe(nullptr);
 }
 
 TEST_F(NativeDocument, DocumentWithoutLayersIsOneBlock) {
