@@ -334,6 +334,9 @@ bool save_as(canvas* doc) {
         const short by_name = get_file_type(options.reply.file_name);
         if (saved_here(by_name)) options.reply.save_type = by_name;
         options.applyReply(doc);
+        // An underpainting previewed on the document is applied first, so that the file and
+        // the document saved are the same pictures (a preview reset later would part them).
+        call_operation("ApplyUnderpainting");
         const SaveDialogState& chosen = save_dialog_state();
         // A TIFF or PSD file takes the first channel as its fourth sample when the box says so,
         // PNG and Targa only when the document can keep alpha; other kinds save none.
