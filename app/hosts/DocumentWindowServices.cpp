@@ -57,6 +57,7 @@
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/open/FileOpener.h"
+#include "fileio/print/Printing.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -333,6 +334,9 @@ bool save_as(canvas* doc) {
         const short by_name = get_file_type(options.reply.file_name);
         if (saved_here(by_name)) options.reply.save_type = by_name;
         options.applyReply(doc);
+        // An underpainting previewed on the document is applied first, so that the file and
+        // the document saved are the same pictures (a preview reset later would part them).
+        call_operation("ApplyUnderpainting");
         const SaveDialogState& chosen = save_dialog_state();
         // A TIFF or PSD file takes the first channel as its fourth sample when the box says so,
         // PNG and Targa only when the document can keep alpha; other kinds save none.
@@ -414,12 +418,34 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
                                           doc->getFrame(), true);
 }
 
-OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool*) {
-    if (print) return noErr;
+OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool* first_print) {
     UInt8 path[kFSRefPathCapacity];
     if (const OSErr e = FSRefMakePath(&ref, path, sizeof path)) return e;
     const TKVStringUTF8 file(reinterpret_cast<const char*>(path));
-    open_document(&file, true, nullptr, nullptr, true);
+    if (!print) {
+        open_document(&file, true, nullptr, nullptr, true);
+        return noErr;
+    }
+    // A print request: each document is opened, printed and closed again. Only the request's
+    // first asks Page Setup and the Print dialog; the others print with what they were given.
+    // A document open already is printed and left open.
+    const std::string name(reinterpret_cast<const char*>(path));
+    canvas* doc = open_document_of(name);
+    const bool was_open = doc != nullptr;
+    if (!doc) {
+        open_document(&file, true, nullptr, nullptr, true);
+        doc = open_document_of(name);
+    }
+    if (!doc) return noErr;
+    goto_buffer(doc);
+    const bool first = !first_print || *first_print;
+    if (first) page_setup(true);
+    printloop(doc, first, false, true, true);
+    if (first_print) *first_print = false;
+    if (!was_open && open_document_of(name) == doc) {
+        goto_buffer(doc);
+        close_file(true);
+    }
     return noErr;
 }
 

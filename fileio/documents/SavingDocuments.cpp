@@ -162,9 +162,14 @@ bool targa_can_save_alpha(canvas* document) {
 
 void shortenFileName(TKVStringUTF8& name, unsigned long max) {
     const std::string s(name.StrGet());
-    if (max <= 3 || s.size() <= max) return;
-    const size_t k = (max - 3) / 2;
-    name = s.substr(0, max - 3 - k) + "..." + s.substr(s.size() - k);
+    // A name is UTF-8: counted and cut in characters, never inside one.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((UInt8(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const size_t n = starts.size();
+    if (max <= 3 || n <= max) return;
+    const size_t k = (max - 3) / 2, head = max - 3 - k;
+    name = s.substr(0, starts[head]) + "..." + s.substr(k ? starts[n - k] : s.size());
 }
 
 std::string backup_file_name(const std::string& file_name) {

@@ -64,6 +64,8 @@ bool is_raster(const cruiser* c) {
            c->kind == kCruiserLiquidInk || c->kind == kCruiserPlugin;
 }
 
+constexpr UInt64 kNearlyFullVolume = 0x200000;
+
 constexpr OSType kDynamicLayerType = FOUR_CHAR_CODE("PGFL");
 constexpr short kUnknownDynamicLayerAlert = 565;
 
@@ -611,11 +613,32 @@ struct Reader {
     }
 
     bool document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask_byte, bool& seen);
+    // Older files keep the document's wet paint in chunk 1, over the header's wet rectangle.
+    bool older_wet_paint(RIFF_IO_Block* b);
     // Whether stored paths are asked about, and the last answer given again.
     bool ask_convert_paths = false, reuse_paths_answer = false;
     // 1 read, 0 reading stops (the document so far is kept), -1 failure.
     int layer_block(RIFF_IO_Block* b, cruiser*& previous);
 };
+
+bool Reader::older_wet_paint(RIFF_IO_Block* b) {
+    const RIFF_Header& h = b->header;
+    if (!ri_chunk(b, 1)) return true;
+    const Rect r{h.wet_rect[0], h.wet_rect[1], h.wet_rect[2], h.wet_rect[3]};
+    // The rectangle says where the chunk's lines go: one outside the document is damage.
+    if (!wet_rect_inside(h, doc->height, doc->width)) return false;
+    if (r.bottom <= r.top || r.right <= r.left) return true;
+    DigitalWet* wet = give_wet(doc);
+    if (!wet) return false;
+    const short rows = b->rows, width = b->width;
+    if (!ri_set_line_size(b, short(r.bottom - r.top), short(r.right - r.left))) return false;
+    const bool read = read_rows(b, doc->fd, r.top, r.left, false, nullptr, false);
+    ri_set_line_size(b, rows, width);
+    if (!read) return false;
+    wet->m_wetRect = r;
+    wet->m_allDry = false;
+    return true;
+}
 
 bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask_byte,
                             bool& seen) {
@@ -629,6 +652,7 @@ bool Reader::document_block(RIFF_IO_Block* b, bool with_records, bool clear_mask
     if (!ri_chunk(b, 0)) return false;
     if (!read_rows(b, doc->pd, 0, 0, true, has_selection ? nullptr : &seen, clear_mask_byte))
         return false;
+    if ((h.flags & kRiffWatercolourOrWet) && !older_wet_paint(b)) return false;
     if (ri_chunk(b, 2)) {
         DigitalWet* wet = give_wet(doc);
         if (!wet) return false;
@@ -1039,6 +1063,16 @@ short write_RIFF(std::ostream* stream, canvas* doc, bool with_resources, bool wi
         const bool raw = doc->save_option != 0;
         long estimate = long(doc->height) * (4L * doc->width + 3) + 320;
         if (!raw) estimate /= 3;
+        // On a nearly full volume the estimate (a guess before compression) is not held
+        // against the save: it is lowered to what the volume has, less a margin, and a file
+        // that truly does not fit fails while written, the old one kept.
+        const std::string path(doc->getFullPathPOSIX());
+        const size_t slash = path.rfind('/');
+        UInt64 free_bytes = 0;
+        if (volume_free_space(slash == std::string::npos ? std::string() : path.substr(0, slash),
+                              free_bytes) &&
+            free_bytes < kNearlyFullVolume && UInt64(estimate) + 65536 > free_bytes)
+            estimate = long(SInt64(free_bytes) - 65536);
         own.reset(hsave_open(doc, estimate, FOUR_CHAR_CODE("RIFF"), kLumivarCreator));
         if (!own) return 1;
         stream = own.get();

@@ -956,6 +956,14 @@ bool ri_chunk(RIFF_IO_Block* b, short index) {
     return true;
 }
 
+bool ri_set_line_size(RIFF_IO_Block* b, short rows, short width) {
+    if (!b || !b->work || rows < 0 || width < 1 || width > b->header.width) return false;
+    b->rows = rows;
+    b->width = width;
+    set_format(b, b->format);
+    return true;
+}
+
 namespace {
 
 // A decoded line's values as the caller's pixels: inverted, rescaled and interleaved.

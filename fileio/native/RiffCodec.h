@@ -155,6 +155,9 @@ void ro_write_extended_table(RIFF_IO_Block* block);
 // Reading. Null on a short or damaged header, a bad dictionary or no memory.
 RIFF_IO_Block* ri_open(std::istream& in, short levels, long base);
 bool ri_chunk(RIFF_IO_Block* block, short index);
+// Reads the next chunks as rows lines of width pixels, no wider than the block's header says
+// (its buffers' size); false, the block unchanged, otherwise.
+bool ri_set_line_size(RIFF_IO_Block* block, short rows, short width);
 // out: four bytes a pixel (host-order words) for formats 0, 5, 7 and 9, one for format 8;
 // null reads the line and drops it.
 short ri_scan(RIFF_IO_Block* block, void* out);

@@ -52,6 +52,8 @@ enum {
     kPendingThird,
     kSelectAll,
     kSmartBlur,
+    kPendingToSave,
+    kSaveAs,
     kStepCount
 };
 const char* const kSaid[kStepCount] = {
@@ -77,6 +79,8 @@ const char* const kSaid[kStepCount] = {
     "a drag of the Brightness slider left a change pending a third time",
     "Select > All committed the pending change",
     "a drag of the Smart Blur slider made the auto-painting style custom with the new amount",
+    "a drag of the Brightness slider left a change pending before saving",
+    "File > Save As... committed the pending change before writing the file",
 };
 
 enum { kAgainNew, kAgainShow, kAgainStyle, kAgainCount };
@@ -197,6 +201,7 @@ void show(canvas* doc) {
 }
 
 std::string picture_file() { return gCheck->folder + "/source-picture.png"; }
+std::string saved_file() { return gCheck->folder + "/underpainted.rif"; }
 
 void run(canvas* doc, int step) {
     switch (step) {
@@ -207,6 +212,7 @@ void run(canvas* doc, int step) {
         case kPending:
         case kPendingAgain:
         case kPendingThird:
+        case kPendingToSave:
             gCheck->undo_entries = undo_entries(doc);
             brighten(short(step == kBrighten ? 24 : step == kBrightenAgain ? 30 : 18));
             break;
@@ -270,6 +276,12 @@ void run(canvas* doc, int step) {
             gCheck->undo_entries = undo_entries(doc);
             pick("Select", {"All"});
             break;
+        case kSaveAs:
+            gCheck->kept = pixels(doc);
+            gCheck->undo_entries = undo_entries(doc);
+            pick("File", {"Save As..."});
+            gCheck->answers->SaveAs(saved_file());
+            break;
         case kSmartBlur:
             gCheck->blur_before = mgr().smart_blur_slider;
             if (slider_object* s = check_section_slider(kSection, kSmartBlurSlider); s && s->legacy)
@@ -331,7 +343,8 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
         case kBrightenAgain:
         case kPending:
         case kPendingAgain:
-        case kPendingThird: {
+        case kPendingThird:
+        case kPendingToSave: {
             const UInt32 seen = doc ? check_shown_pixel(screen, doc, x, y, 0x00FFFFFF) : 0;
             check_say("  the photograph's pixel went from " + check_hex(was) + " to " + check_hex(at) +
                       ", the window shows " + check_hex(seen) + "; brightness " +
@@ -477,6 +490,19 @@ std::string judge(canvas* doc, int step, const std::string& png, bool again) {
             need(mgr().smart_blur_slider != gCheck->blur_before, "the smart blur moved");
             need(is_custom, "the auto-painting style made custom");
             need(custom.smart_blur == mgr().smart_blur_slider, "the custom style's smart blur");
+            break;
+        }
+        case kSaveAs: {
+            const int entries = undo_entries(doc);
+            const bool written = std::filesystem::exists(saved_file());
+            check_say(std::string("  Save As ") + (written ? "wrote the file" : "wrote no file") + ", " +
+                      std::to_string(differing(now, gCheck->kept)) + " pixels changed, " +
+                      std::to_string(entries - gCheck->undo_entries) + " new undo entries, " +
+                      (mgr().active() ? "a change pending" : "nothing pending"));
+            need(written, "the file written");
+            need(!mgr().active(), "nothing pending");
+            need(differing(now, gCheck->kept) == 0, "the brightened photograph kept");
+            need(entries > gCheck->undo_entries, "the change's undo entry");
             break;
         }
         case kStyleApplied + 100: {

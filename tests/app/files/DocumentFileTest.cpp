@@ -29,6 +29,7 @@
 #include "app/hosts/MoviesHost.h"
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
+#include "fileio/open/FileOpener.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
@@ -400,6 +401,31 @@ TEST_F(NativeDocumentFile, SavedAsNativeAndOpenedAgainGivesBackLayersAndPixels) 
         if (road == 0) KeepScreen("reopened-native");
         Pick("Close", {});
     }
+}
+
+// A print request from the desktop opens each document, prints it and closes it again; only
+// the request's first asks Page Setup and the Print dialog, the next prints with those choices.
+// A document open already is printed and stays open.
+TEST_F(DocumentFile, APrintRequestPrintsEachDocumentAndClosesItAgain) {
+    const std::string kept = tmp / "kept.rif", handed = tmp / "handed.rif", pdf = tmp / "job.pdf";
+    Pick("Save As...", {SaveTo(kept)});
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    std::filesystem::copy_file(kept, handed);
+    DialogAnswerer answers;
+    answers.AnswerPrint({{"paper", "A4"}}).AnswerPrint({{"destination", "file:" + pdf}});
+    bool first_print = true;
+    for (const std::string& file : {handed, kept}) {
+        std::filesystem::remove(pdf);
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+        EXPECT_EQ(open_document_file(ref, true, false, &first_print), noErr);
+        EXPECT_FALSE(first_print);
+        EXPECT_TRUE(std::filesystem::exists(pdf)) << file << " was not printed";
+    }
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(answers.pending(), 0u);
+    ASSERT_EQ(buffers.size(), 1u) << "the handed document is closed again, the open one stays";
+    EXPECT_EQ(buffers[0], doc);
 }
 
 // A frame stack opened through the Open dialog enters the recent documents as a picture does,

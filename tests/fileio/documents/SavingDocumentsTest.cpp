@@ -86,6 +86,12 @@ TEST(ShortenFileName, TheMiddleGivesWayToDots) {
         {"abcdefghij", 8, "abc...ij"},
         {"abcdefghij", 10, "abcdefghij"},
         {"abcdefghij", 3, "abcdefghij"},
+        {"abcdefghij", 4, "a..."},
+        // Characters, not bytes: no character is cut in two.
+        {"\xC3\xA9t\xC3\xA9 \xC3\xA0 la plage", 7, "\xC3\xA9t...ge"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F", 5,
+         "\xE6\x97\xA5...\xE5\x83\x8F"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 3, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
     };
     for (const auto& c : cases) {
         TKVStringUTF8 name(c.name);

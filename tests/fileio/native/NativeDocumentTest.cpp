@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -498,6 +499,40 @@ TEST_F(NativeDocument, ASaveOverItsOwnFileThatFailsMidwayShowsOneAlert) {
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old");
 }
 
+// On a volume with little room the writer's rough estimate is lowered to what the volume
+// has, so a document that compresses well still saves there; with more room the estimate
+// stands and a save it does not fit is refused before anything is written.
+TEST_F(NativeDocument, AlmostFullVolumeLowersTheEstimateAndRoomierOnesKeepIt) {
+    static UInt64 free_room = 0;
+    struct Case {
+        UInt64 free;
+        short side;
+        bool raw;
+        bool saved;
+    } cases[] = {
+        {400000, 600, false, true},      // estimated 480,706 bytes: lowered below the room
+        {1500000, 1200, false, true},    // estimated 1,921,306
+        {3000000, 1000, true, false},    // estimated 4,003,320 where 2 MB or more are free
+    };
+    set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+        free_bytes = free_room;
+        return true;
+    });
+    for (const Case& c : cases) {
+        TestTempFolder tmp;
+        free_room = c.free;
+        canvas* doc = Keep(Current(c.side, c.side, 0xFF102030));
+        doc->save_option = c.raw ? 1 : 0;
+        doc->setFullPathPOSIX(TKVStringUTF8(tmp / "picture.rif"));
+        calls.alerts.clear();
+        EXPECT_EQ(save_data(doc, true) == 0, c.saved) << c.free;
+        EXPECT_EQ(std::filesystem::exists(tmp / "picture.rif"), c.saved) << c.free;
+        EXPECT_EQ(calls.alerts, c.saved ? std::vector<short>{} : std::vector<short>{kWriteFailureAlert})
+            << c.free;
+    }
+    set_free_space_probe(nullptr);
+}
+
 TEST_F(NativeDocument, DocumentWithoutLayersIsOneBlock) {
     canvas* doc = Keep(Current(5, 7, 0xFF102030));
     const std::string f = Write(doc);
@@ -549,6 +584,87 @@ TEST_F(NativeDocument, OlderVersionFilesRead) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->nest_level, 1);
     EXPECT_EQ(items[1]->nest_level, 1);
+}
+
+// A document block of an older file whose wet paint lies in chunk 1, over the rectangle its
+// header names.
+std::string older_wet_file(const Rect& wet, UInt32 seed) {
+    const short rows = 8, width = 10;
+    riff_init();
+    auto s = new_stream();
+    RIFF_IO_Block* b = ro_open(s, rows, width, 7, 5, false, 0);
+    RIFF_Header& h = b->header;
+    h.version = kRiffVersion;
+    h.rows = rows;
+    h.width = width;
+    h.flags = UInt16(h.flags | kRiffDocument | kRiffWatercolourOrWet);
+    h.format = 7;
+    h.levels = kRiffLevels;
+    h.mask_settings = 1.8f;
+    h.resolution_int = 72;
+    h.wet_rect[0] = wet.top, h.wet_rect[1] = wet.left, h.wet_rect[2] = wet.bottom, h.wet_rect[3] = wet.right;
+    ro_write_header(b);
+    ro_write_value_table(b);
+    const std::vector<UInt32> paper(width, 0xFFF0E0D0u);
+    long counts[256] = {};
+    for (short y = 0; y < rows; ++y) ro_compute(b, paper.data(), counts);
+    ro_write_dictionary(b, counts);
+    ro_write_extended_table(b);
+    ro_chunk(b, 7, 0);
+    for (short y = 0; y < rows; ++y) ro_scan(b, paper.data());
+    // The wet lines are of the rectangle's width: coded apart (with the block's dictionary)
+    // and put in as chunk 1.
+    ro_chunk(b, 7, 1);
+    const short wet_rows = std::max<short>(1, short(wet.bottom - wet.top));
+    const short wet_width = std::max<short>(2, short(wet.right - wet.left));
+    auto lines = new_stream();
+    RIFF_IO_Block* w = ro_open(lines, wet_rows, wet_width, 7, 0, false, 0);
+    ro_write_header(w);
+    ro_chunk(w, 7, 0);
+    for (short y = 0; y < wet_rows; ++y) {
+        std::vector<UInt32> paint(static_cast<size_t>(wet_width));
+        for (short x = 0; x < wet_width; ++x) paint[size_t(x)] = pattern(y, x, seed) | 0x80000000u;
+        ro_scan(w, paint.data());
+    }
+    ro_close(w, false);
+    const std::string coded = lines.str().substr(kRiffHeaderSize);
+    s.write(coded.data(), std::streamsize(coded.size()));
+    ro_EndResources(b);
+    ro_close(b, false);
+    return s.str();
+}
+
+// The wet paint of an older document comes back where its rectangle says and stays wet; a
+// rectangle outside the document is damage and refused.
+TEST_F(NativeDocument, OlderFilesWetPaintComesBackOverItsRectangle) {
+    const struct {
+        Rect wet;
+        bool reads;
+    } cases[] = {
+        {Rect{2, 3, 6, 8}, true},
+        {Rect{0, 0, 8, 10}, true},
+        {Rect{7, 0, 8, 10}, true},
+        {Rect{2, 3, 6, 12}, false},
+        {Rect{-1, 3, 6, 8}, false},
+    };
+    for (const auto& c : cases) {
+        calls.alerts.clear();
+        canvas* back = Read(older_wet_file(c.wet, 0x5151));
+        ASSERT_EQ(back != nullptr, c.reads)
+            << c.wet.top << "," << c.wet.right << " " << (calls.alerts.empty() ? 0 : calls.alerts.back());
+        if (!c.reads) {
+            EXPECT_EQ(calls.alerts, std::vector<short>{kNativeLineAlert});
+            continue;
+        }
+        EXPECT_EQ(Get(back->pd, 7, 9), 0xFFF0E0D0u);
+        ASSERT_NE(back->digital_wet, nullptr) << c.wet.top;
+        EXPECT_TRUE(same(*back->digital_wet->GetWetRect(), c.wet));
+        EXPECT_FALSE(back->digital_wet->AllDry());
+        for (short y = c.wet.top; y < c.wet.bottom; ++y)
+            for (short x = c.wet.left; x < c.wet.right; ++x)
+                ASSERT_EQ(Get(back->fd, y, x), pattern(y - c.wet.top, x - c.wet.left, 0x5151) | 0x80000000u)
+                    << y << "," << x;
+    }
 }
 
 // The program's layer-name template, as its string list holds it.
