@@ -9,6 +9,7 @@
 #include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/LayerCommit.h"
+#include "app/hosts/MoviesHost.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LayerPictures.h"
 #include "app/dialogs/Alerts.h"
@@ -38,6 +39,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "editing/fill/BucketSettings.h"
+#include "fileio/documents/SavingDocuments.h"
 #include "editing/text/CText.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
@@ -363,6 +365,8 @@ void install_edit_area() {
         TKVStringUTF8 text;
         return GetIndexString(text, 1, item) ? text : TKVStringUTF8();
     };
+    s.frame_stack_title = frame_stack_title;
+    s.shorten_name = shortenFileName;
     s.current_tool = [] { return CToolSelector::CurrentTool(); };
     s.brush_picks_colour = [] { return !bdef.clone_sample && !cloning_method(); };
     s.multi_color_loading = use_multi_color_loading;

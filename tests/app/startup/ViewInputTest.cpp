@@ -33,6 +33,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "fileio/movies/FrameStackFile.h"
 #include "document/undo/UndoServices.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
@@ -196,6 +197,35 @@ TEST_F(ViewInput, TheWindowTitleIsMadeFromTheProgramsTemplate) {
     area->UpdateWindowTitle();
     EXPECT_EQ(Title(), "100% of " + name);
     Table::instance().setString(L"Str#", L"1_369", L"{name} @ {percent}");
+}
+
+// A long name is shortened in its middle; a document that shows a frame stack is titled by the
+// stack's file and the frame shown, the new-frame slot counted as one frame more.
+TEST_F(ViewInput, TheTitleShortensLongNamesAndNamesTheFrameOfAFrameStack) {
+    const TKVStringUTF8 name = doc->getFileName();
+    doc->setFileName(TKVStringUTF8("a-very-long-painting-name-indeed.lmv"));
+    area->UpdateWindowTitle();
+    EXPECT_EQ(Title(), "a-very-long...-indeed.lmv @ 100%");
+    doc->setFileName(name);
+
+    multiframe_file stack;
+    stack.path = TKVStringUTF8("/stacks/walk %d cycle.frm");
+    stack.header.frame_count = 12;
+    const struct {
+        SInt32 current;
+        const char* title;
+    } cases[] = {{0, "walk %d cycle.frm: frame 1 of 12"},
+                 {11, "walk %d cycle.frm: frame 12 of 12"},
+                 {12, "walk %d cycle.frm: frame 13 of 13"}};
+    doc->frame_stack = &stack;
+    for (const auto& c : cases) {
+        stack.current_frame = c.current;
+        area->UpdateWindowTitle();
+        EXPECT_EQ(Title(), c.title) << c.current;
+    }
+    doc->frame_stack = nullptr;
+    area->UpdateWindowTitle();
+    EXPECT_EQ(Title(), std::string(name.StrGet()) + " @ 100%");
 }
 
 TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
