@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "document/pictures/DisplayBuffers.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
 #include "platform/qd/QDDrawing.h"
@@ -406,8 +407,11 @@ void LmvrEditArea::DrawExtras() {
 void LmvrEditArea::draw_gray_area() {
     SavePortHelper port(window_);
     PenNormal();
-    const RGBColor grey{0xC000, 0xC000, 0xC000};
-    RGBForeColor(&grey);
+    // The surround in the colour the preferences give the window's background.
+    const UInt32 c = window_background_color;
+    const RGBColor surround{UInt16(((c >> 16) & 0xFF) * 0x101), UInt16(((c >> 8) & 0xFF) * 0x101),
+                            UInt16((c & 0xFF) * 0x101)};
+    RGBForeColor(&surround);
     const Rect E = doc_->view_rect;
     const Rect I = doc_->image_rect;
     auto paint = [](short top, short left, short bottom, short right) {
