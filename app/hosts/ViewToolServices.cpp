@@ -135,16 +135,21 @@ void fill_layer_zoom_services(ZoomServices& s) {
         *opacity = l->opacity >= 0xFFFF ? 0x10000 : Fixed(l->opacity);
         return true;
     };
-    s.set_layer_opacity = [](canvas* doc, Fixed opacity) {
-        auto* l = dynamic_cast<layer*>(doc->floating_picture);
-        if (!l) return;
-        l->opacity = UInt16(std::clamp<Fixed>(opacity, 0, 0xFFFF));
-        doc->Invalidate();
+    // As the layer palette's opacity would: the selected layers take it as one undo step,
+    // recorded for scripts.
+    s.set_layer_opacity = [](canvas*, Fixed opacity) {
+        set_floater_opacity(opacity);
+        opacity_floating_respond_proc();
     };
+    // The layer palette, its list scrolled to the layer, and the channel list follow the step.
     s.make_layer_current = [](canvas* doc, cruiser* l) {
+        dont_flo_reset = true;
         if (doc->floating_picture) doc->floating_picture->selected = 0;
-        set_active_cruiser(l ? l : doc);
-        if (l) l->selected = 1;
+        dont_flo_reset = false;
+        set_floating_picture(doc, l);
+        flo_accomodate(doc);
+        mask_list_reset();
+        flo_reset(false);
         doc->Invalidate();
     };
 }

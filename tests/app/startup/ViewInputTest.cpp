@@ -19,6 +19,7 @@
 #include "app/hosts/ShellCommandOperations.h"
 #include "app/hosts/ViewToolServices.h"
 #include "painting-aids/grids/GridPresets.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "app/startup/EventDispatch.h"
 #include "app/startup/MenuLoading.h"
 #include "app/startup/StartUp.h"
@@ -272,14 +273,19 @@ TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
         l->flags |= kCruiserHidden;
         doc->AppendChild(l);
     }
+    back.opacity = 0x4000;
+    front.opacity = 0xC000;
     const Point at = WindowOf(200, 150);
+    // The layer palette shows the layer stepped to.
     Mouse(kEventMouseWheelMoved, at, shiftKey, 1);
     Pump();
     EXPECT_EQ(doc->floating_picture, &front);
+    EXPECT_EQ(long(floater_opacity), 0xC000);
     Mouse(kEventMouseWheelMoved, at, shiftKey, -1);
     Pump();
     EXPECT_EQ(doc->floating_picture, &back);
     EXPECT_FALSE(front.selected);
+    EXPECT_EQ(long(floater_opacity), 0x4000);
     // Below the back layer is the canvas itself.
     Mouse(kEventMouseWheelMoved, at, shiftKey, -1);
     Pump();
@@ -296,6 +302,9 @@ TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
     Mouse(kEventMouseWheelMoved, at, cmdKey, -50);
     Pump();
     EXPECT_NEAR(front.opacity / 65536.0, 0.5, 1e-4);
+    // Each turn of the wheel is a step that undoes.
+    undo(false);
+    EXPECT_EQ(front.opacity, 0xFFFF);
     for (cruiser* l : {&back, &front}) remqueue(&l->link);
 }
 
