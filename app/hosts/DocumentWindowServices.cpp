@@ -103,7 +103,7 @@ bool test_changes(canvas* doc) {
     text[0] = UInt8(name.size());
     std::copy(name.begin(), name.end(), text + 1);
     ParamText(text, nullptr, nullptr, nullptr);
-    switch (caution_alrt(kSaveChangesAlert)) {
+    switch (save_caution_alrt(kSaveChangesAlert)) {
         case 1: {
             const FileCommandServices& files = file_command_services();
             if (!files.write_file || !files.write_file(doc, false, false, false)) return false;

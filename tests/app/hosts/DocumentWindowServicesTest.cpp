@@ -374,7 +374,7 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         struct Key {
             UInt32 message;
             EventModifiers modifiers;
-        } keys[] = {{0x351B, 0}, {0x2F2E, cmdKey}};
+        } keys[] = {{0x351B, 0}, {0x2F2E, cmdKey}, {0x0863, 0}, {0x0843, shiftKey}};
         for (const Key& k : keys) {
             FlushEvents(everyEvent, 0);
             DialogAnswerer answerer;
@@ -394,11 +394,43 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
     }
     EXPECT_EQ(buffers.size(), 1u);
     {
+        // S saves: the untitled document asks where (cancelled here, so it stays).
+        FlushEvents(everyEvent, 0);
+        DialogAnswerer answerer;
+        Answer byKeys;
+        byKeys.kind = AskKind::Alert;
+        byKeys.byInput = true;
+        answerer.Then(byKeys).Cancel(AskKind::PutFile);
+        PostEventRecord(EventRecord{keyDown, 0x0173, 0, {0, 0}, 0});
+        EXPECT_FALSE(query_operation("close_file", false, true));
+        EXPECT_EQ(answerer.asked().size(), 2u);
+        EXPECT_TRUE(answerer.failures().empty());
+        FlushEvents(everyEvent, 0);
+    }
+    EXPECT_EQ(buffers.size(), 1u);
+    {
         DialogAnswerer answerer;
         answerer.PressButton(AskKind::Alert, 3);  // Don't Save
         EXPECT_TRUE(query_operation("close_file", false, true));
     }
     EXPECT_TRUE(buffers.empty());
+    // D closes without saving, as Don't Save does, in either case.
+    for (const UInt32 d : {0x0264u, 0x0244u}) {
+        c = New();
+        ASSERT_NE(c, nullptr);
+        c->changed = true;
+        FlushEvents(everyEvent, 0);
+        DialogAnswerer answerer;
+        Answer byKeys;
+        byKeys.kind = AskKind::Alert;
+        byKeys.byInput = true;
+        answerer.Then(byKeys);
+        PostEventRecord(EventRecord{keyDown, d, 0, {0, 0}, 0});
+        EXPECT_TRUE(query_operation("close_file", false, true)) << d;
+        EXPECT_TRUE(answerer.failures().empty());
+        EXPECT_TRUE(buffers.empty()) << d;
+        FlushEvents(everyEvent, 0);
+    }
 }
 
 TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
