@@ -368,9 +368,13 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), before);
     }
     EXPECT_EQ(buffers.size(), 1u);
+    // The question answered by the keys posted to it.
+    Answer by_keys;
+    by_keys.kind = AskKind::Alert;
+    by_keys.byInput = true;
     {
-        // Escape and Command-period cancel the question as its Cancel does: the loop ends on the
-        // key, leaving what was typed after it.
+        // Escape, Command-period and C cancel the question as its Cancel does: the loop ends on
+        // the key, leaving what was typed after it.
         struct Key {
             UInt32 message;
             EventModifiers modifiers;
@@ -378,10 +382,7 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         for (const Key& k : keys) {
             FlushEvents(everyEvent, 0);
             DialogAnswerer answerer;
-            Answer byKeys;
-            byKeys.kind = AskKind::Alert;
-            byKeys.byInput = true;
-            answerer.Then(byKeys);
+            answerer.Then(by_keys);
             PostEventRecord(EventRecord{keyDown, k.message, 0, {0, 0}, k.modifiers});
             PostEventRecord(EventRecord{keyDown, 0x0778, 0, {0, 0}, 0});
             EXPECT_FALSE(query_operation("close_file", false, true)) << k.message;
@@ -397,10 +398,7 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         // S saves: the untitled document asks where (cancelled here, so it stays).
         FlushEvents(everyEvent, 0);
         DialogAnswerer answerer;
-        Answer byKeys;
-        byKeys.kind = AskKind::Alert;
-        byKeys.byInput = true;
-        answerer.Then(byKeys).Cancel(AskKind::PutFile);
+        answerer.Then(by_keys).Cancel(AskKind::PutFile);
         PostEventRecord(EventRecord{keyDown, 0x0173, 0, {0, 0}, 0});
         EXPECT_FALSE(query_operation("close_file", false, true));
         EXPECT_EQ(answerer.asked().size(), 2u);
@@ -421,10 +419,7 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         c->changed = true;
         FlushEvents(everyEvent, 0);
         DialogAnswerer answerer;
-        Answer byKeys;
-        byKeys.kind = AskKind::Alert;
-        byKeys.byInput = true;
-        answerer.Then(byKeys);
+        answerer.Then(by_keys);
         PostEventRecord(EventRecord{keyDown, d, 0, {0, 0}, 0});
         EXPECT_TRUE(query_operation("close_file", false, true)) << d;
         EXPECT_TRUE(answerer.failures().empty());
