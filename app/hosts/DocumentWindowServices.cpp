@@ -570,6 +570,11 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    w.store_frame_stack_frame = [](canvas* doc) {
+        if (!doc->frame_stack) return false;
+        save_current_frame(doc->frame_stack);
+        return true;
+    };
     // A window closed while another is current names its document first.
     w.record_close = [](bool not_current, const TKVStringUTF8& name) {
         rec_close(not_current, std::string(name.StrGet()));
