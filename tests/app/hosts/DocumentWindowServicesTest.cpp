@@ -426,6 +426,18 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         EXPECT_TRUE(buffers.empty()) << d;
         FlushEvents(everyEvent, 0);
     }
+    // A script playing back closes a changed document without the question.
+    c = New();
+    ASSERT_NE(c, nullptr);
+    c->changed = true;
+    {
+        DialogAnswerer answerer;
+        full_playback = true;
+        EXPECT_TRUE(query_operation("close_file", false, true));
+        full_playback = false;
+        EXPECT_TRUE(answerer.asked().empty());
+    }
+    EXPECT_TRUE(buffers.empty());
 }
 
 TEST_F(DocumentWindowServicesTest, SaveAsWritesThePictureAndSaveWritesItAgain) {
