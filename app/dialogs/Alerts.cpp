@@ -36,7 +36,7 @@ DialogItemIndex (*system_alert(Kind kind))(SInt16, ModalFilterUPP) {
     }
 }
 
-short show_template(short id, Kind kind) {
+short show_template(short id, Kind kind, ModalFilterUPP filter = nullptr) {
     const Rect monitor = Monitors::instance().getActive();
     Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), id);
     if (!tpl || !*tpl || GetHandleSize(tpl) < 12) {
@@ -62,7 +62,7 @@ short show_template(short id, Kind kind) {
     WriteBigEndian16(b + 6, UInt16(new_left + w));
     def_item = (ReadBigEndian16(b + 10) & 0x0008) ? 2 : 1;
     if (!AlertFilterUPP) init_utility();
-    const short hit = system_alert(kind)(id, AlertFilterUPP);
+    const short hit = system_alert(kind)(id, filter ? filter : AlertFilterUPP);
     HPurge(tpl);
     return hit;
 }
@@ -106,13 +106,11 @@ std::string unimplemented_text(const char* name) {
 }
 }  // namespace
 
-Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item) {
-    if (!event || event->what != keyDown) return false;
-    const UInt8 ch = UInt8(event->message & charCodeMask);
-    DialogItemIndex chosen = 0;
-    if (ch == 0x0D || ch == 0x03) chosen = def_item;
-    if (ch == 0x1B || ((event->modifiers & cmdKey) && ch == '.')) chosen = 2;
-    if (!chosen) return false;
+namespace {
+
+// The button flashes as if clicked and its number is the answer; false when the item is no
+// button.
+Boolean press_button(DialogRef dialog, DialogItemIndex chosen, DialogItemIndex* item) {
     DialogItemType type = 0;
     Handle handle = nullptr;
     GetDialogItem(dialog, chosen, &type, &handle, nullptr);
@@ -124,6 +122,36 @@ Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item
     HiliteControl(button, kControlNoPart);
     *item = chosen;
     return true;
+}
+
+// The save question's letters: S saves, C cancels, D closes without saving.
+Boolean save_caution_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item) {
+    if (event && event->what == keyDown) {
+        switch (UInt8(event->message & charCodeMask)) {
+            case 'S': case 's': return press_button(dialog, 1, item);
+            case 'C': case 'c': return press_button(dialog, 2, item);
+            case 'D': case 'd': return press_button(dialog, 3, item);
+            default: break;
+        }
+    }
+    return alert_filter(dialog, event, item);
+}
+
+}  // namespace
+
+Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item) {
+    if (!event || event->what != keyDown) return false;
+    const UInt8 ch = UInt8(event->message & charCodeMask);
+    DialogItemIndex chosen = 0;
+    if (ch == 0x0D || ch == 0x03) chosen = def_item;
+    if (ch == 0x1B || ((event->modifiers & cmdKey) && ch == '.')) chosen = 2;
+    if (!chosen) return false;
+    return press_button(dialog, chosen, item);
+}
+
+short save_caution_alrt(short id) {
+    static ModalFilterUPP filter = NewModalFilterUPP(save_caution_filter);
+    return show_template(id, Kind::Caution, filter);
 }
 
 void init_utility() {

@@ -26,6 +26,9 @@ void term_utility();
 // (a stop alert beeps, the others report the missing template).
 short stop_alrt(short id);
 short caution_alrt(short id);
+// The save-changes question: beside Return, Enter, Escape and Command-period, S presses Save
+// (button 1), C Cancel (2) and D Don't Save (3).
+short save_caution_alrt(short id);
 short note_alrt(short id);
 
 // The message of list 1, index n (or the given text) as ^0 on the one-message template.

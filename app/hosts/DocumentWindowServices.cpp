@@ -104,7 +104,7 @@ bool test_changes(canvas* doc) {
     text[0] = UInt8(name.size());
     std::copy(name.begin(), name.end(), text + 1);
     ParamText(text, nullptr, nullptr, nullptr);
-    switch (caution_alrt(kSaveChangesAlert)) {
+    switch (save_caution_alrt(kSaveChangesAlert)) {
         case 1: {
             const FileCommandServices& files = file_command_services();
             if (!files.write_file || !files.write_file(doc, false, false, false)) return false;
@@ -596,6 +596,11 @@ void install_document_window_services() {
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
     w.test_changes = test_changes;
+    w.store_frame_stack_frame = [](canvas* doc) {
+        if (!doc->frame_stack) return false;
+        save_current_frame(doc->frame_stack);
+        return true;
+    };
     // A window closed while another is current names its document first.
     w.record_close = [](bool not_current, const TKVStringUTF8& name) {
         rec_close(not_current, std::string(name.StrGet()));

@@ -609,3 +609,11 @@ bool open_movie_paths(const std::vector<std::string>& paths, bool add_to_recent)
     if (start_frame_input(path, false) && add_to_recent) add_opened_stack_to_recent(path);
     return true;
 }
+
+bool frame_stack_title(const canvas* doc, TKVStringUTF8& name, SInt32& frame, SInt32& count) {
+    if (!doc || !doc->frame_stack) return false;
+    name = doc->frame_stack->getFileName();
+    frame = doc->frame_stack->current_frame;
+    count = doc->frame_stack->header.frame_count;
+    return true;
+}

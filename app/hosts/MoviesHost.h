@@ -10,8 +10,13 @@
 #include "platform/core/MacTypes.h"
 
 class canvas;
+class TKVStringUTF8;
 
 void install_movies_host();
+
+// A document that shows a frame stack is titled by the stack's file name, its current frame (0
+// up to the frame count, the new-frame slot) and its frame count; false for any other document.
+bool frame_stack_title(const canvas* doc, TKVStringUTF8& name, SInt32& frame, SInt32& count);
 
 // A sheet made from frames or layers: a new document of the size in its own window, titled by
 // the path's name; null when it cannot be made. Shown once its pixels are in.

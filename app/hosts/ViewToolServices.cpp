@@ -9,6 +9,7 @@
 #include "app/hosts/CanvasEditsHost.h"
 #include "app/hosts/CompositionGridsHost.h"
 #include "app/hosts/LayerCommit.h"
+#include "app/hosts/MoviesHost.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LayerPictures.h"
 #include "app/dialogs/Alerts.h"
@@ -38,6 +39,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoServices.h"
 #include "editing/fill/BucketSettings.h"
+#include "fileio/documents/SavingDocuments.h"
 #include "editing/text/CText.h"
 #include "editing/fill/FillState.h"
 #include "editing/fill/PaintBucket.h"
@@ -133,16 +135,21 @@ void fill_layer_zoom_services(ZoomServices& s) {
         *opacity = l->opacity >= 0xFFFF ? 0x10000 : Fixed(l->opacity);
         return true;
     };
-    s.set_layer_opacity = [](canvas* doc, Fixed opacity) {
-        auto* l = dynamic_cast<layer*>(doc->floating_picture);
-        if (!l) return;
-        l->opacity = UInt16(std::clamp<Fixed>(opacity, 0, 0xFFFF));
-        doc->Invalidate();
+    // As the layer palette's opacity would: the selected layers take it as one undo step,
+    // recorded for scripts.
+    s.set_layer_opacity = [](canvas*, Fixed opacity) {
+        set_floater_opacity(opacity);
+        opacity_floating_respond_proc();
     };
+    // The layer palette, its list scrolled to the layer, and the channel list follow the step.
     s.make_layer_current = [](canvas* doc, cruiser* l) {
+        dont_flo_reset = true;
         if (doc->floating_picture) doc->floating_picture->selected = 0;
-        set_active_cruiser(l ? l : doc);
-        if (l) l->selected = 1;
+        dont_flo_reset = false;
+        set_floating_picture(doc, l);
+        flo_accomodate(doc);
+        mask_list_reset();
+        flo_reset(false);
         doc->Invalidate();
     };
 }
@@ -363,6 +370,8 @@ void install_edit_area() {
         TKVStringUTF8 text;
         return GetIndexString(text, 1, item) ? text : TKVStringUTF8();
     };
+    s.frame_stack_title = frame_stack_title;
+    s.shorten_name = shortenFileName;
     s.current_tool = [] { return CToolSelector::CurrentTool(); };
     s.brush_picks_colour = [] { return !bdef.clone_sample && !cloning_method(); };
     s.multi_color_loading = use_multi_color_loading;

@@ -299,6 +299,9 @@ void goto_buffer(canvas* doc) {
         area->Invalidate();
         if (area->GetWindow()) HiliteWindow(area->GetWindow(), true);
     }
+    // The zoom pop-up and the rotation slider show the document now in front.
+    update_zoom_menus();
+    rot_angle_update_proc(false);
     if (svc().current_document_changed) svc().current_document_changed(doc);
 }
 

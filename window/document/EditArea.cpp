@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "document/pictures/DisplayBuffers.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
 #include "platform/qd/QDDrawing.h"
@@ -404,8 +407,11 @@ void LmvrEditArea::DrawExtras() {
 void LmvrEditArea::draw_gray_area() {
     SavePortHelper port(window_);
     PenNormal();
-    const RGBColor grey{0xC000, 0xC000, 0xC000};
-    RGBForeColor(&grey);
+    // The surround in the colour the preferences give the window's background.
+    const UInt32 c = window_background_color;
+    const RGBColor surround{UInt16(((c >> 16) & 0xFF) * 0x101), UInt16(((c >> 8) & 0xFF) * 0x101),
+                            UInt16((c & 0xFF) * 0x101)};
+    RGBForeColor(&surround);
     const Rect E = doc_->view_rect;
     const Rect I = doc_->image_rect;
     auto paint = [](short top, short left, short bottom, short right) {
@@ -450,25 +456,65 @@ void LmvrEditArea::InvalidateWindow(const Rect& r) {
 
 namespace {
 
-void replace_all(std::string& s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
+// Each placeholder of the list replaced by its text in one pass, so that a name holding a
+// placeholder is shown as it is.
+std::string fill_template(const std::string& text,
+                          std::initializer_list<std::pair<const char*, std::string>> fields) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        bool replaced = false;
+        for (const auto& [key, value] : fields) {
+            const size_t n = std::strlen(key);
+            if (text.compare(at, n, key) == 0) {
+                out += value;
+                at += n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[at++];
+    }
+    return out;
 }
 
 }  // namespace
 
 void LmvrEditArea::UpdateWindowTitle() {
     if (!doc_ || !window_) return;
-    std::string text = g_services.title_template ? std::string(g_services.title_template(369))
-                                                 : std::string();
-    if (text.empty()) text = "{name} @ {percent}";
-    const float percent = std::floor(float((double(doc_->view_scale) * 100 + 800) / 65536.0));
-    char number[32];
-    std::snprintf(number, sizeof number, "%g%%", double(percent));
-    std::string name = doc_->getFileName();
-    if (name.size() > 25) name = name.substr(0, 24) + "\xE2\x80\xA6";
-    replace_all(text, "{percent}", number);
-    replace_all(text, "{name}", name);
+    const auto from_table = [](short item) {
+        return g_services.title_template ? std::string(g_services.title_template(item))
+                                         : std::string();
+    };
+    TKVStringUTF8 stack_name;
+    SInt32 frame = 0, frames = 0;
+    std::string text;
+    if (g_services.frame_stack_title &&
+        g_services.frame_stack_title(doc_, stack_name, frame, frames)) {
+        text = from_table(368);
+        if (text.empty()) text = "%s: frame %d of %ld";
+        // On the new-frame slot one past the last frame the count takes that frame in.
+        const SInt32 shown_count = frame == frames ? frames + 1 : frames;
+        text = fill_template(text, {{"%ld", std::to_string(shown_count)},
+                                    {"%d", std::to_string(frame + 1)},
+                                    {"%s", std::string(stack_name.StrGet())}});
+    } else {
+        text = from_table(369);
+        if (text.empty()) text = "{name} @ {percent}";
+        const float percent =
+            std::floor(float((double(doc_->view_scale) * 100 + 800) / 65536.0));
+        char number[32];
+        std::snprintf(number, sizeof number, "%g%%", double(percent));
+        TKVStringUTF8 shortened = doc_->getFileName();
+        std::string name;
+        if (g_services.shorten_name) {
+            g_services.shorten_name(shortened, 25);
+            name = shortened.StrGet();
+        } else {
+            name = shortened.StrGet();
+            if (name.size() > 25) name = name.substr(0, 24) + "\xE2\x80\xA6";
+        }
+        text = fill_template(text, {{"{percent}", number}, {"{name}", name}});
+    }
     Str255 title;
     const size_t n = std::min<size_t>(text.size(), 255);
     title[0] = UInt8(n);

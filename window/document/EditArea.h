@@ -159,8 +159,15 @@ struct EditAreaServices {
     void (*inval_marquee_bits)(canvas* c) = nullptr;
     // Everything drawn over the picture after a scroll (rulers, overlays, guides).
     void (*draw_view_extras)(LmvrEditArea& area) = nullptr;
-    // Window-title templates: item 369 holds "{percent}" and "{name}".
+    // Window-title templates: item 369 holds "{percent}" and "{name}", item 368 a frame stack's
+    // "%s" (its file name), "%d" (the frame shown) and "%ld" (its frames).
     TKVStringUTF8 (*title_template)(short item) = nullptr;
+    // The document's frame stack: its file name, the current frame (0 up to the frame count, the
+    // new-frame slot) and the frame count; false when the document shows no frame stack.
+    bool (*frame_stack_title)(const canvas* c, TKVStringUTF8& name, SInt32& frame,
+                              SInt32& count) = nullptr;
+    // A file name cut to at most max characters for the title.
+    void (*shorten_name)(TKVStringUTF8& name, unsigned long max) = nullptr;
     // The current tool; whether the brush picks a colour with Option (it neither samples the
     // clone source nor is a cloning brush); the dropper's press, loading several colours when
     // asked.

@@ -8,6 +8,7 @@
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/tablet/TabletEvents.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "window/document/DocDrop.h"
 #include "window/document/DocEvent.h"
 #include "window/document/DocumentCreation.h"
@@ -300,7 +301,11 @@ bool LmvrDocWindow::CloseFile(bool ask) {
     canvas* doc = area_->GetCanvas();
     StateChange change;
     if (!change.Accept()) return false;
-    if (ask && svc().test_changes && !svc().test_changes(doc)) return false;
+    // A frame stack keeps its frame without a question; a script playing back closes without
+    // one.
+    if (!full_playback && !(svc().store_frame_stack_frame && svc().store_frame_stack_frame(doc)) &&
+        ask && svc().test_changes && !svc().test_changes(doc))
+        return false;
     // Everything the closing reports of the document is taken while it is there.
     const TKVStringUTF8 name = doc->getFileName();
     const bool hidden = (doc->flags & kCruiserCloneSource) != 0;

@@ -150,6 +150,9 @@ struct DocWindowServices {
     void (*menu_update)() = nullptr;
     // The save caution: true when closing may go on (saved, or the changes let go).
     bool (*test_changes)(canvas* doc) = nullptr;
+    // A document showing a frame of a frame stack puts that frame back into the stack's file;
+    // false for any other document.
+    bool (*store_frame_stack_frame)(canvas* doc) = nullptr;
     // Closing as the recent-documents list and the scripts see it: taken before the document
     // is gone.
     void (*document_closing)(const TKVStringUTF8& fullPath, const TKVStringUTF8& frame) = nullptr;

@@ -58,6 +58,30 @@ protected:
         for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
         EXPECT_EQ(answers.pending(), 0u);
     }
+    // The program's frame stacks for the test's life.
+    struct FrameStacks {
+        FrameStacks() { install_movies_host(); }
+        ~FrameStacks() {
+            install_frame_stack_file_services(nullptr);
+            install_frame_stack_window_services(nullptr);
+            install_frame_stack_creation_services(nullptr);
+            install_gif_format_services(nullptr);
+        }
+    };
+    // A frame stack of two 40 × 60 frames in the test's folder; opened through the Open dialog
+    // as the only document.
+    std::string MakeStack(const char* name) {
+        const std::string stack = tmp / name;
+        EXPECT_TRUE(make_multiframe_file(TKVStringUTF8(stack.c_str()), 40, 60, kDepth32, 2, false));
+        return stack;
+    }
+    void OpenStack(const std::string& stack) {
+        Answer open;
+        open.kind = AskKind::GetFile;
+        open.paths = {stack};
+        Pick("Open...", {open});
+        ASSERT_EQ(buffers.size(), 1u);
+    }
     static Answer Button(short item) {
         Answer a;
         a.kind = AskKind::Alert;
@@ -431,20 +455,10 @@ TEST_F(DocumentFile, APrintRequestPrintsEachDocumentAndClosesItAgain) {
 // A frame stack opened through the Open dialog enters the recent documents as a picture does,
 // and the list read back as the next start reads it still holds it.
 TEST_F(DocumentFile, AnOpenedFrameStackIsARecentDocumentAfterARestart) {
-    // The program's frame stacks, taken back once the test is done.
-    install_movies_host();
-    struct Uninstall {
-        ~Uninstall() {
-            install_frame_stack_file_services(nullptr);
-            install_frame_stack_window_services(nullptr);
-            install_frame_stack_creation_services(nullptr);
-            install_gif_format_services(nullptr);
-        }
-    } uninstall;
+    const FrameStacks stacks;
     Pick("Close", {Button(3)});
     ASSERT_TRUE(buffers.empty());
-    const std::string stack = tmp / "Reel.frm";
-    ASSERT_TRUE(make_multiframe_file(TKVStringUTF8(stack.c_str()), 40, 60, kDepth32, 2, false));
+    const std::string stack = MakeStack("Reel.frm");
     {
         std::fstream out(stack, std::ios::binary | std::ios::in | std::ios::out);
         out.seekp(kFrameStackHeaderSize);
@@ -452,11 +466,7 @@ TEST_F(DocumentFile, AnOpenedFrameStackIsARecentDocumentAfterARestart) {
         out.write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size() * 4));
     }
     global_recent_documents.entries.clear();
-    Answer open;
-    open.kind = AskKind::GetFile;
-    open.paths = {stack};
-    Pick("Open...", {open});
-    ASSERT_EQ(buffers.size(), 1u);
+    OpenStack(stack);
     ASSERT_GT(global_recent_documents.count(), 0);
     EXPECT_EQ(global_recent_documents.entries[0].path, stack);
     EXPECT_EQ(global_recent_documents.entries[0].name, L"Reel.frm");
@@ -465,6 +475,31 @@ TEST_F(DocumentFile, AnOpenedFrameStackIsARecentDocumentAfterARestart) {
     load_recent_documents();
     ASSERT_GT(global_recent_documents.count(), 0);
     EXPECT_EQ(global_recent_documents.entries[0].path, stack);
+}
+
+// Closing a frame stack's window puts the frame painted into the stack's file without asking.
+TEST_F(DocumentFile, ClosingAFrameStackKeepsItsFrameWithoutAQuestion) {
+    const FrameStacks stacks;
+    Pick("Close", {Button(3)});
+    ASSERT_TRUE(buffers.empty());
+    const std::string stack = MakeStack("Walk.frm");
+    const auto frame_row = [&](int row) {
+        std::ifstream in(stack, std::ios::binary);
+        in.seekg(kFrameStackHeaderSize + std::streamoff(row) * 60 * 4);
+        std::vector<char> bytes(60 * 4);
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        return bytes;
+    };
+    const std::vector<char> before = frame_row(5);
+    OpenStack(stack);
+    canvas* frame = canvas::main_buffer;
+    ASSERT_NE(frame, nullptr);
+    const std::vector<UInt32> row(60, 0xFF102030u);
+    RIP_pb_put(frame->pd, 5, 0, 60, row.data());
+    frame->changed = true;
+    Pick("Close", {});
+    EXPECT_TRUE(buffers.empty());
+    EXPECT_NE(frame_row(5), before);
 }
 
 // With backups on, Save keeps the version it replaces beside the new one, and again each time.

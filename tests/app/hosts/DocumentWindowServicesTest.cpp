@@ -368,20 +368,21 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), before);
     }
     EXPECT_EQ(buffers.size(), 1u);
+    // The question answered by the keys posted to it.
+    Answer by_keys;
+    by_keys.kind = AskKind::Alert;
+    by_keys.byInput = true;
     {
-        // Escape and Command-period cancel the question as its Cancel does: the loop ends on the
-        // key, leaving what was typed after it.
+        // Escape, Command-period and C cancel the question as its Cancel does: the loop ends on
+        // the key, leaving what was typed after it.
         struct Key {
             UInt32 message;
             EventModifiers modifiers;
-        } keys[] = {{0x351B, 0}, {0x2F2E, cmdKey}};
+        } keys[] = {{0x351B, 0}, {0x2F2E, cmdKey}, {0x0863, 0}, {0x0843, shiftKey}};
         for (const Key& k : keys) {
             FlushEvents(everyEvent, 0);
             DialogAnswerer answerer;
-            Answer byKeys;
-            byKeys.kind = AskKind::Alert;
-            byKeys.byInput = true;
-            answerer.Then(byKeys);
+            answerer.Then(by_keys);
             PostEventRecord(EventRecord{keyDown, k.message, 0, {0, 0}, k.modifiers});
             PostEventRecord(EventRecord{keyDown, 0x0778, 0, {0, 0}, 0});
             EXPECT_FALSE(query_operation("close_file", false, true)) << k.message;
@@ -394,9 +395,47 @@ TEST_F(DocumentWindowServicesTest, CloseAsksBeforeChangesAreLost) {
     }
     EXPECT_EQ(buffers.size(), 1u);
     {
+        // S saves: the untitled document asks where (cancelled here, so it stays).
+        FlushEvents(everyEvent, 0);
+        DialogAnswerer answerer;
+        answerer.Then(by_keys).Cancel(AskKind::PutFile);
+        PostEventRecord(EventRecord{keyDown, 0x0173, 0, {0, 0}, 0});
+        EXPECT_FALSE(query_operation("close_file", false, true));
+        EXPECT_EQ(answerer.asked().size(), 2u);
+        EXPECT_TRUE(answerer.failures().empty());
+        FlushEvents(everyEvent, 0);
+    }
+    EXPECT_EQ(buffers.size(), 1u);
+    {
         DialogAnswerer answerer;
         answerer.PressButton(AskKind::Alert, 3);  // Don't Save
         EXPECT_TRUE(query_operation("close_file", false, true));
+    }
+    EXPECT_TRUE(buffers.empty());
+    // D closes without saving, as Don't Save does, in either case.
+    for (const UInt32 d : {0x0264u, 0x0244u}) {
+        c = New();
+        ASSERT_NE(c, nullptr);
+        c->changed = true;
+        FlushEvents(everyEvent, 0);
+        DialogAnswerer answerer;
+        answerer.Then(by_keys);
+        PostEventRecord(EventRecord{keyDown, d, 0, {0, 0}, 0});
+        EXPECT_TRUE(query_operation("close_file", false, true)) << d;
+        EXPECT_TRUE(answerer.failures().empty());
+        EXPECT_TRUE(buffers.empty()) << d;
+        FlushEvents(everyEvent, 0);
+    }
+    // A script playing back closes a changed document without the question.
+    c = New();
+    ASSERT_NE(c, nullptr);
+    c->changed = true;
+    {
+        DialogAnswerer answerer;
+        full_playback = true;
+        EXPECT_TRUE(query_operation("close_file", false, true));
+        full_playback = false;
+        EXPECT_TRUE(answerer.asked().empty());
     }
     EXPECT_TRUE(buffers.empty());
 }

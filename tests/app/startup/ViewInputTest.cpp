@@ -19,6 +19,7 @@
 #include "app/hosts/ShellCommandOperations.h"
 #include "app/hosts/ViewToolServices.h"
 #include "painting-aids/grids/GridPresets.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "app/startup/EventDispatch.h"
 #include "app/startup/MenuLoading.h"
 #include "app/startup/StartUp.h"
@@ -33,6 +34,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
+#include "fileio/movies/FrameStackFile.h"
 #include "document/undo/UndoServices.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
@@ -198,6 +200,35 @@ TEST_F(ViewInput, TheWindowTitleIsMadeFromTheProgramsTemplate) {
     Table::instance().setString(L"Str#", L"1_369", L"{name} @ {percent}");
 }
 
+// A long name is shortened in its middle; a document that shows a frame stack is titled by the
+// stack's file and the frame shown, the new-frame slot counted as one frame more.
+TEST_F(ViewInput, TheTitleShortensLongNamesAndNamesTheFrameOfAFrameStack) {
+    const TKVStringUTF8 name = doc->getFileName();
+    doc->setFileName(TKVStringUTF8("a-very-long-painting-name-indeed.lmv"));
+    area->UpdateWindowTitle();
+    EXPECT_EQ(Title(), "a-very-long...-indeed.lmv @ 100%");
+    doc->setFileName(name);
+
+    multiframe_file stack;
+    stack.path = TKVStringUTF8("/stacks/walk %d cycle.frm");
+    stack.header.frame_count = 12;
+    const struct {
+        SInt32 current;
+        const char* title;
+    } cases[] = {{0, "walk %d cycle.frm: frame 1 of 12"},
+                 {11, "walk %d cycle.frm: frame 12 of 12"},
+                 {12, "walk %d cycle.frm: frame 13 of 13"}};
+    doc->frame_stack = &stack;
+    for (const auto& c : cases) {
+        stack.current_frame = c.current;
+        area->UpdateWindowTitle();
+        EXPECT_EQ(Title(), c.title) << c.current;
+    }
+    doc->frame_stack = nullptr;
+    area->UpdateWindowTitle();
+    EXPECT_EQ(Title(), std::string(name.StrGet()) + " @ 100%");
+}
+
 TEST_F(ViewInput, TheWheelZoomsAndTheViewIsDrawnAgainOrResizesTheBrush) {
     ASSERT_EQ(doc->view_scale, 0x10000);
     EXPECT_EQ(Drawn(WindowOf(5, 5)), kRed);
@@ -242,14 +273,19 @@ TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
         l->flags |= kCruiserHidden;
         doc->AppendChild(l);
     }
+    back.opacity = 0x4000;
+    front.opacity = 0xC000;
     const Point at = WindowOf(200, 150);
+    // The layer palette shows the layer stepped to.
     Mouse(kEventMouseWheelMoved, at, shiftKey, 1);
     Pump();
     EXPECT_EQ(doc->floating_picture, &front);
+    EXPECT_EQ(long(floater_opacity), 0xC000);
     Mouse(kEventMouseWheelMoved, at, shiftKey, -1);
     Pump();
     EXPECT_EQ(doc->floating_picture, &back);
     EXPECT_FALSE(front.selected);
+    EXPECT_EQ(long(floater_opacity), 0x4000);
     // Below the back layer is the canvas itself.
     Mouse(kEventMouseWheelMoved, at, shiftKey, -1);
     Pump();
@@ -266,6 +302,9 @@ TEST_F(ViewInput, ShiftWheelStepsThroughTheLayers) {
     Mouse(kEventMouseWheelMoved, at, cmdKey, -50);
     Pump();
     EXPECT_NEAR(front.opacity / 65536.0, 0.5, 1e-4);
+    // Each turn of the wheel is a step that undoes.
+    undo(false);
+    EXPECT_EQ(front.opacity, 0xFFFF);
     for (cruiser* l : {&back, &front}) remqueue(&l->link);
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/window/frame/FrameFixture.h"
+#include "window/document/Zoom.h"
 
 namespace {
 
@@ -179,6 +180,33 @@ TEST_F(DocumentCreation, DocumentWindowsStayTogetherNewestFirst) {
     EXPECT_EQ(FrontWindow(), a->window);
     EXPECT_EQ(front_editing_window(), a->window);
     EXPECT_TRUE(is_editing_window(b->window));
+}
+
+// The zoom pop-up and the rotation slider follow the document made current, and with none
+// the pop-up goes back to its full-size item and the slider to 0.
+TEST_F(DocumentCreation, TheZoomAndRotationControlsFollowTheFrontDocument) {
+    canvas* a = NewDocument(100, 100);
+    canvas* b = NewDocument(100, 100);
+    ASSERT_NE(b, nullptr);
+    zoom_window(0x8000, a->edit_area, false, nullptr);
+    set_view_rotation(*a->edit_area, 0x10000);
+    a->edit_area->set_view_transform_inval(false);
+    const struct {
+        canvas* doc;
+        short zoom;
+        Fixed angle;
+    } cases[] = {{a, 4, 0x10000}, {b, 7, 0}, {a, 4, 0x10000}, {nullptr, 11, 0}};
+    for (const auto& c : cases) {
+        zoom_index = -1;
+        fRotationAngle = -1;
+        if (c.doc)
+            make_buffer_active(c.doc);
+        else
+            goto_buffer(nullptr);
+        EXPECT_EQ(zoom_index, c.zoom) << (c.doc == a ? "a" : c.doc ? "b" : "none");
+        if (c.doc) EXPECT_EQ(fRotationAngle, c.angle) << (c.doc == a ? "a" : "b");
+    }
+    make_buffer_active(a);
 }
 
 TEST_F(DocumentCreation, TheLargestWindowLeavesDockedPalettesOut) {

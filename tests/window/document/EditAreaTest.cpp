@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "document/pictures/DisplayBuffers.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRegions.h"
 #include "window/document/DocEvent.h"
 #include "window/document/ViewFixture.h"
@@ -176,6 +179,36 @@ TEST_F(EditArea, TitleShowsTheNameAndZoom) {
     Str255 t;
     GetWTitle(s.window, t);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(t + 1), t[0]), "1600% of view.lmv");
+}
+
+// A picture smaller than the window at full size: the four strips around it are painted in the
+// window background the preferences set, the picture left as it is.
+TEST_F(EditArea, TheSurroundIsPaintedInTheWindowBackgroundColour) {
+    Shown& s = Show(100, 100);
+    const auto drawn = [&](short h, short v) {
+        const PixMap& pm = **GetPortPixMap(GetWindowPort(s.window));
+        const auto* row = reinterpret_cast<const UInt32*>(
+            pm.baseAddr + SInt64(v) * (pm.rowBytes & kPixMapRowBytesMask));
+        return row[h] & 0x00FFFFFFu;
+    };
+    const Rect& I = s.doc->image_rect;
+    ASSERT_EQ(I.left, 250);
+    ASSERT_EQ(I.top, 150);
+    const UInt32 saved = window_background_color;
+    for (UInt32 colour : {0x00C0C0C0u, 0x00336699u, 0x00000000u}) {
+        SetPortWindowPort(s.window);
+        const RGBColor mark{0x1200, 0x3400, 0x5600};
+        RGBForeColor(&mark);
+        const Rect all{0, 0, 415, 615};
+        PaintRect(&all);
+        window_background_color = colour;
+        s.area->draw_gray_area();
+        // Left, right, above and below the picture (x, y).
+        const std::pair<short, short> strips[] = {{10, 10}, {599, 399}, {300, 10}, {300, 399}};
+        for (auto [h, v] : strips) EXPECT_EQ(drawn(h, v), colour) << h << "," << v;
+        EXPECT_EQ(drawn(300, 200), 0x00123456u);
+    }
+    window_background_color = saved;
 }
 
 TEST_F(EditArea, RegistryFindsAreasByWindowAndPoint) {
