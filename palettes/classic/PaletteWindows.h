@@ -74,6 +74,8 @@ extern short g_nKeyScript;
 constexpr short kSnapDistance = 16;
 constexpr int kMaxSnapGroup = 25;
 constexpr short kDockedBarHeight = 36;
+// A property-bar page taller than the bar holds further rows this far apart.
+constexpr short kBarRowPitch = 28;
 constexpr short kUndockedBarWidth = 900;
 
 // r (a window's structure, global) moved onto the nearest screen edge or visible palette (other
