@@ -140,7 +140,7 @@ void wrap_temp_controls(palette* p, palette_state* s) {
     }
     const short rows = std::max<short>(fixed_rows, short(row + 1));
     s->height = s->collapsed_height = short(kDockedBarHeight + (rows - 1) * kBarRowPitch);
-    if (p->window && p->current_state == s) SizeWindow(p->window, s->width, s->height, false);
+    if (p->current_state == s) fit_palette_to_page(p);
 }
 
 }  // namespace

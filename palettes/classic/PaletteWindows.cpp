@@ -333,6 +333,25 @@ void keep_page_on_screen(palette* p) {
     MoveWindow(p->window, c.left, short(c.top + move), false);
 }
 
+// The window takes the size of the page shown (or the palette's own without one), kept on
+// the screen; a page grown taller comes in front of the palettes it may now reach over.
+void size_to_page(palette* p) {
+    const palette_state* shown = p->current_state;
+    short width = p->width, height = p->height;
+    if (shown) {
+        width = shown->width;
+        height = shown->collapsed && shown->collapsed_height > 0 ? shown->collapsed_height : shown->height;
+    } else if (p->collapsed && p->collapsed_height > 0) {
+        height = p->collapsed_height;
+    }
+    if (!p->window) return;
+    Rect before{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &before);
+    SizeWindow(p->window, width, height, true);
+    keep_page_on_screen(p);
+    if (height > before.bottom - before.top && visible(p)) BringToFront(p->window);
+}
+
 }  // namespace
 
 void change_palette_state(palette* p, short page, bool toFront) {
@@ -348,18 +367,14 @@ void change_palette_state(palette* p, short page, bool toFront) {
     }
     p->current_state_number = page;
     p->current_state = shown;
-    short width = p->width, height = p->height;
-    if (shown) {
-        width = shown->width;
-        height = shown->collapsed && shown->collapsed_height > 0 ? shown->collapsed_height : shown->height;
-    } else if (p->collapsed && p->collapsed_height > 0) {
-        height = p->collapsed_height;
-    }
-    if (p->window) {
-        SizeWindow(p->window, width, height, true);
-        keep_page_on_screen(p);
-    }
+    size_to_page(p);
     show_page_objects(shown, true);
+    inval_all(p);
+}
+
+void fit_palette_to_page(palette* p) {
+    if (!p) return;
+    size_to_page(p);
     inval_all(p);
 }
 
