@@ -1,6 +1,7 @@
 #include "palettes/classic/PaletteWindows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -305,8 +306,9 @@ bool palette_mouse_wheel(Point global, long delta) {
 namespace {
 
 // A page taller than the room below the palette grows it upward, and it goes back down when a
-// shorter page follows.
-void keep_page_on_screen(palette* p) {
+// shorter page follows. A page that grew keeps the palette's foot no lower than it was (floor, global),
+// so that a palette resting above the screen's foot grows up from where it rests.
+void keep_page_on_screen(palette* p, short floor = SHRT_MAX) {
     Monitors& m = Monitors::instance();
     if (!p->window || m.getNumber() == 0) return;
     Rect r = window_rect(p->window, kWindowStructureRgn);
@@ -321,7 +323,7 @@ void keep_page_on_screen(palette* p) {
         const Rect s = m.getRect(i);
         if (r.left >= s.left && r.left < s.right && r.top >= s.top && r.top < s.bottom) screen = s;
     }
-    const int over = r.bottom + back - screen.bottom;
+    const int over = r.bottom + back - std::min<int>(screen.bottom, floor);
     const short up = short(std::clamp(over, 0, std::max(0, r.top + back - int(screen.top))));
     const short move = short(back - up);
     if (up > 0) {
@@ -347,9 +349,11 @@ void size_to_page(palette* p) {
     if (!p->window) return;
     Rect before{0, 0, 0, 0};
     GetWindowPortBounds(p->window, &before);
+    const bool grew = height > before.bottom - before.top;
+    const Rect foot = window_rect(p->window, kWindowStructureRgn);
     SizeWindow(p->window, width, height, true);
-    keep_page_on_screen(p);
-    if (height > before.bottom - before.top && visible(p)) BringToFront(p->window);
+    keep_page_on_screen(p, grew ? foot.bottom : short(SHRT_MAX));
+    if (grew && visible(p)) BringToFront(p->window);
 }
 
 }  // namespace
