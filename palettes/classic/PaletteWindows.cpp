@@ -349,11 +349,12 @@ void size_to_page(palette* p) {
     if (!p->window) return;
     Rect before{0, 0, 0, 0};
     GetWindowPortBounds(p->window, &before);
-    const bool grew = height > before.bottom - before.top;
+    const short was = short(before.bottom - before.top);
     const Rect foot = window_rect(p->window, kWindowStructureRgn);
     SizeWindow(p->window, width, height, true);
-    keep_page_on_screen(p, grew ? foot.bottom : short(SHRT_MAX));
-    if (grew && visible(p)) BringToFront(p->window);
+    // A page of the height shown already leaves the palette where it is.
+    if (height != was) keep_page_on_screen(p, height > was ? foot.bottom : short(SHRT_MAX));
+    if (height > was && visible(p)) BringToFront(p->window);
 }
 
 }  // namespace
