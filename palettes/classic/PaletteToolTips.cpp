@@ -169,13 +169,16 @@ WindowRef show_tool_tip(palette* p, Point local) {
     if (!text[0]) return nullptr;
     if (g_services.display_name) g_services.display_name(text);
     if (!text[0]) return nullptr;
-    // A helper may keep the tip over what it names (a list's row), off the rows below it.
-    short below = kToolTipBelowPointer, top = 0;
+    // A helper may set the tip beside what it names (a list's row), off the rows below it.
+    short below = kToolTipBelowPointer, beside = kToolTipBesidePointer;
+    Point at{0, 0};
     auto* drawn = dynamic_cast<quickdraw_rect_object*>(named);
-    if (drawn && drawn->buddy && CountLines(text) == 1 && drawn->buddy->ToolTipTop(drawn->rect, local, &top))
-        below = short(top - local.v);
+    if (drawn && drawn->buddy && CountLines(text) == 1 && drawn->buddy->ToolTipPlace(drawn->rect, local, &at)) {
+        below = short(at.v - local.v);
+        beside = short(at.h - local.h);
+    }
     return create_tool_tip(TKVStringUTF8(std::string(reinterpret_cast<char*>(text + 1), text[0])), local, p->window,
-                           below);
+                           below, beside);
 }
 
 short CountLines(const unsigned char* text) {
@@ -208,18 +211,18 @@ short MultiLineStringWidth(const unsigned char* text, short count) {
     return widest;
 }
 
-Rect tool_tip_rect(const unsigned char* text, Point global, short below) {
+Rect tool_tip_rect(const unsigned char* text, Point global, short below, short beside) {
     const short n = CountLines(text);
     Rect r;
     r.top = short(global.v + below);
-    r.left = short(global.h + 5);
+    r.left = short(global.h + beside);
     r.right = short(r.left + MultiLineStringWidth(text, n) + 4);
     r.bottom = short(r.top + kLineHeight * n);
     Monitors::instance().fitRectToScreen(r);
     return r;
 }
 
-WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef window, short below) {
+WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef window, short below, short beside) {
     if (!window || (g_services.modal_menus && g_services.modal_menus())) return nullptr;
     unsigned char text[256];
     to_pascal(utf8, text);
@@ -230,7 +233,7 @@ WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef wind
         set_9pt_label_font();
         Point global = local;
         LocalToGlobal(&global);
-        r = tool_tip_rect(text, global, below);
+        r = tool_tip_rect(text, global, below, beside);
     }
     WindowRef w = nullptr;
     if (CreateNewWindow(kHelpWindowClass, kWindowNoAttributes, &r, &w) != noErr || !w) return nullptr;

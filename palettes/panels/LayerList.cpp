@@ -244,11 +244,11 @@ void CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text
     if (text && !ToolTipText(area, where, text)) text[0] = 0;
 }
 
-bool CFloThumbList::ToolTipTop(const Rect& list, Point where, short* top) const {
+bool CFloThumbList::ToolTipPlace(const Rect& list, Point where, Point* at) const {
     const short row = GetItemAtPoint(list, where);
-    if (!top || row < 0) return false;
+    if (!at || row < 0) return false;
     const Rect r = row_rect(row, list);
-    *top = short(r.top + std::max(0, (r.bottom - r.top - kToolTipLineHeight) / 2));
+    *at = Point{short(r.top + std::max(0, (r.bottom - r.top - kToolTipLineHeight) / 2)), short(list.right + 2)};
     return true;
 }
 

@@ -140,8 +140,8 @@ TEST_F(LayerList, ThePaletteKitMakesTheListForItsCategoryAndAPressPicksARow) {
     delete buddy;
 }
 
-// A row's tooltip, asked where the pointer rests low in the row, lies over that row alone at
-// every row height: it hides none of the row below.
+// A row's tooltip, asked where the pointer rests low in the row, lies at that row's height right
+// of the list at every row height: it hides none of the rows.
 TEST_F(LayerList, ARowsTooltipHidesNoRowBelowIt) {
     Monitors::instance().recalculate();
     set_palette_windows_enabled(true);
@@ -170,7 +170,7 @@ TEST_F(LayerList, ARowsTooltipHidesNoRowBelowIt) {
         DisposeWindow(w);
         EXPECT_GE(tip.top, content.top + area.top + h) << "above its row";
         EXPECT_LE(tip.bottom, content.top + area.top + 2 * h) << "over the row below";
-        EXPECT_GT(tip.left, content.left + at.h) << "not beside the pointer";
+        EXPECT_GE(tip.left, content.left + area.right) << "over the list";
     }
     dispose_all_palettes();
 }
