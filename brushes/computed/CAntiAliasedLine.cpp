@@ -371,10 +371,10 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
             target.offsetY = SInt16((glbFunc.GetOrgY ? glbFunc.GetOrgY(c) : 0) + t->v_org);
             target.selection = reinterpret_cast<picture*>(doc);
         }
-        // Under the stroke's cap the marks' pixels are held like a dab's: the mark's part of the
-        // tile, as it was before.
+        // Under the stroke's cap the marks' pixels are held like a dab's, in the colour plane
+        // and in a mask alike: the mark's part of the tile, as it was before.
         Rect held{0, 0, 0, 0};
-        if (mode == kTileKindColour && !mask8 && context->rect && computed_marks_capped()) {
+        if ((mode == kTileKindColour || mode == kTileKindMask) && context->rect && computed_marks_capped()) {
             held.top = std::max<SInt32>(context->rect->top - t->v_org, 0);
             held.left = std::max<SInt32>(context->rect->left - t->h_org, 0);
             held.bottom = std::min<SInt32>(context->rect->bottom - t->v_org, target.clip.bottom);
@@ -382,14 +382,21 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
         }
         const int held_w = held.right - held.left, held_h = held.bottom - held.top;
         std::vector<UInt32> before;
+        std::vector<UInt8> bytes_before;
         MarkChanges changes;
         UInt32* pixels = static_cast<UInt32*>(tiles[0]->GetData());
-        if (held_w > 0 && held_h > 0) {
+        UInt8* mask_bytes = reinterpret_cast<UInt8*>(tiles[0]->GetData());
+        if (held_w > 0 && held_h > 0 && mask8) {
+            bytes_before.resize(size_t(held_w) * size_t(held_h));
+            for (int r = 0; r < held_h; ++r)
+                std::copy_n(mask_bytes + (held.top + r) * t->width + held.left, held_w,
+                            bytes_before.begin() + r * held_w);
+        } else if (held_w > 0 && held_h > 0) {
             changes.top = held.top;
             changes.left = held.left;
             changes.bottom = held.bottom;
             changes.right = held.right;
-            if (lists && gMarksListed && held_w * held_h <= MarkChanges::kRoom &&
+            if (lists && mode == kTileKindColour && gMarksListed && held_w * held_h <= MarkChanges::kRoom &&
                 t->h_org % 240 == 0 && t->v_org % 240 == 0 &&
                 ask_for_mark_starts(t->h_org, t->v_org, changes)) {
                 // A small mark lists what it changes as it paints: a spray's thousands of marks
@@ -403,8 +410,9 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
             }
         }
         draw(data, target);
-        if (target.changes || !before.empty()) {
-            // One of the stroke's marks at full cover: the main colour at the stroke's opacity.
+        if (target.changes || !before.empty() || !bytes_before.empty()) {
+            // One of the stroke's marks at full cover: the main colour at the stroke's opacity;
+            // in a mask its low byte, as the marks lay it, in the mask's byte or top byte.
             struct Full {
                 UInt32 colour;
                 SInt32 amount;
@@ -413,13 +421,26 @@ void draw_computed_tile(contextinfo* context, tileinfo* t, canvas* doc, void* da
                 const Full& f = *static_cast<const Full*>(d);
                 return NewBrushMix(f.colour, start, f.amount);
             };
-            const UInt64 key = UInt64(full.colour) << 32 | UInt32(full.amount);
-            if (target.changes)
+            const auto mask_mix = [](UInt32 start, const void* d) {
+                const Full& f = *static_cast<const Full*>(d);
+                return UInt32(NewBrushMaskMix(UInt8(f.colour), UInt8(start), f.amount));
+            };
+            const auto top_mix = [](UInt32 start, const void* d) {
+                const Full& f = *static_cast<const Full*>(d);
+                return (start & 0x00FFFFFF) | UInt32(NewBrushMaskMix(UInt8(f.colour), UInt8(start >> 24), f.amount)) << 24;
+            };
+            // The mask's marks take another key: a cap found for a colour is not one for a byte.
+            const UInt64 key = (UInt64(full.colour) << 32 | UInt32(full.amount)) ^ (UInt64(mode) << 56);
+            if (!bytes_before.empty())
+                hold_computed_mask_marks(mask_bytes + held.top * t->width + held.left, t->width, t->h_org + held.left,
+                                         t->v_org + held.top, held_w, held_h, bytes_before.data(), mask_mix, &full,
+                                         key);
+            else if (target.changes)
                 hold_listed_marks(pixels, changes, mix, &full, key);
             else
                 hold_computed_marks(pixels + held.top * 240 + held.left, 240, t->h_org + held.left,
-                                    t->v_org + held.top, held_w, held_h, before.data(), mix, &full,
-                                    key);
+                                    t->v_org + held.top, held_w, held_h, before.data(),
+                                    mode == kTileKindMask ? +top_mix : +mix, &full, key);
         }
         // Dye and water laid into a watercolour layer move again and show once they have.
         if (mode == kTileKindWet && context->rect)

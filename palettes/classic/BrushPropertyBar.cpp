@@ -1,12 +1,15 @@
 #include "palettes/classic/BrushPropertyBar.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/library/CurrentBrush.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/Rails.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
@@ -101,6 +104,43 @@ palette_state* state_numbered(palette* p, short number) {
     for (queue* q = p->states.next; q && q != &p->states; q = q->next)
         if (state_of(q)->number == number) return state_of(q);
     return nullptr;
+}
+
+// The temporary controls that would pass the bar's right edge go on to further rows, a label
+// with its control; later rows start where the first row's controls do, right of the tool's
+// divider. The page grows to hold its rows, and shrinks again when fewer are needed.
+void wrap_temp_controls(palette* p, palette_state* s) {
+    const short right = short(s->width - kGap);
+    short row_start = kGap, fixed_rows = 1;
+    std::vector<std::vector<palette_obj*>> groups;
+    bool labelled = false, first = true;
+    TPaletteObjectIterator it;
+    it.Init(p, s);
+    palette_obj* o = nullptr;
+    while (it.Next(o)) {
+        if (!(o->flags & kObjTemporaryBrushControl)) {
+            if (first && o->type == kTypeVerticalDivider) row_start = short(o->bounds.right + kGap);
+            fixed_rows = std::max<short>(fixed_rows, short(o->bounds.top / kBarRowPitch + 1));
+            first = false;
+            continue;
+        }
+        first = false;
+        if (!labelled || groups.empty()) groups.emplace_back();
+        groups.back().push_back(o);
+        labelled = dynamic_cast<text_object*>(o) != nullptr;
+    }
+    short row = 0, dx = 0;
+    for (std::vector<palette_obj*>& g : groups) {
+        const short left = short(g.front()->bounds.left + dx), end = short(g.back()->bounds.right + dx);
+        if (end > right && left > row_start) {
+            ++row;
+            dx = short(row_start - g.front()->bounds.left);
+        }
+        for (palette_obj* member : g) member->translate(dx, short(row * kBarRowPitch));
+    }
+    const short rows = std::max<short>(fixed_rows, short(row + 1));
+    s->height = s->collapsed_height = short(kDockedBarHeight + (rows - 1) * kBarRowPitch);
+    if (p->current_state == s) fit_palette_to_page(p);
 }
 
 }  // namespace
@@ -240,8 +280,9 @@ void update_brush_prop_bar(short tool) {
         x = short(x + kGap);
     }
     subst_controls_on = false;
+    wrap_temp_controls(p, s);
     if (p->window) {
-        const Rect all{0, 0, p->height, p->width};
+        const Rect all{0, 0, std::max(p->height, s->height), std::max(p->width, s->width)};
         InvalWindowRect(p->window, &all);
     }
 }

@@ -32,7 +32,7 @@ namespace {
 InterfaceStateServices g_services;
 constexpr short kFirstGroupPalette = 6;
 constexpr short kPropertyBar = 3;
-constexpr short kBarWidth = 900, kBarHeight = 36, kBarGap = 6, kBarRowPitch = 28;
+constexpr short kBarWidth = 900, kBarHeight = 36, kBarGap = 6;
 constexpr long kHeaderSize = sizeof(save_interface_data_header), kEntrySize = sizeof(save_palette_state_info);
 
 struct DefaultSection {

@@ -36,7 +36,7 @@ Point g_last{0, 0};
 bool g_started = false;
 UInt32 g_start = 0;
 
-constexpr short kLineHeight = 13;
+constexpr short kLineHeight = kToolTipLineHeight;
 enum : short {
     kMaskedPicture = 1, kRadioIcon = 2, kButton = 6, kProgram = 7, kSlider = 8, kPopUp = 9, kPush = 12,
     kMini = 17, kDisplayText = 18, kPicture = 19, kDrawn = 20, kNarrowSlider = 22, kCheckBox = 23,
@@ -146,11 +146,13 @@ void object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
 WindowRef show_tool_tip(palette* p, Point local) {
     if (!p || !p->window) return nullptr;
     unsigned char text[256] = {0};
+    palette_obj* named = nullptr;
     auto walk = [&](TQueue* head, bool byHit) {
         for (TQueue* e = head->prev; e != head && !text[0]; e = e->prev) {
             auto* o = static_cast<palette_obj*>(e);
             if (byHit ? !o->PtInside(local) : !PtInRect(local, &o->rect)) continue;
             object_tool_tip(o, text, local);
+            named = o;
         }
     };
     if (p->flags & kPaletteScoreCard) {
@@ -167,7 +169,16 @@ WindowRef show_tool_tip(palette* p, Point local) {
     if (!text[0]) return nullptr;
     if (g_services.display_name) g_services.display_name(text);
     if (!text[0]) return nullptr;
-    return create_tool_tip(TKVStringUTF8(std::string(reinterpret_cast<char*>(text + 1), text[0])), local, p->window);
+    // A helper may set the tip beside what it names (a list's row), off the rows below it.
+    short below = kToolTipBelowPointer, beside = kToolTipBesidePointer;
+    Point at{0, 0};
+    auto* drawn = dynamic_cast<quickdraw_rect_object*>(named);
+    if (drawn && drawn->buddy && CountLines(text) == 1 && drawn->buddy->ToolTipPlace(drawn->rect, local, &at)) {
+        below = short(at.v - local.v);
+        beside = short(at.h - local.h);
+    }
+    return create_tool_tip(TKVStringUTF8(std::string(reinterpret_cast<char*>(text + 1), text[0])), local, p->window,
+                           below, beside);
 }
 
 short CountLines(const unsigned char* text) {
@@ -200,18 +211,18 @@ short MultiLineStringWidth(const unsigned char* text, short count) {
     return widest;
 }
 
-Rect tool_tip_rect(const unsigned char* text, Point global) {
+Rect tool_tip_rect(const unsigned char* text, Point global, short below, short beside) {
     const short n = CountLines(text);
     Rect r;
-    r.top = short(global.v + 20);
-    r.left = short(global.h + 5);
+    r.top = short(global.v + below);
+    r.left = short(global.h + beside);
     r.right = short(r.left + MultiLineStringWidth(text, n) + 4);
     r.bottom = short(r.top + kLineHeight * n);
     Monitors::instance().fitRectToScreen(r);
     return r;
 }
 
-WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef window) {
+WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef window, short below, short beside) {
     if (!window || (g_services.modal_menus && g_services.modal_menus())) return nullptr;
     unsigned char text[256];
     to_pascal(utf8, text);
@@ -222,7 +233,7 @@ WindowRef create_tool_tip(const TKVStringUTF8& utf8, Point local, WindowRef wind
         set_9pt_label_font();
         Point global = local;
         LocalToGlobal(&global);
-        r = tool_tip_rect(text, global);
+        r = tool_tip_rect(text, global, below, beside);
     }
     WindowRef w = nullptr;
     if (CreateNewWindow(kHelpWindowClass, kWindowNoAttributes, &r, &w) != noErr || !w) return nullptr;

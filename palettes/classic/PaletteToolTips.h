@@ -37,11 +37,15 @@ void object_tool_tip(palette_obj* object, unsigned char* text, Point local);
 void get_object_tool_tip(palette_obj* object, unsigned char* text, Point local);
 // A non-empty candidate replaces the text, "(none)" empties it; false for an empty candidate.
 bool is_valid_tool_tip(unsigned char* text, const unsigned char* candidate);
-// The window of the text (its lines split at carriage returns) 20 below and 5 right of the
-// point, local to the window, kept on one screen; null in the modal menu state or on failure.
-WindowRef create_tool_tip(const TKVStringUTF8& text, Point local, WindowRef window);
+// The window of the text (its lines split at carriage returns) below (20 pixels unless told) and
+// right (5 unless told) of the point, local to the window, kept on one screen; null in the modal
+// menu state or on failure.
+constexpr short kToolTipBelowPointer = 20, kToolTipBesidePointer = 5, kToolTipLineHeight = 13;
+WindowRef create_tool_tip(const TKVStringUTF8& text, Point local, WindowRef window,
+                          short below = kToolTipBelowPointer, short beside = kToolTipBesidePointer);
 // The rectangle such a window takes (global), for the text and point.
-Rect tool_tip_rect(const unsigned char* text, Point global);
+Rect tool_tip_rect(const unsigned char* text, Point global, short below = kToolTipBelowPointer,
+                   short beside = kToolTipBesidePointer);
 
 WindowRef get_global_tool_tip();
 // Kept only while no global tooltip is set.

@@ -1,6 +1,7 @@
 #include "palettes/classic/PaletteWindows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -305,8 +306,9 @@ bool palette_mouse_wheel(Point global, long delta) {
 namespace {
 
 // A page taller than the room below the palette grows it upward, and it goes back down when a
-// shorter page follows.
-void keep_page_on_screen(palette* p) {
+// shorter page follows. A page that grew keeps the palette's foot no lower than it was (floor, global),
+// so that a palette resting above the screen's foot grows up from where it rests.
+void keep_page_on_screen(palette* p, short floor = SHRT_MAX) {
     Monitors& m = Monitors::instance();
     if (!p->window || m.getNumber() == 0) return;
     Rect r = window_rect(p->window, kWindowStructureRgn);
@@ -321,7 +323,7 @@ void keep_page_on_screen(palette* p) {
         const Rect s = m.getRect(i);
         if (r.left >= s.left && r.left < s.right && r.top >= s.top && r.top < s.bottom) screen = s;
     }
-    const int over = r.bottom + back - screen.bottom;
+    const int over = r.bottom + back - std::min<int>(screen.bottom, floor);
     const short up = short(std::clamp(over, 0, std::max(0, r.top + back - int(screen.top))));
     const short move = short(back - up);
     if (up > 0) {
@@ -331,6 +333,28 @@ void keep_page_on_screen(palette* p) {
     if (move == 0) return;
     const Rect c = window_rect(p->window, kWindowContentRgn);
     MoveWindow(p->window, c.left, short(c.top + move), false);
+}
+
+// The window takes the size of the page shown (or the palette's own without one), kept on
+// the screen; a page grown taller comes in front of the palettes it may now reach over.
+void size_to_page(palette* p) {
+    const palette_state* shown = p->current_state;
+    short width = p->width, height = p->height;
+    if (shown) {
+        width = shown->width;
+        height = shown->collapsed && shown->collapsed_height > 0 ? shown->collapsed_height : shown->height;
+    } else if (p->collapsed && p->collapsed_height > 0) {
+        height = p->collapsed_height;
+    }
+    if (!p->window) return;
+    Rect before{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &before);
+    const short was = short(before.bottom - before.top);
+    const Rect foot = window_rect(p->window, kWindowStructureRgn);
+    SizeWindow(p->window, width, height, true);
+    // A page of the height shown already leaves the palette where it is.
+    if (height != was) keep_page_on_screen(p, height > was ? foot.bottom : short(SHRT_MAX));
+    if (height > was && visible(p)) BringToFront(p->window);
 }
 
 }  // namespace
@@ -348,18 +372,14 @@ void change_palette_state(palette* p, short page, bool toFront) {
     }
     p->current_state_number = page;
     p->current_state = shown;
-    short width = p->width, height = p->height;
-    if (shown) {
-        width = shown->width;
-        height = shown->collapsed && shown->collapsed_height > 0 ? shown->collapsed_height : shown->height;
-    } else if (p->collapsed && p->collapsed_height > 0) {
-        height = p->collapsed_height;
-    }
-    if (p->window) {
-        SizeWindow(p->window, width, height, true);
-        keep_page_on_screen(p);
-    }
+    size_to_page(p);
     show_page_objects(shown, true);
+    inval_all(p);
+}
+
+void fit_palette_to_page(palette* p) {
+    if (!p) return;
+    size_to_page(p);
     inval_all(p);
 }
 

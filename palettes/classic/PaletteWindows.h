@@ -45,8 +45,12 @@ bool palette_mouse_wheel(Point global, long delta);
 bool check_handles_option_key(palette* p, EventRecord* event);
 
 // The palette's page (0: none) shown, its objects shown and the others' hidden, the window
-// taking the page's size; nothing for a page the palette does not have.
+// taking the page's size; nothing for a page the palette does not have. A page taller than the
+// one before comes in front of the palettes it may now reach over.
 void change_palette_state(palette* p, short page, bool toFront);
+// The window takes the current page's size again after the page grew or shrank, kept on the
+// screen, and in front of the other palettes when it grew.
+void fit_palette_to_page(palette* p);
 // The zoom box: collapses or expands the shown page (or the palette).
 void temp_switch_palette_states(palette* p);
 // Lights (on) or clears the highlight mark of every object of the page with the number.
@@ -74,6 +78,8 @@ extern short g_nKeyScript;
 constexpr short kSnapDistance = 16;
 constexpr int kMaxSnapGroup = 25;
 constexpr short kDockedBarHeight = 36;
+// A property-bar page taller than the bar holds further rows this far apart.
+constexpr short kBarRowPitch = 28;
 constexpr short kUndockedBarWidth = 900;
 
 // r (a window's structure, global) moved onto the nearest screen edge or visible palette (other

@@ -19,6 +19,9 @@ public:
     virtual void OnDraw(WindowRef window, const Rect& area) = 0;
     // Fills the tool-tip text (a Pascal string).
     virtual void OnToolTip(const Rect& area, Point where, unsigned char* text) = 0;
+    // Where the tooltip of the point goes: its top left (local), for a tip of one line, when the
+    // helper wants it beside what it names rather than below the pointer; false leaves it there.
+    virtual bool ToolTipPlace(const Rect&, Point, Point*) const { return false; }
     virtual void OnParentResize(short, short) {}
     virtual void GetLimits(short&, short&, short&, short&) {}
     virtual void Constrain(short&, short&) {}

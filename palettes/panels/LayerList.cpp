@@ -10,6 +10,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerOptions.h"
 #include "editing/selection/MaskCommands.h"
@@ -241,6 +242,14 @@ bool CFloThumbList::ToolTipText(const Rect& list, Point where, unsigned char* te
 
 void CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text) {
     if (text && !ToolTipText(area, where, text)) text[0] = 0;
+}
+
+bool CFloThumbList::ToolTipPlace(const Rect& list, Point where, Point* at) const {
+    const short row = GetItemAtPoint(list, where);
+    if (!at || row < 0) return false;
+    const Rect r = row_rect(row, list);
+    *at = Point{short(r.top + std::max(0, (r.bottom - r.top - kToolTipLineHeight) / 2)), short(list.right + 2)};
+    return true;
 }
 
 bool CFloThumbList::IsDoubleClick(Point where, short row) { return clicks_.IsDoubleClick(where, row); }

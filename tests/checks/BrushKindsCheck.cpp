@@ -31,7 +31,7 @@
 
 namespace {
 
-enum { kNew, kGeneral, kBrush, kVariant, kMethod, kTypeSize, kDabType, kEraser, kPlayback, kStepCount };
+enum { kNew, kGeneral, kBrush, kVariant, kMethod, kTypeSize, kDabType, kEraser, kPlayback, kOilTool, kBlendFlat, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the General section is shown and open in its section palette",
@@ -42,6 +42,8 @@ const char* const kSaid[kStepCount] = {
     "a click on the Dab Type pop-up chose Camel Hair: the brush is computed, the method pop-ups and the grain slider are greyed and the property bar shows the camel hair's items",
     "the eraser's page of the property bar shows its own size and opacity fields",
     "the recording holds the variant, the method, the dab type and the size and plays them back onto the brush",
+    "a click on the Dab Type pop-up chose Oil Tool: the property bar shows the digital oil's items, every one whole inside the bar",
+    "a click on the Dab Type pop-up chose Blend Flat: the property bar shows the blender's items, every one whole inside the bar",
 };
 
 constexpr short kGeneralSection = 24;
@@ -134,6 +136,32 @@ Shown shown_on(short number) {
     if (!pending.empty()) s.bare_labels.push_back(pending);
     return s;
 }
+// The temporary objects of a page that the bar's window would cut: their right or bottom edge past
+// its content, or a label whose text is wider than its place.
+std::string cut_on(short number) {
+    palette_state* st = page(number);
+    palette* p = bar();
+    if (!st || !p || !p->window) return "";
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &port);
+    std::string out;
+    TPaletteObjectIterator it;
+    it.Init(p, st);
+    palette_obj* o = nullptr;
+    while (it.Next(o)) {
+        if (!(o->flags & kObjTemporaryBrushControl)) continue;
+        auto* field = dynamic_cast<edit_text_object*>(o);
+        const std::string what = field ? text(field->update_name) : o->name[0] ? "\"" + text(o->name) + "\"" : "a divider";
+        if (o->bounds.right > port.right || o->bounds.bottom > port.bottom)
+            out += (out.empty() ? "" : ", ") + what + " ends at " + std::to_string(o->bounds.right) + "," +
+                   std::to_string(o->bounds.bottom) + " past the bar's " + std::to_string(port.right) + "," +
+                   std::to_string(port.bottom);
+        else if (dynamic_cast<text_object*>(o) && label_width(o->name) > o->rect.right - o->rect.left)
+            out += (out.empty() ? "" : ", ") + what + " needs " + std::to_string(label_width(o->name)) + " px";
+    }
+    return out;
+}
+
 // The property bar's own Size slider of the brush page.
 slider_object* bar_size_slider() {
     palette_state* st = page(kBrushPage);
@@ -223,6 +251,8 @@ void run(canvas*, int step) {
                 [](short, bool played) { played ? ++gCheck->played : ++gCheck->refused; });
             check_end_recording(gCheck->recording, true);
             break;
+        case kOilTool: pick_in("Dab Type", "Oil Tool"); break;
+        case kBlendFlat: pick_in("Dab Type", "Blend Flat"); break;
         default: break;
     }
 }
@@ -239,6 +269,8 @@ std::string unseen(canvas*, int step, const std::string& png) {
     const Shown s = shown_on(step == kEraser ? kEraserPage : kBrushPage);
     // Every label of the bar's brush items names a control beside it.
     for (const std::string& label : s.bare_labels) need(false, "the property bar's label \"" + label + "\" has no control");
+    const std::string cut = cut_on(step == kEraser ? kEraserPage : kBrushPage);
+    need(cut.empty(), "the property bar cuts " + cut);
     switch (step) {
         case kGeneral: {
             score_card_object* g = general();
@@ -314,6 +346,16 @@ std::string unseen(canvas*, int step, const std::string& png) {
             need(std::fabs(bdef.radius - 15.0f) < 0.1f, "the played radius is " + num(bdef.radius));
             break;
         }
+        case kOilTool:
+            check_say("the dab type is " + std::to_string(bdef.dab_type) + "; the property bar shows " + s.all());
+            need(bdef.dab_type == 26, "the dab type is " + std::to_string(bdef.dab_type));
+            need(s.label("Viscosity:") && s.label("Blend:") && s.label("Wetness:"), "the digital oil's labels are missing");
+            break;
+        case kBlendFlat:
+            check_say("the dab type is " + std::to_string(bdef.dab_type) + "; the property bar shows " + s.all());
+            need(bdef.dab_type == 25, "the dab type is " + std::to_string(bdef.dab_type));
+            need(s.label("Feature:") && s.label("Blend:"), "the blender's labels are missing");
+            break;
         default: break;
     }
     grab(png);

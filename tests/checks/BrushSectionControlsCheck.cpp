@@ -65,7 +65,7 @@ const char* const kSaid[kStepCount] = {
     "the General section shows the Boost slider, greyed unless the brush's dab is computed",
     "\"Digital Wet\" from the Method pop-up lists the digital wet varieties",
     "\"Digital Wet Diffuse Buildup\" from the Variety pop-up shows whole, as every method's "
-    "varieties would",
+    "varieties, every dab type and every method would, and the pop-ups' titles",
     "the Cloning section shows a cloner's Random Clone Source switch and randomness sliders",
     "a click on Random Clone Source made the brush take its source from random places",
     "the Liquid Ink section is shown and open",
@@ -85,7 +85,7 @@ constexpr short kSizeSection = 12, kSpacingSection = 13, kVariabilitySection = 1
 constexpr short kMinSizeObject = 7, kSizeStepObject = 8, kDampingObject = 5, kInBetweensObject = 6;
 constexpr short kTypeObject = 5, kHueObject = 2, kFontObject = 2, kDirectionalObject = 9,
                 kDirectionObject = 10, kJustifyObject = 11, kBoostObject = 17,
-                kRandomSourceObject = 8, kMethodObject = 3, kVarietyObject = 7, kLocationObject = 6,
+                kRandomSourceObject = 8, kDabTypeObject = 2, kMethodObject = 3, kVarietyObject = 7, kLocationObject = 6,
                 kOftenObject = 7, kMinFeatureObject = 17, kGridObject = 14, kOilTipObject = 11;
 constexpr UInt32 kRandomCloneLookup = 0x10;
 // The method categories' variety menus, one a category; the pop-up draws its choice from 6 px in
@@ -199,26 +199,44 @@ void compare_redrawn(std::string& out, const ScreenPixels& screen, short index) 
                "the scrolled palette left pixels its redraw does not show");
 }
 
-// The varieties whose names the Variety pop-up's box would cut, with their widths and its room.
-std::string cut_varieties() {
-    auto* p = dynamic_cast<popup_object*>(check_section_object(kGeneralSection, kVarietyObject));
-    if (!p) return "no Variety pop-up";
+// What a General pop-up would cut: its title where it has one, and every item of its menus (the
+// Variety pop-up takes each method category's menu in turn), with the widths and the room.
+std::string cut_in(short id, const char* what, std::vector<MenuRef> menus) {
+    auto* p = dynamic_cast<popup_object*>(check_section_object(kGeneralSection, id));
+    if (!p) return std::string("no ") + what + " pop-up";
     const int room = p->record.item_rect.right - p->record.item_rect.left - kPopupTextMargins;
     std::string out;
-    for (short m = kFirstVarietyMenu; m < kFirstVarietyMenu + kVarietyMenus; ++m) {
-        MenuRef menu = palette_menu(m);
+    auto add = [&](const unsigned char* t, int w, int r) {
+        out += std::string(out.empty() ? "" : ", ") + "\"" +
+               std::string(reinterpret_cast<const char*>(t + 1), t[0]) + "\" needs " +
+               std::to_string(w) + " px of " + std::to_string(r);
+    };
+    if (p->has_title) {
+        const int title_room = p->record.title_rect.right - p->record.title_rect.left;
+        if (label_width(p->name) > title_room) add(p->name, label_width(p->name), title_room);
+    }
+    if (menus.empty()) menus.push_back(p->record.menu);
+    for (MenuRef menu : menus) {
         if (!menu) continue;
         for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
             Str255 t = {0};
             GetMenuItemText(menu, i, t);
-            const short w = label_width(t);
-            if (w > room)
-                out += std::string(out.empty() ? "" : ", ") + "\"" +
-                       std::string(reinterpret_cast<const char*>(t + 1), t[0]) + "\" needs " +
-                       std::to_string(w) + " px";
+            if (label_width(t) > room) add(t, label_width(t), room);
         }
     }
-    return out.empty() ? out : out + " of the " + std::to_string(room) + " px its box leaves";
+    return out.empty() ? out : std::string("the ") + what + " pop-up cuts " + out;
+}
+
+// The General section's Dab Type, Method and Variety pop-ups, whatever they show.
+std::string cut_general_popups() {
+    std::vector<MenuRef> varieties;
+    for (short m = kFirstVarietyMenu; m < kFirstVarietyMenu + kVarietyMenus; ++m)
+        varieties.push_back(palette_menu(m));
+    std::string out;
+    for (const std::string& c : {cut_in(kDabTypeObject, "Dab Type", {}), cut_in(kMethodObject, "Method", {}),
+                                 cut_in(kVarietyObject, "Variety", varieties)})
+        if (!c.empty()) out += (out.empty() ? "" : "; ") + c;
+    return out;
 }
 
 void run(canvas*, int step) {
@@ -411,12 +429,12 @@ std::string unseen(canvas*, int step, const std::string& png) {
                  "the Method pop-up does not show Digital Wet");
             break;
         case kLongVariety: {
-            const std::string cut = cut_varieties();
+            const std::string cut = cut_general_popups();
             check_say("the Variety pop-up shows " + shown_item(kGeneralSection, kVarietyObject) +
-                      (cut.empty() ? "; every variety fits its box" : "; cut: " + cut));
+                      (cut.empty() ? "; every dab type, method and variety fits its box" : "; " + cut));
             need(shown_item(kGeneralSection, kVarietyObject) == "Digital Wet Diffuse Buildup",
                  "the Variety pop-up does not show Digital Wet Diffuse Buildup");
-            need(cut.empty(), "the Variety pop-up cuts " + cut);
+            need(cut.empty(), cut);
             break;
         }
         case kCloning:

@@ -39,8 +39,8 @@ const char* const kSaid[kStepCount] = {
     "File > Open read a truncated copy with the rows it holds",
     "File > New with the movie option made a frame stack of three frames",
     "the three frames are painted red, green and blue, the second one current",
-    "File > Save As as an animated picture asked for the file and opened the animation's dialog, where a delay "
-    "of 25 and looping were typed; OK saved",
+    "File > Save As as an animated picture asked for the file and opened the animation's dialog, its preview "
+    "showing the current frame in its GIF colours, where a delay of 25 and looping were typed; OK saved",
     "ImageMagick, Pillow and giftext read three frames of the frames' colours with the delay of 25 and the "
     "looping block, and the frame stack kept its three frames with the second current",
 };
@@ -124,9 +124,10 @@ void drive(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
     DialogRef d = gif_options_dialog();
     if (++c.fires > 3000) {
-        if (c.stage < 3) check_need(c.unseen_in_dialog, false, "the dialog's stages did not finish");
-        if (d && c.stage < 3) click_item(d, kGIFCancel);
-        c.stage = 3;
+        const bool open = c.stage < 3 || (c.stage >= 10 && c.stage < 12);
+        if (open) check_need(c.unseen_in_dialog, false, "the dialog's stages did not finish");
+        if (d && open) click_item(d, kGIFCancel);
+        c.stage = c.stage >= 10 ? 12 : 3;
         return;
     }
     if (!d) return;
@@ -176,6 +177,28 @@ void drive(EventLoopTimerRef, void*) {
             c.stage = 2;
             return;
         }
+        case 10: {
+            if (GIFPreviewCtrl.shown().empty() || ++c.wait < 5) return;
+            c.grabbed = GrabScreen(&c.grab);
+            if (c.grabbed) {
+                std::set<UInt32> colours;
+                const int misses = preview_misses(c.grab, d, &colours);
+                check_say("gif check: the animation's preview shows " + std::to_string(colours.size()) + " colours, " +
+                          std::to_string(misses) + " pixels not the quantised frame");
+                check_need(c.unseen_in_dialog, misses == 0, "the animation's preview on the screen is not the frame");
+                check_need(c.unseen_in_dialog, colours.count(kFrameColours[1]) == 1,
+                           "the animation's preview does not show the current frame's colour");
+            }
+            SetDialogItemString(d, kGIFDelay, "25");
+            SetDialogItemString(d, kGIFLoopCount, "0");
+            if (!box_on(d, kGIFLoop)) click_item(d, kGIFLoop);
+            c.stage = 11;
+            return;
+        }
+        case 11:
+            click_item(d, kGIFOK);
+            c.stage = 12;
+            return;
         default: return;
     }
 }
@@ -250,7 +273,16 @@ void run(canvas* doc, int step) {
             c.answers->PickMenuItem("File", {"Save As..."});
             c.answers->Then(TypedAnswer({}, 1, {6}));
             c.answers->SaveAs(c.animation);
-            c.answers->Then(TypedAnswer({{kGIFDelay, "25"}, {kGIFLoopCount, "0"}}, 1, {kGIFLoop}));
+            // The animation's dialog runs on input: its preview is read from the screen first.
+            c.answers->AnswerByInput();
+            c.unseen_in_dialog.clear();
+            c.grabbed = false;
+            // The preview is read against the frames' size.
+            c.width = doc->width;
+            c.height = doc->height;
+            c.stage = 10;
+            c.fires = c.wait = 0;
+            InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, NewEventLoopTimerUPP(drive), nullptr, &c.timer);
             click_menu_title("File");
             break;
         default: break;
@@ -347,6 +379,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_need(out, frame_chan && frame_chan->current_frame == 1, "the second frame is not current");
             break;
         case kAnimate:
+            if (c.timer) RemoveEventLoopTimer(c.timer);
+            c.timer = nullptr;
+            check_need(out, c.stage == 12, "the animation's dialog never got to its OK");
+            if (!c.unseen_in_dialog.empty()) check_need(out, false, c.unseen_in_dialog);
+            if (c.grabbed) WritePixelsPNG(c.grab, png);
             said_alerts(out);
             check_need(out, std::filesystem::exists(c.animation), "no file " + c.animation);
             check_need(out, frameDelay == 25 && loop && loopCount == 0, "the dialog's delay and looping were not kept");

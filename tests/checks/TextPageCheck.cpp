@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr short kTextPage = 12, kTextTool = 15;
+constexpr short kTextPage = 12, kTextTool = 15, kSectionsPalette = 15;
 constexpr UInt32 kRed = 0xE01010, kBlue = 0x1020E0;
 constexpr int kShadowX = 10, kShadowY = 4;  // the shadow's place the field takes, and its default
 constexpr short kX = 80, kY = 160;          // where the text starts
@@ -54,7 +54,7 @@ enum {
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the text tool is current, its property bar page showing every control whole on the screen, "
-    "none over another",
+    "none over another, and no palette in front of the bar",
     "20 typed into the tracking slider's box set the tracking to 20 hundredths of the size",
     "\"Shadow\" picked in the shadow pop-up turned the shadow on",
     "10 typed into the Shadow X box put the shadow 10 pixels right of the text",
@@ -115,9 +115,22 @@ void run_action(canvas* doc, int step) {
         case kNew:
             check_pick_menu(gCheck->answers, "File", std::string("New..."));
             break;
-        case kTool:
+        case kTool: {
+            // A section palette lies just above the bar and in front of it, where the text's
+            // taller page reaches.
+            palette* bar = CPaletteMgr::GetAt(3);
+            palette* sections = CPaletteMgr::GetAt(kSectionsPalette);
+            if (bar && bar->window && sections && sections->window) {
+                Rect b{0, 0, 0, 0}, s{0, 0, 0, 0};
+                GetWindowBounds(bar->window, kWindowStructureRgn, &b);
+                GetWindowBounds(sections->window, kWindowContentRgn, &s);
+                ShowWindow(sections->window);
+                MoveWindow(sections->window, short(b.left + 200), short(b.top - 4 - (s.bottom - s.top)), false);
+                BringToFront(sections->window);
+            }
             execute_command("Toolbox|Text", CMDParams(0, 0, true));
             break;
+        }
         case kTracking:
         case kUntracked:
             if (!check_type_bar_slider(kTextPage, "Tracking", step == kTracking ? "20" : "0"))
@@ -202,6 +215,21 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             std::snprintf(line, sizeof line, "the bar is %d by %d pixels, %zu controls shown",
                           content.right - content.left, content.bottom - content.top, seen.size());
             check_say(line);
+            // No window in front of the bar reaches over it.
+            if (bar && bar->window) {
+                Rect b{0, 0, 0, 0};
+                GetWindowBounds(bar->window, kWindowStructureRgn, &b);
+                std::string over;
+                for (WindowRef w = FrontWindow(); w && w != bar->window; w = GetNextWindow(w)) {
+                    Rect r{0, 0, 0, 0}, common{0, 0, 0, 0};
+                    GetWindowBounds(w, kWindowStructureRgn, &r);
+                    if (IsWindowVisible(w) && SectRect(&r, &b, &common))
+                        over += (over.empty() ? "" : ", ") + std::to_string(r.left) + "," + std::to_string(r.top) +
+                                " to " + std::to_string(r.right) + "," + std::to_string(r.bottom);
+                }
+                check_say("in front of the bar and over it: " + (over.empty() ? std::string("nothing") : over));
+                need(over.empty(), "windows in front of the bar hide it: " + over);
+            }
             break;
         }
         case kTracking:

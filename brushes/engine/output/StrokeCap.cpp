@@ -711,15 +711,20 @@ struct MarkHolder {
 
 }  // namespace
 
-void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
-                         const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
-                         const void* data, UInt64 key) {
+namespace {
+
+// hold_computed_marks over pixels of either kind: 32-bit words, or a mask's bytes (a byte's
+// value its word's, the others 0).
+template <typename Pixel>
+void hold_marks(Pixel* pixels, int row_stride, SInt32 x, SInt32 y, int width, int height,
+                const Pixel* before, UInt32 (*full)(UInt32 start, const void* data), const void* data,
+                UInt64 key) {
     StrokePlane& p = plane();
     if (!p.active || !p.computed) return;
     MarkHolder holder(p, full, data, key);
     for (int r = 0; r < height; ++r) {
-        UInt32* now = pixels + r * row_words;
-        const UInt32* was = before + r * width;
+        Pixel* now = pixels + r * row_stride;
+        const Pixel* was = before + r * width;
         const SInt32 py = y + r, row = floor_div(py, kSide), v = py - row * kSide;
         for (int i = 0; i < width;) {
             const SInt32 px = x + i, col = floor_div(px, kSide), h = px - col * kSide;
@@ -730,15 +735,29 @@ void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int 
             for (int j = i; j < i + k; ++j) {
                 // A mark covers little of its rectangle: eight pixels it left alone at a time.
                 if ((j - i) % 8 == 0 && j + 8 <= i + k &&
-                    std::memcmp(now + j, was + j, 8 * sizeof(UInt32)) == 0) {
+                    std::memcmp(now + j, was + j, 8 * sizeof(Pixel)) == 0) {
                     j += 7;
                     continue;
                 }
-                if (now[j] != was[j]) now[j] = holder.hold(start[j], cap[j], now[j], was[j]);
+                if (now[j] != was[j]) now[j] = Pixel(holder.hold(start[j], cap[j], now[j], was[j]));
             }
             i += k;
         }
     }
+}
+
+}  // namespace
+
+void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
+                         const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
+                         const void* data, UInt64 key) {
+    hold_marks(pixels, row_words, x, y, width, height, before, full, data, key);
+}
+
+void hold_computed_mask_marks(UInt8* bytes, int row_bytes, SInt32 x, SInt32 y, int width, int height,
+                              const UInt8* before, UInt32 (*full)(UInt32 start, const void* data),
+                              const void* data, UInt64 key) {
+    hold_marks(bytes, row_bytes, x, y, width, height, before, full, data, key);
 }
 
 bool ask_for_mark_starts(SInt32 x, SInt32 y, MarkChanges& changes) {

@@ -57,6 +57,11 @@ bool computed_marks_capped();
 void hold_computed_marks(UInt32* pixels, int row_words, SInt32 x, SInt32 y, int width, int height,
                          const UInt32* before, UInt32 (*full)(UInt32 start, const void* data),
                          const void* data, UInt64 key);
+// The same for marks drawn into a mask's bytes (row_bytes apart): full is given and gives a
+// byte's value in the low byte of its word.
+void hold_computed_mask_marks(UInt8* bytes, int row_bytes, SInt32 x, SInt32 y, int width, int height,
+                              const UInt8* before, UInt32 (*full)(UInt32 start, const void* data),
+                              const void* data, UInt64 key);
 // The pixels one mark changed in a tile, listed as the mark paints them, with their values
 // before: the hold then needs neither a copy of the mark's rectangle before nor a comparison
 // after. A pixel is listed at most once (a mark that paints a pixel twice cannot list), and only

@@ -4,6 +4,7 @@
 
 #include "brushes/computed/CAntiAliasedLine.h"
 #include "brushes/computed/CBrush.h"
+#include "brushes/engine/output/StrokeCap.h"
 #include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/DyePixel.h"
 #include "tests/brushes/computed/ComputedFixture.h"
@@ -158,6 +159,43 @@ TEST_F(AntiAliasedLine, AChannelMaskTakesTheColoursLowByte) {
     host.main_drawing_mask = nullptr;
     glbFunc.get_mask_database = nullptr;
     mask->dispose_database();
+}
+
+// A stroke at a fifth of full opacity takes no pixel more than a fifth of the way, however often
+// its marks pass: in the layer's colour, in a channel's bytes and in a mask kept in the top byte
+// of the pixels alike.
+TEST_F(AntiAliasedLine, AStrokesMarksAreHeldByItsOpacityInTheColourAndInAMask) {
+    IPictureDatabase* channel = RIP_instance()->CreatePictureDatabase(125, kHeight, 0, 0, 0, 0);
+    static IPictureDatabase* gMask;
+    glbFunc.get_mask_database = [](mask_entry*) { return gMask; };
+    int entry = 0;
+    constexpr short kCamelHair = 5, kCoverMethod = 2;
+    host.bdef.dab_type = kCamelHair;
+    host.bdef.pen_type = kCoverMethod;
+    host.bdef.opacity = 0.2f;
+    host.main_drawing_undo = nullptr;
+    enum Plane { kColour, kChannel, kTopByte };
+    for (Plane plane : {kColour, kChannel, kTopByte}) {
+        SCOPED_TRACE(plane == kColour ? "the colour" : plane == kChannel ? "a channel" : "the top byte");
+        gMask = plane == kChannel ? channel : lay->pd;
+        host.main_drawing_mask = plane == kColour ? nullptr : reinterpret_cast<mask_entry*>(&entry);
+        host.mask_kind = plane == kColour ? 0 : plane == kChannel ? 2 : 1;
+        // Black paint (and a full mask byte) lies 255 from the white layer and the empty masks.
+        const UInt32 paint = plane == kColour ? kBlack : 0xFFu;
+        host.fore_rgb_color = paint;
+        begin_stroke_cap();
+        ASSERT_TRUE(computed_marks_capped());
+        for (int pass = 0; pass < 4; ++pass) draw(10, 20, 40, 20, 1, paint);
+        end_stroke_cap();
+        const int way = plane == kChannel ? int(UInt8(pixel(channel, 20, 25 / 4) >> (8 * (25 % 4))))
+                        : plane == kTopByte ? int(pixel(lay->pd, 20, 25) >> 24)
+                                            : int(255 - (rgb(20, 25) & 0xFF));
+        EXPECT_LE(way, 52) << "past a fifth of the way";
+        EXPECT_GE(way, 49);
+    }
+    host.main_drawing_mask = nullptr;
+    glbFunc.get_mask_database = nullptr;
+    channel->dispose_database();
 }
 
 TEST_F(AntiAliasedLine, AWatercolourLayerTakesDyeAndWater) {

@@ -330,12 +330,13 @@ TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
         const char* label;
         short items;
         const char* command;
-    } cases[] = {{3, 1, "Zoom", 17, "Set Zoom Factor"},
-                 {4, 24, "Dab Type", 27, "Set Dab Type"},
-                 {4, 24, "Method", 0, "Set Brush Method"},
-                 {4, 12, "Expression", 11, "Set Expression Size"},
-                 {3, 8, "Fill", 2, "Set What To Fill"},
-                 {3, 8, "With", 4, "Set Fill With"}};
+        bool titled;  // else its label is a text of its own, over a box as wide as the section
+    } cases[] = {{3, 1, "Zoom", 17, "Set Zoom Factor", true},
+                 {4, 24, "Dab Type", 27, "Set Dab Type", false},
+                 {4, 24, "Method", 0, "Set Brush Method", true},
+                 {4, 12, "Expression", 11, "Set Expression Size", true},
+                 {3, 8, "Fill", 2, "Set What To Fill", true},
+                 {3, 8, "With", 4, "Set Fill With", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         popup_object* found = nullptr;
@@ -344,8 +345,8 @@ TEST_F(PaletteMenus, TheProgramsPalettesHoldTheirAuthoredPopUps) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(text_of(found->command_name), c.command);
         EXPECT_EQ(found->record.menu ? CountMenuItems(found->record.menu) : 0, c.items);
-        EXPECT_TRUE(found->has_title);
-        EXPECT_LT(found->record.title_rect.left, found->record.title_rect.right);
+        EXPECT_EQ(found->has_title, c.titled);
+        if (c.titled) EXPECT_LT(found->record.title_rect.left, found->record.title_rect.right);
     }
     EXPECT_EQ(ObjectsOfPage<rect_picture_object>(3, 1).size(), 1u);
     // The paint bucket's page: the gradient square and the fill-source preview.

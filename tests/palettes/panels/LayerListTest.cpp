@@ -7,8 +7,11 @@
 #include "commands/menus/PaletteContextMenu.h"
 #include "document/DocumentFixture.h"
 #include "document/undo/UndoPerform.h"
+#include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PalettedBuddy.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -22,6 +25,7 @@
 #include "tests/support/platform/TickClock.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Controls.h"
+#include "window/display/Monitors.h"
 
 namespace {
 
@@ -134,6 +138,41 @@ TEST_F(LayerList, ThePaletteKitMakesTheListForItsCategoryAndAPressPicksARow) {
     buddy->OnToolTip(area, Point{99, 50}, tip);  // below the rows
     EXPECT_EQ(tip[0], 0);
     delete buddy;
+}
+
+// A row's tooltip, asked where the pointer rests low in the row, lies at that row's height right
+// of the list at every row height: it hides none of the rows.
+TEST_F(LayerList, ARowsTooltipHidesNoRowBelowIt) {
+    Monitors::instance().recalculate();
+    set_palette_windows_enabled(true);
+    static const unsigned char kName[] = "\x06" "Layers";
+    palette* p = add_palette(kName, Rect{0, 0, 300, 200}, 1, 0, 0, false);
+    ASSERT_NE(p, nullptr);
+    MoveWindow(p->window, 200, 200, false);
+    ShowWindow(p->window);
+    static const unsigned char kList[] = "\x0c" "Floater List";
+    const Rect area{10, 10, 290, 190};
+    auto* o = dynamic_cast<quickdraw_rect_object*>(add_object(p, nullptr, nullptr, kTypeQDrawRect, 1, area, kList, false, false));
+    ASSERT_NE(o, nullptr);
+    delete o->buddy;
+    o->buddy = new CFloThumbList;
+    const Rect content = ContentOf(p->window);
+    for (short mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        FloatersThumbnailModeChange(mode);
+        const short h = list.GetItemHeight();
+        // The second row, the pointer two pixels above its foot.
+        const Point at{short(area.top + 2 * h - 2), 60};
+        WindowRef w = show_tool_tip(p, at);
+        ASSERT_NE(w, nullptr);
+        Rect tip;
+        GetWindowBounds(w, kWindowStructureRgn, &tip);
+        DisposeWindow(w);
+        EXPECT_GE(tip.top, content.top + area.top + h) << "above its row";
+        EXPECT_LE(tip.bottom, content.top + area.top + 2 * h) << "over the row below";
+        EXPECT_GE(tip.left, content.left + area.right) << "over the list";
+    }
+    dispose_all_palettes();
 }
 
 TEST_F(LayerList, TheScrollBarStepsAndPagesTheFirstRowWithinTheList) {
