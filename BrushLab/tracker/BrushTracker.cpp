@@ -680,6 +680,9 @@ void install_brush_tracker_operations() {
                       +[](void* b, MenuRef menu, short item) {
                           Buddy(b)->AdjustLockVariantWording(menu, item);
                       });
+    // The brush-size keys resize the brush in effect and tell the Brush Creator.
+    install_operation("BLBrushController::currentBrushChanged",
+                      +[] { BLBrushController::instance().currentBrushChanged(); });
     install_operation("BLTrackerBuddy::clearAll", +[](void* b) {
         Buddy(b)->clearAll(false);
         Buddy(b)->NotifyUserInterface(false);

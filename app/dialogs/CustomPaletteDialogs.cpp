@@ -15,6 +15,7 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/menus/MenuState.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/update/MenuCategories.h"
 #include "fileio/documents/PathNames.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/Lists.h"
 #include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
+#include "plugins/host/PluginMenus.h"
 #include "window/dispatch/MainDispatcher.h"
 
 namespace {
@@ -199,6 +201,29 @@ void draw_target(DialogRef, DialogItemIndex) {
     DrawString(text);
 }
 
+// The menus whose items cannot become buttons, greyed as a whole while the dialog lets every
+// other item be picked: Help, the clone sources (documents open now) and the menus plug-ins
+// fill (sources, exports, filters).
+std::vector<MenuRef> unaddable_menus() {
+    std::vector<MenuRef> out;
+    if (MenuRef help = help_menu ? help_menu : GetMenuInfo("MenuHelp|Help").menu) out.push_back(help);
+    if (MenuRef clones = GetMenuInfo("MenuFile|Clone_Source").menu) out.push_back(clones);
+    for (MenuRef m : {acquire_menuH, export_menuH})
+        if (m) out.push_back(m);
+    for (short id = kFirstFilterMenuID; id <= max_filter_menu_id; ++id)
+        if (MenuRef m = GetMenuHandle(id)) out.push_back(m);
+    return out;
+}
+
+void hold_back_unaddable_menus(bool held) {
+    for (MenuRef m : unaddable_menus()) {
+        if (held)
+            DisableMenuItem(m, 0);
+        else
+            EnableMenuItem(m, 0);
+    }
+}
+
 std::string item_text(long pick) {
     MenuRef menu = GetMenuHandle(MenuID(pick >> 16));
     Str255 text{0};
@@ -261,6 +286,7 @@ void do_tear_off_menu_dlog(short start) {
     long result = start;
     set_text(d, 5, result ? item_text(result) : "");
     disable_enable_all_menu_items(true);
+    hold_back_unaddable_menus(true);
     SetDialogDefaultItem(d, 1);
     SetDialogCancelItem(d, 2);
     ShowWindow(GetDialogWindow(d));
@@ -322,9 +348,13 @@ void do_tear_off_menu_dlog(short start) {
     DisposeDialog(d);
     if (g_target) DisposeMenu(g_target);
     g_target = nullptr;
+    hold_back_unaddable_menus(false);
     tearing_off_menu = false;
-    complete_menu_update();
-    if (!added) return;
+    if (!added) {
+        complete_menu_update();
+        return;
+    }
+    menu_update();
     score_card_object* target = nullptr;
     if (g_targetValue >= 3 && size_t(g_targetValue - 3) < palettes.size()) {
         const std::vector<score_card_object*> now = CustomPalettes::Palettes();

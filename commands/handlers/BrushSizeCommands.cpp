@@ -6,8 +6,10 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/handlers/HandlerSupport.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "core/FixedMath.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "tools/substitution/BrushSubstitution.h"
 
 CBrushSizeCMDHelper g_theBrushSizeCMDHelper;
 
@@ -29,11 +31,20 @@ void CBrushSizeCMDHelper::ChangeBrushRadiusDelayed(float delta) {
     ChangeBrushRadiusBy(delta);
 }
 
+// The brush in effect is resized: a tool's own substitute brush (the eraser's, the dodge's)
+// while it lends one, else the chosen variant.
 void CBrushSizeCMDHelper::ChangeBrushRadiusBy(float delta) {
-    const float r = std::max(kSmallestRadius, std::min(kLargestRadius, bdef.radius + delta));
-    set_max_radius(fixed_radius(r), false);
-    rec_long_parameter_change(kBrushSizeParameter, fixed_radius(bdef.radius));
+    using Vexlo::Lumivar::Tools::BrushSubstitution;
+    BrushSubstitution* substitution = BrushSubstitution::instance();
+    BrushDefinition* brush = substitution ? substitution->getCurrentBrush() : nullptr;
+    if (!brush) brush = &bdef;
+    const bool substitute = substitution && substitution->getSubstitution() != nullptr;
+    const float r = std::max(kSmallestRadius, std::min(kLargestRadius, brush->radius + delta));
+    set_max_radius(fixed_radius(r), substitute);
+    rec_long_parameter_change(kBrushSizeParameter, fixed_radius(brush->radius));
     standard_build_test(false);
+    // The Brush Creator shows the size too.
+    call_operation("BLBrushController::currentBrushChanged");
 }
 
 void CBrushSizeCMDHelper::StartTimer() {

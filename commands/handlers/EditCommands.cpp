@@ -4,11 +4,20 @@
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/MenuItems.h"
 #include "commands/table/CommandTable.h"
+#include "commands/update/MenuCategories.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 
 bool can_undo() { return g_UndoState.getValue(); }
 bool can_redo() { return g_RedoState.getValue(); }
+
+namespace {
+
+// Undo and Redo wait while the transform tool holds changes not yet applied, and leave a
+// locked current layer as it is.
+bool undo_offered_now() { return get_update_cat_value(3) != 0 && get_update_cat_value(183) == 0; }
+
+}  // namespace
 
 void CMDUndo(const CMDParams&) {
     if (can_undo()) undo(false);
@@ -16,7 +25,7 @@ void CMDUndo(const CMDParams&) {
 
 void CMDUndoUpdate(const CMDUpdateParams& p) {
     CMDGenericUpdate(p);
-    update_item_enabled(p, can_undo());
+    update_item_enabled(p, can_undo() && undo_offered_now());
 }
 
 void CMDRedo(const CMDParams&) {
@@ -25,7 +34,7 @@ void CMDRedo(const CMDParams&) {
 
 void CMDRedoUpdate(const CMDUpdateParams& p) {
     CMDGenericUpdate(p);
-    update_item_enabled(p, can_redo());
+    update_item_enabled(p, can_redo() && undo_offered_now());
 }
 
 void install_edit_menu_undo_services() {

@@ -9,6 +9,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/qd/Cursors.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "window/document/EditArea.h"
 
 bool dont_flo_reset = false;
 // dont_scr_reset belongs to the script list (scripts/list/ScriptList.cpp).
@@ -28,6 +29,17 @@ void menu_update() {
         return;
     complete_menu_update();
     need_DrawMenuBar = true;
+    // The current window's modified mark follows its document, whatever command changed it;
+    // the Brush Creator's scratch document is never marked.
+    LmvrEditArea* area = LmvrEditArea::GetCurrent();
+    const canvas* doc = area ? area->GetCanvas() : nullptr;
+    if (doc && !doc->brush_lab_canvas && area->GetWindow())
+        UpdateWindowModification(area->GetWindow(), bool(doc->changed));
+}
+
+void UpdateWindowModification(WindowRef window, bool modified) {
+    if (bool(IsWindowModified(window)) == modified) return;
+    SetWindowModified(window, modified);  // redraws the frame that shows the mark
 }
 
 void update_last_commands() {

@@ -4,6 +4,9 @@
 
 void menu_update();
 void update_last_commands();
+typedef struct OpaqueWindowPtr* WindowRef;
+// Sets the window's modified mark, redrawing its frame only when the mark changes.
+void UpdateWindowModification(WindowRef window, bool modified);
 // Greys the menu bar and the palette menus (true) or gives them back (false).
 void modal_menu_state(bool on);
 

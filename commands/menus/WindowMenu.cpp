@@ -17,6 +17,7 @@
 #include "document/canvas/Canvas.h"
 #include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
@@ -175,6 +176,7 @@ bool proc_document_name_command(const DocumentNameCommand& command, short mode,
         }
         case kScriptPlay: {
             if (!session_get_pascal_string(channel, token, name)) return false;
+            if (command.keeps && command.keeps(text)) return true;
             // The first open document whose file name is exactly the one recorded.
             canvas* match = nullptr;
             for (canvas* doc : buffers) {
@@ -204,6 +206,11 @@ bool proc_set_clone_source(short mode, session_channel* channel, token_header* t
         "set_clone_source", kSetCloneSourceToken, 2, kCloneSourceNameElement, proc_set_clone_source,
         [](canvas* match, const unsigned char*) {
             if (match) take_as_clone_source(match);
+        },
+        // A script applied to a movie's frames leaves a movie that is the clone source as it is.
+        [](char** state) {
+            const playback_state* playing = state ? playing_state(state) : nullptr;
+            return playing && playing->mode == 3 && clone_movie;
         }};
     return proc_document_name_command(command, mode, channel, token, text);
 }

@@ -32,7 +32,7 @@ bool proc_set_clone_source(short mode, session_channel* channel, token_header* t
 // A script command that names an open document by its file name, recorded as a Pascal string
 // token: registered under its keyword, read from and written as `keyword "name"`, listed as
 // one element, and played by handing `play` the first open document of exactly that name (null
-// when none has it) and the name.
+// when none has it) and the name, unless `keeps` says the playback keeps things as they are.
 struct DocumentNameCommand {
     const char* keyword;
     short token;
@@ -40,6 +40,8 @@ struct DocumentNameCommand {
     short list_element;
     bool (*handler)(short, session_channel*, token_header*, char**, bool);
     void (*play)(canvas* match, const unsigned char* name);
+    // Given the playback state as play mode receives it; null plays every token.
+    bool (*keeps)(char** state) = nullptr;
 };
 bool proc_document_name_command(const DocumentNameCommand& command, short mode,
                                 session_channel* channel, token_header* token, char** text);

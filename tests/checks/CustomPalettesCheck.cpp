@@ -8,6 +8,7 @@
 
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrushSelection.h"
+#include "commands/picks/MenuPicks.h"
 #include "commands/table/CommandTable.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/SelectionState.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/MenuTracking.h"
 #include "platform/ui/Menus.h"
 #include "tests/checks/CheckSupport.h"
+#include "tests/support/platform/MenuTesting.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -122,15 +124,40 @@ void drive_tear_off(EventLoopTimerRef, void*) {
     if (!d || c.fires < 4) return;
     c.fires = 0;
     switch (c.dialog) {
-        case 0:
+        case 0: {
             GrabScreenToPNG(c.progress.folder + "/tear-off.png");
             say("Window > Custom Palette > Add Command showed the dialog: \"" + GetDialogItemString(d, 3) +
                 "\", the command \"" + GetDialogItemString(d, 5) + "\"");
+            // The Help menu's items are no commands a button could run: the menu is greyed.
+            Str255 title{0};
+            MenuRef help = HMGetHelpMenu();
+            if (help) GetMenuTitle(help, title);
+            std::string item;
+            for (const std::string& t : menu_item_texts(help))
+                if (item.empty() && t != "-") item = t;
+            if (item.empty()) {
+                fail("the Help menu has no items");
+                ++c.dialog;
+                return;
+            }
+            say("the Help menu is " + std::string(IsMenuItemEnabled(help, 0) ? "offered" : "greyed") +
+                " while the dialog runs");
+            c.progress.answers = std::make_unique<DialogAnswerer>();
+            c.progress.answers->PickMenuItem(text_of(title), {item});
+            click_menu_title(text_of(title));
+            break;
+        }
+        case 1: {
+            ControlRef ok = nullptr;
+            GetDialogItemAsControl(d, 1, &ok);
+            say("a Help item picked shows \"" + GetDialogItemString(d, 5) + "\", OK " +
+                (ok && IsControlActive(ok) && GetControlHilite(ok) != 255 ? "offered" : "greyed"));
             c.progress.answers = std::make_unique<DialogAnswerer>();
             c.progress.answers->PickMenuItem("Select", {"All"});
             click_menu_title("Select");
             break;
-        case 1:
+        }
+        case 2:
             c.picked = GetDialogItemString(d, 5);
             GrabScreenToPNG(c.progress.folder + "/tear-off-picked.png");
             say("the pick from the menu bar shows \"" + c.picked + "\" in the dialog");

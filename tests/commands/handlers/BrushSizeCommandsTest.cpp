@@ -4,11 +4,14 @@
 
 #include <vector>
 
+#include "brushes/controls/BrushControls.h"
 #include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "tests/support/platform/EventTesting.h"
 #include "tests/support/platform/TickClock.h"
+#include "tools/substitution/BrushSubstitution.h"
 
 namespace {
 
@@ -96,6 +99,37 @@ TEST_F(BrushSizeKeys, TheRadiusStaysWithinOneAnd750Pixels) {
     }
     // Without a pending press the change is built at once.
     EXPECT_EQ(gBuilds, 6);
+}
+
+// While a tool lends its own brush (the eraser's, the dodge's), the keys resize that brush and
+// the chosen variant keeps its size; each press tells the Brush Creator.
+TEST_F(BrushSizeKeys, TheBrushInEffectIsResizedAndTheBrushCreatorTold) {
+    using Vexlo::Lumivar::Tools::BrushSubstitution;
+    static int told = 0;
+    told = 0;
+    install_operation("BLBrushController::currentBrushChanged", +[] { ++told; });
+    const BrushControlHooks saved_hooks = brush_control_hooks();
+    BrushControlHooks hooks = saved_hooks;
+    hooks.substitute_brush = [] { return BrushSubstitution::instance()->getSubstitution(); };
+    install_brush_control_hooks(&hooks);
+    struct Case {
+        bool lent;
+        float delta, variant, lent_radius;
+    };
+    for (const Case& c : {Case{false, 1, 11, 30}, Case{true, 1, 10, 31}, Case{true, -10, 10, 20}}) {
+        BrushDefinition lent;
+        lent.radius = 30.0f;
+        bdef.radius = 10.0f;
+        told = 0;
+        if (c.lent) BrushSubstitution::instance()->setSubstitution(&lent);
+        g_theBrushSizeCMDHelper.ChangeBrushRadiusBy(c.delta);
+        BrushSubstitution::instance()->stopSubstitution();
+        EXPECT_NEAR(bdef.radius, c.variant, kRadiusSlack) << "lent " << c.lent << " + " << c.delta;
+        EXPECT_NEAR(lent.radius, c.lent_radius, kRadiusSlack) << "lent " << c.lent << " + " << c.delta;
+        EXPECT_EQ(told, 1);
+    }
+    install_brush_control_hooks(&saved_hooks);
+    legacy_operations::clear();
 }
 
 }  // namespace

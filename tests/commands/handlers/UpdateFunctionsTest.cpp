@@ -11,6 +11,7 @@
 #include "commands/table/CommandTable.h"
 #include "commands/update/MenuCategories.h"
 #include "document/DocumentFixture.h"
+#include "document/undo/UndoStore.h"
 #include "framework/strings/StringTable.h"
 #include "platform/ui/Menus.h"
 #include "tests/support/commands/CommandsTesting.h"
@@ -150,6 +151,39 @@ TEST_F(UpdateFunctions, EnablingFollowsTheCategoriesOfEachRule) {
     CToolSelector::Instance().SetNewTool(1);
     in_modal_menu_state = true;
     EXPECT_FALSE(Update("MenuEdit|Copy").enabled);
+}
+
+// Undo and Redo are offered while there is a step to take back or again, but not while the
+// transform tool holds changes not yet applied, nor on a locked current layer.
+TEST_F(UpdateFunctions, UndoAndRedoWaitForAPendingTransformAndALockedLayer) {
+    static bool pending = false;
+    install_operation("transform_tool_is_dirty", +[] { return pending; });
+    doc = Current(16, 16);
+    cruiser layer;
+    doc->floating_picture = &layer;
+    struct Case {
+        bool steps;
+        short tool;
+        bool transform_pending, locked, offered;
+    };
+    const Case cases[] = {
+        {true, 1, false, false, true},  {false, 1, false, false, false}, {true, 3, false, false, true},
+        {true, 3, true, false, false},  {true, 1, false, true, false},
+    };
+    for (const Case& c : cases) {
+        g_UndoState = c.steps;
+        g_RedoState = c.steps;
+        CToolSelector::Instance().SetNewTool(c.tool);
+        pending = c.transform_pending;
+        layer.flags = c.locked ? kCruiserLocked : 0;
+        for (const char* name : {"MenuEdit|Undo", "MenuEdit|Redo"})
+            EXPECT_EQ(Update(name).enabled, c.offered)
+                << name << " steps " << c.steps << " tool " << c.tool << " pending " << c.transform_pending
+                << " locked " << c.locked;
+    }
+    g_UndoState = false;
+    g_RedoState = false;
+    pending = false;
 }
 
 // While the text tool types into a text layer, Cut, Copy and Clear follow its selected

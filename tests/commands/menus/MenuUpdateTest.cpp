@@ -7,7 +7,9 @@
 #include "commands/table/CommandTable.h"
 #include "commands/update/MenuCategories.h"
 #include "framework/items/ItemFactory.h"
+#include "platform/ui/MacWindows.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "window/document/EditArea.h"
 
 namespace {
 
@@ -96,6 +98,38 @@ TEST_F(MenuUpdate, TheModalStateGreysTheBarsAndTheirItems) {
     EXPECT_TRUE(need_DrawMenuBar);  // the full update ran
     EXPECT_EQ(heard, (std::vector<std::string>{"show-modal", "close-modal"}));
     EXPECT_TRUE(is_command_enabled("MenuFile|Quit"));
+}
+
+// After any command the current window's modified mark shows whether its document changed,
+// both ways; the Brush Creator's scratch document keeps its window unmarked.
+TEST_F(MenuUpdate, MarksTheCurrentWindowModifiedAsItsDocument) {
+    struct Case {
+        bool brush_creator, changed, marked_before, marked_after;
+    };
+    const Case cases[] = {
+        {false, true, false, true},
+        {false, false, true, false},
+        {false, true, true, true},
+        {true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const Rect bounds{40, 40, 140, 200};
+        WindowRef window = nullptr;
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window),
+                  noErr);
+        canvas doc;
+        doc.brush_lab_canvas = c.brush_creator;
+        doc.changed = c.changed;
+        {
+            LmvrEditArea area(TKVRect(0, 0, 8, 8), doc, window, c.brush_creator);
+            LmvrEditArea::SetCurrent(&area);
+            SetWindowModified(window, c.marked_before);
+            menu_update();
+            EXPECT_EQ(bool(IsWindowModified(window)), c.marked_after) << c.brush_creator << c.changed;
+            LmvrEditArea::SetCurrent(nullptr);
+        }
+        DisposeWindow(window);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "tests/commands/MenuTexts.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -81,8 +82,8 @@ protected:
     std::string RoundTrip(const std::string& line) {
         return round_trip_script_line(proc_set_clone_source, kSetCloneSourceToken, line);
     }
-    std::string Replay(short id, short mode) {
-        return replay_script_token(proc_set_clone_source, kSetCloneSourceToken, id, mode);
+    std::string Replay(short id, short mode, playback_state* state = nullptr) {
+        return replay_script_token(proc_set_clone_source, kSetCloneSourceToken, id, mode, state);
     }
     MenuRef window = nullptr, clone = nullptr;
     std::vector<std::unique_ptr<canvas>> docs;
@@ -136,6 +137,26 @@ TEST_F(WindowMenu, TheCloneSourceTokenReadsWritesAndPlaysByExactName) {
         ASSERT_NE(clone_source, nullptr);
         EXPECT_EQ(std::string(static_cast<canvas*>(clone_source)->getFileName()), expected) << name;
     }
+}
+
+// Applying a script to a movie's frames keeps a movie that is the clone source; any other
+// playback, or a document as the source, takes the document named.
+TEST_F(WindowMenu, PlayingTheCloneSourceOnAMoviesFramesKeepsAMovieSource) {
+    struct Case {
+        short playback;
+        bool movie, taken;
+    };
+    const Case cases[] = {{3, true, false}, {3, false, true}, {1, true, true}, {2, true, true}};
+    for (const Case& c : cases) {
+        clone_source = docs[2].get();
+        clone_movie = c.movie;
+        playback_state state;
+        state.mode = c.playback;
+        EXPECT_EQ(Replay(record_pascal_token(kSetCloneSourceToken, "Sky"), kScriptPlay, &state), "");
+        EXPECT_EQ(clone_source, c.taken ? docs[0].get() : docs[2].get()) << c.playback << c.movie;
+        EXPECT_EQ(clone_movie, c.movie && !c.taken);
+    }
+    clone_movie = false;
 }
 
 std::vector<std::string> g_opened;
