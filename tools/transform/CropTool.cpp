@@ -41,6 +41,12 @@ void recompute_window_rect(LmvrEditArea& area, crop_info_record& r) {
     area.picture_rect_to_window_rect(&p, &r.window);
 }
 
+// Where the pointer lies on the crop rectangle: 0 away, 1 to 8 its corners and edges, 9 inside.
+short crop_zone(LmvrEditArea& area, crop_info_record& r, Point window_point) {
+    recompute_window_rect(area, r);
+    return point_near_rect(area, window_point, Rect{r.top, r.left, r.bottom, r.right}, kTolerance);
+}
+
 // The pointer's document pixel, snapped to the guides where they exist.
 Point document_point(const DocEvent& event) {
     Point w = event.winPoint;
@@ -201,8 +207,7 @@ void crop_tool_mouse_down(const DocEvent& event) {
     if (!r) return;
     LmvrEditArea& area = *event.area;
     g_state.xor_shown = false;
-    recompute_window_rect(area, *r);
-    const short zone = point_near_rect(area, event.winPoint, Rect{r->top, r->left, r->bottom, r->right}, kTolerance);
+    const short zone = crop_zone(area, *r, event.winPoint);
     remove_crop_rect(&area);
     g_state.zone = zone;
     g_state.keep_width = g_state.keep_height = 0;
@@ -308,8 +313,7 @@ void CCropTool::OnTrackCursor(const DocEvent& event) {
     // Over an edge or corner the cursor shows which way it resizes; inside, the two cutting
     // cursors take turns about every half second: a click there crops.
     static constexpr short kZoneCursors[9] = {kCropCursor, 117, 119, 116, 118, 121, 119, 120, 118};
-    recompute_window_rect(*event.area, *r);
-    const short zone = point_near_rect(*event.area, event.winPoint, Rect{r->top, r->left, r->bottom, r->right}, kTolerance);
+    const short zone = crop_zone(*event.area, *r, event.winPoint);
     if (zone >= 0 && zone <= 8) {
         CCursor::set_cursor(kZoneCursors[zone]);
         return;

@@ -440,13 +440,9 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
         // A liquid-ink layer is drawn from its ink: other paint there would be lost.
         {0, kCruiserLiquidInk, false, "stop alert 6", "cannot paint on a liquid ink layer"},
     };
-    const short kind = l->kind;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.alert);
-        l->flags = (l->flags & ~UInt32(kCruiserLocked)) | c.flags;
-        l->kind = c.kind;
-        bdef.clone_sample = c.clone_sample;
-        shown_->doc->floating_picture = l;
+    // A press at the document's middle is refused with one alert whose lines say `says` (and
+    // whose title is `title`, when given), and paints nothing.
+    auto refused_press = [&](const char* title, const char* says) {
         DialogAnswerer answerer;
         answerer.PressButton(AskKind::Alert, 1);
         const Point g = global_of(100, 100);
@@ -456,12 +452,21 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
         tool->OnMouseDown(press);
         EXPECT_FALSE(tool->IsActive());
         ASSERT_EQ(answerer.asked().size(), 1u);
-        EXPECT_EQ(answerer.asked()[0].title, c.alert);
+        if (title) EXPECT_EQ(answerer.asked()[0].title, title);
         const std::vector<std::string>& lines = answerer.asked()[0].lines;
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(c.says) != std::string::npos;
+            return line.find(says) != std::string::npos;
         })) << ::testing::PrintToString(lines);
         EXPECT_EQ(gCounts.firsts, 0);
+    };
+    const short kind = l->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alert);
+        l->flags = (l->flags & ~UInt32(kCruiserLocked)) | c.flags;
+        l->kind = c.kind;
+        bdef.clone_sample = c.clone_sample;
+        shown_->doc->floating_picture = l;
+        refused_press(c.alert, c.says);
     }
     l->kind = kind;
     bdef.clone_sample = false;
@@ -473,20 +478,8 @@ TEST_F(BrushStroke, APressThatCannotPaintShowsItsAlertAndPaintsNothing) {
         entry.kind = kMaskCanvasChannel;
         entry.mask = &channel;
         shown_->doc->selected_mask = &entry;
-        DialogAnswerer answerer;
-        answerer.PressButton(AskKind::Alert, 1);
-        const Point g = global_of(100, 100);
-        DocEvent press(shown_->window, WinPoint(g), false, 0);
-        CTool* tool = CToolSelector::GetCurrentTool();
-        ASSERT_TRUE(tool && tool->IsBrushingTool());
-        tool->OnMouseDown(press);
-        EXPECT_FALSE(tool->IsActive());
+        refused_press(nullptr, "is hidden");
         shown_->doc->selected_mask = nullptr;
-        ASSERT_EQ(answerer.asked().size(), 1u);
-        EXPECT_TRUE(std::any_of(answerer.asked()[0].lines.begin(), answerer.asked()[0].lines.end(),
-                                [](const std::string& line) { return line.find("is hidden") != std::string::npos; }))
-            << ::testing::PrintToString(answerer.asked()[0].lines);
-        EXPECT_EQ(gCounts.firsts, 0);
     }
     clone_source = source;
     shown_->doc->floating_picture = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brushes/computed/BristleTypes.h"
+#include "tests/brushes/wet/NewLayerRecording.h"
 #include "brushes/wet/LiquidInkCommands.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/SoftenPlanes.h"
@@ -131,30 +132,10 @@ TEST_F(LiquidInk, NewLayerCoversTheCanvasWithAMarginIsNumberedAndUndone) {
 
 // The Layers command and a script record the new layer's selection, once it is the current
 // layer; a stroke that makes the layer for itself records none.
-cruiser* gRecordedCurrent = nullptr;
-int gSelectionsRecorded = 0;
 TEST_F(LiquidInk, TheNewLayersSelectionIsRecordedUnlessAStrokeMadeIt) {
-    struct Case {
-        const char* made_by;
-        bool from_command;
-        int recorded;
-    };
-    const DocumentServices saved = document_services();
-    DocumentServices s = saved;
-    s.record_layer_selection = [] {
-        ++gSelectionsRecorded;
-        gRecordedCurrent = canvas::main_buffer ? canvas::main_buffer->floating_picture : nullptr;
-    };
-    install_document_services(&s);
     Doc(100, 100);
-    for (const Case& c : {Case{"the Layers command or a script", false, 1}, Case{"a stroke", true, 0}}) {
-        gSelectionsRecorded = 0;
-        gRecordedCurrent = nullptr;
-        EXPECT_TRUE(do_new_liquid_ink_layer(c.from_command, false)) << c.made_by;
-        EXPECT_EQ(gSelectionsRecorded, c.recorded) << c.made_by;
-        if (c.recorded) EXPECT_EQ(gRecordedCurrent, canvas::main_buffer->floating_picture) << c.made_by;
-    }
-    install_document_services(&saved);
+    expect_selection_recorded_unless_a_stroke_made_it([](bool from_command) { return do_new_liquid_ink_layer(from_command, false) != 0; },
+                                                      [] { return canvas::main_buffer->floating_picture; });
 }
 
 TEST_F(LiquidInk, PosingHidesTheInkPlanesAndCommitKeepsTheRenderedPixels) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
+#include "tests/brushes/wet/NewLayerRecording.h"
 #include "brushes/wet/ColorConverter.h"
 #include "brushes/wet/WaterColorCommands.h"
 #include "core/ToneTables.h"
@@ -471,30 +472,10 @@ TEST_F(WaterColorCommandsTest, TheLayerListShowsTheNewLayerCurrentAtOnce) {
 
 // The Layers command and a script record the new layer's selection once it is current; a
 // stroke that makes the layer for itself records none (its replay makes the layer again).
-cruiser* gRecordedCurrent = nullptr;
-int gSelectionsRecorded = 0;
 TEST_F(WaterColorCommandsTest, TheNewLayersSelectionIsRecordedUnlessAStrokeMadeIt) {
-    struct Case {
-        const char* made_by;
-        bool from_command;
-        int recorded;
-    };
-    const DocumentServices saved = document_services();
-    DocumentServices s = saved;
-    s.record_layer_selection = [] {
-        ++gSelectionsRecorded;
-        gRecordedCurrent = canvas::main_buffer ? canvas::main_buffer->floating_picture : nullptr;
-    };
-    install_document_services(&s);
     Doc(100, 100);
-    for (const Case& c : {Case{"the Layers command or a script", false, 1}, Case{"a stroke", true, 0}}) {
-        gSelectionsRecorded = 0;
-        gRecordedCurrent = nullptr;
-        EXPECT_TRUE(do_new_water_color_layer(c.from_command, false)) << c.made_by;
-        EXPECT_EQ(gSelectionsRecorded, c.recorded) << c.made_by;
-        if (c.recorded) EXPECT_EQ(gRecordedCurrent, usable_water_color_layer()) << c.made_by;
-    }
-    install_document_services(&saved);
+    expect_selection_recorded_unless_a_stroke_made_it([](bool from_command) { return do_new_water_color_layer(from_command, false); },
+                                                      [] { return static_cast<cruiser*>(usable_water_color_layer()); });
 }
 
 TEST_F(WaterColorCommandsTest, UndoingANewLayerLeavesTheLayerThatWasCurrentItsMask) {
