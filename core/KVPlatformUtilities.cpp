@@ -1,5 +1,6 @@
 #include "core/KVPlatformUtilities.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,8 +8,10 @@
 #include "platform/cf/CFURL.h"
 #include "platform/color/ColorPicker.h"
 #include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/dnd/Scrap.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/Gestalt.h"
 #include "platform/system/LaunchServices.h"
 #include "platform/system/Sound.h"
@@ -104,10 +107,45 @@ KVErr TKVPlatformUtilities::OpenURLInBrowser(const TKVStringUTF8& url) {
     return OSErrToKVErr(short(err));
 }
 
-KVErr TKVPlatformUtilities::GetPlatformString(short, TKVString&) { return kKVErrResNotFound; }
+KVErr TKVPlatformUtilities::GetPlatformString(short id, TKVString& out) {
+    StringHandle h = GetString(id);
+    if (!h || !*h) return kKVErrResNotFound;
+    const SInt8 state = HGetState(reinterpret_cast<Handle>(h));
+    HLock(reinterpret_cast<Handle>(h));
+    // The length byte is believed only as far as the resource's bytes.
+    const Size size = GetHandleSize(reinterpret_cast<Handle>(h));
+    const UInt32 n = size > 0 ? UInt32(std::min<Size>((*h)[0], size - 1)) : 0;
+    out.FromText(reinterpret_cast<const char*>(*h + 1), n);
+    HSetState(reinterpret_cast<Handle>(h), state);
+    return kKVNoErr;
+}
 
-KVErr TKVPlatformUtilities::GetAppVersion(long&, long&, long&, char&, long&) {
-    return kKVErrResNotFound;
+KVErr TKVPlatformUtilities::GetAppVersion(long& major, long& minor, long& bugFix, char& stage,
+                                          long& revision) {
+    Handle h = GetResource(FOUR_CHAR_CODE("vers"), 1);
+    if (!h || !*h || GetHandleSize(h) < 4) return kKVErrResNotFound;
+    const UInt8* v = reinterpret_cast<const UInt8*>(*h);
+    major = v[0];
+    minor = v[1] >> 4;
+    bugFix = v[1] & 0x0F;
+    switch (v[2]) {
+        case 0x20:
+            stage = 'd';
+            break;
+        case 0x40:
+            stage = 'a';
+            break;
+        case 0x60:
+            stage = 'b';
+            break;
+        case 0x80:
+            stage = 0;
+            break;
+        default:
+            break;
+    }
+    revision = v[3];
+    return kKVNoErr;
 }
 
 bool TKVPlatformUtilities::CopyStringToClipboard(const TKVString& s) {

@@ -37,8 +37,7 @@ public:
     static void GainControl(bool) {}
 
     static KVErr OpenURLInBrowser(const TKVStringUTF8& url);
-    // String and version resources come with the resource files; until they are open here
-    // both answer that there is no such resource.
+    // From the open resource files: 'STR ' id, and 'vers' 1 (0x800100C0 when there is none).
     static KVErr GetPlatformString(short id, TKVString& out);
     static KVErr GetAppVersion(long& major, long& minor, long& bugFix, char& stage, long& revision);
 

@@ -322,8 +322,9 @@ KVErr TKVResourceFile::FindResource(const TKVResource* resource, long* typeIndex
 SResRef* TKVResourceFile::FindRef(unsigned long type, long id) const {
     SResType* t = nullptr;
     if (FindType(type, &t)) return nullptr;
+    // The ID is compared whole: one beyond 16 bits is no resource's, not a wrapped one's.
     for (SResRef& ref : t->refs)
-        if (ref.id == SInt16(id)) return &ref;
+        if (long(ref.id) == id) return &ref;
     return nullptr;
 }
 

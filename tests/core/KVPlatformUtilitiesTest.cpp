@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <tuple>
+
 #include "core/KVPlatformUtilities.h"
 #include "platform/ae/AEDataModel.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "platform/system/PlatformApp.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -128,6 +135,60 @@ TEST(PlatformUtilities, MachineAndUser) {
     char stage = 'x';
     EXPECT_EQ(TKVPlatformUtilities::GetAppVersion(major, minor, fix, stage, revision),
               kKVErrResNotFound);
+}
+
+// A string resource and a version resource read from an open resource file.
+TEST(PlatformUtilities, StringAndVersionResourcesAreReadFromTheOpenFiles) {
+    TestTempFolder folder;
+    FSSpec spec{};
+    std::strcpy(spec.parentPath, folder.path().c_str());
+    const std::string name = "app.rsrc";
+    spec.name[0] = UInt8(name.size());
+    std::memcpy(spec.name + 1, name.data(), name.size());
+    ASSERT_EQ(FSpCreateResFile(&spec, 'LMVR', 'rsrc', 0), noErr);
+    FSRef ref;
+    const std::string path = folder.path() + "/" + name;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdWrPerm);
+    ASSERT_NE(file, kResFileNotOpened);
+    auto add = [](ResType type, ResID id, const std::string& bytes) {
+        Handle h = NewHandle(Size(bytes.size()));
+        std::memcpy(*h, bytes.data(), bytes.size());
+        AddResource(h, type, id, nullptr);
+        return h;
+    };
+    Handle text = add(FOUR_CHAR_CODE("STR "), 128, "\x05hello");
+    TKVString255 s("old");
+    EXPECT_EQ(TKVPlatformUtilities::GetPlatformString(128, s), kKVNoErr);
+    EXPECT_EQ(std::string(s), "hello");
+    EXPECT_EQ(HGetState(text) & 0x80, 0);  // left unlocked, as it was
+    EXPECT_EQ(TKVPlatformUtilities::GetPlatformString(129, s), kKVErrResNotFound);
+
+    struct Case {
+        const char* bytes;
+        long major, minor, fix;
+        char stage;
+        long revision;
+    } cases[] = {
+        {"\x01\x23\x80\x05", 1, 2, 3, 0, 5},   {"\x02\x10\x20\x00", 2, 1, 0, 'd', 0},
+        {"\x03\x45\x40\x07", 3, 4, 5, 'a', 7}, {"\x04\x00\x60\x09", 4, 0, 0, 'b', 9},
+        {"\x05\x01\x33\x01", 5, 0, 1, 'x', 1},  // an unknown stage byte leaves the stage
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision);
+        Handle vers =
+            add(FOUR_CHAR_CODE("vers"), 1, std::string(c.bytes, 4) + std::string(2, '\0'));
+        long major = -1, minor = -1, fix = -1, revision = -1;
+        char stage = 'x';
+        EXPECT_EQ(TKVPlatformUtilities::GetAppVersion(major, minor, fix, stage, revision),
+                  kKVNoErr);
+        EXPECT_EQ(std::make_tuple(major, minor, fix, stage, revision),
+                  std::make_tuple(c.major, c.minor, c.fix, c.stage, c.revision));
+        RemoveResource(vers);
+        DisposeHandle(vers);
+    }
+    CloseResFile(file);
+    EXPECT_EQ(TKVPlatformUtilities::GetPlatformString(128, s), kKVErrResNotFound);
 }
 
 TEST(PlatformUtilities, RunningProgramsAreNotFound) {

@@ -413,6 +413,25 @@ TEST_F(KVResourceFileTest, RenumberingAndRenamingAreWritten) {
     r->ReleaseResource();
 }
 
+// An ID is a signed 16-bit number: one beyond that range names no resource, never another one.
+TEST_F(KVResourceFileTest, AnIDOutsideTheSixteenBitRangeFindsNothing) {
+    TKVResourceFile rf(FileAt(WithResources("ids", {{1, "one"}, {-5, "minus five"}})), false,
+                       false);
+    ASSERT_TRUE(rf.IsValid());
+    struct Case {
+        long id;
+        KVErr result;
+    } cases[] = {{1, kKVNoErr}, {-5, kKVNoErr}, {65537, kNotFound}, {65531, kNotFound},
+                 {-65535, kNotFound}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        TKVResource* r = nullptr;
+        EXPECT_EQ(rf.GetOneResource(kTest, c.id, &r, true), c.result);
+        EXPECT_EQ(r != nullptr, c.result == kKVNoErr);
+        if (r) r->ReleaseResource();
+    }
+}
+
 TEST_F(KVResourceFileTest, UniqueIDsSkipThoseInUse) {
     const std::string p = WithResources("ids", {{100, ""}, {101, ""}});
     TKVResourceFile rf(FileAt(p), false, false);
