@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -629,6 +630,19 @@ void fixed_decimal_text(double value, const char* format, unsigned char* text) {
         if (*p == '.') *p = point;
     strip_leading_blanks(c);
     to_pascal(c, text);
+}
+
+void tenths_percent_text(long tenths, unsigned char* text) {
+    const long n = std::clamp<long>(tenths, 0, 9999);
+    char c[16];
+    std::snprintf(c, sizeof c, "%3ld%c%ld%%", n / 10, query_operation<char>("get_decimal_point", '.'), n % 10);
+    to_pascal(c, text);
+}
+
+void tenths_percent_report_proc(long value, unsigned char* text, bool) {
+    // (value x 1000 + 0x8000) / 65536 of a 16.16 value; beyond 32 bits the text is held anyway.
+    const int64_t v = std::clamp<long>(value, INT32_MIN, INT32_MAX);
+    tenths_percent_text(long((v * 1000 + 0x8000) / 65536), text);
 }
 
 void f41_report_proc(long value, unsigned char* text, bool) {

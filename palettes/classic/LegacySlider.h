@@ -123,6 +123,11 @@ void percent_report_proc(long value, unsigned char* text, bool flag);
 void trimmed_percent_report_proc(long value, unsigned char* text, bool flag);
 // "%4.Nf"-style text with the user's decimal point, leading blanks removed, as a Pascal string.
 void fixed_decimal_text(double value, const char* format, unsigned char* text);
+// A percentage in tenths as six characters, blanks in front and the user's decimal point
+// ("100.0%", " 50.0%", "  5.0%"), held within 0 to 999.9%; and the readout of a 16.16 fraction
+// of 1.0 in that form.
+void tenths_percent_text(long tenths, unsigned char* text);
+void tenths_percent_report_proc(long value, unsigned char* text, bool flag);
 void strip_leading_blanks(char* s);
 
 struct DocSliderServices;

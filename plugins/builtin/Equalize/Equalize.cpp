@@ -2,7 +2,6 @@
 // white point and bent by a gamma control; its dialog shows the luminance histogram under the
 // layer with two draggable markers and, for a new layer, proposes points clipping 1 % each end.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,18 +113,12 @@ void compute_histogram(void* layer) {
     marker2 = SInt16(white);
 }
 
-// n tenths of a percent as six characters: "100.0%", " 50.0%", "  5.0%".
-std::string gamma_to_text(int n) {
-    char text[16];
-    n = std::clamp(n, 0, 9999);
-    std::snprintf(text, sizeof text, "%3d.%d%%", n / 10, n % 10);
-    return text;
-}
-
-void gamma_report_proc(long value, unsigned char* text, bool) {
-    const std::string s = gamma_to_text(int((int64_t(value) * 1000 + 0x8000) / 65536));
-    text[0] = UInt8(s.size());
-    std::memcpy(text + 1, s.data(), s.size());
+// A point's place as a percentage of the range, in tenths ("100.0%", " 50.0%"), with the
+// user's decimal point, as the gamma readout shows its value.
+void show_point(DialogRef d, short item, int marker) {
+    unsigned char text[256];
+    tenths_percent_text((255 - marker) * 1000 / 255, text);
+    SetDialogItemString(d, item, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
 }
 
 Rect inner_box() {
@@ -172,11 +165,11 @@ void draw_marker(int marker, bool black) {
 
 void draw_markers(DialogRef d) {
     if (marker1 != drawn_marker1) {
-        SetDialogItemString(d, kBlackText, gamma_to_text((255 - marker1) * 1000 / 255));
+        show_point(d, kBlackText, marker1);
         drawn_marker1 = marker1;
     }
     if (marker2 != drawn_marker2) {
-        SetDialogItemString(d, kWhiteText, gamma_to_text((255 - marker2) * 1000 / 255));
+        show_point(d, kWhiteText, marker2);
         drawn_marker2 = marker2;
     }
     Rect strip{short(histo_rect.bottom - 8), short(histo_rect.left - 1), histo_rect.bottom, short(histo_rect.right + 1)};
@@ -370,7 +363,7 @@ bool eq_selection(void* layer, Handle* working, bool is_new, AIErr* error) {
     apply_slider_space(&g_box, GetDialogWindow(d), short(slider_space_string(title, 3, 9) + 4),
                        slider_space_string(reinterpret_cast<const unsigned char*>("\x06" "100.0%"), 3, 9));
     sl_gamma = make_slider(&g_box, 0, 0x10000, &fixed_gamma, GetDialogWindow(d), nullptr, title_text.c_str(),
-                           gamma_report_proc, 256, true);
+                           tenths_percent_report_proc, 256, true);
     if (sl_gamma && sl_gamma->track_length > 1) gammawidth = sl_gamma->track_length;
     drawn_marker1 = drawn_marker2 = -1;
     gammaval = sl_gamma ? sl_gamma->indicator_pos : 0;

@@ -60,6 +60,8 @@ inline const void* const kServices[] = {
     reinterpret_cast<const void*>(&slider_space_string),
     reinterpret_cast<const void*>(&f41_report_proc),
     reinterpret_cast<const void*>(&f42_report_proc),
+    reinterpret_cast<const void*>(&tenths_percent_text),
+    reinterpret_cast<const void*>(&tenths_percent_report_proc),
     reinterpret_cast<const void*>(&GetDialogItemString),
     reinterpret_cast<const void*>(&SetDialogItemString),
 };

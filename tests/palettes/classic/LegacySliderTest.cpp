@@ -367,6 +367,10 @@ TEST(LegacySliderReadouts, EveryKindWritesItsTextWithTheUsersDecimalPointWithinI
         {percent_report_proc, 0x8000, false, " 50"},
         {trimmed_percent_report_proc, 0x8000, true, "50%"},
         {trimmed_percent_report_proc, 0x10000 * 3 / 200 + 1, true, "2%"},
+        {tenths_percent_report_proc, 0x10000, true, "100.0%"},
+        {tenths_percent_report_proc, 0x8000, true, " 50.0%"},
+        {tenths_percent_report_proc, 0x10000 / 20, true, "  5.0%"},
+        {tenths_percent_report_proc, -0x8000, true, "  0.0%"},
     };
     for (const Case& c : cases) {
         unsigned char text[256];
@@ -377,12 +381,14 @@ TEST(LegacySliderReadouts, EveryKindWritesItsTextWithTheUsersDecimalPointWithinI
     unsigned char text[256];
     f42_report_proc(0x18000, text, true);
     EXPECT_EQ(text_of(text), "1,50");
+    tenths_percent_report_proc(0x8000, text, true);
+    EXPECT_EQ(text_of(text), " 50,0%");
     legacy_operations::clear();
 
     // Whatever the value, each text fits its Pascal string; the byte after it is untouched.
     for (slider_report_proc proc : {f41_report_proc, f42_report_proc, f43_report_proc,
                                     integer_pixels_report_proc, percent_report_proc,
-                                    trimmed_percent_report_proc})
+                                    trimmed_percent_report_proc, tenths_percent_report_proc})
         for (long v : {LONG_MAX, LONG_MIN, 0L}) {
             unsigned char buffer[257];
             std::memset(buffer, 0xA5, sizeof buffer);
