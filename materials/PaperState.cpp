@@ -132,8 +132,9 @@ bool GrainStateArchiver::Write(short file) const {
     return ResError() == noErr;
 }
 
-Vexlo::Lumivar::Framework::DataSource<std::wstring>& current_texture_source() {
-    static Vexlo::Lumivar::Framework::DataSource<std::wstring> source("current-texture-preview", L"", false);
+Vexlo::Lumivar::Framework::DataSource<TKVStringUTF8>& current_texture_source() {
+    static Vexlo::Lumivar::Framework::DataSource<TKVStringUTF8> source(
+        Vexlo::Lumivar::Framework::DataSourceNames::kCurrentTexturePreview, TKVStringUTF8(""), false);
     return source;
 }
 
@@ -141,8 +142,9 @@ void update_paper_tracker(ConstStr255Param name) {
     std::wstring wide;
     for (UInt8 i = 1; name && i <= name[0]; ++i) wide.push_back(wchar_t(name[i]));
     auto& source = current_texture_source();
-    const bool changed = source.getValue() != wide;
-    source.setValue(wide);
+    const TKVStringUTF8 text(wide);
+    const bool changed = source.getValue() != text;
+    source.setValue(text);
     // Every selection is announced, also one that keeps the name.
     if (!changed) source.notify();
 }

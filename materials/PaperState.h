@@ -50,6 +50,7 @@ private:
 bool select_paper(ConstStr255Param name, bool record = true);
 // Pushes the current paper's name, size and settings to the palettes.
 void init_paper_textures();
-// "current-texture-preview": the name of the current paper, announced at every selection.
-Vexlo::Lumivar::Framework::DataSource<std::wstring>& current_texture_source();
+// "current-texture-preview": the name of the current paper, announced at every selection. A
+// UTF-8 string, the selection type of the framework's picture lists, which pick papers by it.
+Vexlo::Lumivar::Framework::DataSource<TKVStringUTF8>& current_texture_source();
 void update_paper_tracker(ConstStr255Param name);

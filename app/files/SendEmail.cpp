@@ -49,7 +49,7 @@ SendEmailDialogData::SendEmailDialogData(const std::wstring& name)
       file_types("Dialog-SendEmail-FileTypes", {L"PNG", L"JPEG", L"TIFF"}, false),
       file_type("Dialog-SendEmail-FileType", L"PNG", false),
       jpeg_quality("Dialog-SendEmail-JPEGQuality", 0, false),
-      jpeg_selected(Fw::DataSourceNames::kJPEGFileTypeSelected, false, false) {
+      jpeg_selected(Fw::DataSourceNames::kJPEGFileTypeSelected, false, true) {
     binding_.bind(&file_type, this, &SendEmailDialogData::onFileTypeChanged);
 }
 

@@ -63,7 +63,9 @@ PresetObjectList* PresetObjectList::instance(const std::string& id) {
 
 void PresetObjectList::add(IFrameworkObject* object) {
     mObjects.insert(object);
-    if (g_PresetControl) g_PresetControl->subscribe();
+    // A control without its current-preset source has nowhere to show a modified preset: it
+    // would only leave modified presets in the group's file.
+    if (g_PresetControl && g_PresetControl->getDataSource()) g_PresetControl->subscribe();
 }
 
 void PresetObjectList::finalizeInstances() { objectLists().clear(); }

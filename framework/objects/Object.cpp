@@ -67,11 +67,12 @@ Object::Object(IFrameworkObject* parent) : mParent(parent) {
 }
 
 Object::~Object() {
+    // The proxy leaves the classic palettes while the children it may speak for still live.
+    delete mPaletteProxy;
+    mPaletteProxy = nullptr;
     for (IFrameworkObject* child : mChildren) delete child;
     mChildren.clear();
     if (!mPresetID.empty()) PresetObjectList::instance(mPresetID)->remove(this);
-    delete mPaletteProxy;
-    mPaletteProxy = nullptr;
     delete mTooltipControl;
     mTooltipControl = nullptr;
 }
@@ -250,10 +251,19 @@ void Object::create() {
     if (mEnabledBinding.hasDataSource())
         mEnabledBinding.bind(&mEnabled, this, &Object::onEnabledChanged);
 
-    if (!mTooltip.empty() && !mTooltipControl) {
-        mTooltipControl = new TooltipControl();
-        mTooltipControl->create(this);
-    }
+    if (!mTooltip.empty()) makeTooltipControl();
+}
+
+void Object::setTooltip(const std::wstring& tooltip) {
+    mTooltip = tooltip;
+    if (!mTooltip.empty()) makeTooltipControl();
+}
+
+// Made anew each time: one made before the control existed, or for an older text, shows nothing.
+void Object::makeTooltipControl() {
+    delete mTooltipControl;
+    mTooltipControl = new TooltipControl();
+    mTooltipControl->create(this);
 }
 
 void Object::postCreate() {

@@ -132,7 +132,8 @@ public:
     IDataSource* getDataSource() override { return IDataListener::getDataSource(); }
     virtual void setCaption(const std::wstring& caption) { mCaption = caption; }
     virtual std::wstring getCaption() const { return mCaption; }
-    virtual void setTooltip(const std::wstring& tooltip) { mTooltip = tooltip; }
+    // A text given after creation shows too: its own tool-tip control takes it.
+    virtual void setTooltip(const std::wstring& tooltip);
     virtual unsigned getAnchorStyle() const { return mAnchorStyle; }
     virtual void setAnchorStyle(unsigned style) { mAnchorStyle = style; }
     virtual unsigned getDockStyle() const { return mDockStyle & 0xFF; }
@@ -215,6 +216,7 @@ protected:
 private:
     // The container's size: the parent's client rectangle, or the main monitor for a root.
     Size containerSize() const;
+    void makeTooltipControl();
 };
 
 // The element "palette-background": sets the background colour of the classic palettes.

@@ -17,6 +17,7 @@
 #include "document/DocumentFixture.h"
 #include "document/pictures/PictureMaker.h"
 #include "fileio/native/OutputFiles.h"
+#include "framework/data/DataSource.h"
 #include "materials/PaperControls.h"
 #include "materials/PaperScripts.h"
 #include "materials/PaperState.h"
@@ -323,6 +324,28 @@ TEST_F(PaperLibraryTest, EachPaperKeepsItsSettingsAcrossPicksAndReopening) {
     EXPECT_EQ(grain_ncols, 4);
     ASSERT_TRUE(select_paper(a, false));
     EXPECT_EQ(paper_contrast, 0x20000);
+}
+
+// The current paper's name is the UTF-8 string source that a picker of papers selects by; every
+// pick is announced, also one of the paper already current.
+TEST_F(PaperLibraryTest, EachPickAnnouncesThePapersNameAsTheCurrentTexturePreview) {
+    using namespace Vexlo::Lumivar::Framework;
+    const std::string lib = Library("Lib", {{"A", 40}, {"B", 200}});
+    ASSERT_TRUE(open_grain_file(lib));
+    const unsigned char* b = reinterpret_cast<const unsigned char*>("\x01" "B");
+    ASSERT_TRUE(select_paper(b, false));
+    auto* preview = dynamic_cast<DataSource<TKVStringUTF8>*>(
+        DataSourceRegistry::instance()->find("current-texture-preview"));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(std::string(preview->getValue()), "B");
+    struct Counter : IDataListener {
+        int calls = 0;
+        void onSourceChanged(const IDataSource*) override { ++calls; }
+    } heard;
+    preview->registerForChangeNotifications(&heard, false);
+    ASSERT_TRUE(select_paper(b, false));
+    EXPECT_EQ(heard.calls, 1);
+    preview->unregisterForChangeNotifications(&heard);
 }
 
 // The working copy is written at the end only when a paper's settings changed: a quit after

@@ -96,11 +96,12 @@ void dispatch_short(short category, short value) {
 }
 
 // The data sources that tell the interface which kind of tool is current, made on first use.
+// They are preferences, so that palettes built before a tool is chosen show the last session's.
 struct ToolDataSources {
     using Source = Vexlo::Lumivar::Framework::DataSource<bool>;
-    Source anyBrush{"any-brush-tool-active", true, false};
-    Source anyBrushGrain{"any-brush-tool-using-grain-active", true, false};
-    Source dropper{"dropper-tool-active", true, false};
+    Source anyBrush{"any-brush-tool-active", true, true};
+    Source anyBrushGrain{"any-brush-tool-using-grain-active", true, true};
+    Source dropper{"dropper-tool-active", true, true};
 };
 ToolDataSources& data_sources() {
     static ToolDataSources sources;

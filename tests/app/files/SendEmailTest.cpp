@@ -53,6 +53,7 @@ TEST(SendEmail, NamesTypesAndJpegSettingsOfTheDialog) {
     // Choosing JPEG offers the quality.
     SendEmailDialogData data(L"Sunset");
     EXPECT_FALSE(data.jpeg_selected.getValue());
+    EXPECT_TRUE(data.jpeg_selected.isPersistent());  // kept as a preference
     data.file_type = std::wstring(L"JPEG");
     EXPECT_TRUE(data.jpeg_selected.getValue());
     data.file_type = std::wstring(L"TIFF");

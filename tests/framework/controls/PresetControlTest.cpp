@@ -256,6 +256,28 @@ TEST_F(PresetControls, AUserPresetWhoseNameHoldsTheMarkerIsKept) {
     EXPECT_EQ(Values(), std::to_string(60 * 65536) + "/32768/dry");
 }
 
+// A preset control whose current-preset source is not there has nothing to show a modified
+// preset in: it does not listen to its group, so a change stores no stray modified preset.
+TEST_F(PresetControls, WithoutItsSourceItDoesNotListenToItsGroup) {
+    ItemFactory::finalize();
+    std::string layout = kLayout;
+    const std::string bound = "data-source=\"preset-test-current\"";
+    layout.replace(layout.find(bound), bound.size(), "data-source=\"preset-test-absent\"");
+    const std::string path = folder_ / "Unbound.xml";
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(layout.c_str(), f);
+    std::fclose(f);
+    ASSERT_TRUE(ItemFactory::instance()->load(TKVStringUTF8(path), true));
+    control = g_PresetControl;
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->getDataSource(), nullptr);
+    EXPECT_EQ(control->listenerCount(), 0u);
+    const std::vector<std::wstring> before = Stored();
+    size = 42 * 65536;
+    wet = true;
+    EXPECT_EQ(Stored(), before);
+}
+
 TEST_F(PresetControls, DeletesTheSelectedPresetButNeverTheDefaultOne) {
     {
         // The default preset is chosen: no dialog is asked.

@@ -12,7 +12,9 @@
 #include "framework/mac/MacButton.h"
 #include "framework/mac/MacImageList.h"
 #include "framework/mac/MacPalette.h"
+#include "platform/cf/CFBase.h"
 #include "platform/events/EventTestSupport.h"
+#include "platform/ui/HelpTags.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/framework/mac/TestPictures.h"
@@ -139,6 +141,13 @@ TEST_F(ImageLists, LayOutFixedColumnsAndMakeOnlyThePicturesShown) {
     const FRect third = grid.getThumbnails()[4]->getObjectRect();
     EXPECT_EQ(third, FRect(5 + 65, 5 + 65, 60, 60));
     EXPECT_EQ(grid.getThumbnails()[2]->getTooltip(), L"Layer 2");
+    // The text given after the button was made is its help tag too.
+    auto* thumbnail = dynamic_cast<Mac::Button*>(grid.getThumbnails()[2]);
+    ASSERT_TRUE(thumbnail);
+    HMHelpContentRec help;
+    ASSERT_EQ(HMGetControlHelpContent(thumbnail->getControlRef(), &help), noErr);
+    ASSERT_EQ(help.content[kHMMinimumContentIndex].contentType, kHMCFStringContent);
+    EXPECT_EQ(CFStringGetWideString(help.content[kHMMinimumContentIndex].tagCFString), L"Layer 2");
     // The scrolling list made only the five in view: the keeper made 7 + 5 pictures.
     EXPECT_EQ(keeper_.made, 12);
     EXPECT_EQ(keeper_.holders(L"s5"), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/objects/Object.h"
+#include "framework/objects/PaletteProxy.h"
 #include "framework/strings/StringTable.h"
 #include "tests/framework/FrameworkTestServices.h"
 
@@ -155,6 +156,31 @@ TEST_F(ObjectTree, CreationRunsParentsFirstAndPostCreationChildrenFirst) {
     root.reset();
     EXPECT_EQ(gLog, (std::vector<std::string>{"destroy b", "destroy root", "destroy a",
                                               "destroy a1", "destroy bare"}));
+}
+
+// A classic palette proxy that writes its going into the log.
+struct LoggedProxy : IPaletteProxy {
+    ~LoggedProxy() override { gLog.push_back("destroy proxy"); }
+    void setFunction(const std::string&) override {}
+    void setType(ProxyType) override {}
+    short getCategory() const override { return -1; }
+    void registerFrameworkObject(short) override {}
+    IDataSource* listenToDataSource(IDataListener*) override { return nullptr; }
+    IEventResponder* getResponder() override { return nullptr; }
+};
+
+TEST_F(ObjectTree, DestroyingARootTakesItsProxyBeforeItsChildren) {
+    FrameworkServices s = framework_services();
+    s.make_palette_proxy = [](const std::string&, int) -> IPaletteProxy* { return new LoggedProxy; };
+    install_framework_services(&s);
+    const Element tree{"root", {{"update-category", "Colors"}, {"function", "Pal|Item"}},
+                       {{"a", {}, {}}, {"b", {}, {}}}};
+    Logged* root = build(tree, nullptr);
+    ASSERT_TRUE(root->getPaletteProxy());
+    gLog.clear();
+    delete root;
+    EXPECT_EQ(gLog, (std::vector<std::string>{"destroy root", "destroy proxy", "destroy a",
+                                              "destroy b"}));
 }
 
 TEST_F(ObjectTree, EachCommonAttributeReadsItsForm) {

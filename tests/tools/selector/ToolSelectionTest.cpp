@@ -182,6 +182,14 @@ TEST_F(ToolSelection, TheDataSourcesTellWhichKindOfToolIsCurrent) {
     EXPECT_TRUE(Source("any-brush-tool-active"));
     EXPECT_FALSE(Source("any-brush-tool-using-grain-active"));
     EXPECT_FALSE(Source("dropper-tool-active"));
+    // They are kept as preferences between sessions.
+    for (const char* name :
+         {"any-brush-tool-active", "any-brush-tool-using-grain-active", "dropper-tool-active"}) {
+        auto* s = dynamic_cast<Vexlo::Lumivar::Framework::DataSource<bool>*>(
+            Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->find(name));
+        ASSERT_TRUE(s) << name;
+        EXPECT_TRUE(s->isPersistent()) << name;
+    }
 }
 
 TEST_F(ToolSelection, SubToolsChooseWithinTheCurrentToolsGroup) {
