@@ -141,6 +141,12 @@ bool PlatformStartApplication(int& argc, char** argv) {
                              "set); QT_QPA_PLATFORM=offscreen runs it off screen.\n");
         return false;
     }
+    // Under X the screen's pushes go through the connection, not through an image shared with
+    // the server: painting into a shared image the server may still be reading waits for the
+    // server's answer first, and a stroke paints where its last push was, so every push of a
+    // stroke waited for the server (on a busy machine a wait for its core too, milliseconds at a
+    // time). A setting of the user's own stands.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     QtMessageHandler previous = qInstallMessageHandler(hold_start_up_message);
     gApp = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);

@@ -179,6 +179,36 @@ void back_annotate_fill(LmvrEditArea* area, picture* pict, bool (*filled)(Point 
     }
 }
 
+namespace {
+
+// The lines and labels of pict and its image layers, drawn into the port set; each one's
+// rectangle is added to `drawn`.
+void draw_annotations_into(LmvrEditArea& area, picture* pict, RgnHandle drawn) {
+    const Annotation* selected = annotation_selection.get();
+    RgnHandle one = NewRgn();
+    for (const Annotation& a : pict->annotations) {
+        Point s{0, 0}, d{0, 0};
+        compute_annotation_src_dest(a, area, pict, &s, &d);
+        MoveTo(s.h, s.v);
+        LineTo(d.h, d.v);
+        Rect label = compute_annotation_text_rect(s, d, label_width(a));
+        MoveTo(short(label.left + 2), short(label.top + 9));
+        DrawText(a.label, 0, short(strnlen(a.label, kAnnotationLabelBytes)));
+        if (&a == selected) InvertRect(&label);
+        Rect r{std::min(s.v, d.v), std::min(s.h, d.h), std::max(s.v, d.v), std::max(s.h, d.h)};
+        UnionRect(&r, &label, &r);
+        InsetRect(&r, -1, -1);
+        RectRgn(one, &r);
+        UnionRgn(drawn, one, drawn);
+    }
+    DisposeRgn(one);
+    each_image_layer(pict, [&](picture* layer) {
+        if (!layer->annotations.empty()) draw_annotations_into(area, layer, drawn);
+    });
+}
+
+}  // namespace
+
 void draw_annotations(LmvrEditArea& area, picture* pict) {
     canvas* doc = area.GetCanvas();
     if (!doc || !doc->window || !pict) return;
@@ -189,29 +219,21 @@ void draw_annotations(LmvrEditArea& area, picture* pict) {
     ForeColor(blackColor);
     PenNormal();
     set_label_font();
-    const Annotation* selected = annotation_selection.get();
-    for (const Annotation& a : pict->annotations) {
-        Point s{0, 0}, d{0, 0};
-        compute_annotation_src_dest(a, area, pict, &s, &d);
-        MoveTo(s.h, s.v);
-        LineTo(d.h, d.v);
-        Rect label = compute_annotation_text_rect(s, d, label_width(a));
-        MoveTo(short(label.left + 2), short(label.top + 9));
-        DrawText(a.label, 0, short(strnlen(a.label, kAnnotationLabelBytes)));
-        if (&a == selected) InvertRect(&label);
-    }
+    RgnHandle drawn = NewRgn();
+    draw_annotations_into(area, pict, drawn);
     set_system_font();
-    each_image_layer(pict, [&](picture* layer) {
-        if (!layer->annotations.empty()) draw_annotations(area, layer);
-    });
     const Rect plane{-32767, -32767, 32767, 32767};
     ClipRect(&plane);
     // The redraw has flushed its bands already; the lines and labels are shown now, not at the
-    // next flush (which a modal dialog's loop never makes).
-    if (pict == doc) {
-        GrafPtr port = GetWindowPort(doc->window);
-        if (QDIsPortBuffered(port)) QDFlushPortBuffer(port, nullptr);
-    }
+    // next flush (which a modal dialog's loop never makes). Only they are flushed: a stroke's
+    // redraw of a few pixels would otherwise send the whole window to the screen each time.
+    RgnHandle view = NewRgn();
+    RectRgn(view, &doc->view_rect);
+    SectRgn(drawn, view, drawn);
+    DisposeRgn(view);
+    GrafPtr port = GetWindowPort(doc->window);
+    if (pict == doc && !EmptyRgn(drawn) && QDIsPortBuffered(port)) QDFlushPortBuffer(port, drawn);
+    DisposeRgn(drawn);
     if (saved) SetPort(saved);
 }
 

@@ -31,6 +31,24 @@ TEST(PlatformApp, NumbersKeepTheirDecimalPointUnderTheUsersLocale) {
     PlatformEndApplication();
 }
 
+// Under X the screen's pushes go through the connection rather than an image shared with the
+// server, which made every push of a stroke wait for the server's answer first; a setting of the
+// user's own stands.
+TEST(PlatformApp, TheScreenSharesNoImageWithTheXServerUnlessTheUserSaysSo) {
+    struct Case {
+        const char* user;  // the user's setting, or none
+        const char* kept;
+    };
+    for (const Case& c : {Case{nullptr, "1"}, Case{"0", "0"}}) {
+        TestEnvironmentSetting setting("QT_XCB_NO_MITSHM", c.user ? c.user : "");
+        if (!c.user) unsetenv("QT_XCB_NO_MITSHM");
+        ASSERT_TRUE(StartTestApplication());
+        const char* now = std::getenv("QT_XCB_NO_MITSHM");
+        EXPECT_STREQ(now ? now : "(none)", c.kept) << (c.user ? c.user : "(none)");
+        PlatformEndApplication();
+    }
+}
+
 // Making a menu bar opens none of the toolkit's image-format plug-ins (its extension button's
 // arrow is read from an image file only when first drawn), and the arrow drawn is the style's.
 // Run in a fresh copy of this test program: its other tests may have opened the plug-ins.

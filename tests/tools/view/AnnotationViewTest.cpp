@@ -10,6 +10,9 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRects.h"
+#include "platform/qd/QDRegions.h"
 #include "tools/cursor/CCursor.h"
 #include "window/document/ViewFixture.h"
 
@@ -176,6 +179,30 @@ TEST_F(AnnotationView, TheTotalRectangleHoldsEveryLabelOfTheLayers) {
     EXPECT_EQ(total.bottom, one.bottom);
     EXPECT_EQ(total.right, one.right);
     EXPECT_TRUE(annotations_in_group(s.doc));
+}
+
+// Drawn over a redraw, the annotations flush their own lines and labels and nothing else: a
+// stroke's redraw of a few pixels sent the whole window to the screen each time.
+TEST_F(AnnotationView, DrawingFlushesOnlyTheLinesAndLabels) {
+    Shown& s = Document();
+    CGrafPtr port = GetWindowPort(s.window);
+    ASSERT_TRUE(port && QDIsPortBuffered(port));
+    SetEmptyRgn(port->flushed);
+    draw_annotations(*s.area, s.doc);
+    EXPECT_TRUE(EmptyRgn(port->flushed)) << "none: nothing to show";
+    layer* l = Layer(s.doc, Rect{10, 20, 60, 120}, 0x00000000);
+    ASSERT_NE(l, nullptr);
+    make_annotation(s.area, l, Point{15, 30}, Point{40, 150});
+    SetEmptyRgn(port->flushed);
+    draw_annotations(*s.area, s.doc);
+    Rect expected = annotation_rect(*s.area, l, l->annotations[0]), flushed;
+    ASSERT_TRUE(SectRect(&expected, &s.doc->view_rect, &expected));
+    GetRegionBounds(port->flushed, &flushed);
+    EXPECT_EQ(flushed.top, expected.top);
+    EXPECT_EQ(flushed.left, expected.left);
+    EXPECT_EQ(flushed.bottom, expected.bottom);
+    EXPECT_EQ(flushed.right, expected.right);
+    SetEmptyRgn(port->flushed);
 }
 
 }  // namespace
