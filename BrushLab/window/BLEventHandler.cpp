@@ -303,7 +303,11 @@ void BLEventHandler::listenToMessage(int message, void*) {
     if (message == kMessageClear) clearScratchPad();
 }
 
-void BLEventHandler::clearScratchPad() { B::BrushLabCanvasMenu(-1, &mCanvas); }
+void BLEventHandler::clearScratchPad() {
+    B::BrushLabCanvasMenu(-1, &mCanvas);
+    // Wet paint lies over the refilled pad until it is dried.
+    if (gServices.dry_wet_paint) gServices.dry_wet_paint(&mCanvas);
+}
 
 void BLEventHandler::currentBrushChanged() {
     updateCurrentLayer();
@@ -351,7 +355,9 @@ void BLEventHandler::activate_brush_lab_ui() {
 void BLEventHandler::deactivate_brush_lab_ui() {
     if (!mInterfaceActive) return;
     mInterfaceActive = false;
-    enable_disable_objects_in_updt_cat(true, kBrushCreatorCategory, false);
+    // The straight-line segment controls stay dimmed while strokes are drawn freehand.
+    if (!gServices.draw_style_brush || gServices.draw_style_brush() != 0)
+        enable_disable_objects_in_updt_cat(true, kBrushCreatorCategory, false);
     BrushLabToggleMenuBar(false, nullptr, nullptr);
     if (mRememberPaletteLayout) save_layout(kOwnLayoutID);
     if (palette* p = palette_one()) change_palette_state(p, 1, false);

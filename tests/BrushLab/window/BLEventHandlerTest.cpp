@@ -10,6 +10,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/ui/Controls.h"
 #include "tests/platform/events/EventTestSupport.h"
 #include "window/document/EditArea.h"
@@ -19,6 +20,7 @@ namespace {
 // The program's displays as the fake services keep them, and what was done to them.
 struct Displays {
     bool grid = false, perspective = false, tracing = false;
+    short drawStyle = 0;
     std::vector<std::string> log;
 };
 Displays* gShown = nullptr;
@@ -42,6 +44,8 @@ BrushCreatorModeServices FakeServices() {
         gShown->log.push_back("tracing");
     };
     s.track_current_brush = [] { gShown->log.push_back("tracked"); };
+    s.draw_style_brush = [] { return gShown->drawStyle; };
+    s.dry_wet_paint = [](canvas*) { gShown->log.push_back("dried"); };
     return s;
 }
 
@@ -123,6 +127,37 @@ TEST_F(BLEventHandlerWindow, AHandlerGoingAwayInTheModeLeavesIt) {
     }
     EXPECT_TRUE(shown.grid);
     EXPECT_TRUE(shown.tracing);
+}
+
+// A palette object that keeps whether the table last enabled it.
+struct EnabledProbe : palette_obj {
+    void Enable(bool on, bool) override { enabled = on; }
+    bool enabled = true;
+};
+
+TEST_F(BLEventHandlerWindow, LeavingTheModeUndimsTheSegmentControlsOnlyForSegmentedStrokes) {
+    for (short style : {short(0), short(1)}) {
+        EnabledProbe segmentControl;
+        update_table_manager(true, 396, &segmentControl);
+        shown = Displays{};
+        shown.drawStyle = style;
+        {
+            BLEventHandler h(*area, false);
+            h.activate_event(true, true);
+            EXPECT_FALSE(segmentControl.enabled) << style;
+            h.activate_event(false, false);
+            h.deactivate_brush_lab_ui();
+            EXPECT_EQ(segmentControl.enabled, style != 0) << style;
+        }
+        update_table_manager(false, 396, &segmentControl);
+    }
+}
+
+TEST_F(BLEventHandlerWindow, ClearingThePadDriesItsWetPaint) {
+    BLEventHandler h(*area, false);
+    shown.log.clear();
+    h.listenToMessage(6, nullptr);
+    EXPECT_EQ(shown.log, (std::vector<std::string>{"dried"}));
 }
 
 }  // namespace
