@@ -378,8 +378,11 @@ void BLStrokeDesigner::create() {
     }
 }
 
-void BLStrokeDesigner::listenToMessage(int message, void* data) {
-    if (message == kBLMsgCurrentBrushChanged) broadcastMessage(message, data);
+void BLStrokeDesigner::listenToMessage(int message, void*) {
+    if (message != kBLMsgCurrentBrushChanged && message != kBLMsgVariantChosen) return;
+    if (message == kBLMsgCurrentBrushChanged) broadcastMessage(message, nullptr);
+    // Which pages have controls the brush uses changes with it: the tabs dim afresh.
+    if (mTabs) mTabs->invalidate();
 }
 
 void BLStrokeDesigner::getSettings(BLSettings& s) const {

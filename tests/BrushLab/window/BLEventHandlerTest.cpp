@@ -11,6 +11,9 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "palettes/classic/UpdateTable.h"
+#include "BrushLab/views/BLEmbeddedPalette.h"
+#include "platform/qd/QDRegions.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/Controls.h"
 #include "tests/platform/events/EventTestSupport.h"
 #include "window/document/EditArea.h"
@@ -158,6 +161,29 @@ TEST_F(BLEventHandlerWindow, ClearingThePadDriesItsWetPaint) {
     shown.log.clear();
     h.listenToMessage(6, nullptr);
     EXPECT_EQ(shown.log, (std::vector<std::string>{"dried"}));
+}
+
+// The tabs dim the pages whose controls the brush leaves without use: a new brush, or a variant
+// chosen in the row above, draws them again.
+TEST_F(BLEventHandlerWindow, TheStrokeDesignersTabsAreDrawnAgainForANewBrushOrVariant) {
+    BLEventHandler h(*area, false);
+    BLStrokeDesigner* designer = h.strokeDesigner();
+    ASSERT_NE(designer, nullptr);
+    ASSERT_NE(designer->tabs(), nullptr);
+    const Rect tabs = designer->tabs()->getViewRect();
+    const Point inside{short((tabs.top + tabs.bottom) / 2), short((tabs.left + tabs.right) / 2)};
+    for (int message : {3, 9}) {
+        const Rect all{-32768, -32768, 32767, 32767};
+        ValidWindowRect(w, &all);
+        designer->listenToMessage(message, nullptr);
+        RgnHandle update = NewRgn();
+        GetWindowRegion(w, kWindowUpdateRgn, update);  // global
+        Rect content;
+        GetWindowBounds(w, kWindowContentRgn, &content);
+        OffsetRgn(update, short(-content.left), short(-content.top));
+        EXPECT_TRUE(PtInRgn(inside, update)) << message;
+        DisposeRgn(update);
+    }
 }
 
 }  // namespace
