@@ -136,7 +136,10 @@ void CMDCanvasCheckeredBoxUpdate(const CMDUpdateParams& p) {
 }
 void CMDCanvasPatternUpdate(const CMDUpdateParams& p) { check_background(p, CanvasBackground::kPattern); }
 void CMDSetBrushLabBackgroundImageUpdate(const CMDUpdateParams& p) {
-    check_background(p, CanvasBackground::kImage);
+    CMDGenericUpdate(p);
+    // Every document of the submenu runs this: only the chosen one's item is checked.
+    const BackgroundState& s = background_state();
+    update_item_checked(p, s.kind == CanvasBackground::kImage && p.item == s.imageItem);
 }
 
 }  // namespace Vexlo::Lumivar::BrushLab

@@ -8,6 +8,7 @@
 #include "editing/resample/PictureSampling.h"
 #include "tests/editing/resample/MipServices.h"
 #include "editing/resample/PixelLoading.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -133,6 +134,35 @@ TEST_F(BrushLabBackground, ASubmenuItemMakesItsDocumentThePadsBackground) {
     EXPECT_EQ(B::canvas_background(), CanvasBackground::kImage);
     EXPECT_EQ(B::background_state().imageItem, 2);
     EXPECT_EQ(At(10, 0), load_pixel_composited(gSource, 1, 0));
+    dispose_picture(gSource);
+    gSource = nullptr;
+}
+
+// Of the background-image submenu only the chosen document's item carries the check mark.
+TEST_F(BrushLabBackground, OnlyTheChosenDocumentsItemIsChecked) {
+    gSource = make_picture(2, 4, "", 0xFF0000FF, false);
+    ASSERT_NE(gSource, nullptr);
+    B::background_state().imageWindows = {reinterpret_cast<WindowRef>(&gSource), reinterpret_cast<WindowRef>(&gSource),
+                                          reinterpret_cast<WindowRef>(&gSource)};
+    constexpr MenuID kImages = 4321;
+    static const unsigned char kTitle[] = {6, 'I', 'm', 'a', 'g', 'e', 's'}, kItem[] = {3, 'D', 'o', 'c'};
+    MenuRef menu = NewMenu(kImages, kTitle);
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 3; ++i) AppendMenu(menu, kItem);
+    InsertMenu(menu, 0);
+    B::SetBrushLabBackgroundImage(2, pad);
+    for (unsigned short item = 1; item <= 3; ++item) {
+        CMDUpdateParams p;
+        p.apply = true;
+        p.menu = kImages;
+        p.item = item;
+        B::CMDSetBrushLabBackgroundImageUpdate(p);
+        CharParameter mark = 0;
+        GetItemMark(menu, item, &mark);
+        EXPECT_EQ(mark != 0, item == 2) << item;
+    }
+    DeleteMenu(kImages);
+    DisposeMenu(menu);
     dispose_picture(gSource);
     gSource = nullptr;
 }
