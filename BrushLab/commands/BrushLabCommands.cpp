@@ -57,6 +57,8 @@ void set_brushlab_fill(canvas* doc, short fillWith, CanvasBackground kind) {
     s.kind = kind;
     s.fillWith = fillWith;
     if (!doc) return;
+    // What lay over the old background would otherwise stay over the new one.
+    if (g_services.settle) g_services.settle(doc);
     switch (kind) {
     case CanvasBackground::kCheckerboard:
         fill_with_checkerboard(doc, kColorPlane, kBLCheckerA, kBLCheckerB, kBLCheckerCell);

@@ -5,6 +5,8 @@
 #include "BrushLab/window/BLEventHandler.h"
 #include "brushes/library/BrushControlValues.h"
 #include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
+#include "editing/selection/DropFloaters.h"
 #include "app/hosts/GridHost.h"
 #include "app/workspace/SettingsFile.h"
 #include "painting-aids/grids/GridDefinition.h"
@@ -103,6 +105,15 @@ void install_brush_creator_host() {
         };
         s.redraw = [](canvas* doc) {
             if (LmvrEditArea* area = doc ? doc->GetEditArea() : nullptr) update_canvas(*area);
+        };
+        s.settle = [](canvas* doc) {
+            // An empty pad leaves no drop on the undo list.
+            if (doc->HasChildren()) drop_all(doc, true);
+            if (doc->digital_wet) {
+                bool ask = true;
+                dry_digital_wet_dialog(doc, ask, false);
+            }
+            if (doc == canvas::main_buffer) clear_impasto();
         };
         return s;
     }();

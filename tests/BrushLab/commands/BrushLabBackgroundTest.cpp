@@ -18,6 +18,7 @@ using B::CanvasBackground;
 bool gPickerAnswers = true;
 UInt32 gPicked = 0x00123456;
 int gRedraws = 0;
+int gSettled = 0;
 canvas* gSource = nullptr;
 
 class BrushLabBackground : public ::testing::Test {
@@ -30,11 +31,17 @@ protected:
         };
         s.document_of = [](WindowRef w) { return w == reinterpret_cast<WindowRef>(&gSource) ? gSource : nullptr; };
         s.redraw = [](canvas*) { ++gRedraws; };
+        // Stands for what lay over the old background: the refill must cover it.
+        s.settle = [](canvas* doc) {
+            ++gSettled;
+            save_pixel_layer(doc, PictureLayerType(0), 0, 0, 0xFF00FF00);
+        };
         B::install_background_services(&s);
         InstallMipServices();
         B::background_state() = B::BackgroundState{};
         B::SetBLUserColor(0x00FF0000);
         gRedraws = 0;
+        gSettled = 0;
         pad = make_picture(30, 40, "", 0xFFFFFFFF, false);
         ASSERT_NE(pad, nullptr);
     }
@@ -165,6 +172,20 @@ TEST_F(BrushLabBackground, OnlyTheChosenDocumentsItemIsChecked) {
     DisposeMenu(menu);
     dispose_picture(gSource);
     gSource = nullptr;
+}
+
+// Every refill of the pad first settles what lies over it, then paints over that.
+TEST_F(BrushLabBackground, ARefillSettlesTheLayersFirst) {
+    const short codes[] = {B::kBLCheckerboard, B::kBLColor, B::kBLNone, -1};
+    for (short code : codes) {
+        gSettled = 0;
+        B::BrushLabCanvasMenu(code, pad);
+        EXPECT_EQ(gSettled, 1) << code;
+        EXPECT_NE(At(0, 0), 0xFF00FF00u) << code;
+    }
+    gSettled = 0;
+    B::set_brushlab_fill(nullptr, B::kBLFillColor, CanvasBackground::kNone);
+    EXPECT_EQ(gSettled, 0);
 }
 
 }  // namespace
