@@ -11,6 +11,8 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "platform/ui/Menus.h"
 #include "BrushLab/views/BLEmbeddedPalette.h"
 #include "platform/qd/QDRegions.h"
 #include "platform/ui/MacWindows.h"
@@ -184,6 +186,34 @@ TEST_F(BLEventHandlerWindow, TheStrokeDesignersTabsAreDrawnAgainForANewBrushOrVa
         EXPECT_TRUE(PtInRgn(inside, update)) << message;
         DisposeRgn(update);
     }
+}
+
+// In the mode the zoom-factor pop-up offers only the steps the scratch pad's scale reaches.
+TEST_F(BLEventHandlerWindow, TheModeDimsTheZoomStepsThePadDoesNotReach) {
+    static const unsigned char kName[] = {4, 'Z', 'o', 'o', 'm'}, kStep[] = {4, 'S', 't', 'e', 'p'};
+    const Rect r{0, 0, 20, 80};
+    popup_object zoom(1, kTypePopup, 0, nullptr, nullptr, &r, kName);
+    zoom.record.menu = NewMenu(4322, kName);
+    ASSERT_NE(zoom.record.menu, nullptr);
+    for (int i = 0; i < 17; ++i) AppendMenu(zoom.record.menu, kStep);
+    update_table_manager(true, 348, &zoom);
+    auto enabled = [&] {
+        std::vector<MenuItemIndex> out;
+        for (MenuItemIndex i = 1; i <= 17; ++i)
+            if (IsMenuItemEnabled(zoom.record.menu, i)) out.push_back(i);
+        return out;
+    };
+    {
+        BLEventHandler h(*area, false);
+        h.activate_event(true, true);
+        EXPECT_EQ(enabled(), (std::vector<MenuItemIndex>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+        h.activate_event(false, false);
+        h.deactivate_brush_lab_ui();
+        EXPECT_EQ(enabled().size(), 17u);
+    }
+    update_table_manager(false, 348, &zoom);
+    DisposeMenu(zoom.record.menu);
+    zoom.record.menu = nullptr;
 }
 
 }  // namespace
