@@ -57,6 +57,8 @@ void set_brushlab_fill(canvas* doc, short fillWith, CanvasBackground kind) {
     s.kind = kind;
     s.fillWith = fillWith;
     if (!doc) return;
+    // What lay over the old background would otherwise stay over the new one.
+    if (g_services.settle) g_services.settle(doc);
     switch (kind) {
     case CanvasBackground::kCheckerboard:
         fill_with_checkerboard(doc, kColorPlane, kBLCheckerA, kBLCheckerB, kBLCheckerCell);
@@ -136,7 +138,10 @@ void CMDCanvasCheckeredBoxUpdate(const CMDUpdateParams& p) {
 }
 void CMDCanvasPatternUpdate(const CMDUpdateParams& p) { check_background(p, CanvasBackground::kPattern); }
 void CMDSetBrushLabBackgroundImageUpdate(const CMDUpdateParams& p) {
-    check_background(p, CanvasBackground::kImage);
+    CMDGenericUpdate(p);
+    // Every document of the submenu runs this: only the chosen one's item is checked.
+    const BackgroundState& s = background_state();
+    update_item_checked(p, s.kind == CanvasBackground::kImage && p.item == s.imageItem);
 }
 
 }  // namespace Vexlo::Lumivar::BrushLab

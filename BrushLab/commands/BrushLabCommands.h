@@ -54,6 +54,9 @@ struct BackgroundServices {
     bool (*fill_with_pattern)(canvas* doc) = nullptr;
     canvas* (*document_of)(WindowRef window) = nullptr;
     void (*redraw)(canvas* doc) = nullptr;
+    // Before a refill: the pad's floating layers dropped onto it, its wet paint offered to be
+    // dried, and the impasto cleared when it is the current document.
+    void (*settle)(canvas* doc) = nullptr;
 };
 void install_background_services(const BackgroundServices* services);  // null clears
 

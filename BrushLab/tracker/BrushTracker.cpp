@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BrushLab/creator/BLBrushController.h"
+#include "BrushLab/views/BLCommonTab.h"
 #include "brushes/BrushDefinitionXML.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
@@ -494,12 +495,18 @@ void BLTrackerBuddy::OnChange() {
     Str255 style, key;
     CopyPascal(style, item->getBrushStyle());
     CopyPascal(key, item->getKey());
-    if (!SamePascal(style, CurrentBrushSelection::getCategoryKey()))
+    bool moved = false;
+    if (!SamePascal(style, CurrentBrushSelection::getCategoryKey())) {
         goto_brush_by_key(style, nullptr);
+        moved = true;
+    }
     if (!SamePascal(key, CurrentBrushSelection::getVariantKey())) {
         CVariantSelector* variants = CVariantSelector::getInstance();
         if (variants->SelectByKey(key)) variants->OnSelectionChanged();
+        moved = true;
     }
+    // The Brush Creator's selector row follows to the entry's category and variant.
+    if (moved) BLCommonTab::updateCurrentBrushSelectors(false);
     // A dab read with the list is the variant's picture again before the brush is built.
     if (BLTrackerItem* chosen = GetItem(Selected())) chosen->restorePenPic();
     SetCurrentBrush(brush);

@@ -195,8 +195,9 @@ void BLSwitchingPalette::ShowToolTip(Point p) {
 
 // --- BLVerticalTab ---------------------------------------------------------------------------
 
-// The brush-control pages, in the tabs' first order; the settings record has room for 20.
-constexpr short kOfferedPages[] = {24, 12, 13, 25, 14, 11, 10, 20, 17, 23, 18, 19, 21, 27, 22, 26, 39, 38, 43, 46};
+// The brush-control pages, in the tabs' first order. The settings record keeps the first 20
+// places; a later tab stays where this order puts it.
+constexpr short kOfferedPages[] = {24, 12, 13, 25, 14, 19, 18, 20, 17, 22, 26, 28, 23, 21, 27, 38, 39, 10, 11, 43, 46};
 
 std::vector<palette_state*> init_palette_states() {
     std::vector<palette_state*> out;
@@ -378,8 +379,11 @@ void BLStrokeDesigner::create() {
     }
 }
 
-void BLStrokeDesigner::listenToMessage(int message, void* data) {
-    if (message == kBLMsgCurrentBrushChanged) broadcastMessage(message, data);
+void BLStrokeDesigner::listenToMessage(int message, void*) {
+    if (message != kBLMsgCurrentBrushChanged && message != kBLMsgVariantChosen) return;
+    if (message == kBLMsgCurrentBrushChanged) broadcastMessage(message, nullptr);
+    // Which pages have controls the brush uses changes with it: the tabs dim afresh.
+    if (mTabs) mTabs->invalidate();
 }
 
 void BLStrokeDesigner::getSettings(BLSettings& s) const {

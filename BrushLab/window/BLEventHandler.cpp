@@ -21,6 +21,7 @@
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/PaletteLayouts.h"
+#include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
@@ -44,7 +45,7 @@ constexpr short kImageLayer = 20, kLiquidInkLayer = 21, kWetLayer = 22;
 constexpr short kClearTitle = 24, kRandomizerTitle = 28, kTransposerTitle = 29, kDesignerTitle = 30;
 constexpr short kClearTip = 32, kScaleTip = 33, kSizeTip = 34, kClearGeometry = 38;
 constexpr short kStrokeDesignerTab = 2;
-constexpr short kBrushCreatorCategory = 396, kBrushSelectorsCategory = 393;
+constexpr short kBrushCreatorCategory = 396, kBrushSelectorsCategory = 393, kZoomFactorCategory = 348;
 constexpr ResType kSettingsType = FOUR_CHAR_CODE("BLSE");
 constexpr ResID kSettingsID = 0, kOwnLayoutID = 1, kOrdinaryLayoutID = 2;
 constexpr int kMessageClear = 6;
@@ -97,6 +98,18 @@ void save_layout(ResID id) {
 }
 
 palette* palette_one() { return CPaletteMgr::GetAt(1); }
+
+// The zoom-factor pop-up's steps below 25 % and above 800 %, which the scratch pad's scale
+// slider does not reach.
+void enable_zoom_extremes(bool enable) {
+    auto* popup = dynamic_cast<popup_object*>(get_popup_object(kZoomFactorCategory));
+    MenuRef menu = popup ? popup->record.menu : nullptr;
+    if (!menu) return;
+    for (MenuItemIndex item : {1, 2, 15, 16, 17}) {
+        if (enable) EnableMenuItem(menu, item);
+        else DisableMenuItem(menu, item);
+    }
+}
 
 }  // namespace
 
@@ -303,7 +316,11 @@ void BLEventHandler::listenToMessage(int message, void*) {
     if (message == kMessageClear) clearScratchPad();
 }
 
-void BLEventHandler::clearScratchPad() { B::BrushLabCanvasMenu(-1, &mCanvas); }
+void BLEventHandler::clearScratchPad() {
+    B::BrushLabCanvasMenu(-1, &mCanvas);
+    // Wet paint lies over the refilled pad until it is dried.
+    if (gServices.dry_wet_paint) gServices.dry_wet_paint(&mCanvas);
+}
 
 void BLEventHandler::currentBrushChanged() {
     updateCurrentLayer();
@@ -326,6 +343,7 @@ void BLEventHandler::updateCurrentLayer() {
 void BLEventHandler::activate_brush_lab_ui() {
     if (mInterfaceActive) return;
     mInterfaceActive = true;
+    enable_zoom_extremes(false);
     enable_disable_objects_in_updt_cat(false, kBrushCreatorCategory, false);
     save_layout(kOrdinaryLayoutID);
     if (!mRememberPaletteLayout || !restore_palette_layout(kSettingsType, kOwnLayoutID)) B::switch_to_brush_lab();
@@ -351,7 +369,10 @@ void BLEventHandler::activate_brush_lab_ui() {
 void BLEventHandler::deactivate_brush_lab_ui() {
     if (!mInterfaceActive) return;
     mInterfaceActive = false;
-    enable_disable_objects_in_updt_cat(true, kBrushCreatorCategory, false);
+    enable_zoom_extremes(true);
+    // The straight-line segment controls stay dimmed while strokes are drawn freehand.
+    if (!gServices.draw_style_brush || gServices.draw_style_brush() != 0)
+        enable_disable_objects_in_updt_cat(true, kBrushCreatorCategory, false);
     BrushLabToggleMenuBar(false, nullptr, nullptr);
     if (mRememberPaletteLayout) save_layout(kOwnLayoutID);
     if (palette* p = palette_one()) change_palette_state(p, 1, false);

@@ -38,6 +38,10 @@ struct BrushCreatorModeServices {
     void (*close_settings)(short file, short previous) = nullptr;
     // The brush tracker takes the current brush.
     void (*track_current_brush)() = nullptr;
+    // The draw style's brush value: non-zero while strokes are straight-line segments (unset: as if so).
+    short (*draw_style_brush)() = nullptr;
+    // The document's digital watercolour dried into it, when it holds any.
+    void (*dry_wet_paint)(canvas* doc) = nullptr;
 };
 void install_brush_creator_mode_services(const BrushCreatorModeServices* services);  // null clears
 const BrushCreatorModeServices& brush_creator_mode_services();

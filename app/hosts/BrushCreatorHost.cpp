@@ -3,6 +3,10 @@
 #include "BrushLab/commands/BrushLabCommands.h"
 #include "BrushLab/tracker/BrushTracker.h"
 #include "BrushLab/window/BLEventHandler.h"
+#include "brushes/library/BrushControlValues.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/ImpastoLighting.h"
+#include "editing/selection/DropFloaters.h"
 #include "app/hosts/GridHost.h"
 #include "app/workspace/SettingsFile.h"
 #include "painting-aids/grids/GridDefinition.h"
@@ -102,6 +106,15 @@ void install_brush_creator_host() {
         s.redraw = [](canvas* doc) {
             if (LmvrEditArea* area = doc ? doc->GetEditArea() : nullptr) update_canvas(*area);
         };
+        s.settle = [](canvas* doc) {
+            // An empty pad leaves no drop on the undo list.
+            if (doc->HasChildren()) drop_all(doc, true);
+            if (doc->digital_wet) {
+                bool ask = true;
+                dry_digital_wet_dialog(doc, ask, false);
+            }
+            if (doc == canvas::main_buffer) clear_impasto();
+        };
         return s;
     }();
     B::install_background_services(&services);
@@ -118,6 +131,10 @@ void install_brush_creator_host() {
     m.close_settings = close_settings_file;
     m.track_current_brush = [] {
         if (BLTrackerBuddy** t = get_tracker_buddy("main"); t && *t) (*t)->addCurrentBrush();
+    };
+    m.draw_style_brush = Vexlo::Lumivar::Tools::get_draw_style_brush_value;
+    m.dry_wet_paint = [](canvas* doc) {
+        if (doc && doc->digital_wet) doc->digital_wet->DryAll(doc, long(global_wet_fringe));
     };
     install_brush_creator_mode_services(&m);
 

@@ -8,6 +8,7 @@
 #include "editing/resample/PictureSampling.h"
 #include "tests/editing/resample/MipServices.h"
 #include "editing/resample/PixelLoading.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using B::CanvasBackground;
 bool gPickerAnswers = true;
 UInt32 gPicked = 0x00123456;
 int gRedraws = 0;
+int gSettled = 0;
 canvas* gSource = nullptr;
 
 class BrushLabBackground : public ::testing::Test {
@@ -29,11 +31,17 @@ protected:
         };
         s.document_of = [](WindowRef w) { return w == reinterpret_cast<WindowRef>(&gSource) ? gSource : nullptr; };
         s.redraw = [](canvas*) { ++gRedraws; };
+        // Stands for what lay over the old background: the refill must cover it.
+        s.settle = [](canvas* doc) {
+            ++gSettled;
+            save_pixel_layer(doc, PictureLayerType(0), 0, 0, 0xFF00FF00);
+        };
         B::install_background_services(&s);
         InstallMipServices();
         B::background_state() = B::BackgroundState{};
         B::SetBLUserColor(0x00FF0000);
         gRedraws = 0;
+        gSettled = 0;
         pad = make_picture(30, 40, "", 0xFFFFFFFF, false);
         ASSERT_NE(pad, nullptr);
     }
@@ -135,6 +143,49 @@ TEST_F(BrushLabBackground, ASubmenuItemMakesItsDocumentThePadsBackground) {
     EXPECT_EQ(At(10, 0), load_pixel_composited(gSource, 1, 0));
     dispose_picture(gSource);
     gSource = nullptr;
+}
+
+// Of the background-image submenu only the chosen document's item carries the check mark.
+TEST_F(BrushLabBackground, OnlyTheChosenDocumentsItemIsChecked) {
+    gSource = make_picture(2, 4, "", 0xFF0000FF, false);
+    ASSERT_NE(gSource, nullptr);
+    B::background_state().imageWindows = {reinterpret_cast<WindowRef>(&gSource), reinterpret_cast<WindowRef>(&gSource),
+                                          reinterpret_cast<WindowRef>(&gSource)};
+    constexpr MenuID kImages = 4321;
+    static const unsigned char kTitle[] = {6, 'I', 'm', 'a', 'g', 'e', 's'}, kItem[] = {3, 'D', 'o', 'c'};
+    MenuRef menu = NewMenu(kImages, kTitle);
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 3; ++i) AppendMenu(menu, kItem);
+    InsertMenu(menu, 0);
+    B::SetBrushLabBackgroundImage(2, pad);
+    for (unsigned short item = 1; item <= 3; ++item) {
+        CMDUpdateParams p;
+        p.apply = true;
+        p.menu = kImages;
+        p.item = item;
+        B::CMDSetBrushLabBackgroundImageUpdate(p);
+        CharParameter mark = 0;
+        GetItemMark(menu, item, &mark);
+        EXPECT_EQ(mark != 0, item == 2) << item;
+    }
+    DeleteMenu(kImages);
+    DisposeMenu(menu);
+    dispose_picture(gSource);
+    gSource = nullptr;
+}
+
+// Every refill of the pad first settles what lies over it, then paints over that.
+TEST_F(BrushLabBackground, ARefillSettlesTheLayersFirst) {
+    const short codes[] = {B::kBLCheckerboard, B::kBLColor, B::kBLNone, -1};
+    for (short code : codes) {
+        gSettled = 0;
+        B::BrushLabCanvasMenu(code, pad);
+        EXPECT_EQ(gSettled, 1) << code;
+        EXPECT_NE(At(0, 0), 0xFF00FF00u) << code;
+    }
+    gSettled = 0;
+    B::set_brushlab_fill(nullptr, B::kBLFillColor, CanvasBackground::kNone);
+    EXPECT_EQ(gSettled, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BrushLab/creator/BLBrushController.h"
+#include "BrushLab/views/BLCommonTab.h"
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/CaptureDab.h"
@@ -491,6 +492,34 @@ TEST_F(BrushTracker, PlaceholderNeverPushesAnEntryOut) {
 namespace {
 
 // The context menu's items need a selected entry: position 0 and positions past the end are none.
+// A shown Brush Creator panel with its selector row, and what its category selector tells.
+struct ShownPanel : BLCommonTab {
+    ShownPanel() : BLCommonTab(Rect{0, 0, 60, 300}) {
+        createBrushSelectors(Rect{0, 0, 30, 300});
+        if (mBrushSelector) mBrushSelector->addListener(this);
+        show(false);
+        show(true);  // the current panel
+    }
+    void listenToMessage(int message, void* data) override {
+        if (data && data == static_cast<void*>(static_cast<BLSelectorView*>(mBrushSelector)) &&
+            message == kBLMsgBrushCategoryChosen)
+            ++told;
+    }
+    int told = 0;
+};
+
+// Picking an entry of another category or variant brings the Brush Creator's selector row to it.
+TEST_F(BrushTracker, PickingAnotherVariantRefreshesTheBrushCreatorsSelectors) {
+    BLTrackerBuddy list("", nullptr);
+    list.addTrackerItem(Item(1), true, true, true);
+    ShownPanel panel;
+    ASSERT_EQ(BLCommonTab::currentTab(), static_cast<BLCommonTab*>(&panel));
+    ASSERT_NE(panel.brushSelector(), nullptr);
+    panel.told = 0;
+    ASSERT_TRUE(list.SetSelected(1));
+    EXPECT_GE(panel.told, 1);
+}
+
 TEST_F(BrushTracker, ASelectionIsAPositionOfAnEntry) {
     BLTrackerBuddy list("", nullptr);
     EXPECT_FALSE(list.HasSelection());  // position 1 of an empty list

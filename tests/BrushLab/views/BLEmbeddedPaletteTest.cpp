@@ -76,6 +76,25 @@ TEST_F(VerticalTabs, OfferedPagesInTheirOrderAndRowsPickTabs) {
     EXPECT_FALSE(lent.borrowed());  // neither shown in a window nor active
 }
 
+// Pages the fixture lacks, Image Hose (28) among them, take their places in the brush-control
+// table's order.
+TEST_F(VerticalTabs, TheOfferedPagesFollowTheBrushControlTable) {
+    const short more[] = {11, 19, 28};
+    for (short n : more) {
+        const std::string name = "Page " + std::to_string(n);
+        add_state(mPalette, P(name.c_str()), Rect{0, 0, 40, 200}, n, 16);
+        const Rect header{0, 0, 17, 200};
+        mSections.push_back(std::make_unique<score_card_object>(n, short(kTypeSection), 0u, mPalette, &header, P("Page"),
+                                                                short(-1), P("")));
+        CScoreCardMgr::SetAt(n, mSections.back().get());
+    }
+    BLSwitchingPalette lent(Rect{0, 100, 300, 300});
+    BLVerticalTab tabs(Rect{20, 0, 300, 96}, lent);
+    tabs.create();
+    EXPECT_EQ(ids(tabs), (std::vector<SInt32>{24, 12, 13, 25, 19, 28, 11}));
+    for (short n : more) CScoreCardMgr::SetAt(n, nullptr);
+}
+
 TEST_F(VerticalTabs, SettingsRestoreTheOrderSkippingUnknownIds) {
     BLSwitchingPalette lent(Rect{0, 100, 300, 300});
     BLVerticalTab tabs(Rect{0, 0, 300, 96}, lent);

@@ -10,6 +10,12 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "palettes/classic/UpdateTable.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "platform/ui/Menus.h"
+#include "BrushLab/views/BLEmbeddedPalette.h"
+#include "platform/qd/QDRegions.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/Controls.h"
 #include "tests/platform/events/EventTestSupport.h"
 #include "window/document/EditArea.h"
@@ -19,6 +25,7 @@ namespace {
 // The program's displays as the fake services keep them, and what was done to them.
 struct Displays {
     bool grid = false, perspective = false, tracing = false;
+    short drawStyle = 0;
     std::vector<std::string> log;
 };
 Displays* gShown = nullptr;
@@ -42,6 +49,8 @@ BrushCreatorModeServices FakeServices() {
         gShown->log.push_back("tracing");
     };
     s.track_current_brush = [] { gShown->log.push_back("tracked"); };
+    s.draw_style_brush = [] { return gShown->drawStyle; };
+    s.dry_wet_paint = [](canvas*) { gShown->log.push_back("dried"); };
     return s;
 }
 
@@ -123,6 +132,88 @@ TEST_F(BLEventHandlerWindow, AHandlerGoingAwayInTheModeLeavesIt) {
     }
     EXPECT_TRUE(shown.grid);
     EXPECT_TRUE(shown.tracing);
+}
+
+// A palette object that keeps whether the table last enabled it.
+struct EnabledProbe : palette_obj {
+    void Enable(bool on, bool) override { enabled = on; }
+    bool enabled = true;
+};
+
+TEST_F(BLEventHandlerWindow, LeavingTheModeUndimsTheSegmentControlsOnlyForSegmentedStrokes) {
+    for (short style : {short(0), short(1)}) {
+        EnabledProbe segmentControl;
+        update_table_manager(true, 396, &segmentControl);
+        shown = Displays{};
+        shown.drawStyle = style;
+        {
+            BLEventHandler h(*area, false);
+            h.activate_event(true, true);
+            EXPECT_FALSE(segmentControl.enabled) << style;
+            h.activate_event(false, false);
+            h.deactivate_brush_lab_ui();
+            EXPECT_EQ(segmentControl.enabled, style != 0) << style;
+        }
+        update_table_manager(false, 396, &segmentControl);
+    }
+}
+
+TEST_F(BLEventHandlerWindow, ClearingThePadDriesItsWetPaint) {
+    BLEventHandler h(*area, false);
+    shown.log.clear();
+    h.listenToMessage(6, nullptr);
+    EXPECT_EQ(shown.log, (std::vector<std::string>{"dried"}));
+}
+
+// The tabs dim the pages whose controls the brush leaves without use: a new brush, or a variant
+// chosen in the row above, draws them again.
+TEST_F(BLEventHandlerWindow, TheStrokeDesignersTabsAreDrawnAgainForANewBrushOrVariant) {
+    BLEventHandler h(*area, false);
+    BLStrokeDesigner* designer = h.strokeDesigner();
+    ASSERT_NE(designer, nullptr);
+    ASSERT_NE(designer->tabs(), nullptr);
+    const Rect tabs = designer->tabs()->getViewRect();
+    const Point inside{short((tabs.top + tabs.bottom) / 2), short((tabs.left + tabs.right) / 2)};
+    for (int message : {3, 9}) {
+        const Rect all{-32768, -32768, 32767, 32767};
+        ValidWindowRect(w, &all);
+        designer->listenToMessage(message, nullptr);
+        RgnHandle update = NewRgn();
+        GetWindowRegion(w, kWindowUpdateRgn, update);  // global
+        Rect content;
+        GetWindowBounds(w, kWindowContentRgn, &content);
+        OffsetRgn(update, short(-content.left), short(-content.top));
+        EXPECT_TRUE(PtInRgn(inside, update)) << message;
+        DisposeRgn(update);
+    }
+}
+
+// In the mode the zoom-factor pop-up offers only the steps the scratch pad's scale reaches.
+TEST_F(BLEventHandlerWindow, TheModeDimsTheZoomStepsThePadDoesNotReach) {
+    static const unsigned char kName[] = {4, 'Z', 'o', 'o', 'm'}, kStep[] = {4, 'S', 't', 'e', 'p'};
+    const Rect r{0, 0, 20, 80};
+    popup_object zoom(1, kTypePopup, 0, nullptr, nullptr, &r, kName);
+    zoom.record.menu = NewMenu(4322, kName);
+    ASSERT_NE(zoom.record.menu, nullptr);
+    for (int i = 0; i < 17; ++i) AppendMenu(zoom.record.menu, kStep);
+    update_table_manager(true, 348, &zoom);
+    auto enabled = [&] {
+        std::vector<MenuItemIndex> out;
+        for (MenuItemIndex i = 1; i <= 17; ++i)
+            if (IsMenuItemEnabled(zoom.record.menu, i)) out.push_back(i);
+        return out;
+    };
+    {
+        BLEventHandler h(*area, false);
+        h.activate_event(true, true);
+        EXPECT_EQ(enabled(), (std::vector<MenuItemIndex>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+        h.activate_event(false, false);
+        h.deactivate_brush_lab_ui();
+        EXPECT_EQ(enabled().size(), 17u);
+    }
+    update_table_manager(false, 348, &zoom);
+    DisposeMenu(zoom.record.menu);
+    zoom.record.menu = nullptr;
 }
 
 }  // namespace
