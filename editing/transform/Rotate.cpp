@@ -1949,7 +1949,8 @@ bool proc_angle(short mode, session_channel* c, token_header* h, char** text, bo
     switch (mode) {
         case kScriptRegister:
             register_keyword(keyword, self);
-            register_token(token, self, canvas_too ? kTokenNeedsDocument : kTokenNeedsDocument | kTokenNeedsLayer);
+            register_token(token, self,
+                           canvas_too ? kTokenNeedsDocument : kTokenNeedsDocument | kTokenNeedsSelectionOrLayer);
             return true;
         case kScriptTextToToken: {
             if (!text || !kw_real_in(text, nullptr, &degrees, -360, 360) || !assure_eol(text)) return false;

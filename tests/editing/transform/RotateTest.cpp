@@ -985,6 +985,10 @@ TEST_F(Rotating, TokensRoundTripPlayAndRefuseBadOnes) {
     EXPECT_EQ(doc->width, H);
     EXPECT_EQ(doc->height, W);
     EXPECT_EQ(Records(), 1);
+    // The layers' turn is passed over without a selection or a current layer; the canvas turns
+    // whenever there is a document.
+    EXPECT_EQ(script_token_entry(kRotateLayersToken)->requirements, kTokenNeedsDocument | kTokenNeedsSelectionOrLayer);
+    EXPECT_EQ(script_token_entry(kCanvasRotateToken)->requirements, kTokenNeedsDocument);
 }
 
 }  // namespace
