@@ -1,0 +1,66 @@
+// A quick curve's recorded shape block read back from a script's text: its size line, then the
+// bytes as hex_data lines, white space allowed between the bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "scripts/ScriptTestSupport.h"
+#include "scripts/ScriptTokenTesting.h"
+#include "tools/shapes/QuickCurve.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+class QuickCurveScripts : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        clear_script_handlers();
+        static const script_handler handlers[] = {proc_quick_curve_data};
+        add_script_handlers(handlers, 1);
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        ScriptLibraryFile::TearDown();
+    }
+    // The line with its continuation lines, read into the token and written back as text.
+    static std::string RoundTrip(const std::string& line, std::string following) {
+        FILE* f = fmemopen(following.data(), following.size(), "r");
+        init_scriptin_stream(f);
+        const std::string out = round_trip_script_line(proc_quick_curve_data, kQuickCurveDataToken, line);
+        term_scriptin_stream();
+        std::fclose(f);
+        return out;
+    }
+};
+
+TEST_F(QuickCurveScripts, TheShapeBlockReadsBackFromItsHexLines) {
+    std::string seventy;
+    for (int i = 0; i < 70; ++i) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", i);
+        seventy += b;
+    }
+    const struct {
+        const char* line;
+        std::string following, expected;
+    } cases[] = {
+        {"quick_curve_data size 4", "  hex_data  0A 0b0C0D\n", "quick_curve_data size 4\n  hex_data  0A0B0C0D\n"},
+        {"quick_curve_data size 70", "  hex_data  " + seventy.substr(0, 80) + "\n  hex_data  " + seventy.substr(80) + "\n",
+         "quick_curve_data size 70\n  hex_data  " + seventy.substr(0, 128) + "\n  hex_data  " + seventy.substr(128) +
+             "\n"},
+        {"quick_curve_data size 0", "", "quick_curve_data size 0\n"},
+        {"quick_curve_data size 4", "  hex_data  0A0G0C0D\n", "(refused)"},  // no hex digit
+        {"quick_curve_data size 4", "  hex_data  0A0B\n", "(refused)"},      // the block ends early
+        {"quick_curve_data size 100000001", "", "(refused)"},
+        {"quick_curve_data size -1", "", "(refused)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundTrip(c.line, c.following), c.expected) << c.line << " | " << c.following;
+}
+
+}  // namespace
