@@ -28,15 +28,6 @@ protected:
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
     }
-    // The line with its continuation lines, read into the token and written back as text.
-    static std::string RoundTrip(const std::string& line, std::string following) {
-        FILE* f = fmemopen(following.data(), following.size(), "r");
-        init_scriptin_stream(f);
-        const std::string out = round_trip_script_line(proc_quick_curve_data, kQuickCurveDataToken, line);
-        term_scriptin_stream();
-        std::fclose(f);
-        return out;
-    }
 };
 
 TEST_F(QuickCurveScripts, TheShapeBlockReadsBackFromItsHexLines) {
@@ -60,7 +51,7 @@ TEST_F(QuickCurveScripts, TheShapeBlockReadsBackFromItsHexLines) {
         {"quick_curve_data size 100000001", "", "(refused)"},
         {"quick_curve_data size -1", "", "(refused)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RoundTrip(c.line, c.following), c.expected) << c.line << " | " << c.following;
+    for (const auto& c : cases) EXPECT_EQ(round_trip_lines(proc_quick_curve_data, kQuickCurveDataToken, c.line, c.following), c.expected) << c.line << " | " << c.following;
 }
 
 }  // namespace
