@@ -189,24 +189,14 @@ TEST_F(ShapeCreation, TouchedArtSettlesOnceTwoShapesAreNoted) {
 
 // The script command and the refusals a painter sees: a kind outside the tools' two is brought to
 // the nearer one, and a shape that cannot be made is stop alert 249, nothing added.
-std::vector<short> gShapeAlerts;
-
 class MakeShapeScript : public ShapeScriptDocument {
 protected:
     MakeShapeScript() : ShapeScriptDocument(100, 100) {}
-    void Services(DocumentServices& s) override {
-        s.stop_alert = [](short n) -> short {
-            gShapeAlerts.push_back(n);
-            return 1;
-        };
-        s.stop_message_alert = s.stop_alert;
-    }
     void InstallScripts() override {
         static const script_handler handlers[] = {proc_make_shape};
         add_script_handlers(handlers, 1);
         clean_up_shape_defaults();
         init_shape_defaults();
-        gShapeAlerts.clear();
     }
     void TearDown() override {
         TestSetMemoryLimit(-1);
@@ -232,7 +222,7 @@ TEST_F(MakeShapeScript, AShapeThatCannotBeMadeIsItsAlertAndNothingElse) {
     const Rect r{10, 10, 40, 50};
     EXPECT_FALSE(create_shape(doc, r, kShapeRectangle));
     TestSetMemoryLimit(-1);
-    EXPECT_EQ(gShapeAlerts, std::vector<short>{249});
+    EXPECT_EQ(alerts(), std::vector<short>{249});
     EXPECT_TRUE(emptyqueue(&doc->children));
     EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
 }

@@ -13,21 +13,9 @@ namespace {
 
 using namespace Vexlo::Lumivar::Tools;
 
-class QuickCurveScripts : public ScriptLibraryFile {
+class QuickCurveScripts : public ScriptHandlersFile {
 protected:
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        clear_script_handlers();
-        static const script_handler handlers[] = {proc_quick_curve_data};
-        add_script_handlers(handlers, 1);
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-    }
-    void TearDown() override {
-        clear_script_handlers();
-        terminate_script_tables();
-        ScriptLibraryFile::TearDown();
-    }
+    QuickCurveScripts() : ScriptHandlersFile({proc_quick_curve_data}) {}
 };
 
 TEST_F(QuickCurveScripts, TheShapeBlockReadsBackFromItsHexLines) {
