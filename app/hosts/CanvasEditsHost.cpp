@@ -68,6 +68,22 @@ bool commit_layers_for_rotate(canvas* doc, bool ask) {
     return true;
 }
 
+// A resize resamples pixels: a dynamic or reference layer, drawn from a source of its own, is
+// offered for committing to an image layer first, each refusal ending the resize.
+bool commit_layers_for_resize(canvas* doc) {
+    std::vector<cruiser*> layers;
+    gCollecting = &layers;
+    for_all_floaters_including_group(doc, [](cruiser* c) {
+        const layer* l = dynamic_cast<const layer*>(c);
+        if (c->kind == kCruiserPlugin || (c->kind == kCruiserPicture && l && l->ref_kind != 0))
+            gCollecting->push_back(c);
+    });
+    gCollecting = nullptr;
+    for (cruiser* c : layers)
+        if (!commit_to_floater_dialog(c)) return false;
+    return true;
+}
+
 // The crop rectangle's fields on the tool's page: a typed value moves or sizes the rectangle, the
 // outline shown before erased so that the animation draws it where it now is.
 struct CropRectFieldNames {
@@ -168,6 +184,7 @@ void install_canvas_edits_host() {
     install_rotate();
     rotate_background_colour = [] { return back_rgb_color; };
     commit_for_rotate = commit_layers_for_rotate;
+    commit_for_resize = commit_layers_for_resize;
     rotate_canvas_parameters = rotate_canvas_dialog;
     install_operation("do_rotate_document", +[](double degrees, bool ask) { do_rotate_document(degrees, ask); });
     install_operation("rotate_document", rotate_document);

@@ -25,6 +25,7 @@
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/RecentDocuments.h"
+#include "brushes/wet/DigitalWet.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
 #include "color/management/CMProofing.h"
@@ -554,6 +555,11 @@ void install_place_image_services() {
         menu_update();
     };
     p.read_image = [](const std::string& path) { return read_picture(path, false); };
+    p.dry_wet_paint = [](layer* l) {
+        if (!digital_wet_not_dry(canvas::main_buffer)) return true;
+        bool ask = true;
+        return dry_digital_wet_dialog(l, ask, true);
+    };
     install_place_services(&p);
 }
 

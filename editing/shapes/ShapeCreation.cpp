@@ -28,6 +28,12 @@ namespace {
 ShapeServices gServices;
 
 constexpr short kCounterClockwise = 1;
+// The shape, or its points, could not be made.
+constexpr short kNoShapeAlert = 249;
+
+void no_shape_alert() {
+    if (document_services().stop_alert) document_services().stop_alert(kNoShapeAlert);
+}
 // Labels of the token's six values in the script list.
 constexpr short kListLabels[6] = {351, 82, 83, 84, 85, 95};
 
@@ -84,7 +90,7 @@ bool play_make_shape(const MakeShapeToken& t) {
     shape* s = make_shape(c, &r, t.v[0], 4, -1);
     if (!s) {
         layers_changed();
-        out_of_memory_alert();
+        no_shape_alert();
         return false;
     }
     insert_new_shape(s);
@@ -138,7 +144,7 @@ bool create_shape(canvas* c, const Rect& r, short kind) {
     shape* s = make_shape(c, &r, kind, n, -1);
     if (!s) {
         layers_changed();
-        out_of_memory_alert();
+        no_shape_alert();
         return false;
     }
     insert_new_shape(s);
@@ -162,8 +168,8 @@ bool proc_make_shape(short mode, session_channel* c, token_header* h, char** tex
             register_token_flags(kMakeShapeToken, 2);
             return true;
         case kScriptTextToToken:
-            if (!text || !kw_short_in(text, kKeywords[0], &t.v[0], kShapeRectangle, kShapeOval))
-                return false;
+            // A kind outside the two the tools make is brought to the nearer of them.
+            if (!text || !kw_short(text, kKeywords[0], &t.v[0], kShapeRectangle, kShapeOval)) return false;
             for (int i = 1; i < 6; ++i)
                 if (!kw_short_in(text, kKeywords[i], &t.v[i], -32768, 32767)) return false;
             if (!assure_eol(text)) return false;

@@ -226,7 +226,8 @@ void adopt_document_planes(canvas* doc, undo_stack_entry* e, picture_data_swap* 
 
 void canvas_size(bool given, short top, short left, short bottom, short right) {
     canvas* doc = canvas::main_buffer;
-    if (!doc) return;
+    // A frame stack's frames all keep the stack's size.
+    if (!doc || doc->frame_stack || doc->is_frame_stack) return;
     // A current dynamic layer that only its plug-in may resize is refused before the dialog.
     if (const auto* p = dynamic_cast<const cruiser_plugin*>(doc->floating_picture);
         p && p->kind == kCruiserPlugin && (p->plugin_flags & kPluginOwnSize)) {

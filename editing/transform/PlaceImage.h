@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 
 class canvas;
+class layer;
 
 // What placing asks of the shell, the tools and the interface; start-up installs it. Unset
 // entries do nothing (a number reader that is unset refuses every text).
@@ -34,6 +35,9 @@ struct PlaceServices {
     void (*deselect_floater)(canvas* doc) = nullptr;
     // The mask list, the Layers panel and the menus, after the stack changed.
     void (*layers_changed)() = nullptr;
+    // Before the current layer becomes a reference layer: its digital watercolour dried, the
+    // user asked first, where it still holds wet paint. False when the user declines.
+    bool (*dry_wet_paint)(layer* l) = nullptr;
     // The image file at the full path read as a document without a window, or null (a script's
     // place reads its file through it).
     canvas* (*read_image)(const std::string& path) = nullptr;

@@ -14,6 +14,14 @@ namespace {
 
 short tiles(short n) { return short((n + 239) / 240); }
 
+constexpr short kProgressList = 464, kProgressTitle = 1;
+
+// How far the building has come: each halving's share of the display is a quarter of the one
+// before, the first one three quarters.
+struct Progress {
+    float done = 0, weight = 0.75f;
+};
+
 void describe(pyramid& p, int k) {
     picture* l = p.levels[k];
     pyramid_level& d = p.descriptors[k];
@@ -32,7 +40,7 @@ void read_row(picture* p, short row, std::vector<UInt32>& into) {
 
 // Halves level k into a new level k + 1; false when the picture cannot be made.
 bool halve(pyramid& p, int k, std::vector<UInt32>& a, std::vector<UInt32>& b,
-           std::vector<UInt32>& out) {
+           std::vector<UInt32>& out, const Progress& progress) {
     picture* from = p.levels[k];
     const short h = short((from->height + 1) / 2), w = short((from->width + 1) / 2);
     layer* to = make_picture_scrap(h, w, 0);
@@ -63,6 +71,8 @@ bool halve(pyramid& p, int k, std::vector<UInt32>& a, std::vector<UInt32>& b,
             out[size_t(j)] = v;
         }
         RIP_pb_put(to->pd, short(r / 2), 0, w, out.data());
+        if (document_services().wk_fraction)
+            document_services().wk_fraction(progress.done + progress.weight * float(r) / float(from->height));
     }
     return true;
 }
@@ -109,12 +119,22 @@ pyramid* multi_res_image(picture* source) {
         own_level0 = true;
     }
     p->levels[0] = level0;
+    const DocumentServices& services = document_services();
+    if (services.wk_start) {
+        unsigned char title[256] = {0};
+        if (services.get_index_string) services.get_index_string(title, kProgressList, kProgressTitle);
+        services.wk_start(title);
+    }
     int count = 1;
+    Progress progress;
     while (count < kPyramidLevels && (p->levels[count - 1]->height > kPyramidSmallest ||
                                       p->levels[count - 1]->width > kPyramidSmallest)) {
-        if (!halve(*p, count - 1, a, b, out)) break;
+        if (!halve(*p, count - 1, a, b, out, progress)) break;
         ++count;
+        progress.done += progress.weight;
+        progress.weight /= 4;
     }
+    if (services.wk_done) services.wk_done();
     p->level_count = short(count);
     p->reference_count = 1;
     for (int k = 0; k < count; ++k) describe(*p, k);

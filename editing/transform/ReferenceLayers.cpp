@@ -463,6 +463,9 @@ bool floater_to_reference() {
     auto* old = doc ? dynamic_cast<layer*>(doc->floating_picture) : nullptr;
     if (!old || old->kind != kCruiserPicture || old->ref_kind != kRefNone || !old->link.next)
         return false;
+    // The reference layer is rendered from the layer's pixels alone: wet paint left on it would
+    // vanish from view, and from the pixels a commit gives.
+    if (place_services().dry_wet_paint && !place_services().dry_wet_paint(old)) return false;
     if (!init_operations_undo(kFreeTransformToken, doc)) return false;
     // The undo step holds the old layer from here on, the stack no longer does.
     if (old->use_count < 1) old->use_count = 1;

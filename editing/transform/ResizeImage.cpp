@@ -35,6 +35,8 @@
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 
+bool (*commit_for_resize)(canvas* doc) = nullptr;
+
 namespace {
 
 constexpr short kTooLargeAlert = 20, kMemoryAlert = 11;
@@ -344,6 +346,7 @@ bool resize_the_image(double scale) {
         stop_alert(kTooLargeAlert);
         return false;
     }
+    if (commit_for_resize && !commit_for_resize(doc)) return false;
     const bool was_changed = doc->changed;
     const bool was = temp_suspend_broadcasting();
     if (!init_other_undo(doc, kUndoResize, kResizeImageToken, false)) {

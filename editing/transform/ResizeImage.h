@@ -23,9 +23,15 @@ long resized_side(short side, double scale);
 // Whether every side of doc and of its layers stays within 1 to 32,767 at the factor.
 bool resize_fits(canvas* doc, double scale);
 
+// Before a resize: the document's dynamic and reference layers, whose pixels come from a source
+// the resampling cannot reach, offered for committing to image layers; false when the user
+// declines one (nothing is resized then). Unset: nothing to offer.
+extern bool (*commit_for_resize)(canvas* doc);
+
 // Resizes the current document by the factor in one undo step. False without a document, for a
 // factor that is not finite and positive, when a side would leave 1 to 32,767 (stop alert 20,
-// nothing changed) or when the undo record cannot be opened (stop alert 11).
+// nothing changed), when a layer to commit first is not committed, or when the undo record
+// cannot be opened (stop alert 11).
 bool resize_the_image(double scale);
 // Resamples p and everything under it; with_undo adds their exchange records to the newest undo
 // record. False when a plane could not be made; p then keeps its old planes.

@@ -1897,14 +1897,21 @@ bool perform_rotate(double degrees) {
     if (std::find(chosen.begin(), chosen.end(), current) == chosen.end()) chosen.push_back(current);
     Turn turn{degrees, 0, 0, 0, 0};
     if (shapes) {
-        // About the average of the selected shapes' centres.
+        // About the average of the selected layers' centres, in 16.16: a shape's from its exact
+        // bounds, whole pixels would move the turn's centre by up to half a pixel.
         double x = 0, y = 0;
         for (cruiser* c : chosen) {
-            x += (double(c->bounds.left) + c->bounds.right) / 2;
-            y += (double(c->bounds.top) + c->bounds.bottom) / 2;
+            if (c->kind == kCruiserShape) {
+                const Bounds& b = static_cast<shape*>(c)->fixed_bounds;
+                x += (double(b.min_x) + b.max_x) / 2;
+                y += (double(b.min_y) + b.max_y) / 2;
+            } else {
+                x += (double(c->bounds.left) + c->bounds.right) * 32768.0;
+                y += (double(c->bounds.top) + c->bounds.bottom) * 32768.0;
+            }
         }
-        turn.from_x = turn.to_x = x / double(chosen.size());
-        turn.from_y = turn.to_y = y / double(chosen.size());
+        turn.from_x = turn.to_x = std::trunc(x / double(chosen.size()) + 0.5) / 65536.0;
+        turn.from_y = turn.to_y = std::trunc(y / double(chosen.size()) + 0.5) / 65536.0;
     } else {
         turn.from_x = turn.to_x = (double(current->bounds.left) + current->bounds.right) / 2;
         turn.from_y = turn.to_y = (double(current->bounds.top) + current->bounds.bottom) / 2;
@@ -1949,7 +1956,8 @@ bool proc_angle(short mode, session_channel* c, token_header* h, char** text, bo
     switch (mode) {
         case kScriptRegister:
             register_keyword(keyword, self);
-            register_token(token, self, canvas_too ? kTokenNeedsDocument : kTokenNeedsDocument | kTokenNeedsLayer);
+            register_token(token, self,
+                           canvas_too ? kTokenNeedsDocument : kTokenNeedsDocument | kTokenNeedsSelectionOrLayer);
             return true;
         case kScriptTextToToken: {
             if (!text || !kw_real_in(text, nullptr, &degrees, -360, 360) || !assure_eol(text)) return false;

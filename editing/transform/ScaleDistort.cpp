@@ -989,7 +989,8 @@ bool proc_scale_selection(short mode, session_channel* c, token_header* h, char*
     switch (mode) {
         case kScriptRegister:
             register_keyword("scale_selection", proc_scale_selection);
-            register_token(kScaleSelectionToken, proc_scale_selection, kTokenNeedsDocument);
+            register_token(kScaleSelectionToken, proc_scale_selection,
+                           kTokenNeedsDocument | kTokenNeedsSelectionOrLayer);
             return true;
         case kScriptTextToToken: {
             double dx = 100, dy = 100;
@@ -1034,7 +1035,7 @@ bool proc_distort(short mode, session_channel* c, token_header* h, char** text, 
     switch (mode) {
         case kScriptRegister:
             register_keyword("distort", proc_distort);
-            register_token(kDistortToken, proc_distort, kTokenNeedsDocument);
+            register_token(kDistortToken, proc_distort, kTokenNeedsDocument | kTokenNeedsSelectionOrLayer);
             return true;
         case kScriptTextToToken: {
             char line[258];

@@ -22,6 +22,8 @@ typedef bool (*script_handler)(short mode, session_channel* channel, token_heade
 enum : UInt16 {
     kTokenNeedsDocument = 0x0002,
     kTokenNeedsLayer = 0x0004,
+    // A selection or a current layer to work on; passed over without either.
+    kTokenNeedsSelectionOrLayer = 0x0008,
     kTokenNeedsUndo = 0x0040,
     kTokenStepContinues = 0x0100,
     kTokenReserved = 0x4000,

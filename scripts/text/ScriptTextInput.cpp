@@ -685,7 +685,12 @@ bool read_hex_data(std::string& out, long size) {
         if (!continuation_line(&p, line, "hex_data")) return false;
         const size_t before = out.size();
         unsigned char byte;
-        while (long(out.size()) < size && gethexbyte(&p, &byte)) out.push_back(char(byte));
+        // White space may stand between the bytes.
+        while (long(out.size()) < size) {
+            skwhit(&p);
+            if (!gethexbyte(&p, &byte)) break;
+            out.push_back(char(byte));
+        }
         // A line that holds no byte would loop for ever on a damaged file.
         if (out.size() == before || !assure_eol(&p)) return fail(kTextBadHexData);
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/FileTestSupport.h"
@@ -175,4 +176,29 @@ protected:
     TestTempFolder tmp;
     std::string path;
     ResFileRefNum library = kResFileNotOpened;
+};
+
+// The script library with the tables built from the handlers the test names alone, or from
+// those a subsystem's installer adds.
+class ScriptHandlersFile : public ScriptLibraryFile {
+protected:
+    explicit ScriptHandlersFile(std::vector<script_handler> handlers) : handlers_(std::move(handlers)) {}
+    explicit ScriptHandlersFile(void (*install)()) : install_(install) {}
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        clear_script_handlers();
+        add_script_handlers(handlers_.data(), int(handlers_.size()));
+        if (install_) install_();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        ScriptLibraryFile::TearDown();
+    }
+
+private:
+    std::vector<script_handler> handlers_;
+    void (*install_)() = nullptr;
 };

@@ -57,6 +57,18 @@ inline std::string round_trip_script_line(script_handler handler, short token,
     return replay_script_token(handler, token, id, mode, state);
 }
 
+// A command's first line and its continuation lines through the handler into a token and
+// back to text.
+inline std::string round_trip_lines(script_handler handler, short token, const std::string& first,
+                                    std::string continued) {
+    FILE* f = fmemopen(continued.data(), continued.size(), "r");
+    init_scriptin_stream(f);
+    const std::string out = round_trip_script_line(handler, token, first);
+    term_scriptin_stream();
+    std::fclose(f);
+    return out;
+}
+
 // A line of script text made into its token and played with the playback state; false when
 // the line or the play is refused.
 inline bool play_script_line(script_handler handler, short token, const std::string& line, void* state) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/MacWindows.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
+#include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 #include "tools/cursor/CCursor.h"
@@ -414,7 +416,7 @@ void rec_quick_curve_data(shape* s) {
     write_data(nullptr, bytes);
 }
 
-bool proc_quick_curve_data(short mode, session_channel* channel, token_header* header, char**, bool) {
+bool proc_quick_curve_data(short mode, session_channel* channel, token_header* header, char** text, bool) {
     std::vector<char> bytes;
     switch (mode) {
         case kScriptRegister:
@@ -422,9 +424,26 @@ bool proc_quick_curve_data(short mode, session_channel* channel, token_header* h
             register_token(kQuickCurveDataToken, proc_quick_curve_data, kTokenNeedsDocument);
             register_token_flags(kQuickCurveDataToken, 2);
             return true;
-        case kScriptTextToToken:
-            // Read only from tokens: the text form is written, never taken back in.
-            return false;
+        case kScriptTextToToken: {
+            long size = 0;
+            if (!text || !kw_long(text, "size", &size, 1, 0) || !assure_eol(text)) return false;
+            if (size < 0 || size > kMostData) {
+                set_script_text_error(kTextBadValue);
+                return false;
+            }
+            // Room for the block is made before it is read: the tiles give back what they can.
+            RIP_memory_prep(UInt64(size));
+            std::string data;
+            try {
+                data.reserve(size_t(size));
+            } catch (const std::bad_alloc&) {
+                out_of_memory_alert();
+                return false;
+            }
+            if (size > 0 && !read_hex_data(data, size)) return false;
+            write_data(channel, std::vector<char>(data.begin(), data.end()));
+            return true;
+        }
         case kScriptTokenToText: {
             if (!read_data(channel, header, bytes)) return false;
             std::string text = "quick_curve_data size " + std::to_string(bytes.size()) + "\n";

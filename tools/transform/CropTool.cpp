@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Marquee.h"
@@ -10,6 +11,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/transform/Crop.h"
+#include "painting-aids/grids/GridSnapping.h"
 #include "platform/core/Ticks.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -28,6 +30,7 @@ constexpr int kCropCursor = 2;
 constexpr short kDropperCursor = 204, kScissorsCursor = 145, kCutCursor = 146;
 constexpr UInt32 kBlinkTicks = 30;
 constexpr short kTolerance = 4;
+constexpr short kFrameStackAlert = 586;
 constexpr UInt32 kAnimationTicks = 4;
 CropToolState g_state;
 
@@ -47,9 +50,15 @@ short crop_zone(LmvrEditArea& area, crop_info_record& r, Point window_point) {
     return point_near_rect(area, window_point, Rect{r.top, r.left, r.bottom, r.right}, kTolerance);
 }
 
-// The pointer's document pixel, snapped to the guides where they exist.
+// The pointer's document pixel: on the grid while it is traced and snapped to, else on the guides
+// where they exist.
 Point document_point(const DocEvent& event) {
     Point w = event.winPoint;
+    if (event.canvas_ && grid_tracing && grid_snapping) {
+        CFixedPoint2 at{0, 0};
+        event.canvas_->SnapToGrid(&w, &at, nullptr);
+        return Point{short((at.y + 0x8000) >> 16), short((at.x + 0x8000) >> 16)};
+    }
     snap_to_guides(event.canvas_, &w);
     Point p = w;
     if (event.area) event.area->window_point_to_picture_point(&w, &p);
@@ -61,6 +70,11 @@ Point document_point(const DocEvent& event) {
 crop_info_record* prepare(const DocEvent& event) {
     canvas* c = event.canvas_;
     if (!c || !event.area) return nullptr;
+    // A frame stack's frames keep the stack's size.
+    if (c->frame_stack || c->is_frame_stack) {
+        if (document_services().stop_alert) document_services().stop_alert(kFrameStackAlert);
+        return nullptr;
+    }
     do_selection_none(c);
     deselect_floater(c, false);
     crop_info_record* r = crop_info_of(c);

@@ -31,20 +31,11 @@ namespace {
 
 using namespace shape_maker;
 
-std::vector<short> gAlerts;
-
 // A current document of 40 x 30 with a view: a selected closed square, a selected open path, a
 // selected group holding a closed triangle, and an unselected closed square.
 class ShapesToSelections : public ShapeScriptDocument {
 protected:
     ShapesToSelections() : ShapeScriptDocument(30, 40) {}
-    void Services(DocumentServices& s) override {
-        s.stop_alert = [](short n) -> short {
-            gAlerts.push_back(n);
-            return 1;
-        };
-        gAlerts.clear();
-    }
     void Populate() override {
         square = Add(Polygon({{2, 2}, {12, 2}, {12, 12}, {2, 12}}), true);
         open = Add(Polygon({{20, 2}, {30, 2}, {30, 12}}, true), true);
@@ -91,7 +82,7 @@ TEST_F(ShapesToSelections, SelectedClosedShapesBecomePathsAndOpenOnesAreReported
     EXPECT_FALSE(Listed(&group->children, triangle));
     EXPECT_TRUE(Listed(&doc->children, open));
     EXPECT_TRUE(Listed(&doc->children, other));
-    EXPECT_EQ(gAlerts, std::vector<short>{kOpenShapesNotConvertedAlert});
+    EXPECT_EQ(alerts(), std::vector<short>{kOpenShapesNotConvertedAlert});
     EXPECT_TRUE(doc->selection_flags[kSelSelectionActive]);
     EXPECT_EQ(doc->floating_picture, nullptr);
     // Nothing closed is selected any more.
@@ -240,7 +231,7 @@ TEST_F(ShapesToSelections, SelectionPathTokensWriteTheirTextAndPlayBack) {
     EXPECT_EQ(replay_script_token(proc_full_selection_path, kFullSelectionPathToken, bad, kScriptTokenToText),
               "full_selection_path size 4\n  string_data  (9)~\n");
     EXPECT_EQ(replay_script_token(proc_full_selection_path, kFullSelectionPathToken, bad, kScriptPlay), "(failed)");
-    EXPECT_EQ(gAlerts, std::vector<short>{kPathStructureAlert});
+    EXPECT_EQ(alerts(), std::vector<short>{kPathStructureAlert});
 }
 
 // The blend line reads back with its six settings; a value out of its range is refused.

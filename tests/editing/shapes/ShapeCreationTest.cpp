@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoChanges.h"
@@ -12,7 +13,10 @@
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/shapes/ShapePoints.h"
 #include "editing/shapes/ShapeSelection.h"
+#include "editing/shapes/ShapeScriptDocument.h"
 #include "editing/shapes/ShapeWalker.h"
+#include "scripts/ScriptTokenTesting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -181,6 +185,46 @@ TEST_F(ShapeCreation, TouchedArtSettlesOnceTwoShapesAreNoted) {
     EXPECT_EQ(a->fixed_bounds.max_x, 0);
     dispose_cruiser(a);
     dispose_cruiser(b);
+}
+
+// The script command and the refusals a painter sees: a kind outside the tools' two is brought to
+// the nearer one, and a shape that cannot be made is stop alert 249, nothing added.
+class MakeShapeScript : public ShapeScriptDocument {
+protected:
+    MakeShapeScript() : ShapeScriptDocument(100, 100) {}
+    void InstallScripts() override {
+        static const script_handler handlers[] = {proc_make_shape};
+        add_script_handlers(handlers, 1);
+        clean_up_shape_defaults();
+        init_shape_defaults();
+    }
+    void TearDown() override {
+        TestSetMemoryLimit(-1);
+        clean_up_shape_defaults();
+        ShapeScriptDocument::TearDown();
+    }
+};
+
+TEST_F(MakeShapeScript, AKindOutsideTheToolsTwoIsBroughtToTheNearer) {
+    const struct {
+        int typed, kept;
+    } cases[] = {{100, 101}, {101, 101}, {102, 102}, {103, 102}, {-5, 101}};
+    for (const auto& c : cases) {
+        const std::string line = "make_shape type " + std::to_string(c.typed) + " top 1 left 2 bottom 3 right 4 flags 0";
+        EXPECT_EQ(round_trip_script_line(proc_make_shape, kMakeShapeToken, line),
+                  "make_shape type " + std::to_string(c.kept) + " top 1 left 2 bottom 3 right 4 flags 0\n")
+            << c.typed;
+    }
+}
+
+TEST_F(MakeShapeScript, AShapeThatCannotBeMadeIsItsAlertAndNothingElse) {
+    TestSetMemoryLimit(TestAllocatedBytes());
+    const Rect r{10, 10, 40, 50};
+    EXPECT_FALSE(create_shape(doc, r, kShapeRectangle));
+    TestSetMemoryLimit(-1);
+    EXPECT_EQ(alerts(), std::vector<short>{249});
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    EXPECT_EQ(newest_entry(&doc->undo_queue), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -29,6 +31,13 @@ protected:
         ASSERT_TRUE(ITileManager::instance()->init_tiles());
         ITileManager::instance()->SetPhysicalMemoryUsage(20);
         DocumentServices s{};
+        // Stop alerts are noted, in order, for the test to read.
+        alerts().clear();
+        s.stop_alert = [](short n) -> short {
+            alerts().push_back(n);
+            return 1;
+        };
+        s.stop_message_alert = s.stop_alert;
         Services(s);
         // The undo records free their selection paths through the selection's services.
         install_selection_document_services(s);
@@ -65,6 +74,10 @@ protected:
     }
     // The document services beside the selection's.
     virtual void Services(DocumentServices&) {}
+    static std::vector<short>& alerts() {
+        static std::vector<short> noted;
+        return noted;
+    }
     // The layers, once the document is current.
     virtual void Populate() {}
     virtual void InstallScripts() = 0;

@@ -253,6 +253,17 @@ TEST_F(CanvasSizing, ADynamicLayerThatSetsItsOwnSizeIsRefusedWithItsAlert) {
     EXPECT_EQ(doc->width, W + 6);
 }
 
+TEST_F(CanvasSizing, AFrameStackKeepsItsSizeWithoutAWord) {
+    doc->is_frame_stack = 1;
+    canvas_size(true, 1, 2, 3, 4);
+    canvas_size(true, -1, -2, -3, -4);
+    doc->is_frame_stack = 0;
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(doc->height, H);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
 TEST_F(CanvasSizing, TheDialogSuppliesTheMarginsAndCancelChangesNothing) {
     gTyped = {1, 2, 3, 4};
     gDialogAnswers = false;

@@ -95,6 +95,46 @@ TEST_F(Pyramids, LevelsHalveWithRoundedMeansUntilASideIsSmall) {
     dispose_picture_scrap(src);
 }
 
+// The building shows its progress under its own title: three quarters of the display for the
+// first halving, a quarter of that for the next, row pair by row pair.
+struct Shown {
+    short list = 0, item = 0;
+    bool started = false, done = false;
+    std::vector<float> fractions;
+} gShown;
+
+TEST_F(Pyramids, BuildingShowsItsProgress) {
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short list, short item) {
+        gShown.list = list;
+        gShown.item = item;
+        out[0] = 0;
+    };
+    s.wk_start = [](const unsigned char*) { gShown.started = true; };
+    s.wk_fraction = [](float f) {
+        EXPECT_TRUE(gShown.started && !gShown.done);
+        gShown.fractions.push_back(f);
+        return false;
+    };
+    s.wk_done = [] { gShown.done = true; };
+    install_document_services(&s);
+    gShown = Shown{};
+    layer* src = Picture(250, 241, White);
+    pyramid* p = multi_res_image(src);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->level_count, 3);
+    EXPECT_EQ(gShown.list, 464);
+    EXPECT_EQ(gShown.item, 1);
+    EXPECT_TRUE(gShown.done);
+    ASSERT_EQ(gShown.fractions.size(), 121u + 61u);  // rows 0, 2, … of 241 rows, then of 121
+    EXPECT_FLOAT_EQ(gShown.fractions[0], 0.0f);
+    EXPECT_FLOAT_EQ(gShown.fractions[120], 0.75f * 240 / 241);
+    EXPECT_FLOAT_EQ(gShown.fractions[121], 0.75f);
+    EXPECT_FLOAT_EQ(gShown.fractions.back(), 0.75f + 0.1875f * 120 / 121);
+    dispose_pyramid(p);
+    dispose_picture_scrap(src);
+}
+
 TEST_F(Pyramids, SamplesWithinAndBetweenLevels) {
     layer* src = Picture(250, 250, Ramp);
     pyramid* p = multi_res_image(src);

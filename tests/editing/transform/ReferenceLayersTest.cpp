@@ -12,6 +12,7 @@
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/transform/GroupQueries.h"
+#include "editing/transform/PlaceImage.h"
 #include "editing/transform/ReferenceLayers.h"
 #include "editing/transform/TransformServices.h"
 
@@ -441,6 +442,30 @@ TEST_F(FreeTransform, LayersAndUndoStepsGoInAnyOrder) {
         DocumentTest::TearDown();
     }
     DocumentTest::SetUp();
+}
+
+// Wet paint on the layer is dried first, the user asked: declining leaves the layer as it was,
+// with nothing to undo.
+bool gDryAnswer = false;
+layer* gDried = nullptr;
+
+TEST_F(FreeTransform, WetPaintIsDriedFirstOrNothingHappens) {
+    PlaceServices s{};
+    s.dry_wet_paint = [](layer* l) {
+        gDried = l;
+        return gDryAnswer;
+    };
+    install_place_services(&s);
+    for (bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        gDryAnswer = answer;
+        gDried = nullptr;
+        EXPECT_EQ(floater_to_reference(), answer);
+        EXPECT_EQ(gDried, old);
+        EXPECT_EQ(Top() != old, answer);
+        EXPECT_EQ(newest_entry(&doc->undo_queue) != nullptr, answer);
+    }
+    install_place_services(nullptr);
 }
 
 }  // namespace

@@ -115,6 +115,28 @@ TEST_F(Resizing, SidesBeyondTheLargestAreRefusedBeforeAnyChange) {
     }
 }
 
+// Layers drawn from a source of their own are offered for committing first: a refusal resizes
+// nothing and leaves no undo record.
+bool gCommitAgreed = false;
+int gCommitAsked = 0;
+
+TEST_F(Resizing, ARefusedCommitResizesNothing) {
+    commit_for_resize = [](canvas*) {
+        ++gCommitAsked;
+        return gCommitAgreed;
+    };
+    for (bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed);
+        gCommitAgreed = agreed;
+        gCommitAsked = 0;
+        EXPECT_EQ(resize_the_image(2.0), agreed);
+        EXPECT_EQ(gCommitAsked, 1);
+        EXPECT_EQ(doc->width, agreed ? 2 * W : W);
+        EXPECT_EQ(newest_entry(&doc->undo_queue) != nullptr, agreed);
+    }
+    commit_for_resize = nullptr;
+}
+
 // A layer's colour grows and shrinks to the values its rows streamed through the kernels give,
 // whether the resize shares the rows among workers or not.
 TEST_F(Resizing, ColourPlanesTakeTheStreamedValues) {

@@ -24,6 +24,8 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapeWalker.h"
 #include "editing/transform/CanvasSize.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
@@ -976,6 +978,24 @@ TEST_F(Rotating, SelectedLayersTurnAboutTheCurrentOne) {
     EXPECT_EQ(l->bounds.right, 30);
 }
 
+// Shapes turn about the mean of their exact centres: a square from 10.25 to 20.25 turned half
+// round lands on itself.
+TEST_F(Rotating, ShapesTurnAboutTheirExactCentres) {
+    shape* s = shape_maker::Polygon({{10.25, 10.25}, {20.25, 10.25}, {20.25, 20.25}, {10.25, 20.25}});
+    shape_bounds(s);
+    s->selected = 1;
+    doc->AppendChild(s);
+    set_floating_picture(doc, s);
+    ASSERT_TRUE(perform_rotate(180));
+    const control_point* cp = shape_points(s);
+    EXPECT_NEAR(cp[0].anchor.x / 65536.0, 20.25, 0.01);
+    EXPECT_NEAR(cp[0].anchor.y / 65536.0, 20.25, 0.01);
+    EXPECT_NEAR(cp[2].anchor.x / 65536.0, 10.25, 0.01);
+    EXPECT_NEAR(cp[2].anchor.y / 65536.0, 10.25, 0.01);
+    undo(false);
+    EXPECT_NEAR(shape_points(s)[0].anchor.x / 65536.0, 10.25, 0.01);
+}
+
 TEST_F(Rotating, TokensRoundTripPlayAndRefuseBadOnes) {
     EXPECT_EQ(round_trip_script_line(proc_canvas_rotate, kCanvasRotateToken, "canvas_rotate 30"), "canvas_rotate  30.00\n");
     EXPECT_EQ(round_trip_script_line(proc_rotate, kRotateLayersToken, "rotate -12.5"), "rotate -12.50\n");
@@ -985,6 +1005,10 @@ TEST_F(Rotating, TokensRoundTripPlayAndRefuseBadOnes) {
     EXPECT_EQ(doc->width, H);
     EXPECT_EQ(doc->height, W);
     EXPECT_EQ(Records(), 1);
+    // The layers' turn is passed over without a selection or a current layer; the canvas turns
+    // whenever there is a document.
+    EXPECT_EQ(script_token_entry(kRotateLayersToken)->requirements, kTokenNeedsDocument | kTokenNeedsSelectionOrLayer);
+    EXPECT_EQ(script_token_entry(kCanvasRotateToken)->requirements, kTokenNeedsDocument);
 }
 
 }  // namespace

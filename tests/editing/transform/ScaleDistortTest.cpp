@@ -745,6 +745,13 @@ TEST_F(ScalingAndDistorting, TheScriptValuesAreCheckedBothWays) {
     }
 }
 
+// Both work on the selected layers: played without a selection or a current layer they are
+// passed over.
+TEST_F(ScalingAndDistorting, BothCommandsNeedASelectionOrALayer) {
+    for (short token : {kScaleSelectionToken, kDistortToken})
+        EXPECT_EQ(script_token_entry(token)->requirements, kTokenNeedsDocument | kTokenNeedsSelectionOrLayer) << token;
+}
+
 // Tokens as a hostile file may hold them: each field is checked before the token is taken.
 TEST_F(ScalingAndDistorting, HostileTokensAreRefused) {
     struct Case {

@@ -250,20 +250,9 @@ TEST_F(AutoClone, ADynamicLayerIsLockedForTheRunOrCommitted) {
     dispose_cruiser(plugin);
 }
 
-class AutoCloneToken : public ScriptLibraryFile {
+class AutoCloneToken : public ScriptHandlersFile {
 protected:
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        clear_script_handlers();
-        install_auto_clone();
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-    }
-    void TearDown() override {
-        clear_script_handlers();
-        terminate_script_tables();
-        ScriptLibraryFile::TearDown();
-    }
+    AutoCloneToken() : ScriptHandlersFile(install_auto_clone) {}
 };
 
 TEST_F(AutoCloneToken, ReadsAndPrintsTheCountAndSeeds) {

@@ -284,22 +284,6 @@ TEST_F(ShapeAttrs, TheDialogChangesLiveAndCancelOrOneUndoTakesItAllBack) {
 
 }  // namespace
 
-namespace {
-
-// A command's first line and its continuation lines through the handler into a token and
-// back to text.
-std::string round_trip_lines(script_handler handler, short token, const std::string& first,
-                             std::string continued) {
-    FILE* f = fmemopen(continued.data(), continued.size(), "r");
-    init_scriptin_stream(f);
-    const std::string out = round_trip_script_line(handler, token, first);
-    term_scriptin_stream();
-    std::fclose(f);
-    return out;
-}
-
-}  // namespace
-
 // The text forms carry each attribute in its own line and format; 16.16 values beyond their
 // bounds are brought within them, values 16.16 cannot hold and missing or misplaced lines fail.
 TEST_F(ShapeAttrs, TheAttributeCommandsAreReadAndWrittenInTheirTextForms) {

@@ -191,21 +191,9 @@ TEST_F(PenTool, TheCursorTellsAClosingClickFromAContinuingOne) {
     EXPECT_EQ(set_shapes_cursor(doc, Px(150, 150)), kPenCursor);
 }
 
-class PenScripts : public ScriptLibraryFile {
+class PenScripts : public ScriptHandlersFile {
 protected:
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        clear_script_handlers();
-        static const script_handler handlers[] = {proc_shape_dig, proc_delete_back};
-        add_script_handlers(handlers, 2);
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-    }
-    void TearDown() override {
-        clear_script_handlers();
-        terminate_script_tables();
-        ScriptLibraryFile::TearDown();
-    }
+    PenScripts() : ScriptHandlersFile({proc_shape_dig, proc_delete_back}) {}
 };
 
 TEST_F(PenScripts, PenPointsReadBackAndValuesBeyondFixedFail) {

@@ -180,21 +180,9 @@ TEST_F(VertexEditing, ControlPointPathsReadBack) {
         EXPECT_FALSE(interpret_control_point_path(bad, &s, &i, &code)) << bad;
 }
 
-class VertexScripts : public ScriptLibraryFile {
+class VertexScripts : public ScriptHandlersFile {
 protected:
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        clear_script_handlers();
-        static const script_handler handlers[] = {proc_curve_move, proc_corner_click, proc_wing_change};
-        add_script_handlers(handlers, 3);
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-    }
-    void TearDown() override {
-        clear_script_handlers();
-        terminate_script_tables();
-        ScriptLibraryFile::TearDown();
-    }
+    VertexScripts() : ScriptHandlersFile({proc_curve_move, proc_corner_click, proc_wing_change}) {}
 };
 
 TEST_F(VertexScripts, TheirLinesReadBack) {

@@ -12,20 +12,9 @@
 
 namespace {
 
-class AnnotationToken : public ScriptLibraryFile {
+class AnnotationToken : public ScriptHandlersFile {
 protected:
-    void SetUp() override {
-        ScriptLibraryFile::SetUp();
-        clear_script_handlers();
-        install_annotation_scripts();
-        ASSERT_TRUE(initialize_scripts());
-        ASSERT_TRUE(init_parsing());
-    }
-    void TearDown() override {
-        clear_script_handlers();
-        terminate_script_tables();
-        ScriptLibraryFile::TearDown();
-    }
+    AnnotationToken() : ScriptHandlersFile(install_annotation_scripts) {}
 };
 
 TEST_F(AnnotationToken, ItsTextReadsBackAndOnlyWholeTokensPlay) {
