@@ -770,4 +770,32 @@ TEST_F(ColourEffectDialogs, TheSourcePopUpsListTheDocumentsMasks) {
     }
 }
 
+// A stored source the dialog cannot offer opens as the effect's own fallback: without a clone
+// source Dye Concentration opens on the paper grain, Adjust Colors on the uniform rule; a mask
+// that is gone gives Dye Concentration and Adjust Colors the uniform rule, Color Overlay the grain.
+TEST_F(ColourEffectDialogs, AStoredSourceTheDialogCannotOfferOpensAsItsFallback) {
+    const struct Case {
+        const char* what;
+        short* source;
+        short stored, opened;
+        void (*run)();
+    } cases[] = {
+        {"Adjust Dye Concentration, no clone source", &dc_using, kVaryCloneLuminance, kVaryGrain,
+         [] { do_adjust_dye(0); }},
+        {"Adjust Dye Concentration, no such mask", &dc_using, 5 + 7, kVaryUniform, [] { do_adjust_dye(0); }},
+        {"Color Overlay, no such mask", &overlay_using, 5 + 7, kVaryGrain, [] { do_color_overlay(0); }},
+        {"Adjust Colors, no clone source", &hue_shift_using, kVaryCloneLuminance, kVaryUniform,
+         [] { do_hue_shift(0, true, true); }},
+    };
+    for (const Case& c : cases) {
+        *c.source = c.stored;
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2));
+        c.run();
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << c.what << ": " << f;
+        EXPECT_EQ(answers.asked().size(), 1u) << c.what << ": the dialog opened";
+        EXPECT_EQ(*c.source, c.opened) << c.what;
+    }
+}
+
 }  // namespace
