@@ -57,6 +57,7 @@ namespace {
 enum : short { kGeneralMessages = 1 };
 enum : short { kDyeTitle = 45, kOverlayTitle = 46, kFadeTitle = 99, kHueTitle = 252 };
 enum : short { kOverlayDialog = 17, kDyeDialog = 18, kFadeDialog = 26, kHueDialog = 137 };
+enum : short { kNoMemoryAlert = 11, kNoDialogAlert = 217 };
 enum : short { kSourcesMenu = 93, kSourcesListMenu = 121, kDyeSourcesListMenu = 122 };
 constexpr SInt32 kSatLimit = 90832;  // the dialog's exponent range in 16.16
 constexpr int kTile = 240;
@@ -658,6 +659,8 @@ const EffectDialog kDyeDialogSpec = [] {
 const EffectDialog kOverlayDialogSpec = [] {
     EffectDialog e;
     e.id = kOverlayDialog;
+    e.no_dialog_alert = kNoDialogAlert;
+    e.no_preview_alert = kNoMemoryAlert;
     e.fill = [](DialogRef d) {
         local_opacity = to_fixed(overlay_opacity);
         gOverlayRow[0] = percent_row(

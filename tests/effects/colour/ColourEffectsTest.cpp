@@ -362,6 +362,24 @@ TEST_F(ColourEffects, OverlayHidesWithPositiveAndPushesAwayWithNegativeOpacity) 
     undo(false);
 }
 
+// Color Overlay's dialog that cannot be made says so, and nothing changes or is recorded.
+TEST_F(ColourEffects, OverlaysDialogThatCannotBeMadeSaysSo) {
+    static std::vector<std::pair<short, short>> alerts;
+    alerts.clear();
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short) -> DialogRef { return nullptr; };
+    e.stop_alert = [](short list, short index) -> short {
+        alerts.emplace_back(list, index);
+        return 1;
+    };
+    install_effect_services(&e);
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_TRUE(RecordedTokens([] { do_color_overlay(0); }).empty());
+    EXPECT_EQ(alerts, (std::vector<std::pair<short, short>>{{1, 217}}));
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
 TEST_F(ColourEffects, APlayedSourceThatNamesNoMaskChangesAndRecordsNothing) {
     const std::vector<UInt32> before = Pixels();
     dc_using = 5 + 7;
