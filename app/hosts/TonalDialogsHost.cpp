@@ -254,23 +254,6 @@ slider* sl_gamma = nullptr;
 Rect histo_rect{0, 0, 0, 0};
 short drawn_marker1 = -1, drawn_marker2 = -1;
 
-char decimal_separator() { return '.'; }
-
-// Tenths of a percent as six characters: "100.0%", " 50.0%", "  5.0%".
-void gamma_to_pstring(long t, unsigned char* text) {
-    t = std::clamp<long>(t, 0, 9999);
-    char s[8];
-    const char sep = decimal_separator();
-    if (t >= 1000)
-        std::snprintf(s, sizeof s, "%03ld%c%ld%%", t / 10, sep, t % 10);
-    else if (t >= 100)
-        std::snprintf(s, sizeof s, " %02ld%c%ld%%", t / 10, sep, t % 10);
-    else
-        std::snprintf(s, sizeof s, "  %ld%c%ld%%", t / 10, sep, t % 10);
-    text[0] = 6;
-    std::memcpy(text + 1, s, 6);
-}
-
 void gamma_report_proc(long value, unsigned char* text, bool) {
     gamma_to_pstring((SInt64(truncInt(value * 1000.0)) + 32768) >> 16, text);
 }
@@ -432,6 +415,8 @@ void tonal_follow_mouse(DialogRef d, void (*step)(DialogRef, Point)) {
 }
 
 DialogRef tonal_dialog() { return gOpen; }
+
+void gamma_to_pstring(long tenths, unsigned char* text) { tenths_percent_text(tenths, text); }
 
 void install_tonal_dialogs_host() {
     TonalDialogs t;

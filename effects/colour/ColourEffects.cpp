@@ -57,6 +57,7 @@ namespace {
 enum : short { kGeneralMessages = 1 };
 enum : short { kDyeTitle = 45, kOverlayTitle = 46, kFadeTitle = 99, kHueTitle = 252 };
 enum : short { kOverlayDialog = 17, kDyeDialog = 18, kFadeDialog = 26, kHueDialog = 137 };
+enum : short { kNoMemoryAlert = 11, kNoDialogAlert = 217 };
 enum : short { kSourcesMenu = 93, kSourcesListMenu = 121, kDyeSourcesListMenu = 122 };
 constexpr SInt32 kSatLimit = 90832;  // the dialog's exponent range in 16.16
 constexpr int kTile = 240;
@@ -92,9 +93,10 @@ bool clone_exists() {
     const VariationServices& v = variation_services();
     return v.clone_source_exists && v.clone_source_exists();
 }
-// The dialogs never offer a mask that is gone, nor the clone source without one.
-short usable_source(short value, short fallback) {
-    if (value == kVaryCloneLuminance && !clone_exists()) return fallback;
+// The dialogs never offer a mask that is gone (it opens as fallback), nor the clone source without
+// one (it opens as no_clone).
+short usable_source(short value, short fallback, short no_clone) {
+    if (value == kVaryCloneLuminance && !clone_exists()) return no_clone;
     if (value >= kVaryMask) {
         VariationSource s;
         if (!resolve_variation_source(canvas::main_buffer, value, &s)) return fallback;
@@ -410,7 +412,7 @@ void do_hue_shift(short played_back, bool with_undo, bool with_progress) {
     tables->target = run.target;
     rebuild_hue_tables(*tables);
     if (!played_back) {
-        hue_shift_using = usable_source(hue_shift_using, kVaryUniform);
+        hue_shift_using = usable_source(hue_shift_using, kVaryUniform, kVaryUniform);
         resolve_variation_source(doc, hue_shift_using, &tables->source);
         gHueMasked = run.masked;
         if (!run_effect_dialog(kHueDialogSpec, run)) return;
@@ -657,6 +659,8 @@ const EffectDialog kDyeDialogSpec = [] {
 const EffectDialog kOverlayDialogSpec = [] {
     EffectDialog e;
     e.id = kOverlayDialog;
+    e.no_dialog_alert = kNoDialogAlert;
+    e.no_preview_alert = kNoMemoryAlert;
     e.fill = [](DialogRef d) {
         local_opacity = to_fixed(overlay_opacity);
         gOverlayRow[0] = percent_row(
@@ -725,7 +729,8 @@ void run_sourced(Run& r, Run*& current, short played_back, short* using_value, s
     } restore{current, outer};
     r.target = run.target;
     if (!played_back) {
-        *using_value = usable_source(*using_value, dialog_fallback);
+        // The clone source's luminance, when there is none, opens as the paper grain.
+        *using_value = usable_source(*using_value, dialog_fallback, kVaryGrain);
         resolve_variation_source(run.doc, *using_value, &r.source);
         prepare(r);
         if (!run_effect_dialog(dialog, run)) return;

@@ -523,7 +523,10 @@ void effect_set_item_text(DialogRef d, short item, const char* text) {
 bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
     set_cursor(kArrowCursor);
     DialogRef d = gServices.centered_dialog ? gServices.centered_dialog(spec.id) : nullptr;
-    if (!d) return false;
+    if (!d) {
+        if (spec.no_dialog_alert && gServices.stop_alert) gServices.stop_alert(kGeneralMessages, spec.no_dialog_alert);
+        return false;
+    }
     SetPortDialogPort(d);
     DialogItemType kind = 0;
     Handle h = nullptr;
@@ -570,6 +573,7 @@ bool run_effect_dialog(const EffectDialog& spec, const EffectRun& run) {
         gDialog = outer;
         gDialogRef = outer_ref;
         gMasked = outer_masked;
+        if (spec.no_preview_alert && gServices.stop_alert) gServices.stop_alert(kGeneralMessages, spec.no_preview_alert);
         return false;
     }
     set_cursor(kArrowCursor);

@@ -182,6 +182,10 @@ struct EffectDialog {
     bool (*key)(DialogRef dialog, const EventRecord& event) = nullptr;
     // A press in the preview before it pans; true when the effect took it (a drag drawn there).
     bool (*preview_press)(DialogRef dialog, const EventRecord& event) = nullptr;
+    // The alerts (general messages) shown when the dialog cannot be made and when its preview
+    // cannot be set up; 0 for none.
+    short no_dialog_alert = 0;
+    short no_preview_alert = 0;
 };
 // True on OK; false on Cancel (the parameters put back) or when the dialog or its preview
 // cannot be made.

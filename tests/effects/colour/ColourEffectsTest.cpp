@@ -362,6 +362,24 @@ TEST_F(ColourEffects, OverlayHidesWithPositiveAndPushesAwayWithNegativeOpacity) 
     undo(false);
 }
 
+// Color Overlay's dialog that cannot be made says so, and nothing changes or is recorded.
+TEST_F(ColourEffects, OverlaysDialogThatCannotBeMadeSaysSo) {
+    static std::vector<std::pair<short, short>> alerts;
+    alerts.clear();
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short) -> DialogRef { return nullptr; };
+    e.stop_alert = [](short list, short index) -> short {
+        alerts.emplace_back(list, index);
+        return 1;
+    };
+    install_effect_services(&e);
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_TRUE(RecordedTokens([] { do_color_overlay(0); }).empty());
+    EXPECT_EQ(alerts, (std::vector<std::pair<short, short>>{{1, 217}}));
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
 TEST_F(ColourEffects, APlayedSourceThatNamesNoMaskChangesAndRecordsNothing) {
     const std::vector<UInt32> before = Pixels();
     dc_using = 5 + 7;
@@ -767,6 +785,34 @@ TEST_F(ColourEffectDialogs, TheSourcePopUpsListTheDocumentsMasks) {
         EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
                   (std::vector<std::string>{"-", "Edges", "(-/x;!y"}))
             << c.what;
+    }
+}
+
+// A stored source the dialog cannot offer opens as the effect's own fallback: without a clone
+// source Dye Concentration opens on the paper grain, Adjust Colors on the uniform rule; a mask
+// that is gone gives Dye Concentration and Adjust Colors the uniform rule, Color Overlay the grain.
+TEST_F(ColourEffectDialogs, AStoredSourceTheDialogCannotOfferOpensAsItsFallback) {
+    const struct Case {
+        const char* what;
+        short* source;
+        short stored, opened;
+        void (*run)();
+    } cases[] = {
+        {"Adjust Dye Concentration, no clone source", &dc_using, kVaryCloneLuminance, kVaryGrain,
+         [] { do_adjust_dye(0); }},
+        {"Adjust Dye Concentration, no such mask", &dc_using, 5 + 7, kVaryUniform, [] { do_adjust_dye(0); }},
+        {"Color Overlay, no such mask", &overlay_using, 5 + 7, kVaryGrain, [] { do_color_overlay(0); }},
+        {"Adjust Colors, no clone source", &hue_shift_using, kVaryCloneLuminance, kVaryUniform,
+         [] { do_hue_shift(0, true, true); }},
+    };
+    for (const Case& c : cases) {
+        *c.source = c.stored;
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2));
+        c.run();
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << c.what << ": " << f;
+        EXPECT_EQ(answers.asked().size(), 1u) << c.what << ": the dialog opened";
+        EXPECT_EQ(*c.source, c.opened) << c.what;
     }
 }
 
