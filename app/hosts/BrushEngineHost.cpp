@@ -55,7 +55,9 @@
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/ShapeAttributes.h"
 #include "editing/shapes/ShapeDefaults.h"
+#include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
+#include "tools/substitution/SubstitutedTools.h"
 #include "palettes/panels/Dropper.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/Tool.h"
@@ -604,6 +606,13 @@ bool init_brush_engine() {
         hooks.brush_changed = [](bool reset) {
             follow_brush(reset);
             if (chained) chained(reset);
+        };
+        // Choosing a variant is choosing to paint with it; the cloner keeps its own category.
+        hooks.choose_brush_tool = [] {
+            using namespace Vexlo::Lumivar::Tools;
+            constexpr short kBrushTool = 1;
+            if (CToolSelector::CurrentTool() != kBrushTool && CClonerTool::AllowToolChange())
+                set_tool(kBrushTool);
         };
         install_brush_install_hooks(&hooks);
     }

@@ -93,6 +93,10 @@ void SelectionShown() {
     if (gHooks.selection_shown) gHooks.selection_shown();
 }
 
+void ChooseBrushTool() {
+    if (gHooks.choose_brush_tool) gHooks.choose_brush_tool();
+}
+
 // The pen picture of the current variant, the user's copy first.
 void ReadCurrentPenPicture() {
     ConstStringPtr category = CurrentBrushSelection::getCategoryKey();
@@ -272,6 +276,7 @@ bool install_current_variant(short index) {
     }
     WriteCategoryData(CurrentBrushSelection::getCategoryKey(), key);
     restore_current_variant();
+    ChooseBrushTool();
     CurrentBrushSelection::setVariant(variant_index);
     changed_mask |= kMethodMayHaveChanged;
     Record();
@@ -344,6 +349,7 @@ void set_brush_stuff() {
         CurrentBrushSelection::setVariant(variant_index);
         restore_current_variant();
         if (variants->GetCount() > 0) {
+            ChooseBrushTool();
             CurrentBrushSelection::setVariant(variant_index);
             Record();
             changed_mask |= kMethodMayHaveChanged;

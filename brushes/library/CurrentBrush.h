@@ -50,6 +50,8 @@ struct BrushInstallHooks {
     void (*substitution_index)(const std::string& path, SInt16& table, SInt16& index) = nullptr;
     // The current plug-in brush's identifier and data put into a variant about to be saved.
     void (*plugin_brush_save)(BrushDefinition& brush) = nullptr;
+    // A variant chosen makes the brush tool current, unless the cloner keeps its own category.
+    void (*choose_brush_tool)() = nullptr;
 };
 void install_brush_install_hooks(const BrushInstallHooks* hooks);
 const BrushInstallHooks& brush_install_hooks();

@@ -152,10 +152,14 @@ void set_plain_picture_layer(layer* l) {
 }
 
 layer* convert_PICT_to_floater(PicHandle pict) {
+    Rect frame;
+    if (!GetPictureFrame(pict, &frame) || long(frame.bottom) - frame.top < kSmallestPictureLayerSide ||
+        long(frame.right) - frame.left < kSmallestPictureLayerSide)
+        return nullptr;
     std::vector<UInt32> pixels;
     short rows = 0, columns = 0;
-    if (!PixelsOfPicture(pict, kLargestPictureLayerSide, kLargestPictureLayerSide * kLargestPictureLayerSide,
-                         0x00FFFFFF, pixels, &rows, &columns))
+    if (!PixelsOfPicture(pict, kMaxPictureSide, kLargestPictureLayerPixels, 0x00FFFFFF, pixels, &rows,
+                         &columns))
         return nullptr;
     layer* l = make_picture_scrap(rows, columns, 0xFF000000u);
     if (!l) return nullptr;

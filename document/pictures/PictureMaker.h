@@ -25,10 +25,12 @@ layer* make_picture_scrap(layer* l, short height, short width, UInt32 fill);
 // Makes a freshly filled scrap a plain opaque picture layer at 0, 0 of its own size: full
 // opacity, its own mask used, no feather, normal composite.
 void set_plain_picture_layer(layer* l);
-// The largest picture a dropped picture layer is made of: 4,096 pixels a side.
-constexpr long kLargestPictureLayerSide = 4096;
+// The largest picture a dropped picture layer is made of: 16,000,000 pixels, each side at least
+// 2, no taller than a picture and no wider than an offscreen pixel map.
+constexpr long kLargestPictureLayerPixels = 16000000;
+constexpr long kSmallestPictureLayerSide = 2;
 // A plain picture layer of the picture (drawn over white) at 0, 0; null when it is damaged, too
-// large or memory runs out.
+// small, too large or memory runs out.
 layer* convert_PICT_to_floater(PicHandle pict);
 // A scrap for the area r of c with margins; without c, a scrap of r's size.
 layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill);

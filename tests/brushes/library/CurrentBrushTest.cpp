@@ -114,6 +114,36 @@ TEST_F(CurrentBrush, ABrushListPickGoesToTheLastCategoryAndIsTracked) {
     EXPECT_EQ(Radius(), 5);
 }
 
+// Choosing a category or a variant is choosing to paint: each asks for the brush tool; a list
+// refresh that keeps the current variant does not.
+TEST_F(CurrentBrush, ChoosingABrushAsksForTheBrushTool) {
+    static int asked;
+    asked = 0;
+    BrushInstallHooks hooks{};
+    hooks.choose_brush_tool = [] { ++asked; };
+    install_brush_install_hooks(&hooks);
+    const struct {
+        const char* what;
+        void (*choose)();
+        bool asks;
+    } cases[] = {
+        {"a category", [] { goto_brush_by_key(PStr("Oils"), nullptr); }, true},
+        {"a variant", [] { set_brush_variant(1); }, true},
+        {"the list kept", [] {
+             forceKeepCurrentVariant = true;
+             goto_brush_by_key(PStr("Oils"), nullptr);
+             forceKeepCurrentVariant = false;
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+        asked = 0;
+        c.choose();
+        EXPECT_EQ(asked > 0, c.asks);
+    }
+}
+
 TEST_F(CurrentBrush, ChangesComeBackFromTheCacheAndTheCategoryRemembersItsVariant) {
     ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
     bdef.radius = 20;

@@ -113,6 +113,31 @@ TEST_F(Pictures, FloatingPictureReachesBeyondTheCanvasByItsMargins) {
     for (picture* p : {(picture*)f, (picture*)g, (picture*)plain, (picture*)c}) dispose_picture(p);
 }
 
+// A dropped picture becomes a layer when each side is 2 or more and it holds at most 16,000,000
+// pixels, however tall it is.
+TEST_F(Pictures, DroppedPictureSizesMadeIntoLayers) {
+    struct Case {
+        short rows, columns;
+        bool made;
+    } const cases[] = {{1, 50, false},     {50, 1, false},     {2, 2, true},
+                       {4000, 4001, false}, {5000, 3200, true}, {6000, 2, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows << " x " << k.columns);
+        const Rect frame{0, 0, k.rows, k.columns};
+        PicHandle pict = OpenPicture(&frame);
+        ASSERT_NE(pict, nullptr);
+        ClosePicture();
+        layer* l = convert_PICT_to_floater(pict);
+        EXPECT_EQ(l != nullptr, k.made);
+        if (l) {
+            EXPECT_EQ(l->height, k.rows);
+            EXPECT_EQ(l->width, k.columns);
+        }
+        dispose_picture_scrap(l);
+        KillPicture(pict);
+    }
+}
+
 // A floating layer of rows x 3 tiles over a 200 x 200 canvas, 260 beyond it left and right,
 // with one pixel of content.
 class Border : public Pictures {
