@@ -18,6 +18,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/ColorMixerPanel.h"
+#include "palettes/panels/ColorSwatchPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
@@ -63,7 +64,7 @@ const char* const kSaid[kStepCount] = {
     "brush back",
     "a drag with the space bar held panned the pad",
     "the dropper took the pad's colour at its click",
-    "a Command-click on a mixer swatch stored the current colour in it",
+    "a Command-click on a mixer swatch stored the current colour in it and framed it as the current swatch",
     "a stroke of the Thick Impasto variant painted depth into the document",
     "Canvas > Surface Lighting showed its dialog; a marker drag relit the sphere and the document; "
     "the sphere followed the display slider while it was held; Cancel restored them",
@@ -577,6 +578,26 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt32 c = CColorMixCanvas::GetSwatchColours().GetColour(kSwatch);
             check_say("  swatch " + std::to_string(kSwatch) + " now " + check_hex(c));
             need(c == kSwatchColour, "the colour stored in the swatch");
+            // The swatch made current is framed by its outer two pixels in its colour with each
+            // channel's top bit turned over.
+            if (palette_obj* o = check_section_object(kMixerSection, 2)) {
+                float x = -1;
+                for (const SwatchPlace& p : swatch_layout(o->rect.right - o->rect.left))
+                    if (p.index == kSwatch) x = p.x;
+                ScreenPixels screen;
+                const auto at = [&](float h) {
+                    const Point g = check_section_point(kMixerSection, short(o->rect.left + std::ceil(h)), short(o->rect.top + 7));
+                    return g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height ? screen.at(g.h, g.v) & 0xFFFFFF
+                                                                                           : 0xFFFFFFFFu;
+                };
+                if (x >= 0 && GrabScreen(&screen)) {
+                    const UInt32 frame = at(x), inside = at(x + 7);
+                    check_say("  the current swatch's frame " + check_hex(frame) + " around " + check_hex(inside));
+                    need(CColorMixCanvas::GetSwatchColours().GetCurrent() == kSwatch, "the stored swatch current");
+                    need(check_near(inside, kSwatchColour, 12) && check_near(frame, kSwatchColour ^ 0x808080u, 12),
+                         "the current swatch framed in its colour with the top bits turned over");
+                }
+            }
             need(g_fSomethingChanged, "the mixer marked changed, to be written at quit");
             break;
         }
