@@ -45,21 +45,27 @@ enum : short {
 enum : int { kBrightnessValue, kExposureValue, kConcentrationValue, kDisplayValue, kAmountValue,
              kShineValue, kPictureValue, kReflectionValue, kValues };
 
+// While a light's slider, the exposure's or the display's is dragged the sphere follows it.
+void emap_update();
+void exposure_update();
+void display_exposure_update();
+
 struct SliderItem {
     short item, label;
     int value;
     SInt32 most, step;
     bool percent;
+    slider_action_proc live;
 };
 constexpr SliderItem kSliderItems[] = {
-    {kAmount, 2, kAmountValue, 0x20000, 655, true},
-    {kShine, 3, kShineValue, 0x10000, 655, true},
-    {kPicture, 4, kPictureValue, 0x10000, 655, true},
-    {kReflection, 11, kReflectionValue, 0x10000, 655, true},
-    {kBrightness, 5, kBrightnessValue, 0x20000, 512, false},
-    {kConcentration, 7, kConcentrationValue, 7 * 0x10000, 0x10000, false},
-    {kExposure, 6, kExposureValue, 0x20000, 512, false},
-    {kDisplay, 8, kDisplayValue, 0x10000, 256, false},
+    {kAmount, 2, kAmountValue, 0x20000, 655, true, nullptr},
+    {kShine, 3, kShineValue, 0x10000, 655, true, nullptr},
+    {kPicture, 4, kPictureValue, 0x10000, 655, true, nullptr},
+    {kReflection, 11, kReflectionValue, 0x10000, 655, true, nullptr},
+    {kBrightness, 5, kBrightnessValue, 0x20000, 512, false, emap_update},
+    {kConcentration, 7, kConcentrationValue, 7 * 0x10000, 0x10000, false, emap_update},
+    {kExposure, 6, kExposureValue, 0x20000, 512, false, exposure_update},
+    {kDisplay, 8, kDisplayValue, 0x10000, 256, false, display_exposure_update},
 };
 
 struct Marker {
@@ -171,6 +177,33 @@ illuminant& current() { return g->e->lights[std::clamp<int>(g->e->current_light,
 void set_light_sliders() {
     set_slider(slider_of(kBrightness), long(std::floor(current().brightness * 65536.0f + 0.5f)), false);
     set_slider(slider_of(kConcentration), long(current().concentration) << 16, false);
+}
+
+// The preview lit anew from the sliders' values as they are now.
+void relight_preview() {
+    g->e->compute_map();
+    g->e->preview_stale = 1;
+    preview_draw();
+}
+
+void emap_update() {
+    if (!g) return;
+    const SInt32* v = g->e->slider_values;
+    current().brightness = float(v[kBrightnessValue]) / 65536.0f;
+    current().concentration = UInt16((v[kConcentrationValue] + 32768) >> 16);
+    relight_preview();
+}
+
+void exposure_update() {
+    if (!g) return;
+    g->e->exposure = float(g->e->slider_values[kExposureValue]) / 65536.0f;
+    relight_preview();
+}
+
+void display_exposure_update() {
+    if (!g) return;
+    g->e->display_exposure = SInt16(g->e->slider_values[kDisplayValue] >> 4);
+    relight_preview();
 }
 
 void light_update() {
@@ -435,7 +468,7 @@ SInt32 impasto_dialog(canvas* doc) {
         std::memcpy(name, title + 1, std::min<int>(title[0], 31));
         Rect box = dialog_item_box(o.d, s.item);
         apply_slider_space(&box, GetDialogWindow(o.d), short(title_space + 4), readout_space);
-        o.sliders[i] = make_slider(&box, 0, s.most, &v[s.value], GetDialogWindow(o.d), nullptr, name,
+        o.sliders[i] = make_slider(&box, 0, s.most, &v[s.value], GetDialogWindow(o.d), s.live, name,
                                    s.percent ? percent_report : real_report, s.step, true);
         if (!o.sliders[i]) {
             dispose(o);

@@ -123,8 +123,6 @@ void CSqp::Get_x1(const matrix& x, const matrix& d, const matrix& sigma, matrix&
     for (uint32_t i = 0; i < x.NumberOfRows(); ++i) x1(i, 0) = x(i, 0) + d(i, 0);
     // Once the trial step is shorter than the tolerance it cannot change the answer: stop
     // there rather than shrinking until the step underflows.
-    // Once the trial step is shorter than the tolerance it cannot change the answer: stop
-    // there rather than shrinking until the step underflows.
     while (Penalty(x1, sigma) > p0 && alpha * length >= fTolerance) {
         alpha /= 3;
         for (uint32_t i = 0; i < x.NumberOfRows(); ++i) x1(i, 0) = x(i, 0) + alpha * d(i, 0);

@@ -18,6 +18,7 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
@@ -137,6 +138,38 @@ bool read_lighting(session_channel* c, const token_header* h, LightingFields& f)
             if (!get(c, &v, 4, kElementLongs)) return false;
     }
     return acceptable(f);
+}
+
+// The script list's editors of token 297, each before the value it edits: the settings, then
+// every light's; exposure and the light count are read past without one. Picture, shine and
+// reflection edit the token's own scale, 1/4096.
+bool list_lighting(session_channel* c, const token_header* h) {
+    if (!token_has_data(h, kLightingFixedLength - 8)) return false;
+    const auto at = [c] { return get_session_offset(c); };
+    SInt16 v = 0;
+    add_sl_slider_short(303, at(), 1, 200, 1);
+    if (!get(c, &v, 2, kElementShorts)) return false;
+    for (short label : {304, 305, 317}) {
+        add_sl_slider_short(label, at(), 0, 4096, 1);
+        if (!get(c, &v, 2, kElementShorts)) return false;
+    }
+    float value = 0;
+    SInt16 count = 0;
+    if (!get(c, &value, 4, kElementLongs) || !get(c, &count, 2, kElementShorts)) return false;
+    if (count < 1 || count > CEmap::kMaxLights ||
+        !token_has_data(h, kLightingFixedLength - 8 + kLightingPerLight * count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        add_sl_slider_float(308, at(), 0, 2, 0.01f, 0);
+        if (!get(c, &value, 4, kElementLongs)) return false;
+        add_sl_slider_short(309, at(), 1, 100, 1);
+        if (!get(c, &v, 2, kElementShorts)) return false;
+        for (short label = 310; label <= 315; ++label) {
+            add_sl_slider_float(label, at(), label <= 312 ? -1.0f : 0.0f, 1, 0.001f, 0);
+            if (!get(c, &value, 4, kElementLongs)) return false;
+        }
+    }
+    return true;
 }
 
 // Picture, shine and reflection are written in percent and stored in 1/4096; a stored value
@@ -329,6 +362,8 @@ bool proc_impasto_lighting(short mode, session_channel* channel, token_header* h
             play_lighting(f);
             return true;
         }
+        case kScriptListElements:
+            return list_lighting(channel, header);
         default:
             return true;
     }
@@ -361,6 +396,10 @@ bool proc_impasto_toggle(short mode, session_channel* channel, token_header* hea
                 return false;
             set_impasto_shown(canvas::main_buffer, visible != 0);
             return true;
+        case kScriptListElements:
+            if (!token_has_data(header, 2)) return false;
+            add_sl_check_box(445, get_session_offset(channel));
+            return get(channel, &visible, 2, kElementShorts);
         default:
             return true;
     }

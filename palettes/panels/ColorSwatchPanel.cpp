@@ -77,14 +77,12 @@ void CColorSwatchBuddy::OnDirectDraw(char** picture, const Rect& update, const R
         const CGRect square = CGRectMake(p.x, 0, kSide, kSide);
         CGContextSetRGBFillColor(c, (rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0, 1);
         CGContextFillRect(c, square);
-        if (p.index != current) {
-            CGContextSetGrayStrokeColor(c, 0.4, 1);
-            CGContextStrokeRectWithWidth(c, CGRectInset(square, 0.5, 0.5), 1);
-        } else {
-            CGContextSetGrayStrokeColor(c, 0, 1);
+        if (p.index == current) {
+            // The current swatch's outer two pixels in its own colour with each channel's top bit
+            // turned over: they stand out whatever the colour.
+            const UInt32 mark = rgb ^ 0x808080u;
+            CGContextSetRGBStrokeColor(c, (mark >> 16 & 255) / 255.0, (mark >> 8 & 255) / 255.0, (mark & 255) / 255.0, 1);
             CGContextStrokeRectWithWidth(c, CGRectInset(square, 1, 1), 2);
-            CGContextSetGrayStrokeColor(c, 1, 0.5);
-            CGContextStrokeRectWithWidth(c, CGRectInset(square, 2, 2), 1);
         }
     }
     CGContextFlush(c);

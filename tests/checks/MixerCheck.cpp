@@ -13,10 +13,12 @@
 #include "brushes/mixer/CColorMixCanvas.h"
 #include "brushes/mixer/MixerFiles.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/ColorMixerPanel.h"
+#include "palettes/panels/ColorSwatchPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/KeyCodes.h"
@@ -34,7 +36,7 @@
 namespace {
 
 constexpr short kMixerSection = 2, kPadId = 9, kBrushButton = 3, kKnifeButton = 4, kDropButton = 5;
-constexpr short kPreview = 7, kOK = 1, kCancel = 2;
+constexpr short kPreview = 7, kOK = 1, kCancel = 2, kDisplaySlider = 11;
 constexpr UInt32 kPaint = 0xC02020, kSwatchColour = 0x1030C0;
 constexpr int kSwatch = 3;
 
@@ -62,10 +64,10 @@ const char* const kSaid[kStepCount] = {
     "brush back",
     "a drag with the space bar held panned the pad",
     "the dropper took the pad's colour at its click",
-    "a Command-click on a mixer swatch stored the current colour in it",
+    "a Command-click on a mixer swatch stored the current colour in it and framed it as the current swatch",
     "a stroke of the Thick Impasto variant painted depth into the document",
     "Canvas > Surface Lighting showed its dialog; a marker drag relit the sphere and the document; "
-    "Cancel restored them",
+    "the sphere followed the display slider while it was held; Cancel restored them",
     "Canvas > Surface Lighting again: a marker drag and OK kept the new lighting and recorded it",
 };
 
@@ -90,6 +92,8 @@ struct Driven {
     std::vector<UInt32> sphere_before, sphere_after;
     std::vector<UInt32> doc_during;
     bool marker_moved = false;
+    int held_changed = -1;  // sphere samples changed while the display slider was held
+    Point held_at{0, 0};
     int spill = -1;  // slider title and readout pixels found outside their items
 };
 Driven gDriven;
@@ -220,6 +224,22 @@ void stop() {
     gDriven.timer = nullptr;
 }
 
+// The dialog's slider drawn in its item.
+const slider* dialog_slider_in(DialogRef d, short item) {
+    DialogItemType kind = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &kind, &h, &box);
+    for (queue* q = sliders ? sliders->next : nullptr; q && q != sliders; q = q->next) {
+        const slider* s = reinterpret_cast<const slider*>(q);
+        const short middle = short((s->bar_rect.top + s->bar_rect.bottom) / 2);
+        if (s->window == GetDialogWindow(d) && s->value_ptr && middle >= box.top && middle < box.bottom &&
+            s->bar_rect.left >= box.left && s->bar_rect.right <= box.right)
+            return s;
+    }
+    return nullptr;
+}
+
 void drive(EventLoopTimerRef, void*) {
     Driven& c = gDriven;
     WindowRef w = FrontWindow();
@@ -264,6 +284,25 @@ void drive(EventLoopTimerRef, void*) {
                 const float* dir = doc->impasto_map->lights[0].direction;
                 c.marker_moved = std::fabs(dir[0] - gCheck->light_before[0]) + std::fabs(dir[1] - gCheck->light_before[1]) > 0.05f;
             }
+            // The display slider's indicator pressed and dragged to the slider's left end, the
+            // button held down.
+            if (const slider* s = dialog_slider_in(d, kDisplaySlider)) {
+                const Point from = check_slider_point(d, s, *s->value_ptr), to = check_slider_point(d, s, 0);
+                InjectMouse(kEventMouseDown, from.h, from.v);
+                for (int i = 1; i <= 8; ++i)
+                    InjectMouse(kEventMouseDragged, short(from.h + (to.h - from.h) * i / 8), from.v);
+                c.held_at = to;
+            }
+            break;
+        }
+        case 2: {
+            // Still held: the sphere shows the slider's value already.
+            c.held_changed = differing(c.sphere_after, grab_rect(sphere));
+            GrabScreenToPNG(gCheck->folder + (c.ok ? "/lighting-ok-held.png" : "/lighting-held.png"));
+            InjectMouse(kEventMouseUp, c.held_at.h, c.held_at.v);
+            break;
+        }
+        case 3: {
             const Rect b = check_dialog_item_box(d, c.ok ? kOK : kCancel);
             check_click(Point{short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
             stop();
@@ -539,6 +578,26 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const UInt32 c = CColorMixCanvas::GetSwatchColours().GetColour(kSwatch);
             check_say("  swatch " + std::to_string(kSwatch) + " now " + check_hex(c));
             need(c == kSwatchColour, "the colour stored in the swatch");
+            // The swatch made current is framed by its outer two pixels in its colour with each
+            // channel's top bit turned over.
+            if (palette_obj* o = check_section_object(kMixerSection, 2)) {
+                float x = -1;
+                for (const SwatchPlace& p : swatch_layout(o->rect.right - o->rect.left))
+                    if (p.index == kSwatch) x = p.x;
+                ScreenPixels screen;
+                const auto at = [&](float h) {
+                    const Point g = check_section_point(kMixerSection, short(o->rect.left + std::ceil(h)), short(o->rect.top + 7));
+                    return g.h >= 0 && g.v >= 0 && g.h < screen.width && g.v < screen.height ? screen.at(g.h, g.v) & 0xFFFFFF
+                                                                                           : 0xFFFFFFFFu;
+                };
+                if (x >= 0 && GrabScreen(&screen)) {
+                    const UInt32 frame = at(x), inside = at(x + 7);
+                    check_say("  the current swatch's frame " + check_hex(frame) + " around " + check_hex(inside));
+                    need(CColorMixCanvas::GetSwatchColours().GetCurrent() == kSwatch, "the stored swatch current");
+                    need(check_near(inside, kSwatchColour, 12) && check_near(frame, kSwatchColour ^ 0x808080u, 12),
+                         "the current swatch framed in its colour with the top bits turned over");
+                }
+            }
             need(g_fSomethingChanged, "the mixer marked changed, to be written at quit");
             break;
         }
@@ -550,7 +609,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kLightOK: {
             if (gCheck->second_run) break;
             const Driven& c = gDriven;
-            need(c.phase == 2, "the dialog worked to its end");
+            need(c.phase == 4, "the dialog worked to its end");
             check_say("  the dialog \"" + c.title + "\" showed: " + c.texts);
             need(c.title == "Surface Lighting", "the dialog's title");
             check_say("  the sliders' titles and readouts: " + std::to_string(c.spill) + " pixels outside their places");
@@ -564,6 +623,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.marker_moved, "the light moved by the marker drag");
             need(sphere > 20, "the sphere relit");
             need(during > 5, "the document relit while the dialog was open");
+            check_say("  while the display slider was held at its left end the sphere changed in " +
+                      std::to_string(c.held_changed) + " samples");
+            need(c.held_changed > 20, "the sphere following the display slider while it was held");
             const float* dir = doc->impasto_map ? doc->impasto_map->lights[0].direction : gCheck->light_before;
             const bool same = dir[0] == gCheck->light_before[0] && dir[1] == gCheck->light_before[1] &&
                               dir[2] == gCheck->light_before[2];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "WaterColorFixture.h"
@@ -13,6 +15,7 @@
 #include "platform/frameworks/ZoziruvaPigments.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/text/ScriptListElements.h"
 
 namespace {
 
@@ -349,9 +352,9 @@ protected:
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
     }
-    // The first line through the handler with the rest as its continuation lines, the token's
-    // length, and the token written back as text ("(refused)" when the text is not taken).
-    std::string Through(script_handler h, short token, const std::string& text, SInt32* length) {
+    // The first line through the handler with the rest as its continuation lines, stored as a
+    // script behind a leading token: the script's id, or -1 when the text is not taken.
+    short Store(script_handler h, const std::string& text, SInt32* length) {
         const size_t eol = text.find('\n');
         std::string first = text.substr(0, eol) + "\r";
         std::string rest = eol == std::string::npos ? "" : text.substr(eol + 1);
@@ -372,24 +375,35 @@ protected:
         session_free(w);
         if (!taken) {
             clear_script_text_error();
-            return "(refused)";
+            return -1;
         }
         if (length && bytes.size() >= 16)
             *length = SInt32(UInt32(bytes[12]) << 24 | UInt32(bytes[13]) << 16 | UInt32(bytes[14]) << 8 | bytes[15]);
-        // Past the leading token, the handler writes the token back.
+        return id;
+    }
+    // Past the stored script's leading token, its own token handed to the handler in `mode`.
+    static bool Replay(short id, script_handler h, short token, short mode) {
         session_channel* r = session_init(0, id, 1, nullptr);
         token_header lead{}, own{};
-        char out[1024] = {};
-        ochan = fmemopen(out, sizeof out, "w");
         const bool ok = r && !session_get_bytes(r, reinterpret_cast<char*>(&lead), 8, kElementHeader) &&
                         !session_get_bytes(r, reinterpret_cast<char*>(&own), 8, kElementHeader) &&
-                        own.token == token && h(kScriptTokenToText, r, &own, nullptr, false);
-        std::fclose(ochan);
-        ochan = nullptr;
+                        own.token == token && h(mode, r, &own, nullptr, false);
         if (r) {
             session_term(r);
             session_free(r);
         }
+        return ok;
+    }
+    // The token's length, and the token written back as text ("(refused)" when the text is not
+    // taken).
+    std::string Through(script_handler h, short token, const std::string& text, SInt32* length) {
+        const short id = Store(h, text, length);
+        if (id < 0) return "(refused)";
+        char out[1024] = {};
+        ochan = fmemopen(out, sizeof out, "w");
+        const bool ok = Replay(id, h, token, kScriptTokenToText);
+        std::fclose(ochan);
+        ochan = nullptr;
         return ok ? out : "(failed)";
     }
 };
@@ -450,6 +464,73 @@ TEST_F(WetScripts, TextOutsideItsRangesOrShapeIsRefused) {
          "end_impasto_lighting"},
     };
     for (const auto& [h, text] : bad) EXPECT_EQ(Through(h, 297, text, nullptr), "(refused)") << text;
+}
+
+// The script list edits a lighting's settings and every light's values with sliders named by
+// their labels, over the ranges the list gives them; exposure and the light count have none.
+// The display switch is a check box.
+TEST_F(WetScripts, LightingAndToggleListTheirEditors) {
+    struct Listed {
+        std::string name;
+        SInt16 type;
+        SInt32 low, high;
+        double low_real, high_real;
+    };
+    static std::vector<Listed> listed;
+    ScriptServices s = script_services();
+    s.get_index_string = [](unsigned char* out, short list, short item) {
+        const int n = std::snprintf(reinterpret_cast<char*>(out + 1), 250, "%d/%d", list, item);
+        out[0] = UInt8(n);
+    };
+    install_script_services(&s);
+    const auto list = [&](script_handler h, short token, const std::string& text) {
+        listed.clear();
+        const short id = Store(h, text, nullptr);
+        EXPECT_GE(id, 0) << text;
+        sl_elt_proc = [](script_list_element* e, short) {
+            listed.push_back({std::string(reinterpret_cast<char*>(e->name + 1), e->name[0]), e->type,
+                              e->low, e->high, e->low_real, e->high_real});
+        };
+        sl_index = 0;
+        display_element[0] = 1;
+        const bool ok = Replay(id, h, token, kScriptListElements);
+        sl_elt_proc = nullptr;
+        EXPECT_TRUE(ok) << text;
+        return listed;
+    };
+    const std::string light =
+        "light brightness 1 conc 3 dir_x 0 dir_y 0.5 dir_z 1 red 1 green 1 blue 1\n";
+    const std::vector<Listed> lighting = list(
+        proc_impasto_lighting, 297,
+        "impasto_lighting amount 100 picture 50 shine 10 refl 0 exposure 1 nlights 2\n" + light +
+            light + "end_impasto_lighting");
+    // Sliders of 16-bit values carry their range in 16.16, those of floats as reals.
+    const auto whole = [](const char* name, SInt32 low, SInt32 high) {
+        return Listed{name, 8, low * 65536, high * 65536, 0, 0};
+    };
+    const auto real = [](const char* name, double low, double high) {
+        return Listed{name, 9, SInt32(low * 65536 + 0.5), SInt32(high * 65536 + 0.5), low, high};
+    };
+    std::vector<Listed> want = {whole("24/303", 1, 200), whole("24/304", 0, 4096),
+                                whole("24/305", 0, 4096), whole("24/317", 0, 4096)};
+    for (int i = 0; i < 2; ++i)
+        for (const Listed& e : {real("24/308", 0, 2), whole("24/309", 1, 100), real("24/310", -1, 1),
+                                real("24/311", -1, 1), real("24/312", -1, 1), real("24/313", 0, 1),
+                                real("24/314", 0, 1), real("24/315", 0, 1)})
+            want.push_back(e);
+    ASSERT_EQ(lighting.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(lighting[i].name, want[i].name) << i;
+        EXPECT_EQ(lighting[i].type, want[i].type) << want[i].name;
+        EXPECT_EQ(lighting[i].low, want[i].low) << want[i].name;
+        EXPECT_EQ(lighting[i].high, want[i].high) << want[i].name;
+        EXPECT_DOUBLE_EQ(lighting[i].low_real, want[i].low_real) << want[i].name;
+        EXPECT_DOUBLE_EQ(lighting[i].high_real, want[i].high_real) << want[i].name;
+    }
+    const std::vector<Listed> toggle = list(proc_impasto_toggle, 298, "impasto_toggle visible 1");
+    ASSERT_EQ(toggle.size(), 1u);
+    EXPECT_EQ(toggle[0].name, "24/445");
+    EXPECT_EQ(toggle[0].type, 2) << "a check box";
 }
 
 }  // namespace
