@@ -10,6 +10,7 @@
 #include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/commands/CustomPalCommands.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
@@ -101,6 +102,8 @@ bool track_custom_button_move(palette_obj* o) {
 bool track_button_press(palette_obj* o, UInt8& pressed) {
     GrafPtr port = o->owner && o->owner->window ? GetWindowPort(o->owner->window) : nullptr;
     if (port) SetPortWindowPort(o->owner->window);
+    // A field being typed in gives up its text before the button acts.
+    deactivate_obj_with_focus();
     pressed = 1;
     redraw_bounds(o);
     bool inside = true, first = true;
@@ -275,6 +278,7 @@ static bool held_by_modal(const palette_obj* o) {
 
 bool push_btn_object::hit(EventRecord* event) {
     if (held_by_modal(this)) return true;
+    deactivate_obj_with_focus();
     if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this)) return true;
     if (disabled) return true;
     if (track_button_press(this, pressed)) run_button_command(command_name, this, event);

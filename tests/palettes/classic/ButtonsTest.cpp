@@ -9,6 +9,7 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventInput.h"
@@ -152,6 +153,29 @@ TEST_F(Buttons, ACustomButtonIsHeldWhileAMovableDialogIsUp) {
         TestResetEvents();
         EXPECT_EQ(gRan.size(), c.runs ? 1u : 0u) << int(c.modal) << " " << c.button->id;
     }
+}
+
+// A click on any button or icon ends the typing in a field first, also one the button
+// refuses (a disabled push button, an icon without a group).
+TEST_F(Buttons, AClickTakesTheFocusFromAField) {
+    const Rect r{10, 10, 30, 70};
+    auto* push = Make<push_btn_object>(1, r, "Go");
+    auto* mini = Make<mini_btn_object>(2, r, "Go");
+    auto* two = Make<button_2_state_object>(3, r, "Go");
+    auto* box = Make<check_box_object>(4, r, "Go");
+    auto* icon = new rect_rb_icon_object(5, 0, 0, &owner, &page, &r, pascal("I"), false, nullptr);
+    made.emplace_back(icon);
+    auto* offPush = Make<push_btn_object>(6, r, "Go");
+    offPush->Enable(false, false);
+    palette_obj field;
+    for (palette_obj* o : std::initializer_list<palette_obj*>{push, mini, two, box, icon, offPush}) {
+        set_obj_with_focus(&field);
+        EventRecord e = Press(20, 20, {}, Point{20, 20});
+        o->hit(&e);
+        TestResetEvents();
+        EXPECT_EQ(get_obj_with_focus(), nullptr) << o->id;
+    }
+    forget_obj_with_focus();
 }
 
 TEST_F(Buttons, DisabledButtonsAnswerTheClickTheirOwnWay) {
