@@ -20,6 +20,7 @@
 #include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/EditWindow.h"
 #include "window/display/Monitors.h"
 
 short g_nKeyScript = 0;
@@ -237,6 +238,14 @@ bool check_handles_option_key(palette* p, EventRecord* event) {
     return o && o->HandlesOptionKey(event);
 }
 
+namespace {
+// A zoom factor being typed into the document window's field is taken once a palette control
+// has acted on the click.
+void commit_zoom_field() {
+    if (auto commit = edit_window_services().commit_edit_window_scale) commit();
+}
+}  // namespace
+
 void palette_mouse_down(palette* p, EventRecord* event) {
     if (!p || !event) return;
     if (p->flags & kPaletteResizable) {
@@ -261,16 +270,18 @@ void palette_mouse_down(palette* p, EventRecord* event) {
         const bool took = o->hit(event);
         Rect all{-32768, -32768, 32767, 32767};
         ClipRect(&all);
-        if (took) return;
+        if (took) return commit_zoom_field();
     }
     if (palette_state* s = p->current_state) {
         for (TQueue* e = s->objects.prev; e != &s->objects; e = e->prev) {
             auto* o = static_cast<palette_obj*>(e);
             if (!takes_click(o, where)) continue;
             if (in_moveable_modal && p->number == kToolbox && o->type != kQuickdrawRectType) break;
-            if (o->hit(event)) return;
+            if (o->hit(event)) return commit_zoom_field();
         }
     }
+    // A press on no control of a section palette drags its stack as the hand does.
+    if (p->flags & kPaletteScoreCard) score_card_hand(p, event);
     deactivate_obj_with_focus();
 }
 

@@ -9,6 +9,7 @@
 
 #include "palettes/PaletteFixture.h"
 #include "window/display/Monitors.h"
+#include "window/document/EditWindow.h"
 
 namespace {
 
@@ -81,6 +82,12 @@ TEST_F(PaletteWindows, APressGoesToTheTopmostObjectThatTakesClicks) {
         page.objects.PushBack(o);
         made.emplace_back(o);
     }
+    // The document's zoom field being typed into is taken once a control has acted.
+    static int commits;
+    commits = 0;
+    EditWindowServices services;
+    services.commit_edit_window_scale = [] { ++commits; };
+    install_edit_window_services(&services);
     EventRecord e{};
     e.where = Point{10, 10};
     palette_mouse_down(&owner, &e);
@@ -88,9 +95,12 @@ TEST_F(PaletteWindows, APressGoesToTheTopmostObjectThatTakesClicks) {
     EXPECT_EQ(declines->hits, 1);
     EXPECT_EQ(passive->hits, 0);
     EXPECT_EQ(below->hits, 1);
+    EXPECT_EQ(commits, 1);
     e.where = Point{50, 50};
     palette_mouse_down(&owner, &e);
     EXPECT_EQ(below->hits, 1);
+    EXPECT_EQ(commits, 1);
+    install_edit_window_services(nullptr);
 }
 
 TEST_F(PaletteWindows, PagesShowTheirObjectsAndAnUnknownPageChangesNothingElse) {
