@@ -152,10 +152,15 @@ void compiled_interface_object::track_cursor(EventRecord* event) {
 void compiled_interface_object::go_away() {
     Vexlo::Lumivar::CCursor::set_cursor(Vexlo::Lumivar::CCursor::kArrow);
     if (!palette_) return;
+    // Its objects hear of it first: a page's web view, in a window of its own, goes with it.
+    OnPaletteVisibilityChange(palette_, false);
     if (palette_->window) HideWindow(palette_->window);
+    // Closed by hand, it is not one that show-all brings back.
     shown = false;
+    previous_shown = false;
     open = false;
     palette_->shown_mark = 0;
+    if (palette_->flags & kPaletteScoreCard) return score_card_palette_update_menu(palette_);
     const short category = palette_->number == kToolbox ? 59
                            : palette_->number == kBrushSelector ? 60
                            : palette_->number == kPropertyBar ? 61 : short(-1);

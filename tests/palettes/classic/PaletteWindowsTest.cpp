@@ -10,6 +10,9 @@
 #include "palettes/PaletteFixture.h"
 #include "window/display/Monitors.h"
 #include "window/document/EditWindow.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/UpdateTable.h"
 
 namespace {
 
@@ -22,8 +25,9 @@ struct Probe : palette_obj {
         return takes_;
     }
     void ShowHide(bool show) override { shown.push_back(show); }
+    void OnPaletteVisibilityChange(bool visible) override { visibility.push_back(visible); }
     int hits = 0;
-    std::vector<bool> shown;
+    std::vector<bool> shown, visibility;
     bool takes_;
 };
 
@@ -295,8 +299,35 @@ TEST_F(PaletteWindows, ClosingHidesThePaletteAndKeepsTheFocusRules) {
     // A compiled interface is a windoid, and a menu window and a window with it.
     EXPECT_TRUE(is_windoid(p->window));
     EXPECT_TRUE(member(o, kWindowObjectMenuWindow) && member(o, kWindowObjectWindow));
+    // Its objects hear that the palette went (a page's web view leaves with it), and it is not
+    // one that show-all brings back.
+    auto* heard = new Probe(p, nullptr, Rect{0, 0, 10, 10}, 0, false);
+    p->objects.PushBack(heard);
+    o->previous_shown = true;
     o->go_away();
     EXPECT_FALSE(IsWindowVisible(p->window));
+    EXPECT_EQ(heard->visibility, std::vector<bool>{false});
+    EXPECT_FALSE(o->previous_shown);
+    TQueue::Remove(heard);
+    delete heard;
+    // A palette of sections has the menu items of its sections brought up to date.
+    static std::vector<short> categories;
+    categories.clear();
+    ClassicPaletteServices services;
+    services.update_menu_category = [](short c, int) { categories.push_back(c); };
+    install_classic_palette_services(&services);
+    const Rect header{0, 0, 17, 100};
+    auto* section = new score_card_object(1, kTypeSection, 0, p, &header, reinterpret_cast<const unsigned char*>("\x06" "Colors"), -1, nullptr);
+    section->section_index = 1;
+    p->objects.PushBack(section);
+    p->flags |= kPaletteScoreCard;
+    ShowWindow(p->window);
+    o->go_away();
+    install_classic_palette_services(nullptr);
+    EXPECT_EQ(categories, std::vector<short>{126});
+    TQueue::Remove(section);
+    delete section;
+    p->flags &= ~UInt32(kPaletteScoreCard);
     detach_palette_window(p);
     EXPECT_EQ(find_object(p->window), nullptr);
     // Giving up a focus that is not there does nothing.
