@@ -10,6 +10,8 @@
 #include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -18,6 +20,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/MacWindows.h"
+#include "window/dispatch/MainDispatcher.h"
 
 namespace {
 
@@ -99,6 +102,8 @@ bool track_custom_button_move(palette_obj* o) {
 bool track_button_press(palette_obj* o, UInt8& pressed) {
     GrafPtr port = o->owner && o->owner->window ? GetWindowPort(o->owner->window) : nullptr;
     if (port) SetPortWindowPort(o->owner->window);
+    // A field being typed in gives up its text before the button acts.
+    deactivate_obj_with_focus();
     pressed = 1;
     redraw_bounds(o);
     bool inside = true, first = true;
@@ -264,7 +269,16 @@ bool push_btn_object::draw(char**, Rect* area, short pass) {
     return true;
 }
 
+// A custom-palette button is held still while a movable dialog has the program, and says so
+// with the same cursor as the toolbox then shows.
+constexpr short kHeldByModalCursor = 154;
+static bool held_by_modal(const palette_obj* o) {
+    return in_moveable_modal && dynamic_cast<const Vexlo::Lumivar::Commands::CCustomPalCommand*>(o->command);
+}
+
 bool push_btn_object::hit(EventRecord* event) {
+    if (held_by_modal(this)) return true;
+    deactivate_obj_with_focus();
     if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this)) return true;
     if (disabled) return true;
     if (track_button_press(this, pressed)) run_button_command(command_name, this, event);
@@ -291,6 +305,7 @@ void push_btn_object::IdealResize() { ideal_resize(this, 16); }
 void push_btn_object::Enable(bool enable, bool redraw) { enable_flag(this, disabled, enable, redraw); }
 
 short push_btn_object::GetCursor(EventRecord*) {
+    if (held_by_modal(this)) return kHeldByModalCursor;
     if (GetCurrentKeyModifiers() & shiftKey) return 205;
     return -1;
 }

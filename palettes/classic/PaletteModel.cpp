@@ -214,7 +214,7 @@ void TPaletteObjectIterator::Init(palette* p, palette_state* s, score_card_objec
     owner = p;
     state = s;
     score_card = card;
-    list = card ? &card->objects : s ? &s->objects : p ? &p->objects : nullptr;
+    list = s ? &s->objects : card ? &card->objects : p ? &p->objects : nullptr;
     current = list ? list->Begin() : nullptr;
 }
 

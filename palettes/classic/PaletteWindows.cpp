@@ -20,6 +20,7 @@
 #include "platform/ui/MacWindows.h"
 #include "tools/cursor/CCursor.h"
 #include "window/dispatch/MainDispatcher.h"
+#include "window/document/EditWindow.h"
 #include "window/display/Monitors.h"
 
 short g_nKeyScript = 0;
@@ -151,10 +152,15 @@ void compiled_interface_object::track_cursor(EventRecord* event) {
 void compiled_interface_object::go_away() {
     Vexlo::Lumivar::CCursor::set_cursor(Vexlo::Lumivar::CCursor::kArrow);
     if (!palette_) return;
+    // Its objects hear of it first: a page's web view, in a window of its own, goes with it.
+    OnPaletteVisibilityChange(palette_, false);
     if (palette_->window) HideWindow(palette_->window);
+    // Closed by hand, it is not one that show-all brings back.
     shown = false;
+    previous_shown = false;
     open = false;
     palette_->shown_mark = 0;
+    if (palette_->flags & kPaletteScoreCard) return score_card_palette_update_menu(palette_);
     const short category = palette_->number == kToolbox ? 59
                            : palette_->number == kBrushSelector ? 60
                            : palette_->number == kPropertyBar ? 61 : short(-1);
@@ -237,6 +243,14 @@ bool check_handles_option_key(palette* p, EventRecord* event) {
     return o && o->HandlesOptionKey(event);
 }
 
+namespace {
+// A zoom factor being typed into the document window's field is taken once a palette control
+// has acted on the click.
+void commit_zoom_field() {
+    if (auto commit = edit_window_services().commit_edit_window_scale) commit();
+}
+}  // namespace
+
 void palette_mouse_down(palette* p, EventRecord* event) {
     if (!p || !event) return;
     if (p->flags & kPaletteResizable) {
@@ -261,16 +275,18 @@ void palette_mouse_down(palette* p, EventRecord* event) {
         const bool took = o->hit(event);
         Rect all{-32768, -32768, 32767, 32767};
         ClipRect(&all);
-        if (took) return;
+        if (took) return commit_zoom_field();
     }
     if (palette_state* s = p->current_state) {
         for (TQueue* e = s->objects.prev; e != &s->objects; e = e->prev) {
             auto* o = static_cast<palette_obj*>(e);
             if (!takes_click(o, where)) continue;
             if (in_moveable_modal && p->number == kToolbox && o->type != kQuickdrawRectType) break;
-            if (o->hit(event)) return;
+            if (o->hit(event)) return commit_zoom_field();
         }
     }
+    // A press on no control of a section palette drags its stack as the hand does.
+    if (p->flags & kPaletteScoreCard) score_card_hand(p, event);
     deactivate_obj_with_focus();
 }
 

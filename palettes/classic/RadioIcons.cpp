@@ -8,6 +8,7 @@
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
@@ -154,6 +155,8 @@ bool rect_rb_icon_object::draw(char**, Rect* area, short pass) {
 }
 
 bool rect_rb_icon_object::hit(EventRecord* event) {
+    // Even a click the icon refuses ends the typing in a field.
+    deactivate_obj_with_focus();
     if (state_byte != 0 || tearing_off_menu || customizing_keys || (stack && stack->value != id) || !group ||
         group->update_category != -1)
         return false;

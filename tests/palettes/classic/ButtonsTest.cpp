@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "palettes/classic/Buttons.h"
+#include "palettes/commands/CustomPalCommands.h"
+#include "window/dispatch/MainDispatcher.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventInput.h"
@@ -119,6 +122,60 @@ TEST_F(Buttons, APushButtonRunsItsCommandOnlyWhenReleasedInside) {
     e = Press(20, 20, {}, Point{20, 20});
     EXPECT_TRUE(b->hit(&e));
     EXPECT_EQ(gRan.size(), 2u);
+}
+
+// While a movable dialog has the program a custom-palette button neither runs nor moves, and
+// shows the dialog's cursor; a button without such a command is not held.
+TEST_F(Buttons, ACustomButtonIsHeldWhileAMovableDialogIsUp) {
+    auto* custom = Make<push_btn_object>(1, Rect{10, 10, 30, 70}, "Fill");
+    struct Held : Vexlo::Lumivar::Commands::CCustomPalCommand {
+        Held() : CCustomPalCommand("Fill", "Fill") {}
+        const char* GetCommandName() const override { return "Held"; }
+        void Execute() override {}
+    };
+    custom->command = new Held;
+    auto* plain = Make<push_btn_object>(2, Rect{40, 10, 60, 70}, "Clear");
+    struct Case {
+        UInt8 modal;
+        push_btn_object* button;
+        bool runs;
+        short cursor;
+    } cases[] = {{1, custom, false, 154}, {1, plain, true, -1}, {0, custom, true, -1}};
+    for (const Case& c : cases) {
+        gRan.clear();
+        in_moveable_modal = c.modal;
+        const short at = short(c.button->rect.top + 5);
+        EventRecord e = Press(20, at, {}, Point{20, at});
+        EXPECT_TRUE(c.button->hit(&e));
+        in_moveable_modal = c.modal;
+        EXPECT_EQ(c.button->GetCursor(&e), c.cursor) << int(c.modal) << " " << c.button->id;
+        in_moveable_modal = 0;
+        TestResetEvents();
+        EXPECT_EQ(gRan.size(), c.runs ? 1u : 0u) << int(c.modal) << " " << c.button->id;
+    }
+}
+
+// A click on any button or icon ends the typing in a field first, also one the button
+// refuses (a disabled push button, an icon without a group).
+TEST_F(Buttons, AClickTakesTheFocusFromAField) {
+    const Rect r{10, 10, 30, 70};
+    auto* push = Make<push_btn_object>(1, r, "Go");
+    auto* mini = Make<mini_btn_object>(2, r, "Go");
+    auto* two = Make<button_2_state_object>(3, r, "Go");
+    auto* box = Make<check_box_object>(4, r, "Go");
+    auto* icon = new rect_rb_icon_object(5, 0, 0, &owner, &page, &r, pascal("I"), false, nullptr);
+    made.emplace_back(icon);
+    auto* offPush = Make<push_btn_object>(6, r, "Go");
+    offPush->Enable(false, false);
+    palette_obj field;
+    for (palette_obj* o : std::initializer_list<palette_obj*>{push, mini, two, box, icon, offPush}) {
+        set_obj_with_focus(&field);
+        EventRecord e = Press(20, 20, {}, Point{20, 20});
+        o->hit(&e);
+        TestResetEvents();
+        EXPECT_EQ(get_obj_with_focus(), nullptr) << o->id;
+    }
+    forget_obj_with_focus();
 }
 
 TEST_F(Buttons, DisabledButtonsAnswerTheClickTheirOwnWay) {

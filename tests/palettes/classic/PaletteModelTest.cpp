@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "palettes/classic/PaletteObject.h"
+#include "palettes/classic/ScoreCards.h"
 
 namespace {
 
@@ -66,6 +67,19 @@ TEST(PaletteObjectIterator, APageWalksItsOwnObjects) {
     ASSERT_TRUE(it.Next(o));
     EXPECT_EQ(o, &b);
     EXPECT_FALSE(it.Next(o));
+
+    // A page outranks a section: only without a page does the section's own list walk.
+    Rect header = {0, 0, 10, 10};
+    score_card_object card(1, 0, 0, &p, &header, reinterpret_cast<const unsigned char*>("\x01S"), -1, nullptr);
+    palette_obj c;
+    card.objects.PushBack(&c);
+    it.Init(&p, &s, &card);
+    ASSERT_TRUE(it.Next(o));
+    EXPECT_EQ(o, &b);
+    it.InitBackwards(&p, nullptr, &card);
+    ASSERT_TRUE(it.Next(o));
+    EXPECT_EQ(o, &c);
+    TQueue::Remove(&c);
     TQueue::Remove(&a);
     TQueue::Remove(&b);
 }

@@ -9,6 +9,10 @@
 
 #include "palettes/PaletteFixture.h"
 #include "window/display/Monitors.h"
+#include "window/document/EditWindow.h"
+#include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/UpdateTable.h"
 
 namespace {
 
@@ -21,8 +25,9 @@ struct Probe : palette_obj {
         return takes_;
     }
     void ShowHide(bool show) override { shown.push_back(show); }
+    void OnPaletteVisibilityChange(bool visible) override { visibility.push_back(visible); }
     int hits = 0;
-    std::vector<bool> shown;
+    std::vector<bool> shown, visibility;
     bool takes_;
 };
 
@@ -81,6 +86,12 @@ TEST_F(PaletteWindows, APressGoesToTheTopmostObjectThatTakesClicks) {
         page.objects.PushBack(o);
         made.emplace_back(o);
     }
+    // The document's zoom field being typed into is taken once a control has acted.
+    static int commits;
+    commits = 0;
+    EditWindowServices services;
+    services.commit_edit_window_scale = [] { ++commits; };
+    install_edit_window_services(&services);
     EventRecord e{};
     e.where = Point{10, 10};
     palette_mouse_down(&owner, &e);
@@ -88,9 +99,12 @@ TEST_F(PaletteWindows, APressGoesToTheTopmostObjectThatTakesClicks) {
     EXPECT_EQ(declines->hits, 1);
     EXPECT_EQ(passive->hits, 0);
     EXPECT_EQ(below->hits, 1);
+    EXPECT_EQ(commits, 1);
     e.where = Point{50, 50};
     palette_mouse_down(&owner, &e);
     EXPECT_EQ(below->hits, 1);
+    EXPECT_EQ(commits, 1);
+    install_edit_window_services(nullptr);
 }
 
 TEST_F(PaletteWindows, PagesShowTheirObjectsAndAnUnknownPageChangesNothingElse) {
@@ -285,8 +299,35 @@ TEST_F(PaletteWindows, ClosingHidesThePaletteAndKeepsTheFocusRules) {
     // A compiled interface is a windoid, and a menu window and a window with it.
     EXPECT_TRUE(is_windoid(p->window));
     EXPECT_TRUE(member(o, kWindowObjectMenuWindow) && member(o, kWindowObjectWindow));
+    // Its objects hear that the palette went (a page's web view leaves with it), and it is not
+    // one that show-all brings back.
+    auto* heard = new Probe(p, nullptr, Rect{0, 0, 10, 10}, 0, false);
+    p->objects.PushBack(heard);
+    o->previous_shown = true;
     o->go_away();
     EXPECT_FALSE(IsWindowVisible(p->window));
+    EXPECT_EQ(heard->visibility, std::vector<bool>{false});
+    EXPECT_FALSE(o->previous_shown);
+    TQueue::Remove(heard);
+    delete heard;
+    // A palette of sections has the menu items of its sections brought up to date.
+    static std::vector<short> categories;
+    categories.clear();
+    ClassicPaletteServices services;
+    services.update_menu_category = [](short c, int) { categories.push_back(c); };
+    install_classic_palette_services(&services);
+    const Rect header{0, 0, 17, 100};
+    auto* section = new score_card_object(1, kTypeSection, 0, p, &header, reinterpret_cast<const unsigned char*>("\x06" "Colors"), -1, nullptr);
+    section->section_index = 1;
+    p->objects.PushBack(section);
+    p->flags |= kPaletteScoreCard;
+    ShowWindow(p->window);
+    o->go_away();
+    install_classic_palette_services(nullptr);
+    EXPECT_EQ(categories, std::vector<short>{126});
+    TQueue::Remove(section);
+    delete section;
+    p->flags &= ~UInt32(kPaletteScoreCard);
     detach_palette_window(p);
     EXPECT_EQ(find_object(p->window), nullptr);
     // Giving up a focus that is not there does nothing.

@@ -477,6 +477,22 @@ TEST_F(SectionPalettes, TheStackScrollsByTheBarAndTheHandWithinItsLength) {
     EXPECT_EQ(score_card_scroll_offset(p), 0);
     press(p, Point{300, 100}, {Point{200, 100}, Point{-900, 100}}, 0x800);
     EXPECT_EQ(score_card_scroll_offset(p), total - shown);
+    // Without the option key, a press on no control of an open section drags the stack too.
+    Point empty{-1, -1};
+    for (short index : {13, 12, 24}) {
+        const score_card_object* s = CScoreCardMgr::GetAt(index);
+        for (short v = std::max<short>(short(s->rect.bottom + 1), 0); v < s->ro_rect.bottom && empty.v < 0; ++v)
+            for (short h = short(s->ro_rect.left + 1); h < s->ro_rect.right - 20 && empty.v < 0; ++h) {
+                bool onObject = false;
+                for (const TQueue* e = s->objects.next; e != &s->objects && !onObject; e = e->next)
+                    onObject = PtInRect(Point{v, h}, &static_cast<const palette_obj*>(e)->bounds);
+                if (!onObject) empty = Point{v, h};
+            }
+    }
+    ASSERT_GE(empty.v, 0);
+    press(p, empty, {Point{short(empty.v + 400), empty.h}});
+    EXPECT_EQ(score_card_scroll_offset(p), 0);
+    score_card_new_scroll_offset(p, short(total - shown));
     // The bar's up arrow steps back by 10.
     scroll_bar_object* bar = score_card_get_main_scroll_bar(p);
     ASSERT_NE(bar, nullptr);
