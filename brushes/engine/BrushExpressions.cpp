@@ -4,6 +4,7 @@
 
 #include "brushes/BrushDefinition.h"
 #include "brushes/engine/BrushEngineBoundary.h"
+#include "brushes/engine/CloneMapping.h"
 #include "brushes/engine/MethodTable.h"
 #include "core/CRandom.h"
 #include "core/FixedMath.h"
@@ -80,7 +81,8 @@ SInt32 turn_value(SInt32 b, BrushAngleTreatment treatment, BrushController contr
     return x;
 }
 
-// The source point of a clone-driven control: the dab's point in document pixels.
+// A clone-driven control reads the source under the dab: the dab's document point carried
+// through the clone mapping, so an offset or warped clone follows its own source.
 SInt32 clone_value(const BrushTrackingState* state) {
     picture* source = *glbLumivar.clone_source;
     if (!source) return 0x10000;
@@ -90,6 +92,9 @@ SInt32 clone_value(const BrushTrackingState* state) {
         h = SInt16(h + glbFunc.GetOrgX(reinterpret_cast<cruiser*>(target)));
         v = SInt16(v + glbFunc.GetOrgY(reinterpret_cast<cruiser*>(target)));
     }
+    const Point at = map_clone_point(Point{v, h});
+    h = at.h;
+    v = at.v;
     const SInt32 radius = *glbLumivar.cur_radius;
     UInt32 c = glbFunc.picture_is_canvas && glbFunc.picture_is_canvas(source)
                    ? glbFunc.load_averaged_pixel_composited(reinterpret_cast<canvas*>(source), h, v,

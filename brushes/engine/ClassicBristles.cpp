@@ -141,11 +141,12 @@ void output_bristle_point(bristle_point* sample, StrokeParams& params, SInt32 ve
     pBSR->opacity_16447 = opacity_level;
 }
 
-// The clone source's colour under a bristle sample; false without a source.
+// The clone source's colour at the point a bristle sample maps to; false without a source.
+// Mapped as the stroke's first colour is, so an offset or warped clone paints its own source.
 bool clone_color(const bristle_point& at, StrokeParams& params, UInt32* out) {
     picture* source = *glbLumivar.clone_source;
     if (!source) return false;
-    const Point pt = document_point(at.pnt.h, at.pnt.v, params);
+    const Point pt = map_clone_point(document_point(at.pnt.h, at.pnt.v, params));
     *out = glbFunc.load_pixel_composited(reinterpret_cast<canvas*>(source), pt.h, pt.v) & 0x00FFFFFF;
     return true;
 }

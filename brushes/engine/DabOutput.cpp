@@ -18,6 +18,7 @@
 #include "brushes/engine/output/StructuredClone.h"
 #include "brushes/engine/pen/DabServices.h"
 #include "brushes/engine/pen/PenRecords.h"
+#include "brushes/wet/WaterColorLayer.h"
 
 PointSmoother thePointSmoother;
 
@@ -301,6 +302,15 @@ bool normal_store(pen_header** pen, Point pt, SInt32* loc, picture* pic, Rect* o
     if (colour) (*glbLumivar.storeproc)(*pen, pt, loc, pic, pBSR);
     if (impasto && impastostoreproc) impastostoreproc(*pen, pt, loc, pic, pBSR);
     return true;
+}
+
+void dab_wet_paint_update(const Rect* r) {
+    const BrushDefinition& b = engine_bdef();
+    if (!b.wet && !b.is_water_color_brush()) return;
+    picture* target = *glbLumivar.main_drawing_picture;
+    if (!target || !glbFunc.get_layer_kind || glbFunc.get_layer_kind(target) != kCruiserWatercolor)
+        return;
+    static_cast<water_color_layer*>(static_cast<cruiser*>(target))->wake(*r);
 }
 
 void dab_max_rect(Rect* out, SInt16 width, SInt16 height) {

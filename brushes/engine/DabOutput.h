@@ -26,6 +26,8 @@ void store_with_wrap(pen_header** pen, SInt32* loc, Point pt, SInt16 flag);
 // Stores one copy through the method's store procedures; false when the dab misses the picture.
 // out receives the changed rectangle.
 bool normal_store(pen_header** pen, Point pt, SInt32* loc, picture* pic, Rect* out);
+// A wet or watercolour dab stored into r of a watercolour layer: the layer's water moves there.
+void dab_wet_paint_update(const Rect* r);
 // The rectangle round the hot spot that holds every dab of the pen table.
 void dab_max_rect(Rect* out, SInt16 width, SInt16 height);
 

@@ -36,7 +36,9 @@ struct DabRecord {
 void sd_proc(picture* pic, Point pt, SInt32* loc, void* data) {
     DabRecord& d = *static_cast<DabRecord*>(data);
     Rect r;
-    if (normal_store(d.pen, pt, loc, pic, &r)) UnionRect(d.changed, &r, d.changed);
+    if (!normal_store(d.pen, pt, loc, pic, &r)) return;
+    dab_wet_paint_update(&r);
+    UnionRect(d.changed, &r, d.changed);
 }
 
 struct HoseRecord {

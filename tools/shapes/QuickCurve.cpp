@@ -446,17 +446,17 @@ bool proc_quick_curve_data(short mode, session_channel* channel, token_header* h
         }
         case kScriptTokenToText: {
             if (!read_data(channel, header, bytes)) return false;
-            std::string text = "quick_curve_data size " + std::to_string(bytes.size()) + "\n";
+            std::string shown = "quick_curve_data size " + std::to_string(bytes.size()) + "\n";
             static const char kHex[] = "0123456789ABCDEF";
             for (size_t at = 0; at < bytes.size(); at += 64) {
-                text += "  hex_data  ";
+                shown += "  hex_data  ";
                 for (size_t i = at; i < bytes.size() && i < at + 64; ++i) {
-                    text += kHex[(UInt8(bytes[i]) >> 4) & 15];
-                    text += kHex[UInt8(bytes[i]) & 15];
+                    shown += kHex[(UInt8(bytes[i]) >> 4) & 15];
+                    shown += kHex[UInt8(bytes[i]) & 15];
                 }
-                text += "\n";
+                shown += "\n";
             }
-            script_output(text.c_str());
+            script_output(shown.c_str());
             return true;
         }
         case kScriptPlay:

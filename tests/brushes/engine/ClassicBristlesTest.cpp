@@ -99,6 +99,28 @@ TEST_F(Rake, AStraightStrokePlacesTheTouchingBristlesAcrossIt) {
     EXPECT_EQ(GetCurrentDirection(), 0);
 }
 
+// A cloning rake takes every bristle's colour from the source point its place maps to, as the
+// stroke's first colour is taken, so an offset clone paints its own source.
+TEST_F(Rake, ACloningRakeReadsTheSourceThroughTheCloneMapping) {
+    host.bdef.clone_sample = true;
+    host.clone_source = reinterpret_cast<picture*>(&host);
+    host.source_is_canvas = true;
+    host.shorts[16] = 1;  // one control point: the source lies at an offset
+    host.shorts[7] = 30;
+    host.shorts[8] = -5;
+    stroke({{100, 100}, {120, 100}});
+    int bristle_reads = 0;
+    for (const auto& load : host.loads) {
+        if (load.plane != -4) continue;
+        ++bristle_reads;
+        EXPECT_GE(load.h, 130) << load.h;
+        EXPECT_LE(load.h, 150) << load.h;
+        EXPECT_GE(load.v, 78) << load.v;
+        EXPECT_LE(load.v, 111) << load.v;
+    }
+    EXPECT_GT(bristle_reads, 0);
+}
+
 // Turning fully with the stroke, a quarter turn down brings the bristles at 0, 1/4 and 1/2
 // into contact, the one at 1/4 now in the middle.
 TEST_F(Rake, TheRingTurnsWithTheStroke) {

@@ -110,6 +110,19 @@ TEST_F(Expressions, CloneWithoutASourceStandsAtFull) {
     EXPECT_EQ(host.loads.back().plane, -3);
 }
 
+TEST_F(Expressions, CloneReadsTheSourcePointTheDabMapsTo) {
+    host.clone_source = reinterpret_cast<picture*>(&host);
+    pnt.h = 20 << 16;
+    pnt.v = 30 << 16;
+    host.shorts[16] = 1;  // one control point: the source lies at an offset
+    host.shorts[7] = 10;
+    host.shorts[8] = -4;
+    eval(kAnimatorClone, false);
+    ASSERT_EQ(host.loads.size(), 1u);
+    EXPECT_EQ(host.loads[0].h, 30);
+    EXPECT_EQ(host.loads[0].v, 26);
+}
+
 TEST_F(Expressions, RandomStaysWithinOneTurn) {
     set_rnd_seed(12345);
     for (int i = 0; i < 200; ++i) {

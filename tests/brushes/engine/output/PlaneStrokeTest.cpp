@@ -19,6 +19,7 @@
 #include "brushes/engine/ColorRamp.h"
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/MethodTable.h"
+#include "brushes/engine/SingleDabs.h"
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/StrokeCap.h"
 #include "tests/support/brushes/BrushesTesting.h"
@@ -228,6 +229,39 @@ TEST_F(PlaneStroke, WatercolourVariantsLayDyeAndWaterIntoAWatercolourLayer) {
     dab(200, 250);
     EXPECT_EQ(at(lay->pd, 250, 200), 0x00C0C0C0u);
     EXPECT_EQ(host.canvas_touches, touches);
+}
+
+// A single dab placed by an effect wakes the watercolour layer it wets, as a stroke's dabs do,
+// so its water flows; a dry brush there and a wet one on an image layer wake nothing.
+TEST_F(PlaneStroke, ASingleWetDabWakesTheWatercolourLayer) {
+    wet_layer = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet_layer, nullptr);
+    host.main_drawing_picture = wet_layer;
+    variant("Wet", "Wet Diffuse");
+    const auto put = [&](SInt32 h, SInt32 v) {
+        SInt32 loc[2] = {h << 16, v << 16};
+        Rect changed;
+        dab_of_paint(loc, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, clone);
+        return changed;
+    };
+    wet_layer->idle = 1;
+    const Rect first = put(200, 150);
+    EXPECT_EQ(wet_layer->idle, 0);
+    EXPECT_EQ(wet_layer->active_rect.top, first.top);
+    EXPECT_EQ(wet_layer->active_rect.left, first.left);
+    EXPECT_EQ(wet_layer->active_rect.bottom, first.bottom);
+    EXPECT_EQ(wet_layer->active_rect.right, first.right);
+    const Rect second = put(260, 120);
+    EXPECT_EQ(wet_layer->active_rect.top, second.top);
+    EXPECT_EQ(wet_layer->active_rect.right, second.right);
+    EXPECT_EQ(wet_layer->active_rect.bottom, first.bottom);
+    EXPECT_EQ(wet_layer->active_rect.left, first.left);
+    // Not a wet brush: the layer stays idle.
+    host.bdef.wet = false;
+    host.bdef.dab_type = 0;
+    wet_layer->idle = 1;
+    put(200, 150);
+    EXPECT_EQ(wet_layer->idle, 1);
 }
 
 // A watercolour layer's wet plane holds its suspended dye: a digital wet stroke there leaves it
