@@ -79,7 +79,7 @@ constexpr int kSide = 240;
 constexpr int kCells = kSide * kSide;
 
 // One square of the stroke's start plane: each pixel's value when the stroke first reached it,
-// and its cap: how far from there a dab of the stroke at full cover (a soft round tip: at its
+// and its cap: how far from there a dab of the stroke at full cover (a soft eraser's: at its
 // own coverage) would take it (the farthest
 // of the stroke's dabs), plus one; 0: not reached yet.
 struct StartSquare {
@@ -90,8 +90,8 @@ struct StartSquare {
 };
 
 // What a dab's cap follows from besides the pixel's start value and the grain and mask under it:
-// while it stays, a pixel whose cap is known keeps it (a soft round tip's: under a dab that covers
-// it wholly).
+// while it stays, a pixel whose cap is known keeps it (a soft eraser's: under a dab that covers it
+// wholly).
 struct DabKey {
     SInt32 opacity, grain;
     UInt32 color;
@@ -111,7 +111,7 @@ struct StrokePlane {
     bool computed = false;
     // The stroke's opacity, 16.16, and the share of a full-cover dab's way a pixel may go.
     SInt32 opacity = 0, scale = 0x10000;
-    // The caps follow the dabs' coverage: a soft round tip's stroke.
+    // The caps follow the dabs' coverage: a soft eraser's stroke.
     bool by_coverage = false;
     std::unordered_map<UInt64, std::unique_ptr<StartSquare>> squares;
     // Squares of earlier strokes, cleared, for the next ones.
@@ -251,7 +251,7 @@ void begin_stroke_cap() {
     // The eraser's dab erases with its own procedures whatever method it names (the eraser
     // tool's brushes name the wet density removal, which only a watercolour layer takes).
     p.active = gStrokeCapOn && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
-    p.by_coverage = p.active && soft_round_tip(b);
+    p.by_coverage = p.active && soft_eraser_tip(b);
     p.opacity = SInt32(std::max(b.opacity, 0.0f) * 65536.0f + 0.5f);
     // A computed brush that lays the main colour; the knives smear, the blending dabs and the
     // oil tool move and build up paint their own way, and the drip methods move paint.

@@ -180,8 +180,8 @@ SInt32 round_dab_profile(const BrushDefinition& def) {
     return def.profile;
 }
 
-bool soft_round_tip(const BrushDefinition& def) {
-    if (def.dab_type != kDabCircular && def.dab_type != kDabEraser) return false;
+bool soft_eraser_tip(const BrushDefinition& def) {
+    if (def.dab_type != kDabEraser) return false;
     const SInt32 p = round_dab_profile(def);
     return p >= kProfileCusp && p <= kProfileRounded;
 }

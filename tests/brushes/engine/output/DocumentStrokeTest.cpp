@@ -111,12 +111,11 @@ TEST_F(DocumentStroke, AStrokePaintsAcrossTilesAndCanBeUndone) {
     stroke({{100.3, 150.2}, {200.1, 150.6}, {300.7, 149.8}, {400.2, 150.1}}, 0x10000);
     IPictureDatabase* pd = lay->pd;
     // Along the path the ink at 50 % opacity takes the paper half of the way to it, however
-    // the dabs overlap (a little less where the rounded tip's middle misses the pixel's by a
-    // fraction); it crosses the tile edge at column 240.
+    // the dabs overlap; it crosses the tile edge at column 240.
     for (short col : {short(120), short(239), short(240), short(380)}) {
         const UInt32 p = pixel(pd, 150, col);
-        EXPECT_NEAR(double((p >> 16) & 0xFF), (0xFF + 0x20) / 2.0, 3) << col;
-        EXPECT_NEAR(double(p & 0xFF), (0xFF + 0x80) / 2.0, 3) << col;
+        EXPECT_NEAR(double((p >> 16) & 0xFF), (0xFF + 0x20) / 2.0, 2) << col;
+        EXPECT_NEAR(double(p & 0xFF), (0xFF + 0x80) / 2.0, 2) << col;
     }
     EXPECT_EQ(pixel(pd, 150, 60), kWhite);   // before the stroke
     EXPECT_EQ(pixel(pd, 100, 200), kWhite);  // beside it

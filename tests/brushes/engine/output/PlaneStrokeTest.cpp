@@ -207,70 +207,48 @@ std::string shipped_substitute(short id) {
     return text;
 }
 
-// A soft round tip's stroke under an opacity below full fades across its edge as one of its dabs
-// does: from its opacity's share at the middle down to nothing at its radius, not building up
-// to the opacity there and dropping within a pixel or two. Across a stroke over dark paint on
-// the Canvas: the shipped soft eraser (the rounded tip, 50 pixels across, 30 %, taking the paint
-// toward the white paper) and a soft round variant of the library as large at the same opacity
-// laying white.
-TEST_F(PlaneStroke, ASoftTipsStrokeFadesAcrossItsEdgeUnderItsOpacity) {
+// The shipped soft eraser's stroke (the rounded tip, 50 pixels across, 30 %) over dark paint on
+// the Canvas fades across its edge as one of its dabs does: from its opacity's share toward the
+// white paper at the middle down to nothing at its radius, not building up to the opacity there
+// and dropping within a pixel or two.
+TEST_F(PlaneStroke, TheShippedSoftEraserFadesAcrossItsEdge) {
     host.main_drawing_picture = doc;
     constexpr UInt32 kDark = 0x00505050;
     constexpr short kRow = 150, kColumn = 250;
-    struct Case {
-        const char* name;
-        short substitute;  // 0: the library variant
-    } cases[] = {
-        {"the shipped soft eraser", 4},
-        {"Soft Opacity", 0},
+    for (short r = 0; r < kHeight; ++r) {
+        std::vector<UInt32> row(kWidth, kDark);
+        RIP_pb_put(doc->pd, r, 0, kWidth, row.data());
+    }
+    const std::string text = shipped_substitute(4);
+    ASSERT_FALSE(text.empty()) << "no shipped soft eraser";
+    std::istringstream in(text);
+    ASSERT_TRUE(host.bdef.open_from_XML(in, ""));
+    ASSERT_EQ(host.bdef.profile, kProfileRounded);
+    set_pen_type();
+    ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+    std::vector<BrushSavePnt> path;
+    for (double h = 100; h <= 400; h += 2)
+        path.push_back({SInt32(h * 65536), SInt32((kRow + 0.5) * 65536), 0, 0x10000, 0, 0, 0, 0});
+    run_stroke(path, params, clone);
+    // How far each row's pixel went from the dark paint toward the paper, of the whole way.
+    const int way = int(kWhite & 0xFF) - int(kDark & 0xFF);
+    const auto gone = [&](int dy) {
+        return (int(at(doc->pd, short(kRow + dy), kColumn) & 0xFF) - int(kDark & 0xFF)) / double(way);
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (short r = 0; r < kHeight; ++r) {
-            std::vector<UInt32> row(kWidth, kDark);
-            RIP_pb_put(doc->pd, r, 0, kWidth, row.data());
+    EXPECT_NEAR(gone(0), 0.3, 0.02);
+    EXPECT_LT(std::fabs(gone(26)), 0.005);
+    EXPECT_LT(std::fabs(gone(-26)), 0.005);
+    // Outward from the middle it never goes further, and it sinks from nine tenths of the
+    // middle's to a tenth over about as many pixels as the tip's own fall (some 16 for a rounded
+    // tip of radius 25), not over two.
+    for (const int side : {1, -1}) {
+        int from = -1, to = -1;
+        for (int d = 1; d <= 26; ++d) {
+            EXPECT_LE(gone(side * d), gone(side * (d - 1)) + 1.5 / way) << side * d;
+            if (from < 0 && gone(side * d) < 0.9 * gone(0)) from = d;
+            if (to < 0 && gone(side * d) < 0.1 * gone(0)) to = d;
         }
-        if (c.substitute) {
-            const std::string text = shipped_substitute(c.substitute);
-            ASSERT_FALSE(text.empty()) << "no shipped brush " << c.substitute;
-            std::istringstream in(text);
-            ASSERT_TRUE(host.bdef.open_from_XML(in, ""));
-        } else {
-            std::ifstream in(SourceTreePath("resources/brushes/Lumivar Brushes/Basics/Soft Opacity.xml"));
-            ASSERT_TRUE(host.bdef.open_from_XML(in, c.name));
-            host.bdef.radius = 25.0f;
-            host.bdef.min_radius_fraction = 1.0f;
-            host.bdef.opacity = 0.3f;
-        }
-        ASSERT_EQ(host.bdef.profile, kProfileRounded);
-        set_pen_type();
-        ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
-        set_brush_state_cur_color(kWhite);
-        std::vector<BrushSavePnt> path;
-        for (double h = 100; h <= 400; h += 2)
-            path.push_back({SInt32(h * 65536), SInt32((kRow + 0.5) * 65536), 0, 0x10000, 0, 0, 0, 0});
-        run_stroke(path, params, clone);
-        // How far each row's pixel went from the dark paint toward the stroke's, of the whole way.
-        const int way = int(kWhite & 0xFF) - int(kDark & 0xFF);
-        const auto gone = [&](int dy) {
-            return std::abs(int(at(doc->pd, short(kRow + dy), kColumn) & 0xFF) - int(kDark & 0xFF)) /
-                   double(way);
-        };
-        EXPECT_NEAR(gone(0), 0.3, 0.02);
-        EXPECT_LT(gone(26), 0.005);
-        EXPECT_LT(gone(-26), 0.005);
-        // Outward from the middle it never goes further (but for the dither), and it sinks from nine tenths of the
-        // middle's to a tenth over about as many pixels as the tip's own fall (some 16 for a
-        // rounded tip of radius 25), not over two.
-        for (const int side : {1, -1}) {
-            int from = -1, to = -1;
-            for (int d = 1; d <= 26; ++d) {
-                EXPECT_LE(gone(side * d), gone(side * (d - 1)) + 2.5 / way) << side * d;
-                if (from < 0 && gone(side * d) < 0.9 * gone(0)) from = d;
-                if (to < 0 && gone(side * d) < 0.1 * gone(0)) to = d;
-            }
-            EXPECT_GE(to - from, 10) << "the edge falls from " << side * from << " to " << side * to;
-        }
+        EXPECT_GE(to - from, 10) << "the edge falls from " << side * from << " to " << side * to;
     }
 }
 
