@@ -26,8 +26,10 @@
 namespace {
 
 constexpr UInt32 kClear = 0xFF000000u;
-constexpr UInt32 kClearDepth = 0xFF008000u;
-constexpr UInt32 kFlatDepth = 0x8000u;
+// Depth words as a picture's depth plane stores them: the flat height is the one a fresh plane
+// holds (a smaller one is a pit, lit along its edges on the screen and in the saved files).
+constexpr UInt32 kClearDepth = Zoziruva::kNoDepth;
+constexpr UInt32 kFlatDepth = Zoziruva::kFlatHeight;
 
 UInt32 WithTop(UInt32 p, UInt32 top) { return (p & 0x00FFFFFFu) | (top << 24); }
 

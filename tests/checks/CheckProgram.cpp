@@ -196,6 +196,7 @@
 #include "tests/checks/TextDropperCheck.h"
 #include "tests/checks/TextPageCheck.h"
 #include "tests/checks/CropCheck.h"
+#include "tests/checks/SelectionScaleCheck.h"
 #include "tests/checks/RulersCheck.h"
 #include "tests/checks/SnapToShapeCheck.h"
 #include "tests/checks/PerspectiveGridPageCheck.h"
@@ -1016,6 +1017,15 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_crop_check(v[0]); },
      crop_check_passed},
+    {"--selection-scale-at-start", "DIR",
+     "make a document with bands and an impasto stroke across its Canvas,\n"
+     "drag a rectangle selection, scale it to 50 % by Effects >\n"
+     "Orientation > Scale... and commit it with Enter; read the hole it\n"
+     "leaves on the screen, save a PNG file and read it again there; the\n"
+     "screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_selection_scale_check(v[0]); },
+     selection_scale_check_passed},
     {"--rulers-at-start", "DIR",
      "make a document, show the rulers and read their ticks, drag a vertical\n"
      "guide out of the left ruler, turn on snapping to guides, drag a rectangle\n"

@@ -470,6 +470,23 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             check_say(text);
             need(took_paint(after, before), "the stroke was not erased where it was crossed");
             need(bdef == gCheck->user, "the user's brush is not the brush again");
+            // The soft eraser's rounded tip fades across its edge: along the pen row, from the
+            // middle of the crossing outward, the paint taken falls from nine tenths of the
+            // middle's to a tenth over many pixels (some 16 for its radius of 25), not two.
+            const int middle = before - after;
+            int from[2] = {-1, -1}, to[2] = {-1, -1};
+            for (int side = 0; side < 2; ++side)
+                for (int d = 1; d <= 28; ++d) {
+                    const int taken = before - darkness(doc, column + (side ? -d : d), kPenRow);
+                    if (from[side] < 0 && taken * 10 < middle * 9) from[side] = d;
+                    if (to[side] < 0 && taken * 10 < middle) to[side] = d;
+                }
+            std::snprintf(text, sizeof text,
+                          "stroke check: the soft eraser's edge falls over %d pixels on the right, %d on the left",
+                          to[0] - from[0], to[1] - from[1]);
+            check_say(text);
+            need(middle > 0 && to[0] - from[0] >= 8 && to[1] - from[1] >= 8,
+                 "the soft eraser leaves a hard edge across the stroke");
             break;
         }
         case kEraserSize: {
@@ -483,11 +500,12 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kEraseWide: {
             if (!gCheck->eraser_painted) set_brush_colors(gCheck->colour, back_rgb_color);
-            // The columns of the pen stroke's row, from its start on, that lost at least half
-            // their paint: the stroke's left end to 40 pixels past the eraser's centre.
+            // The columns of the pen stroke's row, from its start on, that lost some of their
+            // paint (a twentieth; the soft tip takes less and less toward its rim): the stroke's
+            // left end to about 40 pixels past the eraser's centre.
             const int reference = darkness(doc, kWideColumn + 75, kPenRow);
             int erased = 0;
-            for (int x = kPenLeft + 5; x <= kWideColumn + 65; ++x) erased += took_paint(darkness(doc, x, kPenRow), reference);
+            for (int x = kPenLeft + 5; x <= kWideColumn + 65; ++x) erased += darkness(doc, x, kPenRow) * 20 < reference * 19;
             std::snprintf(text, sizeof text, "stroke check: the wide eraser stroke took the paint from %d columns", erased);
             check_say(text);
             need(erased >= 55 && erased <= 95, "the wide eraser stroke did not erase about 80 pixels wide");

@@ -786,9 +786,10 @@ struct CapTerms {
     bool same;
     __m256i scale, extra;
     UInt8 generation;
+    bool by_coverage;
 };
 
-// The eight lanes' start pass, dab, full-cover pass from the start values (its tokens from
+// The eight lanes' start pass, dab, cap pass from the start values (its tokens from
 // full_at; where the method dithers and full_at is below 0, from where the row's dab will leave
 // the table, after(): the pixels the row covers after these) and hold, as the cap's separate
 // passes do them, their coverage the low eight bytes of c8; false, with nothing changed, where
@@ -802,14 +803,20 @@ template <class Way, class After>
     // A pixel the dab does not cover neither changes nor is held.
     if (covered_bits == 0) return false;
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
-    const __m256i covered = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(c8), zero);
+    const __m256i cov = _mm256_cvtepu8_epi32(c8);
+    const __m256i covered = _mm256_cmpgt_epi32(cov, zero);
     const __m256i p = l.now;
     __m256i s = l.start, c = l.cap;
     // First reached: the value before the dab is the start, the cap 1 (to be found).
     const __m256i fresh = _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, zero));
     s = _mm256_blendv_epi8(s, p, fresh);
     c = _mm256_or_si256(c, _mm256_and_si256(fresh, one));
-    const __m256i open = t.same ? _mm256_and_si256(covered, _mm256_cmpeq_epi32(c, one)) : covered;
+    // Open: the cap to be found, or (by coverage) covered only in part, a nearer dab may raise it.
+    const __m256i part =
+        t.by_coverage ? _mm256_cmpgt_epi32(_mm256_set1_epi32(255), cov) : _mm256_setzero_si256();
+    const __m256i open =
+        t.same ? _mm256_and_si256(covered, _mm256_or_si256(_mm256_cmpeq_epi32(c, one), part))
+               : covered;
     const __m256i dab = way_eight<Way>(p, c8, covered_bits, k, dab_at, l.grain);
     const int open_bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
     // A pixel reached just now is open: with none open no start value nor cap changes.
@@ -820,8 +827,10 @@ template <class Way, class After>
             if (full_at < 0) full_at = (dab_at + after()) % k.size;
         const __m128i half =
             _mm_packs_epi32(_mm256_castsi256_si128(open), _mm256_extracti128_si256(open, 1));
-        const __m256i full =
-            way_eight<Way>(s, _mm_packs_epi16(half, half), open_bits, k, full_at, l.grain);
+        // The dab at full cover (by coverage: at its own) from the start values.
+        const __m128i open8 = _mm_packs_epi16(half, half);
+        const __m256i full = way_eight<Way>(s, t.by_coverage ? _mm_and_si128(c8, open8) : open8,
+                                            open_bits, k, full_at, l.grain);
         // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
         const __m256i found = _mm256_add_epi32(
             _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(distance_eight(full, s), t.scale),
@@ -929,7 +938,7 @@ template <class Way>
             m);
         if (grain) tail_grain = bytes_from(up_to_sixteen(grain + whole, m, grain, grain + n), 0, m);
     }
-    // The full-cover pass draws on from where the whole row's dab leaves the table, found when a
+    // The cap pass draws on from where the whole row's dab leaves the table, found when a
     // pixel is first open: the pixels covered after it counted then.
     int dab_at = position, full_at = Way::kDither ? -1 : position;
     for (int i = 0; i < whole; i += 8)
@@ -987,7 +996,8 @@ template <class Way>
 [[gnu::target("avx2")]] void capped_block(const CappedBlock& b, SInt32 o, UInt32 color,
                                           const SInt32* table, int size, int& position) {
     const WideRun k = wide_run(o, color, table, size);
-    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack), b.generation};
+    CapTerms t{b.same, _mm256_set1_epi32(b.scale), _mm256_set1_epi32(b.slack), b.generation,
+               b.by_coverage};
     const PixelBlock& px = b.pixels;
     prefetch_starts(b);
     for (int r = 0; r < px.rows; ++r, t.same = true) {
@@ -1096,6 +1106,7 @@ struct CapTerms16 {
     bool same;
     __m512i scale, extra;
     UInt8 generation;
+    bool by_coverage;
 };
 
 // Sixteen lanes of a capped row (see capped_eight): their values, start values and caps, their
@@ -1115,14 +1126,20 @@ CAP_WIDE void capped_sixteen(CappedLanes16& l, __m512i c, __mmask16 covered, con
     const __mmask16 fresh = _mm512_mask_cmpeq_epi32_mask(covered, cap, _mm512_setzero_si512());
     s = _mm512_mask_mov_epi32(s, fresh, p);
     cap = _mm512_mask_mov_epi32(cap, fresh, one);
-    const __mmask16 open = t.same ? _mm512_mask_cmpeq_epi32_mask(covered, cap, one) : covered;
+    // Open: the cap to be found, or (by coverage) covered only in part, a nearer dab may raise it.
+    const __mmask16 part =
+        t.by_coverage ? _mm512_mask_cmplt_epi32_mask(covered, c, _mm512_set1_epi32(255)) : 0;
+    const __mmask16 open =
+        t.same ? __mmask16(_mm512_mask_cmpeq_epi32_mask(covered, cap, one) | part) : covered;
     const __m512i dab = way_sixteen<Way>(p, c, covered, k, dab_at, l.grain);
     l.open = open;
     if (open) {
         if constexpr (Way::kDither)
             if (full_at < 0) full_at = (dab_at + after()) % k.size;
-        const __m512i full_cover = _mm512_maskz_mov_epi32(open, _mm512_set1_epi32(255));
-        const __m512i full = way_sixteen<Way>(s, full_cover, open, k, full_at, l.grain);
+        // The dab at full cover (by coverage: at its own) from the start values.
+        const __m512i cover =
+            _mm512_maskz_mov_epi32(open, t.by_coverage ? c : _mm512_set1_epi32(255));
+        const __m512i full = way_sixteen<Way>(s, cover, open, k, full_at, l.grain);
         // A distance of at most 255 times a scale of at most 1.0 (16.16) stays inside 32 bits.
         const __m512i found = _mm512_add_epi32(
             _mm512_srli_epi32(
@@ -1280,7 +1297,8 @@ LUMIVAR_AVX512VL_TARGET void capped_block_sixteen(const CappedBlock& b, SInt32 o
                       _mm512_set1_epi32(SInt32(color & 0xFF)),
                       table,
                       size};
-    CapTerms16 t{b.same, _mm512_set1_epi32(b.scale), _mm512_set1_epi32(b.slack), b.generation};
+    CapTerms16 t{b.same, _mm512_set1_epi32(b.scale), _mm512_set1_epi32(b.slack), b.generation,
+                 b.by_coverage};
     const PixelBlock& px = b.pixels;
     prefetch_starts(b);
     for (int r = 0; r < px.rows; ++r, t.same = true)

@@ -47,8 +47,9 @@ static_assert([] {
 // coverage, and the paper's grain under each row where grain is set: null for none), their start
 // values and caps (0: not reached yet) start_stride apart, each pixel held to at most slack past
 // its cap (back to its value before the dab when that lay at its cap, otherwise along the way it
-// went), the cap found from a dab at full cover scaled by scale (16.16), and same: the dab's
-// opacity, grain and colour are the last run's, so a known cap stays. Each row after the first
+// went), the cap found from a dab at full cover (by_coverage: at its own coverage) scaled by scale
+// (16.16), and same: the dab's opacity, grain and colour are the last run's, so a known cap stays
+// (by_coverage: of a pixel the dab covers wholly). Each row after the first
 // meets the same dab as the row before.
 struct CappedBlock {
     PixelBlock pixels;
@@ -70,6 +71,7 @@ struct CappedBlock {
     // where the dab is the last run's), something else otherwise.
     UInt8* settled = nullptr;
     UInt8 generation = 0;
+    bool by_coverage = false;
 };
 
 // The overwrite, opacity, flat grain and threshold methods' capped rows in one pass each, where

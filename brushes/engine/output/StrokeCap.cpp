@@ -18,6 +18,7 @@
 #include "brushes/engine/MethodProcedures.h"
 #include "brushes/engine/output/PixelBlocks.h"
 #include "brushes/engine/pen/DabServices.h"
+#include "brushes/engine/pen/DabShapes.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ constexpr int kSide = 240;
 constexpr int kCells = kSide * kSide;
 
 // One square of the stroke's start plane: each pixel's value when the stroke first reached it,
-// and its cap: how far from there a dab of the stroke at full cover would take it (the farthest
+// and its cap: how far from there a dab of the stroke at full cover (a soft eraser's: at its
+// own coverage) would take it (the farthest
 // of the stroke's dabs), plus one; 0: not reached yet.
 struct StartSquare {
     std::unique_ptr<UInt32[]> start{new UInt32[kCells]};
@@ -88,7 +90,8 @@ struct StartSquare {
 };
 
 // What a dab's cap follows from besides the pixel's start value and the grain and mask under it:
-// while it stays, a pixel whose cap is known keeps it.
+// while it stays, a pixel whose cap is known keeps it (a soft eraser's: under a dab that covers it
+// wholly).
 struct DabKey {
     SInt32 opacity, grain;
     UInt32 color;
@@ -108,6 +111,8 @@ struct StrokePlane {
     bool computed = false;
     // The stroke's opacity, 16.16, and the share of a full-cover dab's way a pixel may go.
     SInt32 opacity = 0, scale = 0x10000;
+    // The caps follow the dabs' coverage: a soft eraser's stroke.
+    bool by_coverage = false;
     std::unordered_map<UInt64, std::unique_ptr<StartSquare>> squares;
     // Squares of earlier strokes, cleared, for the next ones.
     std::vector<std::unique_ptr<StartSquare>> spare;
@@ -246,6 +251,7 @@ void begin_stroke_cap() {
     // The eraser's dab erases with its own procedures whatever method it names (the eraser
     // tool's brushes name the wet density removal, which only a watercolour layer takes).
     p.active = gStrokeCapOn && b.opacity < 1.0f && (b.is_eraser() || method_caps_stroke(b.pen_type));
+    p.by_coverage = p.active && soft_eraser_tip(b);
     p.opacity = SInt32(std::max(b.opacity, 0.0f) * 65536.0f + 0.5f);
     // A computed brush that lays the main colour; the knives smear, the blending dabs and the
     // oil tool move and build up paint their own way, and the drip methods move paint.
@@ -335,8 +341,8 @@ bool wide_unit() {
 // start (its cap 1: to be found), and the open pixels (covered, and with their cap to be found
 // unless the dab differs from the last) widen lo .. hi. The number done.
 [[gnu::target("avx2")]] int start_wide(const UInt32* now, UInt32* before, const UInt8* coverage,
-                                       UInt32* start, UInt16* cap, int n, bool same, int base,
-                                       int& lo, int& hi) {
+                                       UInt32* start, UInt16* cap, int n, bool same,
+                                       bool by_coverage, int base, int& lo, int& hi) {
     const __m256i zero = _mm256_setzero_si256(), one16 = _mm256_set1_epi16(1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -362,9 +368,12 @@ bool wide_unit() {
         }
         __m256i open = covered;
         if (same) {
-            // Open: reached before with its cap still 1, or reached just now.
+            // Open: reached before with its cap still 1, reached just now, or (by coverage)
+            // covered only in part, a nearer dab may raise its cap.
             const __m256i at_one = _mm256_cmpeq_epi32(c, _mm256_set1_epi32(1));
-            open = _mm256_and_si256(covered, _mm256_or_si256(at_one, fresh));
+            const __m256i part = by_coverage ? _mm256_cmpgt_epi32(_mm256_set1_epi32(255), cov)
+                                             : _mm256_setzero_si256();
+            open = _mm256_and_si256(covered, _mm256_or_si256(_mm256_or_si256(at_one, fresh), part));
         }
         const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(open));
         if (!bits) continue;
@@ -374,18 +383,19 @@ bool wide_unit() {
     return i;
 }
 
-// Eight bytes of the full-cover pass's cover (255 open, 0 not) as all-ones or zero lanes;
-// false when none is open.
+// Eight bytes of the cap pass's cover (the dab's coverage where open, 0 not) as all-ones or
+// zero lanes; false when none is open.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool open_lanes(const UInt8* cover,
                                                                    __m256i& open) {
     long long c8;
     std::memcpy(&c8, cover, 8);
-    open = _mm256_cvtepi8_epi32(_mm_cvtsi64_si128(c8));
+    open = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(c8)),
+                              _mm256_setzero_si256());
     return c8 != 0;
 }
 
-// The full-cover pass's first step for the first pixels in groups of eight: each open pixel
-// (cover 255) keeps what the dab painted and takes its start value. The number done.
+// The cap pass's first step for the first pixels in groups of eight: each open pixel
+// (cover not 0) keeps what the dab painted and takes its start value. The number done.
 [[gnu::target("avx2")]] int open_wide(UInt32* now, UInt32* painted, const UInt8* cover,
                                       const UInt32* start, int n) {
     int i = 0;
@@ -401,7 +411,7 @@ bool wide_unit() {
     return i;
 }
 
-// Its last step: each open pixel's cap from how far the dab at full cover took it (scaled),
+// Its last step: each open pixel's cap from how far the cap pass's dab took it (scaled),
 // the farthest of the stroke's, and what the dab painted put back. The number done.
 [[gnu::target("avx2")]] int cap_wide(UInt32* now, const UInt32* painted, const UInt8* cover,
                                      const UInt32* start, UInt16* cap, int n, SInt32 scale) {
@@ -431,7 +441,8 @@ bool wide_unit() {
 #else
 bool wide_unit() { return false; }
 int hold_wide(UInt32*, const UInt32*, const UInt32*, const UInt16*, int, int) { return 0; }
-int start_wide(const UInt32*, UInt32*, const UInt8*, UInt32*, UInt16*, int, bool, int, int&, int&) {
+int start_wide(const UInt32*, UInt32*, const UInt8*, UInt32*, UInt16*, int, bool, bool, int, int&,
+               int&) {
     return 0;
 }
 int open_wide(UInt32*, UInt32*, const UInt8*, const UInt32*, int) { return 0; }
@@ -475,6 +486,7 @@ bool capped_in_one_pass(StrokePlane& p, BrushVectorProc proc, UInt32* dest, cons
         slack,
         grain ? run_grain : nullptr,
         grain};
+    run.by_coverage = p.by_coverage;
     if (h + n <= kSide) {
         StartSquare* s = p.square(col, row);
         run.start = s->start.get() + v * kSide + h;
@@ -565,7 +577,7 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
         if constexpr (words)
             if (wide)
                 from += start_wide(e.d + i, before + i, coverage + i, start + i, cap + i, k, same,
-                                   i, lo, hi);
+                                   p.by_coverage, i, lo, hi);
         for (int j = from; j < i + k; ++j) {
             before[j] = e.get(j);
             if (!coverage[j]) continue;
@@ -573,7 +585,7 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
                 start[j] = e.get(j);
                 cap[j] = 1;
             }
-            if (same && cap[j] != 1) continue;
+            if (same && cap[j] != 1 && (!p.by_coverage || coverage[j] == 255)) continue;
             lo = std::min(lo, j);
             hi = j;
         }
@@ -581,14 +593,16 @@ void capped_run(StrokePlane& p, BrushVectorProc proc, VectorBrushMessage* msg, B
     // The dab as it paints uncapped.
     proc(msg, state);
     if (hi >= lo) {
-        // The cap of the open pixels: the same dab at full cover (with the grain and mask it
-        // meets there), painted from their start values without moving the dither table on;
-        // only the part of the run that holds them.
+        // The cap of the open pixels: the same dab at full cover (by coverage: at its own), with
+        // the grain and mask it meets there, painted from their start values without moving the
+        // dither table on; only the part of the run that holds them.
         UInt32* painted = p.painted.data();
         UInt8* cover = p.full_cover.data();
         pieces(lo, hi + 1, [&](int i, int k, UInt32* start, UInt16* cap) {
-            for (int j = i; j < i + k; ++j)
-                cover[j] = coverage[j] && (!same || cap[j] == 1) ? 255 : 0;
+            for (int j = i; j < i + k; ++j) {
+                const bool known = same && cap[j] != 1 && (!p.by_coverage || coverage[j] == 255);
+                cover[j] = !coverage[j] || known ? UInt8(0) : p.by_coverage ? coverage[j] : UInt8(255);
+            }
             int j = i;
             if constexpr (words)
                 if (wide) j += open_wide(e.d + i, painted + i, cover + i, start + i, k);
@@ -841,6 +855,7 @@ bool paint_capped_block(BrushVectorProc proc, const PixelBlock& block, SInt32 x,
                            &rows};
         capped.settled = p.settled(s, at, proc, state);
         capped.generation = p.generation;
+        capped.by_coverage = p.by_coverage;
         if (!paint_capped_rows(proc, capped, flags, state)) {
             p.renew();
             return false;

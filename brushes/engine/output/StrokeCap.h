@@ -6,7 +6,11 @@
 // The first time a capped stroke reaches a pixel its value is kept in the stroke's start plane.
 // Each dab paints as it always has, over what the pixel holds; the pixel's cap is how far the
 // same dab at full cover would take it from its start value (at opacity p: p of the way, with
-// the grain and mask the dab meets there), the farthest of the stroke's dabs. A pixel taken past
+// the grain and mask the dab meets there), the farthest of the stroke's dabs. A soft eraser (an
+// eraser dab with a curved tip, cusp to rounded) takes its own coverage instead of full cover: p
+// of the way at its middle, less toward its rim, so that its stroke fades across its edge as one
+// of its dabs does instead of building up to its opacity there; the other dabs and tips (the
+// hard eraser's pencil tip among them) take every pixel they reach to their opacity. A pixel taken past
 // its cap is taken back to it along the way it went. At full opacity nothing is held back, and a
 // stroke's first dab paints exactly what it painted uncapped (but for the threshold methods,
 // whose dab takes a pixel the whole way at any opacity: their cap is the opacity's share of it).

@@ -166,23 +166,33 @@ UInt8 water_profile(double d, double w) {
     return UInt8(rim ? value & ~1 : value | 1);
 }
 
+SInt32 round_dab_profile(const BrushDefinition& def) {
+    if (def.is_flat_brush() || def.is_bristle_spray_brush() || def.is_palette_knife() ||
+        def.is_digital_oil_brush())
+        return kProfileTrapezoid;
+    if (def.is_digital_wet_brush() && def.pen_type != 36 && !def.is_marker_brush())
+        return kProfileWaterColor;
+    if (def.profile < kProfileCusp || def.profile > kProfilePencil)
+        // The bristle heads' tips (soft round to wedge), which the tip pop-up's last item or a
+        // variant file can give any variant, have no curve of their own in a round dab: they
+        // draw as the rounded tip, so a pen, an eraser or a lent brush never paints nothing.
+        return kProfileRounded;
+    return def.profile;
+}
+
+bool soft_eraser_tip(const BrushDefinition& def) {
+    if (def.dab_type != kDabEraser) return false;
+    const SInt32 p = round_dab_profile(def);
+    return p >= kProfileCusp && p <= kProfileRounded;
+}
+
 Ptr compute_circular_pen_dab(const BrushDefinition& def, UInt8** captured_dab, SInt32 R,
                              SInt32 angle, SInt32 X, SInt32 Y, SInt32 x_offset, SInt32 y_offset,
                              const UInt8* water_table, SInt32, SInt16* rows, SInt16* cols,
                              SInt16* left, SInt16* top, bool squeezed) {
     if (def.thinness == 0 || def.radius == 0 || R <= 0) return nullptr;
 
-    SInt32 p = def.profile;
-    if (def.is_flat_brush() || def.is_bristle_spray_brush() || def.is_palette_knife() ||
-        def.is_digital_oil_brush())
-        p = kProfileTrapezoid;
-    else if (def.is_digital_wet_brush() && def.pen_type != 36 && !def.is_marker_brush())
-        p = kProfileWaterColor;
-    else if (p < kProfileCusp || p > kProfilePencil)
-        // The bristle heads' tips (soft round to wedge), which the tip pop-up's last item or a
-        // variant file can give any variant, have no curve of their own in a round dab: they
-        // draw as the rounded tip, so a pen, an eraser or a lent brush never paints nothing.
-        p = kProfileRounded;
+    const SInt32 p = round_dab_profile(def);
 
     const SInt64 Re = X >= 0x10000 && Y >= 0x10000 ? R : (SInt64(std::max(X, Y)) * R) >> 16;
     const SInt32 n = circular_dab_side(Re);

@@ -55,6 +55,13 @@ enum : int { kWaterTableSize = 512 };
 
 // The renderers. R is the pen radius (16.16 pixels), angle 16.16 radians, X and Y the squeeze
 // factors (16.16), the offsets the sub-pixel phase (16.16 pixels).
+// The tip a round dab of def draws: the flat, spray, knife and oil brushes the trapezoid, the
+// digital wet ones the watercolour tip, the bristle heads' tips the rounded one, others their own.
+SInt32 round_dab_profile(const BrushDefinition& def);
+// Whether def is a soft eraser: an eraser dab drawn with one of the curved tips (cusp to
+// rounded), whose coverage is the tip's own falloff.
+bool soft_eraser_tip(const BrushDefinition& def);
+
 Ptr compute_circular_pen_dab(const BrushDefinition& def, UInt8** captured_dab, SInt32 R,
                              SInt32 angle, SInt32 X, SInt32 Y, SInt32 x_offset, SInt32 y_offset,
                              const UInt8* water_table, SInt32 rel_radius, SInt16* rows,

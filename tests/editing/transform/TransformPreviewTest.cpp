@@ -17,6 +17,7 @@
 #include "editing/transform/Distortion.h"
 #include "editing/transform/TransformHandles.h"
 #include "editing/transform/TransformPreview.h"
+#include "platform/frameworks/ZoziruvaLighting.h"
 
 namespace {
 
@@ -277,6 +278,39 @@ TEST_F(TransformPreview, TheCanvasComesBackUnselectedAndASelectionLimitsTheLifti
     p.Cancel();
     EXPECT_EQ(Get(l->pd, 15, 25), Value(25, 15));
     doc->selection_flags[kSelSelectionActive] = 0;
+}
+
+// A selection scaled down on a Canvas with impasto: the hole it leaves, and whatever the
+// transform leaves unpainted in it, is at the flat height the Canvas's own depth plane starts at
+// (a pit there lit a line along its top and right edges in the screen and the saved files),
+// and the depth around the hole is as it was.
+TEST_F(TransformPreview, ASelectionLiftedOffAnImpastoCanvasLeavesItsHoleFlat) {
+    DocumentServices s{};
+    s.create_impasto_db = [](picture* p) {
+        picture_database::new_database(p->dd, p, p->width, p->height, Zoziruva::kFlatHeight, 0, false, 0, 0);
+        return p->dd.valid();
+    };
+    install_document_services(&s);
+    ASSERT_TRUE(s.create_impasto_db(doc));
+    constexpr UInt32 kRaised = 0x0A0000u;
+    for (int x = 0; x < 80; ++x) Put(doc->dd, 12, x, kRaised);
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const bool inside = y >= bounds.top && y < bounds.bottom && x >= bounds.left && x < bounds.right;
+            Put(doc->pd, y, x, inside ? 0x00808080u : 0xFF808080u);
+        }
+    CommitBent(bounds, CHandles::CNode(0.5, 0.5), [](CHandles::CNode*) {}, true);
+    doc->selection_flags[kSelSelectionActive] = 0;
+    // The half-size picture lies in the middle quarter, with a pixel's slack for its edges.
+    for (int y = bounds.top - 1; y <= bounds.bottom; ++y)
+        for (int x = bounds.left - 1; x <= bounds.right; ++x) {
+            const bool inside = y >= bounds.top && y < bounds.bottom && x >= bounds.left && x < bounds.right;
+            if (inside && y >= 14 && y < 26 && x >= 26 && x < 44) continue;
+            const UInt32 should = inside || y != 12 ? Zoziruva::kFlatHeight : kRaised;
+            EXPECT_EQ(Get(doc->dd, y, x) & 0x00FFFFFFu, should) << x << ", " << y;
+        }
 }
 
 TEST(TransformPreviewRows, ReadsOutsideADatabaseGiveZeros) {

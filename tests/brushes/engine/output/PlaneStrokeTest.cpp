@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "brushes/engine/StrokeEntries.h"
 #include "brushes/engine/output/StrokeCap.h"
 #include "tests/support/brushes/BrushesTesting.h"
+#include "brushes/engine/pen/DabShapes.h"
 #include "brushes/engine/pen/PenConstruction.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/WaterColorLayer.h"
@@ -30,9 +32,12 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/frameworks/ZoziruvaPigments.h"
+#include "platform/core/MacMemory.h"
+#include "platform/resources/Resources.h"
 #include "tests/SourceTree.h"
 #include "tests/brushes/engine/DocumentHost.h"
 #include "tests/brushes/engine/EngineTestHost.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 
@@ -183,6 +188,68 @@ TEST_F(PlaneStroke, TheErasersOwnMethodPaintsThePaperWithEveryTip) {
         ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
         stroke(150);
         EXPECT_EQ(at(doc->pd, 150, 200) & 0x00FFFFFF, kWhite) << c.pen_type << " tip " << c.profile;
+    }
+}
+
+// The brush the program ships for a substitute id, its text as the eraser and the rubber stamp
+// read it from the program's resource file; empty when none ships.
+std::string shipped_substitute(short id) {
+    const ResFileRefNum previous = CurResFile();
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    if (file == kResFileNotOpened) return {};
+    UseResFile(file);
+    std::string text;
+    if (Handle h = Get1Resource('SBBD', id); h && *h) {
+        text.assign(*h, size_t(GetHandleSize(h)));
+        ReleaseResource(h);
+    }
+    CloseResFile(file);
+    UseResFile(previous);
+    return text;
+}
+
+// The shipped soft eraser's stroke (the rounded tip, 50 pixels across, 30 %) over dark paint on
+// the Canvas fades across its edge as one of its dabs does: from its opacity's share toward the
+// white paper at the middle down to nothing at its radius, not building up to the opacity there
+// and dropping within a pixel or two.
+TEST_F(PlaneStroke, TheShippedSoftEraserFadesAcrossItsEdge) {
+    host.main_drawing_picture = doc;
+    constexpr UInt32 kDark = 0x00505050;
+    constexpr short kRow = 150, kColumn = 250;
+    for (short r = 0; r < kHeight; ++r) {
+        std::vector<UInt32> row(kWidth, kDark);
+        RIP_pb_put(doc->pd, r, 0, kWidth, row.data());
+    }
+    const std::string text = shipped_substitute(4);
+    ASSERT_FALSE(text.empty()) << "no shipped soft eraser";
+    std::istringstream in(text);
+    ASSERT_TRUE(host.bdef.open_from_XML(in, ""));
+    ASSERT_EQ(host.bdef.profile, kProfileRounded);
+    set_pen_type();
+    ASSERT_EQ(build_brush(nullptr, nullptr), kBuildBrushDone);
+    std::vector<BrushSavePnt> path;
+    for (double h = 100; h <= 400; h += 2)
+        path.push_back({SInt32(h * 65536), SInt32((kRow + 0.5) * 65536), 0, 0x10000, 0, 0, 0, 0});
+    run_stroke(path, params, clone);
+    // How far each row's pixel went from the dark paint toward the paper, of the whole way.
+    const int way = int(kWhite & 0xFF) - int(kDark & 0xFF);
+    const auto gone = [&](int dy) {
+        return (int(at(doc->pd, short(kRow + dy), kColumn) & 0xFF) - int(kDark & 0xFF)) / double(way);
+    };
+    EXPECT_NEAR(gone(0), 0.3, 0.02);
+    EXPECT_LT(std::fabs(gone(26)), 0.005);
+    EXPECT_LT(std::fabs(gone(-26)), 0.005);
+    // Outward from the middle it never goes further, and it sinks from nine tenths of the
+    // middle's to a tenth over about as many pixels as the tip's own fall (some 16 for a rounded
+    // tip of radius 25), not over two.
+    for (const int side : {1, -1}) {
+        int from = -1, to = -1;
+        for (int d = 1; d <= 26; ++d) {
+            EXPECT_LE(gone(side * d), gone(side * (d - 1)) + 1.5 / way) << side * d;
+            if (from < 0 && gone(side * d) < 0.9 * gone(0)) from = d;
+            if (to < 0 && gone(side * d) < 0.1 * gone(0)) to = d;
+        }
+        EXPECT_GE(to - from, 10) << "the edge falls from " << side * from << " to " << side * to;
     }
 }
 
