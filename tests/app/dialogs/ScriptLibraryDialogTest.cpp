@@ -66,6 +66,15 @@ protected:
         session_free(c);
         return slot;
     }
+    // A script text file of one line in the temporary folder; empty when it cannot be written.
+    std::string TextScript(const std::string& name) {
+        const std::string path = tmp / name;
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) return {};
+        std::fputs("is_lumivar_3\n", f);
+        std::fclose(f);
+        return path;
+    }
     // Item 5 of the library dialog with the file picked, then the dialog cancelled.
     static void ChooseLibrary(const std::string& path) {
         DialogAnswerer answers;
@@ -181,13 +190,8 @@ TEST_F(LibraryDialog, TheOptionsKeepWhetherRecordingsCarryTheirItems) {
 }
 
 TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
-    const std::string text = tmp / "Wash.txt";
-    {
-        std::FILE* f = std::fopen(text.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("is_lumivar_3\n", f);
-        std::fclose(f);
-    }
+    const std::string text = TextScript("Wash.txt");
+    ASSERT_FALSE(text.empty());
     DialogAnswerer answers;
     answers.PressButton(AskKind::Dialog, 8)
         .OpenFiles({text})
@@ -202,6 +206,28 @@ TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
     EXPECT_EQ(t.bottom, 64);
     EXPECT_EQ(t.right, 64);
     for (UInt32 p : t.pixels) ASSERT_EQ(p, 0x00FFFFFFu);
+}
+
+// Cancelling the name of an imported script ends the library dialog with nothing chosen and
+// makes no script; choosing no text file goes back to the dialog.
+TEST_F(LibraryDialog, CancellingTheImportedNameEndsTheDialogAndChoosingNoFileReturnsToIt) {
+    const std::string text = TextScript("Wash.txt");
+    ASSERT_FALSE(text.empty());
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 8).OpenFiles({text}).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        EXPECT_EQ(answers.asked().size(), 3u);
+        EXPECT_TRUE(Names().empty());
+    }
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 8).Cancel(AskKind::GetFile).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        EXPECT_EQ(answers.asked().size(), 3u);
+    }
 }
 
 // The other library file picked in the dialog opens by its type: a resource file as a resource
