@@ -11,6 +11,7 @@
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/list/ScriptList.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -21,33 +22,26 @@ bool gAccept;
 int gModal;  // modal menu state entered less left
 std::string gName;
 int gClicks;
+int gStrokesEnded;
 
 class ScriptControls : public ScriptLibraryFile {
 protected:
     void SetUp() override {
         ScriptLibraryFile::SetUp();
         ASSERT_TRUE(initialize_scripts());
-        const std::string path = tmp / "Scripts";
-        Str255 name;
-        name[0] = UInt8(path.size());
-        std::memcpy(name + 1, path.data(), path.size());
-        FSSpec spec{};
-        FSMakeFSSpec(0, 0, name, &spec);
-        create_script_file(&spec);
-        file = open_script_file(&spec, 3);
-        ASSERT_NE(file, nullptr);
-        SetSessionScriptFile(file);
-        session_storage_type = 1;
+        OpenLibrary(true);
         gShown.clear();
         gAccept = true;
         gModal = 0;
         gName = "Wash";
         gClicks = 0;
+        gStrokesEnded = 0;
         ScriptControlServices c{};
         c.accept_state_change = [] { return gAccept; };
         c.update_bool = [](short category, bool value, bool) { gShown[category] = value; };
         c.modal_menu_state = [](bool on) { gModal += on ? 1 : -1; };
         c.click_during_playback = [](EventRecord*) { return ++gClicks, true; };
+        c.stroke_end_playback = [] { ++gStrokesEnded; };
         c.draw_document_thumbnail = [](UInt32* pixels) {
             pixels[0] = 0x00123456;
             return true;
@@ -65,6 +59,7 @@ protected:
     }
     void TearDown() override {
         session_finished();
+        current_script = -1;  // a paused playback opens its script in the list
         install_script_control_services(nullptr);
         terminate_scripts();
         while (!emptyqueue(&script_files))
@@ -73,6 +68,20 @@ protected:
         session_storage_type = 0;
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
+    }
+    // The library's script file, made afresh or opened again as it was left.
+    void OpenLibrary(bool create) {
+        const std::string path = tmp / "Scripts";
+        Str255 name;
+        name[0] = UInt8(path.size());
+        std::memcpy(name + 1, path.data(), path.size());
+        FSSpec spec{};
+        FSMakeFSSpec(0, 0, name, &spec);
+        if (create) create_script_file(&spec);
+        file = open_script_file(&spec, 3);
+        ASSERT_NE(file, nullptr);
+        SetSessionScriptFile(file);
+        session_storage_type = 1;
     }
     // Records a named script of a few plain tokens with the record control and stop.
     void RecordScript(const std::string& name) {
@@ -161,6 +170,24 @@ TEST_F(ScriptControls, StopDuringARecordingAndAPlaybackEndsOnlyTheRecording) {
     Choose("Second");
     EXPECT_EQ(global_pbs, nullptr);
     EXPECT_FALSE(full_playback);
+}
+
+// Quitting, or switching the workspace, while a script draws a stroke ends the stroke before the
+// playback goes; with no stroke drawn there is nothing to end.
+TEST_F(ScriptControls, EndingTheScriptsEndsTheStrokeAPlayingScriptDraws) {
+    RecordScript("Wash");
+    for (const bool drawing : {true, false}) {
+        SCOPED_TRACE(drawing);
+        gStrokesEnded = 0;
+        Choose("Wash");
+        session_play_changeproc(true);
+        ASSERT_NE(global_pbs, nullptr);
+        global_pbs->stroke_playing = drawing;
+        terminate_scripts();
+        EXPECT_EQ(gStrokesEnded, drawing ? 1 : 0);
+        EXPECT_EQ(global_pbs, nullptr);
+        OpenLibrary(false);
+    }
 }
 
 TEST_F(ScriptControls, ARefusingToolShowsTheControlOffAndChangesNothing) {

@@ -91,6 +91,7 @@ protected:
         gDocument = true;
         gMissing = 0;
         gReplaceAnswer = 2;
+        current_script = -1;  // no script open in the list, whose name a recording could not take
         ScriptServices s = script_services();
         s.ask_script_name = [](unsigned char* name) {
             if (gNames.empty()) return false;
