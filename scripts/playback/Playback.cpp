@@ -1,11 +1,14 @@
 #include "scripts/playback/Playback.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "platform/core/Ticks.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -66,6 +69,29 @@ void link(playback_state* s) {
     s->outer = global_pbs;
     global_pbs = s;
     full_playback = true;
+}
+
+// A white thumbnail pixel, whatever its alpha byte holds: the blank picture a new or imported
+// script is given.
+bool white_pixel(UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; }
+
+// A script of the library's file played to its stop that shows no picture of its own (none, or
+// the blank one) takes the document it left as its thumbnail. A thumbnail that cannot be read
+// for want of memory is left alone.
+void give_played_script_a_thumbnail(playback_state* s) {
+    session_channel* c = s->channel;
+    if (!c || c->kind != 1 || !c->file || !current_document()) return;
+    unsigned char name[256] = {};
+    bool has = false;
+    get_script_info(c->file, c->slot, name, &has);
+    if (has) {
+        std::unique_ptr<script_thumbnail> t(new (std::nothrow) script_thumbnail);
+        if (!t || !load_script_thumbnail(c->file, c->slot, t.get())) return;
+        if (!std::all_of(std::begin(t->pixels), std::end(t->pixels), white_pixel)) return;
+    }
+    save_session_thumbnail(c, name);
+    sync_script_file_header(c->file, false);
+    redo_scripts();
 }
 
 }  // namespace
@@ -197,6 +223,7 @@ bool playback_step(playback_state* state, bool) {
 bool playback_stop(bool all) {
     if (stopping || !global_pbs) return true;
     stopping = true;
+    give_played_script_a_thumbnail(global_pbs);
     const bool result = !aborted;
     do {
         playback_state* s = global_pbs;

@@ -11,6 +11,7 @@
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
 #include "scripts/list/ScriptList.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
@@ -23,6 +24,8 @@ int gModal;  // modal menu state entered less left
 std::string gName;
 int gClicks;
 int gStrokesEnded;
+UInt32 gDocumentPixel;  // the first pixel of the document's thumbnail
+bool gDocument;  // a document is current
 
 class ScriptControls : public ScriptLibraryFile {
 protected:
@@ -36,6 +39,8 @@ protected:
         gName = "Wash";
         gClicks = 0;
         gStrokesEnded = 0;
+        gDocumentPixel = 0x00123456;
+        gDocument = false;
         ScriptControlServices c{};
         c.accept_state_change = [] { return gAccept; };
         c.update_bool = [](short category, bool value, bool) { gShown[category] = value; };
@@ -43,7 +48,7 @@ protected:
         c.click_during_playback = [](EventRecord*) { return ++gClicks, true; };
         c.stroke_end_playback = [] { ++gStrokesEnded; };
         c.draw_document_thumbnail = [](UInt32* pixels) {
-            pixels[0] = 0x00123456;
+            pixels[0] = gDocumentPixel;
             return true;
         };
         install_script_control_services(&c);
@@ -53,6 +58,7 @@ protected:
             std::memcpy(n + 1, gName.data(), gName.size());
             return true;
         };
+        s.current_document = []() -> void* { return gDocument ? &gDocument : nullptr; };
         install_script_services(&s);
         // The chosen script is the process's: each test starts with none chosen.
         set_script(nullptr);
@@ -91,6 +97,13 @@ protected:
         for (int i = 0; i < 3; ++i) rec_token(4);
         session_stop_changeproc(true);
         ASSERT_FALSE(full_recording);
+    }
+    // A Pascal string of the text, held until the next call.
+    static const unsigned char* Pascal(const char* text) {
+        static Str255 p;
+        p[0] = UInt8(std::strlen(text));
+        std::memcpy(p + 1, text, p[0]);
+        return p;
     }
     static void Choose(const std::string& name) {
         unsigned char n[256];
@@ -187,6 +200,61 @@ TEST_F(ScriptControls, EndingTheScriptsEndsTheStrokeAPlayingScriptDraws) {
         EXPECT_EQ(gStrokesEnded, drawing ? 1 : 0);
         EXPECT_EQ(global_pbs, nullptr);
         OpenLibrary(false);
+    }
+}
+
+// A played script that shows no picture of its own (none, or the blank one) takes the document
+// it left as its thumbnail when its playback stops; a picture of its own stays, and without a
+// document nothing is drawn.
+TEST_F(ScriptControls, StoppingAPlaybackGivesAScriptWithoutAPictureTheDocument) {
+    enum Picture { kNone, kBlank, kOwn };
+    const struct {
+        const char* name;
+        Picture picture;
+        bool document;
+        bool has_after;
+        UInt32 first_pixel_after;
+    } cases[] = {
+        {"None", kNone, true, true, 0x00654321},
+        {"Blank", kBlank, true, true, 0x00654321},
+        {"Own", kOwn, true, true, 0x00123456},
+        {"Blank without a document", kBlank, false, true, 0x00FFFFFF},
+        {"None without a document", kNone, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDocumentPixel = 0x00123456;
+        gName = c.name;
+        short slot;
+        if (c.picture == kOwn) {
+            RecordScript(c.name);
+            slot = lookup_named_script(file, Pascal(c.name));
+        } else {
+            session_channel* r = token_start(1, 1);
+            ASSERT_NE(r, nullptr);
+            rec_token_direct(r, 4);
+            token_end(r);
+            slot = r->slot;
+            session_free(r);
+            set_script_name(file, slot, Pascal(c.name));
+            if (c.picture == kBlank) ASSERT_TRUE(save_blank_thumbnail(slot));
+        }
+        gDocument = c.document;
+        gDocumentPixel = 0x00654321;
+        Choose(c.name);
+        session_play_changeproc(true);
+        ASSERT_TRUE(full_playback);
+        session_stop_changeproc(true);
+        ASSERT_EQ(global_pbs, nullptr);
+        unsigned char name[256];
+        bool has = false;
+        get_script_info(file, slot, name, &has);
+        EXPECT_EQ(has, c.has_after);
+        script_thumbnail t{};
+        if (has) {
+            ASSERT_TRUE(load_script_thumbnail(file, slot, &t));
+            EXPECT_EQ(t.pixels[0], c.first_pixel_after);
+        }
     }
 }
 
