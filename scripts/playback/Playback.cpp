@@ -209,7 +209,10 @@ bool play_one_token(playback_state* state) {
 
 }  // namespace
 
-bool playback_step(playback_state* state, bool) {
+bool playback_step(playback_state* state, bool handle_events) {
+    if (!state) return false;
+    // Played to the end in one call, a script is stopped by the user between its tokens.
+    if (handle_events && script_services().test_abort && script_services().test_abort()) return false;
     StreamFaultGathering faults;
     const bool more = play_one_token(state);
     if (faults.faults() == 0) return more;

@@ -28,6 +28,7 @@ int gInstructionPlays;
 bool gDocument;
 UInt16 gMissing;  // requirement bits the document does not meet
 short gReplaceAnswer;  // the button pressed in the replace alert
+int gAbortAt;  // the abort test that finds the user's command-period; -1 none
 
 // The instruction token's own handler: counts plays, reads its string.
 bool counting_instruction(short mode, session_channel* c, token_header* h, char**, bool) {
@@ -92,7 +93,12 @@ protected:
         gMissing = 0;
         gReplaceAnswer = 2;
         current_script = -1;  // no script open in the list, whose name a recording could not take
+        gAbortAt = -1;
         ScriptServices s = script_services();
+        s.test_abort = [] {
+            if (gAbortAt >= 0 && gAbortAt-- == 0) aborted = true;
+            return aborted;
+        };
         s.ask_script_name = [](unsigned char* name) {
             if (gNames.empty()) return false;
             const std::string n = gNames.front();
@@ -388,6 +394,27 @@ TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) 
     EXPECT_FALSE(playback_session(slot, 1));
     EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
     EXPECT_FALSE(aborted);
+}
+
+// A script played to its end in one call stops when the user asks between its tokens; the tokens
+// before play, the rest do not, and the playback answers that it was cut short.
+TEST_F(Sessions, PlayingToTheEndStopsWhenTheUserAsks) {
+    const short slot = RecordNamed("Three", 3);
+    // The head of eight tokens comes before the instructions.
+    const struct {
+        int abort_at;
+        bool played_whole;
+        int instructions;
+    } cases[] = {{-1, true, 3}, {0, false, 0}, {9, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.abort_at);
+        gInstructionPlays = 0;
+        gAbortAt = c.abort_at;
+        EXPECT_EQ(playback_session(slot, 1), c.played_whole);
+        EXPECT_EQ(gInstructionPlays, c.instructions);
+        EXPECT_EQ(global_pbs, nullptr);
+        EXPECT_FALSE(aborted);
+    }
 }
 
 // While frames are saved, a changed document turns to a new frame once the interval has passed
