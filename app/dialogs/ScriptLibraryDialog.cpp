@@ -498,13 +498,17 @@ namespace {
 // Menus stay disabled while a script the user started plays; the playback's end gives them back.
 bool gMenusModalForPlayback = false;
 
-// Any playback stopped, then the script started with the menus in modal state; when it cannot
-// start, the menus are given back at once.
+// Any playback stopped, then the script started with the menus in modal state and the scripts
+// palette showing it play (no pause or single step left from before); when it cannot start, the
+// menus are given back at once.
 bool start_user_playback(short id) {
     playback_stop(true);
     if (!gMenusModalForPlayback) modal_menu_state(true);
     gMenusModalForPlayback = true;
-    if (playback_init(id, 1)) return true;
+    if (playback_init(id, 1)) {
+        session_begin();
+        return true;
+    }
     playback_menus_released();
     return false;
 }

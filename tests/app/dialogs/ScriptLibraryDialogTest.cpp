@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -288,9 +289,21 @@ TEST_F(LibraryDialog, OpenScriptLibraryChoosesTheLibrarysFile) {
 }
 
 // A script the user plays runs with the menus disabled, and they come back when the playback
-// ends; a script that cannot be read gives them back at once.
+// ends; the scripts palette shows it playing, whatever pause was left from before.
 TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
     install_script_commands();
+    static std::map<short, bool> shown;
+    shown.clear();
+    ScriptControlServices controls{};
+    controls.update_bool = [](short category, bool value, bool) { shown[category] = value; };
+    install_script_control_services(&controls);
+    struct Uninstall {
+        ~Uninstall() {
+            play_paused = false;
+            install_script_control_services(nullptr);
+        }
+    } uninstall;
+    play_paused = true;
     const short chosen = Script("Chosen");
     set_current_library_script(chosen);
     {
@@ -302,6 +315,8 @@ TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
     ASSERT_NE(global_pbs, nullptr);
     EXPECT_EQ(global_pbs->channel->slot, chosen);
     EXPECT_TRUE(in_modal_menu_state);
+    EXPECT_FALSE(play_paused);
+    EXPECT_TRUE(shown[kScriptPlayingCategory]);
     while (playback_step(global_pbs, false)) {
     }
     playback_stop(true);
