@@ -76,22 +76,22 @@ void link(playback_state* s) {
 bool white_pixel(UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; }
 
 // A script of the library's file played to its stop that shows no picture of its own (none, or
-// the blank one) takes the document it left as its thumbnail. A thumbnail that cannot be read
-// for want of memory is left alone.
-void give_played_script_a_thumbnail(playback_state* s) {
-    session_channel* c = s->channel;
-    if (!c || c->kind != 1 || !c->file || !current_document()) return;
+// the blank one) takes the document it left as its thumbnail; true when it did, and the script
+// selector is to reload. A thumbnail that cannot be read for want of memory is left alone.
+bool give_played_script_a_thumbnail(playback_state* s) {
+    session_channel* c = s ? s->channel : nullptr;
+    if (!c || c->kind != 1 || !c->file || !current_document()) return false;
     unsigned char name[256] = {};
     bool has = false;
     get_script_info(c->file, c->slot, name, &has);
     if (has) {
         std::unique_ptr<script_thumbnail> t(new (std::nothrow) script_thumbnail);
-        if (!t || !load_script_thumbnail(c->file, c->slot, t.get())) return;
-        if (!std::all_of(std::begin(t->pixels), std::end(t->pixels), white_pixel)) return;
+        if (!t || !load_script_thumbnail(c->file, c->slot, t.get())) return false;
+        if (!std::all_of(std::begin(t->pixels), std::end(t->pixels), white_pixel)) return false;
     }
     save_session_thumbnail(c, name);
     sync_script_file_header(c->file, false);
-    redo_scripts();
+    return true;
 }
 
 }  // namespace
@@ -226,10 +226,11 @@ bool playback_step(playback_state* state, bool handle_events) {
 bool playback_stop(bool all) {
     if (stopping || !global_pbs) return true;
     stopping = true;
-    give_played_script_a_thumbnail(global_pbs);
+    const bool reload = give_played_script_a_thumbnail(global_pbs);
     const bool result = !aborted;
     do {
         playback_state* s = global_pbs;
+        if (!s) break;
         global_pbs = s->outer;
         if (!global_pbs) full_playback = false;
         if (stop_hook) stop_hook(s);
@@ -243,6 +244,9 @@ bool playback_stop(bool all) {
     if (!global_pbs) aborted = false;
     stopping = false;
     if (!global_pbs && script_services().playback_finished) script_services().playback_finished();
+    // Once the chain is unwound: the selector, reloading, may choose its script again, which
+    // stops whatever still plays.
+    if (reload) redo_scripts();
     return result;
 }
 

@@ -26,6 +26,8 @@ int gClicks;
 int gStrokesEnded;
 UInt32 gDocumentPixel;  // the first pixel of the document's thumbnail
 bool gDocument;  // a document is current
+int gReloads;  // times the script selector reloaded
+bool gReloadChoosesNone;  // the reloaded selector chooses no script
 
 class ScriptControls : public ScriptLibraryFile {
 protected:
@@ -41,12 +43,19 @@ protected:
         gStrokesEnded = 0;
         gDocumentPixel = 0x00123456;
         gDocument = false;
+        gReloads = 0;
+        gReloadChoosesNone = false;
         ScriptControlServices c{};
         c.accept_state_change = [] { return gAccept; };
         c.update_bool = [](short category, bool value, bool) { gShown[category] = value; };
         c.modal_menu_state = [](bool on) { gModal += on ? 1 : -1; };
         c.click_during_playback = [](EventRecord*) { return ++gClicks, true; };
         c.stroke_end_playback = [] { ++gStrokesEnded; };
+        // The selector reloads and chooses a script again, as the palette's does.
+        c.redo_scripts = [] {
+            ++gReloads;
+            if (gReloadChoosesNone) set_script(nullptr);
+        };
         c.draw_document_thumbnail = [](UInt32* pixels) {
             pixels[0] = gDocumentPixel;
             return true;
@@ -214,12 +223,13 @@ TEST_F(ScriptControls, StoppingAPlaybackGivesAScriptWithoutAPictureTheDocument) 
         bool document;
         bool has_after;
         UInt32 first_pixel_after;
+        int reloads;  // the selector reloads once for the picture it shows anew
     } cases[] = {
-        {"None", kNone, true, true, 0x00654321},
-        {"Blank", kBlank, true, true, 0x00654321},
-        {"Own", kOwn, true, true, 0x00123456},
-        {"Blank without a document", kBlank, false, true, 0x00FFFFFF},
-        {"None without a document", kNone, false, false, 0},
+        {"None", kNone, true, true, 0x00654321, 1},
+        {"Blank", kBlank, true, true, 0x00654321, 1},
+        {"Own", kOwn, true, true, 0x00123456, 0},
+        {"Blank without a document", kBlank, false, true, 0x00FFFFFF, 0},
+        {"None without a document", kNone, false, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +254,12 @@ TEST_F(ScriptControls, StoppingAPlaybackGivesAScriptWithoutAPictureTheDocument) 
         Choose(c.name);
         session_play_changeproc(true);
         ASSERT_TRUE(full_playback);
+        gReloads = 0;
+        gReloadChoosesNone = true;  // which stops a playback still going
         session_stop_changeproc(true);
+        gReloadChoosesNone = false;
         ASSERT_EQ(global_pbs, nullptr);
+        EXPECT_EQ(gReloads, c.reloads);
         unsigned char name[256];
         bool has = false;
         get_script_info(file, slot, name, &has);
