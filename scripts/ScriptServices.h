@@ -69,6 +69,8 @@ struct ScriptServices {
     // What the user made could not be written into its file in that folder (the disk full, the
     // folder read-only): the user is told, naming the folder.
     void (*not_kept)(const std::string& folder);
+    // The user asked to stop what runs (command-period); sets `aborted` when so.
+    bool (*test_abort)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

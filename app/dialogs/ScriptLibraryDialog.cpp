@@ -160,7 +160,8 @@ Boolean library_filter(DialogRef d, EventRecord* e, DialogItemIndex* item) {
     return false;
 }
 
-// Asks for a name free in the library (or whose script the user replaces); false when cancelled.
+// Asks for a name free in the library (or whose script the user replaces); false when cancelled
+// or when the name dialog cannot be shown.
 bool ask_free_name(const std::string& start, unsigned char* name) {
     std::string preset = start.empty() ? index_string(kUntitled) : start;
     for (;;) {
@@ -186,23 +187,24 @@ bool ask_free_name(const std::string& start, unsigned char* name) {
     }
 }
 
-// A text file made into a new script of the library.
-void import_text() {
+// A text file made into a new script of the library. False when the user cancelled the naming,
+// which ends the library dialog too; choosing no text file goes back to the dialog.
+bool import_text() {
     FSSpec spec{};
     OSType type = 0;
     const OSType types[] = {'TEXT'};
     Str255 prompt;
     pascal(index_string(kImportPrompt), prompt);
     if (!POpenFileDialog(&spec, &type, prompt, 1, types, FileLocationMgr::Sessions()))
-        return;
+        return true;
     std::string base(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
     if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
     unsigned char name[256];
-    if (!ask_free_name(base, name)) return;
+    if (!ask_free_name(base, name)) return false;
     session_channel* c = token_start(session_storage_type, 1);
     if (!c) {
         stop_alrt(kNoListAlert);
-        return;
+        return true;
     }
     const bool read = text_file_to_session(c, spec_path(spec).c_str());
     token_end(c);
@@ -219,6 +221,7 @@ void import_text() {
     }
     if (c->kind == 1 && c->file) sync_script_file_header(c->file, false);
     session_free(c);
+    return true;
 }
 
 void export_text(const library_entry& e) {
@@ -382,8 +385,8 @@ short slib_dialog(short button_title, short window_title) {
         DisposeDialog(d);
         switch (next) {
             case kThenImport:
-                import_text();
-                continue;
+                if (import_text()) continue;
+                break;
             case kThenExport:
                 export_text(chosen);
                 continue;
@@ -495,13 +498,17 @@ namespace {
 // Menus stay disabled while a script the user started plays; the playback's end gives them back.
 bool gMenusModalForPlayback = false;
 
-// Any playback stopped, then the script started with the menus in modal state; when it cannot
-// start, the menus are given back at once.
+// Any playback stopped, then the script started with the menus in modal state and the scripts
+// palette showing it play (no pause or single step left from before); when it cannot start, the
+// menus are given back at once.
 bool start_user_playback(short id) {
     playback_stop(true);
     if (!gMenusModalForPlayback) modal_menu_state(true);
     gMenusModalForPlayback = true;
-    if (playback_init(id, 1)) return true;
+    if (playback_init(id, 1)) {
+        session_begin();
+        return true;
+    }
     playback_menus_released();
     return false;
 }

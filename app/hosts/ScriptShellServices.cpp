@@ -5,6 +5,7 @@
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/resources/IndexStrings.h"
+#include "app/resources/ToolboxUtilities.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/dialogs/Progress.h"
 #include "core/KVStringUTF8.h"
@@ -251,6 +252,7 @@ void install_script_shell_services() {
         .start_painting_undo = start_painting_undo,
         .finish_painting_undo = done_with_undo,
         .not_kept = tell_work_not_kept,
+        .test_abort = test_abort,
     };
     install_script_services(&services);
     install_header_token_scripts();

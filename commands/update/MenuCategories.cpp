@@ -65,7 +65,9 @@ Selection selection(canvas* doc) {
 short fade_test(canvas* doc) {
     undo_stack_entry* u = newest_entry(&doc->undo_queue);
     if (!u) return kNoChange;
-    return value(u->kind == 1 && !u->channel && kind_of(current_layer(doc)) != kCruiserPlugin);
+    // A step of the mask or a channel alone, or a layer's step once the layer's size changed,
+    // holds no colours that Fade can mix back: the same test as Edit > Fade's.
+    return value(undo_colours_fadable(u, doc) && kind_of(current_layer(doc)) != kCruiserPlugin);
 }
 
 short collapse_test(canvas* doc) {

@@ -18,6 +18,7 @@
 #include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/list/ScriptList.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextOutput.h"
 
@@ -167,7 +168,8 @@ bool delete_library_script(short id) {
     if (session_storage_type == 1) {
         scr_file* file = GetSessionScriptFile();
         dsf_script_header h{};
-        if (!file || !get_script_header(file, id, &h)) return false;
+        // The script open in the script list stays: the list reads and edits its slot.
+        if (!file || id == current_script || !get_script_header(file, id, &h)) return false;
         delete_script(file, id);
         sync_script_file_header(file, false);
         return true;

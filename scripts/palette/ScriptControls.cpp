@@ -39,14 +39,9 @@ void modal(bool on) {
 
 bool playing_or_paused() { return full_playback || play_paused || global_pbs; }
 
-void end_played_stroke() {
-    if (global_pbs && global_pbs->stroke_playing && gServices.stroke_end_playback)
-        gServices.stroke_end_playback();
-}
-
 void stop_all() {
     if (!playing_or_paused()) return;
-    end_played_stroke();
+    end_script_stroke_playback();
     playback_stop(true);
     session_finished();
 }
@@ -67,6 +62,11 @@ void end_recording() {
 }
 
 }  // namespace
+
+void end_script_stroke_playback() {
+    if (global_pbs && global_pbs->stroke_playing && gServices.stroke_end_playback)
+        gServices.stroke_end_playback();
+}
 
 void install_script_control_services(const ScriptControlServices* services) {
     gServices = services ? *services : ScriptControlServices{};
@@ -179,7 +179,7 @@ void session_single_step_changeproc(bool on) {
 void session_stop_changeproc(bool) {
     if (!accepts()) return;
     if (full_recording) {
-        end_played_stroke();
+        end_script_stroke_playback();
         end_recording();
         return;
     }

@@ -61,6 +61,8 @@ void toggle_script_recording();
 bool start_playing();
 void session_begin();
 // session_finished and session_exit_playback_single_step: Playback.h.
+// Ends the stroke a playing script is drawing, if any, before its playback goes.
+void end_script_stroke_playback();
 
 // Makes the script of that stored name the one play starts (stopping any playback first).
 void set_script(const unsigned char* name);

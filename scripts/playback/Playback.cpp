@@ -1,11 +1,14 @@
 #include "scripts/playback/Playback.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "platform/core/Ticks.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/files/ScriptFile.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -66,6 +69,29 @@ void link(playback_state* s) {
     s->outer = global_pbs;
     global_pbs = s;
     full_playback = true;
+}
+
+// A white thumbnail pixel, whatever its alpha byte holds: the blank picture a new or imported
+// script is given.
+bool white_pixel(UInt32 p) { return (p & 0x00FFFFFF) == 0x00FFFFFF; }
+
+// A script of the library's file played to its stop that shows no picture of its own (none, or
+// the blank one) takes the document it left as its thumbnail; true when it did, and the script
+// selector is to reload. A thumbnail that cannot be read for want of memory is left alone.
+bool give_played_script_a_thumbnail(playback_state* s) {
+    session_channel* c = s ? s->channel : nullptr;
+    if (!c || c->kind != 1 || !c->file || !current_document()) return false;
+    unsigned char name[256] = {};
+    bool has = false;
+    get_script_info(c->file, c->slot, name, &has);
+    if (has) {
+        std::unique_ptr<script_thumbnail> t(new (std::nothrow) script_thumbnail);
+        if (!t || !load_script_thumbnail(c->file, c->slot, t.get())) return false;
+        if (!std::all_of(std::begin(t->pixels), std::end(t->pixels), white_pixel)) return false;
+    }
+    save_session_thumbnail(c, name);
+    sync_script_file_header(c->file, false);
+    return true;
 }
 
 }  // namespace
@@ -183,7 +209,10 @@ bool play_one_token(playback_state* state) {
 
 }  // namespace
 
-bool playback_step(playback_state* state, bool) {
+bool playback_step(playback_state* state, bool handle_events) {
+    if (!state) return false;
+    // Played to the end in one call, a script is stopped by the user between its tokens.
+    if (handle_events && script_services().test_abort && script_services().test_abort()) return false;
     StreamFaultGathering faults;
     const bool more = play_one_token(state);
     if (faults.faults() == 0) return more;
@@ -197,9 +226,11 @@ bool playback_step(playback_state* state, bool) {
 bool playback_stop(bool all) {
     if (stopping || !global_pbs) return true;
     stopping = true;
+    const bool reload = give_played_script_a_thumbnail(global_pbs);
     const bool result = !aborted;
     do {
         playback_state* s = global_pbs;
+        if (!s) break;
         global_pbs = s->outer;
         if (!global_pbs) full_playback = false;
         if (stop_hook) stop_hook(s);
@@ -213,6 +244,9 @@ bool playback_stop(bool all) {
     if (!global_pbs) aborted = false;
     stopping = false;
     if (!global_pbs && script_services().playback_finished) script_services().playback_finished();
+    // Once the chain is unwound: the selector, reloading, may choose its script again, which
+    // stops whatever still plays.
+    if (reload) redo_scripts();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "scripts/files/ScriptFile.h"
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/list/ScriptList.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/registry/ScriptHandlerRows.h"
 #include "scripts/sessions/RecordingSession.h"
@@ -168,12 +169,14 @@ void clear_script_handlers() {
 }
 
 void terminate_scripts() {
+    // A stroke the playing script draws is ended first: the tool would go on reading it.
+    end_script_stroke_playback();
     if (full_recording) {
         full_recording = false;
         end_recording_session(rec_chan);
         rec_chan = nullptr;
     }
-    if (full_playback || global_pbs) session_finished();
+    if (full_playback || play_paused || global_pbs) session_finished();
     if (always_chan) {
         end_recording_session(always_chan);
         always_chan = nullptr;

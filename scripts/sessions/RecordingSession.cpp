@@ -11,6 +11,8 @@
 #include "scripts/channels/ResourceChunks.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/list/ScriptList.h"
 #include "scripts/tokens/TokenWriter.h"
 
 bool full_recording = false;
@@ -60,22 +62,45 @@ void alert(short n) {
 
 }  // namespace
 
-bool choose_script_name(scr_file* file, short own_slot, unsigned char* name) {
+namespace {
+
+constexpr short kNameTooLongAlert = 335, kNameTakenAlert = 83, kNameOfListedScriptAlert = 583;
+
+// Asks for a name until it is free in the library: a script file, or the resource file whose
+// scripts start with chunks of `type`. The script holding a taken name goes when the user
+// answers the replace alert with its first button; the script open in the script list cannot be
+// replaced. False when naming is cancelled.
+bool choose_name(scr_file* file, short res_file, OSType type, short own, unsigned char* name) {
     for (;;) {
         if (!script_services().ask_script_name || !script_services().ask_script_name(name))
             return false;
         if (name[0] > 31) {
-            alert(335);
+            alert(kNameTooLongAlert);
             continue;
         }
-        const short other = file ? lookup_named_script(file, name) : -1;
-        if (other < 0 || other == own_slot) return true;
-        // The first button replaces the script holding the name; any other asks again.
-        if (script_services().question_alert && script_services().question_alert(83) == 1) {
-            delete_script(file, other);
+        const short other = file            ? lookup_named_script(file, name)
+                            : res_file >= 0 ? find_named_stream_chunk(res_file, type, name)
+                                            : -1;
+        if (other < 0 || other == own) return true;
+        if (file && other == current_script) {
+            alert(kNameOfListedScriptAlert);
+            continue;
+        }
+        if (script_services().question_alert &&
+            script_services().question_alert(kNameTakenAlert) == 1) {
+            if (file)
+                delete_script(file, other);
+            else
+                delete_library_script(other);
             return true;
         }
     }
+}
+
+}  // namespace
+
+bool choose_script_name(scr_file* file, short own_slot, unsigned char* name) {
+    return choose_name(file, -1, 0, own_slot, name);
 }
 
 short GetScriptVersionNumber() { return kScriptVersionNumber; }
@@ -184,7 +209,9 @@ void end_recording_session(session_channel* channel) {
     }
     if (!background) {
         unsigned char name[256] = {};
-        if (!choose_script_name(file, channel->kind == 1 ? channel->slot : -1, name)) {
+        const bool resources = !file && channel->kind == 0;
+        if (!choose_name(file, resources ? channel->res_file : -1, channel->first_type,
+                         file ? channel->slot : channel->first_id, name)) {
             delete_last_recording(channel);
             if (file) sync_script_file_header(file, false);
             session_free(channel);
@@ -195,7 +222,8 @@ void end_recording_session(session_channel* channel) {
         else if (channel->kind == 0)
             name_stream_chunk(channel->res_file, channel->first_type, channel->first_id, name);
         // The selector shows each script with the document it left.
-        if (file) save_session_thumbnail(channel, name);
+        if (file || (resources && channel->first_type == 'RECS'))
+            save_session_thumbnail(channel, name);
     }
     if (file) sync_script_file_header(file, false);
     session_free(channel);

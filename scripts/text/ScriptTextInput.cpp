@@ -401,7 +401,9 @@ SInt32 to_fixed(double v) { return fixed_of_number(v); }
 // To the nearest 16.16 value, below zero too.
 SInt32 fixed_of_number(double v) { return saturate(std::floor(v * 65536.0 + 0.5)); }
 SInt32 fixed_of_percent(double v) { return fixed_of_number(v / 100.0); }
-SInt32 fixed_of_degrees(double v) { return fixed_of_number(v * 65536.0 / 3754925.0); }
+// Degrees to 16.16 radians by the same factor the writer turns them back with, truncated
+// toward zero: every whole angle written reads back as the value that writes it again.
+SInt32 fixed_of_degrees(double v) { return saturate(v * 65536.0 / 3754925.0 * 65536.0); }
 
 bool kw_short(char** cursor, const char* keyword, short* value, short low, short high) {
     if (!keyword_value(cursor, keyword, [&] { return getshort(cursor, value); })) return false;

@@ -46,8 +46,8 @@ bool getqstring(char** cursor, char* out);  // out holds 256 bytes
 bool skip_through_eol(char** cursor);
 // The characters of a decimal number within `length`, its value in out; 0 when none.
 short btod(const char* text, long length, double* out);
-// The 16.16 value nearest a number, a percentage or degrees (of a value in radians) as a
-// script's text gives them.
+// The 16.16 value nearest a number or a percentage, and the 16.16 radians of degrees truncated
+// toward zero, as a script's text gives them.
 SInt32 fixed_of_number(double v);
 SInt32 fixed_of_percent(double v);
 SInt32 fixed_of_degrees(double v);

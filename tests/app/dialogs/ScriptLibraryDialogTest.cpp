@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ protected:
         sync_script_file_header(c->file, false);
         session_free(c);
         return slot;
+    }
+    // A script text file of one line in the temporary folder; empty when it cannot be written.
+    std::string TextScript(const std::string& name) {
+        const std::string path = tmp / name;
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) return {};
+        std::fputs("is_lumivar_3\n", f);
+        std::fclose(f);
+        return path;
     }
     // Item 5 of the library dialog with the file picked, then the dialog cancelled.
     static void ChooseLibrary(const std::string& path) {
@@ -181,13 +191,8 @@ TEST_F(LibraryDialog, TheOptionsKeepWhetherRecordingsCarryTheirItems) {
 }
 
 TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
-    const std::string text = tmp / "Wash.txt";
-    {
-        std::FILE* f = std::fopen(text.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("is_lumivar_3\n", f);
-        std::fclose(f);
-    }
+    const std::string text = TextScript("Wash.txt");
+    ASSERT_FALSE(text.empty());
     DialogAnswerer answers;
     answers.PressButton(AskKind::Dialog, 8)
         .OpenFiles({text})
@@ -202,6 +207,28 @@ TEST_F(LibraryDialog, AnImportedScriptIsNamedAndGetsABlankThumbnail) {
     EXPECT_EQ(t.bottom, 64);
     EXPECT_EQ(t.right, 64);
     for (UInt32 p : t.pixels) ASSERT_EQ(p, 0x00FFFFFFu);
+}
+
+// Cancelling the name of an imported script ends the library dialog with nothing chosen and
+// makes no script; choosing no text file goes back to the dialog.
+TEST_F(LibraryDialog, CancellingTheImportedNameEndsTheDialogAndChoosingNoFileReturnsToIt) {
+    const std::string text = TextScript("Wash.txt");
+    ASSERT_FALSE(text.empty());
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 8).OpenFiles({text}).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        EXPECT_EQ(answers.asked().size(), 3u);
+        EXPECT_TRUE(Names().empty());
+    }
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 8).Cancel(AskKind::GetFile).PressButton(AskKind::Dialog, 2);
+        EXPECT_EQ(slib_dialog(-1, -1), -1);
+        EXPECT_TRUE(answers.failures().empty()) << answers.failures()[0];
+        EXPECT_EQ(answers.asked().size(), 3u);
+    }
 }
 
 // The other library file picked in the dialog opens by its type: a resource file as a resource
@@ -262,9 +289,21 @@ TEST_F(LibraryDialog, OpenScriptLibraryChoosesTheLibrarysFile) {
 }
 
 // A script the user plays runs with the menus disabled, and they come back when the playback
-// ends; a script that cannot be read gives them back at once.
+// ends; the scripts palette shows it playing, whatever pause was left from before.
 TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
     install_script_commands();
+    static std::map<short, bool> shown;
+    shown.clear();
+    ScriptControlServices controls{};
+    controls.update_bool = [](short category, bool value, bool) { shown[category] = value; };
+    install_script_control_services(&controls);
+    struct Uninstall {
+        ~Uninstall() {
+            play_paused = false;
+            install_script_control_services(nullptr);
+        }
+    } uninstall;
+    play_paused = true;
     const short chosen = Script("Chosen");
     set_current_library_script(chosen);
     {
@@ -276,6 +315,8 @@ TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
     ASSERT_NE(global_pbs, nullptr);
     EXPECT_EQ(global_pbs->channel->slot, chosen);
     EXPECT_TRUE(in_modal_menu_state);
+    EXPECT_FALSE(play_paused);
+    EXPECT_TRUE(shown[kScriptPlayingCategory]);
     while (playback_step(global_pbs, false)) {
     }
     playback_stop(true);

@@ -838,7 +838,8 @@ TEST_F(BrushControlsTest, AngleMembersReadAndPrintWholeDegrees) {
         const char* printed;
     } cases[] = {
         {"base_angle_slider 90 degrees", 102944, "base_angle_slider 90 degrees\n"},
-        {"angle_delta_slider 1 degrees", 1144, "angle_delta_slider 1 degrees\n"},
+        // Degrees become radians truncated toward zero.
+        {"angle_delta_slider 1 degrees", 1143, "angle_delta_slider 1 degrees\n"},
         // A value between whole degrees and percentages is read as it is and written whole.
         {"angle_delta_slider 1.0002 degrees", 1144, "angle_delta_slider 1 degrees\n"},
         {"angle_delta_slider 1.1 degrees", 1258, "angle_delta_slider 1 degrees\n"},

@@ -11,6 +11,8 @@
 #include "commands/update/MenuUpdateTable.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
+#include "document/undo/UndoOpen.h"
+#include "document/undo/UndoStore.h"
 #include "palettes/classic/PaletteObject.h"
 
 namespace {
@@ -113,6 +115,46 @@ TEST_F(Categories, ADynamicLayersOptionsFollowItsOwnKind) {
     }
     current.plugin_instance = nullptr;
     doc->floating_picture = nullptr;
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+}
+
+// The fade category holds only for a pixel step whose saved colours can be mixed back: not for
+// a step of the mask or a channel alone, nor for a layer's step once the layer was resized.
+TEST_F(Categories, FadeHoldsOnlyForAStepWhoseColoursCanBeMixedBack) {
+    canvas* doc = Current(40, 40);
+    EXPECT_EQ(get_update_cat_value(102), 2);  // nothing to undo
+    const struct {
+        const char* name;
+        short kind;
+        UInt8 mask_only;
+        bool channel;
+        UInt8 layer_record;
+        short height_change;
+        short value;
+    } cases[] = {
+        {"the picture's pixels", kUndoPixels, 0, false, 0, 0, 1},
+        {"a layer's pixels at their size", kUndoPixels, 0, false, 1, 0, 1},
+        {"another kind of step", kUndoNothing, 0, false, 0, 0, 0},
+        {"the mask alone", kUndoPixels, 1, false, 0, 0, 0},
+        {"a channel", kUndoPixels, 0, true, 0, 0, 0},
+        {"a layer resized since", kUndoPixels, 0, false, 1, 8, 0},
+    };
+    for (const auto& c : cases) {
+        init_other_undo(doc, kUndoNothing, 93, false);
+        undo_stack_entry* e = newest_entry(&doc->undo_queue);
+        ASSERT_NE(e, nullptr);
+        e->kind = c.kind;
+        e->mask_only = c.mask_only;
+        // Only its presence is read here.
+        e->channel = c.channel ? reinterpret_cast<user_mask*>(&menu) : nullptr;
+        e->is_layer_record = c.layer_record;
+        e->saved_height = short(doc->height + c.height_change);
+        e->saved_width = doc->width;
+        EXPECT_EQ(get_update_cat_value(102), c.value) << c.name;
+        e->channel = nullptr;
+        e->mask_only = 0;
+    }
     canvas::main_buffer = nullptr;
     dispose_picture(doc);
 }

@@ -11,6 +11,8 @@
 #include "platform/core/MacMemory.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/list/ScriptList.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 
@@ -21,35 +23,41 @@ bool gAccept;
 int gModal;  // modal menu state entered less left
 std::string gName;
 int gClicks;
+int gStrokesEnded;
+UInt32 gDocumentPixel;  // the first pixel of the document's thumbnail
+bool gDocument;  // a document is current
+int gReloads;  // times the script selector reloaded
+bool gReloadChoosesNone;  // the reloaded selector chooses no script
 
 class ScriptControls : public ScriptLibraryFile {
 protected:
     void SetUp() override {
         ScriptLibraryFile::SetUp();
         ASSERT_TRUE(initialize_scripts());
-        const std::string path = tmp / "Scripts";
-        Str255 name;
-        name[0] = UInt8(path.size());
-        std::memcpy(name + 1, path.data(), path.size());
-        FSSpec spec{};
-        FSMakeFSSpec(0, 0, name, &spec);
-        create_script_file(&spec);
-        file = open_script_file(&spec, 3);
-        ASSERT_NE(file, nullptr);
-        SetSessionScriptFile(file);
-        session_storage_type = 1;
+        OpenLibrary(true);
         gShown.clear();
         gAccept = true;
         gModal = 0;
         gName = "Wash";
         gClicks = 0;
+        gStrokesEnded = 0;
+        gDocumentPixel = 0x00123456;
+        gDocument = false;
+        gReloads = 0;
+        gReloadChoosesNone = false;
         ScriptControlServices c{};
         c.accept_state_change = [] { return gAccept; };
         c.update_bool = [](short category, bool value, bool) { gShown[category] = value; };
         c.modal_menu_state = [](bool on) { gModal += on ? 1 : -1; };
         c.click_during_playback = [](EventRecord*) { return ++gClicks, true; };
+        c.stroke_end_playback = [] { ++gStrokesEnded; };
+        // The selector reloads and chooses a script again, as the palette's does.
+        c.redo_scripts = [] {
+            ++gReloads;
+            if (gReloadChoosesNone) set_script(nullptr);
+        };
         c.draw_document_thumbnail = [](UInt32* pixels) {
-            pixels[0] = 0x00123456;
+            pixels[0] = gDocumentPixel;
             return true;
         };
         install_script_control_services(&c);
@@ -59,12 +67,14 @@ protected:
             std::memcpy(n + 1, gName.data(), gName.size());
             return true;
         };
+        s.current_document = []() -> void* { return gDocument ? &gDocument : nullptr; };
         install_script_services(&s);
         // The chosen script is the process's: each test starts with none chosen.
         set_script(nullptr);
     }
     void TearDown() override {
         session_finished();
+        current_script = -1;  // a paused playback opens its script in the list
         install_script_control_services(nullptr);
         terminate_scripts();
         while (!emptyqueue(&script_files))
@@ -74,6 +84,20 @@ protected:
         terminate_script_tables();
         ScriptLibraryFile::TearDown();
     }
+    // The library's script file, made afresh or opened again as it was left.
+    void OpenLibrary(bool create) {
+        const std::string path = tmp / "Scripts";
+        Str255 name;
+        name[0] = UInt8(path.size());
+        std::memcpy(name + 1, path.data(), path.size());
+        FSSpec spec{};
+        FSMakeFSSpec(0, 0, name, &spec);
+        if (create) create_script_file(&spec);
+        file = open_script_file(&spec, 3);
+        ASSERT_NE(file, nullptr);
+        SetSessionScriptFile(file);
+        session_storage_type = 1;
+    }
     // Records a named script of a few plain tokens with the record control and stop.
     void RecordScript(const std::string& name) {
         gName = name;
@@ -82,6 +106,13 @@ protected:
         for (int i = 0; i < 3; ++i) rec_token(4);
         session_stop_changeproc(true);
         ASSERT_FALSE(full_recording);
+    }
+    // A Pascal string of the text, held until the next call.
+    static const unsigned char* Pascal(const char* text) {
+        static Str255 p;
+        p[0] = UInt8(std::strlen(text));
+        std::memcpy(p + 1, text, p[0]);
+        return p;
     }
     static void Choose(const std::string& name) {
         unsigned char n[256];
@@ -161,6 +192,84 @@ TEST_F(ScriptControls, StopDuringARecordingAndAPlaybackEndsOnlyTheRecording) {
     Choose("Second");
     EXPECT_EQ(global_pbs, nullptr);
     EXPECT_FALSE(full_playback);
+}
+
+// Quitting, or switching the workspace, while a script draws a stroke ends the stroke before the
+// playback goes; with no stroke drawn there is nothing to end.
+TEST_F(ScriptControls, EndingTheScriptsEndsTheStrokeAPlayingScriptDraws) {
+    RecordScript("Wash");
+    for (const bool drawing : {true, false}) {
+        SCOPED_TRACE(drawing);
+        gStrokesEnded = 0;
+        Choose("Wash");
+        session_play_changeproc(true);
+        ASSERT_NE(global_pbs, nullptr);
+        global_pbs->stroke_playing = drawing;
+        terminate_scripts();
+        EXPECT_EQ(gStrokesEnded, drawing ? 1 : 0);
+        EXPECT_EQ(global_pbs, nullptr);
+        OpenLibrary(false);
+    }
+}
+
+// A played script that shows no picture of its own (none, or the blank one) takes the document
+// it left as its thumbnail when its playback stops; a picture of its own stays, and without a
+// document nothing is drawn.
+TEST_F(ScriptControls, StoppingAPlaybackGivesAScriptWithoutAPictureTheDocument) {
+    enum Picture { kNone, kBlank, kOwn };
+    const struct {
+        const char* name;
+        Picture picture;
+        bool document;
+        bool has_after;
+        UInt32 first_pixel_after;
+        int reloads;  // the selector reloads once for the picture it shows anew
+    } cases[] = {
+        {"None", kNone, true, true, 0x00654321, 1},
+        {"Blank", kBlank, true, true, 0x00654321, 1},
+        {"Own", kOwn, true, true, 0x00123456, 0},
+        {"Blank without a document", kBlank, false, true, 0x00FFFFFF, 0},
+        {"None without a document", kNone, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDocumentPixel = 0x00123456;
+        gName = c.name;
+        short slot;
+        if (c.picture == kOwn) {
+            RecordScript(c.name);
+            slot = lookup_named_script(file, Pascal(c.name));
+        } else {
+            session_channel* r = token_start(1, 1);
+            ASSERT_NE(r, nullptr);
+            rec_token_direct(r, 4);
+            token_end(r);
+            slot = r->slot;
+            session_free(r);
+            set_script_name(file, slot, Pascal(c.name));
+            if (c.picture == kBlank) ASSERT_TRUE(save_blank_thumbnail(slot));
+        }
+        gDocument = c.document;
+        gDocumentPixel = 0x00654321;
+        Choose(c.name);
+        session_play_changeproc(true);
+        ASSERT_TRUE(full_playback);
+        gReloads = 0;
+        gReloadChoosesNone = true;  // which stops a playback still going
+        session_stop_changeproc(true);
+        gReloadChoosesNone = false;
+        ASSERT_EQ(global_pbs, nullptr);
+        EXPECT_EQ(gReloads, c.reloads);
+        unsigned char name[256];
+        bool has = false;
+        get_script_info(file, slot, name, &has);
+        EXPECT_EQ(has, c.has_after);
+        script_thumbnail t{};
+        if (has) {
+            ASSERT_TRUE(load_script_thumbnail(file, slot, &t));
+            EXPECT_EQ(t.pixels[0], c.first_pixel_after);
+        }
+    }
 }
 
 TEST_F(ScriptControls, ARefusingToolShowsTheControlOffAndChangesNothing) {

@@ -14,7 +14,9 @@
 #include "tests/support/platform/TickClock.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/channels/ResourceChunks.h"
 #include "scripts/library/ScriptLibrary.h"
+#include "scripts/list/ScriptList.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "tests/SmallFileSystem.h"
@@ -26,6 +28,7 @@ int gInstructionPlays;
 bool gDocument;
 UInt16 gMissing;  // requirement bits the document does not meet
 short gReplaceAnswer;  // the button pressed in the replace alert
+int gAbortAt;  // the abort test that finds the user's command-period; -1 none
 
 // The instruction token's own handler: counts plays, reads its string.
 bool counting_instruction(short mode, session_channel* c, token_header* h, char**, bool) {
@@ -89,7 +92,13 @@ protected:
         gDocument = true;
         gMissing = 0;
         gReplaceAnswer = 2;
+        current_script = -1;  // no script open in the list, whose name a recording could not take
+        gAbortAt = -1;
         ScriptServices s = script_services();
+        s.test_abort = [] {
+            if (gAbortAt >= 0 && gAbortAt-- == 0) aborted = true;
+            return aborted;
+        };
         s.ask_script_name = [](unsigned char* name) {
             if (gNames.empty()) return false;
             const std::string n = gNames.front();
@@ -183,14 +192,23 @@ protected:
         std::memcpy(s + 1, text, s[0]);
         rec_pascal_string(81, s);
     }
-    // A full recording of `instructions` instruction tokens, named `name`; its slot.
+    // A full recording of `instructions` instruction tokens, named `name`; its slot (in a
+    // resource library, the id of its first chunk).
     short RecordNamed(const char* name, int instructions) {
         EXPECT_TRUE(toggle_full_recording());
-        const short slot = rec_chan->slot;
+        const short slot = rec_chan->kind == 1 ? rec_chan->slot : rec_chan->first_id;
         for (int i = 0; i < instructions; ++i) Instruction("step");
         gNames = {name};
         EXPECT_TRUE(toggle_full_recording());
         return slot;
+    }
+
+    // A Pascal string of the text, held until the next call.
+    static const unsigned char* Pascal(const char* text) {
+        static Str255 s;
+        s[0] = UInt8(std::strlen(text));
+        std::memcpy(s + 1, text, s[0]);
+        return s;
     }
 
     std::string file_path;
@@ -236,6 +254,56 @@ TEST_F(Sessions, NamingRefusesLongAndTakenNamesAndCancellingDeletesTheRecording)
     EXPECT_EQ(lookup_named_script(file, reinterpret_cast<const unsigned char*>("\x04Wash")),
               replaced);
     EXPECT_EQ(get_number_scripts(file), before + 1);
+}
+
+// The script open in the script list keeps its slot: the library does not delete it, and a new
+// recording cannot take its name (stop alert 583, then the name is asked again).
+TEST_F(Sessions, TheScriptOpenInTheListIsNeitherDeletedNorReplaced) {
+    const short listed = RecordNamed("Wash", 1);
+    current_script = listed;
+    struct Unlist {
+        ~Unlist() { current_script = -1; }
+    } unlist;
+    EXPECT_FALSE(delete_library_script(listed));
+    gReplaceAnswer = 1;  // even a replace answer would not take it
+    ASSERT_TRUE(toggle_full_recording());
+    const short renamed = rec_chan->slot;
+    gNames = {"Wash", "Rinse"};
+    ASSERT_TRUE(toggle_full_recording());
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{583});
+    EXPECT_EQ(lookup_named_script(file, Pascal("Wash")), listed);
+    EXPECT_EQ(lookup_named_script(file, Pascal("Rinse")), renamed);
+}
+
+// A full recording into a resource-file library is named like one into a script file: a taken
+// name asks alert 83 (its first button replaces the old script, chunks and thumbnail), and the
+// recording keeps a thumbnail beside its first chunk.
+TEST_F(Sessions, AResourceLibrarysTakenNameAsksToReplaceAndTheRecordingKeepsAThumbnail) {
+    session_storage_type = 0;
+    SetSessionScriptFile(nullptr);
+    const auto named = [this](const char* name) {
+        return find_named_stream_chunk(library, 'RECS', Pascal(name));
+    };
+    const short first = RecordNamed("Wash", 1);
+    ASSERT_EQ(named("Wash"), first);
+    EXPECT_TRUE(stream_chunk_exists(library, 'SESP', first));
+
+    ASSERT_TRUE(toggle_full_recording());
+    const short second = rec_chan->first_id;
+    gNames = {"Wash", "Rinse"};
+    ASSERT_TRUE(toggle_full_recording());
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{83});
+    EXPECT_EQ(named("Wash"), first);
+    EXPECT_EQ(named("Rinse"), second);
+
+    gScriptAlerts.clear();
+    gReplaceAnswer = 1;
+    const short third = RecordNamed("Wash", 1);
+    EXPECT_EQ(gScriptAlerts, std::vector<short>{83});
+    EXPECT_EQ(named("Wash"), third);
+    EXPECT_FALSE(stream_chunk_exists(library, 'RECS', first));
+    EXPECT_FALSE(stream_chunk_exists(library, 'SESP', first));
+    EXPECT_TRUE(stream_chunk_exists(library, 'SESP', third));
 }
 
 TEST_F(Sessions, TheBackgroundRecordingIsNamedByTimeKeptAtQuitAndExpiresAfterItsDays) {
@@ -326,6 +394,27 @@ TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) 
     EXPECT_FALSE(playback_session(slot, 1));
     EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
     EXPECT_FALSE(aborted);
+}
+
+// A script played to its end in one call stops when the user asks between its tokens; the tokens
+// before play, the rest do not, and the playback answers that it was cut short.
+TEST_F(Sessions, PlayingToTheEndStopsWhenTheUserAsks) {
+    const short slot = RecordNamed("Three", 3);
+    // The head of eight tokens comes before the instructions.
+    const struct {
+        int abort_at;
+        bool played_whole;
+        int instructions;
+    } cases[] = {{-1, true, 3}, {0, false, 0}, {9, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.abort_at);
+        gInstructionPlays = 0;
+        gAbortAt = c.abort_at;
+        EXPECT_EQ(playback_session(slot, 1), c.played_whole);
+        EXPECT_EQ(gInstructionPlays, c.instructions);
+        EXPECT_EQ(global_pbs, nullptr);
+        EXPECT_FALSE(aborted);
+    }
 }
 
 // While frames are saved, a changed document turns to a new frame once the interval has passed

@@ -296,6 +296,21 @@ TEST_F(ScriptTextFiles, ParameterLinesRecordTheirValues) {
     EXPECT_FALSE(input_long_parameter(ch, no_unit, 186, 1));
     EXPECT_EQ(err_code, 17);
     clear_script_text_error();
+    // Degrees become radians truncated toward zero, with no rounding term.
+    const struct {
+        const char* text;
+        SInt32 fixed;
+    } angles[] = {{"1 degrees\r", 1143}, {"-1 degrees\r", -1143}, {"45 degrees\r", 51472}};
+    for (const auto& a : angles) {
+        session_channel* c = token_start(0, 1);
+        std::string line = a.text;
+        EXPECT_TRUE(input_long_parameter(c, line.data(), 28, kSliderDegrees)) << a.text;
+        const std::vector<UInt8> written = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        ASSERT_EQ(written.size(), 12u) << a.text;
+        EXPECT_EQ(SInt32(ReadBigEndian32(written.data() + 8)), a.fixed) << a.text;
+    }
 }
 
 // A whole value written reads back as the value that writes it again, in every whole form.
