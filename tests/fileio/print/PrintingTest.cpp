@@ -20,6 +20,7 @@
 #include "fileio/formats/EPSSettings.h"
 #include "fileio/formats/FormatFixture.h"
 #include "fileio/formats/TIFFReading.h"
+#include "fileio/native/OutputFiles.h"
 #include "fileio/print/EPSExport.h"
 #include "fileio/print/EPSOptions.h"
 #include "fileio/print/PSWriter.h"
@@ -548,6 +549,55 @@ TEST_F(Printing, EPSPreviewSizesAreSafe) {
         EXPECT_EQ(p.height, c.height);
         EXPECT_GE(p.band_rows, 1);
         EXPECT_LE(p.band_rows * p.width * 4, std::max(128000L, p.width * 4));
+    }
+}
+
+std::vector<std::string> g_not_created;  // the names the could-not-create message named
+
+// A set that cannot be made says why before anything is written: a volume without room for
+// it gets the write-failure alert, a main file or plate that cannot be created the message
+// naming it; no file of the set is left either way.
+TEST_F(Printing, AnEPSSetThatCannotBeMadeSaysWhy) {
+    canvas* doc = Picture(20, 30, "Said.eps");
+    DocumentServices s = document_services();
+    s.show_message = [](const std::wstring&, const TKVStringUTF8& name) -> short {
+        g_not_created.emplace_back(name.StrGet());
+        return 1;
+    };
+    install_document_services(&s);
+    struct Case {
+        const char* name;
+        bool full_volume;
+        int blocked;  // 0 the main file, 1 to 4 a plate, -1 none
+        short result;
+        std::vector<short> alerts;
+    } cases[] = {{"full.eps", true, -1, 1, {kWriteFailureAlert}},
+                 {"main.eps", false, 0, 1, {}},
+                 {"plate.eps", false, 3, -1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        const std::string blocked = c.blocked == 0 ? path : c.blocked > 0 ? eps_plate_name(path, c.blocked) : "";
+        if (!blocked.empty()) ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+        calls.alerts.clear();
+        g_not_created.clear();
+        if (c.full_volume)
+            set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+                free_bytes = 1024;
+                return true;
+            });
+        const short result = create_EPS(doc, path);
+        set_free_space_probe(nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Alerts(), c.alerts);
+        const std::vector<std::string> named =
+            blocked.empty() ? std::vector<std::string>{} : std::vector<std::string>{blocked.substr(blocked.rfind('/') + 1)};
+        EXPECT_EQ(g_not_created, named);
+        for (int plate = 0; plate <= 4; ++plate) {
+            const std::string file = plate ? eps_plate_name(path, plate) : path;
+            if (file != blocked) EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
+        }
+        if (!blocked.empty()) rmdir(blocked.c_str());
     }
 }
 
