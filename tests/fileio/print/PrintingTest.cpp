@@ -27,7 +27,9 @@
 #include "fileio/print/Printing.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "palettes/panels/InfoPalette.h"
+#include "platform/core/MacMemory.h"
 #include "platform/print/PrintJobs.h"
+#include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/editing/shapes/ShapeMaker.h"
@@ -310,6 +312,49 @@ TEST_F(Printing, ShapesGoOutAsPathsWithTheirNamesOnOneLine) {
         EXPECT_NE(ps.find("%% tri angle\\) showpage\r"), std::string::npos);
         dispose_cruiser(s);
     }
+}
+
+// The page's own PostScript, item 3 of the page-extras list, follows the picture and its shapes
+// on every kind of PostScript page when the resources have one; without one nothing goes in
+// its place (the program's own resources have none).
+TEST_F(Printing, ThePagesOwnPostScriptFollowsThePicture) {
+    canvas* doc = Picture(8, 12, "Extras.lmv", 72.0f);
+    const std::string extra = "% the page's own PostScript\r";
+    for (bool with_extra : {true, false}) {
+        short file = kResFileNotOpened;
+        if (with_extra) {
+            FSSpec spec{};
+            std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+            spec.name[0] = 6;
+            std::memcpy(spec.name + 1, "Extras", 6);
+            ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'rsrc', 0), noErr);
+            file = FSpOpenResFile(&spec, fsRdWrPerm);
+            ASSERT_NE(file, kResFileNotOpened);
+            UseResFile(file);
+            // Three items, the first two empty.
+            std::string list = {0, 3, 0, 0, char(extra.size())};
+            list += extra;
+            Handle h = NewHandle(Size(list.size()));
+            std::memcpy(*h, list.data(), list.size());
+            AddResource(h, FOUR_CHAR_CODE("STR#"), 31, reinterpret_cast<const unsigned char*>("\0"));
+            ASSERT_EQ(ResError(), noErr);
+        }
+        for (short type : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(type) + (with_extra ? " with" : " without"));
+            print_type = type;
+            PSWriter w(print_settings(), print_page_format());
+            ASSERT_TRUE(w.StartPSFile("extras"));
+            if (type == 3) ASSERT_TRUE(separation_setup(reinterpret_cast<const unsigned char*>("\x08Standard")));
+            EXPECT_TRUE(inner_print(doc, &w, type == 3 ? 0 : type == 4 ? -2 : -1, true, 90, true, false));
+            if (type == 3) separation_terminate();
+            ASSERT_TRUE(w.FinalizePSFile());
+            const std::string ps = Bytes(w.SpoolPath());
+            EXPECT_EQ(ps.find(extra) != std::string::npos, with_extra);
+            EXPECT_EQ(ps.find("~31_3~"), std::string::npos);
+        }
+        if (file != kResFileNotOpened) CloseResFile(file);
+    }
+    print_type = 2;
 }
 
 // The page layout: 600 x 400 at 300 ppi prints 2 x 1.333 inches, centred; size to fit with
