@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <fstream>
 
 #include "core/KVStringUTF8.h"
@@ -29,7 +31,7 @@ FileKindServices g_services;
 
 constexpr short kNative = 1, kTIFF = 2, kPNG = 3, kPSD = 4, kBMP = 5, kPCX = 6, kTarga = 7,
                 kGIF = 8, kJPEG = 9, kPICT = 11;
-constexpr short kCannotOpenMessage = 2, kUnreadableMessage = 4;
+constexpr short kCannotOpenMessage = 2, kUnreadableMessage = 4, kTooManyFilesMessage = 18;
 constexpr float kLeastResolution = 0.2f;
 
 void message(short index) {
@@ -45,11 +47,15 @@ std::string file_name_of(const std::string& path) {
 // nothing to read. The descriptor checked is the one read, not the name again.
 bool open_regular(std::ifstream& in, const std::string& path, bool report_errors) {
     const int fd = FSOpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int why = fd < 0 ? errno : 0;
     if (fd >= 0) {
         in.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+        if (!in.is_open()) why = errno;
         close(fd);
     }
-    if (!in.is_open() && report_errors) message(kCannotOpenMessage);
+    // With no descriptor left the file itself is fine: the user is told to close something.
+    if (!in.is_open() && report_errors)
+        message(why == EMFILE || why == ENFILE ? kTooManyFilesMessage : kCannotOpenMessage);
     return in.is_open();
 }
 

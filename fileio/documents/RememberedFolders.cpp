@@ -114,11 +114,16 @@ std::vector<UInt8> SavedSFState::Encode() const {
         if (kSlotOf[k] >= 0 && !folders_[k].empty() && folders_[k].size() <= kMostPathBytes &&
             valid_path(reinterpret_cast<const UInt8*>(folders_[k].data()), folders_[k].size()))
             stored.push_back(k);
-    put16(out, UInt16(stored.size()));
+    put16(out, UInt16(stored.size() + foreign_.size()));
     for (short k : stored) {
         put16(out, UInt16(kSlotOf[k]));
         put16(out, UInt16(folders_[k].size()));
         out.insert(out.end(), folders_[k].begin(), folders_[k].end());
+    }
+    for (const auto& [slot, bytes] : foreign_) {
+        put16(out, slot);
+        put16(out, UInt16(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
     }
     return out;
 }
@@ -129,6 +134,7 @@ bool SavedSFState::Decode(const UInt8* bytes, size_t size) {
     const size_t count = be16(bytes + 6);
     std::string read[kKindCount];
     bool seen[kKindCount] = {};
+    std::vector<std::pair<UInt16, std::string>> foreign;
     size_t at = 8;
     for (size_t i = 0; i < count; ++i) {
         if (size - at < 4) return false;
@@ -136,15 +142,18 @@ bool SavedSFState::Decode(const UInt8* bytes, size_t size) {
         at += 4;
         if (length > kMostPathBytes || size - at < length) return false;
         const Kind kind = kind_of_slot(slot);
-        // A slot no kind keeps is a later program's: passed over.
+        // A slot no kind keeps is a later program's: kept as it is, to be written back.
         if (kind != kKindCount) {
             if (seen[kind] || !valid_path(bytes + at, length)) return false;
             seen[kind] = true;
             read[kind].assign(reinterpret_cast<const char*>(bytes + at), length);
+        } else {
+            foreign.emplace_back(slot, std::string(reinterpret_cast<const char*>(bytes + at), length));
         }
         at += length;
     }
     if (at != size) return false;
+    foreign_ = std::move(foreign);
     // Every kind the record keeps takes what it holds; the colour sets keep their own folder
     // unless it names one. A folder that is gone leaves its kind not set.
     for (short k = 0; k < kKindCount; ++k) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/MacTypes.h"
@@ -75,6 +76,8 @@ public:
 
 private:
     std::string folders_[kKindCount];
+    // The slots of the record no kind here keeps, by slot number, written back as read.
+    std::vector<std::pair<UInt16, std::string>> foreign_;
 };
 
 constexpr OSType kSavedSFStateType = FOUR_CHAR_CODE("SVSF");

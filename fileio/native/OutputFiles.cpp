@@ -243,6 +243,23 @@ bool OutputFileStream::commit() {
     return replaced;
 }
 
+bool output_room_for(const std::string& folder, UInt64 needed) {
+    UInt64 free_bytes = 0;
+    if (!g_free_space(folder, free_bytes) || needed <= free_bytes) return true;
+    if (document_services().stop_message_alert)
+        document_services().stop_message_alert(kWriteFailureAlert);
+    return false;
+}
+
+void say_file_not_created(const std::string& path) {
+    if (!document_services().show_message) return;
+    const size_t slash = path.rfind('/');
+    document_services().show_message(
+        Vexlo::Lumivar::Framework::String::Table::instance().getString(
+            L"Error Messages", L"File could not be created"),
+        TKVStringUTF8(slash == std::string::npos ? path : path.substr(slash + 1)));
+}
+
 bool validate_file(canvas* doc, long expected_size, unsigned long file_type, unsigned long creator,
                    std::unique_ptr<FSFileReplacement>& output) {
     save_finder_info = false;
@@ -259,23 +276,11 @@ bool validate_file(canvas* doc, long expected_size, unsigned long file_type, uns
 
     TKVStringUTF8 folder;
     old.file->GetPathName(folder);
-    UInt64 free_bytes = 0;
-    if (g_free_space(std::string(folder), free_bytes) && needed > free_bytes) {
-        if (document_services().stop_message_alert)
-            document_services().stop_message_alert(kWriteFailureAlert);
-        return false;
-    }
+    if (!output_room_for(std::string(folder), needed)) return false;
 
     auto replacement = std::make_unique<FSFileReplacement>(std::string(path));
     if (replacement->Begin(true) != noErr) {
-        if (document_services().show_message) {
-            TKVStringUTF8 name;
-            old.file->GetFileName(name);
-            document_services().show_message(
-                Vexlo::Lumivar::Framework::String::Table::instance().getString(
-                    L"Error Messages", L"File could not be created"),
-                name);
-        }
+        say_file_not_created(std::string(path));
         return false;
     }
     FileObject made(TKVStringUTF8(replacement->TemporaryPath()));

@@ -95,6 +95,12 @@ private:
     std::unique_ptr<ReplacementBuffer> buffer_;
 };
 
+// Whether the folder's volume has room for |needed| bytes: stop alert 20 when it has not (a
+// volume that cannot say is taken to have room).
+bool output_room_for(const std::string& folder, UInt64 needed);
+// The message that the file at |path| could not be created, naming it.
+void say_file_not_created(const std::string& path);
+
 // Checks the room for |expected_size| bytes (stop alert 20 when there is too little), creates
 // the new file beside the document's path with the type and creator (a message with the file's
 // name when it cannot be made) and hands it out.

@@ -16,6 +16,7 @@
 #include "document/layers/TemporaryRasters.h"
 #include "effects/tonal/Separations.h"
 #include "fileio/formats/EPSSettings.h"
+#include "fileio/native/OutputFiles.h"
 #include "fileio/print/EPSOptions.h"
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
@@ -311,8 +312,21 @@ short create_EPS(canvas* doc, const std::string& path, const std::string& plate_
             }
         for (const std::string& n : names) unlink(n.c_str());
     };
+    // The main file needs room for the plates' pixels, the preview and the composite it carries.
+    const UInt64 area = UInt64(doc->width) * UInt64(doc->height);
+    const UInt64 composite =
+        eps_main_file_data ? UInt64(prevW) * UInt64(prevH) * (eps_main_file_color ? 4 : 1) : 0;
+    const UInt64 estimate = area * (eps_hex_data ? 8 : 4) +
+                            UInt64(preview.width) * UInt64(preview.height) * 4 + 4096 + composite;
+    const size_t slash = path.rfind('/');
+    if (!output_room_for(slash == std::string::npos ? std::string() : path.substr(0, slash + 1),
+                         estimate)) {
+        separation_terminate();
+        return 1;
+    }
     files.f[0] = std::fopen(names[0].c_str(), "w+b");
     if (!files.f[0]) {
+        say_file_not_created(base);
         separation_terminate();
         return 1;
     }
@@ -322,6 +336,7 @@ short create_EPS(canvas* doc, const std::string& path, const std::string& plate_
     for (int i = 1; i <= 4; ++i) {
         files.f[i] = std::fopen(names[i].c_str(), "wb");
         if (!files.f[i]) {
+            say_file_not_created(names[i]);
             separation_terminate();
             remove_all();
             return -1;

@@ -13,6 +13,7 @@
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
 #include "platform/print/PrintJobs.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ PrintAnnotationServices g_annotations;
 void alert(bool alerts, short n) {
     if (alerts && document_services().stop_alert) document_services().stop_alert(n);
 }
+
+// The page PostScript the resources may add after the picture.
+constexpr short kPageExtrasList = 31, kPageExtrasItem = 3;
 
 std::string list_string(short list, short index) {
     Str255 s{};
@@ -371,6 +375,12 @@ bool inner_print(canvas* doc, IPSWriter* w, short separation, bool fit_check, sh
                 print_vectors(w, doc, float(L.sx), float(L.sy), separation);
                 sendstring(w, "grestore\r%% end shape layer\r");
             }
+            // The page's own PostScript, when the resources give one: read from the list itself,
+            // since the program's string lookup answers a missing entry with a stand-in.
+            Str255 extra{};
+            GetIndString(extra, kPageExtrasList, kPageExtrasItem);
+            if (extra[0])
+                sendstring(w, std::string(reinterpret_cast<const char*>(extra + 1), extra[0]).c_str());
             if (g_annotations.shown && g_annotations.send && g_annotations.shown(doc)) {
                 const double x0 = L.xoff, y0 = L.yoff;
                 post_string_format(w, 23, sendstring, int(L.maxheight), x0, y0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -106,6 +107,31 @@ TEST_F(RememberedFolders, AFolderThatIsGoneIsNotSetAndTheLibrariesTakeTheProgram
     CloseResFile(file);
     EXPECT_EQ(*state().Libraries(), tmp / "program");
     EXPECT_EQ(*state().ColorMixerColors(), tmp / "program");
+}
+
+// Slots no kind of this program keeps (a later program's) are written back as they were read,
+// whatever they hold; a damaged record leaves what was kept of them alone.
+TEST_F(RememberedFolders, SlotsOfALaterProgramAreKeptAsFound) {
+    *state().Open() = tmp / "open";
+    std::vector<UInt8> record = state().Encode();
+    const std::vector<UInt8> later = {0, 9, 0, 5, 'l', 'a', 't', 'e', 'r'};
+    const std::vector<UInt8> other = {0, 13, 0, 2, 0xFF, 0};
+    record.insert(record.end(), later.begin(), later.end());
+    record.insert(record.end(), other.begin(), other.end());
+    record[7] = UInt8(record[7] + 2);
+    ASSERT_TRUE(state().Decode(record.data(), record.size()));
+    EXPECT_EQ(*state().Open(), tmp / "open");
+    auto holds = [](const std::vector<UInt8>& bytes, const std::vector<UInt8>& slot) {
+        return std::search(bytes.begin(), bytes.end(), slot.begin(), slot.end()) != bytes.end();
+    };
+    const std::vector<UInt8> again = state().Encode();
+    EXPECT_TRUE(holds(again, later));
+    EXPECT_TRUE(holds(again, other));
+    const std::vector<UInt8> damaged = {'M', 'M', 'M', 'M', 0, 1, 0, 1};
+    EXPECT_FALSE(state().Decode(damaged.data(), damaged.size()));
+    EXPECT_TRUE(holds(state().Encode(), later));
+    ASSERT_TRUE(state().Decode(again.data(), again.size()));
+    EXPECT_EQ(state().Encode(), again);
 }
 
 // A damaged record gives the defaults: nothing of it is taken, and reading it lets it go.

@@ -2,6 +2,10 @@
 // tables, every file written read back by ImageMagick and Pillow with the same size and pixels,
 // files those tools (and a writer of hand-laid layouts) made opened by ours, and damaged files
 // refused with their alerts and no document left.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -395,6 +399,42 @@ TEST_F(ByKind, EachKindIsSavedByItsWriterAndOpenedByItsReader) {
         EXPECT_EQ(type, k.type);
         EXPECT_EQ(back->file_type->GetFileType(), k.type);
         EXPECT_EQ(Pixels(back), Pixels(doc));
+    }
+}
+
+// A file that cannot be opened says why: gone or not a file, or no descriptor left (the file
+// is fine, the user has to close something). Nothing is read either way.
+TEST_F(ByKind, AFileThatCannotBeOpenedSaysWhy) {
+    canvas* doc = Picture(4, 4, "here.bmp");
+    doc->file_type->SetFileType(5);
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), 0);
+    const struct {
+        const char* name;
+        bool no_descriptors;
+        short message;
+    } cases[] = {{"gone.bmp", false, 2}, {"", false, 2}, {"here.bmp", true, 18}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.no_descriptors ? " without descriptors" : ""));
+        g_messages.clear();
+        canvas* back = nullptr;
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+        if (c.no_descriptors) {
+            // The lowest free descriptor becomes the limit: the next open finds none.
+            const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(probe, 0);
+            close(probe);
+            rlimit fewer = before;
+            fewer.rlim_cur = rlim_t(probe);
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &fewer), 0);
+        }
+        const bool read = open_and_read_buffer(TKVStringUTF8(At(c.name).c_str()), false, true,
+                                               &back, nullptr, false, false, false, false, true);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+        Keep(back);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(back, nullptr);
+        EXPECT_EQ(g_messages, std::vector<short>{c.message});
     }
 }
 

@@ -20,13 +20,16 @@
 #include "fileio/formats/EPSSettings.h"
 #include "fileio/formats/FormatFixture.h"
 #include "fileio/formats/TIFFReading.h"
+#include "fileio/native/OutputFiles.h"
 #include "fileio/print/EPSExport.h"
 #include "fileio/print/EPSOptions.h"
 #include "fileio/print/PSWriter.h"
 #include "fileio/print/Printing.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "palettes/panels/InfoPalette.h"
+#include "platform/core/MacMemory.h"
 #include "platform/print/PrintJobs.h"
+#include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/editing/shapes/ShapeMaker.h"
@@ -311,6 +314,49 @@ TEST_F(Printing, ShapesGoOutAsPathsWithTheirNamesOnOneLine) {
     }
 }
 
+// The page's own PostScript, item 3 of the page-extras list, follows the picture and its shapes
+// on every kind of PostScript page when the resources have one; without one nothing goes in
+// its place (the program's own resources have none).
+TEST_F(Printing, ThePagesOwnPostScriptFollowsThePicture) {
+    canvas* doc = Picture(8, 12, "Extras.lmv", 72.0f);
+    const std::string extra = "% the page's own PostScript\r";
+    for (bool with_extra : {true, false}) {
+        short file = kResFileNotOpened;
+        if (with_extra) {
+            FSSpec spec{};
+            std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+            spec.name[0] = 6;
+            std::memcpy(spec.name + 1, "Extras", 6);
+            ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'rsrc', 0), noErr);
+            file = FSpOpenResFile(&spec, fsRdWrPerm);
+            ASSERT_NE(file, kResFileNotOpened);
+            UseResFile(file);
+            // Three items, the first two empty.
+            std::string list = {0, 3, 0, 0, char(extra.size())};
+            list += extra;
+            Handle h = NewHandle(Size(list.size()));
+            std::memcpy(*h, list.data(), list.size());
+            AddResource(h, FOUR_CHAR_CODE("STR#"), 31, reinterpret_cast<const unsigned char*>("\0"));
+            ASSERT_EQ(ResError(), noErr);
+        }
+        for (short type : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(type) + (with_extra ? " with" : " without"));
+            print_type = type;
+            PSWriter w(print_settings(), print_page_format());
+            ASSERT_TRUE(w.StartPSFile("extras"));
+            if (type == 3) ASSERT_TRUE(separation_setup(reinterpret_cast<const unsigned char*>("\x08Standard")));
+            EXPECT_TRUE(inner_print(doc, &w, type == 3 ? 0 : type == 4 ? -2 : -1, true, 90, true, false));
+            if (type == 3) separation_terminate();
+            ASSERT_TRUE(w.FinalizePSFile());
+            const std::string ps = Bytes(w.SpoolPath());
+            EXPECT_EQ(ps.find(extra) != std::string::npos, with_extra);
+            EXPECT_EQ(ps.find("~31_3~"), std::string::npos);
+        }
+        if (file != kResFileNotOpened) CloseResFile(file);
+    }
+    print_type = 2;
+}
+
 // The page layout: 600 x 400 at 300 ppi prints 2 x 1.333 inches, centred; size to fit with
 // separations leaves room for the marks; a picture larger than the page does not print.
 TEST_F(Printing, LayoutCentresFitsAndRefuses) {
@@ -548,6 +594,55 @@ TEST_F(Printing, EPSPreviewSizesAreSafe) {
         EXPECT_EQ(p.height, c.height);
         EXPECT_GE(p.band_rows, 1);
         EXPECT_LE(p.band_rows * p.width * 4, std::max(128000L, p.width * 4));
+    }
+}
+
+std::vector<std::string> g_not_created;  // the names the could-not-create message named
+
+// A set that cannot be made says why before anything is written: a volume without room for
+// it gets the write-failure alert, a main file or plate that cannot be created the message
+// naming it; no file of the set is left either way.
+TEST_F(Printing, AnEPSSetThatCannotBeMadeSaysWhy) {
+    canvas* doc = Picture(20, 30, "Said.eps");
+    DocumentServices s = document_services();
+    s.show_message = [](const std::wstring&, const TKVStringUTF8& name) -> short {
+        g_not_created.emplace_back(name.StrGet());
+        return 1;
+    };
+    install_document_services(&s);
+    struct Case {
+        const char* name;
+        bool full_volume;
+        int blocked;  // 0 the main file, 1 to 4 a plate, -1 none
+        short result;
+        std::vector<short> alerts;
+    } cases[] = {{"full.eps", true, -1, 1, {kWriteFailureAlert}},
+                 {"main.eps", false, 0, 1, {}},
+                 {"plate.eps", false, 3, -1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        const std::string blocked = c.blocked == 0 ? path : c.blocked > 0 ? eps_plate_name(path, c.blocked) : "";
+        if (!blocked.empty()) ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+        calls.alerts.clear();
+        g_not_created.clear();
+        if (c.full_volume)
+            set_free_space_probe([](const std::string&, UInt64& free_bytes) {
+                free_bytes = 1024;
+                return true;
+            });
+        const short result = create_EPS(doc, path);
+        set_free_space_probe(nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Alerts(), c.alerts);
+        const std::vector<std::string> named =
+            blocked.empty() ? std::vector<std::string>{} : std::vector<std::string>{blocked.substr(blocked.rfind('/') + 1)};
+        EXPECT_EQ(g_not_created, named);
+        for (int plate = 0; plate <= 4; ++plate) {
+            const std::string file = plate ? eps_plate_name(path, plate) : path;
+            if (file != blocked) EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
+        }
+        if (!blocked.empty()) rmdir(blocked.c_str());
     }
 }
 
