@@ -100,7 +100,7 @@ protected:
         }
         interface_data() = create_new_interface_data();
         startup_ = interface_data();
-        palettes_hidden = false;
+        reset_palettes_hidden();
     }
     void TearDown() override {
         dispose_all_palettes();
@@ -108,6 +108,8 @@ protected:
         // The palettes' hooks would resize and reorder a later test's sections in palettes of
         // their own.
         install_score_card_hooks(nullptr);
+        // Hide-all's mode would keep a later test's sections in hidden palettes.
+        reset_palettes_hidden();
         interface_data().clear();
         install_palette_layout_services(nullptr);
         DisposeMenu(g_menu);

@@ -47,6 +47,7 @@ protected:
         init_update_table();
         install_score_card_palettes();
         reset_default_palette_place();
+        reset_palettes_hidden();
         // The source of the sections: one page of kContent pixels a section index, each with
         // a divider and a radio group.
         source = add_palette(P("Source"), Rect{0, 0, 1, 202}, kSectionSourcePalette, 0, 17, false);

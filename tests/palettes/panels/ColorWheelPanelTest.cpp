@@ -13,6 +13,7 @@
 #include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
+#include "tests/support/palettes/PalettesTesting.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ struct Wheel : ::testing::Test {
         set_color_hsv(0x55FF8000, false);
         set_color_tooltip_shown(true);
     }
-    void TearDown() override { install_color_wheel_services(nullptr); }
+    // The tooltip switched off or the mode changed would stay so for a later test's commands.
+    void TearDown() override { reset_color_wheel_panel(); }
     // A press at a point of the panel; without a window the press ends at once.
     void press(short h, short v) { wheel.OnHit(nullptr, kArea, Point{v, h}, 0, 0); }
     void draw(char** pic, short side) {
