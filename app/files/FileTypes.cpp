@@ -184,7 +184,8 @@ std::string limit_save_name(const std::string& name) {
     const size_t limit = 31;
     if (w.size() <= limit) return name;
     const size_t dot = w.rfind(L'.');
-    if (dot == std::wstring::npos || dot < 18) return w_to_utf8(w.substr(0, limit));
     const size_t cut = w.size() - limit;
+    // An extension longer than the limit itself cannot be kept: the name's start is.
+    if (dot == std::wstring::npos || dot < 18 || cut > dot) return w_to_utf8(w.substr(0, limit));
     return w_to_utf8(w.substr(0, dot - cut) + w.substr(dot));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "palettes/classic/PaletteToolTips.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/MacWindows.h"
 #include "window/objects/WindowObjects.h"
@@ -181,6 +182,13 @@ bool rects_overlap(const Rect* a, const Rect* b) {
 bool DoUpdateEvent(EventRecord* event) {
     if (!event) return false;
     auto window = reinterpret_cast<WindowRef>(event->message);
+    // A tooltip left up would lie over what the update redraws; the tooltip's own update then
+    // has nothing left to draw.
+    if (get_tool_tips_on() && get_global_tool_tip()) {
+        const bool own = get_global_tool_tip() == window;
+        dispose_global_tool_tip();
+        if (own) return false;
+    }
     WindowObject* object = find_object(window);
     if (member(object, kWindowObjectEditWindow) && edit_null_active()) return true;
     BeginUpdate(window);

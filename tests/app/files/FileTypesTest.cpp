@@ -66,6 +66,9 @@ TEST(FileTypes, LongSaveNamesKeepTheirExtension) {
     EXPECT_EQ(limit_save_name(early), early.substr(0, 31));
     EXPECT_EQ(limit_save_name(std::string(40, 'z')), std::string(31, 'z'));
     EXPECT_EQ(limit_save_name("short.png"), "short.png");
+    // An extension longer than the whole limit cannot be kept: the name's start is.
+    const std::string longExtension = std::string(20, 'c') + "." + std::string(79, 'd');
+    EXPECT_EQ(limit_save_name(longExtension), longExtension.substr(0, 31));
     // Characters, not bytes, are counted and never split.
     std::string wide;
     for (int i = 0; i < 40; ++i) wide += "\xC3\xA9";

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/hosts/PixelMaps.h"
+#include "palettes/classic/PaletteToolTips.h"
+#include "platform/ui/MacWindows.h"
 #include "window/objects/WindowObjects.h"
 
 TEST(PixelMaps, MapsCarryTheirLayoutAndOwnTheirPixels) {
@@ -116,4 +118,39 @@ TEST(PixelMaps, UpdateOfABusyEditWindowIsPutOff) {
     attach_object(w2, nullptr);
     Point p{10, 10};
     EXPECT_FALSE(ShowPoof(p, 32));
+}
+
+// A window's update takes the global tooltip down while tooltips are on; off, nothing shows one.
+TEST(PixelMaps, AnUpdateTakesTheGlobalToolTipDown) {
+    Drawn palette(0);
+    Rect bounds{100, 100, 200, 200};
+    WindowRef updated = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &updated), noErr);
+    attach_object(updated, &palette);
+    const bool wasOn = get_tool_tips_on();
+    for (const bool on : {true, false}) {
+        set_tool_tips_on(on);
+        Rect at{10, 10, 30, 60};
+        WindowRef tip = nullptr;
+        ASSERT_EQ(CreateNewWindow(kOverlayWindowClass, 0, &at, &tip), noErr);
+        set_global_tool_tip(tip);
+        ASSERT_EQ(get_global_tool_tip(), tip);
+        EventRecord e{updateEvt, UInt64(reinterpret_cast<uintptr_t>(updated)), 0, {0, 0}, 0};
+        EXPECT_FALSE(DoUpdateEvent(&e));
+        EXPECT_EQ(get_global_tool_tip() == nullptr, on) << on;
+        dispose_global_tool_tip();
+    }
+    EXPECT_EQ(palette.draws, 2);
+    // The tooltip's own update: the window is gone, not drawn.
+    set_tool_tips_on(true);
+    Rect at{10, 10, 30, 60};
+    WindowRef tip = nullptr;
+    ASSERT_EQ(CreateNewWindow(kOverlayWindowClass, 0, &at, &tip), noErr);
+    set_global_tool_tip(tip);
+    EventRecord own{updateEvt, UInt64(reinterpret_cast<uintptr_t>(tip)), 0, {0, 0}, 0};
+    EXPECT_FALSE(DoUpdateEvent(&own));
+    EXPECT_EQ(get_global_tool_tip(), nullptr);
+    set_tool_tips_on(wasOn);
+    attach_object(updated, nullptr);
+    DisposeWindow(updated);
 }
