@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "materials/MoverLibraries.h"
 #include "materials/PortfolioFile.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
@@ -49,6 +50,9 @@ struct Browser {
     short file = kResFileNotOpened;  // a resource library, 1 an open script file, -1 none
     scr_file* script = nullptr;
     bool script_owned = false;  // opened here, else shared with the program by one reference
+    // A previewed library container: the program's own when it holds that file open (never
+    // opened twice, never closed here), else opened for the preview.
+    MoverLibrary container;
     ListHandle list = nullptr;
     Rect preview{0, 0, 0, 0};
     bool preview_visible = false;
@@ -113,7 +117,9 @@ OSType previewed_type(const std::string& path) {
     return type;
 }
 
-void close_script() {
+// Gives back the previewed script file or library container.
+void close_previewed_data() {
+    close_mover_library(gB.container);
     if (!gB.script) return;
     scr_file* f = gB.script;
     gB.script = nullptr;
@@ -126,7 +132,7 @@ void cleanup_preview_state() {
     if (gB.list) LDispose(gB.list);
     gB.list = nullptr;
     gB.shown.list = nullptr;
-    close_script();
+    close_previewed_data();
     if (gB.file != 1) close_library_rsrc_file(gB.file);
     gB.file = kResFileNotOpened;
     gB.last.type = kNone;
@@ -147,7 +153,7 @@ void lb_new_file() {
     if (gB.kind == kScriptLibrary) gB.data_based = gB.now.type == T("L4SD");
     if (gB.list) LDispose(gB.list);
     gB.list = nullptr;
-    close_script();
+    close_previewed_data();
     if (gB.file != 1) close_library_rsrc_file(gB.file);
     gB.file = kResFileNotOpened;
     gB.shown.file.clear();
@@ -168,9 +174,12 @@ void lb_new_file() {
                 gB.script_owned = gB.script != nullptr;
             }
             ++gB.shown.opened;
+        } else if (gB.kind != kScriptLibrary &&
+                   (gB.now.type == T("PICD") || gB.now.type == T("PATL") || gB.now.type == T("NOZL"))) {
+            open_mover_library(gB.kind, gB.now.path, gB.container);
+            ++gB.shown.opened;
         }
-        // Portfolio containers are previewed once they can be opened.
-        gB.file = gB.script ? 1 : kResFileNotOpened;
+        gB.file = gB.script || gB.container.open() ? 1 : kResFileNotOpened;
     } else {
         static const OSType kResourceTypes[] = {T("FSBL"), T("FSGZ"), T("FSLZ"), T("FSPB"), T("FSPF"),
                                                 T("FSPP"), T("FSSE"), T("FSWZ"), T("PPRE")};
@@ -324,7 +333,8 @@ Boolean preview_proc(NavCBRecPtr rec, void*) {
     Rect area = gB.preview;
     area.right = short(area.right - 15);
     EraseRect(&area);
-    const LibrarySource source = library_source(gB.kind, gB.file, gB.script);
+    const LibrarySource source = gB.container.open() ? mover_library_source(gB.kind, gB.container)
+                                                     : library_source(gB.kind, gB.file, gB.script);
     gB.list = build_library_list(rec->window, gB.list, source, area, LibraryListUse::Browser);
     gB.shown.list = gB.list;
     gB.shown.names = library_item_names(source);

@@ -35,7 +35,6 @@ enum : short { kRenameOK = 1, kRenameCancel = 2, kRenameField = 3 };
 // title (papers from 3, gradients from 7, then paths, looks, scripts, images, weaves, lightings,
 // patterns and nozzles from 15 on; 11 for a kind without its own).
 enum : short { kMoverStrings = 15900, kOpenTitle = 1, kCloseTitle = 2 };
-constexpr short kNoMemoryAlert = 11;
 
 const MoverServices* gServices = nullptr;
 
@@ -501,7 +500,7 @@ bool mv_dialog(short kind, void* first_port, void* second_port) {
     const EffectServices& es = effect_services();
     DialogRef d = es.centered_dialog ? es.centered_dialog(kMoverDialog) : nullptr;
     if (!d) {
-        stop(kNoMemoryAlert);
+        stop(kMoverWindowAlert);
         return false;
     }
     GrafPtr saved = nullptr;

@@ -15,7 +15,7 @@
 #include "platform/ui/Dialogs.h"
 
 enum : short { kMoverDialog = 45, kMoverRenameDialog = 46, kMoverNameTooLongAlert = 335, kMoverNameTakenAlert = 604,
-               kMoverShownAlert = 15901 };
+               kMoverShownAlert = 15901, kMoverWindowAlert = 217 };
 
 // The library the program uses for a kind, and what shows it again after a change.
 struct MoverOwner {

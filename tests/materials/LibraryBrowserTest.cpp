@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "materials/PaperTexture.h"
@@ -201,14 +202,15 @@ protected:
     std::string Typed(const std::string& name, OSType type) {
         const std::string path = tmp / name;
         std::ofstream(path) << "x";
-        if (type) {
-            FSRef ref;
-            FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
-            FSCatalogInfo info{};
-            info.finderInfo.fileType = type;
-            FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
-        }
+        if (type) SetType(path, type);
         return path;
+    }
+    static void SetType(const std::string& path, OSType type) {
+        FSRef ref;
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+        FSCatalogInfo info{};
+        info.finderInfo.fileType = type;
+        FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
     }
     LibraryBrowserServices browser;
     std::vector<std::string> asked;
@@ -261,6 +263,33 @@ TEST_F(Browser, ChoosingALibraryPreviewsItsItemsAndRemembersItsFolder) {
     FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
     for (short f = GetTopResourceFile(); f != kResFileNotOpened; f = GetNextResourceFile(f))
         EXPECT_NE(GetResFilePath(f), path);
+}
+
+TEST_F(Browser, AContainerLibraryPreviewsItsItems) {
+    struct Case { short kind; OSType type; const char* file; };
+    for (const Case c : {Case{kImagePortfolioLibrary, T("PICD"), "pictures.portfolio"},
+                         Case{kPatternLibrary, T("PATL"), "tiles.patterns"},
+                         Case{kNozzleLibrary, T("NOZL"), "sprays.nozzles"}}) {
+        const std::string path = tmp / c.file;
+        ASSERT_TRUE(create_port_file(path, c.type));
+        portfolio_port* port = open_port_file(path);
+        ASSERT_TRUE(port);
+        PortfolioItem(port, "Apple");
+        PortfolioItem(port, "Berry");
+        close_port_file(port);
+        SetType(path, c.type);
+        const int opened = library_browser_preview().opened;
+        DialogAnswerer answers;
+        answers.OpenFiles({path});
+        std::string chosen;
+        ASSERT_TRUE(library_browser(c.kind, chosen)) << c.file;
+        EXPECT_EQ(library_browser_preview().file, path);
+        std::vector<std::string> names = library_browser_preview().names;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>({"Apple", "Berry"})) << c.file;
+        EXPECT_EQ(library_browser_preview().opened, opened + 1);
+        EXPECT_TRUE(answers.failures().empty());
+    }
 }
 
 TEST_F(Browser, TheNewLibraryButtonMakesAnEmptyLibraryOfTheKind) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "materials/LibraryKinds.h"
+#include "materials/PortfolioFile.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
@@ -36,6 +37,30 @@ inline std::vector<UInt8> PictureBlock(short rows, short columns, UInt32 colour)
     return b;
 }
 
+// A one-tile image item of 10 x 12 pixels, its colour from its name.
+inline void PortfolioItem(portfolio_port* port, const std::string& name) {
+    const SInt32 tile = alloc_port_tile(port, 1);
+    ASSERT_GT(tile, 0);
+    std::vector<UInt32> pixels(kPortDataBytes / 4, UInt32(name[0]));
+    ASSERT_TRUE(write_data_tile(port, tile, pixels.data()));
+    std::vector<UInt8> body(kItemRecordSize + 4, 0);
+    set_item_u32(body.data(), kItemFlags, kItemTopLevel);
+    set_item_u16(body.data(), kItemHeight, 10);
+    set_item_u16(body.data(), kItemWidth, 12);
+    set_item_u16(body.data(), kItemRows, 1);
+    set_item_u16(body.data(), kItemColumns, 1);
+    for (UInt32 at : {kItemPaths, kItemPreview, kItemReserved})
+        set_item_pointer(body.data(), at, kNullAttr);
+    body[kItemName] = UInt8(name.size());
+    std::memcpy(body.data() + kItemName + 1, name.data(), name.size());
+    set_item_u32(body.data(), kItemArray, UInt32(tile));
+    attr_pointer at;
+    add_attr_record(port, body.data(), UInt32(body.size()), &at, kRecordItem);
+    ASSERT_FALSE(at.null());
+    ++port->header.items;
+    write_port_header(port);
+}
+
 class LibraryFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,7 +71,10 @@ protected:
             static const Row rows[] = {{FOUR_CHAR_CODE("FSPP"), "PAP", "papers"},
                                        {FOUR_CHAR_CODE("FSGZ"), "GRD", "gradients"},
                                        {FOUR_CHAR_CODE("FSBL"), "BLK", "looks"},
-                                       {FOUR_CHAR_CODE("L4SD"), "SSD", "scripts"}};
+                                       {FOUR_CHAR_CODE("L4SD"), "SSD", "scripts"},
+                                       {FOUR_CHAR_CODE("PICD"), "POR", "portfolio"},
+                                       {FOUR_CHAR_CODE("PATL"), "PTL", "patterns"},
+                                       {FOUR_CHAR_CODE("NOZL"), "NZL", "nozzles"}};
             for (const Row& r : rows)
                 if (r.t == type) {
                     a = r.a;

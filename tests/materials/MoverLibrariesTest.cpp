@@ -50,34 +50,11 @@ protected:
                 ASSERT_TRUE(create_port_file(path, get_library_ostype(kind)));
                 portfolio_port* port = open_port_file(path);
                 ASSERT_TRUE(port);
-                for (const std::string& n : items) Item(port, n);
+                for (const std::string& n : items) PortfolioItem(port, n);
                 close_port_file(port);
                 break;
             }
         }
-    }
-    // A one-tile image item of 10 x 12 pixels, its colour from its name.
-    static void Item(portfolio_port* port, const std::string& name) {
-        const SInt32 tile = alloc_port_tile(port, 1);
-        ASSERT_GT(tile, 0);
-        std::vector<UInt32> pixels(kPortDataBytes / 4, UInt32(name[0]));
-        ASSERT_TRUE(write_data_tile(port, tile, pixels.data()));
-        std::vector<UInt8> body(kItemRecordSize + 4, 0);
-        set_item_u32(body.data(), kItemFlags, kItemTopLevel);
-        set_item_u16(body.data(), kItemHeight, 10);
-        set_item_u16(body.data(), kItemWidth, 12);
-        set_item_u16(body.data(), kItemRows, 1);
-        set_item_u16(body.data(), kItemColumns, 1);
-        for (UInt32 at : {kItemPaths, kItemPreview, kItemReserved})
-            set_item_pointer(body.data(), at, kNullAttr);
-        body[kItemName] = UInt8(name.size());
-        std::memcpy(body.data() + kItemName + 1, name.data(), name.size());
-        set_item_u32(body.data(), kItemArray, UInt32(tile));
-        attr_pointer at;
-        add_attr_record(port, body.data(), UInt32(body.size()), &at, kRecordItem);
-        ASSERT_FALSE(at.null());
-        ++port->header.items;
-        write_port_header(port);
     }
     MoverLibrary& Open(short kind, const std::string& path) {
         opened.emplace_back();
