@@ -261,6 +261,11 @@ void select_what_was_painted() {
     const bool has_paths = target->friskets.next && !emptyqueue(&target->friskets);
     Rect& bounds = target->mask_rect;
     if (target == doc) {
+        // Undo gives the paths and the selection as it was back.
+        if (main_drawing_undo && !doc->undo_off) {
+            static_cast<undo_stack_entry*>(main_drawing_undo)->selection_saved = 1;
+            save_frisket_undo(doc);
+        }
         delete_all_friskets(doc);
         if (marks) dirty_selection(&global_extents);
     } else {

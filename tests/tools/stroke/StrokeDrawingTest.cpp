@@ -11,6 +11,8 @@
 #include "tools/clone/ClonePoints.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "core/Queue.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "tests/support/platform/TickClock.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -281,6 +283,30 @@ TEST_F(StrokeDrawing, ACloneThatCopiesTheSourceSelectionSelectsWhatItPainted) {
         doc->floating_picture = nullptr;
         clear_drawing_buffer();
     }
+    // Undone, the stroke gives the document its paths and its selection bounds back.
+    category = 5;
+    const UndoServices saved_undo = undo_services();
+    UndoServices copying = saved_undo;
+    copying.copy_frisket_queue = copy_frisket_queue;
+    install_undo_services(&copying);
+    doc->undo_off = 0;
+    doc->mask_rect = Rect{1, 2, 3, 4};
+    insqueue(&doc->friskets, reinterpret_cast<queue*>(new_frisket()));
+    BrushSavePnt p = at(20, 30);
+    draw_first_point(&p);
+    ASSERT_TRUE(start_undo_for_painting(1));
+    Rect r{10, 20, 30, 40};
+    output_point_update(&r, 0, true);
+    draw_end();
+    ASSERT_TRUE(emptyqueue(&doc->friskets));
+    undo(false);
+    EXPECT_FALSE(emptyqueue(&doc->friskets));
+    EXPECT_EQ(doc->mask_rect.bottom, 3);
+    EXPECT_EQ(doc->mask_rect.right, 4);
+    free_frisket_queue(&doc->friskets);
+    initqueue(&doc->friskets);
+    doc->undo_off = 1;
+    install_undo_services(&saved_undo);
     bdef = saved;
     glbFunc.get_methods_category = saved_category;
 }
