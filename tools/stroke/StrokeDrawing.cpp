@@ -269,17 +269,12 @@ void select_what_was_painted() {
         delete_all_friskets(doc);
         if (marks) dirty_selection(&global_extents);
     } else {
+        // A layer's own paths stay: undoing a layer's stroke could not bring them back.
+        if (has_paths) return;
         Rect all{0, 0, doc->height, doc->width};
         inval_picture_rect(doc, &all);
-        bounds = Rect{0, 0, target->height, target->width};
         target->selection_flags[kSelMaskWithoutPaths] = 1;
-        if (!has_paths) {
-            bounds = global_extents;
-        } else {
-            free_frisket_queue(&target->friskets);
-            initqueue(&target->friskets);
-            if (marks) UnionRect(&bounds, &global_extents, &bounds);
-        }
+        bounds = global_extents;
     }
     bounds.top = std::max<short>(bounds.top, 0);
     bounds.left = std::max<short>(bounds.left, 0);

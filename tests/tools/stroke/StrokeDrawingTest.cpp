@@ -236,8 +236,9 @@ TEST_F(StrokeDrawing, AMultiStrokeIsPaintedItsCountOfTimesAtItsEnd) {
 }
 
 // A cloning brush that copies its source's selection leaves the painted area selected: the
-// document's paths give way to the painted mask; a layer's selection becomes its mask, bounded by
-// what was painted, or by the whole layer when it had paths. Other brushes leave the selection.
+// document's paths give way to the painted mask; a layer without paths gets its mask as its
+// selection, bounded by what was painted, and a layer's own paths stay. Other brushes leave the
+// selection.
 TEST_F(StrokeDrawing, ACloneThatCopiesTheSourceSelectionSelectsWhatItPainted) {
     struct Case {
         bool on_layer, cloning, with_path;
@@ -249,7 +250,7 @@ TEST_F(StrokeDrawing, ACloneThatCopiesTheSourceSelectionSelectsWhatItPainted) {
         {false, true, false, {90, 190, 110, 210}, {90, 190, 100, 200}, false},
         {false, false, true, {10, 20, 30, 40}, {0, 0, 0, 0}, true},
         {true, true, false, {5, 5, 15, 25}, {5, 5, 15, 25}, false},
-        {true, true, true, {5, 5, 15, 25}, {0, 0, 60, 100}, false},
+        {true, true, true, {5, 5, 15, 25}, {0, 0, 0, 0}, true},
     };
     static short category;
     const auto saved_category = glbFunc.get_methods_category;
@@ -277,7 +278,7 @@ TEST_F(StrokeDrawing, ACloneThatCopiesTheSourceSelectionSelectsWhatItPainted) {
         EXPECT_EQ(target->mask_rect.left, c.bounds.left);
         EXPECT_EQ(target->mask_rect.bottom, c.bounds.bottom);
         EXPECT_EQ(target->mask_rect.right, c.bounds.right);
-        EXPECT_EQ(target->selection_flags[kSelMaskWithoutPaths] != 0, c.cloning);
+        EXPECT_EQ(target->selection_flags[kSelMaskWithoutPaths] != 0, c.cloning && !c.paths_left);
         free_frisket_queue(&target->friskets);
         initqueue(&target->friskets);
         doc->floating_picture = nullptr;
