@@ -1,5 +1,7 @@
 #include "tools/stroke/StrokeDrawing.h"
 
+#include <algorithm>
+
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RandomData.h"
 #include "brushes/engine/BrushEngineBoundary.h"
@@ -21,7 +23,11 @@
 #include "document/layers/RenderCache.h"
 #include "document/undo/UndoOpen.h"
 #include "document/view/DrawPicture.h"
+#include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
+#include "document/pictures/PictureMaker.h"
+#include "core/Queue.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
@@ -240,6 +246,41 @@ void call_engine(BrushSavePnt* p, bool first) {
         gEngine->first(p, params, clone, option);
     else
         gEngine->next(p, params, clone, option);
+}
+
+// A cloning brush that copies its source's selection copied it into the mask where it painted:
+// that area becomes the selection, on the document or on the layer painted.
+void select_what_was_painted() {
+    canvas* doc = main_drawing_buffer;
+    picture* target = main_drawing_picture;
+    if (!doc || !target || global_extents_virgin) return;
+    const bool cloning = glbFunc.get_methods_category && glbFunc.get_methods_category() == 5;
+    if (!cloning || !(bdef.clone_flags & kCloneCopySourceSelection)) return;
+    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    const bool marks = bdef.clone_sample || (colour & 0xFFFFFF) != 0xFFFFFF;
+    const bool has_paths = target->friskets.next && !emptyqueue(&target->friskets);
+    Rect& bounds = target->mask_rect;
+    if (target == doc) {
+        // Undo gives the paths and the selection as it was back.
+        if (main_drawing_undo && !doc->undo_off) {
+            static_cast<undo_stack_entry*>(main_drawing_undo)->selection_saved = 1;
+            save_frisket_undo(doc);
+        }
+        delete_all_friskets(doc);
+        if (marks) dirty_selection(&global_extents);
+    } else {
+        // A layer's own paths stay: undoing a layer's stroke could not bring them back.
+        if (has_paths) return;
+        Rect all{0, 0, doc->height, doc->width};
+        inval_picture_rect(doc, &all);
+        target->selection_flags[kSelMaskWithoutPaths] = 1;
+        bounds = global_extents;
+    }
+    bounds.top = std::max<short>(bounds.top, 0);
+    bounds.left = std::max<short>(bounds.left, 0);
+    bounds.bottom = std::min(bounds.bottom, target->height);
+    bounds.right = std::min(bounds.right, target->width);
+    fri_reset(target != doc);
 }
 
 }  // namespace
@@ -475,6 +516,7 @@ void draw_end() {
         finish_batch_draw();
     }
     if (selection) selection_painted(true);
+    select_what_was_painted();
     global_extents_virgin = true;
     if (gServices.menu_update) gServices.menu_update();
     if (multi) {

@@ -7,6 +7,12 @@
 #include "document/DocumentFixture.h"
 #include "document/compositing/TestLayers.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/Frisket.h"
+#include "tools/clone/ClonePoints.h"
+#include "brushes/engine/BrushEngineBoundary.h"
+#include "core/Queue.h"
+#include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "tests/support/platform/TickClock.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -227,6 +233,83 @@ TEST_F(StrokeDrawing, AMultiStrokeIsPaintedItsCountOfTimesAtItsEnd) {
         EXPECT_GE(u.right, h + 2);
     }
     EXPECT_EQ(Vexlo::Lumivar::Tools::nstroke, 0);
+}
+
+// A cloning brush that copies its source's selection leaves the painted area selected: the
+// document's paths give way to the painted mask; a layer without paths gets its mask as its
+// selection, bounded by what was painted, and a layer's own paths stay. Other brushes leave the
+// selection.
+TEST_F(StrokeDrawing, ACloneThatCopiesTheSourceSelectionSelectsWhatItPainted) {
+    struct Case {
+        bool on_layer, cloning, with_path;
+        Rect painted, bounds;  // drawing-picture pixels; the selection bounds after the stroke
+        bool paths_left;
+    };
+    const Case cases[] = {
+        {false, true, true, {10, 20, 30, 40}, {10, 20, 30, 40}, false},
+        {false, true, false, {90, 190, 110, 210}, {90, 190, 100, 200}, false},
+        {false, false, true, {10, 20, 30, 40}, {0, 0, 0, 0}, true},
+        {true, true, false, {5, 5, 15, 25}, {5, 5, 15, 25}, false},
+        {true, true, true, {5, 5, 15, 25}, {0, 0, 0, 0}, true},
+    };
+    static short category;
+    const auto saved_category = glbFunc.get_methods_category;
+    glbFunc.get_methods_category = [] { return category; };
+    const BrushDefinition saved = bdef;
+    bdef.clone_sample = 0;
+    bdef.clone_flags = kCloneCopySourceSelection;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.on_layer << c.cloning << c.with_path);
+        category = c.cloning ? 5 : 1;
+        layer* l = c.on_layer ? add_test_layer(doc, 0x00FFFFFF, 0, 0xFFFF, Rect{20, 10, 80, 110}) : nullptr;
+        doc->floating_picture = l;
+        picture* target = l ? static_cast<picture*>(l) : doc;
+        target->mask_rect = Rect{0, 0, 0, 0};
+        target->selection_flags[kSelMaskWithoutPaths] = 0;
+        if (!target->friskets.next) initqueue(&target->friskets);
+        if (c.with_path) insqueue(&target->friskets, reinterpret_cast<queue*>(new_frisket()));
+        BrushSavePnt p = at(20, 30);
+        draw_first_point(&p);
+        Rect r = c.painted;
+        output_point_update(&r, 0, true);
+        draw_end();
+        EXPECT_EQ(!emptyqueue(&target->friskets), c.paths_left);
+        EXPECT_EQ(target->mask_rect.top, c.bounds.top);
+        EXPECT_EQ(target->mask_rect.left, c.bounds.left);
+        EXPECT_EQ(target->mask_rect.bottom, c.bounds.bottom);
+        EXPECT_EQ(target->mask_rect.right, c.bounds.right);
+        EXPECT_EQ(target->selection_flags[kSelMaskWithoutPaths] != 0, c.cloning && !c.paths_left);
+        free_frisket_queue(&target->friskets);
+        initqueue(&target->friskets);
+        doc->floating_picture = nullptr;
+        clear_drawing_buffer();
+    }
+    // Undone, the stroke gives the document its paths and its selection bounds back.
+    category = 5;
+    const UndoServices saved_undo = undo_services();
+    UndoServices copying = saved_undo;
+    copying.copy_frisket_queue = copy_frisket_queue;
+    install_undo_services(&copying);
+    doc->undo_off = 0;
+    doc->mask_rect = Rect{1, 2, 3, 4};
+    insqueue(&doc->friskets, reinterpret_cast<queue*>(new_frisket()));
+    BrushSavePnt p = at(20, 30);
+    draw_first_point(&p);
+    ASSERT_TRUE(start_undo_for_painting(1));
+    Rect r{10, 20, 30, 40};
+    output_point_update(&r, 0, true);
+    draw_end();
+    ASSERT_TRUE(emptyqueue(&doc->friskets));
+    undo(false);
+    EXPECT_FALSE(emptyqueue(&doc->friskets));
+    EXPECT_EQ(doc->mask_rect.bottom, 3);
+    EXPECT_EQ(doc->mask_rect.right, 4);
+    free_frisket_queue(&doc->friskets);
+    initqueue(&doc->friskets);
+    doc->undo_off = 1;
+    install_undo_services(&saved_undo);
+    bdef = saved;
+    glbFunc.get_methods_category = saved_category;
 }
 
 }  // namespace
