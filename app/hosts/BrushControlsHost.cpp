@@ -129,6 +129,7 @@ void install_brush_controls_host() {
     hooks.globals_follow = Vexlo::Lumivar::Tools::update_hard_media_globals;
     hooks.reset_cursor = [] { Vexlo::Lumivar::CCursor::set_cursor(-1, false, nullptr); };
     hooks.property_bar_follows = UpdateBrushPropBar;
+    hooks.caution_icon = [] { call_operation("update_brush_caution_icon"); };
     // The eraser, rubber stamp, dodge and burn lend their own brush: its controls edit that one.
     hooks.substitute_brush = [] { return Vexlo::Lumivar::Tools::BrushSubstitution::instance()->getSubstitution(); };
     hooks.zoom = document_zoom;

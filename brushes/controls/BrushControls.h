@@ -88,6 +88,8 @@ struct BrushControlHooks {
     void (*update_text)(short category, const unsigned char* text, bool now) = nullptr;
     // The controls kept outside the brush controls follow the brush that became current.
     void (*globals_follow)() = nullptr;
+    // The layers section's caution icon is shown or hidden for the brush's new kind.
+    void (*caution_icon)() = nullptr;
 };
 enum BrushControlGroup : short {
     kGroupBristle = 1,

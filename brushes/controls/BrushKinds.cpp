@@ -186,7 +186,9 @@ void source_menu_follows_dab_type() {
     }
 }
 
-void caution_icon() {}
+void caution_icon() {
+    if (hooks().caution_icon) hooks().caution_icon();
+}
 
 void refresh_tips() {
     refresh_short(kTipCategory, get_profile_value(), false);
@@ -293,6 +295,7 @@ void switch_strokes(short strokeType, bool rakeOff) {
     update_dab_types_menu();
     if (!rakeOff) enable(strokeType == 2, GROUP_RAKE, false);
     enable(strokeType == 1 || strokeType == 2, 7, false);
+    plugin_brushes_follow();
 }
 }  // namespace
 

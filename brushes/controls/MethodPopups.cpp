@@ -168,6 +168,8 @@ void method_changed() {
 }
 }  // namespace
 
+void plugin_brushes_follow() { method_changed(); }
+
 void rec_method() {
     if (bdef.pen_type >= 100) {
         unsigned char identifier[256] = {};

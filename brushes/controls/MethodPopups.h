@@ -44,3 +44,6 @@ void install_method_popups();
 // plays back as the plain one. changed is told of every other change of the method, ahead of
 // the engine's procedures, so that a plug-in brush installs its own first.
 void install_plugin_method_setter(bool (*setter)(const unsigned char* identifier), void (*changed)() = nullptr);
+// Tells the plug-in brushes (through changed) that the stroke type changed without the method
+// being updated, so a plug-in stroke type left behind lets go of its brush.
+void plugin_brushes_follow();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "brushes/BrushFileServices.h"
+#include "brushes/controls/ControlRefresh.h"
 #include "brushes/library/BrushContent.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
@@ -37,6 +38,9 @@ SInt16 penpic_ncols = 0;
 bool show_brush = false;
 
 namespace {
+
+// The variant label and the current-variant items of the palettes.
+constexpr short kCurrentVariantCategory = 353, kVariantLabelCategory = 354;
 
 // Pen pictures are dabs captured from the canvas; nothing larger is read.
 
@@ -449,8 +453,11 @@ void set_brush_variant(short index) {
     if (install_current_variant(short(index + 1))) {
         CVariantSelector::getInstance()->SelectByIndex(index);
         SelectionShown();
+        control_refresh::void_value(kVariantLabelCategory);
     }
     stop_update = false;
+    // The palette items showing the current variant follow, also when the install failed.
+    control_refresh::void_value(kCurrentVariantCategory);
     update_brush_datasources();
 }
 

@@ -51,6 +51,7 @@ protected:
         };
         hooks.brushing_tool = [] { return self->brushing; };
         hooks.property_bar_follows = [] { ++self->bar_rebuilds; };
+        hooks.caution_icon = [] { ++self->cautions; };
         install_brush_control_hooks(&hooks);
         clear_script_handlers();
         install_brush_controls();
@@ -96,8 +97,37 @@ protected:
     std::map<short, std::string> titles;
     bool brushing = false;
     int bar_rebuilds = 0;
+    int cautions = 0;
     std::vector<std::pair<short, short>> shown;
 };
+
+TEST_F(BrushKindsTest, KindChangesShowTheCautionIconAndTellThePluginBrushes) {
+    static int told = 0;
+    told = 0;
+    install_plugin_method_setter(nullptr, [] { ++told; });
+    struct Case {
+        const char* what;
+        void (*change)();
+        int cautions, told;
+    } cases[] = {
+        {"dab type", [] { set_dab_type(6); }, 1, -1},
+        {"stroke type", [] { set_stroke_type(1); }, 1, -1},
+        {"brush source", [] { set_brush_source(1); }, 1, -1},
+        {"bristle model", [] { set_bristle_model(1); }, 0, 1},
+        {"multiple bristles", [] { set_multi(0); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        bdef.dab_type = 0;
+        bdef.stroke_type = 0;
+        cautions = 0;
+        told = 0;
+        c.change();
+        EXPECT_EQ(cautions, c.cautions) << c.what;
+        // -1: the method update tells them, as often as it runs.
+        if (c.told >= 0) EXPECT_EQ(told, c.told) << c.what;
+    }
+    install_plugin_method_setter(nullptr, nullptr);
+}
 
 TEST_F(BrushKindsTest, DabTypesKeepOnlyTheSourcesTheyCanPaint) {
     struct Case {

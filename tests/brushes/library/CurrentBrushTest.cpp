@@ -144,6 +144,29 @@ TEST_F(CurrentBrush, ChoosingABrushAsksForTheBrushTool) {
     }
 }
 
+// Choosing a variant redraws the variant label when it installed and the current-variant items
+// in every case.
+TEST_F(CurrentBrush, ChoosingAVariantRedrawsItsLabelAndItems) {
+    static std::vector<short> redrawn;
+    BrushControlHooks controls;
+    controls.update_void = [](short category, bool) { redrawn.push_back(category); };
+    install_brush_control_hooks(&controls);
+    const struct {
+        short index;
+        std::vector<short> redrawn;
+    } cases[] = {{1, {354, 353}}, {5, {353}}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
+        redrawn.clear();
+        set_brush_variant(c.index);
+        std::vector<short> seen;
+        for (short category : redrawn)
+            if (category == 353 || category == 354) seen.push_back(category);
+        EXPECT_EQ(seen, c.redrawn) << c.index;
+    }
+    install_brush_control_hooks(nullptr);
+}
+
 TEST_F(CurrentBrush, ChangesComeBackFromTheCacheAndTheCategoryRemembersItsVariant) {
     ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Ink")));
     bdef.radius = 20;
