@@ -48,6 +48,9 @@ protected:
         fill_clone_source = nullptr;
         fill_clone_get = nullptr;
         fill_gradient = FillGradientHooks{};
+        // A channel fill leaves the fill aimed at the channel this test's document frees.
+        fill_to_user_mask = false;
+        fill_mds = nullptr;
         install_bucket_control_services(nullptr);
         reset_bucket_settings();
         canvas::main_buffer = nullptr;
