@@ -980,7 +980,8 @@ void clear_this_mask(mask_entry* e, bool) {
     switch (e->kind) {
         case kMaskFloaterTransparency: {
             layer* l = current_layer(c);
-            if (!l || l->kind != kCruiserPicture) return;
+            // A reference layer's pixels are made from its own levels: nothing to clear there.
+            if (!l || l->kind != kCruiserPicture || l->ref_kind != 0) return;
             Rect lr{0, 0, l->height, l->width};
             save_floating_for_undo_inner(c, &lr, false, kClearMaskToken);
             clear_floating_selection_mask(c, nullptr);

@@ -416,6 +416,27 @@ TEST_F(MaskCommands, ACancelledInvertLeavesTheMaskAsItWas) {
     }
 }
 
+// Clear Mask on a layer's transparency clears an image layer's, and leaves a reference layer,
+// whose pixels come from its own levels, and the undo steps as they were.
+TEST_F(MaskCommands, ClearingTheTransparencyOfAReferenceLayerDoesNothing) {
+    struct Case {
+        const char* what;
+        UInt8 ref_kind;
+        bool clears;
+    } const cases[] = {{"image layer", 0, true}, {"reference layer", 2, false}};
+    for (const Case& c : cases) {
+        layer* l = Layer();
+        l->ref_kind = c.ref_kind;
+        mask_entry transparency{};
+        transparency.kind = kMaskFloaterTransparency;
+        const int records = countqueue(&doc->undo_queue);
+        clear_this_mask(&transparency, true);
+        EXPECT_EQ(Alpha(l, 5, 3) != 0x80, c.clears) << c.what;
+        EXPECT_EQ(countqueue(&doc->undo_queue), records + (c.clears ? 1 : 0)) << c.what;
+        l->ref_kind = 0;
+    }
+}
+
 TEST_F(MaskCommands, ScriptLinesBecomeTokensAndBadTokensAreRefused) {
     // A layer mask recorded as text stays a layer mask.
     EXPECT_EQ(RoundTrip(proc_select_mask, "select_mask mask_type 4 index 1"),
