@@ -497,6 +497,8 @@ bool choose_fill_mode(canvas* doc, bool immediate, bool* converted) {
 
 namespace {
 
+constexpr int kBusyCursor = 4, kNormalCursor = -1;
+
 void alert_no_memory() {
     const auto& s = document_services();
     if (s.stop_message_alert) s.stop_message_alert(11);
@@ -535,6 +537,8 @@ void complete(Rect area) {
         const TKVRect r(area.left, area.top, area.right, area.bottom);
         s.invalidate_view(pb_buffer, &r);
     }
+    // The fill is undoable now: Undo and what depends on the picture change with it.
+    if (selection_services().menu_update) selection_services().menu_update();
 }
 
 bool gradient_source() { return fill_with == kFillWithGradient && fill_gradient.scan; }
@@ -691,6 +695,14 @@ bool fillmain(int x, int y, bool use_mask_value) {
     fill_mds = to_mask ? pb_buffer->selected_mask : nullptr;
     gseedx = SInt16(x);
     gseedy = SInt16(y);
+    // The busy cursor while the click works, the normal one however it ends.
+    struct busy_cursor {
+        busy_cursor() { set_cursor(kBusyCursor); }
+        ~busy_cursor() { set_cursor(kNormalCursor); }
+        static void set_cursor(int id) {
+            if (document_services().set_cursor) document_services().set_cursor(id);
+        }
+    } const busy;
     fill_pix &= 0xFFFFFF;
     x = std::clamp(x, 0, pb_picture->width - 1);
     y = std::clamp(y, 0, pb_picture->height - 1);

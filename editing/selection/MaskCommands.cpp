@@ -11,6 +11,7 @@
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
@@ -842,6 +843,59 @@ void clear_the_mask(bool played_back) {
     if (c) clear_this_mask(c->selected_mask, played_back);
 }
 
+namespace {
+
+constexpr short kInvertProgressItem = 393;
+
+// An invert's progress over its rows, shown while it lasts.
+class invert_rows {
+public:
+    explicit invert_rows(long all) : all_(std::max(all, 1L)) {
+        const auto& s = document_services();
+        unsigned char title[256] = {0};
+        if (s.get_index_string) s.get_index_string(title, 1, kInvertProgressItem);
+        if (s.wk_start) s.wk_start(title);
+    }
+    ~invert_rows() {
+        if (document_services().wk_done) document_services().wk_done();
+    }
+    invert_rows(const invert_rows&) = delete;
+    invert_rows& operator=(const invert_rows&) = delete;
+    // One more row done; a cancel sets the abort flag.
+    void go_on() {
+        const auto& s = document_services();
+        if (s.wk_fraction && s.wk_fraction(float(++done_) / float(all_))) aborted = true;
+    }
+
+private:
+    long all_, done_ = 0;
+};
+
+// A cancelled invert takes back the rows it changed and leaves no step behind.
+bool invert_cancelled() {
+    if (!aborted) return false;
+    undo(true);
+    aborted = false;
+    return true;
+}
+
+// The top byte of every pixel of p turned into its complement, a row at a time through row;
+// false when the user cancelled and the rows came back.
+bool invert_top_bytes(picture& p, std::vector<UInt32>& row) {
+    {
+        invert_rows progress(p.height);
+        for (short y = 0; y < p.height && !aborted; ++y) {
+            RIP_pb_get(p.pd, y, 0, p.width, row.data());
+            for (UInt32& w : row) w ^= 0xFF000000u;
+            RIP_pb_put(p.pd, y, 0, p.width, row.data());
+            progress.go_on();
+        }
+    }
+    return !invert_cancelled();
+}
+
+}  // namespace
+
 void invert_this_mask(mask_entry* e, bool) {
     canvas* c = current();
     if (!c || !e) return;
@@ -867,32 +921,33 @@ void invert_this_mask(mask_entry* e, bool) {
         // The plane's own rows; with a selection a value changes as far as the document pixel
         // it lies on is selected, and not at all off the document.
         const short from = short(std::max(0, -p.left)), to = short(std::min<int>(p.width, c->width - p.left));
-        for (short r = 0; r < p.height; ++r) {
-            RIP_pb_get_mask_packed(p.mask->pixels, r, 0, p.width, v.data(), false);
-            const int y = r + p.top;
-            if (!limited) {
-                for (UInt8& b : v) b ^= 0xFF;
-            } else {
-                const bool on_document = y >= 0 && y < c->height && from < to;
-                if (on_document) RIP_pb_get(c->pd, short(y), short(p.left + from), short(to - from), selection.data());
-                for (short x = 0; x < p.width; ++x) {
-                    const int a = on_document && x >= from && x < to ? 255 - int(selection[size_t(x - from)] >> 24) : 0;
-                    const int old = v[size_t(x)];
-                    v[size_t(x)] = UInt8((old * (255 - a) + (255 - old) * a + 127) / 255);
+        {
+            invert_rows progress(p.height);
+            for (short r = 0; r < p.height && !aborted; ++r) {
+                RIP_pb_get_mask_packed(p.mask->pixels, r, 0, p.width, v.data(), false);
+                const int y = r + p.top;
+                if (!limited) {
+                    for (UInt8& b : v) b ^= 0xFF;
+                } else {
+                    const bool on_document = y >= 0 && y < c->height && from < to;
+                    if (on_document) RIP_pb_get(c->pd, short(y), short(p.left + from), short(to - from), selection.data());
+                    for (short x = 0; x < p.width; ++x) {
+                        const int a = on_document && x >= from && x < to ? 255 - int(selection[size_t(x - from)] >> 24) : 0;
+                        const int old = v[size_t(x)];
+                        v[size_t(x)] = UInt8((old * (255 - a) + (255 - old) * a + 127) / 255);
+                    }
                 }
+                RIP_pb_put_mask_packed(p.mask->pixels, r, 0, p.width, v.data());
+                progress.go_on();
             }
-            RIP_pb_put_mask_packed(p.mask->pixels, r, 0, p.width, v.data());
         }
+        if (invert_cancelled()) return;
         done_with_undo();
         c->Invalidate();
     } else if (e->kind == kMaskCanvas) {
         Rect r = whole(c);
         save_selection_undo(c, &r, kInvertMaskToken);
-        for (short y = 0; y < c->height; ++y) {
-            RIP_pb_get(c->pd, y, 0, c->width, row.data());
-            for (UInt32& w : row) w ^= 0xFF000000u;
-            RIP_pb_put(c->pd, y, 0, c->width, row.data());
-        }
+        if (!invert_top_bytes(*c, row)) return;
         done_with_undo();
         selection_loaded(c);
         c->Invalidate();
@@ -902,11 +957,7 @@ void invert_this_mask(mask_entry* e, bool) {
         Rect r{0, 0, l->height, l->width};
         save_floating_for_undo_inner(c, &r, false, kInvertMaskToken);
         std::vector<UInt32> lr(size_t(std::max<short>(l->width, 1)));
-        for (short y = 0; y < l->height; ++y) {
-            RIP_pb_get(l->pd, y, 0, l->width, lr.data());
-            for (UInt32& w : lr) w ^= 0xFF000000u;
-            RIP_pb_put(l->pd, y, 0, l->width, lr.data());
-        }
+        if (!invert_top_bytes(*l, lr)) return;
         done_with_undo();
         inval_floating_selection(c, l);
     } else {
@@ -929,7 +980,8 @@ void clear_this_mask(mask_entry* e, bool) {
     switch (e->kind) {
         case kMaskFloaterTransparency: {
             layer* l = current_layer(c);
-            if (!l || l->kind != kCruiserPicture) return;
+            // A reference layer's pixels are made from its own levels: nothing to clear there.
+            if (!l || l->kind != kCruiserPicture || l->ref_kind != 0) return;
             Rect lr{0, 0, l->height, l->width};
             save_floating_for_undo_inner(c, &lr, false, kClearMaskToken);
             clear_floating_selection_mask(c, nullptr);

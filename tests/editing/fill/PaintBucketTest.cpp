@@ -17,6 +17,7 @@
 #include "editing/fill/FillState.h"
 #include "editing/fill/SeedFill.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "platform/system/Sound.h"
 
 namespace {
@@ -47,6 +48,9 @@ protected:
         fill_clone_source = nullptr;
         fill_clone_get = nullptr;
         fill_gradient = FillGradientHooks{};
+        // A channel fill leaves the fill aimed at the channel this test's document frees.
+        fill_to_user_mask = false;
+        fill_mds = nullptr;
         install_bucket_control_services(nullptr);
         reset_bucket_settings();
         canvas::main_buffer = nullptr;
@@ -577,6 +581,44 @@ TEST_F(Bucket, TheCloneSourceIsCopiedAndWithoutOneNothingIsFilled) {
     EXPECT_EQ(At(doc, 9, 4), 0x4000FF00u);
     EXPECT_EQ(At(doc, 1, 1), 0x40FFFFFFu);  // outside the region
     dispose_picture(clone);
+}
+
+// Every click shows the busy cursor while it works and the normal one after, and a click that
+// filled brings the menus up to date (its Undo among them); one that filled nothing does not.
+std::vector<int> gCursors;
+int gMenuUpdates = 0;
+
+TEST_F(Bucket, AClickWorksUnderTheBusyCursorAndAFillUpdatesTheMenus) {
+    struct Case {
+        const char* what;
+        SInt16 mode;
+        SInt16 source;
+        bool fills;
+    } const cases[] = {
+        {"colour region", kFillColourRegion, 0, true},
+        {"whole picture", kFillWholePicture, 0, true},
+        {"no clone source", kFillColourRegion, kFillWithClone, false},
+    };
+    DocumentServices s = document_services();
+    s.set_cursor = [](int id) { gCursors.push_back(id); };
+    s.stop_message_alert = [](short) { return short(1); };
+    install_document_services(&s);
+    SelectionServices saved = selection_services();
+    SelectionServices sel = saved;
+    sel.menu_update = [] { ++gMenuUpdates; };
+    install_selection_services(&sel);
+    for (const Case& c : cases) {
+        gCursors.clear();
+        gMenuUpdates = 0;
+        fill_with = c.source;
+        ASSERT_TRUE(choose_fill_mode(doc)) << c.what;
+        what_to_fill = c.mode;
+        rt_limit = Rect{0, 0, 10, 16};
+        EXPECT_EQ(fillmain(7, 4, true), c.fills) << c.what;
+        EXPECT_EQ(gCursors, (std::vector<int>{4, -1})) << c.what;
+        EXPECT_EQ(gMenuUpdates, c.fills ? 1 : 0) << c.what;
+    }
+    install_selection_services(&saved);
 }
 
 // Through the clone mapping each destination pixel takes the source pixel the mapping names

@@ -379,6 +379,64 @@ TEST_F(MaskCommands, ClearingAChannelIsUndone) {
     EXPECT_EQ(Value(e->mask, 3, 3), 0);
 }
 
+// Invert Mask shows its progress under its own title, and a cancel takes back what it did so
+// far, leaving the mask and the undo steps as they were.
+short gProgressTitle = 0;
+int gProgressShown = 0, gProgressEnded = 0;
+
+TEST_F(MaskCommands, ACancelledInvertLeavesTheMaskAsItWas) {
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short list, short index) {
+        if (list == 1) gProgressTitle = index;
+        out[0] = 0;
+    };
+    s.wk_start = [](const unsigned char*) { ++gProgressShown; };
+    s.wk_fraction = [](float) { return true; };  // the user cancels at once
+    s.wk_done = [] { ++gProgressEnded; };
+    install_document_services(&s);
+    do_new_mask();
+    mask_entry* channel = doc->selected_mask;
+    ASSERT_NE(channel, nullptr);
+    struct Case {
+        const char* what;
+        mask_entry* entry;
+    } const cases[] = {{"channel", channel}, {"document", get_nth_mask(doc, 0)}};
+    for (const Case& c : cases) {
+        gProgressTitle = 0;
+        gProgressShown = gProgressEnded = 0;
+        const int records = countqueue(&doc->undo_queue);
+        invert_this_mask(c.entry, true);
+        EXPECT_EQ(gProgressTitle, 393) << c.what;
+        EXPECT_EQ(gProgressShown, 1) << c.what;
+        EXPECT_EQ(gProgressEnded, 1) << c.what;
+        EXPECT_EQ(Value(channel->mask, 3, 3), 0) << c.what;
+        EXPECT_EQ(Mask(3, 3), 0) << c.what;
+        EXPECT_EQ(countqueue(&doc->undo_queue), records) << c.what;
+        EXPECT_FALSE(aborted) << c.what;
+    }
+}
+
+// Clear Mask on a layer's transparency clears an image layer's, and leaves a reference layer,
+// whose pixels come from its own levels, and the undo steps as they were.
+TEST_F(MaskCommands, ClearingTheTransparencyOfAReferenceLayerDoesNothing) {
+    struct Case {
+        const char* what;
+        UInt8 ref_kind;
+        bool clears;
+    } const cases[] = {{"image layer", 0, true}, {"reference layer", 2, false}};
+    for (const Case& c : cases) {
+        layer* l = Layer();
+        l->ref_kind = c.ref_kind;
+        mask_entry transparency{};
+        transparency.kind = kMaskFloaterTransparency;
+        const int records = countqueue(&doc->undo_queue);
+        clear_this_mask(&transparency, true);
+        EXPECT_EQ(Alpha(l, 5, 3) != 0x80, c.clears) << c.what;
+        EXPECT_EQ(countqueue(&doc->undo_queue), records + (c.clears ? 1 : 0)) << c.what;
+        l->ref_kind = 0;
+    }
+}
+
 TEST_F(MaskCommands, ScriptLinesBecomeTokensAndBadTokensAreRefused) {
     // A layer mask recorded as text stays a layer mask.
     EXPECT_EQ(RoundTrip(proc_select_mask, "select_mask mask_type 4 index 1"),
