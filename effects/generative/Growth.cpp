@@ -430,7 +430,8 @@ EffectSliderRow gRows[8] = {
     {9, kLevelsLabel, 0x10000, 0xB0000, 0x10000, &local_maxlevel, false, preview_update, nullptr,
      false, 0},
     {10, kForkLabel, 0, 205888, 0x10000, &fork_angle, false, preview_update, nullptr, false, 1},
-    {11, kForkRatioLabel, 0, 0x18000, 655, &angle_ratio, true, preview_update},
+    // The fork ratio's arrows move it by a whole 100%, as the fork angle's by a whole radian.
+    {11, kForkRatioLabel, 0, 0x18000, 0x10000, &angle_ratio, true, preview_update},
 };
 
 void set_check(DialogRef d, short item, bool on) {

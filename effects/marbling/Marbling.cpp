@@ -46,7 +46,7 @@ UInt8 marble_hvbool = 1;
 
 namespace {
 
-enum : short { kStopLists = 1, kNoMemory = 11, kUndoMissing = 249, kProgressTitle = 175 };
+enum : short { kStopLists = 1, kNoMemory = 11, kNoDialog = 217, kUndoMissing = 249, kProgressTitle = 175 };
 
 void stop_alert(short index) {
     if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, index);
@@ -446,6 +446,7 @@ const EffectDialog kDialogSpec = [] {
     EffectDialog e;
     e.id = kDialog;
     e.preview_item = kFramePreviewItem;
+    e.no_dialog_alert = kNoDialog;
     e.fill = [](DialogRef d) {
         gDialog = d;
         gReady = true;

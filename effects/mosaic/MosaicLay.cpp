@@ -24,6 +24,7 @@
 #include "platform/system/Sound.h"
 
 bool mosaic_first_tile = false;
+long mosaic_tilenum = 0;
 
 namespace {
 
@@ -374,6 +375,7 @@ bool lay_tile(canvas* doc, const mosaic_edge& s, const mosaic_edge& e, bool save
         if (touched.bottom > touched.top && touched.right > touched.left) add_update(doc, touched);
     }
     if (g_index.serves(doc)) g_index.add(t);
+    ++mosaic_tilenum;
     if (save) g.saved.push_back(t);
     doc->changed = true;
     if (mosaic_services().tile_count_changed) mosaic_services().tile_count_changed(doc);

@@ -40,6 +40,8 @@ const std::vector<mosaic_tile*>& mosaic_saved_tiles();
 // True while the first tile of a mouse stroke is still to come (point start makes it a
 // triangle).
 extern bool mosaic_first_tile;
+// Tiles laid since the tile memory was last tidied (a mouse stroke's end tidies it after many).
+extern long mosaic_tilenum;
 
 // Base tile width and height are both above 0: a path can lay tiles.
 bool mosaic_sizes_usable();

@@ -15,6 +15,9 @@ namespace {
 
 constexpr SInt32 kOne = 0x10000;
 constexpr SInt32 kSmoothLimit = 5 << 16;
+// Strokes and tiles after which the tile memory is tidied.
+constexpr long kTidyStrokes = 50, kTidyTiles = 1000;
+long g_strokenum = 0;
 
 struct pen_point {
     SInt32 x, y, time, pressure;
@@ -109,6 +112,12 @@ void mosaic_mouse_down(canvas* doc, Point where, UInt32 when) {
         if (npoints > 1) mosaic_stroke_end(static_cast<canvas*>(c));
     };
     track_mosaic_stroke(doc, where, when, sink);
+    // Thousands of small records freed and made leave the tile pool's chunks scattered.
+    if (++g_strokenum >= kTidyStrokes || mosaic_tilenum > kTidyTiles) {
+        if (mosaic_services().tidy_memory) mosaic_services().tidy_memory();
+        g_strokenum = 0;
+        mosaic_tilenum = 0;
+    }
 }
 
 namespace {

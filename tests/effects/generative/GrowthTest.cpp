@@ -258,6 +258,41 @@ TEST_F(Growth, TheDialogsCheckBoxesStayChangedAfterCancelAndNoTreeLeavesNoStep) 
     }
 }
 
+struct SliderMade {
+    short item, label;
+    long min, max, step;
+    bool percent;
+    bool operator==(const SliderMade&) const = default;
+};
+std::vector<SliderMade> gSlidersMade;
+
+// The dialog's sliders: each item's setting range, arrow step, label and readout.
+TEST_F(Growth, TheDialogsSlidersHaveTheirRangesStepsAndLabels) {
+    EffectServices e = effect_services();
+    e.slider_make = [](DialogRef, short item, short, short label, const short*, int, long min, long max,
+                       SInt32*, long step, bool percent, void (*)()) -> void* {
+        gSlidersMade.push_back({item, label, min, max, step, percent});
+        static char slider;
+        return &slider;
+    };
+    install_effect_services(&e);
+    gSlidersMade.clear();
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2));
+        do_growth(0);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    }
+    const std::vector<SliderMade> want{
+        {4, 105, 0, 0x18000, 655, true},        {5, 106, 0, 0x18000, 655, true},
+        {6, 107, 0, 0x10000, 655, true},        {7, 108, 65, 21845, 65, true},
+        {8, 109, 0x10000, 0x140000, 0x10000, false}, {9, 110, 0x10000, 0xB0000, 0x10000, false},
+        {10, 111, 0, 205888, 0x10000, false},   {11, 112, 0, 0x18000, 0x10000, true},
+    };
+    ASSERT_EQ(gSlidersMade.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(gSlidersMade[k] == want[k]) << "item " << want[k].item;
+}
+
 TEST_F(Growth, TheMaskCompositesThroughTheSelectionWithoutOverflow) {
     // Coverage 255 in column 10; document selection bytes 0 (selected) in rows < 20, 255 below.
     picture_database mask;

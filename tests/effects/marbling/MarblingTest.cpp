@@ -514,6 +514,15 @@ TEST_F(Marbling, TheListMovesOnlyColourInOneUndoStepRecordedOnce) {
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
 }
 
+// The command without its dialog (none can be made here) says so and changes nothing.
+TEST_F(Marbling, ADialogThatCannotBeMadeIsSaidAndChangesNothing) {
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_TRUE(RecordedTokens([] { do_marbleize(false); }).empty());
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 217}}));
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
 // A picture that repeats as a pattern is read across its seams. With no passes every pixel is
 // sampled at its own position less half a pixel, so at quality 2 it is the mean of itself and
 // its left neighbour: at the left edge that neighbour is the far column of a repeating picture,

@@ -148,6 +148,44 @@ TEST_F(MosaicStroke, PointStartBeginsEachStrokeWithATriangleAndZeroWidthLaysNoth
 }  // namespace
 
 namespace {
+int gTidied = 0;
+}  // namespace
+
+// The tile memory is tidied at a stroke's end after fifty strokes, or sooner once a thousand
+// tiles were laid since the last tidy; both counts then start again.
+TEST_F(MosaicStroke, FiftyStrokesOrAThousandTilesHaveTheTileMemoryTidied) {
+    MosaicServices m = mosaic_services();
+    m.tidy_memory = [] { ++gTidied; };
+    install_mosaic_services(&m);
+    struct Sizes {
+        SInt32 width = base_tile_width, height = base_tile_height;
+        ~Sizes() { base_tile_width = width, base_tile_height = height; }
+    } kept;
+    gTidied = 0;
+    // Strokes too short for a tile; what earlier strokes counted ends at the first tidy.
+    int strokes = 0;
+    while (gTidied == 0 && strokes < 51) Drag(10, 14, 30, 4095), ++strokes;
+    ASSERT_EQ(gTidied, 1);
+    EXPECT_LE(strokes, 50);
+    for (int k = 1; k < 50; ++k) Drag(10, 14, 30, 4095);
+    EXPECT_EQ(gTidied, 1);
+    Drag(10, 14, 30, 4095);
+    EXPECT_EQ(gTidied, 2);
+    // Small tiles, each stroke undone: past a thousand tiles long before fifty strokes.
+    base_tile_width = base_tile_height = 2 << 16;
+    long laid = 0, last = 0;
+    for (strokes = 0; gTidied == 2 && strokes < 49; ++strokes) {
+        Drag(10, 226, 30, 4095);
+        last = get_tile_count(doc);
+        laid += last;
+        undo(false);
+    }
+    EXPECT_EQ(gTidied, 3);
+    EXPECT_GT(laid, 1000);
+    EXPECT_LE(laid - last, 1000);
+}
+
+namespace {
 std::vector<std::pair<SInt32, SInt32>> gAccepted;
 }  // namespace
 
