@@ -7,6 +7,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/FontMenu.h"
 #include "editing/text/TextScripts.h"
+#include "editing/text/TextSettings.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
@@ -64,6 +65,8 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         return;
     // Editing the layer before ends here: left empty, it goes.
     if (!create_text_layer(doc, Fixed(f[0]), Fixed(f[1]))) return;
+    // What is typed next is the text's: the controls leave its shadow.
+    set_text_settings_for(0);
     CTool::OnMouseUp(event);
 }
 

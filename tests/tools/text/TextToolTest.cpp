@@ -11,6 +11,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/DTShape.h"
 #include "editing/text/TextFonts.h"
+#include "editing/text/TextSettings.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "tools/selector/ToolSelector.h"
@@ -39,6 +40,7 @@ protected:
         grid_tracing = false;
         grid_snapping = true;
         global_grid_definition = kept_grid;
+        text_settings = kept_settings;
         Close();
         fonts.reset();
         the_font_list = kept;
@@ -61,6 +63,7 @@ protected:
     CFontList* kept = nullptr;
     std::unique_ptr<CFontList> fonts;
     const grid_def kept_grid = global_grid_definition;
+    const text_settings_values kept_settings = text_settings;
 };
 
 // Snapped to a shown grid the press takes the grid's point alone, a guide within reach left
@@ -83,6 +86,16 @@ TEST_F(TextToolPress, TheGridOutranksTheGuides) {
         EXPECT_EQ(at.x, c.h);
         EXPECT_EQ(at.y, c.v);
     }
+}
+
+// A new text starts with the controls on the text itself, even when they were left on a
+// shadow.
+TEST_F(TextToolPress, ANewTextPutsTheControlsOnTheText) {
+    set_text_settings_for(1);
+    Pressed(30, 30);
+    ASSERT_NE(doc->floating_picture, nullptr);
+    EXPECT_EQ(doc->floating_picture->kind, kCruiserText);
+    EXPECT_EQ(GetTextSettingsFor(), 0);
 }
 
 }  // namespace
