@@ -793,7 +793,12 @@ void delete_text_character(canvas* doc) {
 }
 
 void text_arrow_key(canvas* doc, char arrow) {
-    if (CText* t = text_tool_target(doc)) t->MoveCaret(arrow);
+    CText* t = text_tool_target(doc);
+    if (!t) return;
+    t->MoveCaret(arrow);
+    // A caret key counts as work on the document, as typing does.
+    doc->changed = true;
+    text_layers_changed();
 }
 
 void text_arrow_key_select(canvas* doc, char arrow) {

@@ -310,6 +310,12 @@ TEST_F(TextIdle, ShiftArrowsMoveTheSelectionsFarEnd) {
             EXPECT_EQ(std::make_pair(s, e), c.after[i]) << "caret " << c.caret << ", key " << i;
         }
     }
+    // Selecting leaves the document as it was; moving the caret marks it changed.
+    doc->changed = false;
+    text_arrow_key_select(doc, 28);
+    EXPECT_FALSE(doc->changed);
+    text_arrow_key(doc, 28);
+    EXPECT_TRUE(doc->changed);
 }
 
 // A track that reaches each of the document points in turn, then the release.
