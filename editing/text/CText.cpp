@@ -447,10 +447,30 @@ void CText::ExtendSelection(char key) {
     placement->GetSelection(start, end);
     const unsigned n = unsigned(placement->characters.size());
     if (start > end) std::swap(start, end);
-    if (key == 28 && start > 0) --start;
-    if (key == 29 && end < n) ++end;
+    // Where the selection began, kept while it lasts, so that the far end is the one that moves.
+    static UInt32 anchor = 0;
+    const unsigned wasStart = start, wasEnd = end;
+    if (start == end) {
+        anchor = start;
+        if (key == 28 && start > 0) --start;
+        if (key == 29 && end < n) ++end;
+    } else if (key == 28) {
+        if (start < anchor) {
+            if (start > 0) --start;
+        } else if (end > 0) {
+            --end;
+        }
+    } else if (key == 29) {
+        if (end > anchor) {
+            if (end < n) ++end;
+        } else if (start < n) {
+            ++start;
+        }
+    }
+    if (start == wasStart && end == wasEnd) return;
+    // Both ranges are drawn again: a shrinking selection leaves a character to unmark.
     DTBounds before, after;
-    placement->CharRangeBounds(start, end, &before);
+    placement->CharRangeBounds(wasStart, wasEnd, &before);
     placement->SetSelection(start, end);
     placement->CharRangeBounds(start, end, &after);
     before.Add(after);
@@ -773,7 +793,12 @@ void delete_text_character(canvas* doc) {
 }
 
 void text_arrow_key(canvas* doc, char arrow) {
-    if (CText* t = text_tool_target(doc)) t->MoveCaret(arrow);
+    CText* t = text_tool_target(doc);
+    if (!t) return;
+    t->MoveCaret(arrow);
+    // A caret key counts as work on the document, as typing does.
+    doc->changed = true;
+    text_layers_changed();
 }
 
 void text_arrow_key_select(canvas* doc, char arrow) {

@@ -1170,6 +1170,9 @@ bool proc_type_character(short mode, session_channel* c, token_header* h, char**
             if (!read) return false;
             if (!emptyqueue(&doc->children))
                 set_floating_picture(doc, cruiser::FromLink(doc->children.previous));
+            // The selection is no longer a bare rectangle nor paths waiting for the path list.
+            doc->selection_state = 0;
+            doc->path_flag = 0;
             text_layers_changed();
             return true;
         }

@@ -7,6 +7,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/FontMenu.h"
 #include "editing/text/TextScripts.h"
+#include "editing/text/TextSettings.h"
 #include "painting-aids/grids/GridSnapping.h"
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
@@ -50,11 +51,13 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         shapes_pointer_down(event);
         return;
     }
+    // A shown grid snapped to takes the point alone; the guides are asked only without it.
     Point w = event.winPoint;
-    snap_drag_point(*event.area, &w);
+    const bool toGrid = grid_tracing && grid_snapping;
+    if (!toGrid) snap_drag_point(*event.area, &w);
     long f[2] = {0, 0};
     event.area->window_point_to_picture_fixed(&w, f);
-    if (grid_tracing && grid_snapping) snap_point_to_grid(f);
+    if (toGrid) snap_point_to_grid(f);
     const Vector2D point(float(f[0] / 65536.0), float(f[1] / 65536.0));
     // The press is followed to its release inside the text box.
     if (CText* t = text_tool_target(doc);
@@ -62,6 +65,8 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         return;
     // Editing the layer before ends here: left empty, it goes.
     if (!create_text_layer(doc, Fixed(f[0]), Fixed(f[1]))) return;
+    // What is typed next is the text's: the controls leave its shadow.
+    set_text_settings_for(0);
     CTool::OnMouseUp(event);
 }
 

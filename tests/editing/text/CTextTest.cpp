@@ -278,6 +278,46 @@ TEST_F(TextIdle, CutCopyPasteAndClearActOnTheSelectedCharacters) {
     EXPECT_EQ(t->text->GetText(), "Widede");
 }
 
+// Shift-arrows grow the selection away from where it began and shrink it back toward there:
+// the end that moves is the one away from the caret the selection started at.
+TEST_F(TextIdle, ShiftArrowsMoveTheSelectionsFarEnd) {
+    install_text_undo_services();
+    canvas* doc = Doc(80, 240, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(50 << 16), doc, nullptr);
+    link_new_text(doc, t);
+    for (UInt32 c : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}) insert_text_character(doc, c);
+    struct Case {
+        unsigned caret;
+        std::vector<char> keys;
+        std::vector<std::pair<unsigned, unsigned>> after;
+    };
+    const Case cases[] = {
+        {5, {29, 29, 28}, {{5, 6}, {5, 7}, {5, 6}}},
+        {5, {28, 28, 29}, {{4, 5}, {3, 5}, {4, 5}}},
+        {5, {29, 28, 28}, {{5, 6}, {5, 5}, {4, 5}}},
+        {0, {28, 29}, {{0, 0}, {0, 1}}},
+        {10, {29, 28, 29}, {{10, 10}, {9, 10}, {10, 10}}},
+        {5, {30, 31}, {{5, 5}, {5, 5}}},
+    };
+    for (const Case& c : cases) {
+        t->text->placement->SetSelection(c.caret, c.caret);
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            text_arrow_key_select(doc, c.keys[i]);
+            unsigned s, e;
+            t->text->placement->GetSelection(s, e);
+            EXPECT_EQ(std::make_pair(s, e), c.after[i]) << "caret " << c.caret << ", key " << i;
+        }
+    }
+    // Selecting leaves the document as it was; moving the caret marks it changed.
+    doc->changed = false;
+    text_arrow_key_select(doc, 28);
+    EXPECT_FALSE(doc->changed);
+    text_arrow_key(doc, 28);
+    EXPECT_TRUE(doc->changed);
+}
+
 // A track that reaches each of the document points in turn, then the release.
 TextTrack points_track(std::vector<Vector2D> points) {
     auto at = std::make_shared<size_t>(0);

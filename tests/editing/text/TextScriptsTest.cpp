@@ -502,9 +502,12 @@ TEST_F(TextScripts, SettingsAndPathChangesAreUndoneAndRedone) {
 }
 
 // The older text typed as shape layers: its packed shapes play in as the top layer and record
-// themselves again; its deletion takes the top layer out, undoably.
+// themselves again, clearing the rectangle and unlisted-path marks of the selection; its deletion
+// takes the top layer out, undoably.
 TEST_F(TextScripts, TheOlderShapeTextPlaysAndDeletes) {
     canvas* d = Shown(64, 64);
+    d->selection_state = 1;
+    d->path_flag = 1;
     shape* glyph = shape_maker::Polygon({{2, 2}, {12, 2}, {12, 12}});
     Handle packed = pack_shapes(glyph, 1);
     ASSERT_NE(packed, nullptr);
@@ -521,6 +524,8 @@ TEST_F(TextScripts, TheOlderShapeTextPlaysAndDeletes) {
     cruiser* top = cruiser::FromLink(d->children.previous);
     EXPECT_EQ(top->kind, kCruiserShape);
     EXPECT_EQ(d->floating_picture, top);
+    EXPECT_EQ(d->selection_state, 0);
+    EXPECT_EQ(d->path_flag, 0);
 
     EXPECT_TRUE(Play(Token(kTextBackspaceToken, Be16(1))));
     EXPECT_EQ(countqueue(&d->children), 0);

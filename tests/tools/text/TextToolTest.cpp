@@ -1,0 +1,101 @@
+// The text tool's press: where a new text layer starts.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/fonts/FontList.h"
+#include "document/canvas/Guides.h"
+#include "document/layers/Cruiser.h"
+#include "editing/shapes/raster/CFont.h"
+#include "editing/shapes/raster/CScanConverter.h"
+#include "editing/text/CText.h"
+#include "editing/text/DTShape.h"
+#include "editing/text/TextFonts.h"
+#include "editing/text/TextSettings.h"
+#include "painting-aids/grids/GridDefinition.h"
+#include "painting-aids/grids/GridSnapping.h"
+#include "tools/selector/ToolSelector.h"
+#include "tools/text/TextTool.h"
+#include "window/display/LiveEditAreaFixture.h"
+
+namespace {
+
+using namespace Vexlo::Lumivar::Tools;
+
+class TextToolPress : public LiveEditArea {
+protected:
+    void SetUp() override {
+        LiveEditArea::SetUp();
+        DocumentServices s = document_services();
+        install_text_document_services(s);
+        install_document_services(&s);
+        if (!the_scan_converter) the_scan_converter = CScanConverter::Create();
+        MakeSharedDTBezierEvaluator();
+        kept = the_font_list;
+        fonts = std::make_unique<CFontList>(TFontList::GetFontList(), the_scan_converter);
+        the_font_list = fonts.get();
+        Open(120, 80);
+    }
+    void TearDown() override {
+        grid_tracing = false;
+        grid_snapping = true;
+        global_grid_definition = kept_grid;
+        text_settings = kept_settings;
+        Close();
+        fonts.reset();
+        the_font_list = kept;
+        LiveEditArea::TearDown();
+    }
+    // The text tool pressed at the picture point (x, y); where the new text starts.
+    Vector2D Pressed(short x, short y) {
+        Point p{y, x}, w{0, 0};
+        area->picture_point_to_window_point(&p, &w);
+        // A text selected before would be offered the press first.
+        if (doc->floating_picture) doc->floating_picture->selected = 0;
+        CTextTool tool;
+        tool.OnMouseDown(DocEvent(window, WinPoint(w.h, w.v), true, 0));
+        cruiser* c = doc->floating_picture;
+        Vector2D at(-1, -1);
+        if (c && c->kind == kCruiserText && static_cast<text_cruiser*>(c)->text)
+            static_cast<text_cruiser*>(c)->text->GetCenter(at);
+        return at;
+    }
+    CFontList* kept = nullptr;
+    std::unique_ptr<CFontList> fonts;
+    const grid_def kept_grid = global_grid_definition;
+    const text_settings_values kept_settings = text_settings;
+};
+
+// Snapped to a shown grid the press takes the grid's point alone, a guide within reach left
+// aside; with the grid off the guide takes it.
+TEST_F(TextToolPress, TheGridOutranksTheGuides) {
+    ASSERT_TRUE(add_guide_direct(doc, 20 << 16, true));
+    doc->guide_info->shown = 1;
+    doc->guide_info->option = 1;
+    global_grid_definition.kind = 1;
+    global_grid_definition.origin_x = global_grid_definition.origin_y = 0;
+    global_grid_definition.spacing_x = global_grid_definition.spacing_y = 12;
+    const struct {
+        bool grid;
+        short h, v;
+    } cases[] = {{true, 12, 12}, {false, 20, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grid);
+        grid_tracing = grid_snapping = c.grid;
+        const Vector2D at = Pressed(16, 16);
+        EXPECT_EQ(at.x, c.h);
+        EXPECT_EQ(at.y, c.v);
+    }
+}
+
+// A new text starts with the controls on the text itself, even when they were left on a
+// shadow.
+TEST_F(TextToolPress, ANewTextPutsTheControlsOnTheText) {
+    set_text_settings_for(1);
+    Pressed(30, 30);
+    ASSERT_NE(doc->floating_picture, nullptr);
+    EXPECT_EQ(doc->floating_picture->kind, kCruiserText);
+    EXPECT_EQ(GetTextSettingsFor(), 0);
+}
+
+}  // namespace
