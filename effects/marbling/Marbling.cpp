@@ -131,6 +131,9 @@ MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, c
                     stop = true;
             }
         }
+        // The workers may finish the band's last rows after the calling thread's last report:
+        // the band's end is reported here, so the display reaches the end of the run.
+        if (!stop && wk_fraction(int(std::min(done.load(), wanted) * 65536L / wanted), true)) stop = true;
         if (stop) break;
         for (long y = top; y < end; ++y) {
             UInt32* row = pixels.get() + (y - top) * count;

@@ -601,7 +601,10 @@ void check_started(CheckProgress& check) {
 }
 
 bool check_settled(const CheckProgress& check) {
-    return TickCount() - check.since >= 20 && check.waits >= 10;
+    // Input the step injected is handled first, however slowly the machine runs: a step judged
+    // while its typing still waits in the queue reads the field half typed.
+    constexpr EventMask kInput = mDownMask | mUpMask | keyDownMask | keyUpMask | autoKeyMask;
+    return TickCount() - check.since >= 20 && check.waits >= 10 && !EventAvail(kInput, nullptr);
 }
 
 int check_new_document(const CheckProgress& check) {

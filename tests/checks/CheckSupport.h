@@ -202,7 +202,8 @@ void check_begin(CheckProgress& check, const std::string& folder, MainLoopWaitOb
 void check_next(CheckProgress& check);
 // The step's action is done: what it does is awaited from now.
 void check_started(CheckProgress& check);
-// The action has had 20 ticks and 10 waits to show what it does.
+// The action has had 20 ticks and 10 waits to show what it does, and no input it injected is
+// left unhandled.
 bool check_settled(const CheckProgress& check);
 // After File > New: 1 when its document has come, 0 while it may still come, -1 when it has
 // not within 300 ticks.
