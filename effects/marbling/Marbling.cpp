@@ -104,6 +104,8 @@ MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, c
     const bool compares = quality > 2;
     std::atomic<long> done{0};
     std::atomic<bool> stop{false};
+    // The rows done so far told to the progress display; true when the user asks to stop.
+    auto report = [&](long rows) { return wk_fraction(int(std::min(rows, wanted) * 65536L / wanted), true); };
     const WorkerTeamHold team_hold(team);
     for (long top = first; top < a.bottom && !stop; top += band) {
         const long end = std::min<long>(a.bottom, top + band);
@@ -127,13 +129,12 @@ MarbleEnd marbleize(picture* target, IPictureDatabase* live, const Rect& rect, c
                               pixels.get() + (y - top) * count);
                 }
                 const long d = done.fetch_add(y1 - y0, std::memory_order_relaxed) + (y1 - y0);
-                if (t == 0 && wk_fraction(int(std::min(d, wanted) * 65536L / wanted), true))
-                    stop = true;
+                if (t == 0 && report(d)) stop = true;
             }
         }
         // The workers may finish the band's last rows after the calling thread's last report:
         // the band's end is reported here, so the display reaches the end of the run.
-        if (!stop && wk_fraction(int(std::min(done.load(), wanted) * 65536L / wanted), true)) stop = true;
+        if (!stop && report(done.load())) stop = true;
         if (stop) break;
         for (long y = top; y < end; ++y) {
             UInt32* row = pixels.get() + (y - top) * count;
