@@ -27,6 +27,7 @@
 #include "tests/support/platform/ProgramResources.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/DialogTemplates.h"
+#include "platform/ui/TextEdit.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/SourceTree.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -299,6 +300,51 @@ TEST_F(ProgramTexts, TheFrameStackAndMovieDialogsShowEveryLabelWhole) {
             // The mark and its gap take 22 pixels before a toggle's title.
             const int needed = ThemeFontTextWidth(kThemeSystemFont, item.text) + (toggle ? 22 : 0);
             EXPECT_LE(needed, item.bounds.right - item.bounds.left) << "\"" << item.text << "\"";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every dialog the program ships shows its labels whole: a radio button's or check box's title
+// beside its mark, and a one-line static text, within its item's width in the system font.
+TEST_F(ProgramTexts, EveryShippedDialogShowsItsLabelsWhole) {
+    const ResourceCount count = CountResources(kDialog);
+    ASSERT_GT(count, 0);
+    for (ResourceIndex i = 1; i <= count; ++i) {
+        Handle h = GetIndResource(kDialog, i);
+        ASSERT_NE(h, nullptr);
+        ResID id = 0;
+        ResType type = 0;
+        Str255 name;
+        GetResInfo(h, &id, &type, name);
+        DialogTemplate d;
+        if (!ParseDialogTemplate(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), d)) continue;
+        Handle list = GetResource(FOUR_CHAR_CODE("DITL"), d.itemsID);
+        if (!list) continue;
+        std::vector<DialogItemTemplate> items;
+        if (!ParseItemList(reinterpret_cast<const UInt8*>(*list), size_t(GetHandleSize(list)), items)) continue;
+        for (size_t n = 0; n < items.size(); ++n) {
+            const DialogItemTemplate& item = items[n];
+            const short kind = short(item.type & ~itemDisable);
+            const bool toggle = kind == ctrlItem + chkCtrl || kind == ctrlItem + radCtrl;
+            const short width = short(item.bounds.right - item.bounds.left);
+            const short height = short(item.bounds.bottom - item.bounds.top);
+            if (width <= 0 || item.text.empty() || item.text.find('^') != std::string::npos) continue;
+            const std::string where = "dialog " + std::to_string(id) + " item " + std::to_string(n + 1) +
+                                      " \"" + item.text + "\"";
+            if (kind == statText && height > 20) {
+                // A taller text wraps: all its lines lie inside its box.
+                EXPECT_LE(TETextBoxHeight(item.text.data(), long(item.text.size()), width, 0, 12, normal), height)
+                    << where;
+                continue;
+            }
+            if (!toggle && kind != statText) continue;
+            // The mark and its gap take 22 pixels before a toggle's title.
+            const int needed = ThemeFontTextWidth(kThemeSystemFont, item.text) + (toggle ? 22 : 0);
+            EXPECT_LE(needed, width) << where;
         }
     }
 }
