@@ -44,7 +44,13 @@ short WritePicture(const std::string& path, Write write) {
 bool ReadDefinition(const std::string& text, const char* name, BrushDefinition& definition) {
     std::istringstream in(text);
     BrushDefinition read = definition;
-    if (!read.open_from_XML(in, name)) return false;
+    // Reading a radius sets the size control's logarithm, which belongs to the current brush
+    // alone: a variant read for another use (the stored one a recording compares with) leaves the
+    // size the bar shows as it was.
+    const SInt32 shownSize = pdw_max_radius_log;
+    const bool ok = read.open_from_XML(in, name);
+    if (!ok || &definition != &bdef) pdw_max_radius_log = shownSize;
+    if (!ok) return false;
     definition = read;
     return true;
 }

@@ -129,6 +129,12 @@ void at_wait(const EventRecord&) {
         check_started(c.progress);
         const bool again = prefs.brush_cursor_type != 1 || max_undo_vector != 32;
         if (c.brush_step == 0) {
+            // The bar shows the brush it came back with before anything is chosen again.
+            if (again) {
+                const std::string size = check_bar_field_text(kBrushPage, "Brush Size");
+                say("after the restart the bar's size reads \"" + size + "\"");
+                if (size != "40.0") fail("the bar shows another size than the brush's");
+            }
             execute_command("Toolbox|Brush", CMDParams(0, 0, true));
         } else if (c.brush_step == 1) {
             if (!again && (!check_type_bar_field(kBrushPage, "Brush Size", "40") ||

@@ -42,6 +42,22 @@ TEST_F(VariantFiles, TheWorkingCopyThenTheUsersThenTheInstalledFileIsRead) {
     EXPECT_FLOAT_EQ(Radius("Missing"), -1);
 }
 
+// The size control follows the current brush only: a working copy read into it sets the size
+// the bar shows, the stored variant read beside it (as a recording does to compare) leaves it.
+TEST_F(VariantFiles, OnlyTheCurrentBrushsReadingSetsTheSizeTheBarShows) {
+    PutVariant("Pens", "Ink", 0, 12);
+    PutVariant("Pens", "Ink", 3, 20, "c_");
+    const BrushDefinition kept = bdef;
+    ASSERT_TRUE(open_library_variant_file(PStr("Lib"), PStr("Pens"), PStr("Ink"), bdef, false));
+    const SInt32 shown = pdw_max_radius_log;
+    EXPECT_NEAR(std::exp(double(shown) / 65536.0), 20.0, 0.01);
+    BrushDefinition stored;
+    ASSERT_TRUE(open_library_variant_file(PStr("Lib"), PStr("Pens"), PStr("Ink"), stored, true));
+    EXPECT_FLOAT_EQ(std::round(stored.radius), 12);
+    EXPECT_EQ(pdw_max_radius_log, shown);
+    bdef = kept;
+}
+
 // An empty working copy or user's file (what a crash leaves of one not yet on the disk) hides
 // nothing: the file below it is read.
 TEST_F(VariantFiles, AnEmptyWorkingCopyOrUsersFileGivesWayToTheOneBelow) {
