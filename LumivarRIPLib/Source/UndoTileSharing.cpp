@@ -152,10 +152,13 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo, int top, int
                 if (!ITileControl::alias_tile_for_undo(mine, saved)) return false;
             } else {
                 ITile* t = load_tile(short(col), short(row), false, false);
-                if (t) t->Lock();
-                ITile* u = undo->load_tile(short(col), short(row), true, true);
-                if (t) t->Unlock();
-                if (!t || !u || Lost(saved)) return false;
+                if (!t) return false;
+                ITile* u;
+                {
+                    KeepLocked keep(t);
+                    u = undo->load_tile(short(col), short(row), true, true);
+                }
+                if (!u || Lost(saved)) return false;
                 copy_tile_to_keep(u->RGetData(), t->RGetData());
             }
             saved->SetUndone();
@@ -277,9 +280,11 @@ bool IPictureDatabase::TouchTile(IPictureDatabase* undo, short col, short row) {
         if (undo->RGetTileControl(i)->IsPartial()) undo->complete_entry(this, col, row);
         return true;
     }
-    t->Lock();
-    ITile* u = undo->load_tile(col, row, true, true);
-    t->Unlock();
+    ITile* u;
+    {
+        KeepLocked keep(t);
+        u = undo->load_tile(col, row, true, true);
+    }
     if (!u || Lost(undo->RGetTileControl(i))) return true;
     undo->RGetTileControl(i)->SetUndone();
     copy_tile_to_keep(u->RGetData(), t->RGetData());

@@ -100,6 +100,26 @@ TEST_F(UndoSharing, TouchSavesOnceBeforeTheChange) {
     EXPECT_FALSE(layer->TouchTile(undo, 5, 5));  // no such tile
 }
 
+// A dab holds its tile locked while it paints: saving the tile for undo, by touch or by copy,
+// must leave it locked, or the pool could hand the tile to another entry mid-dab.
+TEST_F(UndoSharing, SavingLeavesTheCallersLockInPlace) {
+    IPictureDatabase* layer = Make(480, 240);
+    IPictureDatabase* undo = Make(480, 240);
+    FillPattern(layer, 480, 240, 4);
+    for (int col : {0, 1}) {
+        ITile* t = layer->load_tile(short(col), 0, false, false);
+        ASSERT_NE(t, nullptr);
+        t->Lock();
+        const bool saved = col == 0 ? layer->TouchTile(undo, 0, 0)
+                                    : layer->alias_db(false, undo, 0, 1, 0, 1);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(t->GetFlag(ITile::kLocked)) << "column " << col;
+        EXPECT_EQ(Entry(layer, col, 0)->GetTile(), t);
+        t->Unlock();
+    }
+    EXPECT_EQ(CheckCombined(undo, layer, 480, 240, 4), 0);
+}
+
 TEST_F(UndoSharing, UndoneRectangleCoversTheSavedTiles) {
     IPictureDatabase* layer = Make(720, 480);
     IPictureDatabase* undo = Make(720, 480);
