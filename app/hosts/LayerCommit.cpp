@@ -186,10 +186,11 @@ bool commit_to_floater(cruiser* c) {
     return changed;
 }
 
-bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) {
+namespace {
+
+// Dialog 155 run: whether the user chose Commit; a ticked check box sets *answer.
+bool ask_commit(cruiser* c, bool* answer, const std::string& message) {
     canvas* doc = canvas::main_buffer;
-    if (!c && !doc) return false;
-    if (answer && *answer) return true;
     const cruiser* about = c ? c : doc ? doc->floating_picture : nullptr;
     std::string text = message;
     if (text.empty() && about) {
@@ -222,6 +223,21 @@ bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) 
     DisposeDialog(d);
     if (hit != kCommitItem) return false;
     if (answer && ticked) *answer = true;
+    return true;
+}
+
+}  // namespace
+
+bool ask_to_commit(cruiser* c, bool* answer, const std::string& message) {
+    if (!c && !canvas::main_buffer) return false;
+    if (answer && *answer) return true;
+    return ask_commit(c, answer, message);
+}
+
+bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) {
+    if (!c && !canvas::main_buffer) return false;
+    if (answer && *answer) return true;
+    if (!ask_commit(c, answer, message)) return false;
     return commit_to_floater(c);
 }
 

@@ -5,6 +5,7 @@
 #include "app/hosts/LayerCommit.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/MessageBox.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -22,16 +23,25 @@ short commit_question() {
     return MessageBox::Show("Message Boxes|Commit Transformation Box", MessageBox::kCommitDontCommitCancel);
 }
 
-// The layer's quoted name in the question; Yes turns it into an image layer.
-bool query_commit_floater(cruiser*, const unsigned char* message) {
+// The commit question with its "Do not ask again" box, which sets the preferences' flag (the
+// Preferences dialog's "ask before commit" turns it off again); the question names the layer in
+// quotation marks. Agreeing leaves the commit to the tool.
+}  // namespace
+
+bool transform_commit_question(cruiser* c, const unsigned char* message) {
     std::wstring text = Vexlo::Lumivar::Framework::String::Table::instance().getString(
         L"Message Boxes", L"Commit Layer Box");
     const std::string name(reinterpret_cast<const char*>(message) + 1, message[0]);
     const std::wstring quoted(TKVStringUTF8(name.c_str()));
     const size_t at = text.find(L"{1}");
     if (at != std::wstring::npos) text.replace(at, 3, quoted);
-    return MessageBox::ShowText(text, MessageBox::kYesNo) == MessageBox::kDefault;
+    bool without_asking = prefs.commit_without_asking != 0;
+    const bool yes = ask_to_commit(c, &without_asking, std::string(TKVStringUTF8(text)));
+    prefs.commit_without_asking = without_asking ? 1 : 0;
+    return yes;
 }
+
+namespace {
 
 // What the menus' layer categories read of the current layers: the document's selected
 // top-level layers, the current one always among them, counted by kind.
@@ -72,7 +82,7 @@ void install_transform_tool_host() {
     register_transform_tool();
     TransformToolServices s;
     s.commit_question = commit_question;
-    s.query_commit_floater = query_commit_floater;
+    s.query_commit_floater = transform_commit_question;
     s.commit_to_floater = commit_layer;
     s.alert = [](short id) { stop_alrt(id); };
     s.modal_menus = modal_menu_state;
