@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -392,6 +393,38 @@ TEST_F(PathScripts, DeletingDuplicatingAndSmoothingEachRecordOneToken) {
     EXPECT_EQ(Recorded([&] { kill_set(doc); }), std::vector<short>{kFrisketSelectionToken});
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(Mask(25, 7), 255);  // the rendered member's area was rendered afresh without it
+}
+
+// Deleting the selected paths ends the path-drawing mode and hides the marquee only when no path
+// is left, and does so through the switches that tell the palette, the menu and the brushes.
+TEST_F(PathScripts, DeletingTheLastPathEndsDrawingModeAndHidesTheMarquee) {
+    static std::vector<std::pair<short, short>> told;
+    SelectionServices s;
+    s.update_menu_category = [](short category, short value) { told.emplace_back(category, value); };
+    s.update_short_dispatcher = [](short category, short value) { told.emplace_back(category, value); };
+    install_selection_services(&s);
+    struct {
+        bool another_kept;
+        short pencil_after;
+        UInt8 marquee_after;
+    } const cases[] = {{true, 2, 1}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.another_kept);
+        Add(Square(2, 2, 12, 12), kFrisketSelected | kFrisketRendered);
+        if (c.another_kept) Add(Square(20, 2, 30, 12), kFrisketRendered);
+        external_set_pencil(2);
+        ASSERT_EQ(doc->selection_flags[kSelMarqueeShown], 1);
+        told.clear();
+        kill_set(doc);
+        EXPECT_EQ(get_pencil_value(), c.pencil_after);
+        EXPECT_EQ(doc->selection_flags[kSelMarqueeShown], c.marquee_after);
+        const bool marquee_told = std::count(told.begin(), told.end(), std::pair<short, short>{19, 0}) > 0;  // 19: the marquee menu item
+        const bool pencil_told = std::count(told.begin(), told.end(), std::pair<short, short>{kPencilCategory, 0}) > 0;
+        EXPECT_EQ(marquee_told, !c.another_kept);
+        EXPECT_EQ(pencil_told, !c.another_kept);
+        delete_all_friskets(doc);
+    }
+    install_selection_services(nullptr);
 }
 
 TEST_F(PathScripts, SelectedPathsBecomeRenderedAndBack) {
