@@ -294,6 +294,43 @@ TEST_F(PathScripts, PlayingAPathSelectionRendersItAndARunAppliesOnlyTheLast) {
     EXPECT_EQ(Mask(5, 5), 255);
 }
 
+// A played path selection whose feather is not the palette's starts the path settings afresh,
+// and one of no paths leaves the path-drawing mode off.
+TEST_F(PathScripts, APlayedPathSelectionResetsTheFeatherAndEndsDrawingWithoutPaths) {
+    const std::string square =
+        "frisket points 5 holes 0\nfrisket_start_points\n  fpnt x 0 y 0\n  fpnt x 10 y 0\n  fpnt x 10 y 10\n"
+        "  fpnt x 0 y 10\n  fpnt x 0 y 0\nfrisket_end_points\nend_frisket\n";
+    struct {
+        const char* feather;
+        int paths;
+        Fixed palette_after;
+        short pencil_after;
+    } const cases[] = {
+        {"4.00", 1, F(4), 2},  // the palette's own feather: kept
+        {"1.50", 1, 0, 2},     // another: reset, no selected path gave one
+        {"4.00", 0, F(4), 0},  // no paths: drawing ends
+    };
+    playback_state state;
+    state.format_known = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.feather) + " " + std::to_string(c.paths));
+        frisket_palette_feather = F(4);
+        external_set_pencil(2);
+        std::string text = "frisket_selection top 0 left 0 bottom 10 right 10 count " + std::to_string(c.paths) +
+                           " feather " + c.feather + "\n";
+        for (int i = 0; i < c.paths; ++i) text += square;
+        text += "frisket_selection_end\n";
+        const std::vector<UInt8> token = Read(text);
+        ASSERT_FALSE(token.empty());
+        EXPECT_TRUE(Each(token, kScriptPlay, &state));
+        EXPECT_EQ(frisket_palette_feather, c.palette_after);
+        EXPECT_EQ(get_pencil_value(), c.pencil_after);
+        EXPECT_EQ(Count(), c.paths);
+    }
+    frisket_palette_feather = 0;
+    external_set_pencil(0);
+}
+
 TEST_F(PathScripts, AnIncrementalReplaceClearsPixelsAndAnAddBurnsIntoThem) {
     const std::string path =
         "frisket points 5 holes 0\nfrisket_start_points\n  fpnt x 0 y 0\n  fpnt x 4 y 0\n  fpnt x 4 y 4\n"
