@@ -506,9 +506,13 @@ TEST_F(PathScripts, ClearingAPixelSelectionRecordsItAndSelectedPathsGoWithOneUnd
     doc->mask_rect = {5, 5, 6, 6};
     doc->selection_flags[kSelMaskWithoutPaths] = 1;
     doc->selection_flags[kSelSelectionActive] = 1;
+    dirty_selection(&doc->mask_rect);
+    ASSERT_FALSE(emptyqueue(&doc->marquee_edges));
     EXPECT_EQ(Recorded([] { clear_out_frisket(); }), std::vector<short>{kFrisketClearToken});
     EXPECT_EQ(Mask(5, 5), 255);
     EXPECT_FALSE(is_selection(doc, nullptr));
+    // The ants of the pixels cleared go with them.
+    EXPECT_TRUE(emptyqueue(&doc->marquee_edges));
     frisket* a = Square(2, 2, 12, 12);
     frisket* b = Square(20, 2, 30, 12);
     Add(a, kFrisketRendered);
