@@ -464,6 +464,30 @@ TEST_F(PathScripts, DeletingTheLastPathEndsDrawingModeAndHidesTheMarquee) {
     install_selection_services(nullptr);
 }
 
+// With the path adjuster current, the paths' hotspots hide with the marquee and come back with it
+// while there is a selection.
+TEST_F(PathScripts, TheHotspotsHideAndShowWithTheMarquee) {
+    SelectionServices s;
+    s.current_tool = [] { return kPathAdjusterTool; };
+    install_selection_services(&s);
+    Add(Square(2, 2, 12, 12), kFrisketSelected | kFrisketRendered);
+    change_friskets(doc);
+    doc->selection_flags[kSelSelectionActive] = 1;
+    set_marquee_state(doc, true);
+    set_frisket_hotspot_display(doc, true);
+    set_marquee_state(doc, false);
+    EXPECT_FALSE(frisket_hotspots_shown);
+    set_marquee_state(doc, true);
+    EXPECT_TRUE(frisket_hotspots_shown);
+    // Without a selection showing the marquee leaves them hidden.
+    set_marquee_state(doc, false);
+    doc->selection_flags[kSelSelectionActive] = 0;
+    set_marquee_state(doc, true);
+    EXPECT_FALSE(frisket_hotspots_shown);
+    install_selection_services(nullptr);
+    set_frisket_hotspot_display(doc, false);
+}
+
 TEST_F(PathScripts, SelectedPathsBecomeRenderedAndBack) {
     frisket* a = Square(2, 2, 12, 12);
     Add(a, kFrisketSelected);
