@@ -191,7 +191,10 @@ void do_selection_remove(canvas* c) {
 void do_selection_none(canvas* c) {
     if (!is_selection(c, nullptr)) return;
     c->selection_flags[kSelSelectionActive] = 0;
-    if (c->edit_area) set_marquee_state(c, false);
+    if (c->edit_area) {
+        set_marquee_state(c, false);
+        set_frisket_hotspot_display(c, false);
+    }
     external_set_pencil(0);
     menu_update();
     corner_info();

@@ -484,6 +484,12 @@ TEST_F(PathScripts, TheHotspotsHideAndShowWithTheMarquee) {
     doc->selection_flags[kSelSelectionActive] = 0;
     set_marquee_state(doc, true);
     EXPECT_FALSE(frisket_hotspots_shown);
+    // Deselecting hides them also when the marquee was hidden already.
+    doc->selection_flags[kSelSelectionActive] = 1;
+    set_marquee_state(doc, false);
+    set_frisket_hotspot_display(doc, true);
+    do_selection_none(doc);
+    EXPECT_FALSE(frisket_hotspots_shown);
     install_selection_services(nullptr);
     set_frisket_hotspot_display(doc, false);
 }
