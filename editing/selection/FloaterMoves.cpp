@@ -72,12 +72,17 @@ std::vector<cruiser*> selected(canvas* c) {
 }
 
 void option_copy_proc(canvas* c, cruiser* src) {
-    if (copy_memory_error) return;
+    if (aborted || copy_memory_error) return;
     cruiser* copy = duplicate_cruiser(src, &src->bounds);
-    if (!copy) {
+    if (!copy || aborted) {
+        if (copy) dispose_cruiser(copy);
         copy_memory_error = true;
         return;
     }
+    // Wet paint copied with the pixels goes on drying in the copy as in its source.
+    if (auto* from = dynamic_cast<picture*>(src); from && src->kind == kCruiserPicture && from->digital_wet &&
+                                                  document_services().make_digital_wet)
+        document_services().make_digital_wet(static_cast<picture*>(copy));
     insqueue(&src->link, &copy->link);
     add_undo_insert(copy, nullptr, c);
     inval_floating_selection(c, copy);
@@ -181,6 +186,12 @@ short duplicate_selected_floater() {
     init_operations_undo(kFloatDuplicateToken, c);
     for (cruiser* o : selected(c)) option_copy_proc(c, o);
     done_with_undo();
+    // Cancelled, the copies made before go again with their step, and nothing is recorded.
+    if (aborted) {
+        undo(true);
+        if (document_services().set_cursor) document_services().set_cursor(-1);
+        return 1;
+    }
     c->changed = true;
     mask_list_reset();
     redo_flo_list();

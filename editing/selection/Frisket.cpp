@@ -7,6 +7,8 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "platform/core/MacMemory.h"
 
@@ -566,9 +568,12 @@ void reset_feather() {
 
 void redo_fri_list(canvas* c) {
     if (!c || hasItems(c->friskets) || c->selection_flags[kSelMaskWithoutPaths]) return;
+    // Through the mode's and the marquee's own switches, so the brushes, the palette's mode
+    // buttons, the menu's check and the ants drawn on screen all follow.
+    if (c == canvas::main_buffer) external_set_pencil(0);
     c->selection_flags[kSelDrawModeOn] = 0;
     c->selection_flags[kSelDrawModeInside] = 0;
-    c->selection_flags[kSelMarqueeShown] = 0;
+    set_marquee_state(c, false);
 }
 
 namespace {

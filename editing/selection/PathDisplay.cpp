@@ -7,6 +7,7 @@
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/PathEntry.h"
 #include "editing/selection/PathScripts.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/core/FixMath.h"
 #include "platform/qd/QDDrawing.h"
@@ -228,6 +229,7 @@ void pickstart(canvas* c, bool shift) {
     if (shift) return;
     set_frisket_hotspot_display(c, false);
     deselect_all_friskets();
+    fri_reset(true);
 }
 
 void deselect_all_friskets() {
@@ -244,6 +246,7 @@ void select_all_friskets(canvas* c, picture* p) {
     each(&p->friskets, [](frisket* f) { addfrisket(f); });
     if (!current) return;
     if (hotspots) set_frisket_hotspot_display(c, true);
+    fri_reset(true);
     menu_update();
 }
 
@@ -333,6 +336,8 @@ void kill_set(canvas* c) {
     deselect_all_friskets();
     rec_frisket_selection(true);
     if (rendered) change_friskets(c);
+    // With the last path gone the path-drawing mode ends and the marquee hides.
+    fri_reset(true);
     menu_update();
 }
 

@@ -13,6 +13,7 @@
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/core/ByteOrder.h"
+#include "scripts/tokens/ScriptTokens.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
@@ -546,6 +547,12 @@ bool install_path_item(canvas* c, const BPoint& offset, short id) {
     queue paths{nullptr, nullptr};
     if (!stored_paths(data, &paths)) return false;
     save_frisket_only_undo(c, kPlacePathUndo);
+    // The old selection goes before its paths do: its hotspots and marquee are hidden first. The
+    // placing is recorded as one step by its caller, so nothing of this is.
+    const bool broadcasting = temp_suspend_broadcasting();
+    set_frisket_hotspot_display(c, false);
+    do_selection_none(c);
+    if (c->edit_area) set_marquee_state(c, false);
     fri_derender_all_friskets(c);
     clear_selection(c);
     Str255 pname;
@@ -567,5 +574,6 @@ bool install_path_item(canvas* c, const BPoint& offset, short id) {
     change_friskets(c);
     c->selection_flags[kSelSelectionActive] = 1;
     c->changed = true;
+    temp_resume_broadcasting(broadcasting);
     return true;
 }

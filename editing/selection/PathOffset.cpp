@@ -421,6 +421,8 @@ bool widen_selected_paths(canvas* c, short kind, bool* memory_error) {
     widen_queue(&c->friskets, false, kind, c, &failed);
     if (memory_error) *memory_error = failed;
     change_friskets(c);
+    // Offset paths are no longer the rectangle a rectangle selection made (a border is a ring).
+    c->selection_state = 0;
     rec_frisket_selection(true);
     return true;
 }

@@ -506,6 +506,8 @@ bool play_frisket_selection(session_channel* ch, token_header* h, char** text) {
     if (!c || !c->edit_area) return true;
     c->feather = t.feather;
     c->feather_set = t.feather > 0 ? 1 : 0;
+    // Another feather than the palette shows: the path settings start afresh, as for a new file.
+    if (t.feather != frisket_palette_feather) frisket_new_file();
     reserve(long(t.block.size()));
     if (header.flags & kPathTokenCreatesUndo) save_frisket_only_undo(c, kUndoPathsOnly);
     if (!current_format(state)) {
@@ -558,6 +560,8 @@ bool play_frisket_selection(session_channel* ch, token_header* h, char** text) {
     external_set_pencil(2);
     restore_frisket_hotspots(c, hotspots);
     if (current_format(state)) rec_frisket_selection(false);
+    // A played selection of no paths ends the path-drawing mode and hides the marquee.
+    fri_reset(true);
     if (svc().menu_update) svc().menu_update();
     return true;
 }

@@ -191,7 +191,10 @@ void do_selection_remove(canvas* c) {
 void do_selection_none(canvas* c) {
     if (!is_selection(c, nullptr)) return;
     c->selection_flags[kSelSelectionActive] = 0;
-    if (c->edit_area) set_marquee_state(c, false);
+    if (c->edit_area) {
+        set_marquee_state(c, false);
+        set_frisket_hotspot_display(c, false);
+    }
     external_set_pencil(0);
     menu_update();
     corner_info();
@@ -232,10 +235,16 @@ void set_marquee_state(canvas* c, bool show) {
             initqueue(&c->marquee_edges);
             if (c == canvas::main_buffer) dirty_selection(nullptr);
         }
+        // The path adjuster's hotspots are shown with the selection's outline.
+        if (c->selection_flags[kSelSelectionActive] && svc().current_tool &&
+            svc().current_tool() == kPathAdjusterTool)
+            set_frisket_hotspot_display(c, true);
         inval_marquee_bits();
         return;
     }
-    if (!was || !c->window) return;
+    if (!was) return;
+    set_frisket_hotspot_display(c, false);
+    if (!c->window) return;
     Rect r{0, 0, 0, 0};
     c->_screen_bounding_rect(&c->mask_rect, &r);
     InsetRect(&r, -6, -6);

@@ -70,7 +70,11 @@ void clear_out_frisket() {
     if (c->selection_flags[kSelMaskWithoutPaths]) {
         Rect whole{0, 0, c->height, c->width};
         save_selection_undo(c, &whole, kClearMaskLabel);
+        Rect cleared = c->mask_rect;
         clear_selection(c);
+        // The outline is traced afresh over what was cleared, so no ants of it stay on screen.
+        if (c == canvas::main_buffer) dirty_selection(&cleared);
+        c->mask_rect = {0, 0, 0, 0};
         c->selection_flags[kSelMaskWithoutPaths] = 0;
         rec_frisket_clear();
     } else {

@@ -13,6 +13,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/compositing/CompositeServices.h"
 #include "document/canvas/Canvas.h"
+#include "brushes/wet/DigitalWet.h"
 #include "document/layers/Duplicate.h"
 #include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
@@ -591,6 +592,57 @@ TEST_F(Layers, APlayedMoveFollowsTheMappedScale) {
 }
 
 // A copy's annotations point at the copied pixels, wherever its planes hold them.
+// Cancelling the progress of a duplicate takes back the copies made before it, whole: no copy
+// and no undo step are left.
+TEST_F(Layers, ACancelledDuplicateTakesBackTheCopiesAlreadyMade) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    layer* b = Layer({10, 10, 15, 15}, 0x222222);
+    set_floating_picture(doc, a);
+    b->selected = 1;
+    static int displays;
+    displays = 0;
+    const DocumentServices kept = document_services();
+    DocumentServices s = kept;
+    s.wk_start = [](const unsigned char*) { ++displays; };
+    // The user cancels while the second layer is copied.
+    s.wk_fraction = [](float) { return displays >= 2 && (aborted = true); };
+    install_document_services(&s);
+    const long steps = countqueue(&doc->undo_queue);
+    duplicate_selected_floater();
+    install_document_services(&kept);
+    const bool cancelled = aborted;
+    aborted = false;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(displays, 2);
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{a, b}));
+    EXPECT_EQ(countqueue(&doc->undo_queue), steps);
+}
+
+// A copy of a layer with wet paint has a wet-paint state of its own, so its paint goes on drying.
+TEST_F(Layers, ADuplicatedWetLayerHasItsOwnWetPaint) {
+    layer* a = Layer({0, 0, 5, 5}, 0x111111);
+    set_floating_picture(doc, a);
+    const DocumentServices kept = document_services();
+    DocumentServices s = kept;
+    s.make_digital_wet = [](picture* p) {
+        p->digital_wet = new DigitalWet(p, 153, false);
+        return true;
+    };
+    install_document_services(&s);
+    a->digital_wet = new DigitalWet(a, 153, false);
+    ASSERT_EQ(duplicate_selected_floater(), 1);
+    install_document_services(&kept);
+    const std::vector<cruiser*> stack = Stack();
+    ASSERT_EQ(stack.size(), 2u);
+    auto* copy = static_cast<layer*>(stack[1]);
+    EXPECT_NE(copy->digital_wet, nullptr);
+    EXPECT_NE(copy->digital_wet, a->digital_wet);
+    for (layer* l : {a, copy}) {
+        delete l->digital_wet;
+        l->digital_wet = nullptr;
+    }
+}
+
 TEST_F(Layers, DuplicateCopiesTheAnnotationsOverTheSamePixels) {
     layer* a = Layer({2, 3, 12, 13}, 0x222222);
     Annotation n;

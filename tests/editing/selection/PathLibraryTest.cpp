@@ -1,4 +1,5 @@
 #include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,30 @@ TEST_F(PathLibrary, ASavedItemPlacesIntoADocumentWithUndo) {
     EXPECT_FALSE(install_path_item(doc, BPoint{0, 0}, 7)) << "no such item";
     undo(false);
     EXPECT_EQ(Paths(), 0);
+}
+
+// Placing an item takes the old selection away first: with the path adjuster current its paths'
+// hotspots and the marquee are hidden before those paths go, so no inverted squares stay behind.
+TEST_F(PathLibrary, PlacingAnItemHidesTheOldPathsHotspotsAndMarqueeFirst) {
+    static char area;
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area);
+    const SelectionServices kept = selection_services();
+    SelectionServices s = kept;
+    s.current_tool = [] { return kPathAdjusterTool; };
+    install_selection_services(&s);
+    ASSERT_TRUE(assure_path_item(false, folder.path(), "lib.frs", "Seed", packed_rectangle(0, 0, 4, 4)));
+    ASSERT_TRUE(open_path_library(folder.path() + "/lib.frs"));
+    ASSERT_TRUE(make_rect_selection(doc, Rect{10, 20, 30, 50}, 0, true));
+    ASSERT_EQ(doc->selection_flags[kSelMarqueeShown], 1);
+    set_frisket_hotspot_display(doc, true);
+    ASSERT_TRUE(install_path_item(doc, BPoint{0, 0}, path_library_items()[0].id));
+    EXPECT_FALSE(frisket_hotspots_shown);
+    EXPECT_EQ(doc->selection_flags[kSelMarqueeShown], 0);
+    ASSERT_EQ(Paths(), 1);
+    EXPECT_EQ(Path(0)->bounds.max_x, 4 * kPx);
+    set_frisket_hotspot_display(doc, false);
+    install_selection_services(&kept);
+    doc->edit_area = nullptr;
 }
 
 // Opening a library brings its previews in step: a preview under an old name is made again, one

@@ -157,6 +157,10 @@ TEST_F(PathOffsetCommand, BorderMakesARingAndUndoTakesItBack) {
     EXPECT_NE(Path(1)->flags & kFrisketInverted, 0);
     EXPECT_EQ(Path(0)->bounds.min_x, 27 * kPx);
     EXPECT_EQ(Path(0)->bounds.max_y, 43 * kPx);
+    // The ring is no longer the rectangle it was made from.
+    bool rect = true;
+    EXPECT_TRUE(is_selection(doc, &rect));
+    EXPECT_FALSE(rect);
     undo(false);
     ASSERT_EQ(Paths(), 1);
     EXPECT_EQ(Path(0)->flags & kFrisketInverted, 0);

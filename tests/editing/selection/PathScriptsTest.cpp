@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -293,6 +294,43 @@ TEST_F(PathScripts, PlayingAPathSelectionRendersItAndARunAppliesOnlyTheLast) {
     EXPECT_EQ(Mask(5, 5), 255);
 }
 
+// A played path selection whose feather is not the palette's starts the path settings afresh,
+// and one of no paths leaves the path-drawing mode off.
+TEST_F(PathScripts, APlayedPathSelectionResetsTheFeatherAndEndsDrawingWithoutPaths) {
+    const std::string square =
+        "frisket points 5 holes 0\nfrisket_start_points\n  fpnt x 0 y 0\n  fpnt x 10 y 0\n  fpnt x 10 y 10\n"
+        "  fpnt x 0 y 10\n  fpnt x 0 y 0\nfrisket_end_points\nend_frisket\n";
+    struct {
+        const char* feather;
+        int paths;
+        Fixed palette_after;
+        short pencil_after;
+    } const cases[] = {
+        {"4.00", 1, F(4), 2},  // the palette's own feather: kept
+        {"1.50", 1, 0, 2},     // another: reset, no selected path gave one
+        {"4.00", 0, F(4), 0},  // no paths: drawing ends
+    };
+    playback_state state;
+    state.format_known = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.feather) + " " + std::to_string(c.paths));
+        frisket_palette_feather = F(4);
+        external_set_pencil(2);
+        std::string text = "frisket_selection top 0 left 0 bottom 10 right 10 count " + std::to_string(c.paths) +
+                           " feather " + c.feather + "\n";
+        for (int i = 0; i < c.paths; ++i) text += square;
+        text += "frisket_selection_end\n";
+        const std::vector<UInt8> token = Read(text);
+        ASSERT_FALSE(token.empty());
+        EXPECT_TRUE(Each(token, kScriptPlay, &state));
+        EXPECT_EQ(frisket_palette_feather, c.palette_after);
+        EXPECT_EQ(get_pencil_value(), c.pencil_after);
+        EXPECT_EQ(Count(), c.paths);
+    }
+    frisket_palette_feather = 0;
+    external_set_pencil(0);
+}
+
 TEST_F(PathScripts, AnIncrementalReplaceClearsPixelsAndAnAddBurnsIntoThem) {
     const std::string path =
         "frisket points 5 holes 0\nfrisket_start_points\n  fpnt x 0 y 0\n  fpnt x 4 y 0\n  fpnt x 4 y 4\n"
@@ -394,6 +432,68 @@ TEST_F(PathScripts, DeletingDuplicatingAndSmoothingEachRecordOneToken) {
     EXPECT_EQ(Mask(25, 7), 255);  // the rendered member's area was rendered afresh without it
 }
 
+// Deleting the selected paths ends the path-drawing mode and hides the marquee only when no path
+// is left, and does so through the switches that tell the palette, the menu and the brushes.
+TEST_F(PathScripts, DeletingTheLastPathEndsDrawingModeAndHidesTheMarquee) {
+    static std::vector<std::pair<short, short>> told;
+    SelectionServices s;
+    s.update_menu_category = [](short category, short value) { told.emplace_back(category, value); };
+    s.update_short_dispatcher = [](short category, short value) { told.emplace_back(category, value); };
+    install_selection_services(&s);
+    struct {
+        bool another_kept;
+        short pencil_after;
+        UInt8 marquee_after;
+    } const cases[] = {{true, 2, 1}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.another_kept);
+        Add(Square(2, 2, 12, 12), kFrisketSelected | kFrisketRendered);
+        if (c.another_kept) Add(Square(20, 2, 30, 12), kFrisketRendered);
+        external_set_pencil(2);
+        ASSERT_EQ(doc->selection_flags[kSelMarqueeShown], 1);
+        told.clear();
+        kill_set(doc);
+        EXPECT_EQ(get_pencil_value(), c.pencil_after);
+        EXPECT_EQ(doc->selection_flags[kSelMarqueeShown], c.marquee_after);
+        const bool marquee_told = std::count(told.begin(), told.end(), std::pair<short, short>{19, 0}) > 0;  // 19: the marquee menu item
+        const bool pencil_told = std::count(told.begin(), told.end(), std::pair<short, short>{kPencilCategory, 0}) > 0;
+        EXPECT_EQ(marquee_told, !c.another_kept);
+        EXPECT_EQ(pencil_told, !c.another_kept);
+        delete_all_friskets(doc);
+    }
+    install_selection_services(nullptr);
+}
+
+// With the path adjuster current, the paths' hotspots hide with the marquee and come back with it
+// while there is a selection.
+TEST_F(PathScripts, TheHotspotsHideAndShowWithTheMarquee) {
+    SelectionServices s;
+    s.current_tool = [] { return kPathAdjusterTool; };
+    install_selection_services(&s);
+    Add(Square(2, 2, 12, 12), kFrisketSelected | kFrisketRendered);
+    change_friskets(doc);
+    doc->selection_flags[kSelSelectionActive] = 1;
+    set_marquee_state(doc, true);
+    set_frisket_hotspot_display(doc, true);
+    set_marquee_state(doc, false);
+    EXPECT_FALSE(frisket_hotspots_shown);
+    set_marquee_state(doc, true);
+    EXPECT_TRUE(frisket_hotspots_shown);
+    // Without a selection showing the marquee leaves them hidden.
+    set_marquee_state(doc, false);
+    doc->selection_flags[kSelSelectionActive] = 0;
+    set_marquee_state(doc, true);
+    EXPECT_FALSE(frisket_hotspots_shown);
+    // Deselecting hides them also when the marquee was hidden already.
+    doc->selection_flags[kSelSelectionActive] = 1;
+    set_marquee_state(doc, false);
+    set_frisket_hotspot_display(doc, true);
+    do_selection_none(doc);
+    EXPECT_FALSE(frisket_hotspots_shown);
+    install_selection_services(nullptr);
+    set_frisket_hotspot_display(doc, false);
+}
+
 TEST_F(PathScripts, SelectedPathsBecomeRenderedAndBack) {
     frisket* a = Square(2, 2, 12, 12);
     Add(a, kFrisketSelected);
@@ -436,9 +536,13 @@ TEST_F(PathScripts, ClearingAPixelSelectionRecordsItAndSelectedPathsGoWithOneUnd
     doc->mask_rect = {5, 5, 6, 6};
     doc->selection_flags[kSelMaskWithoutPaths] = 1;
     doc->selection_flags[kSelSelectionActive] = 1;
+    dirty_selection(&doc->mask_rect);
+    ASSERT_FALSE(emptyqueue(&doc->marquee_edges));
     EXPECT_EQ(Recorded([] { clear_out_frisket(); }), std::vector<short>{kFrisketClearToken});
     EXPECT_EQ(Mask(5, 5), 255);
     EXPECT_FALSE(is_selection(doc, nullptr));
+    // The ants of the pixels cleared go with them.
+    EXPECT_TRUE(emptyqueue(&doc->marquee_edges));
     frisket* a = Square(2, 2, 12, 12);
     frisket* b = Square(20, 2, 30, 12);
     Add(a, kFrisketRendered);
