@@ -930,6 +930,24 @@ TEST_F(TextRecord, DamagedRecordsAreRefused) {
     EXPECT_EQ(t->GetText(), "");
 }
 
+// A copy of a text layer stands exactly where its source stands, between pixels too: the record
+// keeps only the whole-pixel position.
+TEST_F(TextRecord, ACopyStandsAtItsSourcesCentre) {
+    text_cruiser* source = Make(40, 30);
+    source->text->ChangeText("Ab");
+    source->text->SetCenter(Vector2D(40.5f, 30.25f));
+    Vector2D from, to;
+    source->text->GetCenter(from);
+    cruiser* copy = copytext(source);
+    ASSERT_NE(copy, nullptr);
+    auto* made_copy = static_cast<text_cruiser*>(copy);
+    made.push_back(made_copy);
+    made_copy->text->GetCenter(to);
+    EXPECT_FLOAT_EQ(to.x, from.x);
+    EXPECT_FLOAT_EQ(to.y, from.y);
+    EXPECT_EQ(made_copy->text->GetText(), "Ab");
+}
+
 // Font names too long for the record are cut at a character boundary, to at most 63 bytes.
 TEST(TextRecordFontName, LongNamesAreCutAtACharacterBoundary) {
     EXPECT_EQ(stored_font_name("Sans"), "Sans");
