@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
 #include "editing/fill/FillState.h"
 #include "materials/GradSelector.h"
 #include "materials/Gradient.h"
@@ -192,6 +193,7 @@ TEST_F(GradientLibraryTest, IconsAreMadeOrphansGoAndTheSelectorListsThemInIconOr
 TEST_F(GradientLibraryTest, APickMakesTheGradientCurrentAndThePreviewLeavesItAlone) {
     OpenWithIcons();
     CGradSelector* s = CGradSelector::getInstance();
+    changed_mask = 0;
     std::vector<short> recorded = RecordedTokens([&] {
         s->SelectByIndex(2);
         s->OnSelectionChanged();
@@ -199,6 +201,9 @@ TEST_F(GradientLibraryTest, APickMakesTheGradientCurrentAndThePreviewLeavesItAlo
     EXPECT_EQ(S(global_ramp_name), "Cool");
     EXPECT_EQ(fill_with, kFillWithGradient);
     EXPECT_EQ(recorded, std::vector<short>{kGradationToken});
+    // The recording tells the modal event processing that the gradient changed.
+    EXPECT_EQ(changed_mask, 8u);
+    changed_mask = 0;
     test_update_ramp();
     EXPECT_EQ(sample_ramp_table()[0], 0x000000FFu);
 
