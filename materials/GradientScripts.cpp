@@ -302,7 +302,8 @@ bool play_change(char** text, Str255 library, Str255 name) {
     if (!s->SelectByKey(name)) {
         if (gServices && gServices->stop_alert_params)
             gServices->stop_alert_params(kScriptGradientMissingAlert, text_of(name), text_of(library));
-        s->SelectByIndex(0);
+        // A gradient the list lacks gives way to the list's second cell (a one-cell list keeps its own).
+        s->SelectByIndex(1);
     }
     s->OnSelectionChanged();
     return true;
