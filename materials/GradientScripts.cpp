@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
 #include "materials/GradSelector.h"
 #include "materials/Gradient.h"
 #include "materials/GradientControls.h"
@@ -39,6 +40,8 @@ constexpr short kContentNames = 3, kDefaultLibraryName = 32, kCommonLibraryName 
 constexpr short kLostGradient = kGradientLibrary;
 constexpr SInt32 kLargestBody = kLargestMaterialBody;
 constexpr SInt32 kTurn = 411776;
+// The bit of the change mask that tells modal event processing the gradient changed.
+constexpr UInt32 kGradientChanged = 8;
 
 short padded(const unsigned char* s) { return short((s[0] + 2) & ~1); }
 
@@ -73,6 +76,7 @@ void put_change(session_channel* channel, ConstStr255Param library, ConstStr255P
     const token_writer w{channel};
     w.header(kGradationToken, 8 + padded(lib) + padded(name));
     put_names(w, lib, name);
+    changed_mask |= kGradientChanged;
 }
 
 // The named gradient of the current library as the file holds it (big-endian); empty when
@@ -298,7 +302,8 @@ bool play_change(char** text, Str255 library, Str255 name) {
     if (!s->SelectByKey(name)) {
         if (gServices && gServices->stop_alert_params)
             gServices->stop_alert_params(kScriptGradientMissingAlert, text_of(name), text_of(library));
-        s->SelectByIndex(0);
+        // A gradient the list lacks gives way to the list's second cell (a one-cell list keeps its own).
+        s->SelectByIndex(1);
     }
     s->OnSelectionChanged();
     return true;

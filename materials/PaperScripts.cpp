@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "brushes/controls/MemberScripts.h"
+#include "materials/GradientScripts.h"
+#include "materials/LibraryKinds.h"
+#include "materials/LostItems.h"
 #include "materials/MaterialBodies.h"
 #include "materials/PaperControls.h"
 #include "materials/PaperLibrary.h"
@@ -34,6 +37,18 @@ constexpr short kLibraryLabel = 225, kPaperLabel = 226, kSliderLabel = 231, kInv
 short padded(const unsigned char* s) { return padded_name_size(s); }
 
 std::string text_of(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+// A copy of a library name in the form scripts carry it (script), or as its file is named.
+struct LibraryName {
+    Str255 text{0};
+    LibraryName(ConstStr255Param name, bool script) {
+        std::memcpy(text, name, size_t(name[0]) + 1);
+        if (script)
+            Common2Mac_grain_library(text);
+        else
+            Mac2Common_grain_library(text);
+    }
+};
 
 void no_memory() {
     if (gServices && gServices->stop_alert) gServices->stop_alert(11);
@@ -128,7 +143,8 @@ bool proc_paper_body(short mode, session_channel* c, token_header* h, char** tex
                 return false;
             std::string bytes;
             if (size > 0 && !read_hex_data(bytes, size)) return false;
-            put_material_body(c, kPaperBodyToken, library, paper, std::vector<UInt8>(bytes.begin(), bytes.end()));
+            put_material_body(c, kPaperBodyToken, LibraryName(library, true).text, paper,
+                              std::vector<UInt8>(bytes.begin(), bytes.end()));
             return true;
         }
         case kScriptTokenToText: {
@@ -185,39 +201,54 @@ bool same(ConstStr255Param a, ConstStr255Param b) {
     return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
-// A copy of a library name in the form scripts carry it (script), or as its file is named.
-struct LibraryName {
-    Str255 text{0};
-    LibraryName(ConstStr255Param name, bool script) {
-        std::memcpy(text, name, size_t(name[0]) + 1);
-        if (script)
-            Common2Mac_grain_library(text);
-        else
-            Mac2Common_grain_library(text);
-    }
-};
+void reload() { load_fill_pattern(cur_grain_name); }
 
-// Makes the named library and paper current, as a played change does.
+// Makes the named library and paper current, as a played change does. A script older than
+// version 7 named its papers otherwise and ends the playback; a paper that is not there is left
+// to the painter, who goes on without it or ends the playback.
 bool play_change(ConstStr255Param script_library, ConstStr255Param paper) {
-    const LibraryName file(script_library, false);
-    ConstStr255Param library = file.text;
-    if (!same(library, grain_file_name)) {
-        const std::string path = gServices && gServices->library_path ? gServices->library_path(text_of(library)) : "";
-        if (path.empty() || !open_grain_file(path)) return false;
-        change_paper_lib();
+    if (pre_ver7_script_playing(global_pbs)) {
+        aborted = true;
+        return false;
     }
-    if (!same(paper, cur_grain_name) && !select_paper(paper, false)) return false;
+    if (!assure_paper(true, script_library, paper, nullptr)) {
+        if (!handle_lost_lib_item(kPaperLibrary, text_of(paper), 0)) {
+            aborted = true;
+            return false;
+        }
+    } else {
+        const LibraryName file(script_library, false);
+        ConstStr255Param library = file.text;
+        if (!same(library, grain_file_name)) {
+            const std::string path =
+                gServices && gServices->library_path ? gServices->library_path(text_of(library)) : "";
+            if (path.empty() || !open_grain_file(path)) {
+                aborted = true;
+                return false;
+            }
+            change_paper_lib();
+        }
+        if (!same(paper, cur_grain_name) && !select_paper(paper, false)) return false;
+        // A script mapped onto a larger or smaller selection scales its paper with it.
+        const playback_state* pbs = global_pbs;
+        if (pbs && pbs->mapping_active && pbs->scale_x > 0) {
+            set_paper_scale(clamp_paper_slider(pbs->scale_x));
+            reload();
+        }
+    }
     rec_paper_change(grain_file_name, cur_grain_name);
     return true;
 }
-
-void reload() { load_fill_pattern(cur_grain_name); }
 
 void slider_elements(long offset) { add_sl_slider_fixed(kSliderLabel, offset, 0x4000, 0x40000, 1, 3); }
 
 bool proc_scale_slider(short mode, session_channel* c, token_header*, char** text, bool) {
     return long_member(mode, c, text, "scale_slider", kPaperScaleParameter, proc_scale_slider, 3,
                        [](long v) {
+                           // A script mapped onto a larger or smaller selection scales the paper with it.
+                           const playback_state* pbs = global_pbs;
+                           if (pbs && pbs->mapping_active && pbs->scale_x > 0)
+                               v = long(double(v) * double(pbs->scale_x) / 65536.0);
                            set_paper_scale(clamp_paper_slider(v));
                            reload();
                            rec_long_parameter_change(kPaperScaleParameter, paper_scale);
@@ -319,7 +350,7 @@ bool proc_paper_change(short mode, session_channel* c, token_header* h, char** t
         case kScriptTextToToken:
             if (!c || !text || !input_qstring(text, library) || !input_qstring(text, paper) || !assure_eol(text))
                 return false;
-            put_change(c, library, paper);
+            put_change(c, LibraryName(library, true).text, paper);
             return true;
         case kScriptTokenToText: {
             if (!read_names(c, h, library, paper)) return false;

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/dialogs/PrefsPages.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/layers/CruiserIterator.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/panels/ShapeDialogs.h"
+#include "palettes/classic/LegacyPopup.h"
 #include "platform/qd/Cursors.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/system/Sound.h"
@@ -18,7 +20,7 @@ namespace {
 
 enum : short {
     kOK = 1, kCancel = 2, kFirstPenSwitch = 3, kOutlineSwatch = 7, kHandleSwatch = 9, kLargeMarkers = 10,
-    kPickDistance = 25, kPickHidden = 26,
+    kPagePopup = 21, kPickDistance = 25, kPickHidden = 26,
 };
 constexpr short kSeparators[] = {12, 19, 20, 22};
 constexpr UInt32 kPenSwitches[4] = {1, 2, 4, 8};
@@ -77,7 +79,7 @@ void write_shapes_settings(const shapes_prefs* record) {
 
 short shape_prefs_dialog(shapes_prefs* record) {
     if (!record) return kPrefsPageCancel;
-    DialogRef d = GetNewDialog(kShapePrefsDialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    DialogRef d = open_page(kShapePrefsDialog);
     if (!d) return kPrefsPageCancel;
     g_record = record;
     g_focus = kOutlineSwatch;
@@ -88,10 +90,11 @@ short shape_prefs_dialog(shapes_prefs* record) {
     set_dialog_box(d, kPickHidden, record->hit_switch != 0);
     SetDialogItemString(d, kPickDistance, std::to_string(record->hit_distance >> 16));
     SelectDialogItemText(d, kPickDistance, 0, 32767);
-    InitCursor();
-    ShowWindow(GetDialogWindow(d));
-    SetDialogDefaultItem(d, kOK);
-    SetDialogCancelItem(d, kCancel);
+    short page_item = kShapePrefsPage;
+    popup_record page_popup;
+    popup_initialize(d);
+    install_page_popup(page_popup, d, kPagePopup, &page_item);
+    show_page(d);
     short result = 0;
     while (!result) {
         DialogItemIndex hit = 0;
@@ -100,6 +103,9 @@ short shape_prefs_dialog(shapes_prefs* record) {
             result = kPrefsPageOK;
         } else if (hit == kCancel) {
             result = kPrefsPageCancel;
+        } else if (hit == kPagePopup) {
+            // Another page keeps this page's edits; the distance typed is read below as for OK.
+            if (popup_respond(&page_popup) && page_item != kShapePrefsPage) result = page_item;
         } else if (hit >= kFirstPenSwitch && hit < kFirstPenSwitch + 4) {
             toggle(d, hit);
             record->switches ^= kPenSwitches[hit - kFirstPenSwitch];
@@ -127,6 +133,5 @@ short shape_prefs_dialog(shapes_prefs* record) {
         record->hit_switch = dialog_box_on(d, kPickHidden) ? 1 : 0;
     }
     g_record = nullptr;
-    DisposeDialog(d);
-    return result;
+    return close_page(d, result);
 }

@@ -886,6 +886,8 @@ cruiser* copytext(cruiser* source) {
     copy->name = from->name;
     copy->flags = from->flags;
     copy->nest_level = from->nest_level;
+    Vector2D centre;
+    from->text->GetCenter(centre);
     Handle record = from->text->PackData();
     const bool read = record && copy->text->UnpackData(record, false);
     if (record) DisposeHandle(record);
@@ -893,6 +895,8 @@ cruiser* copytext(cruiser* source) {
         dispose_cruiser(copy);
         return nullptr;
     }
+    // The record holds the place in whole pixels; the copy stands where its source stands.
+    copy->text->SetCenter(centre);
     copy->text->UpdateFloaterBounds();
     return copy;
 }

@@ -39,6 +39,14 @@ bool usable(double size, double ratio, const Vector2D& centre, double slant = 0,
     return size > 1e-3;
 }
 
+// The cursors of the handle drags: scaling by each handle, turning, skewing across and along.
+constexpr int kScaleCursor[8] = {120, 118, 117, 119, 116, 118, 121, 119};
+constexpr int kTurnCursor = 217, kSkewAcrossCursor = 123, kSkewAlongCursor = 122;
+
+void show_cursor(int id) {
+    if (document_services().set_cursor) document_services().set_cursor(id);
+}
+
 Vector2D unit(const Vector2D& v) {
     const double n = std::hypot(double(v.x), double(v.y));
     return n > 0 ? Vector2D(float(v.x / n), float(v.y / n)) : Vector2D(0, 0);
@@ -91,6 +99,7 @@ bool CText::AdjustDown(const Vector2D& w, int handle, UInt32 modifiers, const Te
                          {f.left, f.top, true, true},     {mx, f.top, false, true}};
     if (handle < 0 || handle > 7 || !track) return false;
     const Row& row = rows[handle];
+    show_cursor(kScaleCursor[handle]);
     const Vector2D A(row.ax, row.ay);
     const float s0 = pointSize;
     const double r0 = ratio;
@@ -140,6 +149,7 @@ bool CText::RotateDown(const Vector2D& w, UInt32 modifiers, const TextTrack& tra
     double theta = angle;
     const double offset = theta - a0;
     const bool turn_curve = GetCurveMode() != 0 && (modifiers & kModifiers) != kShift;
+    show_cursor(kTurnCursor);
     bool changed = false;
     follow(w, track, [&](const Vector2D& p) {
         if (p.x == Q.x && p.y == Q.y) return false;
@@ -170,6 +180,7 @@ bool CText::SkewDown(const Vector2D& w, int handle, UInt32, const TextTrack& tra
     const Frame f = frame_of(layer);
     const float mx = (f.left + f.right) * 0.5f, my = (f.top + f.bottom) * 0.5f;
     const bool side = handle == 1 || handle == 5;
+    show_cursor(side ? kSkewAcrossCursor : kSkewAlongCursor);
     const Vector2D A = handle == 1 ? Vector2D(f.right, my)
                        : handle == 5 ? Vector2D(f.left, my)
                        : handle == 3 ? Vector2D(mx, f.bottom)

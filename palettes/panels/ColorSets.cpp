@@ -740,7 +740,8 @@ bool open_existing_color_set() {
 }
 
 bool append_color_set(const std::string& given) {
-    if (gLocked) return false;
+    // A locked set refuses silently, unless a script plays in full.
+    if (gLocked && !full_playback) return false;
     std::string path = given, text;
     if (!open_text(&path, &text)) return false;
     std::vector<ParsedColorSet::Entry> entries;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
 #include "editing/fill/FillState.h"
 #include "materials/GradSelector.h"
 #include "materials/Gradient.h"
@@ -192,6 +193,7 @@ TEST_F(GradientLibraryTest, IconsAreMadeOrphansGoAndTheSelectorListsThemInIconOr
 TEST_F(GradientLibraryTest, APickMakesTheGradientCurrentAndThePreviewLeavesItAlone) {
     OpenWithIcons();
     CGradSelector* s = CGradSelector::getInstance();
+    changed_mask = 0;
     std::vector<short> recorded = RecordedTokens([&] {
         s->SelectByIndex(2);
         s->OnSelectionChanged();
@@ -199,6 +201,9 @@ TEST_F(GradientLibraryTest, APickMakesTheGradientCurrentAndThePreviewLeavesItAlo
     EXPECT_EQ(S(global_ramp_name), "Cool");
     EXPECT_EQ(fill_with, kFillWithGradient);
     EXPECT_EQ(recorded, std::vector<short>{kGradationToken});
+    // The recording tells the modal event processing that the gradient changed.
+    EXPECT_EQ(changed_mask, 8u);
+    changed_mask = 0;
     test_update_ramp();
     EXPECT_EQ(sample_ramp_table()[0], 0x000000FFu);
 
@@ -410,3 +415,34 @@ TEST_F(GradientLibraryTest, TheRingTakesTheShortWayAndTheAngleShowsInDegrees) {
 }
 
 }  // namespace
+
+// A played gradient that the library holds but the list does not (added since the list was
+// made) is told with stop alert 341 and the list's second cell is chosen instead.
+TEST_F(GradientLibraryTest, APlayedGradientTheListLacksChoosesTheSecondCell) {
+    OpenWithIcons();
+    {
+        const ResFileRefNum saved = CurResFile();
+        UseResFile(GetRampRsrcid());
+        Handle late = colour_list({0x00123456, 0x00654321});
+        AddResource(late, kGradientResourceType, 1003, P("Late").data());
+        WriteResource(late);
+        UseResFile(saved);
+    }
+    static std::vector<std::string> told;
+    told.clear();
+    static const GradientScriptServices scripts{nullptr, nullptr, nullptr, nullptr,
+                                                [](short alert, const std::string& first, const std::string&) {
+                                                    told.push_back(std::to_string(alert) + " " + first);
+                                                },
+                                                nullptr};
+    install_gradient_script_services(&scripts);
+    CGradSelector* s = CGradSelector::getInstance();
+    ASSERT_GE(s->GetCellCount(), 2u);
+    const std::string second = S(s->GetKey(1));
+    const bool played = Run(ToToken("gradation \"Gradients\" \"Late\""), kScriptPlay);
+    install_gradient_script_services(nullptr);
+    EXPECT_TRUE(played);
+    EXPECT_EQ(told, std::vector<std::string>{"341 Late"});
+    EXPECT_EQ(s->GetSelectedIndex(), 1u);
+    EXPECT_EQ(S(global_ramp_name), second);
+}

@@ -27,6 +27,12 @@
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
+#include "scripts/playback/Playback.h"
+#include "scripts/registry/ScriptRegistry.h"
+#include "tests/SourceTree.h"
+#include "tests/scripts/ScriptTestSupport.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -552,6 +558,102 @@ TEST_F(PaperCaptureCommand, ALockedVolumeTakesNoCapturedPaper) {
     EXPECT_EQ(gAlerts, std::vector<short>{kPaperLibraryFullAlert});
     close_paper_library();
     CloseAllResFiles();
+}
+
+}  // namespace
+
+namespace {
+
+// A played paper change over a library that is open, as the program has it while a script plays.
+class PaperPlayback : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        reset_paper_texture();
+        program = OpenProgramResourcesForTest(ProgramResourcesPath());
+        ASSERT_NE(program, kResFileNotOpened);
+        gWorking = folder / "Working Papers";
+        install_paper_library_services(&services);
+        GrainStateArchiver::finalize();
+        clear_script_handlers();
+        install_paper_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+        ASSERT_TRUE(open_grain_file(write_library(folder / "Lib", {{"A", 40}, {"B", 200}})));
+        Str255 a;
+        to_pascal("A", a);
+        ASSERT_TRUE(select_paper(a, false));
+        aborted = false;
+    }
+    void TearDown() override {
+        global_pbs = nullptr;
+        aborted = false;
+        set_paper_scale(0x10000);
+        clear_script_handlers();
+        terminate_script_tables();
+        GrainStateArchiver::finalize();
+        close_paper_library();
+        install_paper_library_services(nullptr);
+        reset_paper_texture();
+        ScriptLibraryFile::TearDown();
+    }
+    static inline std::string gWorking;
+    PaperLibraryServices services{[] { return gWorking; }, [](short) { return short(1); }, [](short) { return short(1); },
+                                  nullptr, nullptr};
+    TestTempFolder folder;
+    ResFileRefNum program = kResFileNotOpened;
+};
+
+// Playing a paper change: a paper of the library is made current and the change recorded again;
+// a missing one is put to the painter, who goes on without it (the paper stays, the change is
+// recorded) or ends the playback; a script older than version 7 ends it; a script mapped onto a
+// selection twice as wide doubles the paper's scale.
+TEST_F(PaperPlayback, APlayedChangeFindsThePaperAsksForAMissingOneAndScalesWithTheMapping) {
+    struct Case {
+        const char* what;
+        const char* paper;
+        short version;
+        bool mapped;
+        short answer;  // the lost-paper question's button, 0 when none is asked
+        bool played;
+        const char* current;
+        Fixed scale;
+    };
+    const Case cases[] = {
+        {"a paper of the library", "B", 7, false, 0, true, "B", 0x10000},
+        {"a missing paper, gone on without", "Gone", 7, false, 1, true, "A", 0x10000},
+        {"a missing paper, the playback ended", "Gone", 7, false, 2, false, "A", 0x10000},
+        {"a script older than version 7", "B", 6, false, 0, false, "A", 0x10000},
+        {"a script mapped onto twice its width", "B", 7, true, 0, true, "B", 0x20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Str255 a;
+        to_pascal("A", a);
+        ASSERT_TRUE(select_paper(a, false));
+        set_paper_scale(0x10000);
+        aborted = false;
+        playback_state state;
+        state.script_version = c.version;
+        state.mapping_active = c.mapped;
+        state.scale_x = state.scale_y = c.mapped ? 0x20000 : 0x10000;
+        global_pbs = &state;
+        DialogAnswerer answers;
+        if (c.answer) answers.PressButton(AskKind::Alert, c.answer);
+        const std::string line = std::string("texture \"Lib\" \"") + c.paper + "\"";
+        std::vector<short> recorded;
+        bool played = false;
+        recorded = RecordedTokens([&] { played = Run(ToToken(line), kScriptPlay); });
+        global_pbs = nullptr;
+        EXPECT_EQ(played, c.played);
+        EXPECT_EQ(aborted, !c.played);
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+        EXPECT_EQ(answers.pending(), 0u);
+        EXPECT_EQ(answers.asked().size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(text_of(cur_grain_name), c.current);
+        EXPECT_EQ(paper_scale, c.scale);
+        EXPECT_EQ(recorded, c.played ? std::vector<short>{kPaperChangeToken} : std::vector<short>{});
+    }
 }
 
 }  // namespace

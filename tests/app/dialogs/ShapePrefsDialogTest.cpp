@@ -72,3 +72,22 @@ TEST_F(ShapePrefs, ADistanceOutOfRangeKeepsTheDistanceAndTheHiddenSwitch) {
     EXPECT_EQ(r.hit_distance, default_shapes_prefs().hit_distance);
     EXPECT_EQ(r.switches, default_shapes_prefs().switches);
 }
+
+// The page's pop-up moves to another page with the page's edits kept: OK there writes them;
+// Cancel there writes nothing of them.
+TEST_F(ShapePrefs, ThePagePopUpMovesToAnotherPageKeepingTheEdits) {
+    for (const short button : {1, 2}) {
+        SCOPED_TRACE(button);
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({{25, "35"}}, 0, {3, 21})).PickPopUpItem({"Palettes"}).Then(TypedAnswer({}, button, {}));
+        activate_prefs_dialog(kShapePrefsPage);
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+        EXPECT_EQ(answers.pending(), 0u);
+        shapes_preferences = default_shapes_prefs();
+        load_shape_prefs();
+        EXPECT_EQ(shapes_preferences.switches, default_shapes_prefs().switches ^ (button == 1 ? 1u : 0u));
+        EXPECT_EQ(shapes_preferences.hit_distance, button == 1 ? 35 << 16 : default_shapes_prefs().hit_distance);
+        shapes_preferences = default_shapes_prefs();
+        save_shape_prefs();
+    }
+}

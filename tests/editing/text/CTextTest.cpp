@@ -425,6 +425,43 @@ TEST_F(TextIdle, HandleDragsScaleTurnAndSkewFromThePress) {
     }
 }
 
+// A press on a handle of the text's rectangle shows the drag's cursor for as long as the drag
+// lasts: each scaling handle its own, a turn of a corner one, a skew of an edge the one of its
+// axis.
+TEST_F(TextIdle, HandleDragsShowTheirCursors) {
+    text_cruiser* layer = HandledLayer();
+    ASSERT_NE(layer, nullptr);
+    static int shown = -1;
+    DocumentServices s = document_services();
+    s.set_cursor = [](int id) { shown = id; };
+    install_document_services(&s);
+    struct Case {
+        int handle;
+        UInt32 modifiers;
+        int cursor;
+    };
+    const Case cases[] = {{0, 0, 120},     {1, 0, 118},     {2, 0, 117},     {3, 0, 119},
+                          {4, 0, 116},     {5, 0, 118},     {6, 0, 121},     {7, 0, 119},
+                          {0, 0x100, 217}, {4, 0x100, 217}, {1, 0x100, 123}, {5, 0x100, 123},
+                          {3, 0x100, 122}, {7, 0x100, 122}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        layer->bounds = Rect{60, 40, 110, 140};
+        shown = -1;
+        int cursor_while_dragging = -1;
+        const TextTrack track = [&, done = false](Point& w, Vector2D& p) mutable {
+            cursor_while_dragging = shown;
+            if (done) return false;
+            done = true;
+            w = Point{100, 100};
+            p = Vector2D(100, 100);
+            return true;
+        };
+        text_handle_down(layer, Vector2D(120, 90), c.handle, c.modifiers, track, track);
+        EXPECT_EQ(cursor_while_dragging, c.cursor);
+    }
+}
+
 // The Add Point and Remove Point tools on a text on a path: a press adds a point of the curve there
 // (none on a point already there), or removes the point under it; each change is one undo step.
 // A text not on a path takes neither.
@@ -928,6 +965,24 @@ TEST_F(TextRecord, DamagedRecordsAreRefused) {
     CText* t = Make(0, 0)->text;
     EXPECT_TRUE(t->UnpackData(nullptr, false));
     EXPECT_EQ(t->GetText(), "");
+}
+
+// A copy of a text layer stands exactly where its source stands, between pixels too: the record
+// keeps only the whole-pixel position.
+TEST_F(TextRecord, ACopyStandsAtItsSourcesCentre) {
+    text_cruiser* source = Make(40, 30);
+    source->text->ChangeText("Ab");
+    source->text->SetCenter(Vector2D(40.5f, 30.25f));
+    Vector2D from, to;
+    source->text->GetCenter(from);
+    cruiser* copy = copytext(source);
+    ASSERT_NE(copy, nullptr);
+    auto* made_copy = static_cast<text_cruiser*>(copy);
+    made.push_back(made_copy);
+    made_copy->text->GetCenter(to);
+    EXPECT_FLOAT_EQ(to.x, from.x);
+    EXPECT_FLOAT_EQ(to.y, from.y);
+    EXPECT_EQ(made_copy->text->GetText(), "Ab");
 }
 
 // Font names too long for the record are cut at a character boundary, to at most 63 bytes.

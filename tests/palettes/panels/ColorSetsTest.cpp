@@ -410,6 +410,13 @@ TEST_F(ColorSetFiles, OpenedSetBecomesTheDefaultAndSavesWhereAsked) {
     set_color_set_locked(true);
     EXPECT_FALSE(append_existing_color_set());
     EXPECT_EQ(colors_in_current_set(), 3);
+    // A script played in full appends to a locked set as it adds to one.
+    write("other.txt", "R:2,G:2,B:2\n");
+    full_playback = true;
+    const bool played = append_color_set(folder_path + "/other.txt");
+    full_playback = false;
+    EXPECT_TRUE(played);
+    EXPECT_EQ(colors_in_current_set(), 4);
     ASSERT_TRUE(new_color_set());
     EXPECT_EQ(colors_in_current_set(), 0);
     EXPECT_TRUE(color_set_changed());
