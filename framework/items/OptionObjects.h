@@ -38,7 +38,8 @@ public:
 using WindowDebugLines = OptionObject<&OptionSwitches::window_debug_lines, true>;
 using ButtonDebugLines = OptionObject<&OptionSwitches::button_debug_lines, true>;
 using GhostDebug = OptionObject<&OptionSwitches::ghost_debug, true>;
-using ThumbnailDebug = OptionObject<&OptionSwitches::thumbnail_debug, true>;
+// The thumbnail trace is set as the document switches are, from the enabled state.
+using ThumbnailDebug = OptionObject<&OptionSwitches::thumbnail_debug, false>;
 using DontSaveDirtyDocuments = OptionObject<&OptionSwitches::dont_save_dirty_documents, false>;
 using ReopenDocuments = OptionObject<&OptionSwitches::reopen_documents, false>;
 using ClipboardWithAlphaTransparency =

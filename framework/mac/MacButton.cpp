@@ -11,6 +11,7 @@
 #include "framework/controls/Badge.h"
 #include "framework/mac/TextMetrics.h"
 #include "platform/cf/CFBase.h"
+#include "platform/dnd/Drag.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDRegions.h"
@@ -679,6 +680,12 @@ void Button::setButtonAsDragSubviewTarget() {
         {kEventClassControl, kEventControlDragReceive},
     };
     installControlEventHandler(UInt32(std::size(drags)), drags);
+    // Drags reach a control only where its window tracks them and the control follows them.
+    Boolean tracks = false;
+    if (WindowRef window = getWindowRef();
+        window && SetAutomaticControlDragTrackingEnabledForWindow(window, true) == noErr &&
+        IsAutomaticControlDragTrackingEnabledForWindow(window, &tracks) == noErr && tracks)
+        SetControlDragTrackingEnabled(mControl, true);
 }
 
 }  // namespace Vexlo::Lumivar::Framework::Mac

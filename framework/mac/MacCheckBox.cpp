@@ -60,7 +60,8 @@ void CheckBox::moveAndSize(long x, long y, long width, long height) {
     if (!mControl) return;
     const ::Rect r = controlRect();
     MoveControl(mControl, r.left, r.top);
-    if (width != kNotSet && height != kNotSet) SizeControl(mControl, short(width), short(height));
+    // The object's size, which anchoring or docking may have changed from the one given.
+    if (width != kNotSet && height != kNotSet) SizeControl(mControl, short(mWidth), short(mHeight));
 }
 
 Size CheckBox::measureCaption() {

@@ -49,7 +49,9 @@ void CustomWindow::create() {
     if (CreateNewWindow(kOverlayWindowClass, kCustomAttributes, &bounds, &mWindow) != noErr)
         mWindow = nullptr;
     if (mWindow) {
-        if (CreateWindowGroup(0, &mGroup) == noErr && mGroup) {
+        if (CreateWindowGroup(kWindowGroupAttrMoveTogether | kWindowGroupAttrLayerTogether,
+                              &mGroup) == noErr &&
+            mGroup) {
             SetWindowGroupParent(mGroup, GetWindowGroupOfClass(kFloatingWindowClass));
             SetWindowGroup(mWindow, mGroup);
         }

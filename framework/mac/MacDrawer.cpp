@@ -8,6 +8,7 @@
 #include "framework/events/EventResponder.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacButton.h"
+#include "platform/dnd/Drag.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MacWindows.h"
@@ -63,6 +64,8 @@ void Drawer::create() {
         mWindow = nullptr;
     if (mWindow) {
         SetWindowGroup(mWindow, GetWindowGroupOfClass(kFloatingWindowClass));
+        // Brushes are dragged between its lists and buttons.
+        SetAutomaticControlDragTrackingEnabledForWindow(mWindow, true);
         static const EventTypeSpec window[] = {
             {kEventClassWindow, kEventWindowPaint},
             {kEventClassWindow, kEventWindowDeactivated},

@@ -208,7 +208,9 @@ TEST_F(ItemFactoryTest, OptionElementsSetTheirSwitches) {
     EXPECT_TRUE(s.window_debug_lines);
     EXPECT_FALSE(s.button_debug_lines);
     EXPECT_TRUE(s.ghost_debug);
-    EXPECT_FALSE(s.thumbnail_debug);
+    // The thumbnail trace follows its enabled state, not its visibility, as the document
+    // switches do.
+    EXPECT_TRUE(s.thumbnail_debug);
     EXPECT_FALSE(s.dont_save_dirty_documents);
     EXPECT_TRUE(s.reopen_documents);
     EXPECT_TRUE(s.clipboard_alpha_transparency);

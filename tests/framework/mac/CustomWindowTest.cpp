@@ -451,9 +451,13 @@ TEST_F(CustomWindows, ATemporalPalettePopsUpAtThePointerAndHidesAfterItLeaves) {
     EXPECT_FALSE(Shown(w));
     const F::Rect r = w->getObjectRect();
     EXPECT_EQ(r.width, 467);  // 0.625 of the 748 below the menu bar
-    // The window group is its own, under the floating windows'.
+    // The window group is its own, under the floating windows', its members moving and
+    // layered together.
     EXPECT_EQ(GetWindowGroupParent(GetWindowGroup(w->getWindowRef())),
               GetWindowGroupOfClass(kFloatingWindowClass));
+    UInt32 together = 0;
+    ASSERT_EQ(GetWindowGroupAttributes(GetWindowGroup(w->getWindowRef()), &together), noErr);
+    EXPECT_EQ(together, UInt32(kWindowGroupAttrMoveTogether | kWindowGroupAttrLayerTogether));
 
     // Pinned (as it starts), it shows in place at its resting alpha and stays.
     EXPECT_TRUE(palette->isPinned());

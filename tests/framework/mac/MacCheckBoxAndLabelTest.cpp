@@ -135,6 +135,25 @@ TEST_F(CheckBoxesAndLabels, AClickFlipsTheBoundSourceAndTheBoxFollowsIt) {
     EXPECT_EQ(style.font, kControlFontSmallSystemFont);
 }
 
+// Moved and sized, the box's control takes the object's place and size, which anchoring may
+// change from those given.
+TEST_F(CheckBoxesAndLabels, AMovedBoxTakesTheObjectsSize) {
+    Mac::CheckBox& box = *boxes[0];
+    box.moveAndSize(10, 30, 90, 18);
+    ::Rect r;
+    GetControlBounds(box.getControlRef(), &r);
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{10, 30, 100, 48}));
+    // Anchored to both sides: as wide as the palette's client area.
+    box.setAnchorStyle(IFrameworkObject::kAnchorLeft | IFrameworkObject::kAnchorRight);
+    box.moveAndSize(10, 30, 90, 18);
+    const long wide = palette->getClientRect().width;
+    ASSERT_GT(wide, 90);
+    ASSERT_EQ(box.getObjectRect().width, wide);
+    GetControlBounds(box.getControlRef(), &r);
+    EXPECT_EQ(r.right - r.left, wide);
+    EXPECT_EQ(r.bottom - r.top, 18);
+}
+
 TEST_F(CheckBoxesAndLabels, LabelsShowTheirSourceFormattedAndWrapOrTruncate) {
     EXPECT_EQ(labels[0]->getCaption(), L"50%");
     amount_ = 16384;

@@ -8,6 +8,7 @@
 #include "framework/items/ItemFactory.h"
 #include "framework/mac/MacDrawer.h"
 #include "framework/strings/StringTable.h"
+#include "platform/dnd/Drag.h"
 #include "platform/events/EventTestSupport.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/framework/FrameworkTestServices.h"
@@ -122,6 +123,10 @@ TEST_F(MacDrawers, TheClosedDrawerStandsAtItsPlaceInTheFloatingGroup) {
     EXPECT_EQ(cls, kOverlayWindowClass);
     EXPECT_EQ(GetWindowGroup(w), GetWindowGroupOfClass(kFloatingWindowClass));
     EXPECT_TRUE(IsWindowVisible(w));
+    // Its window follows drags over its controls, whatever the children are.
+    Boolean drags = false;
+    ASSERT_EQ(IsAutomaticControlDragTrackingEnabledForWindow(w, &drags), noErr);
+    EXPECT_TRUE(drags);
     const ::Rect r = Content(w);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 120);

@@ -13,6 +13,8 @@
 #include "framework/mac/MacImageList.h"
 #include "framework/mac/MacPalette.h"
 #include "platform/cf/CFBase.h"
+#include "platform/dnd/Drag.h"
+#include "platform/ui/Controls.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/ui/HelpTags.h"
 #include "tests/support/platform/TempFolder.h"
@@ -240,6 +242,33 @@ TEST_F(ImageLists, ADropMovesTheEntryAndWritesTheOrderBack) {
     EXPECT_FALSE(list.isValid(&other));
     EXPECT_EQ(list.findIndexAtPoint(Framework::Point{kNotSet, 5}), -1);
     EXPECT_EQ(list.findIndexAtPoint(Framework::Point{20, -50}), -1);
+}
+
+// A list that takes drops lets a drag over its thumbnails and scroll buttons reach them, and so
+// the list behind; a list without drops leaves its thumbnails out of drags.
+TEST_F(ImageLists, ThumbnailsOfAListTakingDropsFollowDrags) {
+    const struct {
+        size_t list;
+        bool follows;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::vector<FButton*> buttons = lists[c.list]->getThumbnails();
+        if (FButton* back = lists[c.list]->getBackButton()) buttons.push_back(back);
+        ASSERT_FALSE(buttons.empty());
+        for (FButton* b : buttons) {
+            auto* mac = dynamic_cast<Mac::Button*>(b);
+            ASSERT_TRUE(mac && mac->getControlRef());
+            Boolean tracks = !c.follows;
+            ASSERT_EQ(IsControlDragTrackingEnabled(mac->getControlRef(), &tracks), noErr);
+            EXPECT_EQ(bool(tracks), c.follows);
+        }
+    }
+    Boolean window = false;
+    auto* thumbnail = dynamic_cast<Mac::Button*>(lists[1]->getThumbnails().front());
+    ASSERT_EQ(IsAutomaticControlDragTrackingEnabledForWindow(thumbnail->getWindowRef(), &window),
+              noErr);
+    EXPECT_TRUE(window);
 }
 
 TEST_F(ImageLists, NoColumnsBuildNothingAndHitNothing) {
