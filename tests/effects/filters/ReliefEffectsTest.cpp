@@ -233,6 +233,17 @@ TEST_F(Relief, GlassOnAFlatSourceLeavesThePictureAndRecordsNoNormaliser) {
     EXPECT_EQ(gl_slope_normalizer, 0.0f);
 }
 
+// Without a record to take it back (undo switched off for the document) nothing is distorted.
+TEST_F(Relief, GlassWithoutAnUndoRecordSaysSoAndChangesNothing) {
+    const std::vector<UInt32> before = Pixels();
+    gl_rscale = 4;
+    doc->undo_off = 1;
+    EXPECT_TRUE(RecordedTokens([] { do_glass_distortion(1); }).empty());
+    doc->undo_off = 0;
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 249}}));
+}
+
 TEST_F(Relief, GlassAlongADirectionMovesByValueTimesScaleSquaredOverTheMean) {
     // A value of 64 everywhere (grey 64) and map 2: every pixel samples 64 x 4 / 64 = 4 to the right.
     for (int y = 0; y < H; ++y)
