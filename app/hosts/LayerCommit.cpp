@@ -46,8 +46,8 @@ constexpr short kShapeCommitLabel = 195, kLayerCommitLabel = 284, kCannotConvert
 constexpr short kShapeWithoutPaintAlert = 573;
 
 bool shape_without_paint(const cruiser* c) {
-    if (!c || c->kind != kCruiserShape) return false;
-    const auto* s = static_cast<const shape*>(c);
+    const auto* s = c && c->kind == kCruiserShape ? dynamic_cast<const shape*>(c) : nullptr;
+    if (!s) return false;
     const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
     return !(s->flags & kShapeFilled) && !stroked;
 }
