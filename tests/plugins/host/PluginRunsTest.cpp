@@ -395,7 +395,7 @@ TEST_F(PluginFileRuns, AnAcquiredDocumentsShapesAndGroupsGetTheirBounds) {
     TestSetPhysicalMemorySize(256L << 20);
     ITileManager::finalize();
     ASSERT_TRUE(ITileManager::instance()->init_tiles());
-    std::ofstream(tmp.path() + "/page.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 80\n";
+    std::ofstream(tmp.path() + "/page.eps") << "%!PS\n%%BoundingBox: 0 0 100 80\n";
     g_chosen_folder = tmp.path();
     run_services().choose_file_to_open = [](const unsigned char*, const OSType*, FSSpec* out) {
         std::snprintf(out->parentPath, sizeof out->parentPath, "%s", g_chosen_folder.c_str());
