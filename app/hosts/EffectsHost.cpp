@@ -285,9 +285,11 @@ void install_effects_host() {
         return install_popup(d, item, label, menu, nullptr, value);
     };
     s.popup_install_menu = install_popup;
-    s.choose_colour = [](UInt32 rgb, UInt32* chosen) {
+    s.choose_colour = [](UInt32 rgb, UInt32* chosen, short prompt) {
         UInt32 out = rgb;
-        if (!choose_local_color(rgb, out, nullptr, nullptr)) return false;
+        Str255 text = {0};
+        if (prompt > 0) GetIndString(text, 1, prompt);
+        if (!choose_local_color(rgb, out, text[0] ? text : nullptr, nullptr)) return false;
         *chosen = out;
         return true;
     };

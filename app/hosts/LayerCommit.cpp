@@ -42,6 +42,15 @@ namespace {
 
 // Undo labels of the commits, and the alert of a layer that cannot be converted.
 constexpr short kShapeCommitLabel = 195, kLayerCommitLabel = 284, kCannotConvertAlert = 568;
+// A shape with neither a fill nor a stroke that draws has no pixels to become.
+constexpr short kShapeWithoutPaintAlert = 573;
+
+bool shape_without_paint(const cruiser* c) {
+    const auto* s = c && c->kind == kCruiserShape ? dynamic_cast<const shape*>(c) : nullptr;
+    if (!s) return false;
+    const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
+    return !(s->flags & kShapeFilled) && !stroked;
+}
 
 bool is_reference(const cruiser* c) {
     const auto* l = c && c->kind == kCruiserPicture ? dynamic_cast<const layer*>(c) : nullptr;
@@ -159,7 +168,9 @@ bool commit_selected_in(cruiser_group* g, bool top) {
     std::vector<cruiser*> list;
     for (queue* q = g->children.next; q != &g->children; q = q->next) list.push_back(cruiser::FromLink(q));
     for (cruiser* c : list) {
-        if (c->selected && layer_needs_commit(c))
+        if (c->selected && shape_without_paint(c))
+            stop_alrt(kShapeWithoutPaintAlert);
+        else if (c->selected && layer_needs_commit(c))
             changed = commit_layer(c) || changed;
         else if (!c->selected && c->kind == kCruiserGroup && c->group_open)
             changed = commit_selected_in(static_cast<cruiser_group*>(c), false) || changed;
@@ -175,11 +186,18 @@ bool commit_to_floater(cruiser* c) {
     if (!doc) return false;
     bool changed = false;
     if (c) {
+        if (shape_without_paint(c)) {
+            stop_alrt(kShapeWithoutPaintAlert);
+            return false;
+        }
         changed = commit_layer(c);
     } else {
         // The selected layers, and the current one, which counts as selected.
-        if (doc->floating_picture && !doc->floating_picture->selected && layer_needs_commit(doc->floating_picture))
-            changed = commit_layer(doc->floating_picture);
+        cruiser* current = doc->floating_picture;
+        if (current && !current->selected && shape_without_paint(current))
+            stop_alrt(kShapeWithoutPaintAlert);
+        else if (current && !current->selected && layer_needs_commit(current))
+            changed = commit_layer(current);
         changed = commit_selected_in(doc, true) || changed;
     }
     rec_token(kCommitToken);
@@ -228,14 +246,16 @@ bool ask_commit(cruiser* c, bool* answer, const std::string& message) {
 
 }  // namespace
 
-bool ask_to_commit(cruiser* c, bool* answer, const std::string& message) {
+bool ask_commit_question(cruiser* c, bool* answer, const std::string& message) {
     if (!c && !canvas::main_buffer) return false;
+    if (shape_without_paint(c)) return false;
     if (answer && *answer) return true;
     return ask_commit(c, answer, message);
 }
 
 bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) {
     if (!c && !canvas::main_buffer) return false;
+    if (shape_without_paint(c)) return false;
     if (answer && *answer) return true;
     if (!ask_commit(c, answer, message)) return false;
     return commit_to_floater(c);

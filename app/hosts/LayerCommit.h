@@ -26,7 +26,7 @@ bool commit_to_floater(cruiser* layer);
 bool query_commit_floater(cruiser* layer, bool* answer, const std::string& message);
 // The same question without the commit: true when the user agrees or *answer says not to ask,
 // for a caller that commits in its own way.
-bool ask_to_commit(cruiser* layer, bool* answer, const std::string& message);
+bool ask_commit_question(cruiser* layer, bool* answer, const std::string& message);
 // Asks first, unless an earlier question was told not to ask again.
 bool commit_to_floater_dialog(cruiser* layer);
 void forget_commit_answer();

@@ -42,6 +42,7 @@
 #include "document/layers/Duplicate.h"
 #include "document/undo/UndoServices.h"
 #include "plugins/host/PluginFloater.h"
+#include "document/layers/Grouping.h"
 #include "plugins/host/PluginHost.h"
 #include "scripts/registry/BareCommands.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -67,16 +68,6 @@ namespace {
 
 constexpr short kPluginNote = 8;
 
-bool refresh_document(bool acquire) {
-    canvas* doc = canvas::main_buffer;
-    if (!doc) return false;
-    // The shapes the plug-in changed get their bounds again before the document is drawn.
-    plugin_touched_art(nullptr, false, false, true, true);
-    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
-    layers_section_follow_front_document();
-    if (acquire) call_operation("set_tool", short(2));
-    return true;
-}
 
 std::string index_string(short list, short index) {
     TKVStringUTF8 text;
@@ -266,6 +257,22 @@ void install_plugin_floater_document_services(DocumentServices& s) {
     s.release_plugin = release_plugin_floater;
 }
 
+bool refresh_after_plugin_file_call(bool acquire) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return false;
+    // The shapes the plug-in changed get their bounds again before the document is drawn.
+    plugin_touched_art(nullptr, false, false, true, true);
+    // A shape the plug-in moved may have moved out of its group; the lens layers above what
+    // changed say what they must render again before the document is drawn.
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+        compute_group_rect(cruiser::FromLink(q));
+    inval_back(doc, nullptr, nullptr, false, false);
+    if (document_services().invalidate_view) document_services().invalidate_view(doc, nullptr);
+    layers_section_follow_front_document();
+    if (acquire) call_operation("set_tool", short(2));
+    return true;
+}
+
 void install_plugins_host() {
     plugin_host_services& s = plugin_services();
     s.note_alert = [](int32_t code, const std::string& text) {
@@ -274,7 +281,7 @@ void install_plugins_host() {
     };
     s.report_error = [](const std::string& text) { error(text.c_str()); };
     s.end_progress = [] { wk_done(); };
-    s.refresh_document = refresh_document;
+    s.refresh_document = refresh_after_plugin_file_call;
     s.index_string = index_string;
     s.start_progress = wk_start;
     s.progress_fraction = [](uint16_t fraction, bool allow_abort) { return wk_fraction(UInt16(fraction), allow_abort); };

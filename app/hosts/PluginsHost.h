@@ -7,6 +7,10 @@ struct DocumentServices;
 // rendering before drawing, and a layer's release when it goes.
 void install_plugin_floater_document_services(DocumentServices& s);
 void install_plugins_host();
+// What a file-format call that did not fail leaves: the shapes it touched settled, group bounds
+// around their members, the lens layers told what changed, the document and the layer and
+// channel lists shown again; an acquire selects the layer adjuster. False without a document.
+bool refresh_after_plugin_file_call(bool acquire);
 // The materials the Art Material suite samples, and the writers, previews and colour table of
 // the pack suite (part of install_plugins_host).
 void install_plugin_material_and_pack_services();

@@ -36,7 +36,7 @@ bool transform_commit_question(cruiser* c, const unsigned char* message) {
     const size_t at = text.find(L"{1}");
     if (at != std::wstring::npos) text.replace(at, 3, quoted);
     bool without_asking = prefs.commit_without_asking != 0;
-    const bool yes = ask_to_commit(c, &without_asking, std::string(TKVStringUTF8(text)));
+    const bool yes = ask_commit_question(c, &without_asking, std::string(TKVStringUTF8(text)));
     prefs.commit_without_asking = without_asking ? 1 : 0;
     return yes;
 }

@@ -202,7 +202,7 @@ void set_tool(short tool) {
 void choose_grout() {
     UInt32 chosen = 0;
     if (!effect_services().choose_colour ||
-        !effect_services().choose_colour(g->grout & 0x00FFFFFFu, &chosen))
+        !effect_services().choose_colour(g->grout & 0x00FFFFFFu, &chosen, 0))
         return;
     canvas* doc = g->doc;
     if (init_other_undo(doc, kUndoMosaicGrout, kMosaicGroutToken, false)) {

@@ -41,6 +41,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr SInt32 kFixedTwoPi = 411776;
 enum : short { kProgressSoften = 94, kProgressDistort = 177 };
+enum : short { kGeneralMessages = 1, kUndoMissing = 249 };
 bool gl_mask = false;
 // How the last run's rows ended; a run that could not start counts as done (nothing changed).
 RowsEnd gLastEnd = RowsEnd::Done;
@@ -367,6 +368,12 @@ void do_glass_distortion(short played_back) {
     if (played_back == 0 && !run_effect_dialog(kDialogSpec, run)) return;
     aborted = false;
     effect_open_undo(run, kGlassDistortionToken);
+    // Every output pixel reads the source elsewhere: without a record to take it back, nothing
+    // is changed.
+    if (!newest_entry(&run.doc->undo_queue)) {
+        if (effect_services().stop_alert) effect_services().stop_alert(kGeneralMessages, kUndoMissing);
+        return;
+    }
     // A real run reuses the normaliser of the last preview or of the script.
     apply_glass_distortion(run.target, &run.rect, gl_rscale, gl_using, gl_soften, gl_inverted,
                                               gl_mask, gl_n_samples, gl_map, false, &gl_slope_normalizer, gl_direc,

@@ -34,6 +34,8 @@ enum : short {
     kStyleName = 14, kOpen = 15, kMover = 16
 };
 enum : short { kLightingDialog = 87, kGeneralMessages = 1, kNoMemory = 11 };
+// String list 1: the colour picker's prompts for the ambient light and for a light.
+enum : short { kAmbientColourPrompt = 383, kLightColourPrompt = 384 };
 enum : short { kBrightnessLabel = 41, kDistanceLabel = 42, kElevationLabel = 43, kSpreadLabel = 44,
                kAmbientLabel = 45, kExposureLabel = 46 };
 enum : int { kBusyCursor = 4, kArrowCursor = -1 };
@@ -692,7 +694,7 @@ bool collect_lighting(picture* target, const Rect& rect, bool) {
             case kLightSwatch:
                 if (lighting_record* l = current()) {
                     UInt32 c = l->color & 0x00FFFFFF;
-                    if (effect_swatch_click(d, hit, &c)) {
+                    if (effect_swatch_click(d, hit, &c, kLightColourPrompt)) {
                         l->color = c;
                         update_preview_item();
                     }
@@ -701,7 +703,7 @@ bool collect_lighting(picture* target, const Rect& rect, bool) {
             case kAmbientSwatch: {
                 UInt32 c = UInt32(int(g->norm_ambient[0] * 255)) << 16 | UInt32(int(g->norm_ambient[1] * 255)) << 8 |
                            UInt32(int(g->norm_ambient[2] * 255));
-                if (effect_swatch_click(d, hit, &c)) {
+                if (effect_swatch_click(d, hit, &c, kAmbientColourPrompt)) {
                     g->norm_ambient[0] = float(c >> 16 & 0xFF) / 255.0f;
                     g->norm_ambient[1] = float(c >> 8 & 0xFF) / 255.0f;
                     g->norm_ambient[2] = float(c & 0xFF) / 255.0f;

@@ -51,6 +51,8 @@ void (*gSphereRenderer)(UInt32*, short, short, const CEmap&, short) = nullptr;
 bool as_use_mask = false;
 RowsEnd gLastEnd = RowsEnd::Done;
 enum : short { kProgressSoften = 94, kProgressShade = 95 };
+// String list 1: the colour picker's prompt for a light.
+enum : short { kLightColourPrompt = 384 };
 
 // The shading record handed to the lighting object with every pixel, 44 bytes.
 #pragma pack(push, 2)
@@ -607,7 +609,7 @@ const EffectDialog kDialogSpec = [] {
             case kSwatchItem: {
                 if (em.light_count <= 0) return false;
                 UInt32 rgb = light_rgb(current_light());
-                if (!effect_swatch_click(d, kSwatchItem, &rgb)) return false;
+                if (!effect_swatch_click(d, kSwatchItem, &rgb, kLightColourPrompt)) return false;
                 set_light_colour(rgb);
                 clear_presets();
                 light_update();

@@ -835,9 +835,9 @@ void effect_draw_swatch(DialogRef d, short item, UInt32 rgb) {
     SetPort(saved);
 }
 
-bool effect_swatch_click(DialogRef d, short item, UInt32* rgb) {
+bool effect_swatch_click(DialogRef d, short item, UInt32* rgb, short prompt) {
     UInt32 chosen = *rgb;
-    if (!gServices.choose_colour || !gServices.choose_colour(*rgb & 0x00FFFFFFu, &chosen)) return false;
+    if (!gServices.choose_colour || !gServices.choose_colour(*rgb & 0x00FFFFFFu, &chosen, prompt)) return false;
     *rgb = chosen & 0x00FFFFFFu;
     const Rect box = item_box(d, item);
     InvalWindowRect(GetDialogWindow(d), &box);

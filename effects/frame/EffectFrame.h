@@ -71,8 +71,9 @@ struct EffectServices {
     // Moves the slider to value (held to its range) and draws it; the change procedure is not
     // called.
     void (*slider_set)(void* slider, long value) = nullptr;
-    // The system colour picker from rgb (0x00RRGGBB); true and *chosen when the user chose one.
-    bool (*choose_colour)(UInt32 rgb, UInt32* chosen) = nullptr;
+    // The system colour picker from rgb (0x00RRGGBB), asking with string list 1's item prompt
+    // (0: no prompt); true and *chosen when the user chose one.
+    bool (*choose_colour)(UInt32 rgb, UInt32* chosen, short prompt) = nullptr;
     // popup_install with a menu the caller made (the pop-up owns and disposes of it).
     void* (*popup_install_menu)(DialogRef dialog, short item, short label, short menu_id, MenuRef menu,
                                 short* value) = nullptr;
@@ -262,9 +263,10 @@ inline short effect_source_entry(short value, short builtin) { return value > bu
 bool effect_source_exists(short value, short builtin);
 
 // A colour swatch over a user item: the colour inset by one pixel in a black frame; a press asks
-// the system colour picker and answers whether a colour was chosen (written to *rgb and drawn).
+// the system colour picker (with string list 1's item prompt, 0 for none) and answers whether a
+// colour was chosen (written to *rgb and drawn).
 void effect_draw_swatch(DialogRef dialog, short item, UInt32 rgb);
-bool effect_swatch_click(DialogRef dialog, short item, UInt32* rgb);
+bool effect_swatch_click(DialogRef dialog, short item, UInt32* rgb, short prompt = 0);
 
 // --- Scripts
 

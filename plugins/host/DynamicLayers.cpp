@@ -17,6 +17,7 @@
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/FloatSelection.h"
 #include "editing/selection/SelectionState.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "platform/core/MacMemory.h"
@@ -118,7 +119,14 @@ AIErr zvtNewFloater(void*, void** out_layer, const char* name, int32_t flags, in
         count_selected(doc, &groups, &shapes, &images);
         if (groups + shapes + images > 1 || groups == 1) return kCantErr;
         from = doc->floating_picture;
-        if (!from) return kCantErr;
+        if (!from) {
+            // No current layer: the selection, lifted from the canvas, is what the layer is made of.
+            bool rectangle = false;
+            if (!is_selection(doc, &rectangle) || !float_selection(doc, doc, rectangle, false, false, true))
+                return kCantErr;
+            from = doc->floating_picture;
+            if (!from) return kCantErr;
+        }
         if (from->kind != kCruiserPicture || query_operation("is_reference_layer", false, from)) {
             if (!query_operation("commit_to_floater_dialog", false, from)) return kUserStopErr;
             from = doc->floating_picture;

@@ -21,6 +21,11 @@ sPluginInfo* gProgressMeterOwners_PluginInfo = nullptr;
 int16_t progress_kind = 61;
 
 namespace {
+// String list 400 item: the colour picker's prompt when a plug-in gives none.
+constexpr short kDocumentNames = 400, kColourPrompt = 132;
+}  // namespace
+
+namespace {
 
 int32_t g_space_width = 0, g_space_height = 0, g_space_planes = 0;
 // The buffers handed out and not freed: a handle the plug-in passes that is none of them is
@@ -288,9 +293,17 @@ OSErr my_ColorServicesProc(PSColorServicesInfo* info) {
             const RGBColor wide{uint16_t(in.red * 257), uint16_t(in.green * 257),
                                 uint16_t(in.blue * 257)};
             RGBColor out{};
-            const unsigned char fallback[] = "\x0DPick a colour";
-            const unsigned char* prompt =
-                info->parameter ? static_cast<const unsigned char*>(info->parameter) : fallback;
+            // The plug-in's own prompt, else the program's.
+            const auto* prompt = static_cast<const unsigned char*>(info->parameter);
+            Str255 own{};
+            if (!prompt || !prompt[0]) {
+                plugin_host_services& s = plugin_services();
+                std::string text = s.index_string ? s.index_string(kDocumentNames, kColourPrompt) : std::string();
+                if (text.empty()) text = "Pick a colour:";
+                own[0] = uint8_t(std::min<size_t>(text.size(), 255));
+                std::memcpy(own + 1, text.data(), own[0]);
+                prompt = own;
+            }
             if (!GetColor(Point{-1, -1}, prompt, &wide, &out)) return 0;
             set_components(*info, high_byte(out.red), high_byte(out.green), high_byte(out.blue), 0);
             info->result_space = kPSSpaceRGB;

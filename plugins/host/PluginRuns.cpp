@@ -4,6 +4,11 @@
 #include <string>
 
 #include "core/KVStringUTF8.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
+#include "editing/shapes/ShapeWalker.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/Dialogs.h"
 #include "plugins/host/PluginHost.h"
@@ -73,7 +78,15 @@ AIErr run_acquire(AI_plugin_instance* entry) {
     const int32_t width = round_box(box[2]) - round_box(box[0]) + 20;
     const int32_t height = round_box(box[3]) - round_box(box[1]) + 20;
     if (width < 1 || height < 1 || !s.new_document || !s.new_document(width, height)) return kCantErr;
-    return invoke_AIplugin_with_PCP(entry, &message);
+    const AIErr result = invoke_AIplugin_with_PCP(entry, &message);
+    // What the reader built through the suites gets its bounds, groups around their members.
+    if (canvas* doc = canvas::main_buffer) {
+        CruiserIterator it(&doc->children, false, true);
+        while (cruiser* c = it.next_item())
+            if (c->kind == kCruiserShape) shape_bounds(static_cast<shape*>(c));
+        for (queue* q = doc->children.next; q != &doc->children; q = q->next) compute_group_rect(cruiser::FromLink(q));
+    }
+    return result;
 }
 
 AIErr run_export(AI_plugin_instance* entry) {

@@ -23,6 +23,7 @@
 #include "effects/filters/LightingLibrary.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/effects/EffectsTesting.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -231,6 +232,17 @@ TEST_F(LightingEffect, APlayedTokenLightsTheDocumentUndoesAndPrints) {
     undo(true);
     EXPECT_EQ(Pixels(), before);
     EXPECT_EQ(ToText(token).substr(0, 40), "apply_lighting exposure  1.50 ambient re");
+}
+
+// The dialog's colour swatches ask the picker with their own prompts.
+TEST_F(LightingEffect, TheSwatchesAskForColoursWithTheirPrompts) {
+    install_colour_prompt_recorder();
+    DialogAnswerer answers;
+    // The ambient colour's swatch; without a library style there is no light whose swatch asks.
+    answers.Then(TypedAnswer({}, 2, {11, 8}));
+    do_lighting(false);
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(colour_prompts_asked(), std::vector<short>{383});
 }
 
 TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {

@@ -26,6 +26,8 @@
 #include "effects/frame/EffectFrame.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "tests/support/platform/MemoryTesting.h"
+#include "tests/support/effects/EffectsTesting.h"
+#include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -231,6 +233,30 @@ TEST_F(Relief, GlassOnAFlatSourceLeavesThePictureAndRecordsNoNormaliser) {
     EXPECT_EQ(RecordedTokens([] { do_glass_distortion(1); }), std::vector<short>{kGlassDistortionToken});
     EXPECT_EQ(Pixels(), before);
     EXPECT_EQ(gl_slope_normalizer, 0.0f);
+}
+
+// Without a record to take it back (undo switched off for the document) nothing is distorted.
+TEST_F(Relief, GlassWithoutAnUndoRecordSaysSoAndChangesNothing) {
+    const std::vector<UInt32> before = Pixels();
+    gl_rscale = 4;
+    doc->undo_off = 1;
+    EXPECT_TRUE(RecordedTokens([] { do_glass_distortion(1); }).empty());
+    doc->undo_off = 0;
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 249}}));
+}
+
+// The light's colour is asked for with the light's own prompt.
+TEST_F(Relief, TheSurfaceLightsColourIsAskedForWithItsPrompt) {
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    install_effect_services(&e);
+    install_colour_prompt_recorder();
+    DialogAnswerer answers;
+    answers.Then(TypedAnswer({}, 2, {17}));
+    do_surface_texture(0);
+    for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(colour_prompts_asked(), std::vector<short>{384});
 }
 
 TEST_F(Relief, GlassAlongADirectionMovesByValueTimesScaleSquaredOverTheMean) {

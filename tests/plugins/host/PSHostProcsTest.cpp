@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/MacMemory.h"
 #include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSPluginCalls.h"
+#include "plugins/host/PluginHost.h"
+#include "tests/support/platform/Answerer.h"
 
 namespace {
 
@@ -71,6 +74,34 @@ TEST(PSHostProcs, ColourConversions) {
     my_ColorServicesProc(&info);
     EXPECT_EQ(info.components[3], 255);
     EXPECT_EQ(my_ColorServicesProc(nullptr), 0);
+}
+
+// The colour picker a plug-in opens asks with the plug-in's prompt, else with the program's.
+TEST(PSHostProcs, TheColourPickerAsksWithAPrompt) {
+    const plugin_host_services saved = plugin_services();
+    plugin_services().index_string = [](short list, short index) {
+        return list == 400 && index == 132 ? std::string("Choose the colour:") : std::string();
+    };
+    unsigned char own[] = "\x04Tint";
+    unsigned char empty[] = "";
+    const struct Case {
+        void* prompt;
+        const char* asked;
+    } cases[] = {{nullptr, "Choose the colour:"}, {empty, "Choose the colour:"}, {own, "Tint"}};
+    for (const Case& c : cases) {
+        DialogAnswerer answerer;
+        answerer.PickColor(0x336699);
+        PSColorServicesInfo info{};
+        info.selector = kPSChooseColor;
+        info.source_space = kPSSpaceRGB;
+        info.parameter = c.prompt;
+        EXPECT_EQ(my_ColorServicesProc(&info), 0);
+        ASSERT_EQ(answerer.asked().size(), 1u);
+        EXPECT_EQ(answerer.asked()[0].title, c.asked);
+        EXPECT_EQ(info.components[0], 0x33);
+        EXPECT_EQ(info.components[2], 0x99);
+    }
+    plugin_services() = saved;
 }
 
 TEST(PSHostProcs, BuffersAndHandles) {

@@ -13,6 +13,8 @@
 #include "document/layers/Cruiser.h"
 #include "document/layers/Duplicate.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionRecords.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
@@ -458,6 +460,39 @@ TEST_F(PluginFloater, ANewDynamicLayerLeavesTheToolAsItWas) {
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(doc->floating_picture, static_cast<cruiser*>(out));
     EXPECT_TRUE(tools.empty());
+    legacy_operations::clear();
+}
+
+// A layer made from the current layer, with none current, is made of the selection lifted from
+// the canvas; without a selection there is nothing to make it of.
+TEST_F(PluginFloater, ANewDynamicLayerFromTheSelectionLiftsItWhenNoLayerIsCurrent) {
+    // The selection's paths go with the layers that hold them.
+    DocumentServices ds = document_services();
+    install_selection_document_services(ds);
+    install_document_services(&ds);
+    install_operation("set_tool", +[](short) {});
+    static char area;
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area);
+    AI_plugin_instance* const outer = gPcp;
+    gPcp = kind;
+    const bool modal = in_modal_menu_state;
+    in_modal_menu_state = true;
+    void* out = nullptr;
+    EXPECT_EQ(zvtNewFloater(nullptr, &out, "Glow", kFloaterFromLayer, 0, 0, nullptr), kCantErr);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_TRUE(make_new_rect_selection(doc, Rect{10, 20, 40, 70}, false));
+    EXPECT_EQ(zvtNewFloater(nullptr, &out, "Glow", kFloaterFromLayer, 0, 0, nullptr), kNoErr);
+    in_modal_menu_state = modal;
+    gPcp = outer;
+    doc->edit_area = nullptr;
+    ASSERT_NE(out, nullptr);
+    auto* made = static_cast<cruiser_plugin*>(out);
+    EXPECT_EQ(doc->floating_picture, static_cast<cruiser*>(made));
+    ASSERT_NE(made->plugin_picture, nullptr);
+    EXPECT_EQ(made->bounds.top, 10);
+    EXPECT_EQ(made->bounds.left, 20);
+    EXPECT_EQ(made->bounds.bottom, 40);
+    EXPECT_EQ(made->bounds.right, 70);
     legacy_operations::clear();
 }
 

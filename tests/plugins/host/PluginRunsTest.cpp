@@ -3,9 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
+#include "document/pictures/PictureMaker.h"
+#include "tests/editing/shapes/ShapeMaker.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
@@ -268,6 +275,11 @@ struct FormatPlugin {
         static std::vector<std::string> s;
         return s;
     }
+    // What reading the file does to the new document; none when null.
+    static std::function<void()>& reading() {
+        static std::function<void()> f;
+        return f;
+    }
     static AIFileFormatMessage& last() {
         static AIFileFormatMessage m{};
         return m;
@@ -283,6 +295,7 @@ struct FormatPlugin {
                                                                        kFileFormatRead | kFileFormatWrite, nullptr);
         } else if (std::string(selector) == ai_selector::kGoFileFormat) {
             last() = *static_cast<AIFileFormatMessage*>(message);
+            if (reading()) reading()();
         }
         return kNoErr;
     }
@@ -374,6 +387,57 @@ TEST_F(PluginFileRuns, AcquireMakesADocumentOfTheBoundingBoxAndExportWritesTheFr
     EXPECT_EQ(FormatPlugin::last().option, 2);
     EXPECT_EQ(gSaveAsSpec.name[0], 3);
     EXPECT_EQ(invoke_plugin(7, 1, 0, nullptr), 1);
+}
+
+// What the reader built through the suites comes out with its bounds: every shape, at any depth,
+// and each group around its members.
+TEST_F(PluginFileRuns, AnAcquiredDocumentsShapesAndGroupsGetTheirBounds) {
+    TestSetPhysicalMemorySize(256L << 20);
+    ITileManager::finalize();
+    ASSERT_TRUE(ITileManager::instance()->init_tiles());
+    std::ofstream(tmp.path() + "/page.eps") << "%!PS\n%%BoundingBox: 0 0 100 80\n";
+    g_chosen_folder = tmp.path();
+    run_services().choose_file_to_open = [](const unsigned char*, const OSType*, FSSpec* out) {
+        std::snprintf(out->parentPath, sizeof out->parentPath, "%s", g_chosen_folder.c_str());
+        out->name[0] = 8;
+        std::memcpy(out->name + 1, "page.eps", 8);
+        return true;
+    };
+    run_services().new_document = [](int32_t w, int32_t h) {
+        canvas::main_buffer = make_picture(short(h), short(w), TKVStringUTF8(""), 0xFFFFFFFFu, false);
+        return canvas::main_buffer != nullptr;
+    };
+    // The reader's shapes, left with the bounds they were made with.
+    FormatPlugin::reading() = [] {
+        const Rect stale{0, 0, 1, 1};
+        cruiser_group* g = make_empty_cruiser_group(&stale, TKVStringUTF8("group"));
+        shape* inside = shape_maker::Polygon({{10, 20}, {30, 20}, {30, 50}});
+        shape* top = shape_maker::Polygon({{60, 5}, {90, 5}, {90, 15}});
+        for (shape* s : {inside, top}) s->bounds = stale;
+        g->AppendChild(inside);
+        canvas::main_buffer->AppendChild(g);
+        canvas::main_buffer->AppendChild(top);
+    };
+    EXPECT_EQ(invoke_AIacquire(1, 0), kNoErr);
+    FormatPlugin::reading() = nullptr;
+    canvas* doc = canvas::main_buffer;
+    ASSERT_NE(doc, nullptr);
+    auto* g = static_cast<cruiser_group*>(cruiser::FromLink(doc->children.next));
+    cruiser* inside = cruiser::FromLink(g->children.next);
+    cruiser* top = cruiser::FromLink(doc->children.previous);
+    EXPECT_LE(inside->bounds.left, 10);
+    EXPECT_GE(inside->bounds.right, 30);
+    EXPECT_LE(inside->bounds.top, 20);
+    EXPECT_GE(inside->bounds.bottom, 50);
+    EXPECT_TRUE(g->bounds.top == inside->bounds.top && g->bounds.left == inside->bounds.left &&
+                g->bounds.bottom == inside->bounds.bottom && g->bounds.right == inside->bounds.right);
+    EXPECT_LE(top->bounds.left, 60);
+    EXPECT_GE(top->bounds.right, 90);
+    dispose_picture(doc);
+    canvas::main_buffer = nullptr;
+    ITileManager::instance()->cleanupTiles();
+    ITileManager::finalize();
+    TestSetPhysicalMemorySize(-1);
 }
 
 }  // namespace
