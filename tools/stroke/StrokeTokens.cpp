@@ -18,6 +18,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionRecords.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "core/CRandom.h"
 #include "platform/core/FixMath.h"
@@ -29,6 +30,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
+#include "tools/brush/BrushTool.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/substitution/BrushSubstitution.h"
@@ -54,7 +56,8 @@ SInt32 difference(SInt32 a, SInt32 b) { return SInt32(UInt32(a) - UInt32(b)); }
 constexpr SInt64 kShortDifferenceLimit = 0x7FFFFE;
 constexpr short kNoBrushBuffersAlert = 11, kNoCloneSourceAlert = 110, kWetOnMaskAlert = 218,
                 kWatercolorLayerAlert = 130, kGroupLayerAlert = 219, kNoTargetAlert = 606,
-                kInkOnMaskAlert = 625, kInkLayerAlert = 627;
+                kInkOnMaskAlert = 625, kInkLayerAlert = 627, kDigitalWetOnMaskAlert = 643,
+                kHiddenMaskAlert = 301, kPluginBrushOnMaskAlert = 588;
 constexpr short kCloningCategory = 5;
 
 StrokeCheckServices gChecks;
@@ -486,7 +489,8 @@ bool stroke_target_checks() {
     const short kind = current ? current->kind : short(-1);
     const short mask = stroke_services().selected_mask_type ? stroke_services().selected_mask_type(doc) : 0;
     const bool on_mask = mask >= 1 && mask <= 4;
-    if (bdef.is_water_color_brush() || bdef.wet) {
+    // Wet as the brush tool judges it, so that a played stroke paints where the recorded one did.
+    if (bdef.is_wet_brush()) {
         if (on_mask) {
             alert(kWetOnMaskAlert);
             return false;
@@ -507,6 +511,16 @@ bool stroke_target_checks() {
             message_alert(kInkLayerAlert);
             return false;
         }
+    }
+    if (bdef.is_digital_wet_brush() && on_mask) {
+        message_alert(kDigitalWetOnMaskAlert);
+        return false;
+    }
+    // A hidden channel is not painted blind (the layer's transparency and a layer mask are
+    // painted as the brush tool paints them).
+    if (doc->selected_mask && mask != 1 && mask != 4 && !mask_is_visible(doc->selected_mask)) {
+        message_alert(kHiddenMaskAlert);
+        return false;
     }
     current = doc->floating_picture;
     if (current && current->kind == kCruiserGroup) {
@@ -549,15 +563,33 @@ bool proc_stroke_start(short mode, session_channel* c, token_header*, char** tex
                 drawing_skipped(s) = true;
                 return true;
             }
-            if (!stroke_target_checks()) {
+            // Asked before the layer checks, so that a refusal leaves no new layer behind.
+            if (!image_hose_ready() || !stroke_target_checks()) {
                 drawing_skipped(s) = true;
                 stroke_end_playback(s);
                 return false;
             }
-            // Shapes and text cannot be painted on until they become image layers.
-            if (gChecks.commit_target) gChecks.commit_target();
+            canvas* doc = canvas::main_buffer;
+            cruiser* current = doc ? doc->floating_picture : nullptr;
+            // A dynamic layer a recording painted directly is locked for the stroke; shapes,
+            // text and other dynamic layers cannot be painted on until they become image layers.
+            if (current && current->kind == kCruiserPlugin && plugin_floater_locked &&
+                gChecks.make_layer_paintable)
+                gChecks.make_layer_paintable(current, true);
+            else if (gChecks.commit_target)
+                gChecks.commit_target();
             if (picture* target = get_drawing_buffer(); !target) drawing_skipped(s) = true;
             choose_pen_procedures();
+            current = doc ? doc->floating_picture : nullptr;
+            const short kind = current ? current->kind : kCruiserPicture;  // the canvas itself
+            const short mask = doc && doc->selected_mask ? short(doc->selected_mask->kind) : short(0);
+            if (bdef.plugin_brush_is_used() && mask != 0 &&
+                (kind == kCruiserPicture || kind == kCruiserWatercolor || kind == kCruiserLiquidInk)) {
+                message_alert(kPluginBrushOnMaskAlert);
+                drawing_skipped(s) = true;
+                stroke_end_playback(s);
+                return false;
+            }
             return true;
         }
         default:
@@ -569,6 +601,9 @@ void stroke_end_playback(playback_state* s) {
     if (!s || !s->stroke_playing) return;
     s->stroke_playing = false;
     if (!drawing_skipped(s) && !first_pending(s)) draw_end();
+    // The dynamic layer locked for the stroke is unlocked with it.
+    if (plugin_floater_locked && gChecks.release_layer)
+        gChecks.release_layer(canvas::main_buffer ? canvas::main_buffer->floating_picture : nullptr);
     BrushSubstitution::instance()->switchToMain();
 }
 
