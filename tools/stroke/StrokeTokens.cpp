@@ -864,9 +864,25 @@ bool play_stroke(SInt32* pos, bool centred, bool check, short step, short budget
         pos[0] = difference(pos[0], SInt32(target->origin_h) * 65536);
         pos[1] = difference(pos[1], SInt32(target->origin_v) * 65536);
     }
+    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    if (is_multi_stroke()) {
+        // Painted several times over, in the colour the clone source has where it starts.
+        if (bdef.clone_sample) {
+            if (!has_clone_source()) return false;
+            BrushSavePnt at{pos[0], pos[1], 0, kOne, 0, 0, kOne, 0};
+            jitter_color = jitter_fore_rgb_color = stroke_well_init(&at, colour, true, true);
+            BrushColorModifyProc vary = glbLumivar.colormodifyproc ? *glbLumivar.colormodifyproc : nullptr;
+            UInt32 probe = jitter_color;
+            if (vary && vary(kCMPWorksInHSV, nullptr, &probe) && vary(kCMPChanges, nullptr, &probe))
+                jitter_fore_hsv_color = rgb2hsv(jitter_color);
+        }
+        if (!centred) uncenter_stroke(true);
+        replay_multi(pos[0], pos[1], check);
+        if (!centred) uncenter_stroke(false);
+        return true;
+    }
     draw_in_output_point = true;
     if (!centred) uncenter_stroke(true);
-    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
     const bool painted = replay_stroke(pos[0], pos[1], 0, 0, colour, check, step, budget);
     if (!centred) uncenter_stroke(false);
     return painted;

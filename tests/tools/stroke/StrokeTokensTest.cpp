@@ -636,6 +636,29 @@ TEST_F(StrokeTokens, TheSavedStrokeKeepsTwelveHundredPointsAndReplaysAtAPosition
     EXPECT_EQ(gEngine[0].h, 50 << 16);
     EXPECT_EQ(gEngine[1].h, 70 << 16);
     EXPECT_EQ(stroke_array[0].h, -(10 << 16));  // the saved stroke is left centred
+
+    // A multi-stroke brush paints it as many times as it has strokes, each moved by its own
+    // offset; without a clone source a cloning one paints nothing.
+    const BrushDefinition kept = bdef;
+    bdef.stroke_type = 1;
+    bdef.njitter = 3;
+    bdef.jitter = 0;
+    bdef.clone_sample = 0;
+    gEngine.clear();
+    SInt32 again[2] = {50 << 16, 50 << 16};
+    ASSERT_TRUE(play_stroke(again, false, false, 1, 0));
+    ASSERT_EQ(gEngine.size(), 6u);
+    for (size_t k = 0; k < 6; k += 2) EXPECT_EQ(gEngine[k].h, 50 << 16) << k;
+    picture** const source = glbLumivar.clone_source;
+    static picture* none = nullptr;
+    glbLumivar.clone_source = &none;
+    bdef.clone_sample = 1;
+    gEngine.clear();
+    SInt32 cloned[2] = {50 << 16, 50 << 16};
+    EXPECT_FALSE(play_stroke(cloned, false, false, 1, 0));
+    EXPECT_TRUE(gEngine.empty());
+    glbLumivar.clone_source = source;
+    bdef = kept;
 }
 
 }  // namespace
