@@ -496,7 +496,8 @@ bool stroke_target_checks() {
             return false;
         }
         if (kind != kCruiserWatercolor) do_new_water_color_layer(true, false);
-    } else if (kind == kCruiserWatercolor) {
+    } else if (kind == kCruiserWatercolor && !bdef.is_eraser()) {
+        // The eraser takes paint off a watercolour layer as the brush tool lets it.
         alert(kWatercolorLayerAlert);
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "editing/selection/SelectionRecords.h"
@@ -471,6 +472,21 @@ TEST_F(StrokeTokens, AStrokeStartRefusesWhatTheBrushToolRefuses) {
         EXPECT_FALSE(stroke_is_open()) << k.what;
     }
     doc->selected_mask = nullptr;
+    // On a watercolour layer the eraser plays; another dry brush is refused there.
+    water_color_layer* wet = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet, nullptr);
+    doc->AppendChild(wet);
+    set_floating_picture(doc, wet);
+    for (const auto& [dab, plays] : {std::pair{4, true}, std::pair{0, false}}) {
+        said.clear();
+        gEngine.clear();
+        bdef = kept;
+        bdef.dab_type = dab;
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok);
+        EXPECT_EQ(ok, plays) << dab;
+        EXPECT_EQ(said, plays ? std::vector<short>{} : std::vector<short>{130}) << dab;
+    }
     bdef = kept;
     install_stroke_services(&saved_strokes);
 }
