@@ -14,6 +14,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
 #include "tests/brushes/BrushServicesCapture.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/substitution/SubstitutedTools.h"
 
@@ -258,6 +259,17 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     CEraserTool::sHardMode = true;  // no tool lends: nothing switches
     EXPECT_EQ(BrushSubstitution::instance()->getSubstitution(), nullptr);
 
+    // Ending the stamp sets the clone points out afresh, through the engine's clone state.
+    picture** const source = glbLumivar.clone_source;
+    static picture* none = nullptr;
+    glbLumivar.clone_source = &none;
+    glbLumivar.clone_cnt = &clone_cnt;
+    glbLumivar.clone_max = &clone_max;
+    glbLumivar.clone_awaiting = &clone_awaiting;
+    glbLumivar.clone_delta_h = &clone_delta_h;
+    glbLumivar.clone_delta_v = &clone_delta_v;
+    glbLumivar.master_clone_delta_h = &master_clone_delta_h;
+    glbLumivar.master_clone_delta_v = &master_clone_delta_v;
     CRubberStampTool::sHardMode = false;
     CRubberStampTool stamp;
     stamp.BeginTool(1);
@@ -267,7 +279,13 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     EXPECT_EQ(stamp.substituteId(), kRubberStampHard);
     EXPECT_EQ(gShown, std::make_pair(kRubberStampModeCategory, short(0)));
     EXPECT_TRUE(bdef == user);
+    // The stamp's points go with it: without a clone source none is left set.
+    clone_cnt = 1;
+    clone_delta_h = 5;
     stamp.EndTool(1);
+    EXPECT_EQ(clone_cnt, 0);
+    EXPECT_EQ(clone_delta_h, 0);
+    glbLumivar.clone_source = source;
     CRubberStampTool::sHardMode = false;
 }
 
