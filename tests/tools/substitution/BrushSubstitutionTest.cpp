@@ -15,8 +15,11 @@
 #include "platform/core/MacMemory.h"
 #include "tests/brushes/BrushServicesCapture.h"
 #include "tools/clone/ClonePoints.h"
+#include "tools/ghost/BrushGhost.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/substitution/SubstitutedTools.h"
+#include "window/display/LiveEditAreaFixture.h"
+#include "window/document/EditArea.h"
 
 namespace {
 
@@ -355,6 +358,45 @@ TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack
     CClonerTool::SwitchOut();
     EXPECT_EQ(gCategory, "Wet");
     EXPECT_TRUE(CClonerTool::AllowToolChange());
+}
+
+}  // namespace
+
+namespace {
+
+using Vexlo::Lumivar::Tools::BrushSubstitution;
+using Vexlo::Lumivar::Tools::CBrushGhost;
+
+// A ghost that counts the times its picture is called stale.
+struct StaleCountingGhost : CBrushGhost {
+    StaleCountingGhost() : CBrushGhost(nullptr) {}
+    bool drawXOR(WinPoint) override { return true; }
+    void computeDab() override { dabValid = true; }
+    void invalidate() override { ++stale; }
+    int stale = 0;
+};
+
+class SubstitutionGhost : public LiveEditArea {};
+
+// The ghost shows the brush a stroke would paint with: lending or ending a substitute makes its
+// picture stale.
+TEST_F(SubstitutionGhost, LendingAndEndingASubstituteMakeTheGhostStale) {
+    Open(100, 80);
+    EditAreaServices s;
+    s.make_ghost = [](LmvrEditArea&, UInt8) -> CBrushGhost* { return new StaleCountingGhost; };
+    s.destroy_ghost = [](CBrushGhost* g) { delete g; };
+    s.invalidate_ghost = [](CBrushGhost* g) { g->invalidate(); };
+    install_edit_area_services(&s);
+    auto* ghost = static_cast<StaleCountingGhost*>(area->getBrushGhost());
+    ASSERT_NE(ghost, nullptr);
+    BrushDefinition record;
+    BrushSubstitution* lent = BrushSubstitution::instance();
+    lent->setSubstitution(&record);
+    EXPECT_EQ(ghost->stale, 1);
+    lent->stopSubstitution();
+    EXPECT_EQ(ghost->stale, 2);
+    Close();
+    install_edit_area_services(nullptr);
 }
 
 }  // namespace
