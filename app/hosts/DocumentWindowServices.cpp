@@ -601,6 +601,7 @@ void install_document_window_services() {
     w.remove_from_window_menu = [](LmvrEditArea* area) { std::erase(windows_on_menu, area); };
     w.menu_update = menu_update;
     w.rebuild_window_menu = redo_windows_menu;
+    w.apply_underpainting = [] { call_operation("ApplyUnderpainting"); };
     w.test_changes = test_changes;
     w.store_frame_stack_frame = [](canvas* doc) {
         if (!doc->frame_stack) return false;

@@ -337,6 +337,9 @@ void install_tool_selection() {
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
+    s.inval_selected_layers = [] {
+        if (canvas::main_buffer) for_all_selected_floaters(do_floater_inval);
+    };
     // The crop tool's page shows its ratio as it comes up; the text tool's its font pop-up,
     // the font menu built however the tool was chosen (its icon as well as its command); the
     // perspective grid's its switches, spacing and presets.

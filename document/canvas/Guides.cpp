@@ -90,8 +90,10 @@ std::vector<UInt8> pack_guides(const canvas* c) {
 
 bool unpack_guides(canvas* c, const UInt8* data, size_t size) {
     if (!c || !c->guide_info) return false;
-    if (size % kPackedGuideSize != 0 || (size && !data)) return false;
-    for (size_t at = 0; at < size; at += kPackedGuideSize) {
+    if (size && !data) return false;
+    // The whole records are read; a stray tail after them is left, and told of.
+    const size_t whole = size - size % kPackedGuideSize;
+    for (size_t at = 0; at < whole; at += kPackedGuideSize) {
         const UInt8* r = data + at;
         auto* g = new (std::nothrow) guide_entry;
         if (!g) return false;  // the guides made so far stay
@@ -106,7 +108,7 @@ bool unpack_guides(canvas* c, const UInt8* data, size_t size) {
         else
             insert_guide_sorted(list, g);
     }
-    return true;
+    return whole == size;
 }
 
 std::vector<UInt8> pack_ruler_guide_prefs(const canvas* c) {

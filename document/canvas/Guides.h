@@ -41,8 +41,8 @@ size_t count_guides(const guide_info_record* g);
 // largest position to its smallest.
 constexpr size_t kPackedGuideSize = 12;
 std::vector<UInt8> pack_guides(const canvas* c);
-// Adds the guides of a stored record to the document's lists. A length that is not a whole
-// number of guides is refused (false) and adds nothing.
+// Adds the guides of a stored record to the document's lists: every whole 12 bytes; a tail
+// shorter than a guide is left and answers false, the guides before it kept.
 bool unpack_guides(canvas* c, const UInt8* data, size_t size);
 
 // The ruler and guide settings' stored form, in memory order: 14 bytes (show rulers, snap to ruler

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "app/files/FileCommands.h"
 #include "app/hosts/PluginsHost.h"
 #include "app/startup/AppleEventHandlers.h"
@@ -572,7 +573,10 @@ void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAn
     // The injected pen's devices go before the toolkit's own teardown, which would otherwise
     // meet them half destroyed.
     EndTabletInjection();
-    // Every document a check made or opened is let go without the save question at quit.
+    // Every document a check made or opened is let go without the save question at quit: an
+    // underpainting still previewed is applied first, as closing would apply it, so that it
+    // changes no document after this.
+    ApplyUnderpainting();
     for (canvas* doc : buffers) doc->changed = false;
     check_say(name + (passed ? " check passed." : " check failed."));
     ProcessSerialNumber self;

@@ -112,6 +112,8 @@ void set_group_subtool(const SubToolGroup& g, short subIndex) {
     if (CToolSelector::CurrentTool() == subIndex + g.base) return;
     set_tool(short(subIndex + g.base));
     *g.index = subIndex;
+    // The layer adjuster and the selection adjuster mark the selected layers differently.
+    if (g.index == &pointer_subtool_index && g_sel.inval_selected_layers) g_sel.inval_selected_layers();
 }
 
 short group_setter(short base, short subIndex) {

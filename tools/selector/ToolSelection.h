@@ -122,6 +122,8 @@ struct ToolSelectionServices {
     void (*inval_frisket_commands)() = nullptr;
     // After the pointer group's sub-tool changed: the path handles and commands.
     void (*pointer_subtool_changed)(LmvrEditArea* area) = nullptr;
+    // The marks of the current document's selected layers drawn again (none without one).
+    void (*inval_selected_layers)() = nullptr;
     // The text layer being edited: whether there is one with its text, the redraw when the
     // text tools are left or entered.
     bool (*text_layer_with_text)(canvas* doc) = nullptr;

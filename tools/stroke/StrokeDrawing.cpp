@@ -189,7 +189,11 @@ void to_picture_coordinates(BrushSavePnt* p) {
 }
 
 constexpr SInt16 kMultiStrokeType = 1;
+}  // namespace
+
 bool is_multi_stroke() { return bdef.stroke_type == kMultiStrokeType; }
+
+namespace {
 bool gDotsShown = false;  // jitter_stroke_rect holds dots to draw over
 
 // A multi-stroke shows where the pen went as one-pixel dots until its end paints it; first

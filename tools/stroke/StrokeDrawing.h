@@ -55,6 +55,9 @@ enum : short {
     kStrokeMaskLayerMask = 4
 };
 
+// The brush paints each stroke several times over with random offsets, at the stroke's end.
+bool is_multi_stroke();
+
 bool set_drawing_buffer();
 picture* get_drawing_buffer();
 void clear_drawing_buffer();

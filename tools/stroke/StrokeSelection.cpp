@@ -125,7 +125,7 @@ void stroke_all_selections() {
     // before the target checks, which find no pixels to paint in such a layer; wet and ink
     // brushes paint a layer of their own kind, which those checks make.
     cruiser* current = doc->floating_picture;
-    const bool own_layer = bdef.is_water_color_brush() || bdef.wet || (bdef.is_liquid_ink_brush() && !bdef.is_eraser());
+    const bool own_layer = bdef.is_wet_brush() || (bdef.is_liquid_ink_brush() && !bdef.is_eraser());
     const bool paints_current = current && !own_layer && current->kind != kCruiserWatercolor &&
                                 current->kind != kCruiserLiquidInk && current->kind != kCruiserGroup &&
                                 (!stroke_services().selected_mask_type ||

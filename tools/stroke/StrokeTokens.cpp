@@ -18,6 +18,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionRecords.h"
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "core/CRandom.h"
 #include "platform/core/FixMath.h"
@@ -29,6 +30,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
+#include "tools/brush/BrushTool.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StrokePlayback.h"
 #include "tools/substitution/BrushSubstitution.h"
@@ -54,7 +56,8 @@ SInt32 difference(SInt32 a, SInt32 b) { return SInt32(UInt32(a) - UInt32(b)); }
 constexpr SInt64 kShortDifferenceLimit = 0x7FFFFE;
 constexpr short kNoBrushBuffersAlert = 11, kNoCloneSourceAlert = 110, kWetOnMaskAlert = 218,
                 kWatercolorLayerAlert = 130, kGroupLayerAlert = 219, kNoTargetAlert = 606,
-                kInkOnMaskAlert = 625, kInkLayerAlert = 627;
+                kInkOnMaskAlert = 625, kInkLayerAlert = 627, kDigitalWetOnMaskAlert = 643,
+                kHiddenMaskAlert = 301, kPluginBrushOnMaskAlert = 588;
 constexpr short kCloningCategory = 5;
 
 StrokeCheckServices gChecks;
@@ -486,13 +489,15 @@ bool stroke_target_checks() {
     const short kind = current ? current->kind : short(-1);
     const short mask = stroke_services().selected_mask_type ? stroke_services().selected_mask_type(doc) : 0;
     const bool on_mask = mask >= 1 && mask <= 4;
-    if (bdef.is_water_color_brush() || bdef.wet) {
+    // Wet as the brush tool judges it, so that a played stroke paints where the recorded one did.
+    if (bdef.is_wet_brush()) {
         if (on_mask) {
             alert(kWetOnMaskAlert);
             return false;
         }
         if (kind != kCruiserWatercolor) do_new_water_color_layer(true, false);
-    } else if (kind == kCruiserWatercolor) {
+    } else if (kind == kCruiserWatercolor && !bdef.is_eraser()) {
+        // The eraser takes paint off a watercolour layer as the brush tool lets it.
         alert(kWatercolorLayerAlert);
         return false;
     }
@@ -507,6 +512,16 @@ bool stroke_target_checks() {
             message_alert(kInkLayerAlert);
             return false;
         }
+    }
+    if (bdef.is_digital_wet_brush() && on_mask) {
+        message_alert(kDigitalWetOnMaskAlert);
+        return false;
+    }
+    // A hidden channel is not painted blind (the layer's transparency and a layer mask are
+    // painted as the brush tool paints them).
+    if (doc->selected_mask && mask != 1 && mask != 4 && !mask_is_visible(doc->selected_mask)) {
+        message_alert(kHiddenMaskAlert);
+        return false;
     }
     current = doc->floating_picture;
     if (current && current->kind == kCruiserGroup) {
@@ -549,15 +564,33 @@ bool proc_stroke_start(short mode, session_channel* c, token_header*, char** tex
                 drawing_skipped(s) = true;
                 return true;
             }
-            if (!stroke_target_checks()) {
+            // Asked before the layer checks, so that a refusal leaves no new layer behind.
+            if (!image_hose_ready() || !stroke_target_checks()) {
                 drawing_skipped(s) = true;
                 stroke_end_playback(s);
                 return false;
             }
-            // Shapes and text cannot be painted on until they become image layers.
-            if (gChecks.commit_target) gChecks.commit_target();
+            canvas* doc = canvas::main_buffer;
+            cruiser* current = doc ? doc->floating_picture : nullptr;
+            // A dynamic layer a recording painted directly is locked for the stroke; shapes,
+            // text and other dynamic layers cannot be painted on until they become image layers.
+            if (current && current->kind == kCruiserPlugin && plugin_floater_locked &&
+                gChecks.make_layer_paintable)
+                gChecks.make_layer_paintable(current, true);
+            else if (gChecks.commit_target)
+                gChecks.commit_target();
             if (picture* target = get_drawing_buffer(); !target) drawing_skipped(s) = true;
             choose_pen_procedures();
+            current = doc ? doc->floating_picture : nullptr;
+            const short kind = current ? current->kind : kCruiserPicture;  // the canvas itself
+            const short mask = doc && doc->selected_mask ? short(doc->selected_mask->kind) : short(0);
+            if (bdef.plugin_brush_is_used() && mask != 0 &&
+                (kind == kCruiserPicture || kind == kCruiserWatercolor || kind == kCruiserLiquidInk)) {
+                message_alert(kPluginBrushOnMaskAlert);
+                drawing_skipped(s) = true;
+                stroke_end_playback(s);
+                return false;
+            }
             return true;
         }
         default:
@@ -569,6 +602,9 @@ void stroke_end_playback(playback_state* s) {
     if (!s || !s->stroke_playing) return;
     s->stroke_playing = false;
     if (!drawing_skipped(s) && !first_pending(s)) draw_end();
+    // The dynamic layer locked for the stroke is unlocked with it.
+    if (plugin_floater_locked && gChecks.release_layer)
+        gChecks.release_layer(canvas::main_buffer ? canvas::main_buffer->floating_picture : nullptr);
     BrushSubstitution::instance()->switchToMain();
 }
 
@@ -829,9 +865,25 @@ bool play_stroke(SInt32* pos, bool centred, bool check, short step, short budget
         pos[0] = difference(pos[0], SInt32(target->origin_h) * 65536);
         pos[1] = difference(pos[1], SInt32(target->origin_v) * 65536);
     }
+    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
+    if (is_multi_stroke()) {
+        // Painted several times over, in the colour the clone source has where it starts.
+        if (bdef.clone_sample) {
+            if (!has_clone_source()) return false;
+            BrushSavePnt at{pos[0], pos[1], 0, kOne, 0, 0, kOne, 0};
+            jitter_color = jitter_fore_rgb_color = stroke_well_init(&at, colour, true, true);
+            BrushColorModifyProc vary = glbLumivar.colormodifyproc ? *glbLumivar.colormodifyproc : nullptr;
+            UInt32 probe = jitter_color;
+            if (vary && vary(kCMPWorksInHSV, nullptr, &probe) && vary(kCMPChanges, nullptr, &probe))
+                jitter_fore_hsv_color = rgb2hsv(jitter_color);
+        }
+        if (!centred) uncenter_stroke(true);
+        replay_multi(pos[0], pos[1], check);
+        if (!centred) uncenter_stroke(false);
+        return true;
+    }
     draw_in_output_point = true;
     if (!centred) uncenter_stroke(true);
-    const UInt32 colour = glbLumivar.fore_rgb_color ? *glbLumivar.fore_rgb_color : 0;
     const bool painted = replay_stroke(pos[0], pos[1], 0, 0, colour, check, step, budget);
     if (!centred) uncenter_stroke(false);
     return painted;

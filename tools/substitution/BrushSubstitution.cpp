@@ -54,6 +54,8 @@ bool BrushSubstitution::substitutionAllowed(bool toSubstitute) {
 }
 
 void BrushSubstitution::setSubstitution(BrushDefinition* record) {
+    // The ghost shows the brush a stroke would paint with, which this changes.
+    LmvrEditArea::invalidateBrushGhost();
     const bool was_active = active_;
     switchToMain();
     substitute_ = record;
@@ -65,6 +67,7 @@ void BrushSubstitution::setSubstitution(BrushDefinition* record) {
 void BrushSubstitution::stopSubstitution() {
     switchToMain();
     substitute_ = nullptr;
+    LmvrEditArea::invalidateBrushGhost();
     brush_shown();
 }
 

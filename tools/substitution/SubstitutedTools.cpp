@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "brushes/library/CurrentBrush.h"
+#include "tools/clone/ClonePoints.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocEvent.h"
 
@@ -175,7 +176,12 @@ void CRubberStampTool::SwitchIn() {
     SubstituteTo(sHardMode ? kRubberStampHard : kRubberStampSoft);
     mode_shown(kRubberStampModeCategory, sHardMode);
 }
-void CRubberStampTool::SwitchOut() { StopSubstitute(); }
+void CRubberStampTool::SwitchOut() {
+    StopSubstitute();
+    // The points set for the stamp's own clone type go; the next brush starts from the
+    // source's corners.
+    set_clone_src_cp_to_corners();
+}
 void CRubberStampTool::BeginTool(short previousId) {
     CBrushTool::BeginTool(previousId);
     SwitchIn();

@@ -721,8 +721,10 @@ bool play_down(SInt32 h, SInt32 v) {
     canvas* c = canvas::main_buffer;
     picture* target = c && area ? get_picture(c) : nullptr;
     if (!target) return true;
-    // A seed off the picture fails the step before the selection is touched.
-    if (h < 0 || v < 0 || !inside_target(target, h, v)) return false;
+    // A negative seed fails the step; one beyond this picture (a script made on a larger one)
+    // does nothing and the script goes on. Neither touches the selection.
+    if (h < 0 || v < 0) return false;
+    if (!inside_target(target, h, v)) return true;
     pb_picture = target;
     pb_buffer = c;
     prepare_selection(c);

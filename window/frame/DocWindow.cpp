@@ -301,6 +301,8 @@ bool LmvrDocWindow::CloseFile(bool ask) {
     canvas* doc = area_->GetCanvas();
     StateChange change;
     if (!change.Accept()) return false;
+    // An underpainting still previewed becomes the picture: the question and the saving see it.
+    if (svc().apply_underpainting) svc().apply_underpainting();
     // A frame stack keeps its frame without a question; a script playing back closes without
     // one.
     if (!full_playback && !(svc().store_frame_stack_frame && svc().store_frame_stack_frame(doc)) &&
@@ -366,8 +368,18 @@ Point LmvrDocWindow::GetIdealSize() const {
     const PadMargins& p = area_->GetPad();
     const SInt64 w = (SInt64(c.width) * c.view_scale) >> 16;
     const SInt64 h = (SInt64(c.height) * c.view_scale) >> 16;
-    return Point{short(std::min<SInt64>(32767, h + kScrollBarBand + p.top + p.bottom)),
-                 short(std::min<SInt64>(32767, w + kScrollBarBand + p.left + p.right))};
+    SInt64 width = w + kScrollBarBand + p.left + p.right;
+    SInt64 height = h + kScrollBarBand + p.top + p.bottom;
+    if (!c.brush_lab_canvas) {
+        // No larger than the content of a window on the space documents may take.
+        Rect space;
+        GetMaxEditWindowRect(space);
+        const WindowFrameMetrics m = GetWindowFrameMetrics(kDocumentWindowClass);
+        width = std::min<SInt64>(width, space.right - space.left - m.left - m.right - 2);
+        height = std::min<SInt64>(height, space.bottom - space.top - m.titleBar - m.bottom - 2);
+    }
+    return Point{short(std::clamp<SInt64>(height, 0, 32767)),
+                 short(std::clamp<SInt64>(width, 0, 32767))};
 }
 
 LmvrDocWindow* LmvrDocWindow::GetCurrent() {

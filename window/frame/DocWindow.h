@@ -148,6 +148,8 @@ struct DocWindowServices {
     void (*remove_from_window_menu)(LmvrEditArea* area) = nullptr;
     void (*rebuild_window_menu)() = nullptr;
     void (*menu_update)() = nullptr;
+    // An underpainting previewed on a document is applied (a closing keeps it).
+    void (*apply_underpainting)() = nullptr;
     // The save caution: true when closing may go on (saved, or the changes let go).
     bool (*test_changes)(canvas* doc) = nullptr;
     // A document showing a frame of a frame stack puts that frame back into the stack's file;

@@ -324,11 +324,11 @@ guide_entry* marker_hit(const LmvrEditArea& area, Point p, bool vertical) {
         Rect m;
         if (vertical) {
             const short x = picture_to_window(area, g->position, 0).h;
-            m = {short(rr.horizontal.bottom - 14), short(x - 6), short(rr.horizontal.bottom - 2),
-                 short(x + 7)};
+            m = {short(rr.horizontal.bottom - 14), short(x - 6), short(rr.horizontal.bottom - 3),
+                 short(x + 6)};
         } else {
             const short y = picture_to_window(area, 0, g->position).v;
-            m = {short(y - 6), short(rr.vertical.right - 14), short(y + 7), short(rr.vertical.right - 2)};
+            m = {short(y - 6), short(rr.vertical.right - 14), short(y + 6), short(rr.vertical.right - 3)};
         }
         if (inside(m, p)) return g;
     }

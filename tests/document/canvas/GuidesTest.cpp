@@ -51,11 +51,12 @@ TEST_F(Guides, StoredLargestFirstAndReadBackAscending) {
     EXPECT_EQ(pack_guides(doc), packed);
 }
 
-TEST_F(Guides, RecordsWhoseSizeDoesNotFitAreRefusedWhole) {
+TEST_F(Guides, AStrayTailAfterTheRecordsIsToldOfAndTheWholeRecordsKept) {
     std::vector<UInt8> two(2 * kPackedGuideSize + 1, 0);
     two[0] = 1;
     EXPECT_FALSE(unpack_guides(doc, two.data(), two.size()));  // 25 bytes: a stray byte
-    EXPECT_EQ(count_guides(doc->guide_info), 0u);
+    EXPECT_EQ(count_guides(doc->guide_info), 2u);
+    free_guides(doc->guide_info);
     EXPECT_TRUE(unpack_guides(doc, nullptr, 0));  // none is a good record
     EXPECT_EQ(count_guides(doc->guide_info), 0u);
     // Out of order still reads sorted.

@@ -359,7 +359,8 @@ TEST_F(DocumentRecords, DamagedRecordsAreSkippedAndTheRestReads) {
     ASSERT_EQ(back->annotations.size(), 1u);
     EXPECT_EQ(std::string(back->annotations[0].label), std::string(32, '\x01'));
     EXPECT_FALSE(back->SaveGoldenGridSettings(nullptr));
-    EXPECT_EQ(count_guides(back->guide_info), 0u);
+    // The guides likewise: the one whole guide read, the odd byte told of.
+    EXPECT_EQ(count_guides(back->guide_info), 1u);
 }
 
 // A document saved with its lighting opens with its relief shown and a depth plane to light,

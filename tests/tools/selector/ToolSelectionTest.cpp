@@ -213,6 +213,19 @@ TEST_F(ToolSelection, SubToolsChooseWithinTheCurrentToolsGroup) {
     EXPECT_EQ(get_subtool(), 0);
     set_scissors_subtool(3);
     EXPECT_EQ(CToolSelector::CurrentTool(), 19);
+    // Between the layer and the selection adjuster the selected layers' marks are drawn again.
+    static int marks = 0;
+    ToolSelectionServices s = Fake();
+    s.inval_selected_layers = [] { ++marks; };
+    install_tool_selection_services(&s);
+    set_tool(10);
+    set_subtool(0);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 2);
+    set_subtool(0);  // already the tool: nothing
+    set_pointer_subtool(1);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 3);
+    set_rect_subtool(1);  // another group: nothing
+    EXPECT_EQ(marks, 2);
     EXPECT_TRUE(shows_control_points(19));
     EXPECT_FALSE(shows_control_points(15));
 }

@@ -9,7 +9,10 @@
 
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "document/DocumentFixture.h"
+#include "document/layers/Cruiser.h"
+#include "editing/selection/SelectionRecords.h"
 #include "platform/core/MacMemory.h"
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/TickClock.h"
@@ -18,6 +21,7 @@
 #include "scripts/playback/Playback.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
+#include "tools/brush/BrushTool.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokePlayback.h"
@@ -402,6 +406,128 @@ TEST_F(StrokeTokens, PlayedTokensPaintThroughStrokeDrawingOnceFromStartToEnd) {
     EXPECT_EQ(gEngine.size(), 25u);
 }
 
+// A played stroke start stops where the brush tool stops a press: an image hose without its
+// nozzle, a digital-wet brush on a mask, a hidden channel, a plug-in brush on a mask; wet is
+// judged as the brush tool judges it. Each refusal paints nothing and says why.
+TEST_F(StrokeTokens, AStrokeStartRefusesWhatTheBrushToolRefuses) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    static std::vector<short> said;
+    StrokeCheckServices checks{};
+    checks.set_pen_type = [] {};
+    checks.alert = [](short n) {
+        said.push_back(n);
+        return short(1);
+    };
+    checks.message_alert = [](short n) { said.push_back(n); };
+    checks.caution_message = [](short n) {
+        said.push_back(n);
+        return short(2);  // the nozzle is not opened
+    };
+    install_stroke_check_services(&checks);
+    StrokeServices strokes = stroke_services();
+    const StrokeServices saved_strokes = strokes;
+    strokes.selected_mask_type = [](canvas* c) { return c->selected_mask ? short(c->selected_mask->kind) : short(0); };
+    install_stroke_services(&strokes);
+    const std::vector<UInt8> bytes = FromText({"stroke_start", "pnt x 10 y 30 time 0", "pnt x 20 y 30 time 1", "stroke_end"});
+    ASSERT_FALSE(bytes.empty());
+    user_mask channel;
+    mask_entry entry;
+    entry.mask = &channel;
+    struct Case {
+        const char* what;
+        SInt32 dab;
+        SInt16 pen, stroke;
+        Boolean wet;
+        mask_type mask;  // kMaskCanvas: none selected
+        bool shown;
+        bool plays;
+        std::vector<short> alerts;
+    };
+    const Case cases[] = {
+        {"image hose without a nozzle", 0, 0, 3, false, kMaskCanvas, true, false, {136}},
+        {"digital wet on a channel", 0, 36, 0, false, kMaskCanvasChannel, true, false, {643}},
+        {"a hidden channel", 0, 0, 0, false, kMaskCanvasChannel, false, false, {301}},
+        {"a plug-in brush on a channel", 0, 100, 0, false, kMaskCanvasChannel, true, false, {588}},
+        {"an older wet brush on a channel", 0, 22, 0, false, kMaskCanvasChannel, true, false, {218}},
+        {"a dry brush with the wet switch", 0, 0, 0, true, kMaskCanvasChannel, true, true, {}},
+        {"a plain brush on a shown channel", 0, 0, 0, false, kMaskCanvasChannel, true, true, {}},
+    };
+    const BrushDefinition kept = bdef;
+    for (const Case& k : cases) {
+        said.clear();
+        gEngine.clear();
+        bdef.dab_type = k.dab;
+        bdef.pen_type = k.pen;
+        bdef.stroke_type = k.stroke;
+        bdef.wet = k.wet;
+        entry.kind = k.mask;
+        channel.visible = k.shown ? 1 : 0;
+        doc->selected_mask = k.mask == kMaskCanvas ? nullptr : &entry;
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok);
+        EXPECT_EQ(ok, k.plays) << k.what;
+        EXPECT_EQ(gEngine.size(), k.plays ? 2u : 0u) << k.what;
+        EXPECT_EQ(said, k.alerts) << k.what;
+        EXPECT_FALSE(stroke_is_open()) << k.what;
+    }
+    doc->selected_mask = nullptr;
+    // On a watercolour layer the eraser plays; another dry brush is refused there.
+    water_color_layer* wet = water_color_layer::Create(doc, nullptr);
+    ASSERT_NE(wet, nullptr);
+    doc->AppendChild(wet);
+    set_floating_picture(doc, wet);
+    for (const auto& [dab, plays] : {std::pair{4, true}, std::pair{0, false}}) {
+        said.clear();
+        gEngine.clear();
+        bdef = kept;
+        bdef.dab_type = dab;
+        bool ok = false;
+        Each(bytes, kScriptPlay, &ok);
+        EXPECT_EQ(ok, plays) << dab;
+        EXPECT_EQ(said, plays ? std::vector<short>{} : std::vector<short>{130}) << dab;
+    }
+    bdef = kept;
+    install_stroke_services(&saved_strokes);
+}
+
+// A dynamic layer that a recording painted directly is locked for the played stroke and
+// unlocked at its end; without the lock switch it is made an image layer.
+TEST_F(StrokeTokens, APlayedStrokeLocksADynamicLayerForItsLength) {
+    doc = Current(100, 200, 0x00FFFFFF);
+    doc->undo_off = 1;
+    static std::vector<std::string> done;
+    done.clear();
+    StrokeCheckServices checks{};
+    checks.set_pen_type = [] {};
+    checks.commit_target = [] {
+        done.push_back("commit");
+        return false;
+    };
+    checks.make_layer_paintable = [](cruiser* c, bool from_script) {
+        EXPECT_TRUE(from_script);
+        done.push_back(c && c->kind == kCruiserPlugin ? "lock" : "other");
+        return true;
+    };
+    checks.release_layer = [](cruiser*) {
+        done.push_back("unlock");
+        plugin_floater_locked = false;
+    };
+    install_stroke_check_services(&checks);
+    auto* dynamic = new cruiser_plugin;
+    doc->AppendChild(dynamic);
+    set_floating_picture(doc, dynamic);
+    const std::vector<UInt8> bytes = FromText({"stroke_start", "pnt x 10 y 30 time 0", "stroke_end"});
+    ASSERT_FALSE(bytes.empty());
+    plugin_floater_locked = true;
+    Each(bytes, kScriptPlay);
+    EXPECT_EQ(done, (std::vector<std::string>{"lock", "unlock"}));
+    EXPECT_FALSE(plugin_floater_locked);
+    done.clear();
+    Each(bytes, kScriptPlay);
+    EXPECT_EQ(done, (std::vector<std::string>{"commit"}));
+}
+
 // With Use Stroke Data on, a stroke's points keep their place and time but take their pen values
 // from the saved stroke, pressure 0 past its end, and the saved stroke stays as it was; with the
 // switch off the stroke becomes the saved stroke.
@@ -526,6 +652,29 @@ TEST_F(StrokeTokens, TheSavedStrokeKeepsTwelveHundredPointsAndReplaysAtAPosition
     EXPECT_EQ(gEngine[0].h, 50 << 16);
     EXPECT_EQ(gEngine[1].h, 70 << 16);
     EXPECT_EQ(stroke_array[0].h, -(10 << 16));  // the saved stroke is left centred
+
+    // A multi-stroke brush paints it as many times as it has strokes, each moved by its own
+    // offset; without a clone source a cloning one paints nothing.
+    const BrushDefinition kept = bdef;
+    bdef.stroke_type = 1;
+    bdef.njitter = 3;
+    bdef.jitter = 0;
+    bdef.clone_sample = 0;
+    gEngine.clear();
+    SInt32 again[2] = {50 << 16, 50 << 16};
+    ASSERT_TRUE(play_stroke(again, false, false, 1, 0));
+    ASSERT_EQ(gEngine.size(), 6u);
+    for (size_t k = 0; k < 6; k += 2) EXPECT_EQ(gEngine[k].h, 50 << 16) << k;
+    picture** const source = glbLumivar.clone_source;
+    static picture* none = nullptr;
+    glbLumivar.clone_source = &none;
+    bdef.clone_sample = 1;
+    gEngine.clear();
+    SInt32 cloned[2] = {50 << 16, 50 << 16};
+    EXPECT_FALSE(play_stroke(cloned, false, false, 1, 0));
+    EXPECT_TRUE(gEngine.empty());
+    glbLumivar.clone_source = source;
+    bdef = kept;
 }
 
 }  // namespace

@@ -14,8 +14,12 @@
 #include "brushes/library/CurrentBrush.h"
 #include "platform/core/MacMemory.h"
 #include "tests/brushes/BrushServicesCapture.h"
+#include "tools/clone/ClonePoints.h"
+#include "tools/ghost/BrushGhost.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/substitution/SubstitutedTools.h"
+#include "window/display/LiveEditAreaFixture.h"
+#include "window/document/EditArea.h"
 
 namespace {
 
@@ -258,6 +262,17 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     CEraserTool::sHardMode = true;  // no tool lends: nothing switches
     EXPECT_EQ(BrushSubstitution::instance()->getSubstitution(), nullptr);
 
+    // Ending the stamp sets the clone points out afresh, through the engine's clone state.
+    picture** const source = glbLumivar.clone_source;
+    static picture* none = nullptr;
+    glbLumivar.clone_source = &none;
+    glbLumivar.clone_cnt = &clone_cnt;
+    glbLumivar.clone_max = &clone_max;
+    glbLumivar.clone_awaiting = &clone_awaiting;
+    glbLumivar.clone_delta_h = &clone_delta_h;
+    glbLumivar.clone_delta_v = &clone_delta_v;
+    glbLumivar.master_clone_delta_h = &master_clone_delta_h;
+    glbLumivar.master_clone_delta_v = &master_clone_delta_v;
     CRubberStampTool::sHardMode = false;
     CRubberStampTool stamp;
     stamp.BeginTool(1);
@@ -267,7 +282,13 @@ TEST_F(Substitution, TheModeSourcesSwitchTheLentBrushAndTheGroupShowsIt) {
     EXPECT_EQ(stamp.substituteId(), kRubberStampHard);
     EXPECT_EQ(gShown, std::make_pair(kRubberStampModeCategory, short(0)));
     EXPECT_TRUE(bdef == user);
+    // The stamp's points go with it: without a clone source none is left set.
+    clone_cnt = 1;
+    clone_delta_h = 5;
     stamp.EndTool(1);
+    EXPECT_EQ(clone_cnt, 0);
+    EXPECT_EQ(clone_delta_h, 0);
+    glbLumivar.clone_source = source;
     CRubberStampTool::sHardMode = false;
 }
 
@@ -337,6 +358,45 @@ TEST_F(Substitution, TheClonerSwitchesTheCategoryOnceAndThePlainBrushGivesItBack
     CClonerTool::SwitchOut();
     EXPECT_EQ(gCategory, "Wet");
     EXPECT_TRUE(CClonerTool::AllowToolChange());
+}
+
+}  // namespace
+
+namespace {
+
+using Vexlo::Lumivar::Tools::BrushSubstitution;
+using Vexlo::Lumivar::Tools::CBrushGhost;
+
+// A ghost that counts the times its picture is called stale.
+struct StaleCountingGhost : CBrushGhost {
+    StaleCountingGhost() : CBrushGhost(nullptr) {}
+    bool drawXOR(WinPoint) override { return true; }
+    void computeDab() override { dabValid = true; }
+    void invalidate() override { ++stale; }
+    int stale = 0;
+};
+
+class SubstitutionGhost : public LiveEditArea {};
+
+// The ghost shows the brush a stroke would paint with: lending or ending a substitute makes its
+// picture stale.
+TEST_F(SubstitutionGhost, LendingAndEndingASubstituteMakeTheGhostStale) {
+    Open(100, 80);
+    EditAreaServices s;
+    s.make_ghost = [](LmvrEditArea&, UInt8) -> CBrushGhost* { return new StaleCountingGhost; };
+    s.destroy_ghost = [](CBrushGhost* g) { delete g; };
+    s.invalidate_ghost = [](CBrushGhost* g) { g->invalidate(); };
+    install_edit_area_services(&s);
+    auto* ghost = static_cast<StaleCountingGhost*>(area->getBrushGhost());
+    ASSERT_NE(ghost, nullptr);
+    BrushDefinition record;
+    BrushSubstitution* lent = BrushSubstitution::instance();
+    lent->setSubstitution(&record);
+    EXPECT_EQ(ghost->stale, 1);
+    lent->stopSubstitution();
+    EXPECT_EQ(ghost->stale, 2);
+    Close();
+    install_edit_area_services(nullptr);
 }
 
 }  // namespace

@@ -392,7 +392,7 @@ TEST_F(WandTool, AShiftOptionDragLimitsTheWandAndASmallOneDoesNot) {
     EXPECT_TRUE(Selected(45, 45));
 }
 
-TEST_F(WandTool, ARecordedSeedReplaysAndOneOffThePictureFailsWithoutTouchingTheSelection) {
+TEST_F(WandTool, ARecordedSeedReplaysANegativeOneFailsAndOneBeyondThePictureDoesNothing) {
     std::vector<UInt8> bytes;
     Recorded([&] { Click(70, 60); }, &bytes);
     ASSERT_EQ(bytes.size(), 36u);
@@ -402,9 +402,13 @@ TEST_F(WandTool, ARecordedSeedReplaysAndOneOffThePictureFailsWithoutTouchingTheS
     EXPECT_TRUE(Play(bytes, 20, 16));
     EXPECT_TRUE(Selected(70, 60));
     EXPECT_FALSE(Selected(20, 20));
-    for (const auto& seed : {std::pair{-1, 5}, std::pair{5, -3}, std::pair{120, 5}, std::pair{5, 80}}) {
-        const std::vector<UInt8> t = DownToken(seed.first, seed.second);
-        EXPECT_FALSE(Play(t, 0, t.size())) << seed.first << " " << seed.second;
+    struct Seed {
+        int h, v;
+        bool plays;
+    };
+    for (const Seed& seed : {Seed{-1, 5, false}, Seed{5, -3, false}, Seed{120, 5, true}, Seed{5, 80, true}}) {
+        const std::vector<UInt8> t = DownToken(seed.h, seed.v);
+        EXPECT_EQ(Play(t, 0, t.size()), seed.plays) << seed.h << " " << seed.v;
         EXPECT_TRUE(Selected(70, 60));
     }
 }

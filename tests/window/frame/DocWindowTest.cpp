@@ -276,4 +276,55 @@ TEST_F(DocWindow, SeparatorsPaintTheirColour) {
     EXPECT_EQ(control_view(separator->GetControl()), separator);
 }
 
+TEST_F(DocWindow, IdealSizeShowsThePictureAtItsZoomWithinTheScreen) {
+    Rect space;
+    GetMaxEditWindowRect(space);
+    const WindowFrameMetrics m = GetWindowFrameMetrics(kDocumentWindowClass);
+    const short most_w = short(space.right - space.left - m.left - m.right - 2);
+    const short most_h = short(space.bottom - space.top - m.titleBar - m.bottom - 2);
+    struct Case {
+        short width, height;
+        Fixed scale;
+        short ideal_w, ideal_h;
+    };
+    const Case cases[] = {
+        {1000, 800, 0x8000, 515, 415},     // half size: the picture and the scroll bars
+        {300, 200, 0x20000, 615, 415},     // doubled
+        {3000, 2400, 0x10000, most_w, most_h},  // larger than the screen: the screen's
+    };
+    for (const Case& k : cases) {
+        canvas* c = NewDocument(k.width, k.height);
+        ASSERT_NE(c, nullptr);
+        c->view_scale = k.scale;
+        EventRef e;
+        ASSERT_EQ(Send(c->window, kEventWindowGetIdealSize, &e), noErr);
+        Point dims{0, 0};
+        GetEventParameter(e, kEventParamDimensions, typeQDPoint, nullptr, sizeof dims, nullptr,
+                          &dims);
+        ReleaseEvent(e);
+        EXPECT_EQ(dims.h, k.ideal_w) << k.width;
+        EXPECT_EQ(dims.v, k.ideal_h) << k.width;
+        ASSERT_TRUE(close_file(false));
+    }
+}
+
+TEST_F(DocWindow, ClosingAppliesAPreviewedUnderpaintingBeforeTheQuestion) {
+    static std::vector<char> order;
+    static bool go_on;
+    order.clear();
+    DocWindowServices w = doc_window_services();
+    w.apply_underpainting = [] { order.push_back('u'); };
+    w.test_changes = [](canvas*) {
+        order.push_back('?');
+        return go_on;
+    };
+    install_doc_window_services(&w);
+    ASSERT_NE(NewDocument(200, 200), nullptr);
+    go_on = false;
+    EXPECT_FALSE(close_file(true));
+    go_on = true;
+    EXPECT_TRUE(close_file(true));
+    EXPECT_EQ(order, (std::vector<char>{'u', '?', 'u', '?'}));
+}
+
 }  // namespace

@@ -255,6 +255,54 @@ TEST_F(Rulers, ADoubleClickOnAMarkerEditsTheGuideAndOnTheCornerResetsTheOrigin) 
     install_ruler_services(nullptr);
 }
 
+TEST_F(Rulers, AMarkerIsHitFromItsTopLeftCornerUpToItsBottomAndRightEdges) {
+    static int edited = 0;
+    RulerServices services;
+    services.guide_dialog = [](canvas*, guide_entry*, bool) {
+        ++edited;
+        return false;
+    };
+    install_ruler_services(&services);
+    ASSERT_TRUE(add_guide_direct(s->doc, 100 << 16, true));
+    ASSERT_TRUE(add_guide_direct(s->doc, 100 << 16, false));
+    const RulerRects rr = ruler_rects(*s->area);
+    const Point at = WindowOf(100 << 16, 100 << 16);
+    struct Case {
+        const char* what;
+        bool vertical_ruler;
+        int along, across;  // from the guide, and back from the ruler's inner edge
+        bool hit;
+    };
+    const Case cases[] = {
+        {"top ruler, top left corner", false, -6, 14, true},
+        {"top ruler, last row and column in", false, 5, 4, true},
+        {"top ruler, right edge", false, 6, 8, false},
+        {"top ruler, bottom edge", false, 0, 3, false},
+        {"top ruler, left of it", false, -7, 8, false},
+        {"left ruler, top left corner", true, -6, 14, true},
+        {"left ruler, right edge", true, 0, 3, false},
+        {"left ruler, bottom edge", true, 6, 8, false},
+    };
+    UInt32 when = 20000;
+    for (const Case& k : cases) {
+        edited = 0;
+        const Point p = k.vertical_ruler
+                            ? Point{short(at.v + k.along), short(rr.vertical.right - k.across)}
+                            : Point{short(rr.horizontal.bottom - k.across), short(at.h + k.along)};
+        Drag(p, p, when);
+        Drag(p, p, when + 5);
+        when += 1000;
+        EXPECT_EQ(edited, k.hit ? 1 : 0) << k.what;
+        // A press beside the markers makes a guide, off the picture here or not: keep the two.
+        while (Positions(true).size() > 1 || Positions(false).size() > 1) {
+            free_guides(s->doc->guide_info);
+            ASSERT_TRUE(add_guide_direct(s->doc, 100 << 16, true));
+            ASSERT_TRUE(add_guide_direct(s->doc, 100 << 16, false));
+        }
+    }
+    install_ruler_services(nullptr);
+}
+
 TEST_F(Rulers, SnappingToTicksWorksBeforeAnyRulerIsDrawn) {
     s->doc->ruler_info->unit = kRulerPixels;
     s->doc->ruler_info->option = 1;
