@@ -68,6 +68,12 @@ struct user_mask {
 // A plane of width x height mask values, four to a word, filled with the constant; false when
 // the sizes cannot be addressed or memory runs out.
 bool new_mask_plane(picture_database& out, long width, long height, UInt32 constant);
+// The channel m of a w x h canvas turned by angle (radians) with its own Rotate into out, a plane
+// of width x height, the canvas's turned size, in register with the canvas's turned pixels: the
+// extra row and column Rotate makes are cropped, fill goes where no value lands. m keeps its
+// plane; false (out unmade) when memory runs out.
+bool rotate_channel_onto(user_mask* m, long w, long h, double angle, long width, long height,
+                         picture_database& out, UInt8 fill);
 // One run of l values of v shifted by the fractional offset o into m values of d, linearly
 // interpolated, fill where no value lands.
 void skew_mask(const UInt8* v, long l, long m, double o, UInt8* d, UInt8 fill);

@@ -593,8 +593,27 @@ protected:
         for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n;
         return n;
     }
+    // A current document of w x h in place of the fixture's (which Restore brings back).
+    void Fresh(short w, short h) {
+        small = doc;
+        doc = make_picture(h, w, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_color = 0x00FFFFFF;
+        doc->edit_area = small->edit_area;
+        doc->view_rect = {0, 0, h, w};
+        canvas::main_buffer = doc;
+    }
+    void Restore() {
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        doc->edit_area = nullptr;
+        dispose_picture(doc);
+        doc = small;
+        canvas::main_buffer = doc;
+    }
     static constexpr short H = 40, W = 60;
     canvas* doc = nullptr;
+    canvas* small = nullptr;
 };
 
 // A quarter turn: the canvas swaps its sides, the background, layer, path and channel turn
@@ -697,15 +716,9 @@ TEST_F(Rotating, AnArbitraryAngleGrowsTheCanvasIntoTheBackgroundColour) {
 // the columns read it.
 TEST_F(Rotating, ACanvasTurnsToTheThreePassesValues) {
     constexpr short w = 271, h = 253;
-    canvas* const small = doc;
     for (const double degrees : {0.3, 30.0, -45.0, 120.0, 180.0}) {
         SCOPED_TRACE(degrees);
-        doc = make_picture(h, w, "", 0xFFFFFFFF, false);
-        ASSERT_NE(doc, nullptr);
-        doc->paper_color = 0x00FFFFFF;
-        doc->edit_area = small->edit_area;
-        doc->view_rect = {0, 0, h, w};
-        canvas::main_buffer = doc;
+        Fresh(w, h);
         UInt32 seed = 11;
         std::vector<UInt32> pixels(size_t(w) * h);
         for (short y = 0; y < h; ++y) {
@@ -726,13 +739,90 @@ TEST_F(Rotating, ACanvasTurnsToTheThreePassesValues) {
             ASSERT_TRUE(std::equal(row.begin(), row.end(), want.begin() + y * plan.w3))
                 << "row " << y;
         }
-        dispose_undo_queue(&doc->undo_queue);
-        dispose_undo_queue(&doc->redo_queue);
-        doc->edit_area = nullptr;
-        dispose_picture(doc);
+        Restore();
     }
-    doc = small;
-    canvas::main_buffer = doc;
+}
+
+// A channel turns by its own rotation: the canvas's channel holds, row by row, what the channel
+// turned by itself holds over the turned canvas, and where no value lands it is clear, also in
+// a channel whose untouched places were all set.
+TEST_F(Rotating, ChannelsTurnByTheirOwnRotationIntoClearCorners) {
+    for (const double degrees : {30.0, 120.0, -45.0}) {
+        SCOPED_TRACE(degrees);
+        Fresh(W, H);
+        user_mask* channel = new_user_mask(doc, doc, nullptr);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(new_mask_plane(channel->pixels, W, H, 0xFFFFFFFFu));
+        user_mask alone;
+        ASSERT_TRUE(new_mask_plane(alone.pixels, W, H, 0xFFFFFFFFu));
+        UInt32 seed = 5;
+        std::vector<UInt8> row(static_cast<size_t>(W));
+        for (short y = 0; y < H; ++y) {
+            for (UInt8& v : row) v = UInt8((seed = seed * 1664525u + 1013904223u) >> 24);
+            RIP_pb_put_mask_packed(channel->pixels, y, 0, W, row.data());
+            RIP_pb_put_mask_packed(alone.pixels, y, 0, W, row.data());
+        }
+        ASSERT_TRUE(do_rotate_document(degrees, true));
+        Rect r{0, 0, H, W};
+        ASSERT_TRUE(alone.Rotate(degrees * M_PI / 180, r, 0));
+        EXPECT_EQ(Channel(channel, 0, 0), 0);
+        EXPECT_EQ(Channel(channel, doc->width - 1, doc->height - 1), 0);
+        std::vector<UInt8> got(size_t(doc->width)), want(size_t(doc->width));
+        for (short y = 0; y < doc->height; ++y) {
+            RIP_pb_get_mask_packed(channel->pixels, y, 0, doc->width, got.data(), false);
+            RIP_pb_get_mask_packed(alone.pixels, y, 0, doc->width, want.data(), false);
+            ASSERT_EQ(got, want) << "row " << y;
+        }
+        Restore();
+    }
+}
+
+// A channel marking a square of the canvas's pixels marks the same turned pixels, to within
+// the blending at the square's edges, whatever the canvas's sizes (odd ones round the turned
+// sizes the other way) and the angle's sense.
+TEST_F(Rotating, ChannelsStayInRegisterWithTheTurnedPixels) {
+    constexpr UInt32 kSquare = 0xFF00FF00u, kOff = 0xFF000000u;
+    rotate_background_colour = [] { return kOff; };  // the grown corners are off the square too
+    for (const auto& [w, h] : {std::pair<short, short>{W, H}, {61, 41}}) {
+        for (const double degrees : {90.0, 30.0, 180.0, 270.0, -30.0}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ", " << degrees);
+            Fresh(w, h);
+            user_mask* channel = new_user_mask(doc, doc, nullptr);
+            ASSERT_NE(channel, nullptr);
+            std::vector<UInt32> pixels(static_cast<size_t>(w));
+            std::vector<UInt8> marks(static_cast<size_t>(w));
+            for (short y = 0; y < h; ++y) {
+                for (short x = 0; x < w; ++x) {
+                    const bool in = x >= 9 && x < 17 && y >= 5 && y < 12;  // off the middle
+                    pixels[size_t(x)] = in ? kSquare : kOff;
+                    marks[size_t(x)] = in ? 255 : 0;
+                }
+                RIP_pb_put(doc->pd, y, 0, w, pixels.data());
+                RIP_pb_put_mask_packed(channel->pixels, y, 0, w, marks.data());
+            }
+            ASSERT_TRUE(do_rotate_document(degrees, true));
+            const bool whole = std::fmod(degrees, 90) == 0;
+            // The square's place by its green, the channel's by its values: their centres agree.
+            double green = 0, gx = 0, gy = 0, marked = 0, mx = 0, my = 0;
+            for (short y = 0; y < doc->height; ++y)
+                for (short x = 0; x < doc->width; ++x) {
+                    const UInt32 c = Get(doc->pd, x, y);
+                    const double g = double((c >> 8) & 0xFF);
+                    const double m = Channel(channel, x, y);
+                    green += g, gx += g * x, gy += g * y;
+                    marked += m, mx += m * x, my += m * y;
+                    // Quarter and half turns move whole values, as they move whole pixels.
+                    if (c == kSquare) EXPECT_GE(m, whole ? 255 : 250) << x << ", " << y;
+                    if (c == kOff) EXPECT_LE(m, whole ? 0 : 63) << x << ", " << y;
+                }
+            ASSERT_GT(green, 0);
+            ASSERT_GT(marked, 0);
+            EXPECT_NEAR(mx / marked, gx / green, 0.3);
+            EXPECT_NEAR(my / marked, gy / green, 0.3);
+            EXPECT_NEAR(marked / green, 1, 0.1);
+            Restore();
+        }
+    }
 }
 
 TEST_F(Rotating, RefusalsChangeNothing) {
