@@ -225,3 +225,40 @@ bool rotate_channel_onto(user_mask* m, long w, long h, double angle, long width,
     }
     return true;
 }
+
+user_mask* rotate_layer_channel(const user_mask* m, long row, long column, long w, long h, double angle,
+                                picture* to, long to_row, long to_column, long width, long height) {
+    if (!m || !to || !m->pixels.valid() || w < 1 || h < 1) return nullptr;
+    user_mask part;
+    if (!new_mask_plane(part.pixels, w, h, 0)) return nullptr;
+    std::vector<UInt8> values;
+    try {
+        values.resize(size_t(std::max(w, width)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (long y = 0; y < h; ++y) {
+        RIP_pb_get_mask_packed(m->pixels, short(row + y), short(column), short(w), values.data(), false);
+        RIP_pb_put_mask_packed(part.pixels, short(y), 0, short(w), values.data());
+    }
+    picture_database turned;
+    if (!rotate_channel_onto(&part, w, h, angle, width, height, turned, 0)) return nullptr;
+    auto* c = new (std::nothrow) user_mask;
+    if (!c) return nullptr;
+    if (!new_mask_plane(c->pixels, to->width, to->height, 0)) {
+        delete c;
+        return nullptr;
+    }
+    for (long y = 0; y < height; ++y) {
+        RIP_pb_get_mask_packed(turned, short(y), 0, short(width), values.data(), false);
+        RIP_pb_put_mask_packed(c->pixels, short(to_row + y), short(to_column), short(width), values.data());
+    }
+    c->view_masked = m->view_masked;
+    c->visible = m->visible;
+    c->opacity = m->opacity;
+    c->name = m->name;
+    c->color = m->color;
+    if (!to->masks.next) initqueue(&to->masks);
+    insqueue(to->masks.previous, &c->link);
+    return c;
+}

@@ -1589,6 +1589,11 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
                          plane_share(turn, share, at++, planes), 0, true, ShearForm::Fused,
                          held.ok() ? &spans : nullptr);
     }
+    // The layer's channels go with it, each by its own rotation in register with the pixels.
+    if (ok && l->masks.next)
+        for (queue* q = l->masks.next; q != &l->masks && ok; q = q->next)
+            ok = rotate_layer_channel(reinterpret_cast<const user_mask*>(q), row, column, W, H,
+                                      radians_of(turn.degrees), n, n->data_top, n->data_left, p.w3, p.h2);
     if (!ok) {
         give_up();
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -593,6 +594,29 @@ protected:
         for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n;
         return n;
     }
+    // The marks of a channel over a turned area of width x height against the turned pixels of
+    // a green square on black: they agree to within the blending at the square's edges (exactly
+    // when whole values moved), and their centres and amounts agree.
+    static void ExpectMarksInRegister(long width, long height, bool whole,
+                                      const std::function<UInt32(int, int)>& pixel,
+                                      const std::function<int(int, int)>& mark) {
+        double green = 0, gx = 0, gy = 0, marked = 0, mx = 0, my = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const UInt32 c = pixel(x, y);
+                const double g = double((c >> 8) & 0xFF);
+                const double m = mark(x, y);
+                green += g, gx += g * x, gy += g * y;
+                marked += m, mx += m * x, my += m * y;
+                if ((c & 0xFFFFFF) == 0x00FF00) EXPECT_GE(m, whole ? 255 : 250) << x << ", " << y;
+                if ((c & 0xFFFFFF) == 0) EXPECT_LE(m, whole ? 0 : 63) << x << ", " << y;
+            }
+        ASSERT_GT(green, 0);
+        ASSERT_GT(marked, 0);
+        EXPECT_NEAR(mx / marked, gx / green, 0.3);
+        EXPECT_NEAR(my / marked, gy / green, 0.3);
+        EXPECT_NEAR(marked / green, 1, 0.1);
+    }
     // A current document of w x h in place of the fixture's (which Restore brings back).
     void Fresh(short w, short h) {
         small = doc;
@@ -801,25 +825,9 @@ TEST_F(Rotating, ChannelsStayInRegisterWithTheTurnedPixels) {
                 RIP_pb_put_mask_packed(channel->pixels, y, 0, w, marks.data());
             }
             ASSERT_TRUE(do_rotate_document(degrees, true));
-            const bool whole = std::fmod(degrees, 90) == 0;
-            // The square's place by its green, the channel's by its values: their centres agree.
-            double green = 0, gx = 0, gy = 0, marked = 0, mx = 0, my = 0;
-            for (short y = 0; y < doc->height; ++y)
-                for (short x = 0; x < doc->width; ++x) {
-                    const UInt32 c = Get(doc->pd, x, y);
-                    const double g = double((c >> 8) & 0xFF);
-                    const double m = Channel(channel, x, y);
-                    green += g, gx += g * x, gy += g * y;
-                    marked += m, mx += m * x, my += m * y;
-                    // Quarter and half turns move whole values, as they move whole pixels.
-                    if (c == kSquare) EXPECT_GE(m, whole ? 255 : 250) << x << ", " << y;
-                    if (c == kOff) EXPECT_LE(m, whole ? 0 : 63) << x << ", " << y;
-                }
-            ASSERT_GT(green, 0);
-            ASSERT_GT(marked, 0);
-            EXPECT_NEAR(mx / marked, gx / green, 0.3);
-            EXPECT_NEAR(my / marked, gy / green, 0.3);
-            EXPECT_NEAR(marked / green, 1, 0.1);
+            ExpectMarksInRegister(
+                doc->width, doc->height, std::fmod(degrees, 90) == 0, [&](int x, int y) { return Get(doc->pd, x, y); },
+                [&](int x, int y) { return Channel(channel, x, y); });
             Restore();
         }
     }
@@ -841,6 +849,45 @@ TEST_F(Rotating, RefusalsChangeNothing) {
     EXPECT_EQ(gAlerts, std::vector<short>{20});
     EXPECT_EQ(doc->width, 24000);
     EXPECT_EQ(Records(), records);
+}
+
+// A layer's channel goes with the turned layer, marking the same turned pixels.
+TEST_F(Rotating, ALayersChannelsTurnWithItInRegister) {
+    for (const double degrees : {90.0, 30.0, 180.0, -30.0}) {
+        SCOPED_TRACE(degrees);
+        layer* l = AddLayer(10, 4, 21, 13, 0x00000000);
+        user_mask* channel = new_user_mask(doc, l, nullptr);
+        ASSERT_NE(channel, nullptr);
+        channel->name = TKVStringUTF8("Kept");
+        const std::vector<UInt32> square(5, 0x0000FF00u);
+        const std::vector<UInt8> marks(5, 255);
+        for (short y = 3; y < 9; ++y) {
+            RIP_pb_put(l->pd, short(y + l->bounds.top - l->origin_v), short(l->bounds.left + 4 - l->origin_h), 5,
+                       square.data());
+            RIP_pb_put_mask_packed(channel->pixels, short(y + l->bounds.top - l->origin_v),
+                                   short(l->bounds.left + 4 - l->origin_h), 5, marks.data());
+        }
+        ASSERT_TRUE(do_rotate_document(degrees, true));
+        layer* n = First();
+        ASSERT_NE(n, l);
+        ASSERT_NE(n->masks.next, nullptr);
+        ASSERT_NE(n->masks.next, &n->masks);
+        auto* turned = reinterpret_cast<user_mask*>(n->masks.next);
+        EXPECT_EQ(turned->name, TKVStringUTF8("Kept"));
+        EXPECT_EQ(turned->link.next, &n->masks);  // one channel, as the layer had
+        const ShearPlan plan = plan_rotation(21, 13, degrees * M_PI / 180);
+        ExpectMarksInRegister(
+            plan.w3, plan.h2, std::fmod(degrees, 90) == 0,
+            [&](int x, int y) { return Get(n->pd, n->data_left + x, n->data_top + y); },
+            [&](int x, int y) { return Channel(turned, n->data_left + x, n->data_top + y); });
+        undo(false);
+        ASSERT_EQ(First(), l);
+        EXPECT_EQ(reinterpret_cast<user_mask*>(l->masks.next), channel);
+        dispose_undo_queue(&doc->redo_queue);
+        set_floating_picture(doc, nullptr);
+        remqueue(&l->link);
+        dispose_picture(l);
+    }
 }
 
 // A layer mask turns with its layer's pixels and in register with them, the marker-wet plane
