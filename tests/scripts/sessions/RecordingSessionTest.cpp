@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "LumivarRIPLib/Source/RIPCalls.h"
-#include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SetUpFault.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/TickClock.h"
+#include "tests/support/rip/TileTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/channels/ResourceChunks.h"
@@ -413,15 +412,8 @@ TEST_F(Sessions, EachPlayedTokenHasTheTileStoresRoomAndMore) {
     TestSetPhysicalMemorySize(201326592L + 16777216L);  // 72 tiles' worth past the program's own
     for (const Case& c : {Case{41, 5}, Case{0, 1}}) {
         SCOPED_TRACE(c.percent);
-        ITileManager::finalize();
-        ITileManager* pool = RIP_pool();
-        ASSERT_TRUE(pool->init_tiles());
-        pool->SetPhysicalMemoryUsage(c.percent);
-        for (int i = 0; i < 6; ++i) {
-            ITile* tile = pool->get_free_tile(kGetAnyTile, 0);
-            ASSERT_NE(tile, nullptr);
-            tile->UpdateLRUTime();
-        }
+        ITileManager* pool = TestFreshPoolInUse(c.percent, 6);
+        ASSERT_NE(pool, nullptr);
         ASSERT_EQ(pool->get_n_tiles(), 6);
         if (c.percent > 0) {
             ASSERT_GE(pool->GetFreeMem(), UInt64(pool->GetDesiredFreeMem()));
