@@ -13,6 +13,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/UndoStore.h"
 #include "palettes/classic/PaletteObject.h"
 #include "tools/selector/ToolSelector.h"
@@ -70,8 +71,15 @@ short fade_test(canvas* doc) {
     return value(undo_colours_fadable(u, doc) && kind_of(current_layer(doc)) != kCruiserPlugin);
 }
 
+// The selected top-level layers can be collapsed: no selected group that cannot, and no selected
+// watercolour layer.
 short collapse_test(canvas* doc) {
-    return query_operation("collapse_test", short(1), doc);
+    for (queue* q = doc->children.next; q && q != &doc->children; q = q->next) {
+        cruiser* c = cruiser::FromLink(q);
+        if (!c->selected) continue;
+        if ((c->kind == kCruiserGroup && !collapsable_group(c)) || c->kind == kCruiserWatercolor) return 0;
+    }
+    return 1;
 }
 
 short selection_category(short c, canvas* doc) {

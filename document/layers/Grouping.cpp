@@ -452,6 +452,26 @@ layer* flatten_group(cruiser_group* g) {
     return p;
 }
 
+namespace {
+
+bool holds_watercolour(const cruiser_group* g) {
+    for (queue* q = g->children.next; q && q != &g->children; q = q->next) {
+        const cruiser* c = cruiser::FromLink(q);
+        if (c->kind == kCruiserWatercolor) return true;
+        if (c->kind == kCruiserGroup && holds_watercolour(static_cast<const cruiser_group*>(c))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool collapsable_group(cruiser* item) {
+    const canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->floating_picture) return false;
+    const cruiser_group* g = as_group(item ? item : doc->floating_picture);
+    return g && !holds_watercolour(g);
+}
+
 layer* collapse_group(cruiser* item) {
     canvas* doc = canvas::main_buffer;
     cruiser_group* g = as_group(item);

@@ -27,6 +27,10 @@ void ungroup_items();
 // One group dissolved with its own undo record; anything else is left alone.
 void ungroup_one_item(cruiser* item);
 
+// Whether the group (none: the current document's current layer) can be collapsed into one
+// layer: it is a group, something floats in the current document, and no watercolour layer lies
+// in it at any depth, as its paint has to dry on its own layer.
+bool collapsable_group(cruiser* group);
 // True for a layer that has to be turned into plain pixels before it is collapsed: anything
 // but an image layer, a reference image layer, and a group holding such a layer.
 bool group_needs_commit(cruiser* item);

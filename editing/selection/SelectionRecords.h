@@ -68,6 +68,18 @@ struct user_mask {
 // A plane of width x height mask values, four to a word, filled with the constant; false when
 // the sizes cannot be addressed or memory runs out.
 bool new_mask_plane(picture_database& out, long width, long height, UInt32 constant);
+// The channel m of a w x h canvas turned by angle (radians) with its own Rotate into out, a plane
+// of width x height, the canvas's turned size, in register with the canvas's turned pixels: the
+// extra row and column Rotate makes are cropped, fill goes where no value lands. m keeps its
+// plane; false (out unmade) when memory runs out.
+bool rotate_channel_onto(user_mask* m, long w, long h, double angle, long width, long height,
+                         picture_database& out, UInt8 fill);
+// A layer's channel m turned with its layer: its values over the w x h area at (row, column) of
+// the layer's planes, turned by angle, fitted to width x height and placed at (to_row,
+// to_column) of to's planes, where the layer's turned pixels lie; appended to to's channels
+// with m's name, colour and showing. Null (to unchanged) when memory runs out.
+user_mask* rotate_layer_channel(const user_mask* m, long row, long column, long w, long h, double angle,
+                                picture* to, long to_row, long to_column, long width, long height);
 // One run of l values of v shifted by the fractional offset o into m values of d, linearly
 // interpolated, fill where no value lands.
 void skew_mask(const UInt8* v, long l, long m, double o, UInt8* d, UInt8 fill);

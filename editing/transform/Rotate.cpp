@@ -1202,29 +1202,10 @@ int plane_team(long w, long h) {
     return w * h < (1L << 16) || omp_in_parallel() ? 1 : WorkerTeam();
 }
 
-void write_plane(picture_database& db, long row, long column, long w, long h, bool mask,
-                 std::vector<UInt32>& in) {
-    int team = plane_team(w, h);
-    std::vector<UInt8> bytes;
-    if (mask) {
-        try {
-            bytes.resize(size_t(w) * size_t(team));
-        } catch (const std::bad_alloc&) {
-            team = 1;  // a row's bytes at a time, as many as one worker needs
-            bytes.assign(size_t(w), 0);
-        }
-    }
+void write_plane(picture_database& db, long row, long column, long w, long h, std::vector<UInt32>& in) {
     IPictureDatabase* d = db;
-    by_tile_rows(row, h, team, [&](long y0, long y1, int worker) {
-        if (!mask)
-            return d->pb_put_block(short(row + y0), short(column), short(y1 - y0), short(w),
-                                   &in[size_t(y0) * size_t(w)]);
-        UInt8* b = &bytes[size_t(worker) * size_t(w)];
-        for (long y = y0; y < y1; ++y) {
-            const UInt32* from = &in[size_t(y) * size_t(w)];
-            for (long x = 0; x < w; ++x) b[x] = UInt8(std::min<UInt32>(from[x], 255));
-            RIP_pb_put_mask_packed(db, short(row + y), short(column), short(w), b);
-        }
+    by_tile_rows(row, h, plane_team(w, h), [&](long y0, long y1, int) {
+        d->pb_put_block(short(row + y0), short(column), short(y1 - y0), short(w), &in[size_t(y0) * size_t(w)]);
     });
 }
 
@@ -1370,17 +1351,13 @@ PlaneRows layer_mask_rows(const layer_mask& m, const Rect& r) {
     };
 }
 
-// One plane of w x h at (row, column) turned into `result`, a new plane of the plan's result
-// size holding it at (0, 0) of its own.
+// One plane of colours, depths or wet values, w x h at (row, column), turned into `result`, a
+// new plane of the plan's result size holding it at (0, 0) of its own.
 bool turned_plane(const ShearPlan& p, picture_database& from, long row, long column, PlaneKind kind,
                   UInt32 fill, std::vector<UInt32>& result, TurnProgress* progress = nullptr) {
-    const bool mask = kind == PlaneKind::Mask;
-    if (mask)
-        return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result,
-                            progress, 0, fill <= 255);
     const HeldRows held(from, row, column, p.w, p.h);
     const RowSpans spans = held.spans();
-    return rotate_whole(p, plane_rows(from, row, column, p.w, mask), kind, fill, result, progress,
+    return rotate_whole(p, plane_rows(from, row, column, p.w, false), kind, fill, result, progress,
                         0, false, ShearForm::Fused, held.ok() ? &spans : nullptr);
 }
 
@@ -1612,6 +1589,11 @@ bool turn_image_layer(canvas* doc, layer* l, const Turn& turn) {
                          plane_share(turn, share, at++, planes), 0, true, ShearForm::Fused,
                          held.ok() ? &spans : nullptr);
     }
+    // The layer's channels go with it, each by its own rotation in register with the pixels.
+    if (ok && l->masks.next)
+        for (queue* q = l->masks.next; q != &l->masks && ok; q = q->next)
+            ok = rotate_layer_channel(reinterpret_cast<const user_mask*>(q), row, column, W, H,
+                                      radians_of(turn.degrees), n, n->data_top, n->data_left, p.w3, p.h2);
     if (!ok) {
         give_up();
         if (!turn.progress || !turn.progress->stopped) stop_alert(kNoMemoryAlert);
@@ -1738,14 +1720,11 @@ bool turn_canvas(canvas* doc, const ShearPlan& p, double radians, const Turn& tu
         for (queue* q = doc->masks.next; q != &doc->masks && made; q = q->next) {
             auto* m = reinterpret_cast<user_mask*>(q);
             if (!m->pixels.valid()) continue;
-            std::vector<UInt32> values;
+            // A channel turns by its own rotation, what no value reaches cleared, fitted to the
+            // turned canvas in register with its pixels.
             masks.emplace_back();
-            made = turned_plane(p, m->pixels, 0, 0, PlaneKind::Mask, m->pixels->GetConstValue() & 0xFF, values) &&
-                   new_mask_plane(masks.back(), p.w3, p.h2, m->pixels->GetConstValue());
-            if (made) {
-                write_plane(masks.back(), 0, 0, p.w3, p.h2, true, values);
-                channels.push_back(m);
-            }
+            made = rotate_channel_onto(m, p.w, p.h, radians, p.w3, p.h2, masks.back(), 0);
+            if (made) channels.push_back(m);
         }
     picture_data_swap* s = made && e ? append_picture_swap(e, doc, true) : nullptr;
     if (!made || (e && !s)) {
@@ -1753,9 +1732,9 @@ bool turn_canvas(canvas* doc, const ShearPlan& p, double radians, const Turn& tu
         for (picture_database& d : masks) RIP_dispose_database(d);
         return false;
     }
-    write_plane(pd, 0, 0, p.w3, p.h2, false, colour);
-    if (!depth.empty()) write_plane(dd, 0, 0, p.w3, p.h2, false, depth);
-    if (!wet.empty()) write_plane(fd, 0, 0, p.w3, p.h2, false, wet);
+    write_plane(pd, 0, 0, p.w3, p.h2, colour);
+    if (!depth.empty()) write_plane(dd, 0, 0, p.w3, p.h2, depth);
+    if (!wet.empty()) write_plane(fd, 0, 0, p.w3, p.h2, wet);
     if (s && has_paths(doc)) copy_frisket_queue(&s->friskets, &doc->friskets);
     adopt_document_planes(doc, e, s, pd, dd, fd, channels, masks);
     if (has_paths(doc)) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "LumivarRIPLib/Source/RIPCalls.h"
 #include "platform/core/Ticks.h"
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
@@ -163,6 +164,9 @@ bool play_one_token(playback_state* state) {
         if (!playback_turn_frame(state)) return false;
         new_frame = true;
     }
+    // The operation a token plays works in the room the tile store keeps free, and a little more
+    // for its own buffers: what lacks is paged out before it starts.
+    RIP_memory_prep(UInt64(RIP_GetDesiredFreeMem()) + 300000);
     session_channel* c = state->channel;
     token_header h{};
     if (session_get_bytes(c, reinterpret_cast<char*>(&h), 8, kElementHeader) != 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "tests/support/rip/TileTesting.h"
 #include "SourceTree.h"
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
@@ -313,16 +314,8 @@ TEST_F(StartUp, TheTileStoreStepPagesOutOnlyWhatTheRoomForItsDesiredFreeMemoryLa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ITileManager::finalize();
-        ITileManager* pool = RIP_pool();
-        ASSERT_TRUE(pool->init_tiles());
-        pool->SetPhysicalMemoryUsage(c.percent);
-        // Six tiles in use, as the palettes' pictures hold theirs at start.
-        for (int i = 0; i < 6; ++i) {
-            ITile* tile = pool->get_free_tile(kGetAnyTile, 0);
-            ASSERT_NE(tile, nullptr);
-            tile->UpdateLRUTime();
-        }
+        ITileManager* pool = TestFreshPoolInUse(c.percent, 6);
+        ASSERT_NE(pool, nullptr);
         const short tiles = pool->get_n_tiles();
         ASSERT_GE(tiles, 6);
         const bool room = pool->GetFreeMem() >= UInt64(pool->GetDesiredFreeMem());

@@ -119,6 +119,51 @@ TEST_F(Categories, ADynamicLayersOptionsFollowItsOwnKind) {
     dispose_picture(doc);
 }
 
+// Collapsing is offered while no selected top-level layer is a watercolour layer or a group
+// holding one at any depth, whose paint has to dry on its own layer.
+TEST_F(Categories, CollapsingIsRefusedForWatercolourLayersAndGroupsHoldingThem) {
+    struct Case {
+        const char* what;
+        bool group, nested, watercolour, selected;
+        short value;
+    };
+    const Case cases[] = {
+        {"a group of image layers", true, false, false, true, 1},
+        {"a group holding a watercolour layer", true, false, true, true, 0},
+        {"a group holding one in a group within", true, true, true, true, 0},
+        {"a selected watercolour layer", false, false, true, true, 0},
+        {"a watercolour layer not selected", false, false, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas* doc = Current(40, 40);
+        auto* member = new cruiser;
+        member->kind = c.watercolour ? kCruiserWatercolor : kCruiserPicture;
+        cruiser* top = member;
+        if (c.group) {
+            auto* g = new cruiser_group;
+            g->kind = kCruiserGroup;
+            cruiser_group* holder = g;
+            if (c.nested) {
+                auto* inner = new cruiser_group;
+                inner->kind = kCruiserGroup;
+                g->AppendChild(inner);
+                holder = inner;
+            }
+            holder->AppendChild(new cruiser);
+            holder->AppendChild(member);
+            top = g;
+        }
+        top->selected = c.selected;
+        doc->AppendChild(top);
+        doc->floating_picture = top;
+        EXPECT_EQ(get_update_cat_value(118), c.value);
+        doc->floating_picture = nullptr;
+        canvas::main_buffer = nullptr;
+        dispose_picture(doc);
+    }
+}
+
 // The fade category holds only for a pixel step whose saved colours can be mixed back: not for
 // a step of the mask or a channel alone, nor for a layer's step once the layer was resized.
 TEST_F(Categories, FadeHoldsOnlyForAStepWhoseColoursCanBeMixedBack) {

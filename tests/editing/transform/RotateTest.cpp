@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -593,8 +594,50 @@ protected:
         for (queue* q = doc->undo_queue.next; q && q != &doc->undo_queue; q = q->next) ++n;
         return n;
     }
+    // The marks of a channel over a turned area of width x height against the turned pixels of
+    // a green square on black: they agree to within the blending at the square's edges (exactly
+    // when whole values moved), and their centres and amounts agree.
+    static void ExpectMarksInRegister(long width, long height, bool whole,
+                                      const std::function<UInt32(int, int)>& pixel,
+                                      const std::function<int(int, int)>& mark) {
+        double green = 0, gx = 0, gy = 0, marked = 0, mx = 0, my = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const UInt32 c = pixel(x, y);
+                const double g = double((c >> 8) & 0xFF);
+                const double m = mark(x, y);
+                green += g, gx += g * x, gy += g * y;
+                marked += m, mx += m * x, my += m * y;
+                if ((c & 0xFFFFFF) == 0x00FF00) EXPECT_GE(m, whole ? 255 : 250) << x << ", " << y;
+                if ((c & 0xFFFFFF) == 0) EXPECT_LE(m, whole ? 0 : 63) << x << ", " << y;
+            }
+        ASSERT_GT(green, 0);
+        ASSERT_GT(marked, 0);
+        EXPECT_NEAR(mx / marked, gx / green, 0.3);
+        EXPECT_NEAR(my / marked, gy / green, 0.3);
+        EXPECT_NEAR(marked / green, 1, 0.1);
+    }
+    // A current document of w x h in place of the fixture's (which Restore brings back).
+    void Fresh(short w, short h) {
+        small = doc;
+        doc = make_picture(h, w, "", 0xFFFFFFFF, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_color = 0x00FFFFFF;
+        doc->edit_area = small->edit_area;
+        doc->view_rect = {0, 0, h, w};
+        canvas::main_buffer = doc;
+    }
+    void Restore() {
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        doc->edit_area = nullptr;
+        dispose_picture(doc);
+        doc = small;
+        canvas::main_buffer = doc;
+    }
     static constexpr short H = 40, W = 60;
     canvas* doc = nullptr;
+    canvas* small = nullptr;
 };
 
 // A quarter turn: the canvas swaps its sides, the background, layer, path and channel turn
@@ -697,15 +740,9 @@ TEST_F(Rotating, AnArbitraryAngleGrowsTheCanvasIntoTheBackgroundColour) {
 // the columns read it.
 TEST_F(Rotating, ACanvasTurnsToTheThreePassesValues) {
     constexpr short w = 271, h = 253;
-    canvas* const small = doc;
     for (const double degrees : {0.3, 30.0, -45.0, 120.0, 180.0}) {
         SCOPED_TRACE(degrees);
-        doc = make_picture(h, w, "", 0xFFFFFFFF, false);
-        ASSERT_NE(doc, nullptr);
-        doc->paper_color = 0x00FFFFFF;
-        doc->edit_area = small->edit_area;
-        doc->view_rect = {0, 0, h, w};
-        canvas::main_buffer = doc;
+        Fresh(w, h);
         UInt32 seed = 11;
         std::vector<UInt32> pixels(size_t(w) * h);
         for (short y = 0; y < h; ++y) {
@@ -726,13 +763,74 @@ TEST_F(Rotating, ACanvasTurnsToTheThreePassesValues) {
             ASSERT_TRUE(std::equal(row.begin(), row.end(), want.begin() + y * plan.w3))
                 << "row " << y;
         }
-        dispose_undo_queue(&doc->undo_queue);
-        dispose_undo_queue(&doc->redo_queue);
-        doc->edit_area = nullptr;
-        dispose_picture(doc);
+        Restore();
     }
-    doc = small;
-    canvas::main_buffer = doc;
+}
+
+// A channel turns by its own rotation: the canvas's channel holds, row by row, what the channel
+// turned by itself holds over the turned canvas, and where no value lands it is clear, also in
+// a channel whose untouched places were all set.
+TEST_F(Rotating, ChannelsTurnByTheirOwnRotationIntoClearCorners) {
+    for (const double degrees : {30.0, 120.0, -45.0}) {
+        SCOPED_TRACE(degrees);
+        Fresh(W, H);
+        user_mask* channel = new_user_mask(doc, doc, nullptr);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(new_mask_plane(channel->pixels, W, H, 0xFFFFFFFFu));
+        user_mask alone;
+        ASSERT_TRUE(new_mask_plane(alone.pixels, W, H, 0xFFFFFFFFu));
+        UInt32 seed = 5;
+        std::vector<UInt8> row(static_cast<size_t>(W));
+        for (short y = 0; y < H; ++y) {
+            for (UInt8& v : row) v = UInt8((seed = seed * 1664525u + 1013904223u) >> 24);
+            RIP_pb_put_mask_packed(channel->pixels, y, 0, W, row.data());
+            RIP_pb_put_mask_packed(alone.pixels, y, 0, W, row.data());
+        }
+        ASSERT_TRUE(do_rotate_document(degrees, true));
+        Rect r{0, 0, H, W};
+        ASSERT_TRUE(alone.Rotate(degrees * M_PI / 180, r, 0));
+        EXPECT_EQ(Channel(channel, 0, 0), 0);
+        EXPECT_EQ(Channel(channel, doc->width - 1, doc->height - 1), 0);
+        std::vector<UInt8> got(size_t(doc->width)), want(size_t(doc->width));
+        for (short y = 0; y < doc->height; ++y) {
+            RIP_pb_get_mask_packed(channel->pixels, y, 0, doc->width, got.data(), false);
+            RIP_pb_get_mask_packed(alone.pixels, y, 0, doc->width, want.data(), false);
+            ASSERT_EQ(got, want) << "row " << y;
+        }
+        Restore();
+    }
+}
+
+// A channel marking a square of the canvas's pixels marks the same turned pixels, to within
+// the blending at the square's edges, whatever the canvas's sizes (odd ones round the turned
+// sizes the other way) and the angle's sense.
+TEST_F(Rotating, ChannelsStayInRegisterWithTheTurnedPixels) {
+    constexpr UInt32 kSquare = 0xFF00FF00u, kOff = 0xFF000000u;
+    rotate_background_colour = [] { return kOff; };  // the grown corners are off the square too
+    for (const auto& [w, h] : {std::pair<short, short>{W, H}, {61, 41}}) {
+        for (const double degrees : {90.0, 30.0, 180.0, 270.0, -30.0}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ", " << degrees);
+            Fresh(w, h);
+            user_mask* channel = new_user_mask(doc, doc, nullptr);
+            ASSERT_NE(channel, nullptr);
+            std::vector<UInt32> pixels(static_cast<size_t>(w));
+            std::vector<UInt8> marks(static_cast<size_t>(w));
+            for (short y = 0; y < h; ++y) {
+                for (short x = 0; x < w; ++x) {
+                    const bool in = x >= 9 && x < 17 && y >= 5 && y < 12;  // off the middle
+                    pixels[size_t(x)] = in ? kSquare : kOff;
+                    marks[size_t(x)] = in ? 255 : 0;
+                }
+                RIP_pb_put(doc->pd, y, 0, w, pixels.data());
+                RIP_pb_put_mask_packed(channel->pixels, y, 0, w, marks.data());
+            }
+            ASSERT_TRUE(do_rotate_document(degrees, true));
+            ExpectMarksInRegister(
+                doc->width, doc->height, std::fmod(degrees, 90) == 0, [&](int x, int y) { return Get(doc->pd, x, y); },
+                [&](int x, int y) { return Channel(channel, x, y); });
+            Restore();
+        }
+    }
 }
 
 TEST_F(Rotating, RefusalsChangeNothing) {
@@ -751,6 +849,45 @@ TEST_F(Rotating, RefusalsChangeNothing) {
     EXPECT_EQ(gAlerts, std::vector<short>{20});
     EXPECT_EQ(doc->width, 24000);
     EXPECT_EQ(Records(), records);
+}
+
+// A layer's channel goes with the turned layer, marking the same turned pixels.
+TEST_F(Rotating, ALayersChannelsTurnWithItInRegister) {
+    for (const double degrees : {90.0, 30.0, 180.0, -30.0}) {
+        SCOPED_TRACE(degrees);
+        layer* l = AddLayer(10, 4, 21, 13, 0x00000000);
+        user_mask* channel = new_user_mask(doc, l, nullptr);
+        ASSERT_NE(channel, nullptr);
+        channel->name = TKVStringUTF8("Kept");
+        const std::vector<UInt32> square(5, 0x0000FF00u);
+        const std::vector<UInt8> marks(5, 255);
+        for (short y = 3; y < 9; ++y) {
+            RIP_pb_put(l->pd, short(y + l->bounds.top - l->origin_v), short(l->bounds.left + 4 - l->origin_h), 5,
+                       square.data());
+            RIP_pb_put_mask_packed(channel->pixels, short(y + l->bounds.top - l->origin_v),
+                                   short(l->bounds.left + 4 - l->origin_h), 5, marks.data());
+        }
+        ASSERT_TRUE(do_rotate_document(degrees, true));
+        layer* n = First();
+        ASSERT_NE(n, l);
+        ASSERT_NE(n->masks.next, nullptr);
+        ASSERT_NE(n->masks.next, &n->masks);
+        auto* turned = reinterpret_cast<user_mask*>(n->masks.next);
+        EXPECT_EQ(turned->name, TKVStringUTF8("Kept"));
+        EXPECT_EQ(turned->link.next, &n->masks);  // one channel, as the layer had
+        const ShearPlan plan = plan_rotation(21, 13, degrees * M_PI / 180);
+        ExpectMarksInRegister(
+            plan.w3, plan.h2, std::fmod(degrees, 90) == 0,
+            [&](int x, int y) { return Get(n->pd, n->data_left + x, n->data_top + y); },
+            [&](int x, int y) { return Channel(turned, n->data_left + x, n->data_top + y); });
+        undo(false);
+        ASSERT_EQ(First(), l);
+        EXPECT_EQ(reinterpret_cast<user_mask*>(l->masks.next), channel);
+        dispose_undo_queue(&doc->redo_queue);
+        set_floating_picture(doc, nullptr);
+        remqueue(&l->link);
+        dispose_picture(l);
+    }
 }
 
 // A layer mask turns with its layer's pixels and in register with them, the marker-wet plane

@@ -11,7 +11,9 @@
 #include "SetUpFault.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/files/Files.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/TickClock.h"
+#include "tests/support/rip/TileTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/channels/ResourceChunks.h"
@@ -31,6 +33,8 @@ short gReplaceAnswer;  // the button pressed in the replace alert
 int gAbortAt;  // the abort test that finds the user's command-period; -1 none
 
 // The instruction token's own handler: counts plays, reads its string.
+std::vector<int> gTilesAtPlay;  // the tile store's tiles as each instruction plays
+
 bool counting_instruction(short mode, session_channel* c, token_header* h, char**, bool) {
     if (mode == kScriptRegister) {
         register_keyword("instruction_string", counting_instruction);
@@ -41,6 +45,7 @@ bool counting_instruction(short mode, session_channel* c, token_header* h, char*
     unsigned char s[256];
     if (session_get_pstring(c, h, s)) return false;
     ++gInstructionPlays;
+    gTilesAtPlay.push_back(RIP_pool()->get_n_tiles());
     return true;
 }
 
@@ -394,6 +399,32 @@ TEST_F(Sessions, PlaybackPlaysEveryTokenAndPassesOverTokensWhoseNeedsAreNotMet) 
     EXPECT_FALSE(playback_session(slot, 1));
     EXPECT_EQ(gScriptAlerts, (std::vector<short>{173}));
     EXPECT_FALSE(aborted);
+}
+
+// Before each token plays, the tile store pages out what its desired free memory and 300,000
+// bytes more lack: one tile where only the 300,000 do not fit, all but one in the smallest pool.
+TEST_F(Sessions, EachPlayedTokenHasTheTileStoresRoomAndMore) {
+    const short slot = RecordNamed("Roomy", 1);
+    struct Case {
+        int percent;  // of the memory the pool may take: 29 tiles, or its smallest 8
+        int kept;
+    };
+    TestSetPhysicalMemorySize(201326592L + 16777216L);  // 72 tiles' worth past the program's own
+    for (const Case& c : {Case{41, 5}, Case{0, 1}}) {
+        SCOPED_TRACE(c.percent);
+        ITileManager* pool = TestFreshPoolInUse(c.percent, 6);
+        ASSERT_NE(pool, nullptr);
+        ASSERT_EQ(pool->get_n_tiles(), 6);
+        if (c.percent > 0) {
+            ASSERT_GE(pool->GetFreeMem(), UInt64(pool->GetDesiredFreeMem()));
+            ASSERT_LT(pool->GetFreeMem(), UInt64(pool->GetDesiredFreeMem()) + 300000);
+        }
+        gTilesAtPlay.clear();
+        ASSERT_TRUE(playback_session(slot, 1));
+        EXPECT_EQ(gTilesAtPlay, std::vector<int>{c.kept});
+    }
+    ITileManager::finalize();
+    TestSetPhysicalMemorySize(-1);
 }
 
 // A script played to its end in one call stops when the user asks between its tokens; the tokens
