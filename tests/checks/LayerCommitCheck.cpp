@@ -271,7 +271,8 @@ void run_kind(canvas* doc, int step) {
     switch (step) {
         case kCommit:
             gCheck->answers = std::make_unique<DialogAnswerer>();
-            gCheck->answers->PressButton(AskKind::Alert, 1);
+            // The commit dialog, its "Do not ask again" box left clear.
+            gCheck->answers->PressButton(AskKind::Dialog, 1);
             set_tool(kTransformTool);
             break;
         case kDrag: {
@@ -441,7 +442,7 @@ std::string unseen_kind(canvas* doc, int step, const std::string& png) {
     switch (step) {
         case kCommit: {
             const auto& asked = gCheck->answers->asked();
-            const bool question = !asked.empty() && asked.back().kind == AskKind::Alert;
+            const bool question = !asked.empty() && asked.back().kind == AskKind::Dialog;
             std::string shown;
             if (question)
                 for (const std::string& l : asked.back().lines) shown += l + " ";
