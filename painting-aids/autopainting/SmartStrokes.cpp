@@ -325,6 +325,10 @@ int CSmartStrokes::DoSmartStrokes(bool smartSettings, int) {
                     !same_key(CurrentBrushSelection::getVariantKey(), variant))
                     goto_brush_by_key(saved_category, saved_variant);
             }
+            // The deformable simulation is off for the pass, as play turns it off for its brush.
+            void (*deformable)(bool) = auto_painting_services().deformable;
+            const bool deformed = deformable && bdef.is_deformable_brush();
+            if (deformed) deformable(false);
             const bool own_clone = bdef.clone_sample != 0;
             bdef.clone_sample = style.no_color[i];
             UInt32 saved_colour = 0;
@@ -361,6 +365,8 @@ int CSmartStrokes::DoSmartStrokes(bool smartSettings, int) {
                                          style.maximum_length[i] / 65536.0, style.random_length[i] / 65536.0,
                                          style.sampling[i] / 65536.0, false, progressSum, 0, aborted);
             if (coloured) gSmart.set_colour(saved_colour);
+            // Given back to the pass's own brush before the saved one is selected again.
+            if (deformed) deformable(true);
             if (switched) goto_brush_by_key(saved_category, saved_variant);
             bdef.radius = float(S);
             bdef.clone_sample = own_clone;
