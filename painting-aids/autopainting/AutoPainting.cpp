@@ -184,7 +184,8 @@ void AutoPainting::RebuildStyleMenu() {
     if (!m_pStylePopup) return;
     std::vector<std::string> items;
     if (isCustomStyle) items.push_back(gServices.custom_label ? gServices.custom_label() : "Custom Style");
-    items.insert(items.end(), style_names_.begin(), style_names_.end());
+    for (const std::string& name : style_names_)
+        items.push_back(gServices.display_name ? gServices.display_name(name) : name);
     m_pStylePopup->items = std::move(items);
 }
 

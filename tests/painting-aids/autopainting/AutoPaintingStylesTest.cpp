@@ -260,3 +260,15 @@ TEST_F(Styles, DeletingStrokeShapesKeepsTheCurrentOneInTheMenu) {
         EXPECT_EQ(ap().current_stroke_item(), c.expected) << c.before.size() << " " << c.current;
     }
 }
+
+// The style menu shows each style's name through the display-name substitution.
+TEST_F(Styles, StyleNamesAreShownThroughTheDisplayNames) {
+    write("styles/a.xml", style("Impressionist", 3, "0.2"));
+    write("styles/b.xml", style("Sketch", 3, "0.2"));
+    AutoPaintingServices s = auto_painting_services();
+    s.display_name = [](const std::string& name) { return name == "Sketch" ? std::string("Croquis") : name; };
+    install_auto_painting_services(s);
+    ap().install_style_popup(&popup);
+    ap().ApplicationFinishedLoading();
+    EXPECT_EQ(popup.items, (std::vector<std::string>{"Impressionist", "Croquis"}));
+}
