@@ -32,9 +32,16 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/shortcuts/ShortcutSets.h"
+#include "materials/GradSelector.h"
+#include "materials/PaperSelector.h"
+#include "materials/PatternSelector.h"
+#include "materials/PortfolioScripts.h"
+#include "materials/WeaveSelector.h"
 #include "palettes/classic/DropDownList.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/panels/ListBuddy.h"
+#include "palettes/panels/LookSelector.h"
+#include "palettes/panels/SelectionList.h"
 #include "core/KVStringUTF8.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "scripts/channels/SessionChannels.h"
@@ -101,7 +108,7 @@ SwitchStep gSwitchSteps[] = {
     {"workspace palettes", nullptr},
     {"workspace interface", nullptr},
     {"workspace presets", nullptr},
-    {"reset the selectors", nullptr},
+    {"reset the selectors", [] { CWorkspaceManager::ResetSelectors(true); }},
     {"reset the brushes", nullptr},
     {"brush selectors", reset_brush_selectors},
     {"palette layout", nullptr},
@@ -261,6 +268,24 @@ void filter_workspace_items(std::vector<std::unique_ptr<CListItem>>& items, cons
         kept.push_back(std::move(items[order[n]]));
     }
     items = std::move(kept);
+}
+
+void CWorkspaceManager::ResetSelectors(bool full) {
+    auto reset = [full](CDropDownListControl* main, CDropDownListControl* workspace) {
+        if (main) {
+            main->ResetData();
+            main->ApplyFilter();
+        }
+        if (full && workspace) workspace->ResetData();
+    };
+    reset(CPaperSelector::getInstance(), CPaperSelector::getWorkspaceInstance());
+    reset(CLookDropDown::getInstance(), nullptr);
+    reset(CGradSelector::getInstance(), CGradSelector::getWorkspaceInstance());
+    reset(CPatternSelector::getInstance(), CPatternSelector::getWorkspaceInstance());
+    reset(CNozzleSelector::getInstance(), CNozzleSelector::getWorkspaceInstance());
+    reset(CWeaveSelector::getInstance(), CWeaveSelector::getWorkspaceInstance());
+    redo_portfolio();
+    redo_friskets();
 }
 
 std::string CWorkspaceManager::GetCurrentWorkspaceSettingsFileName() const {

@@ -82,6 +82,9 @@ public:
     // The brush selectors follow the tree from now on (start-up): it is read and they are
     // filtered again.
     void InstallTree();
+    // The material selectors read their items again and follow the tree (a switch also has
+    // their customisation lists read again), and the portfolio and path lists are made anew.
+    static void ResetSelectors(bool full);
 
     // Saves the current workspace and writes it to the archive; the failure is told.
     bool ExportWorkspace(const std::string& name, const std::string& archive);

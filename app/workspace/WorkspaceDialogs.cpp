@@ -648,6 +648,7 @@ void customize_workspace() {
     set_displayed_element(nullptr);
     manager.SaveCurrentWorkspaceSettings();
     // The selectors follow the saved settings.
+    CWorkspaceManager::ResetSelectors(false);
     CBrushCategorySelector::Reset();
     CVariantSelector::Reset();
     dispose_list();

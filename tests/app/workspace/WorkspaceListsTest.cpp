@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "app/workspace/WorkspaceCommands.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperSelector.h"
+#include "materials/PaperTexture.h"
 #include "palettes/classic/DropDownList.h"
+#include "tests/support/materials/PaperLibraryFiles.h"
+#include "tests/support/platform/TempFolder.h"
 
 namespace {
 
@@ -65,4 +70,29 @@ TEST_F(WorkspaceLists, PortfolioItemsFollowTheTree) {
     images->child("image", "Tree")->setVisible(false);
     filter_workspace_items(items, "imageportfolio");
     ASSERT_EQ(items.size(), 1u);
+}
+
+// After the tree changed (Customize Workspace closed, a switch) the material selectors show the
+// workspace's order and hide what it hides.
+TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
+    TestTempFolder folder;
+    const std::string path = folder / "Papers";
+    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic", 40}, {"Coarse", 200}, {"Fine", 20}}));
+    reset_paper_texture();
+    ASSERT_TRUE(open_paper_library(path));
+    install_drop_down_workspace_filter(filter_workspace_cells);
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    ASSERT_NE(papers, nullptr);
+    ASSERT_EQ(papers->GetCellCount(), 3u);
+    CWSMElement* list = root().FindInTree("papers", "");
+    list->child("paper", "Fine");
+    list->child("paper", "Basic")->setVisible(false);
+    CWorkspaceManager::ResetSelectors(false);
+    std::vector<std::string> keys;
+    for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Fine", "Coarse"}));
+    install_drop_down_workspace_filter(nullptr);
+    CPaperSelector::finalize();
+    close_paper_library();
+    reset_paper_texture();
 }
