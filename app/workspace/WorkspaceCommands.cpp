@@ -278,12 +278,13 @@ void CWorkspaceManager::ResetSelectors(bool full) {
         }
         if (full && workspace) workspace->ResetData();
     };
-    reset(CPaperSelector::getInstance(), CPaperSelector::getWorkspaceInstance());
-    reset(CLookDropDown::getInstance(), nullptr);
-    reset(CGradSelector::getInstance(), CGradSelector::getWorkspaceInstance());
-    reset(CPatternSelector::getInstance(), CPatternSelector::getWorkspaceInstance());
-    reset(CNozzleSelector::getInstance(), CNozzleSelector::getWorkspaceInstance());
-    reset(CWeaveSelector::getInstance(), CWeaveSelector::getWorkspaceInstance());
+    // Only the lists there are: one made later reads its items then.
+    reset(CPaperSelector::getExistingInstance(false), CPaperSelector::getExistingInstance(true));
+    reset(CLookDropDown::getExistingInstance(), nullptr);
+    reset(CGradSelector::getExistingInstance(false), CGradSelector::getExistingInstance(true));
+    reset(CPatternSelector::getExistingInstance(false), CPatternSelector::getExistingInstance(true));
+    reset(CNozzleSelector::getExistingInstance(false), CNozzleSelector::getExistingInstance(true));
+    reset(CWeaveSelector::getExistingInstance(false), CWeaveSelector::getExistingInstance(true));
     redo_portfolio();
     redo_friskets();
 }

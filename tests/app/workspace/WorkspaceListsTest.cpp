@@ -81,6 +81,8 @@ TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
     reset_paper_texture();
     ASSERT_TRUE(open_paper_library(path));
     install_drop_down_workspace_filter(filter_workspace_cells);
+    // A list of this library's papers, not one an earlier test left.
+    CPaperSelector::finalize();
     CPaperSelector* papers = CPaperSelector::getInstance();
     ASSERT_NE(papers, nullptr);
     ASSERT_EQ(papers->GetCellCount(), 3u);
