@@ -64,6 +64,8 @@ CGradSelector* CGradSelector::getInstance() {
     return g_instance.get();
 }
 
+CGradSelector* CGradSelector::getExistingInstance(bool workspace) { return workspace ? g_workspace.get() : g_instance.get(); }
+
 CGradSelector* CGradSelector::getWorkspaceInstance() {
     if (!g_workspace) {
         g_workspace.reset(new (std::nothrow) CGradSelector);

@@ -14,6 +14,8 @@ public:
     ~CGradSelector() override;
     static CGradSelector* getInstance();
     static CGradSelector* getWorkspaceInstance();
+    // The list or the customisation's list when it has been made (null otherwise): nothing is made.
+    static CGradSelector* getExistingInstance(bool workspace);
     static void finalize();
 
     void OnSelectionChanged() override;

@@ -55,6 +55,8 @@ CPaperSelector* CPaperSelector::getInstance() {
     return g_instance.get();
 }
 
+CPaperSelector* CPaperSelector::getExistingInstance(bool workspace) { return workspace ? g_workspace.get() : g_instance.get(); }
+
 CPaperSelector* CPaperSelector::getWorkspaceInstance() {
     if (!g_workspace) {
         g_workspace.reset(new (std::nothrow) CPaperSelector);

@@ -15,6 +15,8 @@ public:
     static CPaperSelector* getInstance();
     // The workspace customisation's own list of the same papers.
     static CPaperSelector* getWorkspaceInstance();
+    // The list or the customisation's list when it has been made (null otherwise): nothing is made.
+    static CPaperSelector* getExistingInstance(bool workspace);
     // Both lists go, and the papers' settings are written into the library (exit).
     static void finalize();
     // The library's papers, the current one selected.

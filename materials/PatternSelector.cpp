@@ -185,6 +185,9 @@ CPatternSelector::CPatternSelector() : CPortfolioSelector(pattern_folders(), kPa
 
 CPatternSelector* CPatternSelector::getInstance() { return instance(g_patterns, true); }
 CPatternSelector* CPatternSelector::getWorkspaceInstance() { return instance(g_pattern_workspace, false); }
+CPatternSelector* CPatternSelector::getExistingInstance(bool workspace) {
+    return workspace ? g_pattern_workspace.get() : g_patterns.get();
+}
 void CPatternSelector::finalize() {
     g_patterns.reset();
     g_pattern_workspace.reset();
@@ -204,6 +207,9 @@ CNozzleSelector::CNozzleSelector() : CPortfolioSelector(nozzle_folders(), kNozzl
 
 CNozzleSelector* CNozzleSelector::getInstance() { return instance(g_nozzles, true); }
 CNozzleSelector* CNozzleSelector::getWorkspaceInstance() { return instance(g_nozzle_workspace, false); }
+CNozzleSelector* CNozzleSelector::getExistingInstance(bool workspace) {
+    return workspace ? g_nozzle_workspace.get() : g_nozzles.get();
+}
 void CNozzleSelector::finalize() {
     g_nozzles.reset();
     g_nozzle_workspace.reset();

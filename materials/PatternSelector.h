@@ -43,6 +43,8 @@ public:
     CPatternSelector();
     static CPatternSelector* getInstance();
     static CPatternSelector* getWorkspaceInstance();
+    // The list or the customisation's list when it has been made (null otherwise): nothing is made.
+    static CPatternSelector* getExistingInstance(bool workspace);
     static void finalize();
     void OnSelectionChanged() override;
     Vexlo::Lumivar::Commands::CCommand* GetCommand(unsigned long index) override;
@@ -54,6 +56,7 @@ public:
     CNozzleSelector();
     static CNozzleSelector* getInstance();
     static CNozzleSelector* getWorkspaceInstance();
+    static CNozzleSelector* getExistingInstance(bool workspace);
     static void finalize();
     void OnSelectionChanged() override;
     Vexlo::Lumivar::Commands::CCommand* GetCommand(unsigned long index) override;

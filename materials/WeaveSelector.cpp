@@ -65,6 +65,8 @@ CWeaveSelector* CWeaveSelector::getInstance() {
     return g_instance.get();
 }
 
+CWeaveSelector* CWeaveSelector::getExistingInstance(bool workspace) { return workspace ? g_workspace.get() : g_instance.get(); }
+
 CWeaveSelector* CWeaveSelector::getWorkspaceInstance() {
     if (!g_workspace) {
         g_workspace.reset(new (std::nothrow) CWeaveSelector);

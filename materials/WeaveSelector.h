@@ -13,6 +13,8 @@ public:
     ~CWeaveSelector() override;
     static CWeaveSelector* getInstance();
     static CWeaveSelector* getWorkspaceInstance();
+    // The list or the customisation's list when it has been made (null otherwise): nothing is made.
+    static CWeaveSelector* getExistingInstance(bool workspace);
     static void finalize();
 
     void OnSelectionChanged() override;

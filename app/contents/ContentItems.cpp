@@ -19,6 +19,11 @@ namespace {
 
 void (*gAlert)(const std::string&) = nullptr;
 void (*gNotKeptAlert)(const std::string&) = nullptr;
+void (*gCopyNotice)(const std::string&) = nullptr;
+
+void copy_notice(const std::string& name) {
+    if (gCopyNotice) gCopyNotice(name);
+}
 
 void say_cannot_open(const std::string& name) {
     if (gAlert) gAlert(name);
@@ -106,6 +111,7 @@ void install_content_file_alert(void (*alert)(const std::string& name)) { gAlert
 void install_content_not_kept_alert(void (*alert)(const std::string& folder)) {
     gNotKeptAlert = alert;
 }
+void install_content_copy_notice(void (*notice)(const std::string& name)) { gCopyNotice = notice; }
 
 void LumivarContents::Initialize(const std::string& applicationFolder,
                                  const std::string* userFolder) {
@@ -151,7 +157,10 @@ int LumivarContents::GetUserFolderInfo(const std::string& name, std::string& fol
     if (user.empty() || !is_folder(user)) return kContentNoUserFolder;
     folder = user;
     const std::string path = user + "/" + name;
-    if (!is_there(path)) {
+    if (is_there(path)) {
+        copy_notice(std::string());
+    } else {
+        copy_notice(name);
         const std::string application = fApplication + "/" + name;
         if (fFolder) {
             if (is_folder(application)) ::mkdir(path.c_str(), 0700);

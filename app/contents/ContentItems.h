@@ -90,3 +90,6 @@ void install_content_file_alert(void (*alert)(const std::string& name));
 // A user's copy that can be read but not written is read as it is, and its folder is said once
 // in the run (that what changes there cannot be kept) through this; installed at start-up.
 void install_content_not_kept_alert(void (*alert)(const std::string& folder));
+// While a user's copy is made from the program's, its name is shown as start-up's progress
+// (called with the name), and a copy found in place clears that line (called with nothing).
+void install_content_copy_notice(void (*notice)(const std::string& name));

@@ -11,6 +11,7 @@
 
 #include "app/dialogs/Alerts.h"
 #include "app/resources/IndexStrings.h"
+#include "app/startup/BrandedWindow.h"
 #include "app/workspace/CategoryNames.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "core/KVCharacters.h"
@@ -364,6 +365,9 @@ void install_contents_services() {
         TKVStringUTF8 format;
         GetIndexString(format, kGeneralMessages, kWorkspaceNotKept);
         stop_alert_text(fill_first_path(format.StrGet(), "%s", folder));
+    });
+    install_content_copy_notice([](const std::string& name) {
+        set_splash_screen_info(L"", std::wstring(TKVStringUTF8(name)));
     });
     install_user_folder_source([] { return ContentsManager::GetInstance().GetUserFolder(); });
 }

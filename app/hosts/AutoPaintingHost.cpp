@@ -9,6 +9,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/CustomStrokesDialog.h"
 #include "app/hosts/StoredStrokeMenu.h"
+#include "app/resources/StringSubstitution.h"
 #include "app/workspace/SettingsFile.h"
 #include "brushes/library/BrushSelectors.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -422,6 +423,11 @@ void install_auto_painting_host() {
     s.custom_label = [] {
         return std::string(TKVStringUTF8(Vexlo::Lumivar::Framework::String::Table::instance().getString(
             L"AutoPainting Palette Style Menu", L"Custom Style")));
+    };
+    s.display_name = [](const std::string& name) {
+        std::string shown = name;
+        if (CStringSubstitution* names = CStringSubstitution::getInstance()) names->getDisplayString(name, shown);
+        return shown;
     };
     s.clone_source = clone_source;
     s.source_is_photopainting = [] {

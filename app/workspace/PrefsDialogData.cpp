@@ -1,5 +1,11 @@
 #include "app/workspace/PrefsDialogData.h"
 
+#include <iterator>
+
+#include "app/dialogs/PrefsDialogs.h"
+#include "app/startup/DesktopGlue.h"
+#include "app/web/WelcomeScreen.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "window/document/EditArea.h"
 
 short PreferencesData::mgAtLaunch = 1;
@@ -30,4 +36,22 @@ void PrefsDialogData::scrollBarsChanged(const Vexlo::Lumivar::Framework::IDataSo
         return;
     }
     LmvrEditArea::EditAreasShowScrollBars(PreferencesData::mgShowScrollbars);
+}
+
+void PrefsDialogData::enforceDoUpdates() const { SetUserDefault(kAutomaticUpdateChecks, mUpdate.getValue()); }
+
+void PrefsDialogData::enforceScrollbars() const { LmvrEditArea::EditAreasShowScrollBars(mShowScrolls.getValue()); }
+
+void PrefsDialogData::enforceBrushCursor() const {
+    struct Choice {
+        SInt16 type;
+        UInt8 ghost;
+    };
+    static constexpr Choice kChoices[] = {{1, 1}, {2, 0}, {7, 0}};
+    const UInt8 choice = getBrushCursorChoice();
+    if (choice < std::size(kChoices)) {
+        prefs.brush_cursor_type = kChoices[choice].type;
+        prefs.brush_ghost = prefs.enhanced_ghost = kChoices[choice].ghost;
+    }
+    init_cursors();
 }

@@ -19,6 +19,18 @@ class PrefsDialogData {
 public:
     PrefsDialogData();
 
+    bool getDoUpdates() const { return mUpdate.getValue(); }
+    void setDoUpdates(bool on) { mUpdate.setValue(on); }
+    // The update checker's automatic checks follow the preference.
+    void enforceDoUpdates() const;
+    // Every document window shows or hides its scroll bars as the preference says.
+    void enforceScrollbars() const;
+    UInt8 getBrushCursorChoice() const { return UInt8(mCursor.getValue()); }
+    // The brush cursor choice made the painting cursor: 0 the brush cursor with its ghost, 1 the
+    // plain cursor without a ghost, 2 the single-pixel cursor without a ghost; another choice
+    // keeps the settings and only shows the cursors again.
+    void enforceBrushCursor() const;
+
 private:
     // Every document window shows or hides its scroll bars as the preference changes.
     void scrollBarsChanged(const Vexlo::Lumivar::Framework::IDataSource* source);

@@ -32,7 +32,16 @@
 #include "commands/menus/MenuBars.h"
 #include "commands/shortcuts/SCKManager.h"
 #include "commands/shortcuts/ShortcutSets.h"
+#include "materials/GradSelector.h"
+#include "materials/PaperSelector.h"
+#include "materials/PatternSelector.h"
+#include "materials/PortfolioScripts.h"
+#include "materials/WeaveSelector.h"
+#include "palettes/classic/DropDownList.h"
 #include "palettes/classic/InterfaceState.h"
+#include "palettes/panels/ListBuddy.h"
+#include "palettes/panels/LookSelector.h"
+#include "palettes/panels/SelectionList.h"
 #include "core/KVStringUTF8.h"
 #include "framework/data/DataSourceSerializer.h"
 #include "scripts/channels/SessionChannels.h"
@@ -99,7 +108,7 @@ SwitchStep gSwitchSteps[] = {
     {"workspace palettes", nullptr},
     {"workspace interface", nullptr},
     {"workspace presets", nullptr},
-    {"reset the selectors", nullptr},
+    {"reset the selectors", [] { CWorkspaceManager::ResetSelectors(true); }},
     {"reset the brushes", nullptr},
     {"brush selectors", reset_brush_selectors},
     {"palette layout", nullptr},
@@ -200,7 +209,85 @@ void filter_brush_cells(BrushCells& cells, const std::string& className, const s
     cells = std::move(kept);
 }
 
+// The workspace's order, hidden items and names for the cells of one list of items (keys
+// given); the positions kept, in order, and each kept cell's name, empty for its own.
+std::vector<size_t> workspace_list_order(const std::string& className, const std::vector<std::string>& keys,
+                                         std::vector<std::string>* names) {
+    const char* childClass = WorkspaceItemClass(className);
+    CWSMElement* element = childClass ? CWorkspaceManager::GetInstance().getRootElement().FindInTree(className, "")
+                                      : nullptr;
+    const std::vector<size_t> order = WorkspaceOrder(element, childClass ? childClass : "", keys);
+    names->clear();
+    for (const size_t i : order) {
+        const CWSMElement* child = element ? element->findChild(childClass, keys[i]) : nullptr;
+        names->push_back(child ? child->getName() : std::string());
+    }
+    return order;
+}
+
+std::string key_text(const CListItem& item) { return std::string(reinterpret_cast<const char*>(item.key + 1), item.key[0]); }
+
 }  // namespace
+
+const char* WorkspaceItemClass(const std::string& listClass) {
+    static const std::pair<const char*, const char*> kItems[] = {
+        {"papers", "paper"},   {"patterns", "pattern"}, {"gradients", "gradient"},        {"weaves", "weave"},
+        {"looks", "look"},     {"nozzles", "nozzle"},   {"imageportfolio", "image"}, {"selectionportfolio", "selection"}};
+    for (const auto& [list, item] : kItems)
+        if (listClass == list) return item;
+    return nullptr;
+}
+
+void filter_workspace_cells(std::vector<CDropDownListControl::CellInfo*>& cells, const std::string& className,
+                            const std::string&) {
+    if (!WorkspaceItemClass(className)) return;
+    std::vector<std::string> keys, names;
+    for (const CDropDownListControl::CellInfo* c : cells) keys.push_back(key_text(*c));
+    const std::vector<size_t> order = workspace_list_order(className, keys, &names);
+    std::vector<CDropDownListControl::CellInfo*> kept;
+    std::vector<bool> taken(cells.size(), false);
+    for (size_t n = 0; n < order.size(); ++n) {
+        if (!names[n].empty()) cells[order[n]]->SetDisplayName(names[n]);
+        kept.push_back(cells[order[n]]);
+        taken[order[n]] = true;
+    }
+    // The cells the workspace hides are the control's to let go.
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (!taken[i]) delete cells[i];
+    cells = std::move(kept);
+}
+
+void filter_workspace_items(std::vector<std::unique_ptr<CListItem>>& items, const std::string& className) {
+    if (!WorkspaceItemClass(className)) return;
+    std::vector<std::string> keys, names;
+    for (const auto& item : items) keys.push_back(key_text(*item));
+    const std::vector<size_t> order = workspace_list_order(className, keys, &names);
+    std::vector<std::unique_ptr<CListItem>> kept;
+    for (size_t n = 0; n < order.size(); ++n) {
+        if (!names[n].empty()) items[order[n]]->SetDisplayName(names[n]);
+        kept.push_back(std::move(items[order[n]]));
+    }
+    items = std::move(kept);
+}
+
+void CWorkspaceManager::ResetSelectors(bool full) {
+    auto reset = [full](CDropDownListControl* main, CDropDownListControl* workspace) {
+        if (main) {
+            main->ResetData();
+            main->ApplyFilter();
+        }
+        if (full && workspace) workspace->ResetData();
+    };
+    // Only the lists there are: one made later reads its items then.
+    reset(CPaperSelector::getExistingInstance(false), CPaperSelector::getExistingInstance(true));
+    reset(CLookDropDown::getExistingInstance(), nullptr);
+    reset(CGradSelector::getExistingInstance(false), CGradSelector::getExistingInstance(true));
+    reset(CPatternSelector::getExistingInstance(false), CPatternSelector::getExistingInstance(true));
+    reset(CNozzleSelector::getExistingInstance(false), CNozzleSelector::getExistingInstance(true));
+    reset(CWeaveSelector::getExistingInstance(false), CWeaveSelector::getExistingInstance(true));
+    redo_portfolio();
+    redo_friskets();
+}
 
 std::string CWorkspaceManager::GetCurrentWorkspaceSettingsFileName() const {
     return workspace_folder(WorkspaceSelection::GetInstance().GetCurrentWSFolderName()) +
@@ -218,6 +305,9 @@ bool CWorkspaceManager::SaveCurrentWorkspaceSettings() {
 void CWorkspaceManager::InstallTree() {
     LoadCurrentWorkspaceSettings();
     install_brush_workspace_filter(filter_brush_cells);
+    // The material lists and the portfolios follow the tree as the brush selectors do.
+    install_drop_down_workspace_filter(filter_workspace_cells);
+    install_list_panel_workspace_filter(filter_workspace_items);
     if (CBrushCategorySelector::getExisting()) CBrushCategorySelector::Reset();
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/workspace/WorkspaceTree.h"
 #include "commands/table/CommandParams.h"
+#include "palettes/classic/DropDownList.h"
 #include "platform/ui/Menus.h"
 
 // One step of a switch as it ran: built steps run their subsystem; the others only say that
@@ -16,6 +18,15 @@ struct WorkspaceSwitchCall {
     std::string step;
     bool built;
 };
+
+// The element name of the items of a workspace item list ("papers" gives "paper"; the six
+// material lists and the two portfolios), null for any other class.
+const char* WorkspaceItemClass(const std::string& listClass);
+// The current workspace's order, hidden items and names applied to the cells of a material
+// list's drop-down (hidden cells deleted) and to the items of a portfolio's list panel.
+void filter_workspace_cells(std::vector<CDropDownListControl::CellInfo*>& cells, const std::string& className,
+                            const std::string& itemKey);
+void filter_workspace_items(std::vector<std::unique_ptr<CListItem>>& items, const std::string& className);
 
 // A step of the switch that belongs to a subsystem above the workspaces (start-up's workspace
 // steps), installed by start-up under the step's name; true when it is known.
@@ -71,6 +82,9 @@ public:
     // The brush selectors follow the tree from now on (start-up): it is read and they are
     // filtered again.
     void InstallTree();
+    // The material selectors read their items again and follow the tree (a switch also has
+    // their customisation lists read again), and the portfolio and path lists are made anew.
+    static void ResetSelectors(bool full);
 
     // Saves the current workspace and writes it to the archive; the failure is told.
     bool ExportWorkspace(const std::string& name, const std::string& archive);

@@ -18,6 +18,10 @@
 #include "brushes/library/CurrentBrushSelection.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVStringUTF8.h"
+#include "materials/GradSelector.h"
+#include "materials/PaperSelector.h"
+#include "materials/PatternSelector.h"
+#include "materials/WeaveSelector.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
@@ -175,6 +179,21 @@ short CAddWorkspaceDlg::DoDialog(bool modalMenus) {
     return result;
 }
 
+namespace {
+
+// The customisation's own list of a material list's items (the selector's workspace instance);
+// null for other classes.
+CDropDownListControl* material_workspace_list(const std::string& listClass) {
+    if (listClass == "papers") return CPaperSelector::getWorkspaceInstance();
+    if (listClass == "patterns") return CPatternSelector::getWorkspaceInstance();
+    if (listClass == "gradients") return CGradSelector::getWorkspaceInstance();
+    if (listClass == "weaves") return CWeaveSelector::getWorkspaceInstance();
+    if (listClass == "nozzles") return CNozzleSelector::getWorkspaceInstance();
+    return nullptr;
+}
+
+}  // namespace
+
 std::vector<CWSMElement*> CustomizeViewableChildren(CWSMElement* element, const std::string& parentKey) {
     std::vector<CWSMElement*> out;
     if (!element) return out;
@@ -195,8 +214,17 @@ std::vector<CWSMElement*> CustomizeViewableChildren(CWSMElement* element, const 
             for (short i = 0; i < s->GetCount(); ++i)
                 if (s->GetKey(i, key)) element->child("variant", std::string(reinterpret_cast<char*>(key + 1), key[0]));
         }
+    } else if (const char* item = WorkspaceItemClass(element->getClass())) {
+        // The count asked again after each cell, as the list may change while it is read.
+        if (CDropDownListControl* list = material_workspace_list(element->getClass()))
+            for (unsigned long i = 0; i < list->GetCellCount(); ++i) {
+                ConstStringPtr key = list->GetKey(i);
+                element->child(item, std::string(reinterpret_cast<const char*>(key + 1), key[0]));
+            }
     }
-    for (size_t i = 0; i < element->getNumChildren(); ++i) out.push_back(element->getChild(i));
+    // What only the file names is kept for the file but not offered.
+    for (size_t i = 0; i < element->getNumChildren(); ++i)
+        if (!element->getChild(i)->isStubElement()) out.push_back(element->getChild(i));
     return out;
 }
 
@@ -205,9 +233,12 @@ namespace {
 void insert_sub(std::vector<CustomizeTreeEntry>& out, CWSMElement* element, unsigned parent, short depth) {
     for (size_t i = 0; i < element->getNumChildren(); ++i) {
         CWSMElement* c = element->getChild(i);
-        out.push_back({c, c->getNumChildren() > 0, parent, depth});
+        if (c->isStubElement()) continue;
+        // A material list or portfolio shows its items in the dialog's list, not in the tree.
+        const bool container = c->getNumViewableChildren() > 0 && !WorkspaceItemClass(c->getClass());
+        out.push_back({c, container, parent, depth});
         const unsigned id = unsigned(out.size());
-        if (c->getNumChildren() > 0) insert_sub(out, c, id, short(depth + 1));
+        if (container) insert_sub(out, c, id, short(depth + 1));
     }
 }
 
@@ -617,6 +648,7 @@ void customize_workspace() {
     set_displayed_element(nullptr);
     manager.SaveCurrentWorkspaceSettings();
     // The selectors follow the saved settings.
+    CWorkspaceManager::ResetSelectors(false);
     CBrushCategorySelector::Reset();
     CVariantSelector::Reset();
     dispose_list();

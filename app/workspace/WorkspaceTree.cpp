@@ -149,9 +149,22 @@ CWSMElement* CWSMElement::findChild(const std::string& className, const std::str
 }
 
 CWSMElement* CWSMElement::child(const std::string& className, const std::string& key) {
+    CWSMElement* e = stubChild(className, key);
+    e->fStub = false;
+    return e;
+}
+
+CWSMElement* CWSMElement::stubChild(const std::string& className, const std::string& key) {
     if (CWSMElement* found = findChild(className, key)) return found;
     fChildren.push_back(std::make_unique<CWSMElement>(className, key));
+    fChildren.back()->fStub = true;
     return fChildren.back().get();
+}
+
+size_t CWSMElement::getNumViewableChildren() const {
+    size_t n = 0;
+    for (const auto& c : fChildren) n += c->fStub ? 0 : 1;
+    return n;
 }
 
 bool CWSMElement::swapChildren(CWSMElement* a, CWSMElement* b) {
@@ -250,7 +263,7 @@ bool CWSMRootElement::Load(const std::string& path) {
             fVersion = version ? *version : std::string();
             e = this;
         } else {
-            e = open.back()->child(tag.name, *key);
+            e = open.back()->stubChild(tag.name, *key);
             const std::string* visible = tag.get("visible");
             // Containers and libraries (the first two levels below the root) stay visible
             // whatever the file says.

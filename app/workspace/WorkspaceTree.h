@@ -22,10 +22,18 @@ public:
     void setName(const std::string& name) { fName = name == fKey ? std::string() : name; }
     short table = -1, index = -1;
 
+    // An element only the file named: no live item of the program stands for it (yet). It is
+    // written back as it was read, but neither shown nor counted among the viewable children.
+    bool isStubElement() const { return fStub; }
+    size_t getNumViewableChildren() const;
+
     size_t getNumChildren() const { return fChildren.size(); }
     CWSMElement* getChild(size_t i) const { return i < fChildren.size() ? fChildren[i].get() : nullptr; }
-    // The child of that class and key, made (visible, at the end) when there is none.
+    // The child of that class and key for a live item, made (visible, at the end) when there
+    // is none; a stub the file named becomes the item's, keeping its place, visibility and name.
     CWSMElement* child(const std::string& className, const std::string& key);
+    // The child the file names: the one there is, else a stub at the end.
+    CWSMElement* stubChild(const std::string& className, const std::string& key);
     CWSMElement* findChild(const std::string& className, const std::string& key) const;
     // This element or the first below it of that class and key (any key when empty).
     CWSMElement* FindInTree(const std::string& className, const std::string& key);
@@ -36,6 +44,7 @@ public:
 private:
     std::string fClass, fKey, fName;
     bool fVisible;
+    bool fStub = false;
     std::vector<std::unique_ptr<CWSMElement>> fChildren;
 };
 

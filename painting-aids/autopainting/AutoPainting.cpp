@@ -184,7 +184,8 @@ void AutoPainting::RebuildStyleMenu() {
     if (!m_pStylePopup) return;
     std::vector<std::string> items;
     if (isCustomStyle) items.push_back(gServices.custom_label ? gServices.custom_label() : "Custom Style");
-    items.insert(items.end(), style_names_.begin(), style_names_.end());
+    for (const std::string& name : style_names_)
+        items.push_back(gServices.display_name ? gServices.display_name(name) : name);
     m_pStylePopup->items = std::move(items);
 }
 
@@ -455,7 +456,18 @@ bool AutoPainting::currently_photopainting() const {
 }
 
 void AutoPainting::redo_stroke_menu() {
-    if (gServices.stroke_names) stroke_items = gServices.stroke_names();
+    if (!gServices.stroke_names) return;
+    const bool had = stroke_item >= 1 && size_t(stroke_item) <= stroke_items.size();
+    const std::string current = had ? stroke_items[size_t(stroke_item - 1)] : std::string();
+    stroke_items = gServices.stroke_names();
+    if (!had) return;
+    // The current shape is followed to its new place; once deleted, the shape now in its
+    // place is current, or the last one when it was the last.
+    const auto found = std::find(stroke_items.begin(), stroke_items.end(), current);
+    if (found != stroke_items.end())
+        stroke_item = short(found - stroke_items.begin() + 1);
+    else if (size_t(stroke_item) > stroke_items.size())
+        stroke_item = short(std::max<size_t>(stroke_items.size(), 1));
 }
 
 void AutoPainting::set_stroke(short index) {

@@ -74,6 +74,8 @@ struct AutoPaintingServices {
     void (*invalidate)(canvas* doc, const Rect& r) = nullptr;
     // The label of the custom style's item.
     std::string (*custom_label)() = nullptr;
+    // A style's name as the menus show it (the display-name substitution); null: as it is.
+    std::string (*display_name)(const std::string& name) = nullptr;
     // A category's controls enabled or disabled, and sent a 16.16 value (forced).
     void (*enable)(short category, bool on) = nullptr;
     void (*send_fixed)(short category, SInt32 value) = nullptr;

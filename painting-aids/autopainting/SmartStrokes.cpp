@@ -7,6 +7,7 @@
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "core/CRandom.h"
+#include "document/DocumentServices.h"
 #include "painting-aids/autopainting/AutoPainting.h"
 
 namespace autopainting {
@@ -16,6 +17,13 @@ namespace {
 SmartStrokeServices gSmart;
 constexpr short kNoDrawingBufferAlert = 606;
 constexpr int kGrowLimit = 239;
+constexpr short kBusyCursor = 4, kDocumentNames = 400, kSmoothingTitle = 236;
+
+// Smoothing's fraction through the progress display: false once the user cancelled.
+bool display_fraction(double fraction) {
+    const DocumentServices& ds = document_services();
+    return !(ds.wk_fraction && ds.wk_fraction(float(fraction)));
+}
 
 bool cancelled() { return gSmart.cancelled && gSmart.cancelled(); }
 
@@ -143,7 +151,17 @@ UInt8 CSmartStrokes::lum(int row, int column) const {
     return map[size_t(row) * size_t(columns) + size_t(column)];
 }
 
-bool CSmartStrokes::LowPass(float smoothing) { return low_pass(map, columns, rows, smoothing, gSmart.progress); }
+bool CSmartStrokes::LowPass(float smoothing) {
+    // Smoothing a large source takes a while: it shows its progress and can be cancelled.
+    const DocumentServices& ds = document_services();
+    if (ds.set_cursor) ds.set_cursor(kBusyCursor);
+    unsigned char title[256] = {0};
+    if (ds.get_index_string) ds.get_index_string(title, kDocumentNames, kSmoothingTitle);
+    if (ds.wk_start) ds.wk_start(title);
+    const bool done = low_pass(map, columns, rows, smoothing, gSmart.progress ? gSmart.progress : display_fraction);
+    if (ds.wk_done) ds.wk_done();
+    return done;
+}
 
 void CSmartStrokes::SetBrushRadius(double r) {
     bdef.radius = float(std::max(1.0, r));
@@ -279,6 +297,14 @@ int CSmartStrokes::DoSmartStrokes(bool smartSettings, int) {
         return 0;
     }
     if (!loaded) return 0;
+    // The busy cursor for the whole run, the normal one back however it ends.
+    struct BusyCursor {
+        BusyCursor() { set(kBusyCursor); }
+        ~BusyCursor() { set(-1); }
+        static void set(int id) {
+            if (document_services().set_cursor) document_services().set_cursor(id);
+        }
+    } busy;
     const AutoPaintingSettings& settings = AutoPainting::instance().settings();
     const SmartStrokesStyle& style = settings.smart_style;
     if (map.empty()) {
@@ -325,6 +351,10 @@ int CSmartStrokes::DoSmartStrokes(bool smartSettings, int) {
                     !same_key(CurrentBrushSelection::getVariantKey(), variant))
                     goto_brush_by_key(saved_category, saved_variant);
             }
+            // The deformable simulation is off for the pass, as play turns it off for its brush.
+            void (*deformable)(bool) = auto_painting_services().deformable;
+            const bool deformed = deformable && bdef.is_deformable_brush();
+            if (deformed) deformable(false);
             const bool own_clone = bdef.clone_sample != 0;
             bdef.clone_sample = style.no_color[i];
             UInt32 saved_colour = 0;
@@ -361,6 +391,8 @@ int CSmartStrokes::DoSmartStrokes(bool smartSettings, int) {
                                          style.maximum_length[i] / 65536.0, style.random_length[i] / 65536.0,
                                          style.sampling[i] / 65536.0, false, progressSum, 0, aborted);
             if (coloured) gSmart.set_colour(saved_colour);
+            // Given back to the pass's own brush before the saved one is selected again.
+            if (deformed) deformable(true);
             if (switched) goto_brush_by_key(saved_category, saved_variant);
             bdef.radius = float(S);
             bdef.clone_sample = own_clone;

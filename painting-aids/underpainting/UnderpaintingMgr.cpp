@@ -95,6 +95,32 @@ void fill_polygon(std::vector<UInt8>& m, int w, int h, const JagPoint* pts, int 
     }
 }
 
+// The edge effect's progress display, advanced a step as each stage ends; the run cannot be
+// stopped half way, so a cancel there is not asked for.
+class EdgeProgress {
+public:
+    EdgeProgress() {
+        const DocumentServices& ds = document_services();
+        unsigned char title[256] = {0};
+        if (ds.get_index_string) ds.get_index_string(title, kDocumentNames, kEdgeEffectTitle);
+        if (ds.wk_start) ds.wk_start(title);
+    }
+    ~EdgeProgress() {
+        if (document_services().wk_done) document_services().wk_done();
+    }
+    EdgeProgress(const EdgeProgress&) = delete;
+    EdgeProgress& operator=(const EdgeProgress&) = delete;
+    void step() {
+        done_ += 1.0f / kSteps;
+        if (document_services().wk_fraction) document_services().wk_fraction(std::min(done_, 1.0f));
+    }
+
+private:
+    static constexpr short kDocumentNames = 400, kEdgeEffectTitle = 235;
+    static constexpr int kSteps = 4;
+    float done_ = 0;
+};
+
 }  // namespace
 
 void install_underpainting_services(const UnderpaintingServices& services) { gServices = services; }
@@ -227,6 +253,7 @@ void CUnderpaintingMgr::DoEdgeEffect(canvas* doc) {
     if (W <= 0 || H <= 0) return;
     const int c = double2int(edge_amount * 0.25 * std::min(doc->width, doc->height));
     const Rect inner{short(c), short(c), short(H - c), short(W - c)};
+    EdgeProgress progress;
     std::vector<UInt8> m;
     try {
         m.assign(size_t(W) * size_t(H), 0);
@@ -256,7 +283,9 @@ void CUnderpaintingMgr::DoEdgeEffect(canvas* doc) {
         make_jagged_points(inner, c, pts);
         fill_polygon(m, W, H, pts, kJagPointCount);
     }
+    progress.step();
     feather(m, W, H, std::min(181, c));
+    progress.step();
     // Fade toward the paper colour; a layer fades toward transparency instead.
     const UInt32 paper = doc->paper_color & 0x00FFFFFFu;
     std::vector<UInt32> row(static_cast<size_t>(W));
@@ -280,7 +309,9 @@ void CUnderpaintingMgr::DoEdgeEffect(canvas* doc) {
             row[size_t(x)] = px;
         }
         RIP_pb_put(p->pd, short(y), 0, short(W), row.data());
+        if (y == H / 2) progress.step();
     }
+    progress.step();
 }
 
 void CUnderpaintingMgr::PostEffect(canvas* doc) {

@@ -22,6 +22,8 @@ std::unique_ptr<CLookDropDown> g_instance;
 
 CLookDropDown::CLookDropDown() : CBrushListDropDown(kLookSettingsId, kLooksKind, kCurrentBrushLook) {}
 
+CLookDropDown* CLookDropDown::getExistingInstance() { return g_instance.get(); }
+
 CLookDropDown* CLookDropDown::getInstance() {
     if (!g_instance) g_instance = std::make_unique<CLookDropDown>();
     return g_instance.get();

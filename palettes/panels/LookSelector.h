@@ -13,6 +13,8 @@ class CLookDropDown : public CBrushListDropDown {
 public:
     CLookDropDown();
     static CLookDropDown* getInstance();
+    // The list when it has been made (null otherwise): nothing is made.
+    static CLookDropDown* getExistingInstance();
     static void finalize();
     CBrushListControl* model(bool make) const override;
     std::string GetWorkspaceClassName() const override { return "looks"; }

@@ -88,6 +88,20 @@ TEST(ContentItems, TheUsersCopyIsMadeFromTheProgramsOnFirstUseAndKeptAfter) {
     EXPECT_EQ(names, (std::vector<std::string>{"Colors", "Linked", "Plain", "Shipped Folder"}));
 }
 
+// Making the user's copy shows its name as start-up's progress; finding it clears that line.
+TEST(ContentItems, MakingTheUsersCopyIsShownAndFindingItClearsTheLine) {
+    TwoFolders f;
+    static std::vector<std::string> shown;
+    shown.clear();
+    install_content_copy_notice([](const std::string& name) { shown.push_back(name); });
+    DataFile colors;
+    colors.Initialize(f.program.path(), &f.userPath);
+    ASSERT_EQ(colors.Open("Colors", 3), 0);
+    ASSERT_EQ(colors.Open("Colors", 3), 0);
+    install_content_copy_notice(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Colors", ""}));
+}
+
 // A resource file is made empty when neither copy is there and held open; a number another part
 // of the program closed (and that may have gone to another file) is not closed again.
 TEST(ContentItems, AResourceFileIsMadeWhenMissingAndHeldOpen) {

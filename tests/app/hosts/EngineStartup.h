@@ -13,6 +13,7 @@
 #include "app/resources/ResourceFlippers.h"
 #include "brushes/library/BrushSelectors.h"
 #include "materials/PaperLibrary.h"
+#include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
 #include "platform/resources/Resources.h"
 #include "tests/SourceTree.h"
@@ -46,6 +47,8 @@ inline bool start_brush_engine_for_tests() {
 // The brush lists read from that folder go with it.
 inline void end_brush_engine_for_tests() {
     close_paper_library();
+    // The paper list read from that library goes with it, so the next test's list is its own.
+    CPaperSelector::finalize();
     CVariantSelector::finalize();
     CBrushCategorySelector::finalize();
     ContentsManager::GetInstance().SetInstallFolder("");

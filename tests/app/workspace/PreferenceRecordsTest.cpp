@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
+#include "app/dialogs/PrefsDialogs.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "app/workspace/PrefsDialogData.h"
+#include "framework/data/DataSourceRegistry.h"
+#include "window/document/EditWindow.h"
 #include "app/resources/ResourceFiles.h"
 #include "app/resources/ResourceFlippers.h"
 #include "core/KVStringUTF8.h"
@@ -363,4 +367,33 @@ TEST_F(PreferenceRecords, TheUndoLevelsComeBackFromTheSettingsFile) {
         Store(kUndoMaxLevelType, 0, stored.data(), stored.size());
         EXPECT_EQ(read_undo_max_level(), 32) << stored.size();
     }
+}
+
+// The stored brush cursor choice becomes the painting cursor and the ghost settings.
+TEST_F(PreferenceRecords, TheBrushCursorChoiceSetsTheCursorAndTheGhost) {
+    struct Case {
+        short choice;
+        SInt16 type;
+        UInt8 ghost;
+        short cursor;  // the first painting cursor
+    };
+    const Case cases[] = {{0, 1, 1, 128}, {1, 2, 0, 253}, {2, 7, 0, 213}, {5, 4, 1, 228}};
+    PrefsDialogData data;
+    auto* choice = dynamic_cast<Vexlo::Lumivar::Framework::DataSource<short>*>(
+        Vexlo::Lumivar::Framework::DataSourceRegistry::instance()->find("Dialog-Prefs-Cursor"));
+    ASSERT_NE(choice, nullptr);
+    const short kept = choice->getValue();
+    for (const Case& c : cases) {
+        // A choice the preference does not know keeps what was there.
+        prefs.brush_cursor_type = 4;
+        prefs.brush_ghost = prefs.enhanced_ghost = 1;
+        choice->setValue(c.choice);
+        data.enforceBrushCursor();
+        EXPECT_EQ(prefs.brush_cursor_type, c.type) << c.choice;
+        EXPECT_EQ(prefs.brush_ghost, c.ghost) << c.choice;
+        EXPECT_EQ(prefs.enhanced_ghost, c.ghost) << c.choice;
+        EXPECT_EQ(paint_cursors[0], c.cursor) << c.choice;
+    }
+    choice->setValue(kept);
+    init_cursors();
 }

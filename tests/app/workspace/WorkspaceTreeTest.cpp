@@ -147,6 +147,45 @@ TEST_F(WorkspaceTree, AFileThatIsNotAWorkspaceFileLeavesTheFixedTree) {
     EXPECT_FALSE(fresh.Load(home / "missing.xml"));
 }
 
+// Items the file names stay in its order as stubs until the list's live items join them; a stub
+// no live item takes is written back but not viewable.
+TEST_F(WorkspaceTree, LiveItemsTakeTheFilesPlacesAndTheRestStayStubs) {
+    TestTempFolder home;
+    const std::string path = home / "Workspace.xml";
+    write(path, std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n") +
+                    "<document key=\"Root\" visible=\"1\" name=\"\">\n"
+                    "\t<libraries key=\"Libraries\" visible=\"1\" name=\"\">\n"
+                    "\t\t<papers key=\"Papers\" visible=\"1\" name=\"\">\n"
+                    "\t\t\t<paper key=\"A\" visible=\"0\" name=\"\">\n\t\t\t</paper>\n"
+                    "\t\t\t<paper key=\"B\" visible=\"1\" name=\"\">\n\t\t\t</paper>\n"
+                    "\t\t\t<paper key=\"C\" visible=\"1\" name=\"\">\n\t\t\t</paper>\n"
+                    "\t\t</papers>\n\t</libraries>\n</document>\n");
+    CWSMRootElement root;
+    ASSERT_TRUE(root.Load(path));
+    CWSMElement* papers = root.FindInTree("papers", "");
+    EXPECT_EQ(papers->getNumViewableChildren(), 0u);
+    // The paper list has C, D and A.
+    for (const char* key : {"C", "D", "A"}) papers->child("paper", key);
+    ASSERT_EQ(papers->getNumChildren(), 4u);
+    struct Want {
+        const char* key;
+        bool stub, visible;
+    };
+    const Want want[] = {{"A", false, false}, {"B", true, true}, {"C", false, true}, {"D", false, true}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(papers->getChild(i)->getKey(), want[i].key);
+        EXPECT_EQ(papers->getChild(i)->isStubElement(), want[i].stub) << want[i].key;
+        EXPECT_EQ(papers->getChild(i)->isVisible(), want[i].visible) << want[i].key;
+    }
+    EXPECT_EQ(papers->getNumViewableChildren(), 3u);
+    ASSERT_TRUE(root.Save(path));
+    const std::string text = read(path);
+    const size_t a = text.find("key=\"A\""), b = text.find("key=\"B\""), c = text.find("key=\"C\""),
+                 d = text.find("key=\"D\"");
+    ASSERT_NE(d, std::string::npos);
+    EXPECT_TRUE(a < b && b < c && c < d);
+}
+
 TEST_F(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
     CWSMElement lib("brushlibrary", "L");
     lib.child("brushcategory", "C");

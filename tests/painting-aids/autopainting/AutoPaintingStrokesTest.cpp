@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
 #include "core/CRandom.h"
+#include "document/DocumentServices.h"
 #include "painting-aids/autopainting/AutoPainting.h"
 #include "painting-aids/autopainting/SmartStrokes.h"
 
@@ -141,4 +143,106 @@ TEST(SmartStrokeGrowth, StrokesFollowTheEdgeAndStopAtTheirRoom) {
     while (s.AddOffsetPointToStroke(1, 0)) ++added;
     EXPECT_EQ(added, kSmartStrokePoints);
     EXPECT_EQ(s.stroke_points()[1].h - s.stroke_points()[0].h, 65536);
+}
+
+namespace {
+int gDeformableOff = 0, gDeformableOn = 0, gPaintedDeformed = 0, gPainted = 0;
+}
+
+// A pass's deformable brush paints with the deformable simulation off and gets it back after.
+TEST(SmartStrokePasses, ADeformableBrushPaintsWithoutItsSimulation) {
+    const BrushDefinition kept = bdef;
+    gDeformableOff = gDeformableOn = gPaintedDeformed = gPainted = 0;
+    AutoPaintingServices ap_services;
+    ap_services.deformable = [](bool on) {
+        ++(on ? gDeformableOn : gDeformableOff);
+        if (on)
+            bdef.behavior_flags |= 0x400000;
+        else
+            bdef.behavior_flags &= ~0x400000u;
+    };
+    install_auto_painting_services(ap_services);
+    SmartStrokeServices smart;
+    smart.has_clone_source = [] { return true; };
+    smart.drawing_buffer = [] { return true; };
+    smart.document_size = [](int* w, int* h) { return *w = 40, *h = 40, true; };
+    smart.paint = [](const BrushSavePnt*, int, int) {
+        ++gPainted;
+        if (bdef.is_deformable_brush()) ++gPaintedDeformed;
+        return true;
+    };
+    install_smart_stroke_services(smart);
+    AutoPaintingSettings& s = AutoPainting::instance().settings();
+    const AutoPaintingSettings kept_settings = s;
+    s.smart_style = SmartStrokesStyle{};
+    s.smart_style.pass_count = 1;
+    s.smart_style.loops[0] = 0x10000;
+    s.smart_style.details_threshold[0] = 0x10000;
+    s.smart_style.brush_size[0] = 4 << 16;
+    s.smart_style.no_color[0] = true;
+    bdef.dab_type = 5;
+    bdef.behavior_flags |= 0x400000;
+    ASSERT_TRUE(bdef.is_deformable_brush());
+    {
+        CSmartStrokes strokes;
+        strokes.DoSmartStrokes(true, 5);
+    }
+    EXPECT_GT(gPainted, 0);
+    EXPECT_EQ(gPaintedDeformed, 0);
+    EXPECT_EQ(gDeformableOff, 1);
+    EXPECT_EQ(gDeformableOn, 1);
+    EXPECT_TRUE(bdef.is_deformable_brush());
+    s = kept_settings;
+    install_smart_stroke_services(SmartStrokeServices{});
+    install_auto_painting_services(AutoPaintingServices{});
+    bdef = kept;
+}
+
+namespace {
+std::vector<int> gCursors;
+int gTitleList = 0, gTitleIndex = 0, gStarted = 0, gDone = 0, gFractions = 0;
+}
+
+// Smoothing the source shows its progress under the busy cursor, and a cancel there paints nothing.
+TEST(SmartStrokePasses, CancellingTheSmoothingPaintsNothing) {
+    gCursors.clear();
+    gTitleList = gTitleIndex = gStarted = gDone = gFractions = gPainted = 0;
+    DocumentServices ds{};
+    ds.set_cursor = [](int id) { gCursors.push_back(id); };
+    ds.get_index_string = [](unsigned char* out, short list, short index) {
+        gTitleList = list, gTitleIndex = index;
+        out[0] = 0;
+    };
+    ds.wk_start = [](const unsigned char*) { ++gStarted; };
+    ds.wk_fraction = [](float) { return ++gFractions >= 3; };
+    ds.wk_done = [] { ++gDone; };
+    install_document_services(&ds);
+    SmartStrokeServices smart;
+    smart.has_clone_source = [] { return true; };
+    smart.drawing_buffer = [] { return true; };
+    smart.document_size = [](int* w, int* h) { return *w = 40, *h = 40, true; };
+    smart.paint = [](const BrushSavePnt*, int, int) { return ++gPainted, true; };
+    install_smart_stroke_services(smart);
+    AutoPaintingSettings& s = AutoPainting::instance().settings();
+    const AutoPaintingSettings kept_settings = s;
+    s.smart_style = SmartStrokesStyle{};
+    s.smart_style.pass_count = 1;
+    s.smart_style.smoothing[0] = 4 << 16;
+    s.smart_style.loops[0] = 0x10000;
+    {
+        CSmartStrokes strokes;
+        EXPECT_EQ(strokes.DoSmartStrokes(true, 5), 0);
+    }
+    EXPECT_EQ(gPainted, 0);
+    EXPECT_EQ(gFractions, 3);
+    EXPECT_EQ(gStarted, 1);
+    EXPECT_EQ(gDone, 1);
+    EXPECT_EQ(gTitleList, 400);
+    EXPECT_EQ(gTitleIndex, 236);
+    ASSERT_FALSE(gCursors.empty());
+    EXPECT_EQ(gCursors.front(), 4);
+    EXPECT_EQ(gCursors.back(), -1);
+    s = kept_settings;
+    install_smart_stroke_services(SmartStrokeServices{});
+    install_document_services(nullptr);
 }

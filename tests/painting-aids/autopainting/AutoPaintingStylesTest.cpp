@@ -229,3 +229,46 @@ TEST_F(StrokesDialog, CustomStrokesWhilePhotoPaintingOpenOnTheCurrentSettings) {
     EXPECT_EQ(working.randomness, 0x1234);
     ap().EndCustomStrokes(false, working);
 }
+
+namespace {
+std::vector<std::string> gStrokeNames;
+}
+
+// The stroke-shape menu rebuilt after strokes were deleted keeps a current shape that exists.
+TEST_F(Styles, DeletingStrokeShapesKeepsTheCurrentOneInTheMenu) {
+    AutoPaintingServices s = auto_painting_services();
+    s.stroke_names = [] { return gStrokeNames; };
+    install_auto_painting_services(s);
+    struct Case {
+        std::vector<std::string> before;
+        short current;
+        std::vector<std::string> after;
+        short expected;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, 3, {"a", "b"}, 2},  // the last deleted: the new last one
+        {{"a", "b", "c"}, 2, {"a", "c"}, 2},  // a middle one deleted: the one now in its place
+        {{"a", "b", "c"}, 3, {"b", "c"}, 2},  // an earlier one deleted: the shape is followed
+        {{"a"}, 1, {}, 1},
+    };
+    for (const Case& c : cases) {
+        gStrokeNames = c.before;
+        ap().redo_stroke_menu();
+        ap().set_stroke(short(c.current - 1));
+        gStrokeNames = c.after;
+        ap().redo_stroke_menu();
+        EXPECT_EQ(ap().current_stroke_item(), c.expected) << c.before.size() << " " << c.current;
+    }
+}
+
+// The style menu shows each style's name through the display-name substitution.
+TEST_F(Styles, StyleNamesAreShownThroughTheDisplayNames) {
+    write("styles/a.xml", style("Impressionist", 3, "0.2"));
+    write("styles/b.xml", style("Sketch", 3, "0.2"));
+    AutoPaintingServices s = auto_painting_services();
+    s.display_name = [](const std::string& name) { return name == "Sketch" ? std::string("Croquis") : name; };
+    install_auto_painting_services(s);
+    ap().install_style_popup(&popup);
+    ap().ApplicationFinishedLoading();
+    EXPECT_EQ(popup.items, (std::vector<std::string>{"Impressionist", "Croquis"}));
+}

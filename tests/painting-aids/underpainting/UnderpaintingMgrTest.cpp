@@ -184,3 +184,30 @@ TEST_F(Underpainting, ColourSchemeMovesTheMeansAndResetsWithTheRest) {
     ResetUnderpainting();
     EXPECT_EQ(Pixels(), original);
 }
+
+namespace {
+int gEdgeTitle = 0, gEdgeStarts = 0, gEdgeDone = 0;
+float gEdgeFraction = 0;
+}
+
+// The edge effect shows its own progress display from start to end.
+TEST_F(Underpainting, EdgeEffectShowsItsProgress) {
+    gEdgeTitle = gEdgeStarts = gEdgeDone = 0;
+    gEdgeFraction = 0;
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short list, short index) {
+        gEdgeTitle = list * 1000 + index;
+        out[0] = 0;
+    };
+    s.wk_start = [](const unsigned char*) { ++gEdgeStarts; };
+    s.wk_fraction = [](float f) { return gEdgeFraction = f, false; };
+    s.wk_done = [] { ++gEdgeDone; };
+    install_document_services(&s);
+    mgr().edge_amount = 0.5;
+    mgr().SetEdgeEffectType(3);
+    EXPECT_EQ(gEdgeTitle, 400235);
+    EXPECT_EQ(gEdgeStarts, 1);
+    EXPECT_EQ(gEdgeDone, 1);
+    EXPECT_FLOAT_EQ(gEdgeFraction, 1.0f);
+    ResetUnderpainting();
+}

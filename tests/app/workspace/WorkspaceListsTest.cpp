@@ -1,0 +1,100 @@
+// The material lists and portfolios ordered, filtered and named by the current workspace's tree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/workspace/WorkspaceCommands.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PaperSelector.h"
+#include "materials/PaperTexture.h"
+#include "palettes/classic/DropDownList.h"
+#include "tests/support/materials/PaperLibraryFiles.h"
+#include "tests/support/platform/TempFolder.h"
+
+namespace {
+
+void set_key(CListItem& item, const std::string& key) {
+    item.key[0] = UInt8(key.size());
+    std::memcpy(item.key + 1, key.data(), key.size());
+}
+
+std::string key_of(const CListItem& item) { return std::string(reinterpret_cast<const char*>(item.key + 1), item.key[0]); }
+
+class WorkspaceLists : public ::testing::Test {
+protected:
+    void SetUp() override { root().reset(); }
+    void TearDown() override { root().reset(); }
+    static CWSMRootElement& root() { return CWorkspaceManager::GetInstance().getRootElement(); }
+};
+
+}  // namespace
+
+TEST_F(WorkspaceLists, MaterialCellsFollowTheTreeAndHiddenOnesGo) {
+    CWSMElement* papers = root().FindInTree("papers", "");
+    papers->child("paper", "B")->setVisible(false);
+    papers->child("paper", "C")->setName("Sea");
+    std::vector<CDropDownListControl::CellInfo*> cells;
+    for (const char* k : {"A", "B", "C", "D"}) {
+        cells.push_back(new CDropDownListControl::CellInfo);
+        set_key(*cells.back(), k);
+    }
+    filter_workspace_cells(cells, "papers", "");
+    std::vector<std::string> keys;
+    for (const auto* c : cells) keys.push_back(key_of(*c));
+    EXPECT_EQ(keys, (std::vector<std::string>{"C", "A", "D"}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cells[0]->display_name + 1), cells[0]->display_name[0]), "Sea");
+    // A list the tree does not order keeps its cells.
+    filter_workspace_cells(cells, "brushlibrary", "");
+    EXPECT_EQ(cells.size(), 3u);
+    for (auto* c : cells) delete c;
+}
+
+TEST_F(WorkspaceLists, PortfolioItemsFollowTheTree) {
+    CWSMElement* images = root().FindInTree("imageportfolio", "");
+    images->child("image", "Tree");
+    images->child("image", "House")->setVisible(false);
+    std::vector<std::unique_ptr<CListItem>> items;
+    for (const char* k : {"House", "Sky", "Tree"}) {
+        items.push_back(std::make_unique<CListItem>());
+        set_key(*items.back(), k);
+    }
+    filter_workspace_items(items, "imageportfolio");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(key_of(*items[0]), "Tree");
+    EXPECT_EQ(key_of(*items[1]), "Sky");
+    // Every item hidden: the first stays.
+    images->child("image", "Sky")->setVisible(false);
+    images->child("image", "Tree")->setVisible(false);
+    filter_workspace_items(items, "imageportfolio");
+    ASSERT_EQ(items.size(), 1u);
+}
+
+// After the tree changed (Customize Workspace closed, a switch) the material selectors show the
+// workspace's order and hide what it hides.
+TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
+    TestTempFolder folder;
+    const std::string path = folder / "Papers";
+    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic", 40}, {"Coarse", 200}, {"Fine", 20}}));
+    reset_paper_texture();
+    ASSERT_TRUE(open_paper_library(path));
+    install_drop_down_workspace_filter(filter_workspace_cells);
+    // A list of this library's papers, not one an earlier test left.
+    CPaperSelector::finalize();
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    ASSERT_NE(papers, nullptr);
+    ASSERT_EQ(papers->GetCellCount(), 3u);
+    CWSMElement* list = root().FindInTree("papers", "");
+    list->child("paper", "Fine");
+    list->child("paper", "Basic")->setVisible(false);
+    CWorkspaceManager::ResetSelectors(false);
+    std::vector<std::string> keys;
+    for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Fine", "Coarse"}));
+    install_drop_down_workspace_filter(nullptr);
+    CPaperSelector::finalize();
+    close_paper_library();
+    reset_paper_texture();
+}
