@@ -12,6 +12,7 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/commands/CustomPalCommands.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
@@ -85,18 +86,33 @@ void set_button_command_runner(button_command_runner runner) {
 
 // --- Shared ------------------------------------------------------------------------------
 
-bool track_custom_button_move(palette_obj* o) {
-    if (!o->owner || !o->owner->window) return false;
-    SetPortWindowPort(o->owner->window);
-    GrafPtr port = GetWindowPort(o->owner->window);
+Rect gContainmentRect{0, 0, 0, 0};
+
+void CustomPaletteDragProc() {
+    constexpr ThemeCursor kPoofCursor = 22;
     Point where{0, 0};
-    for (;;) {
-        MouseTrackingResult result = 0;
-        if (TrackMouseLocation(port, &where, &result) != noErr || result == kMouseTrackingMouseUp ||
-            result == kMouseTrackingUserCancelled)
-            break;
-    }
-    return CustomPalettes::MoveButton(o, where);
+    GetGlobalMouse(&where);
+    SetThemeCursor(PtInRect(where, &gContainmentRect) ? kThemeOpenHandCursor : kPoofCursor);
+}
+
+bool track_custom_button_move(palette_obj* o, const EventRecord* event) {
+    Rect area{0, 0, 0, 0};
+    if (!event || !o->owner || !o->owner->window || !CustomPalettes::ButtonArea(o, &area)) return false;
+    SetPortWindowPort(o->owner->window);
+    auto global = [](Rect r) {
+        Point tl{r.top, r.left}, br{r.bottom, r.right};
+        LocalToGlobal(&tl);
+        LocalToGlobal(&br);
+        return Rect{tl.v, tl.h, br.v, br.h};
+    };
+    gContainmentRect = global(area);
+    const Point start = event->where;
+    Point moved{0, 0};
+    const short result = DoDragDropRect(global(o->bounds), start, short(10), &moved, CustomPaletteDragProc);
+    // A Shift-click that never leaves the press is a click like any other.
+    if (result == 0) return false;
+    if (result == 2) CustomPalettes::MoveButton(o, Point{short(start.v + moved.v), short(start.h + moved.h)});
+    return true;
 }
 
 bool track_button_press(palette_obj* o, UInt8& pressed) {
@@ -279,7 +295,7 @@ static bool held_by_modal(const palette_obj* o) {
 bool push_btn_object::hit(EventRecord* event) {
     if (held_by_modal(this)) return true;
     deactivate_obj_with_focus();
-    if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this)) return true;
+    if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this, event)) return true;
     if (disabled) return true;
     if (track_button_press(this, pressed)) run_button_command(command_name, this, event);
     return true;

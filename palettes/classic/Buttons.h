@@ -48,9 +48,14 @@ void set_button_command_runner(button_command_runner runner);
 // rectangle, the object redrawn at each change; true when released inside (also when the
 // first report is already the release).
 bool track_button_press(palette_obj* object, UInt8& pressed);
-// A Shift-drag of a custom palette's button tracked to its release and handed to the custom
-// palettes (the button may be gone after); false for an object that is no such button.
-bool track_custom_button_move(palette_obj* object);
+// A Shift-press of a custom palette's button (event local to its window) dragged as an outline
+// and, when dropped away from the button, handed to the custom palettes (the button may be gone
+// after); false for an object that is no such button or a press that never left the slop.
+bool track_custom_button_move(palette_obj* object, const EventRecord* event);
+// Where a custom palette's button dragged counts as inside its palette (global).
+extern Rect gContainmentRect;
+// The cursor of such a drag: the open hand inside gContainmentRect, the poof outside.
+void CustomPaletteDragProc();
 // The modifiers of the event being handled.
 short event_modifiers(const EventRecord* event);
 // Runs the named command for the object (a Pascal name) with the event's modifiers.

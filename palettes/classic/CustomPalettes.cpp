@@ -294,11 +294,24 @@ score_card_object* card_of(palette_obj* button) {
 }
 }  // namespace
 
+namespace {
+Rect content_area(const score_card_object* card) {
+    return Rect{card->rect.bottom, card->rect.left, short(card->rect.bottom + card->content_height), card->rect.right};
+}
+}  // namespace
+
+bool ButtonArea(palette_obj* button, Rect* area) {
+    score_card_object* card = custom_command(button) ? card_of(button) : nullptr;
+    if (!card || !card->owner || !card->owner->window) return false;
+    if (area) *area = content_area(card);
+    return true;
+}
+
 bool MoveButton(palette_obj* button, Point where) {
     CCustomPalCommand* command = custom_command(button);
     score_card_object* card = command ? card_of(button) : nullptr;
     if (!card || !card->owner || !card->owner->window) return false;
-    const Rect area{card->rect.bottom, card->rect.left, short(card->rect.bottom + card->content_height), card->rect.right};
+    const Rect area = content_area(card);
     if (!PtInRect(where, &area)) {
         command->RemoveFromUpdateTable(button);
         TQueue::Remove(button);

@@ -46,6 +46,9 @@ void DropObject(Point where, CDropDownListControl* selector, long item);
 // palette's content the button goes, inside it moves to the cell under the release (right past
 // taken cells). False when the object is no custom palette's button.
 bool MoveButton(palette_obj* button, Point where);
+// The content area (local to its window) of the palette that holds the custom button; false
+// when the object is no custom palette's button.
+bool ButtonArea(palette_obj* button, Rect* area);
 void DeleteCustomPalettes(score_card_object** cards, long count);
 void DeleteAllPalettes();
 void RebuildCustomPalettesMenu();

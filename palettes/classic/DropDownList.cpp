@@ -448,20 +448,15 @@ bool CDropDownListControl::do_dragdrop(EventRecord* event, const Rect* slop, lon
     if (!event || !window) return false;
     SavePortHelper port(window);
     const Point start = event->where;  // local to the window
-    const Rect outline{short(start.v - 16), short(start.h - 16), short(start.v + 16), short(start.h + 16)};
-    const Rect within = slop ? *slop : Rect{short(start.v - 10), short(start.h - 10), short(start.v + 10), short(start.h + 10)};
-    bool left = false;
-    Point last = start;
-    for (;;) {
-        MouseTrackingResult r = 0;
-        TrackMouseLocation(nullptr, &last, &r);
-        if (!PtInRect(last, &within)) left = true;
-        if (r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled) break;
-    }
-    if (!left) return false;
-    Point global = last;
+    Point global = start;
     LocalToGlobal(&global);
-    if (!PtInRect(last, &outline) && global.v >= GetMBarHeight()) CustomPalettes::DropObject(global, this, cellIndex);
+    const Rect outline{short(global.v - 16), short(global.h - 16), short(global.v + 16), short(global.h + 16)};
+    Point moved{0, 0};
+    const short result = slop ? DoDragDropRect(outline, start, *slop, &moved, nullptr)
+                              : DoDragDropRect(outline, start, short(10), &moved, nullptr);
+    if (result == 0) return false;
+    if (result == 2)
+        CustomPalettes::DropObject(Point{short(global.v + moved.v), short(global.h + moved.h)}, this, cellIndex);
     return true;
 }
 

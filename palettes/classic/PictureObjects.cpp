@@ -493,7 +493,7 @@ bool rect_picture_object::draw(char**, Rect* area, short pass) {
 }
 
 bool rect_picture_object::hit(EventRecord* event) {
-    if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this)) return true;
+    if (command && event && (event->modifiers & shiftKey) && track_custom_button_move(this, event)) return true;
     if (disabled) return false;
     if (owner && owner->window) SetPortWindowPort(owner->window);
     deactivate_obj_with_focus();

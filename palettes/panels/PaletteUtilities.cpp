@@ -11,6 +11,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/cg/CGContext.h"
 #include "platform/core/MacMemory.h"
+#include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
@@ -104,6 +105,83 @@ void PaintRect(GrafPtr port, const Rect& rect, UInt32 colour, bool gradient) {
         CGContextFillRect(c, flipped(rect, bounds));
     }
     QDEndCGContext(port, &c);
+}
+
+namespace {
+
+// The outline of a drag: a window that takes no clicks, shaded black with a darker border.
+struct DragOutline {
+    explicit DragOutline(const Rect& at) : home(at) {
+        Rect r = at;
+        if (CreateNewWindow(kOverlayWindowClass, kWindowIgnoreClicksAttribute | kWindowNoShadowAttribute, &r,
+                            &window) != noErr) {
+            window = nullptr;
+            return;
+        }
+        CGrafPtr port = GetWindowPort(window);
+        CGContextRef c = nullptr;
+        if (QDBeginCGContext(port, &c) == noErr && c) {
+            const CGRect all = CGRectMake(0, 0, at.right - at.left, at.bottom - at.top);
+            CGContextClearRect(c, all);
+            CGContextSetRGBFillColor(c, 0, 0, 0, 0.125);
+            CGContextFillRect(c, all);
+            CGContextSetRGBStrokeColor(c, 0, 0, 0, 0.7);
+            CGContextStrokeRectWithWidth(c, CGRectInset(all, 1, 1), 2);
+            QDEndCGContext(port, &c);
+        }
+        QDFlushPortBuffer(port, nullptr);
+        ShowWindow(window);
+    }
+    ~DragOutline() {
+        if (window && IsValidWindowPtr(window)) DisposeWindow(window);
+    }
+    DragOutline(const DragOutline&) = delete;
+    DragOutline& operator=(const DragOutline&) = delete;
+    void Follow(Point moved) {
+        if (window && IsValidWindowPtr(window))
+            MoveWindow(window, short(home.left + moved.h), short(home.top + moved.v), false);
+    }
+    Rect home;
+    WindowRef window = nullptr;
+};
+
+bool released(MouseTrackingResult r) { return r == kMouseTrackingMouseUp || r == kMouseTrackingUserCancelled; }
+
+}  // namespace
+
+short DoDragDropRect(const Rect& dragRect, Point start, const Rect& slop, Point* offset,
+                     void (*callback)()) {
+    if (offset) *offset = Point{0, 0};
+    Point where = start;
+    MouseTrackingResult result = 0;
+    for (;;) {
+        if (TrackMouseLocation(nullptr, &where, &result) != noErr) return 0;
+        if (!PtInRect(where, &slop)) break;
+        if (released(result)) return 0;
+    }
+    Point moved{0, 0};
+    {
+        DragOutline outline(dragRect);
+        for (;;) {
+            moved = Point{short(where.v - start.v), short(where.h - start.h)};
+            outline.Follow(moved);
+            if (callback) callback();
+            if (released(result)) break;
+            if (TrackMouseLocation(nullptr, &where, &result) != noErr) break;
+        }
+    }
+    if (offset) *offset = moved;
+    if (result == kMouseTrackingUserCancelled) return 1;
+    Point drop = start;
+    LocalToGlobal(&drop);
+    drop.h = short(drop.h + moved.h);
+    drop.v = short(drop.v + moved.v);
+    return PtInRect(drop, &dragRect) || drop.v < GetMBarHeight() ? 1 : 2;
+}
+
+short DoDragDropRect(const Rect& dragRect, Point start, short slop, Point* offset, void (*callback)()) {
+    const Rect square{short(start.v - slop), short(start.h - slop), short(start.v + slop), short(start.h + slop)};
+    return DoDragDropRect(dragRect, start, square, offset, callback);
 }
 
 UInt32 GetHighlightColor() {

@@ -52,6 +52,17 @@ void DrawPiktBlock(Handle picture, const Rect& rect, const Rect& clip, WindowRef
 // The mask value a blit uses for a pixel's mask value t.
 UInt8 blit_mask_value(UInt8 t, bool dimmed);
 
+// Drags an outline of dragRect (global) from start (local to the current port): nothing while
+// the pointer stays inside slop (local too); once it leaves, a translucent outline follows the
+// pointer until the release, callback (when given) called after each move. offset gets the
+// outline's movement (v, h). 0: released inside slop, no drag; 1: cancelled, or dropped back
+// inside dragRect or on the menu bar; 2: dropped elsewhere.
+short DoDragDropRect(const Rect& dragRect, Point start, const Rect& slop, Point* offset,
+                     void (*callback)());
+// The same with a square slop reaching slop pixels around start.
+short DoDragDropRect(const Rect& dragRect, Point start, short slop, Point* offset,
+                     void (*callback)());
+
 short getScoreCardTitleFontSize();
 short getLabelFontSize();
 

@@ -151,7 +151,8 @@ float Monitors::getDPI(size_t index) const {
 }
 
 float Monitors::estimateDPI(size_t index) const {
-    if (index >= items_.size()) return 72.0f;
+    // No screen to estimate from: the resolution layouts are drawn for.
+    if (index >= items_.size()) return 96.0f;
     const int width = items_[index].right - items_[index].left;
     // The user-interface scale factor of the screen here is 1.
     return width < 1024 ? 72.0f : width < 1680 ? 96.0f : 120.0f;

@@ -197,6 +197,41 @@ TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
     EXPECT_EQ(left, 1u);
 }
 
+// Moving a button needs the pointer to leave the press: a Shift-click that stays is a click,
+// and a drop back on the button itself leaves everything as it was.
+TEST_F(CustomPaletteTest, AShiftClickThatNeverLeavesThePressRunsTheButton) {
+    static std::vector<std::string> ran;
+    ran.clear();
+    set_button_command_runner([](const unsigned char* name, palette_obj*, long, short) {
+        ran.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+    });
+    score_card_object* card = CustomPalettes::Create(Rect{100, 100, 300, 400}, -1, P("Grid"), 120, true);
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("A", 1, 0)));
+    auto* a = static_cast<palette_obj*>(card->objects.next);
+    auto* command = dynamic_cast<CCustomPalCommand*>(a->command);
+    const Rect g = ContentOf(card->owner->window);
+    const Rect before = a->rect;
+    struct Case {
+        short dh, dv;  // where the release is, from the press near the button's left edge
+        size_t runs;
+    } cases[] = {{0, 0, 1}, {4, 3, 2}, {22, 0, 2}};
+    for (const Case& c : cases) {
+        const Point from{short((a->rect.top + a->rect.bottom) / 2), short(a->rect.left + 4)};
+        FeedMouse(kEventMouseDown, short(from.h + g.left), short(from.v + g.top), shiftKey);
+        FeedMouse(kEventMouseDragged, short(from.h + c.dh + g.left), short(from.v + c.dv + g.top), shiftKey);
+        FeedMouse(kEventMouseUp, short(from.h + c.dh + g.left), short(from.v + c.dv + g.top), shiftKey);
+        EventRecord e = Next(mDownMask);
+        e.where = Point{short(e.where.v - g.top), short(e.where.h - g.left)};
+        e.modifiers = EventModifiers(shiftKey);
+        palette_mouse_down(card->owner, &e);
+        EXPECT_EQ(ran.size(), c.runs) << c.dh;
+        EXPECT_EQ(command->column, 1) << c.dh;
+        EXPECT_EQ(command->row, 0) << c.dh;
+        EXPECT_EQ(a->rect.left, before.left) << c.dh;
+    }
+    set_button_command_runner(nullptr);
+}
+
 TEST_F(CustomPaletteTest, DeletingThePalettesLastCardDisposesOfItsPalette) {
     score_card_object* card = make();
     CustomPalettes::AddObjectButton(card, paper("Basic", 0, 0));

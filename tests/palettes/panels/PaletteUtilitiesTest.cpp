@@ -150,3 +150,56 @@ TEST_F(PortTest, VariantLabelDrawsBothNamesAboveAndBelowItsLine) {
 }
 
 }  // namespace
+
+#include "platform/events/EventTestSupport.h"
+
+namespace {
+
+class DragRectTest : public EventsFixture {
+protected:
+    void SetUp() override {
+        EventsFixture::SetUp();
+        const Rect r{0, 0, 300, 300};
+        ASSERT_EQ(NewGWorld(&world, 32, &r), noErr);
+        SetPort(world);
+    }
+    void TearDown() override {
+        SetPort(nullptr);
+        DisposeGWorld(world);
+        EventsFixture::TearDown();
+    }
+    GWorldPtr world = nullptr;
+};
+
+int g_follows = 0;
+
+// Nothing until the pointer leaves the slop; then where the outline is dropped decides.
+TEST_F(DragRectTest, AnOutlineIsDraggedOnlyOnceThePointerLeavesTheSlop) {
+    const Rect outline{100, 100, 132, 132};
+    const Point start{116, 116};
+    struct Case {
+        Point release;
+        short result;
+        Point offset;
+    } cases[] = {
+        {{116, 116}, 0, {0, 0}},    // released where pressed
+        {{120, 121}, 0, {0, 0}},    // within the slop
+        {{116, 140}, 2, {0, 24}},   // dropped away from the outline
+        {{116, 128}, 1, {0, 12}},   // out of the slop, back inside the outline
+        {{10, 116}, 1, {-106, 0}},  // on the menu bar
+    };
+    for (const Case& c : cases) {
+        g_follows = 0;
+        FeedMouse(kEventMouseDragged, c.release.h, c.release.v, 0);
+        FeedMouse(kEventMouseUp, c.release.h, c.release.v, 0);
+        Point moved{99, 99};
+        EXPECT_EQ(DoDragDropRect(outline, start, short(10), &moved, [] { ++g_follows; }), c.result)
+            << c.release.h << "," << c.release.v;
+        EXPECT_EQ(moved.v, c.offset.v) << c.release.h << "," << c.release.v;
+        EXPECT_EQ(moved.h, c.offset.h) << c.release.h << "," << c.release.v;
+        EXPECT_EQ(g_follows > 0, c.result != 0) << c.release.h << "," << c.release.v;
+        FeedMouse(kEventMouseMoved, start.h, start.v, 0);
+    }
+}
+
+}  // namespace

@@ -42,6 +42,19 @@ TEST_F(MonitorsTest, RectanglesFitOntoTheirMonitor) {
     EXPECT_NEAR(m.getBaseUnit(), 17.6f, 1e-4);  // computed once
 }
 
+// Layout lengths in millimetres or inches need a resolution even where no screen is recorded
+// to estimate one from: they get the usual 96, never the smallest estimate.
+TEST_F(MonitorsTest, AResolutionWithoutAScreenToEstimateFromIs96) {
+    Monitors::finalize();
+    EXPECT_FLOAT_EQ(Monitors::instance().getDPI(0), 96.0f);
+    SetScreenSize(1000, 700, 20);
+    Monitors& m = Monitors::instance();
+    m.recalculate();
+    ASSERT_EQ(m.getNumber(), 1u);
+    EXPECT_FLOAT_EQ(m.getDPI(0), 72.0f);
+    EXPECT_FLOAT_EQ(m.getDPI(3), 96.0f);
+}
+
 TEST_F(MonitorsTest, TheMonitorIsTheDesktopBelowTheMenuBar) {
     SetScreenSize(1280, 1024, 22);
     Monitors& m = Monitors::instance();
