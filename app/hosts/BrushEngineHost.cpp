@@ -525,7 +525,9 @@ bool init_brush_engine() {
     f.set_drawing_buffer = set_drawing_buffer_cb;
     f.get_methods_category = get_methods_category;
     f.wk_fraction = [](UInt16 fraction, bool cancel) { return wk_fraction(fraction, cancel); };
-    f.build_brush_notify_change = nothing;
+    // The Brush Creator's panels follow every rebuild of the dab, a control's on the property
+    // bar too; its controller keeps quiet while a preview of its own is built.
+    f.build_brush_notify_change = [] { call_operation("BLBrushController::currentBrushChanged"); };
     f.wk_start = [](unsigned char* title) { wk_start(title); };
     f.wk_done = wk_done;
     f.try_reuse_dab_from_current_variant = try_reuse_dab_from_current_variant;
