@@ -71,6 +71,8 @@ void run_step(Step step) {
             stop_update = true;
             update_brush_globals();
             setup_brush_buildup_cover_flags();
+            // The caution over a layer that does not suit the brush follows the new brush.
+            if (hooks().caution_icon) hooks().caution_icon();
             return;
         case PREVIEW:
             control_refresh::void_value(kPreviewCategory);
