@@ -16,6 +16,7 @@
 #include "brushes/library/VariantScripts.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/FixedMath.h"
+#include "app/resources/IndexStrings.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "commands/menus/WindowMenu.h"
 #include "app/hosts/BrushServices.h"
@@ -244,7 +245,7 @@ bool gDabBuildsHeld = false;
 bool gDabBuildPromised = false;
 BrushDefinition gBuiltBeforeHold;
 
-short build_brush_now(const std::vector<UInt8>& penpic, bool) {
+short build_brush_now(const std::vector<UInt8>& penpic, bool feedback) {
     if (gDabBuildsHeld) {
         if (!gDabBuildPromised) gBuiltBeforeHold = gBuiltBdef;
         gDabBuildPromised = true;
@@ -253,7 +254,11 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
         return kBuildBrushDone;
     }
     UInt8* dab = penpic.empty() ? nullptr : const_cast<UInt8*>(penpic.data());
-    const short result = short(build_brush(dab ? &dab : nullptr, nullptr));
+    // A build the painter waits for shows its progress, and can be stopped, under its title.
+    constexpr short kMessages = 1, kBuildingBrush = 376;
+    TKVStringUTF8 title;
+    const bool titled = feedback && GetIndexString(title, kMessages, kBuildingBrush) && title.Length() > 0;
+    const short result = short(build_brush(dab ? &dab : nullptr, titled ? &title : nullptr));
     // A computed variant paints with its table object: the one its dab type picks.
     rendered_brush_update();
     return result;

@@ -356,6 +356,33 @@ TEST_F(BrushStroke, EveryDabRebuildTellsTheBrushCreator) {
     build_current_variant(false);
 }
 
+// A dab build the painter waits for (the release of a control) shows its progress under its
+// title, and the painter may stop it; a build made without feedback shows nothing.
+TEST_F(BrushStroke, ADabBuildWithFeedbackShowsItsProgress) {
+    static std::vector<std::string> titles;
+    titles.clear();
+    const LumivarGlobalFunctions kept = glbFunc;
+    glbFunc.wk_start = [](unsigned char* t) { titles.emplace_back(reinterpret_cast<const char*>(t + 1), t[0]); };
+    glbFunc.wk_fraction = [](UInt16, bool) { return false; };
+    glbFunc.wk_done = [] {};
+    // The title is the program's own text.
+    const ResFileRefNum current = CurResFile();
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    bdef.radius = 9.0f;
+    EXPECT_EQ(standard_build_test(true), 0);
+    EXPECT_EQ(titles, std::vector<std::string>{"Building the brush"});
+    bdef.radius = 7.0f;
+    EXPECT_EQ(standard_build_test(false), 0);
+    EXPECT_EQ(titles.size(), 1u);
+    EXPECT_FALSE(pdef_modified());
+    CloseResFile(program);
+    UseResFile(current);
+    glbFunc = kept;
+    bdef.radius = 6.0f;
+    build_current_variant(false);
+}
+
 // The pixels of the document's window port that the ants darkened (the picture is white), in
 // picture rows top..bottom and columns left..right.
 int ants_over(LmvrEditArea* area, WindowRef w, short top, short left, short bottom, short right) {
