@@ -140,6 +140,7 @@ void install_brush_controls_host() {
     hooks.point_slider = [](slider* s, Fixed* value) { s->value_ptr = value; };
     hooks.enable_group = enable_group;
     hooks.color_squares_update = color_squares_update;
+    hooks.primary_color_active = primary_is_active;
     hooks.set_slider_title = [](short category, const unsigned char* title) {
         for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
             if (auto* s = dynamic_cast<slider_object*>(o)) s->set_title(title);

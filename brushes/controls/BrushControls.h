@@ -72,6 +72,8 @@ struct BrushControlHooks {
     bool (*show_submethod_menu)(short menu) = nullptr;
     // The colour squares follow the brush's colour settings.
     void (*color_squares_update)(bool primary, bool now) = nullptr;
+    // Whether the current colour is the primary one (the one the squares show as current).
+    bool (*primary_color_active)() = nullptr;
     // The sliders of a category take a new title, or a new help tag (Pascal strings).
     void (*set_slider_title)(short category, const unsigned char* title) = nullptr;
     void (*set_slider_tip)(short category, const unsigned char* tip) = nullptr;

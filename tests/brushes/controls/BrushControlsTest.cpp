@@ -832,6 +832,26 @@ TEST_F(BrushControlsTest, EveryControlFollowsTheKindOfTheNewBrush) {
     EXPECT_FALSE(stop_update);
 }
 
+// The colour squares show a new variant's colours with the active colour as the current one.
+TEST_F(BrushControlsTest, TheColourSquaresKeepTheActiveColourCurrent) {
+    static std::vector<bool> told;
+    static bool primary = true;
+    BrushControlHooks hooks = brush_control_hooks();
+    hooks.color_squares_update = [](bool current, bool) { told.push_back(current); };
+    hooks.primary_color_active = [] { return primary; };
+    install_brush_control_hooks(&hooks);
+    for (const bool active : {true, false}) {
+        primary = active;
+        told.clear();
+        bdef = BrushDefinition();
+        bdef.radius = 10;
+        reset_interface();
+        // Its first word on the squares (the variability type's own follows).
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), active) << (active ? "primary" : "secondary");
+    }
+}
+
 TEST_F(BrushControlsTest, BrushQueriesForStrokesAndEffects) {
     bdef = BrushDefinition();
     bdef.radius = 10;
