@@ -353,6 +353,9 @@ void install_contents_services() {
         [](const std::string& folder) { CCategoryNameLookupTable::getInstance().load(folder); },
         [](ConstStr255Param key, StringPtr name) {
             return CCategoryNameLookupTable::getInstance().getName(key, name);
+        },
+        [](ConstStr255Param name, StringPtr key) {
+            return CCategoryNameLookupTable::getInstance().getKey(name, key);
         }};
     install_category_name_services(&names);
     install_content_file_alert([](const std::string& name) {

@@ -11,6 +11,7 @@
 #include "brushes/controls/MethodPopups.h"
 #include "brushes/controls/WindDirection.h"
 #include "document/pictures/PictureMaker.h"
+#include "materials/LostItems.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PictureObjects.h"
 #include "platform/events/Events.h"
@@ -139,6 +140,7 @@ void install_brush_controls_host() {
     hooks.point_slider = [](slider* s, Fixed* value) { s->value_ptr = value; };
     hooks.enable_group = enable_group;
     hooks.color_squares_update = color_squares_update;
+    hooks.primary_color_active = primary_is_active;
     hooks.set_slider_title = [](short category, const unsigned char* title) {
         for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
             if (auto* s = dynamic_cast<slider_object*>(o)) s->set_title(title);
@@ -172,6 +174,9 @@ void install_brush_controls_host() {
     variants.set_clone_type = [](int type) { call_operation("set_clone_type", type, true, true); };
     // A played cloning variant with nothing to clone from stops the script with its alert.
     variants.has_clone_source = [] { return clone_source != nullptr; };
+    // A variant a played script names and the brushes lack is asked about: go on with the
+    // brush in use, or stop.
+    variants.lost_item = [](short kind, const std::string& name) { return handle_lost_lib_item(kind, name, 0); };
     install_variant_script_hooks(&variants);
     install_variant_scripts();
     install_operation("stuff_methods_menu_2", stuff_methods_menu_2);

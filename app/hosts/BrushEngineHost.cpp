@@ -16,6 +16,7 @@
 #include "brushes/library/VariantScripts.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/FixedMath.h"
+#include "app/resources/IndexStrings.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "commands/menus/WindowMenu.h"
 #include "app/hosts/BrushServices.h"
@@ -244,7 +245,7 @@ bool gDabBuildsHeld = false;
 bool gDabBuildPromised = false;
 BrushDefinition gBuiltBeforeHold;
 
-short build_brush_now(const std::vector<UInt8>& penpic, bool) {
+short build_brush_now(const std::vector<UInt8>& penpic, bool feedback) {
     if (gDabBuildsHeld) {
         if (!gDabBuildPromised) gBuiltBeforeHold = gBuiltBdef;
         gDabBuildPromised = true;
@@ -253,7 +254,11 @@ short build_brush_now(const std::vector<UInt8>& penpic, bool) {
         return kBuildBrushDone;
     }
     UInt8* dab = penpic.empty() ? nullptr : const_cast<UInt8*>(penpic.data());
-    const short result = short(build_brush(dab ? &dab : nullptr, nullptr));
+    // A build the painter waits for shows its progress, and can be stopped, under its title.
+    constexpr short kMessages = 1, kBuildingBrush = 376;
+    TKVStringUTF8 title;
+    const bool titled = feedback && GetIndexString(title, kMessages, kBuildingBrush) && title.Length() > 0;
+    const short result = short(build_brush(dab ? &dab : nullptr, titled ? &title : nullptr));
     // A computed variant paints with its table object: the one its dab type picks.
     rendered_brush_update();
     return result;
@@ -525,7 +530,9 @@ bool init_brush_engine() {
     f.set_drawing_buffer = set_drawing_buffer_cb;
     f.get_methods_category = get_methods_category;
     f.wk_fraction = [](UInt16 fraction, bool cancel) { return wk_fraction(fraction, cancel); };
-    f.build_brush_notify_change = nothing;
+    // The Brush Creator's panels follow every rebuild of the dab, a control's on the property
+    // bar too; its controller keeps quiet while a preview of its own is built.
+    f.build_brush_notify_change = [] { call_operation("BLBrushController::currentBrushChanged"); };
     f.wk_start = [](unsigned char* title) { wk_start(title); };
     f.wk_done = wk_done;
     f.try_reuse_dab_from_current_variant = try_reuse_dab_from_current_variant;

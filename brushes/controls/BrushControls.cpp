@@ -5,6 +5,9 @@
 #include "brushes/controls/MediaControls.h"
 #include "brushes/controls/MethodPopups.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1328,13 +1331,36 @@ short brush_size_change(GrafPort* port, Point centre) {
     return standard_build_test(true);
 }
 
-void angle_report_proc(long value, unsigned char* out, bool) {
+void whole_number_text(short list, short item, const char* fallback, long value, unsigned char* out) {
+    if (!out) return;
+    unsigned char stored[256] = {0};
+    if (list > 0 && gHooks.index_string) gHooks.index_string(list, item, stored);
+    std::string f(reinterpret_cast<const char*>(stored + 1), stored[0]);
+    // The format takes one whole number, a field width at most; any other conversion in it is
+    // not trusted.
+    const size_t at = f.find('%');
+    size_t d = at == std::string::npos ? at : at + 1;
+    while (d != std::string::npos && d < f.size() && std::isdigit(static_cast<unsigned char>(f[d])))
+        ++d;
+    if (at == std::string::npos || d >= f.size() || d - at > 3 || f[d] != 'd' ||
+        f.find('%', d + 1) != std::string::npos)
+        f = fallback;
+    char text[256];
+    const int n = std::snprintf(text, sizeof text, f.c_str(), int(std::clamp<long>(value, INT_MIN, INT_MAX)));
+    out[0] = UInt8(n < 0 ? 0 : n > 255 ? 255 : n);
+    std::memcpy(out + 1, text, out[0]);
+}
+
+void angle_report_proc(long value, unsigned char* out, bool localized) {
     if (!out) return;
     const long degrees = (SInt64(fixed_trunc(double(value) * 3754925.0 / 65536.0)) + 32768) >> 16;
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%ld", degrees);
-    out[0] = UInt8(n < 0 ? 0 : n);
-    std::memcpy(out + 1, text, out[0]);
+    constexpr short kGeneralMessages = 1, kAngleFormat = 373;
+    whole_number_text(localized ? kGeneralMessages : 0, kAngleFormat, "%3d", degrees, out);
+    // Shown from its first figure.
+    int blanks = 0;
+    while (blanks < out[0] && out[1 + blanks] == ' ') ++blanks;
+    std::memmove(out + 1, out + 1 + blanks, size_t(out[0] - blanks));
+    out[0] = UInt8(out[0] - blanks);
 }
 
 // ---- installing

@@ -72,6 +72,8 @@ struct BrushControlHooks {
     bool (*show_submethod_menu)(short menu) = nullptr;
     // The colour squares follow the brush's colour settings.
     void (*color_squares_update)(bool primary, bool now) = nullptr;
+    // Whether the current colour is the primary one (the one the squares show as current).
+    bool (*primary_color_active)() = nullptr;
     // The sliders of a category take a new title, or a new help tag (Pascal strings).
     void (*set_slider_title)(short category, const unsigned char* title) = nullptr;
     void (*set_slider_tip)(short category, const unsigned char* tip) = nullptr;
@@ -190,7 +192,12 @@ extern bool g_bShowSqueezePreview;
 // becomes the brush's size (1 to 750 document pixels). False when the button was already up,
 // true without a change when the drag ended at the centre, else the rebuild test's result.
 short brush_size_change(struct GrafPort* port, Point centre);
+// The text of an angle slider: a 16.16 angle in radians as whole degrees, in the program's own
+// format when localized (a Pascal string).
 void angle_report_proc(long value, unsigned char* out, bool localized);
+// value through the string-list item (list, item) holding a format of one whole number, else
+// through fallback; list 0 takes fallback at once. A Pascal string.
+void whole_number_text(short list, short item, const char* fallback, long value, unsigned char* out);
 
 // The script handlers of the size, opacity, grain and build members.
 bool proc_build(short mode, session_channel* channel, token_header* header, char** text, bool alternate);

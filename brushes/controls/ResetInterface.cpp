@@ -71,6 +71,8 @@ void run_step(Step step) {
             stop_update = true;
             update_brush_globals();
             setup_brush_buildup_cover_flags();
+            // The caution over a layer that does not suit the brush follows the new brush.
+            if (hooks().caution_icon) hooks().caution_icon();
             return;
         case PREVIEW:
             control_refresh::void_value(kPreviewCategory);
@@ -106,7 +108,9 @@ void run_step(Step step) {
             return;
         }
         case COLOR_SQUARES:
-            if (hooks().color_squares_update) hooks().color_squares_update(true, false);
+            // The squares follow the variant's colours, the active one as current.
+            if (hooks().color_squares_update)
+                hooks().color_squares_update(!hooks().primary_color_active || hooks().primary_color_active(), false);
             return;
         case COLOR_VARIABILITY: {
             // The type control follows the variant; that is not a change to record.

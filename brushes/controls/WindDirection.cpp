@@ -119,17 +119,8 @@ int wind_direction_degrees(float direction) {
 void wind_direction_update_proc(bool flag) {
     const BrushControlHooks& h = brush_control_hooks();
     if (!h.update_text) return;
-    unsigned char format[256] = {0};
-    if (h.index_string) h.index_string(kFormatList, kFormatItem, format);
-    std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
-    // The format takes one whole number; any other conversion in it is not trusted.
-    const size_t at = f.find('%');
-    if (at == std::string::npos || f.compare(at, 2, "%d") != 0 || f.find('%', at + 2) != std::string::npos) f = "%d";
-    char text[256];
-    const int n = std::snprintf(text, sizeof text, f.c_str(), wind_direction_degrees(bdef.diffuse_direction));
     unsigned char out[256];
-    out[0] = UInt8(n < 0 ? 0 : n > 255 ? 255 : n);
-    std::memcpy(out + 1, text, out[0]);
+    whole_number_text(kFormatList, kFormatItem, "%d", wind_direction_degrees(bdef.diffuse_direction), out);
     h.update_text(kWindDirectionTextCategory, out, flag);
 }
 

@@ -51,6 +51,8 @@ void install_brush_workspace_filter(BrushWorkspaceFilter filter);
 struct CategoryNameServices {
     void (*load)(const std::string& libraryFolder);
     bool (*name)(ConstStr255Param key, StringPtr name);
+    // The key whose loaded name is that name (false when none has it).
+    bool (*key)(ConstStr255Param name, StringPtr key) = nullptr;
 };
 void install_category_name_services(const CategoryNameServices* services);
 const CategoryNameServices* installed_category_name_services();

@@ -9,12 +9,14 @@
 #include "brushes/BrushCategoryData.h"
 #include "brushes/LegacyVariantRecord.h"
 #include "brushes/library/BrushContent.h"
+#include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "core/files/KVFile.h"
 #include "platform/core/MacErrors.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/Files.h"
 
@@ -181,6 +183,51 @@ bool test_variant_exists(ConstStr255Param library, ConstStr255Param category,
     if (file_exists(path)) return true;
     compute_library_base_variant_path(library, category, variant, path, 0);
     return file_exists(path);
+}
+
+namespace {
+
+// The key of the variant whose display name is name in the variant selector.
+bool variant_key_by_name(ConstStr255Param name, StringPtr key) {
+    CVariantSelector* variants = CVariantSelector::getInstance();
+    for (short i = 0; variants && i < variants->GetCount(); ++i) {
+        Str255 shown;
+        if (variants->GetDisplayName(i, shown) && PLstrcmp(shown, name) == 0) return variants->GetKey(i, key);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_legacy_variant(ConstStr255Param library, StringPtr category, StringPtr variant) {
+    if (!brush_name_is_safe(library) || !category || !variant) return false;
+    TKVStringUTF8 folder;
+    compute_library_path(library, folder, 0);
+    std::error_code ec;
+    if (!fs::is_directory(std::string(folder), ec)) return false;
+    // What was current comes back when the names are not there after all.
+    Str255 was_library, was_category, was_variant;
+    std::memcpy(was_library, brush_library_name, size_t(brush_library_name[0]) + 1);
+    std::memcpy(was_category, CurrentBrushSelection::getCategoryKey(), size_t(CurrentBrushSelection::getCategoryKey()[0]) + 1);
+    std::memcpy(was_variant, CurrentBrushSelection::getVariantKey(), size_t(CurrentBrushSelection::getVariantKey()[0]) + 1);
+    const bool moved = PLstrcmp(library, brush_library_name) != 0;
+    if (!select_library(library, false)) return false;
+    const CategoryNameServices* names = installed_category_name_services();
+    Str255 category_key, variant_key;
+    bool found = names && names->key && names->key(category, category_key) && brush_name_is_safe(category_key);
+    if (found) std::memcpy(category, category_key, size_t(category_key[0]) + 1);
+    found = found && select_category(category, false) && variant_key_by_name(variant, variant_key);
+    if (found) {
+        std::memcpy(variant, variant_key, size_t(variant_key[0]) + 1);
+        return true;
+    }
+    if (moved && was_library[0]) {
+        select_library(was_library, false);
+        if (was_category[0]) goto_brush_by_key(was_category, was_variant);
+    } else if (was_category[0]) {
+        goto_brush_by_key(was_category, was_variant);
+    }
+    return false;
 }
 
 bool assure_variant(ConstStr255Param library, ConstStr255Param category, ConstStr255Param variant,

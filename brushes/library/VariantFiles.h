@@ -44,6 +44,10 @@ void GetBrushVariantNames(VariantList& set, ConstStr255Param category, ConstStr2
 void get_variants(ConstStr255Param library, ConstStr255Param category, VariantList& set);
 bool test_variant_exists(ConstStr255Param library, ConstStr255Param category,
                          ConstStr255Param variant);
+// Names an older version recorded, display names of a category and a variant of an installed
+// library: true when they name one, the library then open, the category selected and the two
+// names turned into their keys. On false the open library and the brush are as they were.
+bool is_legacy_variant(ConstStr255Param library, StringPtr category, StringPtr variant);
 // Makes sure the variant exists: when it does not, it is written into the user's folder of its
 // category from the legacy record (host order, `size` bytes). False when a name is not a safe
 // one, the record is not a whole one or the file cannot be written.

@@ -14,6 +14,7 @@
 #include "brushes/library/CurrentBrushSelection.h"
 #include "brushes/library/VariantFiles.h"
 #include "core/FixedMath.h"
+#include "platform/core/PascalStrings.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/Playback.h"
 #include "scripts/text/ScriptListElements.h"
@@ -31,6 +32,8 @@ constexpr short kLibraryLabel = 36, kCategoryLabel = 37, kVariantLabel = 38;
 constexpr SInt32 kPiece = 32000;
 constexpr int kHexPerLine = 64;
 constexpr short kOldLibraryVersion = 7;
+// The kinds of a lost brush item the question names.
+constexpr short kLostLibrary = 11, kLostVariant = 12;
 const char* const kOldLibraries[] = {"Ver 6", "Ver 5", "Ver 4", "Old"};
 
 void stop_alert(short id) {
@@ -128,8 +131,14 @@ bool play_variant(unsigned char (*names)[256], const playback_state* pbs) {
             }
         }
     }
-    // Without a way to ask about a lost library item, a variant that is not there ends the playback.
-    if (!found && !test_variant_exists(library, category, variant)) return give_up();
+    if (!found && !test_variant_exists(library, category, variant) &&
+        !is_legacy_variant(library, category, variant)) {
+        // The painter chooses between the brush in use and stopping the playback.
+        const bool open = PLstrcmp(library, brush_library_name) == 0;
+        const std::string item = open ? text_of(category) + "/" + text_of(variant) : text_of(library);
+        if (!gHooks.lost_item || !gHooks.lost_item(open ? kLostVariant : kLostLibrary, item)) return give_up();
+        return true;
+    }
     if (!address_variant(library, category, variant, true)) return give_up();
     // The recording gave the brush as the changes from the variant's stored file: they play onto
     // that file, not onto the painter's working copy of the variant, which may differ.

@@ -5,6 +5,8 @@
 // ones, and every length in a token is checked against the token before it is used.
 #pragma once
 
+#include <string>
+
 #include "platform/core/MacTypes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
@@ -21,6 +23,9 @@ struct VariantScriptHooks {
     void (*set_clone_type)(int type) = nullptr;
     bool (*has_clone_source)() = nullptr;
     void (*stop_alert)(short id) = nullptr;
+    // Asks about a brush item the script names and the brushes lack (kind 11 a library, 12 a
+    // category and variant of the open one): true to go on with the current brush.
+    bool (*lost_item)(short kind, const std::string& name) = nullptr;
 };
 void install_variant_script_hooks(const VariantScriptHooks* hooks);
 const VariantScriptHooks& variant_script_hooks();

@@ -3,6 +3,8 @@
 // into the brush engine bound as the program binds it, undo and redo of the stroke.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <typeindex>
 #include <vector>
 
 #include "app/contents/ContentsManager.h"
@@ -18,6 +20,7 @@
 #include "brushes/engine/output/PaintWells.h"
 #include "brushes/engine/pen/DabShapes.h"
 #include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/undo/UndoPerform.h"
 #include "document/compositing/TestLayers.h"
@@ -331,6 +334,51 @@ TEST_F(BrushStroke, HeldDabBuildsMakeOneDabForTheBrushLastAskedFor) {
         hold_dab_builds(false);
         EXPECT_EQ(built_for(12), large);
     }
+    bdef.radius = 6.0f;
+    build_current_variant(false);
+}
+
+// Every rebuild of the dab reaches the Brush Creator's controller, one that a control asks for
+// too; a rebuild test that finds nothing to build tells it nothing.
+TEST_F(BrushStroke, EveryDabRebuildTellsTheBrushCreator) {
+    static int told = 0;
+    const std::string name = "BLBrushController::currentBrushChanged";
+    const auto kept = legacy_operations::find(name, std::type_index(typeid(void (*)())));
+    install_operation(name, +[] { ++told; });
+    told = 0;
+    bdef.radius = 9.0f;
+    standard_build_test(false);
+    EXPECT_EQ(told, 1);
+    standard_build_test(false);
+    EXPECT_EQ(told, 1);
+    legacy_operations::install(name, std::type_index(typeid(void (*)())), kept);
+    bdef.radius = 6.0f;
+    build_current_variant(false);
+}
+
+// A dab build the painter waits for (the release of a control) shows its progress under its
+// title, and the painter may stop it; a build made without feedback shows nothing.
+TEST_F(BrushStroke, ADabBuildWithFeedbackShowsItsProgress) {
+    static std::vector<std::string> titles;
+    titles.clear();
+    const LumivarGlobalFunctions kept = glbFunc;
+    glbFunc.wk_start = [](unsigned char* t) { titles.emplace_back(reinterpret_cast<const char*>(t + 1), t[0]); };
+    glbFunc.wk_fraction = [](UInt16, bool) { return false; };
+    glbFunc.wk_done = [] {};
+    // The title is the program's own text.
+    const ResFileRefNum current = CurResFile();
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    bdef.radius = 9.0f;
+    EXPECT_EQ(standard_build_test(true), 0);
+    EXPECT_EQ(titles, std::vector<std::string>{"Building the brush"});
+    bdef.radius = 7.0f;
+    EXPECT_EQ(standard_build_test(false), 0);
+    EXPECT_EQ(titles.size(), 1u);
+    EXPECT_FALSE(pdef_modified());
+    CloseResFile(program);
+    UseResFile(current);
+    glbFunc = kept;
     bdef.radius = 6.0f;
     build_current_variant(false);
 }

@@ -498,6 +498,36 @@ TEST_F(BrushControlsTest, AngleReadoutRoundsToDegrees) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "360");
 }
 
+// Sliders ask for their readout localized: the program's format of the degrees, from the first
+// figure; a stored format that is not of one whole number is not trusted.
+TEST_F(BrushControlsTest, AngleReadoutTakesTheProgramsFormatWhenLocalized) {
+    static std::string format;
+    BrushControlHooks hooks = brush_control_hooks();
+    hooks.index_string = [](short list, short item, unsigned char* out) {
+        const std::string t = list == 1 && item == 373 ? format : std::string();
+        out[0] = UInt8(t.size());
+        std::memcpy(out + 1, t.data(), t.size());
+    };
+    install_brush_control_hooks(&hooks);
+    const struct {
+        const char* format;
+        long value;
+        bool localized;
+        const char* text;
+    } cases[] = {
+        {"%3d\u00B0", 102944, true, "90\u00B0"},  {"%3d\u00B0", 411776, true, "360\u00B0"},
+        {"%3d\u00B0", 102944, false, "90"},        {"%d deg", 0, true, "0 deg"},
+        {"", 102944, true, "90"},                  {"%s\u00B0", 102944, true, "90"},
+        {"%d%d", 102944, true, "90"},              {"%123456d", 102944, true, "90"},
+    };
+    for (const auto& c : cases) {
+        format = c.format;
+        unsigned char out[256] = {};
+        angle_report_proc(c.value, out, c.localized);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), c.text) << c.format;
+    }
+}
+
 TEST_F(BrushControlsTest, EveryMemberIsInstalledUnderItsNames) {
     std::vector<std::string> names;
     for (const BrushControlOperation& op : brush_control_operations()) names.push_back(op.name);
@@ -800,6 +830,26 @@ TEST_F(BrushControlsTest, EveryControlFollowsTheKindOfTheNewBrush) {
         EXPECT_EQ(Shown(refreshed, 90), k.dab_type == 19 ? 2490368 : -1) << k.name;
     }
     EXPECT_FALSE(stop_update);
+}
+
+// The colour squares show a new variant's colours with the active colour as the current one.
+TEST_F(BrushControlsTest, TheColourSquaresKeepTheActiveColourCurrent) {
+    static std::vector<bool> told;
+    static bool primary = true;
+    BrushControlHooks hooks = brush_control_hooks();
+    hooks.color_squares_update = [](bool current, bool) { told.push_back(current); };
+    hooks.primary_color_active = [] { return primary; };
+    install_brush_control_hooks(&hooks);
+    for (const bool active : {true, false}) {
+        primary = active;
+        told.clear();
+        bdef = BrushDefinition();
+        bdef.radius = 10;
+        reset_interface();
+        // Its first word on the squares (the variability type's own follows).
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), active) << (active ? "primary" : "secondary");
+    }
 }
 
 TEST_F(BrushControlsTest, BrushQueriesForStrokesAndEffects) {

@@ -12,6 +12,7 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/controls/ColorVariability.h"
 #include "brushes/controls/MethodPopups.h"
+#include "brushes/controls/ResetInterface.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/library/CurrentBrush.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
@@ -115,6 +116,7 @@ TEST_F(BrushKindsTest, KindChangesShowTheCautionIconAndTellThePluginBrushes) {
         {"brush source", [] { set_brush_source(1); }, 1, -1},
         {"bristle model", [] { set_bristle_model(1); }, 0, 1},
         {"multiple bristles", [] { set_multi(0); }, 0, 1},
+        {"a variant's controls shown", [] { reset_interface(); }, 1, -1},
     };
     for (const Case& c : cases) {
         bdef.dab_type = 0;

@@ -89,6 +89,46 @@ TEST_F(CurrentBrush, AddressingAVariantOpensItsLibraryAndSaysWhatIsMissing) {
     EXPECT_TRUE(alerts.empty());
 }
 
+// Older scripts name a variant by the display names of its category and variant: they are
+// turned into keys through the library's names, the category then selected; names that are not
+// there leave the brush as it was.
+TEST_F(CurrentBrush, DisplayNamesOfAnInstalledLibraryBecomeKeys) {
+    const CategoryNameServices* kept = installed_category_name_services();
+    static const CategoryNameServices names{
+        [](const std::string&) {}, [](ConstStr255Param, StringPtr) { return false; },
+        [](ConstStr255Param name, StringPtr key) {
+            if (P2S(name) != "Oil Paints") return false;
+            std::memcpy(key, PStr("Oils").bytes, 5);
+            return true;
+        }};
+    install_category_name_services(&names);
+    const struct {
+        const char *library, *category, *variant;
+        bool found;
+        const char *category_after, *variant_after;
+    } cases[] = {
+        {"Lib", "Oil Paints", "Flat", true, "Oils", "Flat"},
+        {"Lib", "Oil Paints", "Round", false, "Pens", "Nib"},
+        {"Lib", "Watercolors", "Flat", false, "Pens", "Nib"},
+        {"Other", "Oil Paints", "Flat", false, "Pens", "Nib"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + "/" + c.category + "/" + c.variant);
+        ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), PStr("Nib")));
+        PStr category(c.category), variant(c.variant);
+        EXPECT_EQ(is_legacy_variant(PStr(c.library), category, variant), c.found);
+        if (c.found) {
+            EXPECT_EQ(P2S(category.bytes), c.category_after);
+            EXPECT_EQ(P2S(variant.bytes), c.variant_after);
+            EXPECT_TRUE(address_variant(PStr(c.library), category, variant, false));
+        }
+        EXPECT_EQ(Category(), c.category_after);
+        EXPECT_EQ(Variant(), c.variant_after);
+        EXPECT_EQ(P2S(brush_library_name), "Lib");
+    }
+    install_category_name_services(kept);
+}
+
 TEST_F(CurrentBrush, InstallingOutsideTheListDoesNothing) {
     ASSERT_TRUE(goto_brush_by_key(PStr("Pens"), nullptr));
     EXPECT_FALSE(install_current_variant(0));

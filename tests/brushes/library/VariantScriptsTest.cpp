@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "brushes/controls/BrushControls.h"
+#include "brushes/library/BrushPaths.h"
 #include "brushes/library/CurrentBrush.h"
 #include "tests/brushes/library/ForgetCurrentBrush.h"
 #include "tests/scripts/ScriptTestSupport.h"
@@ -67,6 +69,49 @@ TEST_F(VariantScriptsTest, UnsafeRecordedNamesStopThePlaybackBeforeAnyPath) {
     aborted = false;
     EXPECT_FALSE(Run(ToToken("variant \"Lib\" \"a/..\" \"Dry\""), kScriptPlay));
     EXPECT_TRUE(aborted);
+}
+
+// A recorded variant the brushes lack is asked about: the library when another is open, the
+// category and variant when it is the open one; the painter goes on with the brush in use or
+// stops the playback.
+TEST_F(VariantScriptsTest, AMissingVariantIsAskedAboutBeforeThePlaybackStops) {
+    static short asked_kind = 0;
+    static std::string asked_name;
+    static bool go_on = false;
+    const VariantScriptHooks kept = variant_script_hooks();
+    VariantScriptHooks hooks = kept;
+    hooks.lost_item = [](short kind, const std::string& name) {
+        asked_kind = kind;
+        asked_name = name;
+        return go_on;
+    };
+    install_variant_script_hooks(&hooks);
+    const struct {
+        const char* open_library;
+        bool go_on;
+        short kind;
+        const char* name;
+    } cases[] = {
+        {"Other", false, 11, "Lib"},
+        {"Other", true, 11, "Lib"},
+        {"Lib", false, 12, "Oils/Dry"},
+        {"Lib", true, 12, "Oils/Dry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open_library) + (c.go_on ? ", go on" : ", stop"));
+        brush_library_name[0] = UInt8(std::strlen(c.open_library));
+        std::memcpy(brush_library_name + 1, c.open_library, brush_library_name[0]);
+        asked_kind = 0;
+        asked_name.clear();
+        go_on = c.go_on;
+        aborted = false;
+        EXPECT_EQ(Run(ToToken("variant \"Lib\" \"Oils\" \"Dry\""), kScriptPlay), c.go_on);
+        EXPECT_EQ(aborted, !c.go_on);
+        EXPECT_EQ(asked_kind, c.kind);
+        EXPECT_EQ(asked_name, c.name);
+    }
+    brush_library_name[0] = 0;
+    install_variant_script_hooks(&kept);
 }
 
 TEST_F(VariantScriptsTest, VariantBodyLengthsAreCheckedAgainstTheToken) {
