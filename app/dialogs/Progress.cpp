@@ -18,6 +18,7 @@
 #include "tools/cursor/CCursor.h"
 
 bool wk_suppress_progress = false;
+bool block_abort = false;
 
 namespace {
 
@@ -207,7 +208,8 @@ void wk_start_after(const unsigned char* title, UInt32 delay) {
 
 bool wk_fraction(UInt16 fraction, bool allowCancel) {
     if (wk_suppress_progress) return false;
-    if (allowCancel && test_abort()) return true;
+    // Blocked, the cancel keys stay in the queue and nothing is latched as aborted.
+    if (allowCancel && !block_abort && test_abort()) return true;
     if (pg_bar_stack == 0 || !wk.dptr) return false;
     const UInt32 now = TickCount();
     if (now - wk.clocktime > kCursorFrameTicks) {

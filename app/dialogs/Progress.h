@@ -10,6 +10,9 @@
 
 // While set, every progress call does nothing at all (no window, cursor or cancel test).
 extern bool wk_suppress_progress;
+// While set, a progress call still updates the display but never takes the user's cancel: work
+// that must not stop halfway (a file being written, a collapse) sets it around its reports.
+extern bool block_abort;
 
 // A deferred display.
 void wk_start(const unsigned char* title);
@@ -17,7 +20,7 @@ void wk_start_heap(const unsigned char* title, bool deferred);
 // A deferred display whose window appears once delay ticks have passed, however far the work has
 // come: for work the user may want to stop early.
 void wk_start_after(const unsigned char* title, UInt32 delay);
-// True when the user cancelled (only with allowCancel).
+// True when the user cancelled (only with allowCancel, and not while block_abort is set).
 bool wk_fraction(UInt16 fraction, bool allowCancel);
 bool wk_fraction(float fraction, bool allowCancel);
 void wk_done();

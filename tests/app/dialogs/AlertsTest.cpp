@@ -209,3 +209,56 @@ TEST(Alerts, APathInAnAlertsTextLosesItsMiddleWhenTheTextWouldNotFit) {
         EXPECT_NE(UInt8(text[cut + 3]) & 0xC0, 0x80);
     }
 }
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/dialogs/AlertLog.h"
+#include "app/dialogs/MessageBox.h"
+#include "framework/strings/StringTable.h"
+#include "tests/support/platform/EnvironmentSetting.h"
+
+// With alerts off every entry, the message box included, shows nothing: it appends its message
+// (or, for a template of the caller's, its number) to the alert log and answers its first button.
+TEST_F(AlertEntries, WhileAlertsAreOffEachEntryIsLoggedAndAnsweredWithItsFirstButton) {
+    TestTempFolder state;
+    TestEnvironmentSetting logs("XDG_STATE_HOME", state.path());
+    Vexlo::Lumivar::Framework::String::Table::instance().setString(L"Message Boxes", L"Commit_It",
+                                                                   L"Commit the transformation?");
+    Str255 own;
+    c2pstrcpy(own, "A text of its own");
+    struct Case {
+        const char* what;
+        short (*show)();
+        const char* line;
+    };
+    static unsigned char* text = own;
+    const Case cases[] = {
+        {"stop_alert", [] { return stop_alert(12); }, "Alert: Please enter a number."},
+        {"caution_alert", [] { return caution_alert(12); }, "Alert: Please enter a number."},
+        {"stop_cancel_alert", [] { return stop_cancel_alert(12); }, "Alert: Please enter a number."},
+        {"own text", [] { return stop_alert(1, 1, text); }, "Alert: A text of its own"},
+        {"error", [] { return error("bad segment"); }, "Alert: bad segment"},
+        {"stop_alrt", [] { return stop_alrt(52); }, "Alert: Alert number '52' was triggered."},
+        {"caution_alrt", [] { return caution_alrt(146); }, "Alert: Alert number '146' was triggered."},
+        {"message box",
+         [] { return MessageBox::Show("Commit_It", MessageBox::kCommitDontCommitCancel); },
+         "Alert: Commit the transformation?"},
+    };
+    DialogAnswerer answerer;
+    no_alerts = true;
+    std::vector<short> answers;
+    for (const Case& c : cases) answers.push_back(c.show());
+    no_alerts = false;
+    Vexlo::Lumivar::Framework::String::Table::finalize();
+    EXPECT_TRUE(answerer.asked().empty());
+    std::ifstream log(alert_log_path());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(answers[i], 1) << cases[i].what;
+        EXPECT_EQ(lines[i], cases[i].line) << cases[i].what;
+    }
+}

@@ -33,6 +33,7 @@ protected:
     void TearDown() override {
         while (wk_depth() > 0) wk_done();
         wk_suppress_progress = false;
+        block_abort = false;
         TestUseRealClock();
         CloseAllResFiles();
         TestResetEvents();
@@ -178,6 +179,23 @@ TEST_F(Progress, TheCancelKeysAreReportedOnlyWhereAllowed) {
     wk_start(Title("Rendering"));
     EXPECT_FALSE(wk_fraction(UInt16(0x100), true));
     wk_done();
+    TestResetEvents();
+}
+
+TEST_F(Progress, ABlockedReportMovesOnButNeitherCancelsNorTakesTheKey) {
+    wk_start_heap(Title("Writing"), false);
+    aborted = false;
+    PressEscape();
+    block_abort = true;
+    EXPECT_FALSE(wk_fraction(UInt16(0x2000), true));
+    EXPECT_FALSE(wk_fraction(0.25f, true));
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(wk_last_fraction(), 0x4000);  // the display still moves
+    block_abort = false;
+    // The key waited in the queue for the first report that may take it.
+    EXPECT_TRUE(wk_fraction(UInt16(0x5000), true));
+    wk_done();
+    aborted = false;
     TestResetEvents();
 }
 
