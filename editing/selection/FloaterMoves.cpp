@@ -32,6 +32,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
+#include "platform/ui/MacWindows.h"
 
 namespace {
 
@@ -247,8 +248,19 @@ std::vector<cruiser*> moving(canvas* c) {
     return list;
 }
 
+Rect inval_rect_in(canvas* c, cruiser* f);
+
+// The layer is drawn again, and the window around it where its handles and outline lie (they
+// are inverted over the picture, beyond its bounds).
+void inval_moving(canvas* c, cruiser* o) {
+    inval_floating_selection(c, o);
+    if (!c->window || !c->edit_area) return;
+    const Rect w = inval_rect_in(c, o);
+    if (w.top < w.bottom && w.left < w.right) InvalWindowRect(c->window, &w);
+}
+
 void shift(canvas* c, const std::vector<cruiser*>& list, short dx, short dy, bool undo) {
-    for (cruiser* o : list) inval_floating_selection(c, o);
+    for (cruiser* o : list) inval_moving(c, o);
     for (cruiser* o : list) {
         add_delta_group(o, dx, dy);
         if (auto* p = dynamic_cast<picture*>(o);
@@ -257,7 +269,7 @@ void shift(canvas* c, const std::vector<cruiser*>& list, short dx, short dy, boo
         if (undo) add_undo_trans(o, dx, dy);
         if (cruiser* g = outermost(c, o); g && g->kind == kCruiserGroup) compute_group_rect(g);
     }
-    for (cruiser* o : list) inval_floating_selection(c, o);
+    for (cruiser* o : list) inval_moving(c, o);
 }
 
 }  // namespace
@@ -297,8 +309,11 @@ Rect united(const Rect& a, const Rect& b) {
 
 Rect (*floater_annotations_rect)(cruiser* f) = nullptr;
 
-Rect floating_selection_inval_rect(cruiser* f) {
-    canvas* c = canvas::main_buffer;
+Rect floating_selection_inval_rect(cruiser* f) { return inval_rect_in(canvas::main_buffer, f); }
+
+namespace {
+
+Rect inval_rect_in(canvas* c, cruiser* f) {
     if (!c || !f) return {0, 0, 0, 0};
     const Rect& b = f->bounds;
     const Point corners[4] = {{b.top, b.left}, {b.bottom, b.left}, {b.top, b.right}, {b.bottom, b.right}};
@@ -313,8 +328,9 @@ Rect floating_selection_inval_rect(cruiser* f) {
     auto floor_of = [](Fixed v) { return int(v >> 16); };
     auto ceiling_of = [](Fixed v) { return int((SInt64(v) + 0xFFFF) >> 16); };
     auto* l = dynamic_cast<layer*>(f);
+    // A text layer's squares are as wide as the other handles.
     const bool handles = f->kind == kCruiserGroup || f->kind == kCruiserShape || f->kind == kCruiserPlugin ||
-                         (f->kind == kCruiserPicture && l && l->ref_kind > 0);
+                         f->kind == kCruiserText || (f->kind == kCruiserPicture && l && l->ref_kind > 0);
     const int out = handles ? 4 : 2;
     auto clamp = [](int v) { return short(std::clamp(v, -32768, 32767)); };
     Rect r{clamp(floor_of(top) - out), clamp(floor_of(left) - out), clamp(ceiling_of(bottom) + out),
@@ -326,6 +342,8 @@ Rect floating_selection_inval_rect(cruiser* f) {
     }
     return r;
 }
+
+}  // namespace
 
 void add_floater_rects(cruiser* f) {
     if (!f || !canvas::main_buffer || !canvas::main_buffer->edit_area) return;

@@ -107,6 +107,7 @@
 #include "tests/checks/ShapeCheck.h"
 #include "tests/checks/TextCheck.h"
 #include "tests/checks/TextHandlesCheck.h"
+#include "tests/checks/TextMoveCheck.h"
 #include "tests/checks/TextSettingsCheck.h"
 #include "tests/checks/LegacyControlsCheck.h"
 #include "tests/checks/ChannelsCheck.h"
@@ -1899,6 +1900,14 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues v) { start_text_handles_check(v[0]); },
      text_handles_check_passed},
+    {"--text-move-at-start", "DIR",
+     "make a document, type with the text tool, drag the text with the\n"
+     "layer adjuster and move it with the Down arrow, reading the window\n"
+     "where its handles were and are;\n"
+     "the screen grabs go to DIR; say what was seen, quit\n",
+     true, nullptr,
+     [](ProgramOptionValues v) { start_text_move_check(v[0]); },
+     text_move_check_passed},
     {"--shape-structure-at-start", "DIR",
      "make a document with two rectangles, make them a compound and release\n"
      "it, join two open paths, average two anchors, set the duplicate\n"

@@ -175,9 +175,24 @@ std::vector<Point> window_points(LmvrEditArea& area, const std::vector<BPoint>& 
     return out;
 }
 
+// The window points of a text layer's squares: its rectangle's corners and edges' middles.
+void text_window_handles(LmvrEditArea& area, const text_cruiser* t, Point at[8]) {
+    const Rect& r = t->bounds;
+    const short mh = short((r.left + r.right) / 2), mv = short((r.top + r.bottom) / 2);
+    const Point in[8] = {{r.top, r.left},     {r.top, mh},    {r.top, r.right},   {mv, r.right},
+                         {r.bottom, r.right}, {r.bottom, mh}, {r.bottom, r.left}, {mv, r.left}};
+    for (int i = 0; i < 8; ++i) area.picture_point_to_window_point(&in[i], &at[i]);
+}
+
 void inval_current_handles(LmvrEditArea& area, canvas* c) {
     Point at[8];
-    if (c && window_handles(area, c->floating_picture, at)) inval_squares(area, at, 8);
+    // A text layer's squares reach past its rectangle, which is all its own redrawing covers.
+    if (text_cruiser* t = handled_text(c)) {
+        text_window_handles(area, t, at);
+        inval_squares(area, at, 8);
+    } else if (c && window_handles(area, c->floating_picture, at)) {
+        inval_squares(area, at, 8);
+    }
 }
 
 void inval_mapped_handles(LmvrEditArea& area) {
@@ -334,11 +349,7 @@ void draw_floater_handles(LmvrEditArea& area) {
     cruiser* l = c->floating_picture;
     Point at[8];
     if (text_cruiser* t = handled_text(c)) {
-        const Rect& r = t->bounds;
-        const short mh = short((r.left + r.right) / 2), mv = short((r.top + r.bottom) / 2);
-        const Point in[8] = {{r.top, r.left},     {r.top, mh},    {r.top, r.right},   {mv, r.right},
-                             {r.bottom, r.right}, {r.bottom, mh}, {r.bottom, r.left}, {mv, r.left}};
-        for (int i = 0; i < 8; ++i) area.picture_point_to_window_point(&in[i], &at[i]);
+        text_window_handles(area, t, at);
         paint_squares(area, at, 8);
         return;
     }

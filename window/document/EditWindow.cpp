@@ -291,6 +291,11 @@ void indicators(LmvrEditArea& area, cruiser_group* group) {
         if (!l->selected || l->IsHidden()) continue;
         const bool shapes = l->kind == kCruiserShape ||
                             (l->kind == kCruiserGroup && sub && only_shapes(sub));
+        // The current text layer's squares are the layer handles' own (they scale and turn
+        // it): inverted here as well, the two inversions would mix into a broken square.
+        if (l->kind == kCruiserText && g_services.show_layer_handles && l == area.GetCanvas()->floating_picture &&
+            !(l->flags & kCruiserLocked))
+            continue;
         // Where the program draws layer handles, a shape's (turned with it, and kept to the
         // shape-marquee switch) are theirs: inverted here as well they would leave the screen.
         if (shapes ? g_services.show_layer_handles || !ask(g_services.shape_marquee_shown)
