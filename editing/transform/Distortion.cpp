@@ -1119,13 +1119,14 @@ bool CellWrites(const Run& run, long i, long j, SInt32 x, SInt32 y) {
     return Straddles(vt, vb) && Straddles(vl, vr);
 }
 
-// A plane's pixels along one row of cells, as far as one tile holds them.
+// A plane's pixels along one row of cells, as far as one tile holds them; the next row of cells
+// lies down rows below.
 struct CellSpan {
     long j = -1, iFrom = 0, iTo = 0;
     const UInt32* at = nullptr;
     int step = 0;
     bool next = false;
-    UInt32 Get(const HeldTiles& plane, long i, long jj) {
+    UInt32 Get(const HeldTiles& plane, long i, long jj, int down = 1) {
         if (jj != j || i < iFrom || i >= iTo) {
             int count = 0;
             at = plane.Span(int(i), int(jj), &count, &step);
@@ -1137,13 +1138,14 @@ struct CellSpan {
             j = jj;
             iFrom = i;
             iTo = i + count;
-            // The rows' bounds: the next row of the tile, if it has one.
-            next = (jj + plane.RowOffset()) % kTileSize != kTileSize - 1 && step == 1;
+            // The rows' bounds: the next row of cells in the tile, if it has one.
+            next = (jj + plane.RowOffset()) % kTileSize < kTileSize - down && step == 1;
         }
         const UInt32* p = at + (i - iFrom) * step;
-        // The next row of cells is read about a row of pixels later: its line is fetched now,
-        // once a line.
-        if (next && (reinterpret_cast<uintptr_t>(p) & 63) == 0) __builtin_prefetch(p + kTileSize);
+        // The next row of cells is read about a row of pixels (or samples) later: its line is
+        // fetched now, once a line.
+        if (next && (reinterpret_cast<uintptr_t>(p) & 63) == 0)
+            __builtin_prefetch(p + down * kTileSize);
         return *p;
     }
 };
@@ -1174,8 +1176,8 @@ struct PlainLimits {
         maskPixel = run.cells->mask[size_t(j) * run.columns.size() + size_t(i)];
     } else {
         const long row = std::min(sj, run.st.height - 1);
-        src = scratch.source.Get(run.source, si, row);
-        if (run.usesMask) maskPixel = scratch.mask.Get(run.mask, si, row);
+        src = scratch.source.Get(run.source, si, row, int(S));
+        if (run.usesMask) maskPixel = scratch.mask.Get(run.mask, si, row, int(S));
     }
     if (plain) {
         if ((maskPixel >> 24) == 255) return;
@@ -1674,6 +1676,23 @@ void ApplyDistort(const DistortJob& job, int threads) {
         // the machine's other work holds up keeps the rest waiting for a few rows only.
         const int chunks = pixelTeam == 1 ? 1 : int(std::max(1L, (long(y1) - y0 + 1) / 8));
         std::atomic<bool> given_up{false};
+        if (preview && pixelTeam > 1) {
+            // A preview's frame: runs of eight sample rows to a chunk team, taken by whichever
+            // worker is free, so that the frame ends when its last run is drawn, without
+            // waiting for a worker the kernel has not yet given a core.
+            const long rows = long(y1) - y0 + 1;
+            const int runs = int(std::max(1L, rows / (8 * S)));
+            std::vector<PixelScratch> scratches(static_cast<size_t>(pixelTeam));
+            RunChunks(pixelTeam, runs, [&](int k, int worker) {
+                if (given_up.load(std::memory_order_relaxed)) return;
+                const int from = int(y0 + rows * k / runs);
+                const int to = int(y0 + rows * (k + 1) / runs) - 1;
+                if (!PixelRows(run, grid, from, to, scratches[size_t(worker)]))
+                    given_up.store(true, std::memory_order_relaxed);
+                StoreFence();
+            });
+            if (!given_up.load()) return;
+        } else {
 #pragma omp parallel num_threads(pixelTeam)
         {
             PixelScratch scratch;
@@ -1686,6 +1705,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
                     given_up.store(true, std::memory_order_relaxed);
             }
             StoreFence();
+        }
         }
         // The pixels written so far are the ones the cell loop writes, with its values.
         if (!given_up.load()) return;
