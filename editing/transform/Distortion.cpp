@@ -1665,10 +1665,10 @@ void ApplyDistort(const DistortJob& job, int threads) {
     }
     if (cells) run.cells = cells;
 
-    // A commit at cells of one pixel, or a zoomed-out preview that clears nothing first, over an
-    // outline whose lines keep their order is found pixel by pixel (sample by sample), on any
-    // team (each pixel has one writer).
-    if (PixelGrid grid; job.by_pixel && !clears && !job.convoluted && StrictlyConvex(st.h) &&
+    // A commit at cells of one pixel, or a zoomed-out preview, over an outline whose lines keep
+    // their order is found pixel by pixel (sample by sample), on any team (each pixel has one
+    // writer).
+    if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) &&
                         !omp_in_parallel() && MakePixelGrid(run, x0, x1, y0, y1, grid)) {
         const int pixelTeam = std::max(1, std::min(team, y1 - y0 + 1));
         // Runs of eight rows, handed out in shrinking blocks of neighbouring runs: a worker
@@ -1676,18 +1676,22 @@ void ApplyDistort(const DistortJob& job, int threads) {
         // the machine's other work holds up keeps the rest waiting for a few rows only.
         const int chunks = pixelTeam == 1 ? 1 : int(std::max(1L, (long(y1) - y0 + 1) / 8));
         std::atomic<bool> given_up{false};
-        if (preview && pixelTeam > 1) {
+        if (preview) {
             // A preview's frame: runs of eight sample rows to a chunk team, taken by whichever
             // worker is free, so that the frame ends when its last run is drawn, without
-            // waiting for a worker the kernel has not yet given a core.
+            // waiting for a worker the kernel has not yet given a core. Each run clears its
+            // blocks first, as in the cell loop; their bounds are multiples of the cell side.
             const long rows = long(y1) - y0 + 1;
-            const int runs = int(std::max(1L, rows / (8 * S)));
+            const int runs = pixelTeam == 1 ? 1 : int(std::max(1L, rows / (8 * S)));
+            auto boundary = [&](int k) { return int(UpToMultiple(SInt32(y0 + rows * k / runs), S)); };
             std::vector<PixelScratch> scratches(static_cast<size_t>(pixelTeam));
             RunChunks(pixelTeam, runs, [&](int k, int worker) {
                 if (given_up.load(std::memory_order_relaxed)) return;
-                const int from = int(y0 + rows * k / runs);
-                const int to = int(y0 + rows * (k + 1) / runs) - 1;
-                if (!PixelRows(run, grid, from, to, scratches[size_t(worker)]))
+                const int from = k == 0 ? INT_MIN : boundary(k);
+                const int to = k == runs - 1 ? INT_MAX : boundary(k + 1) - 1;
+                clearRows(from, to);
+                if (!PixelRows(run, grid, std::max(from, y0), std::min(to, y1),
+                               scratches[size_t(worker)]))
                     given_up.store(true, std::memory_order_relaxed);
                 StoreFence();
             });
