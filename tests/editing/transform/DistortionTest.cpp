@@ -744,13 +744,15 @@ TEST_F(DistortionTest, AViewScalePreviewClearsItsGivenPositionsAndThenDraws) {
         for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
         job.cell_size = 4;
         job.preview_at_view_scale = true;
-        // Cleared first by hand, then drawn.
+        // Cleared first by hand, then drawn cell by cell.
         IPictureDatabase* want = Make(kSide, kSide, kOld);
         std::vector<UInt32> row(size_t(c.clear.right - c.clear.left), kClearValue);
         for (short y = c.clear.top; y < c.clear.bottom; ++y)
             want->pb_put(y, c.clear.left, short(row.size()), row.data());
         job.preview = {want, 0, 0, kSide, kSide};
+        job.by_pixel = false;
         ApplyDistort(job, 1);
+        job.by_pixel = true;
         for (int threads : {1, 3, 7}) {
             IPictureDatabase* got = Make(kSide, kSide, kOld);
             job.preview = {got, 0, 0, kSide, kSide};
