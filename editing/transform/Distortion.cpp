@@ -364,27 +364,37 @@ public:
         }
         Store(x, y, v, k);
     }
-    // The n x n positions from (x, y) take v; those outside the plane are skipped.
-    void FillBlock(int x, int y, int n, UInt32 v) const {
+    // The n x n positions from (x, y) take v; those outside the plane are skipped. The block's
+    // tile is found through the worker's cursor when it holds the block.
+    void FillBlock(int x, int y, int n, UInt32 v, Cursor& k) const {
         const int r = y + plane_.row, c = x + plane_.column;
         const bool inside = r >= 0 && c >= 0 && r + n <= plane_.height && c + n <= plane_.width;
-        if (inside && r / kTileSize == (r + n - 1) / kTileSize &&
-            c / kTileSize == (c + n - 1) / kTileSize) {
-            if (UInt32* e = Element(r, c)) {
+        UInt32* e = nullptr;
+        if (inside && r >= k.r0 && r + n <= k.r1 && c >= k.c0 && c + n <= k.c1) {
+            e = k.data + (r - k.r0) * kTileSize + (c - k.c0);
+        } else if (inside && r / kTileSize == (r + n - 1) / kTileSize &&
+                   c / kTileSize == (c + n - 1) / kTileSize) {
+            e = Element(r, c);
+            if (e) {
+                const int dr = r % kTileSize, dc = c % kTileSize;
+                k = Cursor{r - dr, c - dc, r - dr + kTileSize, c - dc + kTileSize,
+                           e - (dr * kTileSize + dc)};
+            }
+        }
+        if (e) {
 #if defined(__SSE2__)
-                // Blocks of four from a multiple of four fill whole 16-byte units; they are
-                // stored past the caches, which would otherwise first read every line of the
-                // frame only to overwrite it (the run ends with a fence).
-                if (n == 4 && (reinterpret_cast<uintptr_t>(e) & 15) == 0) {
-                    const __m128i q = _mm_set1_epi32(int(v));
-                    for (int i = 0; i < 4; ++i, e += kTileSize)
-                        _mm_stream_si128(reinterpret_cast<__m128i*>(e), q);
-                    return;
-                }
-#endif
-                for (int i = 0; i < n; ++i, e += kTileSize) std::fill_n(e, n, v);
+            // Blocks of four from a multiple of four fill whole 16-byte units; they are stored
+            // past the caches, which would otherwise first read every line of the frame only to
+            // overwrite it (the run ends with a fence).
+            if (n == 4 && (reinterpret_cast<uintptr_t>(e) & 15) == 0) {
+                const __m128i q = _mm_set1_epi32(int(v));
+                for (int i = 0; i < 4; ++i, e += kTileSize)
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(e), q);
                 return;
             }
+#endif
+            for (int i = 0; i < n; ++i, e += kTileSize) std::fill_n(e, n, v);
+            return;
         }
         for (int i = 0; i < n; ++i) Fill(x, y + i, n, v);
     }
@@ -547,7 +557,7 @@ inline SInt32 UpToMultiple(SInt32 v, long S) {
 
 [[gnu::always_inline]] inline void WriteBlock(const Run& run, int x, int y, UInt32 src,
                                               UInt32 maskPixel, UInt32 depth,
-                                              HeldTiles::Cursor& at) {
+                                              HeldTiles::Cursor& at, HeldTiles::Cursor& depthAt) {
     const int S = int(run.job.cell_size);
     const bool withDepth = run.job.sample_depth != nullptr && (maskPixel >> 24) == 0 &&
                            run.previewDepth.Present();
@@ -567,8 +577,8 @@ inline SInt32 UpToMultiple(SInt32 v, long S) {
         if (withDepth && run.previewDepth.Inside(bx, by)) run.previewDepth.Store(bx, by, depth);
         return;
     }
-    run.preview.FillBlock(x, y, S, src);
-    if (withDepth) run.previewDepth.FillBlock(x, y, S, depth);
+    run.preview.FillBlock(x, y, S, src, at);
+    if (withDepth) run.previewDepth.FillBlock(x, y, S, depth, depthAt);
 }
 
 // The band's rows of the document: every pixel any of its cells writes lies within them, for
@@ -699,7 +709,7 @@ inline void CellBox(const Corner& p0, const Corner& p1, const Corner& p2, const 
 struct BandScratch {
     std::vector<UInt32> srcRow, maskRow;  // a pixel for each column of cells
     CornerRow upper, lower;
-    HeldTiles::Cursor previewAt, targetAt;
+    HeldTiles::Cursor previewAt, previewDepthAt, targetAt;
 };
 
 // One band, writing only the document rows [rowFrom, rowTo].
@@ -849,7 +859,8 @@ void DistortPerform(const Run& run, long band, int rowFrom, int rowTo, bool cull
                 for (SInt32 x = boxLeft; x <= xEnd; ++x) {
                     if (x == next) {
                         if (Straddles(vt, vb) && Straddles(vl, vr))
-                            WriteBlock(run, x, y, src, maskPixel, depth, scratch.previewAt);
+                            WriteBlock(run, x, y, src, maskPixel, depth, scratch.previewAt,
+                                       scratch.previewDepthAt);
                         next += SInt32(S);
                         if (next > xEnd) break;
                     }
@@ -943,10 +954,11 @@ bool ApartWithin(const std::vector<double>& a, const std::vector<double>& b,
 bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g) {
     const DistortJob& job = run.job;
     const Settings& st = run.st;
-    if (job.cell_size != 1 || !run.target.Present()) return false;
-    const long W = st.width, H = st.height;
-    if (W < 2 || H < 2 || long(run.columns.size()) != W || long(run.bands.size()) != H)
-        return false;
+    // A commit at cells of one pixel, or a zoomed-out preview, whose samples are pixels too.
+    const long S = job.cell_size;
+    if (!(S == 1 && run.target.Present()) && !Scaled(run)) return false;
+    const long W = long(run.columns.size()), H = long(run.bands.size());
+    if (W < 2 || H < 2) return false;
     g.W = W;
     g.H = H;
     g.x0 = x0;
@@ -958,7 +970,7 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
     // affine in their parameters.
     double last = -1;
     for (long m = 0; m <= W; ++m) {
-        const GridLine fresh = ColumnLine(st, std::min(1.0, double(m) / double(W)));
+        const GridLine fresh = ColumnLine(st, std::min(1.0, double(m * S) / double(st.width)));
         const CDoubleLine& l = m == 0 ? run.columns[0].left : run.columns[size_t(m - 1)].right;
         if (fresh.line.invalid || l.invalid || !SameLine(fresh.line, l) || !(fresh.s > last))
             return false;
@@ -973,7 +985,7 @@ bool MakePixelGrid(const Run& run, int x0, int x1, int y0, int y1, PixelGrid& g)
         const BandLines& b = run.bands[size_t(std::min(n, H - 1))];
         if (!b.usable) return false;
         const GridLine& l = n < H ? b.top : b.bottom;
-        const GridLine fresh = RowLine(st, std::min(1.0, double(n) / double(H)));
+        const GridLine fresh = RowLine(st, std::min(1.0, double(n * S) / double(st.height)));
         if (fresh.line.invalid || !SameLine(fresh.line, l.line) || !(fresh.s > last)) return false;
         if (n > 0 && n < H && !SameLine(run.bands[size_t(n - 1)].bottom.line, l.line)) return false;
         last = fresh.s;
@@ -1107,13 +1119,14 @@ bool CellWrites(const Run& run, long i, long j, SInt32 x, SInt32 y) {
     return Straddles(vt, vb) && Straddles(vl, vr);
 }
 
-// A plane's pixels along one row of cells, as far as one tile holds them.
+// A plane's pixels along one row of cells, as far as one tile holds them; the next row of cells
+// lies down rows below.
 struct CellSpan {
     long j = -1, iFrom = 0, iTo = 0;
     const UInt32* at = nullptr;
     int step = 0;
     bool next = false;
-    UInt32 Get(const HeldTiles& plane, long i, long jj) {
+    UInt32 Get(const HeldTiles& plane, long i, long jj, int down = 1) {
         if (jj != j || i < iFrom || i >= iTo) {
             int count = 0;
             at = plane.Span(int(i), int(jj), &count, &step);
@@ -1125,13 +1138,14 @@ struct CellSpan {
             j = jj;
             iFrom = i;
             iTo = i + count;
-            // The rows' bounds: the next row of the tile, if it has one.
-            next = (jj + plane.RowOffset()) % kTileSize != kTileSize - 1 && step == 1;
+            // The rows' bounds: the next row of cells in the tile, if it has one.
+            next = (jj + plane.RowOffset()) % kTileSize < kTileSize - down && step == 1;
         }
         const UInt32* p = at + (i - iFrom) * step;
-        // The next row of cells is read about a row of pixels later: its line is fetched now,
-        // once a line.
-        if (next && (reinterpret_cast<uintptr_t>(p) & 63) == 0) __builtin_prefetch(p + kTileSize);
+        // The next row of cells is read about a row of pixels (or samples) later: its line is
+        // fetched now, once a line.
+        if (next && (reinterpret_cast<uintptr_t>(p) & 63) == 0)
+            __builtin_prefetch(p + down * kTileSize);
         return *p;
     }
 };
@@ -1139,7 +1153,7 @@ struct CellSpan {
 // What one worker keeps from row to row.
 struct PixelScratch {
     long i = 0, j = 0;  // the cell the row before first reached
-    HeldTiles::Cursor targetAt;
+    HeldTiles::Cursor targetAt, previewAt, previewDepthAt;
     CellSpan source, mask;
     // Pixels found, and those of them nearly on a line.
     long uncertain = 0, pixels = 0;
@@ -1154,13 +1168,16 @@ struct PlainLimits {
 [[gnu::always_inline]] inline void WriteCell(const Run& run, long i, long j, SInt32 x, SInt32 y,
                                              PixelScratch& scratch, const PlainLimits* plain) {
     const DistortJob& job = run.job;
+    // The cell's first source pixel (the last row for a band past the source's).
+    const long S = job.cell_size, si = i * S, sj = j * S;
     UInt32 src, maskPixel = 0;
     if (run.cells) {
         src = run.cells->source[size_t(j) * run.columns.size() + size_t(i)];
         maskPixel = run.cells->mask[size_t(j) * run.columns.size() + size_t(i)];
     } else {
-        src = scratch.source.Get(run.source, i, j);
-        if (run.usesMask) maskPixel = scratch.mask.Get(run.mask, i, j);
+        const long row = std::min(sj, run.st.height - 1);
+        src = scratch.source.Get(run.source, si, row, int(S));
+        if (run.usesMask) maskPixel = scratch.mask.Get(run.mask, si, row, int(S));
     }
     if (plain) {
         if ((maskPixel >> 24) == 255) return;
@@ -1171,12 +1188,19 @@ struct PlainLimits {
     }
     UInt32 depth = 0;
     if (job.sample_depth)
-        depth = job.sample_depth(job.depth_context, long(i + job.source.column) << 16,
-                                 long(j + job.source.row) << 16);
+        depth = job.sample_depth(job.depth_context, long(si + job.source.column) << 16,
+                                 long(sj + job.source.row) << 16);
     if (job.has_selection) {
         const double opacity =
             ((255.0 - (maskPixel >> 24)) / 255.0) * ((255.0 - (src >> 24)) / 255.0);
         src = (src & 0x00FFFFFFu) | (UInt32(SInt32(255.0 - opacity * 255.0)) << 24);
+    } else if (!run.target.Present() && job.target_is_canvas) {
+        src &= 0x00FFFFFFu;
+    }
+    if (!run.target.Present()) {
+        // A zoomed-out preview's sample: its block.
+        WriteBlock(run, x, y, src, maskPixel, depth, scratch.previewAt, scratch.previewDepthAt);
+        return;
     }
     WritePixel(run, x, y, src, maskPixel, depth);
 }
@@ -1189,8 +1213,12 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
     const PlainLimits limits{
         std::max(0, -tp.row), std::min(job.canvas_height, tp.height - tp.row) - 1,
         std::max(0, -tp.column), std::min(job.canvas_width, tp.width - tp.column) - 1};
+    // A zoomed-out preview visits only its samples, the pixels at multiples of S.
+    const bool samples = !run.target.Present();
+    const int S = samples ? int(job.cell_size) : 1;
     const PlainLimits* plain =
-        job.target_is_canvas && !job.has_selection && !job.sample_depth ? &limits : nullptr;
+        !samples && job.target_is_canvas && !job.has_selection && !job.sample_depth ? &limits
+                                                                                   : nullptr;
     const long W = g.W, H = g.H;
     const double *ca = g.ca.data(), *cb = g.cb.data(), *cc = g.cc.data(), *cm = g.cm.data();
     const double *ra = g.ra.data(), *rb = g.rb.data(), *rc = g.rc.data(), *rm = g.rm.data();
@@ -1302,7 +1330,9 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
         from = std::max(from, plain->rowLo);
         to = std::min(to, plain->rowHi);
     }
-    for (int y = from; y <= to; ++y) {
+    // The first and last sample columns.
+    const int xFirst = int(UpToMultiple(xLo, S)), xLast = int(UpToMultiple(xHi - S + 1, S));
+    for (int y = int(UpToMultiple(from, S)); y <= to; y += S) {
         yd = double(y);
         // Each row's walk starts from the cell the row before first reached.
         i = std::clamp(scratch.i, 0L, W - 1);
@@ -1315,7 +1345,7 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             scratch.j = j;
         };
         if (!g.scan) {
-            for (int x = xLo; x <= xHi; ++x) {
+            for (int x = xFirst; x <= xLast; x += S) {
                 const long before = scratch.pixels;
                 onePixel(x, y);
                 if (scratch.pixels != before) startFrom(i);
@@ -1335,9 +1365,9 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
             auto shortOf = [&](long m) { return shortAt[m] + dBeta[m] * yd; };
             long m = 0;
             int bandLo = 1, bandHi = 0;  // the columns where row of cells j is certain
-            const int n = xHi - xLo;
+            const int n = (xLast - xFirst) / S;
             for (int step = 0; step <= n; ++step) {
-                const int x = d > 0 ? xLo + step : xHi - step;
+                const int x = d > 0 ? xFirst + step * S : xLast - step * S;
                 const double t = d * double(x);
                 while (m <= W && past(m) < t) ++m;
                 if (m <= W && shortOf(m) <= t) {
@@ -1635,8 +1665,9 @@ void ApplyDistort(const DistortJob& job, int threads) {
     }
     if (cells) run.cells = cells;
 
-    // A commit at cells of one pixel over an outline whose lines keep their order is found
-    // pixel by pixel, on any team (each pixel has one writer).
+    // A commit at cells of one pixel, or a zoomed-out preview, over an outline whose lines keep
+    // their order is found pixel by pixel (sample by sample), on any team (each pixel has one
+    // writer).
     if (PixelGrid grid; job.by_pixel && !job.convoluted && StrictlyConvex(st.h) &&
                         !omp_in_parallel() && MakePixelGrid(run, x0, x1, y0, y1, grid)) {
         const int pixelTeam = std::max(1, std::min(team, y1 - y0 + 1));
@@ -1645,6 +1676,27 @@ void ApplyDistort(const DistortJob& job, int threads) {
         // the machine's other work holds up keeps the rest waiting for a few rows only.
         const int chunks = pixelTeam == 1 ? 1 : int(std::max(1L, (long(y1) - y0 + 1) / 8));
         std::atomic<bool> given_up{false};
+        if (preview) {
+            // A preview's frame: runs of eight sample rows to a chunk team, taken by whichever
+            // worker is free, so that the frame ends when its last run is drawn, without
+            // waiting for a worker the kernel has not yet given a core. Each run clears its
+            // blocks first, as in the cell loop; their bounds are multiples of the cell side.
+            const long rows = long(y1) - y0 + 1;
+            const int runs = pixelTeam == 1 ? 1 : int(std::max(1L, rows / (8 * S)));
+            auto boundary = [&](int k) { return int(UpToMultiple(SInt32(y0 + rows * k / runs), S)); };
+            std::vector<PixelScratch> scratches(static_cast<size_t>(pixelTeam));
+            RunChunks(pixelTeam, runs, [&](int k, int worker) {
+                if (given_up.load(std::memory_order_relaxed)) return;
+                const int from = k == 0 ? INT_MIN : boundary(k);
+                const int to = k == runs - 1 ? INT_MAX : boundary(k + 1) - 1;
+                clearRows(from, to);
+                if (!PixelRows(run, grid, std::max(from, y0), std::min(to, y1),
+                               scratches[size_t(worker)]))
+                    given_up.store(true, std::memory_order_relaxed);
+                StoreFence();
+            });
+            if (!given_up.load()) return;
+        } else {
 #pragma omp parallel num_threads(pixelTeam)
         {
             PixelScratch scratch;
@@ -1657,6 +1709,7 @@ void ApplyDistort(const DistortJob& job, int threads) {
                     given_up.store(true, std::memory_order_relaxed);
             }
             StoreFence();
+        }
         }
         // The pixels written so far are the ones the cell loop writes, with its values.
         if (!given_up.load()) return;

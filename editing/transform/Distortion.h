@@ -91,8 +91,9 @@ struct DistortJob {
     // Depth-combine method for a layer target, chosen once before any worker starts.
     short depth_method = 0;
     long cell_size = 1;
-    // A commit at cells of one pixel may be found pixel by pixel (the same pixels as the cell
-    // loop, quicker); false keeps it in the cell loop, for comparing the two.
+    // A commit at cells of one pixel, and a zoomed-out preview, may be found pixel by pixel (the
+    // same pixels as the cell loop, quicker); false keeps them in the cell loop, for comparing
+    // the two.
     bool by_pixel = true;
     bool has_selection = false;
     bool target_is_canvas = false;

@@ -662,6 +662,66 @@ TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) 
     }
 }
 
+// The tool's zoomed-out preview on a team (no depth, onto the canvas: the cells' pixels without
+// their transparency) shows in every S x S block the full rendering's pixel at the block's first
+// position, on pictures across tile seams: rotated, skewed, in perspective, mirrored, folded, and
+// with corners on whole pixels, where many samples lie on the lines.
+TEST_F(DistortionTest, TheToolsZoomedOutPreviewShowsTheFullRenderingsSamplesOnEveryOutline) {
+    struct Case {
+        const char* what;
+        short w, h;
+        CDoublePoint corners[4];
+        long cell;
+        bool folded;
+    };
+    const Case cases[] = {
+        {"rotated by 30 degrees", 300, 200, {{150, 10}, {409.8, 160}, {309.8, 333.2}, {50, 183.2}}, 4, false},
+        {"skewed", 320, 240, {{60.3, 20.7}, {470.1, 60.2}, {420.6, 500.9}, {10.2, 460.4}}, 4, false},
+        {"in perspective", 400, 300, {{200, 15}, {330, 15}, {515, 510}, {5, 510}}, 3, false},
+        {"mirrored", 260, 260, {{500.5, 8.25}, {12.75, 30.5}, {40.125, 505.5}, {470.5, 490.25}}, 4, false},
+        {"folded", 300, 300, {{10, 10}, {505, 500}, {500, 12}, {8, 495}}, 4, true},
+        {"on whole pixels", 128, 128, {{0, 0}, {512, 0}, {512, 512}, {0, 512}}, 4, false},
+        {"reduced to a third", 480, 360, {{2.5, 3.5}, {162.5, 3.5}, {162.5, 123.5}, {2.5, 123.5}}, 8, false},
+    };
+    constexpr short kSide = 520;
+    for (const Case& c : cases) {
+        MakeSource(0, 0, c.w, c.h);
+        for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
+        job.cell_size = c.cell;
+        job.convoluted = c.folded;
+        IPictureDatabase* full = Make(kSide, kSide, kEmpty);
+        job.target = {full, 0, 0, kSide, kSide};
+        job.target_is_canvas = true;
+        job.canvas_height = job.canvas_width = kSide;
+        ApplyDistort(job, 1);
+        job.target = {};
+        std::vector<UInt32> want(size_t(kSide) * kSide), row(kSide);
+        for (short y = 0; y < kSide; ++y) full->pb_get(y, 0, kSide, &want[size_t(y) * kSide]);
+        Dispose(full);
+        int blocks = 0;
+        for (int threads : {1, 6}) {
+            IPictureDatabase* shown = Make(kSide, kSide, kEmpty);
+            job.preview = {shown, 0, 0, kSide, kSide};
+            ApplyDistort(job, threads);
+            for (short y = 0; y < kSide; ++y) {
+                shown->pb_get(y, 0, kSide, row.data());
+                for (short x = 0; x < kSide; ++x) {
+                    const UInt32 sample =
+                        want[size_t(y - y % c.cell) * kSide + size_t(x - x % c.cell)];
+                    ASSERT_EQ(row[size_t(x)], sample == kEmpty ? kEmpty : sample & 0x00FFFFFFu)
+                        << c.what << " at " << x << ", " << y << " on " << threads << " threads";
+                    blocks += threads == 1 && x % c.cell == 0 && y % c.cell == 0 && sample != kEmpty;
+                }
+            }
+            Dispose(shown);
+            job.preview = {};
+        }
+        EXPECT_GT(blocks, 250) << c.what;
+        job.target_is_canvas = false;
+        job.convoluted = false;
+    }
+}
+
 // The positions a view-scale preview is given to clear take the clear value before the run
 // draws, cleared by the workers that then draw their rows: the same blocks as clearing first
 // and drawing after, on any team, and a run that draws nothing still clears.
@@ -684,13 +744,15 @@ TEST_F(DistortionTest, AViewScalePreviewClearsItsGivenPositionsAndThenDraws) {
         for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
         job.cell_size = 4;
         job.preview_at_view_scale = true;
-        // Cleared first by hand, then drawn.
+        // Cleared first by hand, then drawn cell by cell.
         IPictureDatabase* want = Make(kSide, kSide, kOld);
         std::vector<UInt32> row(size_t(c.clear.right - c.clear.left), kClearValue);
         for (short y = c.clear.top; y < c.clear.bottom; ++y)
             want->pb_put(y, c.clear.left, short(row.size()), row.data());
         job.preview = {want, 0, 0, kSide, kSide};
+        job.by_pixel = false;
         ApplyDistort(job, 1);
+        job.by_pixel = true;
         for (int threads : {1, 3, 7}) {
             IPictureDatabase* got = Make(kSide, kSide, kOld);
             job.preview = {got, 0, 0, kSide, kSide};
