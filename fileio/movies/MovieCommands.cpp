@@ -557,6 +557,14 @@ bool follow_clone_source(SInt32 frame) {
     return goto_frame(source, SInt32(target), false);
 }
 
+bool goto_frame_with_clone_source(SInt32 index, bool clearing_allowed) {
+    multiframe_file* f = frame_chan;
+    fix_clone_offset();
+    if (!goto_frame(f, index, clearing_allowed)) return false;
+    if (!follow_clone_source(f->current_frame)) alert(kMovieCloneFrameAlert);
+    return true;
+}
+
 namespace {
 
 // Back to the frame the command started on, the clone source following.
@@ -804,8 +812,7 @@ void process_movie_menu(short item) {
         case 4: {
             SInt32 n = 0;
             if (!goto_frame_dialog(f->header.frame_count, f->current_frame, &n)) break;
-            fix_clone_offset();
-            if (goto_frame(f, n, false) && !follow_clone_source(n)) alert(kMovieCloneFrameAlert);
+            goto_frame_with_clone_source(n, false);
             break;
         }
         case 6:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "color/chroma/ChromaRun.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/DocumentFixture.h"
 #include "fileio/formats/Movies.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -488,6 +489,53 @@ TEST_F(MovieCommands, TheDialogsTakeTheirNumbersCountingFromOneAndRefuseNumbersO
     EXPECT_TRUE(file->clear_new_frames);
     EXPECT_TRUE(answers.failures().empty()) << answers.failures().front();
     EXPECT_EQ(answers.pending(), 0u);
+}
+
+// The clone source is another frame stack: the first move fixes the offset between the two, and
+// every move after it takes the source to its matching frame, or says it has none.
+TEST_F(MovieCommands, EveryMoveOfTheFrameStackTakesTheMovieCloneSourceAlong) {
+    ASSERT_TRUE(Write(Path("source.fs"), 5, 10));
+    multiframe_file* source = open_multiframe_file(TKVStringUTF8(Path("source.fs").c_str()), false, 1, 0);
+    ASSERT_NE(source, nullptr);
+    canvas* src = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+    source->document = src;
+    src->frame_stack = source;
+    movies.push_back(source);
+    establish_frame(source, 2, false);
+    frame_chan = source;
+    canvas::main_buffer = src;
+    set_movie_clone_source();
+    Make(3);
+    canvas::main_buffer = doc;
+    struct Step {
+        const char* move;
+        void (*run)();
+        SInt32 painted, source;
+        bool alert;
+    } steps[] = {
+        {"step forward", [] { frame_page_up(true); }, 1, 3, false},  // offset 2 - 0 = 2
+        {"go to end", [] { frame_goto_end(); }, 2, 4, false},
+        {"step back", [] { frame_page_down(); }, 1, 3, false},
+        {"go to start", [] { frame_goto_start(); }, 0, 2, false},
+        {"new frame at the end", [] { frame_goto_new_frame_at_end(); }, 3, 2, true},  // no frame 5
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.move);
+        g_alerts.clear();
+        s.run();
+        EXPECT_EQ(file->current_frame, s.painted);
+        EXPECT_EQ(source->current_frame, s.source);
+        UInt32 v = 0;
+        RIP_pb_get(src->pd, 3, 4, 1, &v);
+        EXPECT_EQ(v & 0xFF, UInt32(11 + s.source)) << "the source shows its frame";
+        EXPECT_EQ(g_alerts, s.alert ? std::vector<short>{kMovieCloneFrameAlert} : std::vector<short>{});
+    }
+    clone_movie = false;
+    clone_movie_source = nullptr;
+    std::erase(movies, source);
+    close_multiframe_file(source);
+    delete source;
+    dispose_picture(src);
 }
 
 TEST_F(MovieCommands, AMovieFileHasNoSizeToRead) {
