@@ -386,6 +386,7 @@ bool delete_frames(SInt32 first, SInt32 n) {
         alert(kDeleteRangeAlert);
         return false;
     }
+    fix_clone_offset();
     SInt32 current = f->current_frame;
     const bool inside = current >= first && current < first + n;
     if (inside ? !goto_frame(f, 0, false) : !save_current_frame(f)) return false;

@@ -491,22 +491,55 @@ TEST_F(MovieCommands, TheDialogsTakeTheirNumbersCountingFromOneAndRefuseNumbersO
     EXPECT_EQ(answers.pending(), 0u);
 }
 
-// The clone source is another frame stack: the first move fixes the offset between the two, and
-// every move after it takes the source to its matching frame, or says it has none.
-TEST_F(MovieCommands, EveryMoveOfTheFrameStackTakesTheMovieCloneSourceAlong) {
-    ASSERT_TRUE(Write(Path("source.fs"), 5, 10));
-    multiframe_file* source = open_multiframe_file(TKVStringUTF8(Path("source.fs").c_str()), false, 1, 0);
-    ASSERT_NE(source, nullptr);
-    canvas* src = make_picture(kH, kW, "", 0xFFFFFFFF, false);
-    source->document = src;
-    src->frame_stack = source;
-    movies.push_back(source);
-    establish_frame(source, 2, false);
-    frame_chan = source;
-    canvas::main_buffer = src;
-    set_movie_clone_source();
-    Make(3);
-    canvas::main_buffer = doc;
+// The clone source is another frame stack of five frames (tagged 10 to 14), set at frame `at`,
+// and the painted stack of `painted` frames is current on frame `current`.
+class MovieCloneSource : public MovieCommands {
+protected:
+    void SetUp() override {
+        MovieCommands::SetUp();
+        src = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+        ASSERT_NE(src, nullptr);
+    }
+    void TearDown() override {
+        clone_movie = false;
+        clone_movie_source = nullptr;
+        if (source) {
+            std::erase(movies, source);
+            close_multiframe_file(source);
+            delete source;
+        }
+        dispose_picture(src);
+        MovieCommands::TearDown();
+    }
+    void Set(SInt32 at, int painted, int current) {
+        ASSERT_TRUE(Write(Path("source.fs"), 5, 10));
+        source = open_multiframe_file(TKVStringUTF8(Path("source.fs").c_str()), false, 1, 0);
+        ASSERT_NE(source, nullptr);
+        source->document = src;
+        src->frame_stack = source;
+        movies.push_back(source);
+        establish_frame(source, at, false);
+        frame_chan = source;
+        canvas::main_buffer = src;
+        set_movie_clone_source();
+        canvas::main_buffer = doc;
+        Make(painted, kDepth32, current);
+    }
+    // The source's current frame, checked against the frame its document shows.
+    SInt32 SourceFrame() const {
+        UInt32 v = 0;
+        RIP_pb_get(src->pd, 3, 4, 1, &v);
+        EXPECT_EQ(v & 0xFF, UInt32(11 + source->current_frame)) << "the source shows its frame";
+        return source->current_frame;
+    }
+    canvas* src = nullptr;
+    multiframe_file* source = nullptr;
+};
+
+// The first move fixes the offset between the two stacks, and every move after it takes the
+// source to its matching frame, or says it has none.
+TEST_F(MovieCloneSource, EveryMoveOfTheFrameStackTakesTheSourceAlong) {
+    Set(2, 3, 0);
     struct Step {
         const char* move;
         void (*run)();
@@ -524,18 +557,19 @@ TEST_F(MovieCommands, EveryMoveOfTheFrameStackTakesTheMovieCloneSourceAlong) {
         g_alerts.clear();
         s.run();
         EXPECT_EQ(file->current_frame, s.painted);
-        EXPECT_EQ(source->current_frame, s.source);
-        UInt32 v = 0;
-        RIP_pb_get(src->pd, 3, 4, 1, &v);
-        EXPECT_EQ(v & 0xFF, UInt32(11 + s.source)) << "the source shows its frame";
+        EXPECT_EQ(SourceFrame(), s.source);
         EXPECT_EQ(g_alerts, s.alert ? std::vector<short>{kMovieCloneFrameAlert} : std::vector<short>{});
     }
-    clone_movie = false;
-    clone_movie_source = nullptr;
-    std::erase(movies, source);
-    close_multiframe_file(source);
-    delete source;
-    dispose_picture(src);
+}
+
+// Deleting frames is a move too: when it is the first, the offset is fixed from the frame the
+// stack was on before.
+TEST_F(MovieCloneSource, DeletingFramesFixesTheOffsetBeforeTheSourceFollows) {
+    Set(3, 4, 2);  // offset 3 - 2 = 1
+    ASSERT_TRUE(delete_frames(0, 1));
+    EXPECT_EQ(file->current_frame, 1);
+    EXPECT_EQ(SourceFrame(), 2);
+    EXPECT_TRUE(g_alerts.empty());
 }
 
 TEST_F(MovieCommands, AMovieFileHasNoSizeToRead) {
