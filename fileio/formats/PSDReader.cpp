@@ -268,6 +268,18 @@ void Reader::path_resource(UInt32 size, const unsigned char* name) {
             current->flags |= kFrisketInverted;
             add_frisket_hole(parent, current);
         } else {
+            // A closed subpath written after the ones it encloses takes them as its holes.
+            if (current->flags & kFrisketBezierClosed)
+                std::erase_if(this_resource, [&](frisket* earlier) {
+                    const BPoint* e = frisket_points(earlier);
+                    const long first[2] = {e ? e[0].x : 0, e ? e[0].y : 0};
+                    if (!e || !(earlier->flags & kFrisketBezierClosed) || !pt_in_frisket(first, current))
+                        return false;
+                    remqueue(&earlier->link);
+                    earlier->flags |= kFrisketInverted;
+                    add_frisket_hole(current, earlier);
+                    return true;
+                });
             insqueue(paths_.previous, &current->link);
             this_resource.push_back(current);
         }

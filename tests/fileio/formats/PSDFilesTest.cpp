@@ -644,6 +644,35 @@ TEST_F(PSDFiles, ACMYKFileOpensWithItsLayersThroughItsProfile) {
     EXPECT_GT(Get(managed->pd, 0, 0) & 0xFF, 0xF0u);
 }
 
+// Subpaths of one path resource nest whichever comes first: a ring whose inner square is
+// written before its outer one reads back as one path with a hole, as the other order does.
+TEST_F(PSDFiles, AnEnclosedSubpathBecomesAHoleInEitherOrder) {
+    const BPoint small[4] = {{10 << 16, 10 << 16}, {14 << 16, 10 << 16}, {14 << 16, 14 << 16}, {10 << 16, 14 << 16}};
+    const BPoint big[4] = {{4 << 16, 4 << 16}, {20 << 16, 4 << 16}, {20 << 16, 20 << 16}, {4 << 16, 20 << 16}};
+    for (bool inner_first : {false, true}) {
+        SCOPED_TRACE(inner_first ? "inner square first" : "outer square first");
+        canvas* doc = Picture(24, 40, "ring.psd", 72.0f);
+        frisket* first = make_polygon_frisket(inner_first ? small : big, 4);
+        frisket* second = make_polygon_frisket(inner_first ? big : small, 4);
+        ASSERT_TRUE(first && second);
+        first->flags |= kFrisketBezierClosed;  // written as closed subpaths
+        second->flags |= kFrisketBezierClosed;
+        add_frisket_hole(first, second);
+        if (!doc->friskets.next) initqueue(&doc->friskets);
+        insqueue(doc->friskets.previous, &first->link);
+        canvas* back = Open(Save(doc, false));
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(back->friskets.next && !emptyqueue(&back->friskets));
+        frisket* outer = frisket_of(back->friskets.next);
+        EXPECT_EQ(back->friskets.next->next, &back->friskets) << "one path";
+        EXPECT_EQ(frisket_cpts(outer)[0].x, 4 << 16) << "the outer square holds the other";
+        ASSERT_FALSE(emptyqueue(&outer->holes));
+        frisket* hole = frisket_of(outer->holes.next);
+        EXPECT_EQ(frisket_cpts(hole)[0].x, 10 << 16);
+        EXPECT_TRUE(hole->flags & kFrisketInverted);
+    }
+}
+
 TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
     canvas* doc = Rich("hostile.psd");
     const std::string good = Save(doc, false);
