@@ -53,6 +53,7 @@
 #include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
+#include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -250,6 +251,7 @@ void install_document_file_kinds() {
             MessageBox::Show(text + L" (%s)", TKVStringUTF8(w_to_utf8(detail).c_str()));
     };
     install_jpeg_format_services(&j);
+    install_read_paper_colour([] { return new_picture_paper_color; });
 }
 
 namespace {

@@ -411,6 +411,24 @@ TEST_F(PSDFiles, ALayerPsdToolsWroteShowsThroughItsTransparency) {
     }
 }
 
+// A PSD takes the paper colour new documents get: the canvas of a file whose bottom layer is
+// clear is that paper where nothing covers it.
+TEST_F(PSDFiles, TheCanvasTakesTheNewDocumentPaperColour) {
+    ASSERT_EQ(Python("psd_listing.py", "write-psd-tools " + At("tools.psd")), "");
+    install_read_paper_colour([] { return UInt32(0xFFE0D0C0u); });
+    canvas* doc = Open(Bytes(At("tools.psd")));
+    canvas* ours = Open(Save(Picture(6, 8, "own.psd"), false));
+    install_read_paper_colour(nullptr);
+    ASSERT_NE(doc, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(doc->paper_color, 0xFFE0D0C0u);
+    EXPECT_EQ(ours->paper_color, 0xFFE0D0C0u);
+    EXPECT_EQ(Shown(doc)[size_t(2 * doc->width + 3)], 0xE0D0C0u) << "the oval's clear corner";
+    canvas* plain = Open(Save(Picture(6, 8, "plain.psd"), false));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->paper_color, 0xFFFFFFFFu) << "white without a colour kept";
+}
+
 // A picture with transparency (a layer over a hidden canvas, as a soft-edged PNG another program
 // wrote opens) is written with its canvas hidden: psd-tools composites the layers to what the
 // document showed, and the file opens with its canvas hidden again, showing the same.
