@@ -53,7 +53,6 @@
 #include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SavingDocuments.h"
-#include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/jpeg/JPEGFormat.h"
 #include "fileio/movies/FrameStackFile.h"

@@ -56,7 +56,4 @@ canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverti
                        bool report_errors);
 // The header's size; 0 and 0 when it is not a file of this kind, or when opening refuses the
 // size (*too_large, when asked for, says whether it is more than a document can have).
-// The paper colour a PSD read takes: the one new documents get, white when none is installed.
-void install_read_paper_colour(UInt32 (*colour)());
-
 void read_plopper_size(std::istream& in, short* rows, short* columns, bool* too_large = nullptr);

@@ -28,9 +28,6 @@ using namespace psd;
 
 namespace {
 
-UInt32 (*g_paper_colour)() = nullptr;
-UInt32 paper_colour() { return g_paper_colour ? g_paper_colour() : 0xFFFFFFFFu; }
-
 using i64 = long long;
 
 const DocumentServices& svc() { return document_services(); }
@@ -668,7 +665,7 @@ void Reader::composite(long long at) {
     const UInt32 base = clear_mask_byte_ ? 0 : 0xFF000000u;
     if (!colour_used && !bottom_is_canvas_) {
         for (long y = 0; y < height_; ++y) {
-            std::fill(pixels_.begin(), pixels_.begin() + width_, (paper_colour() & 0x00FFFFFFu) | base);
+            std::fill(pixels_.begin(), pixels_.begin() + width_, (read_paper_colour() & 0x00FFFFFFu) | base);
             RIP_pb_put(doc_->pd, short(y), 0, short(width_), pixels_.data());
         }
     }
@@ -842,7 +839,7 @@ canvas* Reader::run() {
     const bool extras = channels_read_ > base_;
     if (!(bottom_is_canvas_ && record_count_ >= 0 && !extras)) composite(composite_at);
     progress.step(1, 1);
-    doc_->paper_color = paper_colour();
+    doc_->paper_color = read_paper_colour();
     doc_->selection_rect = Rect{0, 0, short(height_), short(width_)};
     canvas* done = doc_;
     doc_ = nullptr;
@@ -890,5 +887,3 @@ void read_plopper_size(std::istream& in, short* rows, short* columns, bool* too_
                            input_can_hold(h.columns, h.rows, left, kPackBitsPixelsPerByte), rows,
                            columns, too_large);
 }
-
-void install_read_paper_colour(UInt32 (*colour)()) { g_paper_colour = colour; }

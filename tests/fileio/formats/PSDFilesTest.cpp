@@ -19,6 +19,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "fileio/formats/FormatSupport.h"
+#include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/PSDFormat.h"
