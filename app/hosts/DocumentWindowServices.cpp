@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -59,6 +60,15 @@
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/open/FileOpener.h"
 #include "fileio/print/Printing.h"
+#include "materials/GradSelector.h"
+#include "materials/GradientLibrary.h"
+#include "materials/ImagePortfolio.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PatternSelector.h"
+#include "materials/PortfolioScripts.h"
+#include "materials/WeaveLibrary.h"
+#include "materials/WeaveSelector.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -69,6 +79,8 @@
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/playback/Playback.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
@@ -420,10 +432,67 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
                                           doc->getFrame(), true);
 }
 
-OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool* first_print) {
+// A library or script file handed over by the desktop opens in its own panel, which then shows
+// it; false for every other kind. Brush libraries and looks files stay with the brush selector.
+bool is_handed_library(UInt32 type) {
+    switch (type) {
+        case FOUR_CHAR_CODE("FSGZ"): case FOUR_CHAR_CODE("FSPP"): case FOUR_CHAR_CODE("FSWZ"):
+        case FOUR_CHAR_CODE("PATL"): case FOUR_CHAR_CODE("NOZL"): case FOUR_CHAR_CODE("PICD"):
+        case FOUR_CHAR_CODE("FSSE"): case FOUR_CHAR_CODE("L4SD"):
+            return true;
+        default:
+            return false;
+    }
+}
+
+void open_handed_library(const std::string& path, UInt32 type) {
+    switch (type) {
+        case FOUR_CHAR_CODE("FSGZ"):
+            if (open_ramp_file(path)) update_grad_selector();
+            break;
+        case FOUR_CHAR_CODE("FSPP"):
+            if (open_grain_file(path)) change_paper_lib();
+            break;
+        case FOUR_CHAR_CODE("FSWZ"):
+            open_weaving_file(path);
+            update_weave_selector();
+            break;
+        case FOUR_CHAR_CODE("PATL"):
+            if (open_pattern_library(path)) update_pattern_selector();
+            break;
+        case FOUR_CHAR_CODE("NOZL"):
+            if (open_nozzle_library(path)) update_nozzle_selector();
+            break;
+        case FOUR_CHAR_CODE("PICD"):
+            if (open_portfolio(path)) {
+                Str255 name = {0};
+                const std::string leaf = path.substr(path.rfind('/') + 1);
+                name[0] = UInt8(std::min<size_t>(leaf.size(), 255));
+                std::memcpy(name + 1, leaf.data(), name[0]);
+                rec_portfolio_change(name);
+                redo_portfolio();
+            }
+            break;
+        case FOUR_CHAR_CODE("FSSE"):
+        case FOUR_CHAR_CODE("L4SD"):
+            if (open_session_file(path.c_str(), type == FOUR_CHAR_CODE("L4SD"))) redo_scripts();
+            break;
+        default:
+            break;
+    }
+}
+
+OSErr open_document_file_ref(const FSRef& ref, bool print, bool skip_libraries, bool* first_print) {
     UInt8 path[kFSRefPathCapacity];
     if (const OSErr e = FSRefMakePath(&ref, path, sizeof path)) return e;
     const TKVStringUTF8 file(reinterpret_cast<const char*>(path));
+    // Libraries and scripts are opened, never printed; those handed over at launch wait for
+    // the libraries start-up opens.
+    if (const UInt32 type = settled_file_type(reinterpret_cast<const char*>(path)); is_handed_library(type)) {
+        if (print) stop_alert(kPrintLibraryMessage);
+        else if (!skip_libraries) open_handed_library(reinterpret_cast<const char*>(path), type);
+        return noErr;
+    }
     if (!print) {
         open_document(&file, true, nullptr, nullptr, true);
         return noErr;
