@@ -432,54 +432,42 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
                                           doc->getFrame(), true);
 }
 
-// A library or script file handed over by the desktop opens in its own panel, which then shows
-// it; false for every other kind. Brush libraries and looks files stay with the brush selector.
-bool is_handed_library(UInt32 type) {
-    switch (type) {
-        case FOUR_CHAR_CODE("FSGZ"): case FOUR_CHAR_CODE("FSPP"): case FOUR_CHAR_CODE("FSWZ"):
-        case FOUR_CHAR_CODE("PATL"): case FOUR_CHAR_CODE("NOZL"): case FOUR_CHAR_CODE("PICD"):
-        case FOUR_CHAR_CODE("FSSE"): case FOUR_CHAR_CODE("L4SD"):
-            return true;
-        default:
-            return false;
-    }
+// The libraries the desktop may hand over that open in their own panel, which then shows them.
+// Brush libraries and looks files stay with the brush selector.
+struct HandedLibrary {
+    UInt32 type;
+    bool (*open)(const std::string& path);
+    void (*shown)();  // the panel shows the library opened
+    bool shown_anyway;
+};
+const HandedLibrary kHandedLibraries[] = {
+    {FOUR_CHAR_CODE("FSGZ"), open_ramp_file, update_grad_selector, false},
+    {FOUR_CHAR_CODE("FSPP"), open_grain_file, change_paper_lib, false},
+    {FOUR_CHAR_CODE("FSWZ"), open_weaving_file, update_weave_selector, true},
+    {FOUR_CHAR_CODE("PATL"), open_pattern_library, update_pattern_selector, false},
+    {FOUR_CHAR_CODE("NOZL"), open_nozzle_library, update_nozzle_selector, false},
+    {FOUR_CHAR_CODE("PICD"), [](const std::string& p) { return open_portfolio(p); }, redo_portfolio, false},
+    {FOUR_CHAR_CODE("FSSE"), [](const std::string& p) { return open_session_file(p.c_str(), false); }, redo_scripts, false},
+    {FOUR_CHAR_CODE("L4SD"), [](const std::string& p) { return open_session_file(p.c_str(), true); }, redo_scripts, false},
+};
+
+const HandedLibrary* handed_library(UInt32 type) {
+    for (const HandedLibrary& l : kHandedLibraries)
+        if (l.type == type) return &l;
+    return nullptr;
 }
 
-void open_handed_library(const std::string& path, UInt32 type) {
-    switch (type) {
-        case FOUR_CHAR_CODE("FSGZ"):
-            if (open_ramp_file(path)) update_grad_selector();
-            break;
-        case FOUR_CHAR_CODE("FSPP"):
-            if (open_grain_file(path)) change_paper_lib();
-            break;
-        case FOUR_CHAR_CODE("FSWZ"):
-            open_weaving_file(path);
-            update_weave_selector();
-            break;
-        case FOUR_CHAR_CODE("PATL"):
-            if (open_pattern_library(path)) update_pattern_selector();
-            break;
-        case FOUR_CHAR_CODE("NOZL"):
-            if (open_nozzle_library(path)) update_nozzle_selector();
-            break;
-        case FOUR_CHAR_CODE("PICD"):
-            if (open_portfolio(path)) {
-                Str255 name = {0};
-                const std::string leaf = path.substr(path.rfind('/') + 1);
-                name[0] = UInt8(std::min<size_t>(leaf.size(), 255));
-                std::memcpy(name + 1, leaf.data(), name[0]);
-                rec_portfolio_change(name);
-                redo_portfolio();
-            }
-            break;
-        case FOUR_CHAR_CODE("FSSE"):
-        case FOUR_CHAR_CODE("L4SD"):
-            if (open_session_file(path.c_str(), type == FOUR_CHAR_CODE("L4SD"))) redo_scripts();
-            break;
-        default:
-            break;
+void open_handed_library(const std::string& path, const HandedLibrary& library) {
+    const bool opened = library.open(path);
+    // A portfolio opened is recorded by its name for scripts.
+    if (opened && library.type == FOUR_CHAR_CODE("PICD")) {
+        Str255 name = {0};
+        const std::string leaf = path.substr(path.rfind('/') + 1);
+        name[0] = UInt8(std::min<size_t>(leaf.size(), 255));
+        std::memcpy(name + 1, leaf.data(), name[0]);
+        rec_portfolio_change(name);
     }
+    if (opened || library.shown_anyway) library.shown();
 }
 
 OSErr open_document_file_ref(const FSRef& ref, bool print, bool skip_libraries, bool* first_print) {
@@ -488,9 +476,9 @@ OSErr open_document_file_ref(const FSRef& ref, bool print, bool skip_libraries, 
     const TKVStringUTF8 file(reinterpret_cast<const char*>(path));
     // Libraries and scripts are opened, never printed; those handed over at launch wait for
     // the libraries start-up opens.
-    if (const UInt32 type = settled_file_type(reinterpret_cast<const char*>(path)); is_handed_library(type)) {
+    if (const HandedLibrary* library = handed_library(settled_file_type(reinterpret_cast<const char*>(path)))) {
         if (print) stop_alert(kPrintLibraryMessage);
-        else if (!skip_libraries) open_handed_library(reinterpret_cast<const char*>(path), type);
+        else if (!skip_libraries) open_handed_library(reinterpret_cast<const char*>(path), *library);
         return noErr;
     }
     if (!print) {
