@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -59,6 +60,15 @@
 #include "fileio/movies/FrameStackWindow.h"
 #include "fileio/open/FileOpener.h"
 #include "fileio/print/Printing.h"
+#include "materials/GradSelector.h"
+#include "materials/GradientLibrary.h"
+#include "materials/ImagePortfolio.h"
+#include "materials/PaperLibrary.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PatternSelector.h"
+#include "materials/PortfolioScripts.h"
+#include "materials/WeaveLibrary.h"
+#include "materials/WeaveSelector.h"
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
@@ -69,6 +79,8 @@
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
+#include "scripts/library/ScriptLibrary.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/playback/Playback.h"
 #include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
@@ -250,6 +262,7 @@ void install_document_file_kinds() {
             MessageBox::Show(text + L" (%s)", TKVStringUTF8(w_to_utf8(detail).c_str()));
     };
     install_jpeg_format_services(&j);
+    install_read_paper_colour([] { return new_picture_paper_color; });
 }
 
 namespace {
@@ -419,10 +432,55 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
                                           doc->getFrame(), true);
 }
 
-OSErr open_document_file_ref(const FSRef& ref, bool print, bool, bool* first_print) {
+// The libraries the desktop may hand over that open in their own panel, which then shows them.
+// Brush libraries and looks files stay with the brush selector.
+struct HandedLibrary {
+    UInt32 type;
+    bool (*open)(const std::string& path);
+    void (*shown)();  // the panel shows the library opened
+    bool shown_anyway;
+};
+const HandedLibrary kHandedLibraries[] = {
+    {FOUR_CHAR_CODE("FSGZ"), open_ramp_file, update_grad_selector, false},
+    {FOUR_CHAR_CODE("FSPP"), open_grain_file, change_paper_lib, false},
+    {FOUR_CHAR_CODE("FSWZ"), open_weaving_file, update_weave_selector, true},
+    {FOUR_CHAR_CODE("PATL"), open_pattern_library, update_pattern_selector, false},
+    {FOUR_CHAR_CODE("NOZL"), open_nozzle_library, update_nozzle_selector, false},
+    {FOUR_CHAR_CODE("PICD"), [](const std::string& p) { return open_portfolio(p); }, redo_portfolio, false},
+    {FOUR_CHAR_CODE("FSSE"), [](const std::string& p) { return open_session_file(p.c_str(), false); }, redo_scripts, false},
+    {FOUR_CHAR_CODE("L4SD"), [](const std::string& p) { return open_session_file(p.c_str(), true); }, redo_scripts, false},
+};
+
+const HandedLibrary* handed_library(UInt32 type) {
+    for (const HandedLibrary& l : kHandedLibraries)
+        if (l.type == type) return &l;
+    return nullptr;
+}
+
+void open_handed_library(const std::string& path, const HandedLibrary& library) {
+    const bool opened = library.open(path);
+    // A portfolio opened is recorded by its name for scripts.
+    if (opened && library.type == FOUR_CHAR_CODE("PICD")) {
+        Str255 name = {0};
+        const std::string leaf = path.substr(path.rfind('/') + 1);
+        name[0] = UInt8(std::min<size_t>(leaf.size(), 255));
+        std::memcpy(name + 1, leaf.data(), name[0]);
+        rec_portfolio_change(name);
+    }
+    if (opened || library.shown_anyway) library.shown();
+}
+
+OSErr open_document_file_ref(const FSRef& ref, bool print, bool skip_libraries, bool* first_print) {
     UInt8 path[kFSRefPathCapacity];
     if (const OSErr e = FSRefMakePath(&ref, path, sizeof path)) return e;
     const TKVStringUTF8 file(reinterpret_cast<const char*>(path));
+    // Libraries and scripts are opened, never printed; those handed over at launch wait for
+    // the libraries start-up opens.
+    if (const HandedLibrary* library = handed_library(settled_file_type(reinterpret_cast<const char*>(path)))) {
+        if (print) stop_alert(kPrintLibraryMessage);
+        else if (!skip_libraries) open_handed_library(reinterpret_cast<const char*>(path), *library);
+        return noErr;
+    }
     if (!print) {
         open_document(&file, true, nullptr, nullptr, true);
         return noErr;

@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <utility>
 
+#include "color/management/CMSettings.h"
+
+// The default RGB profile the settings choose, opened again whenever that choice moves.
 const ICMProfile& getCurentDoNotColorManageProfile() {
-    static const ICMProfile profile = [] {
-        ICMProfile p;
-        const std::wstring path =
-            CMSManager::instance().getRGBProfiles().lookup(CMSManager::getDefaultRGBProfile());
-        if (!path.empty()) p.init(path);
-        return p;
-    }();
+    static ICMProfile profile;
+    static bool tried = false;
+    const std::wstring path = getDefaultRGBProfilePath();
+    if (!tried || profile.getPath() != path) {
+        tried = true;
+        if (path.empty() || !profile.init(path)) profile.close();
+    }
     return profile;
 }
 

@@ -30,6 +30,8 @@ private:
 // Stop messages of the general list.
 constexpr short kUnknownKindMessage = 19;
 constexpr short kLibraryKindMessage = 50;
+// A library or script file in a print request.
+constexpr short kPrintLibraryMessage = 44;
 
 struct FileKindServices {
     // The stop alert whose message is item `index` of the general messages.

@@ -10,6 +10,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionRecords.h"
+#include "fileio/formats/ImageFiles.h"
 #include "fileio/native/OutputFiles.h"
 
 namespace {
@@ -192,11 +193,19 @@ void mergeAlphaChannel(canvas* document, short row, short column, short count, U
         pixels[x] = (pixels[x] & 0x00FFFFFFu) | UInt32(values[size_t(x)]) << 24;
 }
 
-canvas* new_read_document(short height, short width, const TKVStringUTF8& name, bool reverting) {
+namespace {
+UInt32 (*g_paper_colour)() = nullptr;
+}  // namespace
+
+void install_read_paper_colour(UInt32 (*colour)()) { g_paper_colour = colour; }
+UInt32 read_paper_colour() { return g_paper_colour ? g_paper_colour() : 0xFFFFFFFFu; }
+
+canvas* new_read_document(short height, short width, const TKVStringUTF8& name, bool reverting,
+                          UInt32 fill) {
     canvas* doc = nullptr;
     if (height >= 1 && width >= 1 && height <= kMaxPictureSide && width <= kMaxPictureSide)
         doc = reverting ? revert_picture(height, width, false)
-                        : make_picture(height, width, name, 0, true);
+                        : make_picture(height, width, name, fill, true);
     if (!doc) format_alert(kFormatNoPictureAlert);
     return doc;
 }

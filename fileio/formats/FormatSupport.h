@@ -127,7 +127,10 @@ void mergeAlphaChannel(canvas* document, short row, short column, short count, U
 
 // The document a reader fills: the current one emptied when reverting, else a new one named
 // after name; null after alert 73.
-canvas* new_read_document(short height, short width, const TKVStringUTF8& name, bool reverting);
+canvas* new_read_document(short height, short width, const TKVStringUTF8& name, bool reverting,
+                          UInt32 fill = 0);
+// The paper colour new documents get (see install_read_paper_colour).
+UInt32 read_paper_colour();
 // Gives up a document a reader made (never the current one being reverted).
 void discard_read_document(canvas* document, bool reverting);
 // The last part of a file's path, as the colour questions name the file.

@@ -19,6 +19,10 @@ enum : short {
     kImageCannotWrite = 7,    // the file could not be made or written
 };
 
+// The paper colour new documents get, which a document read from a picture file with
+// transparency or layers takes; white when none is installed.
+void install_read_paper_colour(UInt32 (*colour)());
+
 ImageFileFormat image_file_format(const std::string& path);
 // The picture a row at a time, 0xFFRRGGBB: begin(width, height) once the claimed size is checked
 // (false from it stops the read as damaged), then row for each row from the top. Unless the result

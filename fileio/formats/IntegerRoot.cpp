@@ -1,18 +1,20 @@
 #include "fileio/formats/IntegerRoot.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace {
 
-// The root of the top seven bits below the leading one, times 16: one table for a value whose
+// The estimate for a top byte t (64 to 255): 16 roots of t and a half, a little over, so the
+// Newton step after it comes out at the root or up to 2 above it. One table for a value whose
 // top set bit is bit 30, one for bit 31.
 struct RootTables {
     std::array<UInt8, 128> bit30{}, bit31{};
     RootTables() {
         for (int i = 0; i < 128; ++i) {
-            bit30[size_t(i)] = UInt8(std::sqrt(256.0 * i));
-            bit31[size_t(i)] = UInt8(std::sqrt(256.0 * (128 + i)));
+            bit30[size_t(i)] = UInt8(std::min(255.0, 16.0 * std::sqrt(i + 0.5) + 0.02));
+            bit31[size_t(i)] = UInt8(16.0 * std::sqrt(128 + i + 0.5) + 0.02);
         }
     }
 };

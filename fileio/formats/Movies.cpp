@@ -1,13 +1,14 @@
 #include "fileio/formats/Movies.h"
 
 namespace {
-constexpr Point kDefaultFrameStackPlace{40, 40};
+constexpr Point kDefaultFrameStackPlace{40, 100};
 Point g_frame_stack = kDefaultFrameStackPlace;
 bool g_frame_stack_kept = false;  // a place the painter left the window at
 }  // namespace
 
 void init_movies(const Rect* r) {
-    const bool saved = r && (r->top || r->left || r->bottom || r->right);
+    // A rectangle without height was never kept.
+    const bool saved = r && r->top != r->bottom;
     g_frame_stack = saved ? Point{r->top, r->left} : kDefaultFrameStackPlace;
     g_frame_stack_kept = saved;
 }

@@ -445,7 +445,8 @@ canvas* open_PNG(std::istream& in, const TKVStringUTF8& path, bool reverting, bo
     for (size_t y = 0; y < row_pointers.size(); ++y) row_pointers[y] = &rows[y * job.row_bytes];
     job.row = rows.data();
     job.rows = row_pointers.empty() ? nullptr : row_pointers.data();
-    canvas* doc = new_read_document(short(job.height), short(job.width), path, reverting);
+    canvas* doc = new_read_document(short(job.height), short(job.width), path, reverting,
+                                    read_paper_colour());
     if (!doc) return nullptr;
     t.target = doc->pd;
     if (layered) {

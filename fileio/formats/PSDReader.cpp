@@ -36,7 +36,6 @@ constexpr short kReadingTitle = 1;
 // More channels than a record of the format may have.
 constexpr long kMostRecordChannels = 56;
 constexpr long kMostExtraChannels = 32;
-constexpr UInt32 kPaperColour = 0xFFFFFFFFu;
 
 // The last answer to the paths question, given again when the caller asks for it.
 short g_convert_paths_reply = 1;
@@ -268,6 +267,18 @@ void Reader::path_resource(UInt32 size, const unsigned char* name) {
             current->flags |= kFrisketInverted;
             add_frisket_hole(parent, current);
         } else {
+            // A closed subpath written after the ones it encloses takes them as its holes.
+            if (current->flags & kFrisketBezierClosed)
+                std::erase_if(this_resource, [&](frisket* earlier) {
+                    const BPoint* e = frisket_points(earlier);
+                    const long first[2] = {e ? e[0].x : 0, e ? e[0].y : 0};
+                    if (!e || !(earlier->flags & kFrisketBezierClosed) || !pt_in_frisket(first, current))
+                        return false;
+                    remqueue(&earlier->link);
+                    earlier->flags |= kFrisketInverted;
+                    add_frisket_hole(current, earlier);
+                    return true;
+                });
             insqueue(paths_.previous, &current->link);
             this_resource.push_back(current);
         }
@@ -654,7 +665,7 @@ void Reader::composite(long long at) {
     const UInt32 base = clear_mask_byte_ ? 0 : 0xFF000000u;
     if (!colour_used && !bottom_is_canvas_) {
         for (long y = 0; y < height_; ++y) {
-            std::fill(pixels_.begin(), pixels_.begin() + width_, (kPaperColour & 0x00FFFFFFu) | base);
+            std::fill(pixels_.begin(), pixels_.begin() + width_, (read_paper_colour() & 0x00FFFFFFu) | base);
             RIP_pb_put(doc_->pd, short(y), 0, short(width_), pixels_.data());
         }
     }
@@ -828,7 +839,7 @@ canvas* Reader::run() {
     const bool extras = channels_read_ > base_;
     if (!(bottom_is_canvas_ && record_count_ >= 0 && !extras)) composite(composite_at);
     progress.step(1, 1);
-    doc_->paper_color = kPaperColour;
+    doc_->paper_color = read_paper_colour();
     doc_->selection_rect = Rect{0, 0, short(height_), short(width_)};
     canvas* done = doc_;
     doc_ = nullptr;

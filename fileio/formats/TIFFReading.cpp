@@ -8,6 +8,7 @@
 #include "color/management/CMConvertFromCMYK.h"
 #include "color/management/CMDocument.h"
 #include "core/KVStringUTF8.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionRecords.h"
@@ -214,8 +215,10 @@ bool set_up(std::istream& in, bool swap, Tags& t, long long file_length, bool cl
         return false;
     }
     // Samples past the first extra one are skipped.
-    if (s.color_masked && ((p == 2 && spp > 4) || (p == 5 && spp > 5) || (grey_masked && spp > 2)))
-        format_alert(kTIFFExtraSamplesAlert);
+    // A caution only: the file opens without them.
+    if (s.color_masked && ((p == 2 && spp > 4) || (p == 5 && spp > 5) || (grey_masked && spp > 2)) &&
+        document_services().caution_alert)
+        document_services().caution_alert(kTIFFExtraSamplesAlert);
     const bool colour = s.color_tiff || s.color_masked;
     const bool depth_ok = colour ? (t.bits == 4 || t.bits == 8)
                                  : (t.bits == 1 || t.bits == 4 || t.bits == 6 || t.bits == 8);

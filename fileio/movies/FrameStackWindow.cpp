@@ -8,6 +8,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoStore.h"
 #include "fileio/formats/Movies.h"
+#include "fileio/movies/MovieCommands.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
 #include "platform/core/Ticks.h"
@@ -209,7 +210,7 @@ void track_step(short item) {
 }
 
 void move_and_follow(SInt32 target, bool clearing) {
-    if (goto_frame(frame_chan, target, clearing)) inval_thumbnails();
+    if (goto_frame_with_clone_source(target, clearing)) inval_thumbnails();
     menu_update();
 }
 
@@ -427,9 +428,8 @@ void FRA__process_item(WindowObject*, short item, EventRecord* event) {
             if (!save_current_frame(f)) break;
             f->current_sheet = s;
             init_sheets(f, f->document);
-            goto_frame(f, frame, false);
-            inval_thumbnails();
-            menu_update();
+            move_and_follow(frame, false);
+            inval_thumbnails();  // the sheets were laid out anew even if the move failed
             break;
         }
     }

@@ -386,6 +386,7 @@ bool delete_frames(SInt32 first, SInt32 n) {
         alert(kDeleteRangeAlert);
         return false;
     }
+    fix_clone_offset();
     SInt32 current = f->current_frame;
     const bool inside = current >= first && current < first + n;
     if (inside ? !goto_frame(f, 0, false) : !save_current_frame(f)) return false;
@@ -555,6 +556,14 @@ bool follow_clone_source(SInt32 frame) {
     if (target < 0 || target >= source->header.frame_count) return false;
     if (source == frame_chan) return true;
     return goto_frame(source, SInt32(target), false);
+}
+
+bool goto_frame_with_clone_source(SInt32 index, bool clearing_allowed) {
+    multiframe_file* f = frame_chan;
+    fix_clone_offset();
+    if (!goto_frame(f, index, clearing_allowed)) return false;
+    if (!follow_clone_source(f->current_frame)) alert(kMovieCloneFrameAlert);
+    return true;
 }
 
 namespace {
@@ -804,8 +813,7 @@ void process_movie_menu(short item) {
         case 4: {
             SInt32 n = 0;
             if (!goto_frame_dialog(f->header.frame_count, f->current_frame, &n)) break;
-            fix_clone_offset();
-            if (goto_frame(f, n, false) && !follow_clone_source(n)) alert(kMovieCloneFrameAlert);
+            goto_frame_with_clone_source(n, false);
             break;
         }
         case 6:

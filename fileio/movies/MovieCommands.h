@@ -117,6 +117,9 @@ bool multiframe_play_stroke();
 void set_movie_clone_source();
 // The clone source follows frame: false when its frame stack has no frame there.
 bool follow_clone_source(SInt32 frame);
+// frame_chan moved to a frame, the clone source following it (its stop alert when it has no
+// frame there): false, with nothing changed, when the move could not be made.
+bool goto_frame_with_clone_source(SInt32 index, bool clearing_allowed);
 
 // The pieces of an n-point stroke over c frames: piece length and step, the last piece ending at
 // point n; and the points piece i replays, [*from, *to).

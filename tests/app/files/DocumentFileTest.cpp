@@ -30,6 +30,7 @@
 #include "fileio/native/NativeDocument.h"
 #include "fileio/native/OutputFiles.h"
 #include "fileio/open/FileOpener.h"
+#include "materials/ImagePortfolio.h"
 #include "platform/ae/AppleEvents.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Dialogs.h"
@@ -454,6 +455,41 @@ TEST_F(DocumentFile, APrintRequestPrintsEachDocumentAndClosesItAgain) {
 
 // A frame stack opened through the Open dialog enters the recent documents as a picture does,
 // and the list read back as the next start reads it still holds it.
+// An image portfolio handed over by the desktop becomes the open portfolio; in a print request
+// it is refused with its alert and nothing is opened, printed or made a document.
+TEST_F(DocumentFile, AHandedLibraryOpensInItsPanelAndIsNeverPrinted) {
+    const std::string handed = tmp / "handed.por";
+    const std::string was = current_image_portfolio() ? current_image_portfolio()->path : std::string();
+    ASSERT_TRUE(open_image_portfolio(handed));  // made empty
+    close_image_portfolio();
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(handed.c_str()), &ref, nullptr), noErr);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        bool first_print = true;
+        EXPECT_EQ(open_document_file(ref, true, false, &first_print), noErr);
+        ASSERT_EQ(answers.asked().size(), 1u) << "one alert, no Page Setup or Print dialog";
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::Alert);
+        std::string said;
+        for (const std::string& l : answers.asked()[0].lines) said += l;
+        EXPECT_NE(said.find("not printed"), std::string::npos) << said;
+        EXPECT_EQ(answers.pending(), 0u);
+        EXPECT_TRUE(first_print) << "nothing was printed";
+        EXPECT_EQ(current_image_portfolio(), nullptr) << "the portfolio was not opened";
+    }
+    {
+        DialogAnswerer answers;
+        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
+        EXPECT_TRUE(answers.asked().empty()) << "no alert: the portfolio opens";
+        ASSERT_NE(current_image_portfolio(), nullptr);
+        EXPECT_EQ(current_image_portfolio()->path, handed);
+    }
+    EXPECT_EQ(buffers.size(), 1u) << "no document was made of it";
+    close_image_portfolio();
+    if (!was.empty() && std::filesystem::exists(was)) open_portfolio(was);
+}
+
 TEST_F(DocumentFile, AnOpenedFrameStackIsARecentDocumentAfterARestart) {
     const FrameStacks stacks;
     Pick("Close", {Button(3)});

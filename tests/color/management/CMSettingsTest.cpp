@@ -116,6 +116,28 @@ TEST_F(Settings, ValuesAreStoredWhenTheRecordGoesAndAStaleSelectionMovesToTheFir
     EXPECT_EQ(Fw::DataSourceRegistry::instance()->find(cm_names::kIntent), &open.intent);
 }
 
+// Unmanaged documents are shown in the default RGB profile the settings choose, and follow it
+// when the choice changes; what they save is that profile.
+TEST_F(Settings, TheUnmanagedProfileFollowsTheDefaultRGBChoice) {
+    CMDocument record;
+    record.doNotColorManage(true);
+    for (const wchar_t* name : {L"Wide RGB", L"sRGB IEC61966-2.1"}) {
+        SCOPED_TRACE(w_to_utf8(name));
+        {
+            SettingsDialogData settings;
+            settings.rgb = name;
+        }
+        ASSERT_TRUE(Fw::DataSourceSerializer::FinalizeInstances());
+        ASSERT_FALSE(getDefaultRGBProfilePath().empty());
+        EXPECT_EQ(getCurentDoNotColorManageProfile().getPath(), getDefaultRGBProfilePath());
+        ASSERT_TRUE(record.rebuildTransform());
+        EXPECT_EQ(record.getCurrentProfile().getName(), name);
+        ICMProfile chosen;
+        ASSERT_TRUE(chosen.init(getDefaultRGBProfilePath()));
+        EXPECT_EQ(record.getProfileContent(nullptr, 0), chosen.dumpToBuffer(nullptr, 0));
+    }
+}
+
 TEST(RenderingIntents, TheDialogsMiddleTwoSelectionsSwapIntoICCNumbers) {
     const short selections[] = {0, 1, 2, 3, 4, -1};
     const signed char intents[] = {0, 2, 1, 3, 4, -1};

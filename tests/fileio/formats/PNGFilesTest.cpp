@@ -16,6 +16,7 @@
 #include "color/management/CMDocument.h"
 #include "document/layers/CruiserIterator.h"
 #include "fileio/formats/FormatSupport.h"
+#include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/PNGFiles.h"
 
 namespace {
@@ -239,6 +240,18 @@ TEST_F(PNGFiles, SoftEdgesWrittenByAnotherProgramKeepEveryAlphaByteSaveAfterSave
         // Colours where anything shows stay as they were.
         EXPECT_EQ(MostColourStep(Tool("read pil " + path + " alpha"), first), 0);
     }
+}
+
+// A picture with transparency opens over a background of the paper colour new documents get,
+// hidden; shown, it is that paper.
+TEST_F(PNGFiles, TheHiddenBackgroundIsTheNewDocumentPaper) {
+    const std::string path = SoftEdgedPNG("paper.png");
+    install_read_paper_colour([] { return UInt32(0xFFE0D0C0u); });
+    canvas* doc = Open(path);
+    install_read_paper_colour(nullptr);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->IsHidden());
+    for (UInt32 px : Pixels(doc)) ASSERT_EQ(px & 0xFFFFFF, 0xE0D0C0u);
 }
 
 // A picture of every alpha over many colours, opened and saved unchanged again and again, is

@@ -19,6 +19,7 @@
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "fileio/formats/FormatSupport.h"
+#include "fileio/formats/ImageFiles.h"
 #include "fileio/formats/PNGFiles.h"
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/PSDFormat.h"
@@ -411,6 +412,24 @@ TEST_F(PSDFiles, ALayerPsdToolsWroteShowsThroughItsTransparency) {
     }
 }
 
+// A PSD takes the paper colour new documents get: the canvas of a file whose bottom layer is
+// clear is that paper where nothing covers it.
+TEST_F(PSDFiles, TheCanvasTakesTheNewDocumentPaperColour) {
+    ASSERT_EQ(Python("psd_listing.py", "write-psd-tools " + At("tools.psd")), "");
+    install_read_paper_colour([] { return UInt32(0xFFE0D0C0u); });
+    canvas* doc = Open(Bytes(At("tools.psd")));
+    canvas* ours = Open(Save(Picture(6, 8, "own.psd"), false));
+    install_read_paper_colour(nullptr);
+    ASSERT_NE(doc, nullptr) << (calls.alerts.empty() ? 0 : calls.alerts.back());
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(doc->paper_color, 0xFFE0D0C0u);
+    EXPECT_EQ(ours->paper_color, 0xFFE0D0C0u);
+    EXPECT_EQ(Shown(doc)[size_t(2 * doc->width + 3)], 0xE0D0C0u) << "the oval's clear corner";
+    canvas* plain = Open(Save(Picture(6, 8, "plain.psd"), false));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->paper_color, 0xFFFFFFFFu) << "white without a colour kept";
+}
+
 // A picture with transparency (a layer over a hidden canvas, as a soft-edged PNG another program
 // wrote opens) is written with its canvas hidden: psd-tools composites the layers to what the
 // document showed, and the file opens with its canvas hidden again, showing the same.
@@ -642,6 +661,35 @@ TEST_F(PSDFiles, ACMYKFileOpensWithItsLayersThroughItsProfile) {
     for (int shift : {16, 8, 0}) EXPECT_LT((colour >> shift) & 255, 0x20u) << std::hex << colour;
     // The background, without ink, is white through the profile as well.
     EXPECT_GT(Get(managed->pd, 0, 0) & 0xFF, 0xF0u);
+}
+
+// Subpaths of one path resource nest whichever comes first: a ring whose inner square is
+// written before its outer one reads back as one path with a hole, as the other order does.
+TEST_F(PSDFiles, AnEnclosedSubpathBecomesAHoleInEitherOrder) {
+    const BPoint small[4] = {{10 << 16, 10 << 16}, {14 << 16, 10 << 16}, {14 << 16, 14 << 16}, {10 << 16, 14 << 16}};
+    const BPoint big[4] = {{4 << 16, 4 << 16}, {20 << 16, 4 << 16}, {20 << 16, 20 << 16}, {4 << 16, 20 << 16}};
+    for (bool inner_first : {false, true}) {
+        SCOPED_TRACE(inner_first ? "inner square first" : "outer square first");
+        canvas* doc = Picture(24, 40, "ring.psd", 72.0f);
+        frisket* first = make_polygon_frisket(inner_first ? small : big, 4);
+        frisket* second = make_polygon_frisket(inner_first ? big : small, 4);
+        ASSERT_TRUE(first && second);
+        first->flags |= kFrisketBezierClosed;  // written as closed subpaths
+        second->flags |= kFrisketBezierClosed;
+        add_frisket_hole(first, second);
+        if (!doc->friskets.next) initqueue(&doc->friskets);
+        insqueue(doc->friskets.previous, &first->link);
+        canvas* back = Open(Save(doc, false));
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(back->friskets.next && !emptyqueue(&back->friskets));
+        frisket* outer = frisket_of(back->friskets.next);
+        EXPECT_EQ(back->friskets.next->next, &back->friskets) << "one path";
+        EXPECT_EQ(frisket_cpts(outer)[0].x, 4 << 16) << "the outer square holds the other";
+        ASSERT_FALSE(emptyqueue(&outer->holes));
+        frisket* hole = frisket_of(outer->holes.next);
+        EXPECT_EQ(frisket_cpts(hole)[0].x, 10 << 16);
+        EXPECT_TRUE(hole->flags & kFrisketInverted);
+    }
 }
 
 TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {

@@ -388,6 +388,31 @@ TEST_F(TIFFReading, DirectoriesAndResolutionsAreTakenAsTheFileSays) {
     EXPECT_TRUE(Alerts().empty());
 }
 
+// Samples past the one the channel takes are passed over after a caution: the file still opens.
+TEST_F(TIFFReading, SamplesPastTheChannelAreSkippedAfterACaution) {
+    static std::vector<short> cautions;
+    cautions.clear();
+    DocumentServices s = document_services();
+    s.caution_alert = [](short n) -> short {
+        cautions.push_back(n);
+        return 1;
+    };
+    install_document_services(&s);
+    Built b = Grey(3, 2);
+    b.entries[4] = le16(262) + le16(3) + le32(1) + le32(2);  // RGB
+    b.entries[6] = le16(277) + le16(3) + le32(1) + le32(5);  // red, green, blue, alpha and one more
+    b.entries[7] = le16(279) + le16(4) + le32(1) + le32(3 * 2 * 5);
+    b.data.clear();
+    for (int i = 0; i < 6; ++i) b.data += std::string{char(0x10 + i), char(0x20 + i), char(0x30 + i), char(0x40 + i), char(0x77)};
+    Write(At("five.tif"), b.Bytes());
+    canvas* doc = Open(At("five.tif"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(cautions, std::vector<short>{kTIFFExtraSamplesAlert});
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_EQ(PixelAt(doc, 1, 2) & 0xFFFFFF, 0x152535u);
+    ASSERT_NE(first_channel(doc), nullptr);
+}
+
 TEST_F(TIFFReading, DamagedAndUnsupportedFilesAreRefusedWithTheirAlerts) {
     auto with = [](unsigned tag, unsigned type, unsigned value) {
         Built b = Grey(8, 8);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/DocumentFixture.h"
+#include "fileio/formats/Movies.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "fileio/movies/FrameStackWindow.h"
 #include "tests/support/platform/TempFolder.h"
@@ -330,6 +331,29 @@ TEST_F(FrameStackMoves, PlaybackOfNoFramesOrOfUnreadableFramesReturnsAtOnce) {
     EXPECT_TRUE(frame_movie());
     EXPECT_EQ(file->current_frame, 1);
     EXPECT_EQ(Bytes().size(), 20u);
+}
+
+// The window's place comes from the kept interface data; a kept rectangle with no height is none.
+TEST(FrameStackPlace, TheKeptRectanglesCornerOrFortyDownAndAHundredAcross) {
+    struct Case {
+        Rect kept;
+        Point want;
+        bool kept_place;
+    } cases[] = {
+        {{0, 0, 0, 0}, {40, 100}, false},
+        {{5, 7, 5, 50}, {40, 100}, false},  // top equals bottom
+        {{30, 60, 130, 160}, {30, 60}, true},
+        {{0, 0, 100, 100}, {0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kept.top << "," << c.kept.left << "," << c.kept.bottom);
+        init_movies(&c.kept);
+        EXPECT_EQ(frame_stack_position().v, c.want.v);
+        EXPECT_EQ(frame_stack_position().h, c.want.h);
+        EXPECT_EQ(frame_stack_position_kept(), c.kept_place);
+    }
+    init_movies(nullptr);
+    EXPECT_EQ(frame_stack_position().h, 100);
 }
 
 TEST(FramePacing, FramesAreDueAgainstTheStartOfThePass) {

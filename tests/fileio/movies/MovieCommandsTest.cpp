@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "color/chroma/ChromaRun.h"
+#include "commands/menus/WindowMenu.h"
 #include "document/DocumentFixture.h"
 #include "fileio/formats/Movies.h"
 #include "fileio/movies/FrameStackFile.h"
@@ -488,6 +489,87 @@ TEST_F(MovieCommands, TheDialogsTakeTheirNumbersCountingFromOneAndRefuseNumbersO
     EXPECT_TRUE(file->clear_new_frames);
     EXPECT_TRUE(answers.failures().empty()) << answers.failures().front();
     EXPECT_EQ(answers.pending(), 0u);
+}
+
+// The clone source is another frame stack of five frames (tagged 10 to 14), set at frame `at`,
+// and the painted stack of `painted` frames is current on frame `current`.
+class MovieCloneSource : public MovieCommands {
+protected:
+    void SetUp() override {
+        MovieCommands::SetUp();
+        src = make_picture(kH, kW, "", 0xFFFFFFFF, false);
+        ASSERT_NE(src, nullptr);
+    }
+    void TearDown() override {
+        clone_movie = false;
+        clone_movie_source = nullptr;
+        if (source) {
+            std::erase(movies, source);
+            close_multiframe_file(source);
+            delete source;
+        }
+        dispose_picture(src);
+        MovieCommands::TearDown();
+    }
+    void Set(SInt32 at, int painted, int current) {
+        ASSERT_TRUE(Write(Path("source.fs"), 5, 10));
+        source = open_multiframe_file(TKVStringUTF8(Path("source.fs").c_str()), false, 1, 0);
+        ASSERT_NE(source, nullptr);
+        source->document = src;
+        src->frame_stack = source;
+        movies.push_back(source);
+        establish_frame(source, at, false);
+        frame_chan = source;
+        canvas::main_buffer = src;
+        set_movie_clone_source();
+        canvas::main_buffer = doc;
+        Make(painted, kDepth32, current);
+    }
+    // The source's current frame, checked against the frame its document shows.
+    SInt32 SourceFrame() const {
+        UInt32 v = 0;
+        RIP_pb_get(src->pd, 3, 4, 1, &v);
+        EXPECT_EQ(v & 0xFF, UInt32(11 + source->current_frame)) << "the source shows its frame";
+        return source->current_frame;
+    }
+    canvas* src = nullptr;
+    multiframe_file* source = nullptr;
+};
+
+// The first move fixes the offset between the two stacks, and every move after it takes the
+// source to its matching frame, or says it has none.
+TEST_F(MovieCloneSource, EveryMoveOfTheFrameStackTakesTheSourceAlong) {
+    Set(2, 3, 0);
+    struct Step {
+        const char* move;
+        void (*run)();
+        SInt32 painted, source;
+        bool alert;
+    } steps[] = {
+        {"step forward", [] { frame_page_up(true); }, 1, 3, false},  // offset 2 - 0 = 2
+        {"go to end", [] { frame_goto_end(); }, 2, 4, false},
+        {"step back", [] { frame_page_down(); }, 1, 3, false},
+        {"go to start", [] { frame_goto_start(); }, 0, 2, false},
+        {"new frame at the end", [] { frame_goto_new_frame_at_end(); }, 3, 2, true},  // no frame 5
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.move);
+        g_alerts.clear();
+        s.run();
+        EXPECT_EQ(file->current_frame, s.painted);
+        EXPECT_EQ(SourceFrame(), s.source);
+        EXPECT_EQ(g_alerts, s.alert ? std::vector<short>{kMovieCloneFrameAlert} : std::vector<short>{});
+    }
+}
+
+// Deleting frames is a move too: when it is the first, the offset is fixed from the frame the
+// stack was on before.
+TEST_F(MovieCloneSource, DeletingFramesFixesTheOffsetBeforeTheSourceFollows) {
+    Set(3, 4, 2);  // offset 3 - 2 = 1
+    ASSERT_TRUE(delete_frames(0, 1));
+    EXPECT_EQ(file->current_frame, 1);
+    EXPECT_EQ(SourceFrame(), 2);
+    EXPECT_TRUE(g_alerts.empty());
 }
 
 TEST_F(MovieCommands, AMovieFileHasNoSizeToRead) {
