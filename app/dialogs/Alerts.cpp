@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "app/dialogs/AlertLog.h"
 #include "core/KVStringUTF8.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
@@ -19,7 +18,6 @@
 #include "window/display/Monitors.h"
 
 short def_item = 1;
-bool no_alerts = false;
 ModalFilterUPP AlertFilterUPP = nullptr;
 
 namespace {
@@ -38,24 +36,7 @@ DialogItemIndex (*system_alert(Kind kind))(SInt16, ModalFilterUPP) {
     }
 }
 
-// The message text that set_message gave the next alert, for the log while alerts are off.
-std::string message_text;
-bool message_given = false;
-
-// While alerts are off: the alert's message, or else its number, is logged and its first item
-// taken as the answer.
-bool logged_instead(short id) {
-    const bool given = message_given;
-    message_given = false;
-    if (!no_alerts) return false;
-    char number[64];
-    std::snprintf(number, sizeof number, "Alert number '%d' was triggered.", int(id));
-    append_alert_log(given ? message_text : std::string(number));
-    return true;
-}
-
 short show_template(short id, Kind kind, ModalFilterUPP filter = nullptr) {
-    if (logged_instead(id)) return 1;
     const Rect monitor = Monitors::instance().getActive();
     Handle tpl = GetResource(FOUR_CHAR_CODE("ALRT"), id);
     if (!tpl || !*tpl || GetHandleSize(tpl) < 12) {
@@ -90,8 +71,6 @@ short show_template(short id, Kind kind, ModalFilterUPP filter = nullptr) {
 void set_message(const unsigned char* text) {
     static const unsigned char none[1] = {0};
     ParamText(text, none, none, none);
-    message_text.assign(reinterpret_cast<const char*>(text + 1), text[0]);
-    message_given = true;
 }
 
 short message_alert(short list, short index, short id, Kind kind) {
@@ -270,14 +249,9 @@ short note_alert_plugin(short index, long code, char* text) {
 }
 
 short error(const char* text) {
-    if (no_alerts) {
-        append_alert_log(text ? text : "");
-        return 1;
-    }
     Str255 p;
     to_pascal(text ? text : "", p);
     set_message(p);
-    message_given = false;  // shown here, not through a template
     if (!AlertFilterUPP) init_utility();
     return StopAlert(kMessageAlert, AlertFilterUPP);
 }

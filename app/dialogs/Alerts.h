@@ -17,9 +17,6 @@ constexpr long kUnimplementedResult = 0x21494D50;  // '!IMP'
 
 // The default item of the alert being shown: 2 when its template's stages word has bit 3.
 extern short def_item;
-// While set (work that runs with no one to answer), alerts and message boxes are not shown:
-// each is appended to the alert log and answered with its first button.
-extern bool no_alerts;
 extern ModalFilterUPP AlertFilterUPP;
 Boolean alert_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item);
 void init_utility();

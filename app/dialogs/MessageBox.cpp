@@ -1,7 +1,5 @@
 #include "app/dialogs/MessageBox.h"
 
-#include "app/dialogs/AlertLog.h"
-#include "app/dialogs/Alerts.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
@@ -67,10 +65,6 @@ short MessageBox::Show(const std::wstring& text, const TKVStringUTF8& parameter)
 short MessageBox::Show(const TKVStringUTF8& text) { return ShowInternal(std::wstring(text), kOK); }
 
 short MessageBox::ShowInternal(const std::wstring& text, short type) {
-    if (no_alerts) {
-        append_alert_log(TKVStringUTF8(text).StrGet());
-        return kDefault;
-    }
     modal_menu_state(true);
     set_captions(type);
     const Captions& c = captions();
