@@ -41,6 +41,11 @@ inline bool start_brush_engine_for_tests() {
         if (!open_grain_file(papers)) return false;
         std::memcpy(grain_file_name, name.data(), name.size());
     }
+    // A paper list another test made while no library was open is read again from this one.
+    if (CPaperSelector* made = CPaperSelector::getExistingInstance(false)) {
+        made->ResetData();
+        made->ApplyFilter();
+    }
     return engine && materials;
 }
 
