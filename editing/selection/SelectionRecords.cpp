@@ -3,6 +3,7 @@
 #include "editing/selection/FloaterMoves.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -470,6 +471,30 @@ short num_masks(canvas* c) { return short(entries(c ? c : current()).size()); }
 mask_entry* get_nth_mask(canvas* c, short n) {
     const std::vector<mask_entry*> all = entries(c ? c : current());
     return n < 0 || size_t(n) >= all.size() ? nullptr : all[size_t(n)];
+}
+
+short stuff_mask_menu(MenuRef menu) {
+    if (!menu) return 0;
+    canvas* c = current();
+    const std::vector<mask_entry*> all = entries(c);
+    if (all.size() < 2) return 0;
+    if (CountMenuItems(menu) > 0) AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x02(-"));
+    short selected = 0;
+    for (size_t i = 1; i < all.size(); ++i) {
+        const std::string name(all[i]->name);
+        Str255 text{0};
+        const size_t length = std::min<size_t>(name.size(), 255);
+        text[0] = UInt8(length);
+        std::memcpy(text + 1, name.data(), length);
+        if (length == 0) {
+            text[0] = 1;
+            text[1] = ' ';
+        }
+        // Added as text, so that a channel's name is never read as menu commands.
+        AppendMenuItemText(menu, text);
+        if (c && c->selected_mask == all[i]) selected = short(i);
+    }
+    return selected;
 }
 
 mask_entry* get_indexed_mask(short n, bool skip_layer_entries) {

@@ -16,6 +16,7 @@
 #include "document/DocumentServices.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionState.h"
+#include "platform/ui/Menus.h"
 
 class canvas;
 class cruiser;
@@ -165,6 +166,10 @@ mask_entry* get_indexed_mask(short n, bool skip_layer_entries);
 short get_mask_script_index(const mask_entry* m);
 mask_entry* get_scripted_mask(short kind, short index);
 mask_entry* find_mask_entry_from_user_mask(const user_mask* m);
+// Appends the current document's channel-list names after its first entry to a source menu,
+// behind a separator when the menu already has items and there are names to add. Answers the
+// selected entry's position among the appended names (1 the first), 0 when it is not one.
+short stuff_mask_menu(MenuRef menu);
 
 // The list rebuilt from the document's layers and channels, the selection kept.
 void mask_list_reset();

@@ -786,23 +786,7 @@ bool effect_source_popup(DialogRef d, short item, short label, short menu_id, sh
     if (!effect_source_exists(*value, builtin)) *value = 1;
     MenuRef menu = GetMenu(menu_id);
     if (!menu) return false;
-    // The document's channel list after a separator; entry 0 is the document itself.
-    canvas* doc = canvas::main_buffer;
-    AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x02(-"));
-    for (short n = 1; doc && n < num_masks(doc); ++n) {
-        const mask_entry* m = get_nth_mask(doc, n);
-        const std::string name = m ? std::string(m->name) : std::string();
-        Str255 text{0};
-        const size_t length = std::min<size_t>(name.size(), 255);
-        text[0] = UInt8(length);
-        std::memcpy(text + 1, name.data(), length);
-        if (length == 0) {
-            text[0] = 1;
-            text[1] = ' ';
-        }
-        // Added as text, so that a channel's name is never read as menu commands.
-        AppendMenuItemText(menu, text);
-    }
+    stuff_mask_menu(menu);
     for (short i = 0; offered && i < builtin; ++i)
         if (!offered[i]) DisableMenuItem(menu, MenuItemIndex(i + 1));
     if (!gServices.popup_install_menu) {

@@ -9,6 +9,7 @@
 #include "editing/selection/ClipBoxes.h"
 #include "editing/selection/MaskRestore.h"
 #include "editing/selection/SelectionRecords.h"
+#include "tests/support/platform/MenuTesting.h"
 
 namespace {
 
@@ -224,6 +225,51 @@ TEST_F(SelectionRecords, NewDocumentGetsItsCanvasEntrySelected) {
     EXPECT_EQ(c->selected_mask->kind, kMaskCanvas);
     EXPECT_EQ(std::string(c->selected_mask->name), "Transparency");
     EXPECT_EQ(countqueue(&c->mask_list), 1);
+}
+
+// A source menu gets the channel names after the document's own entry: behind a separator only
+// when the menu has items and there are names; the answer is the selected one's position.
+TEST_F(SelectionRecords, SourceMenusListTheChannelsAfterTheDocument) {
+    using Texts = std::vector<std::string>;
+    const struct Case {
+        const char* what;
+        int builtin, channels, selected;  // selected: 0 the document, n the n-th channel
+        Texts items;
+        short answer;
+    } cases[] = {
+        {"no channels", 2, 0, 0, {"A", "B"}, 0},
+        {"empty menu", 0, 2, 0, {"Alpha 1", "Alpha 2"}, 0},
+        {"second chosen", 2, 2, 2, {"A", "B", "-", "Alpha 1", "Alpha 2"}, 2},
+        {"first chosen", 1, 3, 1, {"A", "-", "Alpha 1", "Alpha 2", "Alpha 3"}, 1},
+    };
+    for (const Case& k : cases) {
+        canvas* doc = make_picture(20, 30, "", 0, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        for (int i = 0; i < k.channels; ++i) new_user_mask(doc, doc, nullptr);
+        mask_list_reset();
+        select_mask(doc, get_nth_mask(doc, short(k.selected)));
+        MenuRef menu = NewMenu(900, reinterpret_cast<const unsigned char*>("\x01M"));
+        ASSERT_NE(menu, nullptr);
+        for (int i = 0; i < k.builtin; ++i) {
+            const unsigned char item[2] = {1, UInt8('A' + i)};
+            AppendMenuItemText(menu, item);
+        }
+        EXPECT_EQ(stuff_mask_menu(menu), k.answer) << k.what;
+        EXPECT_EQ(menu_item_texts(menu), k.items) << k.what;
+        DisposeMenu(menu);
+        canvas::main_buffer = c;
+        dispose_picture(doc);
+    }
+    // A name is a name, never menu commands.
+    const auto* odd = reinterpret_cast<const unsigned char*>("\x07(-/x;!y");
+    new_user_mask(c, c, odd);
+    mask_list_reset();
+    MenuRef menu = NewMenu(901, reinterpret_cast<const unsigned char*>("\x01M"));
+    EXPECT_EQ(stuff_mask_menu(menu), 0);
+    EXPECT_EQ(menu_item_texts(menu), Texts{"(-/x;!y"});
+    DisposeMenu(menu);
+    EXPECT_EQ(stuff_mask_menu(nullptr), 0);
 }
 
 TEST_F(SelectionRecords, RevertLeavesOneFreshMaskAndNoSelection) {
