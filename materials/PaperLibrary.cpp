@@ -420,7 +420,9 @@ bool assure_paper(bool check_only, ConstStr255Param script_library, ConstStr255P
     if (script_library) std::memcpy(file_name, script_library, size_t(script_library[0]) + 1);
     Mac2Common_grain_library(file_name);
     ConstStr255Param library = script_library ? file_name : nullptr;
-    const bool current = library && gLibrary != kResFileNotOpened && same(library, grain_file_name);
+    // The current library answers to its file's name and to the name scripts give it.
+    const bool current = library && gLibrary != kResFileNotOpened &&
+                         (same(library, grain_file_name) || same(script_library, grain_file_name));
     short file = gLibrary;
     bool opened = false;
     if (!current) {
