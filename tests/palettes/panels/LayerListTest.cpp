@@ -3,6 +3,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SourceTree.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/PaletteContextMenu.h"
 #include "document/DocumentFixture.h"
@@ -138,6 +139,51 @@ TEST_F(LayerList, ThePaletteKitMakesTheListForItsCategoryAndAPressPicksARow) {
     buddy->OnToolTip(area, Point{99, 50}, tip);  // below the rows
     EXPECT_EQ(tip[0], 0);
     delete buddy;
+    // A flowing watercolour layer animates its row's icon through the list.
+    EXPECT_NE(water_color_layer::flow_indicator, nullptr);
+}
+
+// While a watercolour layer's paint flows, its row alone is redrawn with the animation's frame
+// in place of the resting icon; the next whole drawing shows the resting icon again, and a row
+// scrolled out of the list is not drawn.
+TEST_F(LayerList, AFlowingWatercolourRowShowsTheFrameItIsGiven) {
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(file, kResFileNotOpened);
+    top->kind = kCruiserWatercolor;
+    GWorldPtr world = nullptr, expected = nullptr;
+    const Rect r{0, 0, 120, 160};  // three rows of 38
+    ASSERT_EQ(NewGWorld(&world, 32, &r), noErr);
+    ASSERT_EQ(NewGWorld(&expected, 32, &r), noErr);
+    GrafPtr saved = CurrentPort();
+    const Rect inner{r.top, r.left, short(r.bottom - 1), short(r.right - 1)};
+    const Rect icon = CFloThumbList::kind_picture_rect(list.row_rect(0, inner));
+    auto pixels = [&](GWorldPtr w, const Rect& area) {
+        std::vector<UInt32> out;
+        for (short v = area.top; v < area.bottom; ++v)
+            for (short h = area.left; h < area.right; ++h)
+                out.push_back(GetPixel32(*GetGWorldPixMap(w), h, v) & 0xFFFFFF);
+        return out;
+    };
+    SetPort(expected);
+    PaintRect(nullptr, icon, 0xFFFFFF, false);
+    DrawPikt(145, icon, icon, nullptr);
+    SetPort(world);
+    list.OnDraw(nullptr, r);
+    const auto resting = pixels(world, icon);
+    ASSERT_NE(resting, pixels(expected, icon));
+    list.OnWaterColorFlow(nullptr, r, 145, 0);
+    EXPECT_EQ(pixels(world, icon), pixels(expected, icon));
+    list.OnDraw(nullptr, r);
+    EXPECT_EQ(pixels(world, icon), resting);
+    const auto whole = pixels(world, r);
+    doc->first_visible_row = 1;
+    list.OnWaterColorFlow(nullptr, r, 145, 0);  // above the first row shown
+    list.OnWaterColorFlow(nullptr, r, 145, 4);  // below the last
+    EXPECT_EQ(pixels(world, r), whole);
+    SetPort(saved);
+    DisposeGWorld(world);
+    DisposeGWorld(expected);
+    CloseResFile(file);
 }
 
 // A row's tooltip, asked where the pointer rests low in the row, lies at that row's height right
