@@ -30,6 +30,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/LayersSection.h"
 #include "palettes/panels/SourceImage.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -318,6 +319,8 @@ const undo_state_ops kVisibilityOps{
             const bool now = c->IsHidden();
             if (now == hidden) continue;
             set_hidden_flag(c, hidden);
+            // The Layers panel's badge follows, as the list's row does.
+            Layers::getInstance()->SetVisible(*c, !hidden);
             hidden = now;
         }
         d->Invalidate();

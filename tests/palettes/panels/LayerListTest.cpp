@@ -15,6 +15,7 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/events/EventTestSupport.h"
@@ -385,14 +386,28 @@ TEST_F(LayerListPress, AnEyeBoxDragIsOneUndoStep) {
             out.push_back(c->IsHidden());
         return out;
     };
+    // The Layers panel's badges (its buttons are the layers and the canvas), as the list's
+    // rebuild after the press leaves them, against the layers' own switches.
+    const std::vector<cruiser*> buttons{top, deep, bottom, doc};
+    auto badges_follow = [&] {
+        for (cruiser* c : buttons) {
+            auto* shown = Layers::getInstance()->VisibilityDataSource(Layers::keyOf(*c));
+            if (!shown || shown->getValue() == c->IsHidden()) return false;
+        }
+        return true;
+    };
     const std::vector<bool> before = hidden();
     Press(Point{10, 5}, {Point{50, 5}, Point{90, 5}});  // top's eye, let go on bottom's
     const std::vector<bool> after = hidden();
     ASSERT_NE(after, before);
+    Layers::getInstance()->Initialize();
     undo(false);
     EXPECT_EQ(hidden(), before);
+    EXPECT_TRUE(badges_follow());
     redo();
     EXPECT_EQ(hidden(), after);
+    EXPECT_TRUE(badges_follow());
+    Layers::finalize();
     // The canvas row's own eye too.
     undo(false);
     Press(Point{110, 5});
