@@ -17,12 +17,14 @@
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerOptions.h"
 #include "editing/selection/MaskCommands.h"
+#include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "tools/selector/ToolSelector.h"
 #include "document/undo/UndoStore.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/CruiserIterator.h"
@@ -459,6 +461,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
         if (any && !shift) {
             deselect_all_floating_selections(d);
             set_floating_picture(d, nullptr);
+            rec_deselect(false);
         }
         IsDoubleClick(where, row);
         mask_list_reset();
@@ -473,6 +476,8 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             deselect_all_floating_selections(d);
             dont_flo_reset = false;
             c->selected = 1;
+            select_all_control_points_in(c);
+            if (!any && d->selected) d->selected = 0;
         }
         const bool twice = IsDoubleClick(where, row);
         if (!box_hit && !c->is_document) {
@@ -484,6 +489,8 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
         IsDoubleClick(where, row);
         c->selected = c->selected ? 0 : 1;
         d->Invalidate(cruiser_inval_rect(c));
+        if (!c->selected) deselect_all_control_points_in(c);
+        else for_all_selected_shapes(select_all_control_points_in);
     }
     if (!eye_hit) {
         first = nullptr;
@@ -494,9 +501,21 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
                                    kFloaterCompositeMethod, kFloaterOpacity})
                 enable_disable_objects_in_updt_cat(false, category, true);
             set_floating_picture(d, nullptr);
-        } else if (!first->is_document && guard.AcceptStateChange()) {
-            set_floating_picture(d, first);
-            if (redraw_all) d->Invalidate();
+            // A script names the chosen layers by their places, so it picks the same ones.
+            rec_item_selection_path(true);
+        } else {
+            // The chosen layer's masking switches become the document's, as a pick does.
+            if (auto* l = dynamic_cast<layer*>(first);
+                l && (first->kind == kCruiserPicture || first->kind == kCruiserWatercolor ||
+                      first->kind == kCruiserLiquidInk)) {
+                d->mask_used = l->layer_flags[kLayerOwnMaskUsed];
+                d->mask_inverted = l->layer_flags[kLayerOwnMaskInverted];
+            }
+            if (!first->is_document && guard.AcceptStateChange()) {
+                set_floating_picture(d, first);
+                rec_item_selection_path(false);
+                if (redraw_all) d->Invalidate();
+            }
         }
     }
     if (box_hit) {

@@ -7,6 +7,9 @@
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/PaletteContextMenu.h"
 #include "document/DocumentFixture.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapePoints.h"
 #include "document/undo/UndoPerform.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/ControlDispatchers.h"
@@ -27,6 +30,7 @@
 #include "tests/support/platform/TickClock.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Controls.h"
+#include "scripts/ScriptTestSupport.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -429,6 +433,63 @@ TEST_F(LayerListPress, APlainClickSelectsOneShiftAddsAndBelowTheRowsLetsGo) {
     EXPECT_TRUE(top->selected);
     Press(Point{130, 60});
     EXPECT_FALSE(top->selected);
+}
+
+// A shape picked in the list has all its points picked, so its points show and move with it;
+// shift-clicking it away lets them go.
+TEST_F(LayerListPress, PickingAShapesRowPicksAllItsPointsAndShiftLetsThemGo) {
+    shape* s = shape_maker::Polygon({{0, 0}, {0, 10}, {10, 10}});
+    s->name = TKVStringUTF8("shape");
+    doc->AppendChild(s);  // the top row
+    auto all_picked = [&] {
+        for (short i = 0; i < s->count; ++i)
+            if (!(shape_points(s)[i].flags & kCPSelected)) return false;
+        return true;
+    };
+    Press(Point{10, 60});
+    ASSERT_TRUE(s->selected);
+    EXPECT_TRUE(all_picked());
+    Press(Point{30, 60}, {}, 0x200);  // top added
+    EXPECT_TRUE(all_picked());
+    Press(Point{10, 60}, {}, 0x200);
+    EXPECT_FALSE(s->selected);
+    EXPECT_FALSE(any_selected_cpts_in(s));
+}
+
+// Presses in the list while a script records.
+class LayerListRecording : public LayerListPress {
+protected:
+    struct Library : ScriptLibraryFile {
+        void TestBody() override {}
+        using ScriptLibraryFile::RecordedTokens;
+        using ScriptLibraryFile::SetUp;
+        using ScriptLibraryFile::TearDown;
+    };
+    void SetUp() override {
+        LayerListPress::SetUp();
+        library.SetUp();
+    }
+    void TearDown() override {
+        library.TearDown();
+        LayerListPress::TearDown();
+    }
+    std::vector<short> Recorded(Point at, unsigned short mods = 0) {
+        return Library::RecordedTokens([&] { Press(at, {}, mods); });
+    }
+    Library library;
+};
+
+// A script picks the layers a press in the list picked: a press on a row records the selection
+// by its places, one that lets every layer go records the deselection.
+TEST_F(LayerListRecording, APressOnARowRecordsTheSelectionAndBelowTheRowsTheDeselection) {
+    constexpr short kItemSelectionPath = 218, kDeselect = 30;
+    EXPECT_EQ(Recorded(Point{10, 60}), (std::vector<short>{kItemSelectionPath}));
+    EXPECT_EQ(doc->floating_picture, top);
+    EXPECT_EQ(Recorded(Point{90, 60}, 0x200), (std::vector<short>{kItemSelectionPath}));  // shift adds
+    EXPECT_TRUE(bottom->selected);
+    EXPECT_EQ(Recorded(Point{130, 60}), (std::vector<short>{kDeselect}));
+    EXPECT_FALSE(top->selected);
+    EXPECT_TRUE(Recorded(Point{130, 60}).empty());  // nothing left to let go
 }
 
 TEST_F(LayerListPress, ADragMovesTheLayerWithOneUndoStepAndNoneWhenItEndsWhereItBegan) {
