@@ -16,6 +16,7 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerOptions.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
@@ -504,13 +505,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             // A script names the chosen layers by their places, so it picks the same ones.
             rec_item_selection_path(true);
         } else {
-            // The chosen layer's masking switches become the document's, as a pick does.
-            if (auto* l = dynamic_cast<layer*>(first);
-                l && (first->kind == kCruiserPicture || first->kind == kCruiserWatercolor ||
-                      first->kind == kCruiserLiquidInk)) {
-                d->mask_used = l->layer_flags[kLayerOwnMaskUsed];
-                d->mask_inverted = l->layer_flags[kLayerOwnMaskInverted];
-            }
+            take_layer_masking(d, first);
             if (!first->is_document && guard.AcceptStateChange()) {
                 set_floating_picture(d, first);
                 rec_item_selection_path(false);

@@ -483,8 +483,11 @@ protected:
 // by its places, one that lets every layer go records the deselection.
 TEST_F(LayerListRecording, APressOnARowRecordsTheSelectionAndBelowTheRowsTheDeselection) {
     constexpr short kItemSelectionPath = 218, kDeselect = 30;
+    static_cast<layer*>(top)->layer_flags[kLayerOwnMaskUsed] = 1;
     EXPECT_EQ(Recorded(Point{10, 60}), (std::vector<short>{kItemSelectionPath}));
     EXPECT_EQ(doc->floating_picture, top);
+    EXPECT_TRUE(doc->mask_used);  // the picked layer's masking switches are the document's
+    EXPECT_FALSE(doc->mask_inverted);
     EXPECT_EQ(Recorded(Point{90, 60}, 0x200), (std::vector<short>{kItemSelectionPath}));  // shift adds
     EXPECT_TRUE(bottom->selected);
     EXPECT_EQ(Recorded(Point{130, 60}), (std::vector<short>{kDeselect}));
