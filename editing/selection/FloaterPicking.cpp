@@ -129,6 +129,15 @@ void reset_lists() {
 
 }  // namespace
 
+bool take_layer_masking(canvas* c, cruiser* f) {
+    auto* l = dynamic_cast<layer*>(f);
+    if (!c || !l || (f->kind != kCruiserPicture && f->kind != kCruiserWatercolor && f->kind != kCruiserLiquidInk))
+        return false;
+    c->mask_used = l->layer_flags[kLayerOwnMaskUsed];
+    c->mask_inverted = l->layer_flags[kLayerOwnMaskInverted];
+    return true;
+}
+
 void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bool record) {
     if (!c) return;
     if (!are_floating_selections(c) && is_floating(c)) deselect_floater(c, false);
@@ -145,14 +154,7 @@ void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bo
                 done = true;
             }
         } else {
-            if (auto* l = dynamic_cast<layer*>(f);
-                l && (f->kind == kCruiserPicture || f->kind == kCruiserWatercolor ||
-                      f->kind == kCruiserLiquidInk)) {
-                c->mask_used = l->layer_flags[kLayerOwnMaskUsed];
-                c->mask_inverted = l->layer_flags[kLayerOwnMaskInverted];
-            } else {
-                c->mask_used = c->mask_inverted = 0;
-            }
+            if (!take_layer_masking(c, f)) c->mask_used = c->mask_inverted = 0;
             if (!toggle && !f->selected && are_floating_selections(c)) deselect_all_floaters(c);
             set_floating_picture(c, f);
             inval_floating_selection(c, f);

@@ -29,6 +29,9 @@ bool floater_pickable(cruiser* o, cruiser_group* closed);
 // Makes f the current selected object (null: only the palettes follow); toggle flips a selected
 // one off again; record records the layer selection.
 void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bool record);
+// The picked layer's masking switches (protect and inverted) become the document's when it is an
+// image, watercolour or liquid-ink layer; false, and nothing changed, for any other kind.
+bool take_layer_masking(canvas* c, cruiser* f);
 // No object selected or current afterwards; record records "deselect".
 void deselect_floater(canvas* c, bool record);
 // Some object of the group, at any depth, is selected.

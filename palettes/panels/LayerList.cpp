@@ -7,19 +7,25 @@
 #include <utility>
 #include <vector>
 
+#include "brushes/wet/WaterColorLayer.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/canvas/Canvas.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/LayerOptions.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/MaskCommands.h"
+#include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
 #include "tools/selector/ToolSelector.h"
 #include "document/undo/UndoStore.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/CruiserIterator.h"
@@ -27,6 +33,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/LayersSection.h"
 #include "palettes/panels/SourceImage.h"
 #include "palettes/panels/PaletteUtilities.h"
@@ -132,10 +139,12 @@ void draw_pixmap(PixMapHandle picture, short size, Point top_left) {
 
 void draw_picture(short number, const Rect& r, WindowRef window) { DrawPikt(number, r, r, window); }
 
-// A plug-in layer shows its kind's own icon where its kind gave one.
-void draw_type_picture(cruiser* c, const Rect& r, WindowRef window) {
+// A plug-in layer shows its kind's own icon where its kind gave one; a watercolour layer whose
+// paint flows shows the frame of its animation (flow, when not −1).
+void draw_type_picture(cruiser* c, const Rect& r, WindowRef window, short flow = -1) {
     if (c && c->kind == kCruiserPlugin && plugin_layer_picture_hook)
         if (Handle icon = plugin_layer_picture_hook(c)) return DrawPiktBlock(icon, r, r, window);
+    if (c && c->kind == kCruiserWatercolor && flow >= 0) return draw_picture(flow, r, window);
     draw_picture(layer_type_picture(c), r, window);
 }
 
@@ -313,6 +322,8 @@ const undo_state_ops kVisibilityOps{
             const bool now = c->IsHidden();
             if (now == hidden) continue;
             set_hidden_flag(c, hidden);
+            // The Layers panel's badge follows, as the list's row does.
+            Layers::getInstance()->SetVisible(*c, !hidden);
             hidden = now;
         }
         d->Invalidate();
@@ -451,6 +462,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
         if (any && !shift) {
             deselect_all_floating_selections(d);
             set_floating_picture(d, nullptr);
+            rec_deselect(false);
         }
         IsDoubleClick(where, row);
         mask_list_reset();
@@ -465,6 +477,8 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             deselect_all_floating_selections(d);
             dont_flo_reset = false;
             c->selected = 1;
+            select_all_control_points_in(c);
+            if (!any && d->selected) d->selected = 0;
         }
         const bool twice = IsDoubleClick(where, row);
         if (!box_hit && !c->is_document) {
@@ -476,6 +490,8 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
         IsDoubleClick(where, row);
         c->selected = c->selected ? 0 : 1;
         d->Invalidate(cruiser_inval_rect(c));
+        if (!c->selected) deselect_all_control_points_in(c);
+        else for_all_selected_shapes(select_all_control_points_in);
     }
     if (!eye_hit) {
         first = nullptr;
@@ -486,9 +502,15 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
                                    kFloaterCompositeMethod, kFloaterOpacity})
                 enable_disable_objects_in_updt_cat(false, category, true);
             set_floating_picture(d, nullptr);
-        } else if (!first->is_document && guard.AcceptStateChange()) {
-            set_floating_picture(d, first);
-            if (redraw_all) d->Invalidate();
+            // A script names the chosen layers by their places, so it picks the same ones.
+            rec_item_selection_path(true);
+        } else {
+            take_layer_masking(d, first);
+            if (!first->is_document && guard.AcceptStateChange()) {
+                set_floating_picture(d, first);
+                rec_item_selection_path(false);
+                if (redraw_all) d->Invalidate();
+            }
         }
     }
     if (box_hit) {
@@ -710,7 +732,7 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
     if (h <= 20) {
         auto box_at = [&](short left) { return Rect{short(row.top + 1), left, row.bottom, short(left + row.bottom - row.top - 1)}; };
         draw_type_picture(
-            c, Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)}, window);
+            c, Rect{short(row.top + 3), short(x + 2), short(row.top + 17), short(x + 16)}, window, flow_picture_);
         if (mask) draw_box(box_at(x), selected, !mask_chosen, false);
         x = short(x + h);
         if (mask) {
@@ -721,13 +743,51 @@ void CFloThumbList::OnDrawItem(short index, const Rect& list, WindowRef window) 
             x = short(x + h);
         }
     } else {
-        draw_type_picture(c, kind_picture_rect(row), window);
+        draw_type_picture(c, kind_picture_rect(row), window, flow_picture_);
     }
     DrawQDText(name, Rect{row.top, x, row.bottom, short(h <= 20 ? row.right - lock_width : row.right - 14)},
                kLabelThemeFont, 0, false);
 }
 
+void CFloThumbList::OnWaterColorFlow(WindowRef window, const Rect& area, short picture, short row) {
+    if (!doc()) return;
+    const short first = GetStartIndex();
+    if (row < first || row >= first + gnFloListHeight / GetItemHeight()) return;
+    const short index = GetFloatingPictureIndex(row);
+    if (index < 0) return;
+    const Rect list{area.top, area.left, short(area.bottom - 1), short(area.right - 1)};
+    GrafPtr saved = CurrentPort();
+    if (window) SetPortWindowPort(window);
+    RgnHandle kept = NewRgn();
+    GetClip(kept);
+    Rect clip = row_rect(row, list);
+    SectRect(&clip, &list, &clip);
+    ClipRect(&clip);
+    flow_picture_ = picture;
+    OnDrawItem(index, list, window);
+    flow_picture_ = -1;
+    SetClip(kept);
+    DisposeRgn(kept);
+    SetPort(saved);
+}
+
 namespace {
+
+// The layers palette's list, when its page is the one shown in a visible window, redraws the
+// flowing watercolour layer's row with the icon's new frame.
+void show_water_color_flow(water_color_layer* wet, short icon, short) {
+    canvas* d = doc();
+    auto* object = dynamic_cast<quickdraw_rect_object*>(get_qdraw_rect_object(kFloaterList));
+    auto* list = object ? dynamic_cast<CFloThumbList*>(object->buddy) : nullptr;
+    palette* owner = object ? object->owner : nullptr;
+    if (!d || !list || !owner || !owner->window || !IsWindowVisible(owner->window) ||
+        object->state_number != owner->current_state_number)
+        return;
+    for (short i = 0; i < list->GetLastIndex(); ++i)
+        if (get_indexed_floating_picture(i) == wet)
+            return list->OnWaterColorFlow(owner->window, object->rect,
+                                          icon, layer_palette_position_by_index(d, i));
+}
 
 short list_rows() { return short(gnFloListHeight / (GetFloaterThumbnailSize() + 6)); }
 
@@ -808,6 +868,7 @@ void install_layer_list_operations() {
     install_operation("flo_scroll_hit", +[](scroll_bar_object* bar, EventRecord* event) {
         if (bar && bar->control && event) flo_scroll_track(bar->control, event->where);
     });
+    water_color_layer::flow_indicator = show_water_color_flow;
     install_layers_section_operations();
     install_source_image_section();
 }

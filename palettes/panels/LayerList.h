@@ -65,6 +65,10 @@ public:
     // right edges), and where a row with thumbnails shows its layer kind's picture.
     Rect row_rect(short display_row, const Rect& list) const;
     static Rect kind_picture_rect(const Rect& row);
+    // Redraws the one display row, when it is on screen, with its watercolour layer's icon
+    // shown as picture: the flowing paint's animation frame. Drawn into the current port,
+    // clipped to the row within the list's area.
+    void OnWaterColorFlow(WindowRef window, const Rect& area, short picture, short row);
 
 private:
     cruiser* object_at_row(short row) const;
@@ -72,6 +76,8 @@ private:
     // The options dialog of the object's kind (none for text layers).
     void open_options(cruiser* c);
     bool thumbnails_only_ = false;
+    // The watercolour icon's frame while OnWaterColorFlow draws its row, else −1.
+    short flow_picture_ = -1;
     RowClicks clicks_;
 };
 

@@ -3,9 +3,13 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SourceTree.h"
+#include "brushes/wet/WaterColorLayer.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/PaletteContextMenu.h"
 #include "document/DocumentFixture.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapePoints.h"
 #include "document/undo/UndoPerform.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/ControlDispatchers.h"
@@ -14,6 +18,7 @@
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/LayersPanel.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "platform/events/EventTestSupport.h"
@@ -25,6 +30,7 @@
 #include "tests/support/platform/TickClock.h"
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/Controls.h"
+#include "scripts/ScriptTestSupport.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -138,6 +144,51 @@ TEST_F(LayerList, ThePaletteKitMakesTheListForItsCategoryAndAPressPicksARow) {
     buddy->OnToolTip(area, Point{99, 50}, tip);  // below the rows
     EXPECT_EQ(tip[0], 0);
     delete buddy;
+    // A flowing watercolour layer animates its row's icon through the list.
+    EXPECT_NE(water_color_layer::flow_indicator, nullptr);
+}
+
+// While a watercolour layer's paint flows, its row alone is redrawn with the animation's frame
+// in place of the resting icon; the next whole drawing shows the resting icon again, and a row
+// scrolled out of the list is not drawn.
+TEST_F(LayerList, AFlowingWatercolourRowShowsTheFrameItIsGiven) {
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(file, kResFileNotOpened);
+    top->kind = kCruiserWatercolor;
+    GWorldPtr world = nullptr, expected = nullptr;
+    const Rect r{0, 0, 120, 160};  // three rows of 38
+    ASSERT_EQ(NewGWorld(&world, 32, &r), noErr);
+    ASSERT_EQ(NewGWorld(&expected, 32, &r), noErr);
+    GrafPtr saved = CurrentPort();
+    const Rect inner{r.top, r.left, short(r.bottom - 1), short(r.right - 1)};
+    const Rect icon = CFloThumbList::kind_picture_rect(list.row_rect(0, inner));
+    auto pixels = [&](GWorldPtr w, const Rect& area) {
+        std::vector<UInt32> out;
+        for (short v = area.top; v < area.bottom; ++v)
+            for (short h = area.left; h < area.right; ++h)
+                out.push_back(GetPixel32(*GetGWorldPixMap(w), h, v) & 0xFFFFFF);
+        return out;
+    };
+    SetPort(expected);
+    PaintRect(nullptr, icon, 0xFFFFFF, false);
+    DrawPikt(145, icon, icon, nullptr);
+    SetPort(world);
+    list.OnDraw(nullptr, r);
+    const auto resting = pixels(world, icon);
+    ASSERT_NE(resting, pixels(expected, icon));
+    list.OnWaterColorFlow(nullptr, r, 145, 0);
+    EXPECT_EQ(pixels(world, icon), pixels(expected, icon));
+    list.OnDraw(nullptr, r);
+    EXPECT_EQ(pixels(world, icon), resting);
+    const auto whole = pixels(world, r);
+    doc->first_visible_row = 1;
+    list.OnWaterColorFlow(nullptr, r, 145, 0);  // above the first row shown
+    list.OnWaterColorFlow(nullptr, r, 145, 4);  // below the last
+    EXPECT_EQ(pixels(world, r), whole);
+    SetPort(saved);
+    DisposeGWorld(world);
+    DisposeGWorld(expected);
+    CloseResFile(file);
 }
 
 // A row's tooltip, asked where the pointer rests low in the row, lies at that row's height right
@@ -339,14 +390,28 @@ TEST_F(LayerListPress, AnEyeBoxDragIsOneUndoStep) {
             out.push_back(c->IsHidden());
         return out;
     };
+    // The Layers panel's badges (its buttons are the layers and the canvas), as the list's
+    // rebuild after the press leaves them, against the layers' own switches.
+    const std::vector<cruiser*> buttons{top, deep, bottom, doc};
+    auto badges_follow = [&] {
+        for (cruiser* c : buttons) {
+            auto* shown = Layers::getInstance()->VisibilityDataSource(Layers::keyOf(*c));
+            if (!shown || shown->getValue() == c->IsHidden()) return false;
+        }
+        return true;
+    };
     const std::vector<bool> before = hidden();
     Press(Point{10, 5}, {Point{50, 5}, Point{90, 5}});  // top's eye, let go on bottom's
     const std::vector<bool> after = hidden();
     ASSERT_NE(after, before);
+    Layers::getInstance()->Initialize();
     undo(false);
     EXPECT_EQ(hidden(), before);
+    EXPECT_TRUE(badges_follow());
     redo();
     EXPECT_EQ(hidden(), after);
+    EXPECT_TRUE(badges_follow());
+    Layers::finalize();
     // The canvas row's own eye too.
     undo(false);
     Press(Point{110, 5});
@@ -368,6 +433,66 @@ TEST_F(LayerListPress, APlainClickSelectsOneShiftAddsAndBelowTheRowsLetsGo) {
     EXPECT_TRUE(top->selected);
     Press(Point{130, 60});
     EXPECT_FALSE(top->selected);
+}
+
+// A shape picked in the list has all its points picked, so its points show and move with it;
+// shift-clicking it away lets them go.
+TEST_F(LayerListPress, PickingAShapesRowPicksAllItsPointsAndShiftLetsThemGo) {
+    shape* s = shape_maker::Polygon({{0, 0}, {0, 10}, {10, 10}});
+    s->name = TKVStringUTF8("shape");
+    doc->AppendChild(s);  // the top row
+    auto all_picked = [&] {
+        for (short i = 0; i < s->count; ++i)
+            if (!(shape_points(s)[i].flags & kCPSelected)) return false;
+        return true;
+    };
+    Press(Point{10, 60});
+    ASSERT_TRUE(s->selected);
+    EXPECT_TRUE(all_picked());
+    Press(Point{30, 60}, {}, 0x200);  // top added
+    EXPECT_TRUE(all_picked());
+    Press(Point{10, 60}, {}, 0x200);
+    EXPECT_FALSE(s->selected);
+    EXPECT_FALSE(any_selected_cpts_in(s));
+}
+
+// Presses in the list while a script records.
+class LayerListRecording : public LayerListPress {
+protected:
+    struct Library : ScriptLibraryFile {
+        void TestBody() override {}
+        using ScriptLibraryFile::RecordedTokens;
+        using ScriptLibraryFile::SetUp;
+        using ScriptLibraryFile::TearDown;
+    };
+    void SetUp() override {
+        LayerListPress::SetUp();
+        library.SetUp();
+    }
+    void TearDown() override {
+        library.TearDown();
+        LayerListPress::TearDown();
+    }
+    std::vector<short> Recorded(Point at, unsigned short mods = 0) {
+        return Library::RecordedTokens([&] { Press(at, {}, mods); });
+    }
+    Library library;
+};
+
+// A script picks the layers a press in the list picked: a press on a row records the selection
+// by its places, one that lets every layer go records the deselection.
+TEST_F(LayerListRecording, APressOnARowRecordsTheSelectionAndBelowTheRowsTheDeselection) {
+    constexpr short kItemSelectionPath = 218, kDeselect = 30;
+    static_cast<layer*>(top)->layer_flags[kLayerOwnMaskUsed] = 1;
+    EXPECT_EQ(Recorded(Point{10, 60}), (std::vector<short>{kItemSelectionPath}));
+    EXPECT_EQ(doc->floating_picture, top);
+    EXPECT_TRUE(doc->mask_used);  // the picked layer's masking switches are the document's
+    EXPECT_FALSE(doc->mask_inverted);
+    EXPECT_EQ(Recorded(Point{90, 60}, 0x200), (std::vector<short>{kItemSelectionPath}));  // shift adds
+    EXPECT_TRUE(bottom->selected);
+    EXPECT_EQ(Recorded(Point{130, 60}), (std::vector<short>{kDeselect}));
+    EXPECT_FALSE(top->selected);
+    EXPECT_TRUE(Recorded(Point{130, 60}).empty());  // nothing left to let go
 }
 
 TEST_F(LayerListPress, ADragMovesTheLayerWithOneUndoStepAndNoneWhenItEndsWhereItBegan) {
