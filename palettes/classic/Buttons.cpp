@@ -89,10 +89,11 @@ void set_button_command_runner(button_command_runner runner) {
 Rect gContainmentRect{0, 0, 0, 0};
 
 void CustomPaletteDragProc() {
-    constexpr ThemeCursor kPoofCursor = 22;
+    // Outside its palette the button would go: the not-allowed mark says so (the platform has
+    // no poof cursor).
     Point where{0, 0};
     GetGlobalMouse(&where);
-    SetThemeCursor(PtInRect(where, &gContainmentRect) ? kThemeOpenHandCursor : kPoofCursor);
+    SetThemeCursor(PtInRect(where, &gContainmentRect) ? kThemeOpenHandCursor : kThemeNotAllowedCursor);
 }
 
 bool track_custom_button_move(palette_obj* o, const EventRecord* event) {
