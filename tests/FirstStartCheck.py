@@ -29,6 +29,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import xml.etree.ElementTree as ET
 
@@ -98,6 +99,10 @@ class Session:
         self.display = None
         self.app = None
         self.grabs = 0
+        # The program's runtime folder, where its hand-over socket lies: a short one under the
+        # temporary folder (a checkout's deep folder leaves no room in a socket address, and the
+        # socket would go to the temporary folder itself), removed with what a killed run left.
+        self.runtime = tempfile.mkdtemp(prefix="lumivar-run-")
         self.origin = None
         self.size = SCREEN
 
@@ -139,8 +144,7 @@ class Session:
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_STATE_HOME=os.path.join(self.home, "state"),
                    XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                   XDG_RUNTIME_DIR=os.path.join(self.folder, "runtime"))
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+                   XDG_RUNTIME_DIR=self.runtime)
         self.log_path = os.path.join(self.folder, "program-%d.log" % run)
         self.app = subprocess.Popen([self.program], env=env, stdout=open(self.log_path, "w"),
                                     stderr=subprocess.STDOUT, cwd=self.folder)
@@ -180,6 +184,7 @@ class Session:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     # ---- input and grabs, in the program's own coordinates (its screen window's)
 
