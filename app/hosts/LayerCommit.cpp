@@ -254,11 +254,10 @@ bool ask_commit_question(cruiser* c, bool* answer, const std::string& message) {
 }
 
 bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) {
-    if (!c && !canvas::main_buffer) return false;
-    if (shape_without_paint(c)) return false;
-    if (answer && *answer) return true;
-    if (!ask_commit(c, answer, message)) return false;
-    return commit_to_floater(c);
+    // Told earlier not to ask, the caller converts in its own way.
+    const bool without_asking = answer && *answer;
+    if (!ask_commit_question(c, answer, message)) return false;
+    return without_asking || commit_to_floater(c);
 }
 
 bool commit_to_floater_dialog(cruiser* c) {
