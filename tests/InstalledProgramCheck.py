@@ -161,8 +161,14 @@ def hand_over(s, prefix):
     Image.new("RGB", (320, 240), HANDED).save(picture)
     missing = os.path.join(s.folder, "no-such-picture.png")
     before = s.grab()
-    second = subprocess.run([os.path.join(prefix, "bin", "Lumivar"), picture, missing],
-                            env=s.app_env, capture_output=True, text=True, timeout=120, cwd=s.folder)
+    # A second start that finds no program to hand its files to runs as a program of its own:
+    # it is stopped, and the check says so, rather than waiting on it.
+    try:
+        second = subprocess.run([os.path.join(prefix, "bin", "Lumivar"), picture, missing],
+                                env=s.app_env, capture_output=True, text=True, timeout=60, cwd=s.folder)
+    except subprocess.TimeoutExpired:
+        fail("the second start found no running program to hand its files to and ran on itself")
+        return
     say("a second start with two files ended with %d" % second.returncode)
     if second.returncode != 0:
         fail("the second start did not hand its files over: %s" % second.stderr)
@@ -234,7 +240,7 @@ def main():
                          XDG_CONFIG_HOME=os.path.join(s.home, "config"),
                          XDG_STATE_HOME=os.path.join(s.home, "state"),
                          XDG_CACHE_HOME=os.path.join(s.home, "cache"),
-                         XDG_RUNTIME_DIR=os.path.join(s.folder, "runtime"))
+                         XDG_RUNTIME_DIR=s.runtime)
         shot = s.settled((0, 0, SCREEN[0], SCREEN[1]), 30)
         desk = shot.getpixel((200, shot.size[1] - 40))
         paint_and_save(s, desk)
