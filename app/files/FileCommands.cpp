@@ -78,6 +78,19 @@ void update_menus() {
     if (gServices.menu_update) gServices.menu_update();
 }
 
+// Saved under another name, the document stands for its new file only: left marked open, its
+// old file would be reopened beside it on the next start.
+// The file a document stands for; none while it has no folder (never read or written).
+std::string file_of(canvas* doc) {
+    return doc->getPathPOSIX().Length() > 0 ? std::string(doc->getFullPathPOSIX().StrGet()) : std::string();
+}
+
+void leave_old_file(canvas* doc, const std::string& old_path) {
+    if (!old_path.empty() && old_path != file_of(doc) &&
+        gServices.recent_document_left)
+        gServices.recent_document_left(TKVStringUTF8(old_path));
+}
+
 }  // namespace
 
 std::string shortened_file_name(const std::string& name) {
@@ -105,6 +118,7 @@ void install_file_commands() {
         add_file_to_recent_documents_list(path, name, frame, true);
     };
     s.remove_iterations_from_recent_documents = remove_iterations_from_recent_documents_list;
+    s.recent_document_left = leave_recent_document;
     install_file_command_services(&s);
     install_file_scripts();
     install_document_scripts();
@@ -245,9 +259,11 @@ void do_file_save_as() {
         return;
     }
     if (!gServices.write_file) return;
+    const std::string old_path = file_of(doc);
     if (!gServices.write_file(doc, true, false, true)) return;
     after_written(doc);
     add_recent(doc);
+    leave_old_file(doc, old_path);
 }
 
 short confirm_replace(const std::string& file_name) {
@@ -299,6 +315,7 @@ void do_iterative_save() {
     // A document that was never read from or written to a file has no folder.
     if (doc->getPathPOSIX().Length() == 0) return do_file_save_as();
     bool numbered = false;
+    const std::string old_path = file_of(doc);
     const std::string previous(doc->getFileName().StrGet());
     std::string base;
     const std::string next = next_iteration_name(previous, &numbered, &base);
@@ -310,6 +327,7 @@ void do_iterative_save() {
         if (hit == 2) {
             do_file_save_as();
             if (doc->changed) doc->setFileName(TKVStringUTF8(previous));
+            else leave_old_file(doc, old_path);
             return;
         }
     }
@@ -318,6 +336,7 @@ void do_iterative_save() {
             TKVStringUTF8(folder + base));
     do_file_save(true, false, true);
     if (!numbered) add_recent(doc);
+    if (!doc->changed) leave_old_file(doc, old_path);
 }
 
 void do_file_revert(bool do_not_ask) {

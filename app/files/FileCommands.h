@@ -66,6 +66,9 @@ struct FileCommandServices {
     bool (*read_file_again)(canvas* doc) = nullptr;
     // Drops the entries whose full path starts with the folder and base name of a series.
     void (*remove_iterations_from_recent_documents)(const TKVStringUTF8& prefix) = nullptr;
+    // The document was written under another file: the entry of its old file no longer stands
+    // for an open window.
+    void (*recent_document_left)(const TKVStringUTF8& old_path) = nullptr;
     // Movies: the current document is a frame of an open frame stack; the frame stored back
     // into its file (false without one); the movie-save dialog (0 frame stack, 1 movie,
     // 2 numbered files, 3 animated picture) starting at *choice, false when cancelled; the

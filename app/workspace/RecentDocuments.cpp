@@ -272,6 +272,13 @@ void close_file_recent_documents_list(const TKVStringUTF8& path, const TKVString
     save_recent_documents();
 }
 
+void leave_recent_document(const TKVStringUTF8& old_path) {
+    const int index = find_file_in_recent_documents_list(old_path.StrGet());
+    if (index < 0 || !global_recent_documents.entries[size_t(index)].reopen) return;
+    global_recent_documents.entries[size_t(index)].reopen = false;
+    save_recent_documents();
+}
+
 void remove_iterations_from_recent_documents_list(const TKVStringUTF8& prefix) {
     const std::string p = prefix.StrGet();
     auto& entries = global_recent_documents.entries;

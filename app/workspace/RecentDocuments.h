@@ -46,6 +46,9 @@ void add_file_to_recent_documents_list(const TKVStringUTF8& path, const TKVStrin
 // A document window closes: its frame is kept, and it is no longer open unless the program is
 // quitting.
 void close_file_recent_documents_list(const TKVStringUTF8& path, const TKVStringUTF8& frame);
+// A document was saved under another file: the entry of the file it stood for is no longer open
+// (not reopened at the next start), whether or not the program is quitting.
+void leave_recent_document(const TKVStringUTF8& old_path);
 // The first entry of exactly that path, or -1.
 int find_file_in_recent_documents_list(const std::string& path);
 void remove_file_from_recent_documents_list(int index);

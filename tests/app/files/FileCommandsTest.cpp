@@ -61,6 +61,8 @@ struct Calls {
     std::vector<short> alerts;
     std::vector<std::string> recent;
     std::vector<std::string> removed;
+    std::vector<std::string> left;  // old files whose entries were told the document left them
+    std::string save_as_name;  // the name the Save dialog is given, none: the document's own
     bool dialog_ok = true;
     bool write_ok = true;
     bool save_as_writes = true;
@@ -100,6 +102,7 @@ FileCommandServices fake_services() {
     };
     s.write_file = [](canvas* doc, bool ask, bool, bool) {
         if (ask && !gCalls->save_as_writes) return false;
+        if (ask && !gCalls->save_as_name.empty()) doc->setFileName(TKVStringUTF8(gCalls->save_as_name));
         gCalls->written.push_back(std::string(ask ? "?" : "") + doc->getFullPathPOSIX().StrGet());
         return gCalls->write_ok;
     };
@@ -118,6 +121,9 @@ FileCommandServices fake_services() {
     };
     s.remove_iterations_from_recent_documents = [](const TKVStringUTF8& prefix) {
         gCalls->removed.push_back(prefix.StrGet());
+    };
+    s.recent_document_left = [](const TKVStringUTF8& old_path) {
+        gCalls->left.push_back(old_path.StrGet());
     };
     s.open_document = [](const TKVStringUTF8* path, bool, const TKVStringUTF8*, const TKVStringUTF8*,
                          bool) {
@@ -439,6 +445,34 @@ TEST_F(FileCommands, IterativeSaveWritesTheNextNameOrAsksWhenItIsTaken) {
     calls.written.clear();
     do_iterative_save();
     EXPECT_EQ(calls.written, std::vector<std::string>{"?Untitled"});
+}
+
+// A document written under another file stands for that file alone: its old file's entry is
+// told, so that the next start does not reopen the old file beside the new one.
+TEST_F(FileCommands, SavedUnderAnotherNameTheOldFileIsNoLongerOpen) {
+    canvas* doc = SavedDocument("/tmp/f/", "band.png");
+    calls.save_as_name = "band.psd";
+    do_file_save_as();
+    EXPECT_EQ(calls.recent, std::vector<std::string>{"/tmp/f/band.psd"});
+    EXPECT_EQ(calls.left, std::vector<std::string>{"/tmp/f/band.png"});
+    // The same name again, a failed write and a document that had no file tell nothing.
+    calls.left.clear();
+    calls.save_as_name.clear();
+    do_file_save_as();
+    calls.save_as_name = "other.psd";
+    calls.write_ok = false;
+    do_file_save_as();
+    calls.write_ok = true;
+    calls.save_as_name = "first.png";
+    SavedDocument("", "Untitled-1");
+    do_file_save_as();
+    EXPECT_TRUE(calls.left.empty());
+    // A first numbered save leaves the unnumbered file.
+    calls.save_as_name.clear();
+    SavedDocument("/tmp/f/", "Plain.png");
+    do_iterative_save();
+    EXPECT_EQ(calls.left, std::vector<std::string>{"/tmp/f/Plain.png"});
+    (void)doc;
 }
 
 }  // namespace

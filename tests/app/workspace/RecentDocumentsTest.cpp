@@ -124,6 +124,19 @@ TEST_F(RecentDocuments, OpenFlagsAndFramesFollowOpeningSavingAndClosing) {
     EXPECT_TRUE(e[3].reopen);
 }
 
+// A document saved under another file leaves its old entry: not reopened, even at a quit.
+TEST_F(RecentDocuments, TheFileADocumentLeftIsNotReopened) {
+    for (const char* p : {"/p/b.png", "/p/a.png"}) Add(p);
+    gQuittingDocuments = true;
+    leave_recent_document(TKVStringUTF8("/p/a.png"));
+    leave_recent_document(TKVStringUTF8("/p/none.png"));
+    gQuittingDocuments = false;
+    Restart();
+    ASSERT_EQ(Paths(), (std::vector<std::string>{"/p/a.png", "/p/b.png"}));
+    EXPECT_FALSE(global_recent_documents.entries[0].reopen);
+    EXPECT_TRUE(global_recent_documents.entries[1].reopen);
+}
+
 // A list an older run kept in the settings file is taken into the preferences once and removed.
 TEST_F(RecentDocuments, AnOlderSettingsFileListIsTakenInOnceAndRemoved) {
     Add("/p/new.png");
