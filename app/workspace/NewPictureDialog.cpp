@@ -1,5 +1,6 @@
 #include "app/workspace/NewPictureDialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,9 +142,16 @@ void recompute(DialogRef d, const Working& w) {
     const double shown = QGetDoubleIText(d, kResolution);
     const double dpi = shown_resolution_to_dpu(shown, w.resolution_unit);
     const double wv = QGetDoubleIText(d, kWidth), hv = QGetDoubleIText(d, kHeight);
+    // A movie holds every frame at that size.
+    long frames = 1;
+    ControlRef movie = nullptr;
+    if (GetDialogItemAsControl(d, kMovie, &movie) == noErr && movie && GetControlValue(movie) != 0) {
+        const double typed = QGetDoubleIText(d, kFrames);
+        if (std::isfinite(typed)) frames = std::clamp(std::lround(typed), 1L, long(kMostFrames));
+    }
     std::string title;
     const bool ok = new_picture_summary(units2pixels(wv, w.width_unit, dpi, wv),
-                                        units2pixels(hv, w.height_unit, dpi, hv), &title);
+                                        units2pixels(hv, w.height_unit, dpi, hv), &title, frames);
     ControlRef button = nullptr;
     if (GetDialogItemAsControl(d, kOK, &button) == noErr && button) HiliteControl(button, ok ? 0 : 255);
     if (GetDialogItemString(d, kSizeTitle) != title) {
@@ -177,8 +185,8 @@ void change_size_unit(DialogRef d, DialogItemIndex field, short before, short af
 
 }  // namespace
 
-std::string picture_memory_text(long width, long height) {
-    const double bytes = double(width) * double(height) * 4.0;
+std::string picture_memory_text(long width, long height, long frames) {
+    const double bytes = double(width) * double(height) * 4.0 * double(frames < 1 ? 1 : frames);
     char text[64];
     if (bytes < 1048576.0)
         std::snprintf(text, sizeof text, "%.0f%s", std::floor((bytes + 1023.0) / 1024.0),
@@ -189,12 +197,12 @@ std::string picture_memory_text(long width, long height) {
     return text;
 }
 
-bool new_picture_summary(double width, double height, std::string* title) {
+bool new_picture_summary(double width, double height, std::string* title, long frames) {
     std::string t = text_of(kMessageList, kSummaryTitle);
     const bool ok = !(width < 1.0 || width > double(kMaxPictureSide) || height < 1.0 ||
                       height > double(kMaxPictureSide)) &&
                     std::isfinite(width) && std::isfinite(height);
-    if (ok) t += picture_memory_text(std::lround(width), std::lround(height));
+    if (ok) t += picture_memory_text(std::lround(width), std::lround(height), frames);
     if (title) *title = t;
     return ok;
 }

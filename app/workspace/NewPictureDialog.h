@@ -34,11 +34,13 @@ bool new_picture_size(SInt16* width, SInt16* height, double* resolution, SInt16*
 // Over the program's new-picture settings.
 bool new_picture_size(TKVStringUTF8& name);
 
-// The memory line's size part: kilobytes rounded up below 1,048,576 bytes, megabytes above.
-std::string picture_memory_text(long width, long height);
-// The summary above the size fields for a size in pixels (not yet rounded): false, with the
-// title alone, outside 1 to 16,382 pixels in either direction.
-bool new_picture_summary(double width, double height, std::string* title);
+// The memory line's size part for that many frames of the size: kilobytes rounded up below
+// 1,048,576 bytes, megabytes above.
+std::string picture_memory_text(long width, long height, long frames = 1);
+// The summary above the size fields for a size in pixels (not yet rounded) and the frames a
+// movie gets (1 for a picture): false, with the title alone, outside 1 to 16,382 pixels in
+// either direction.
+bool new_picture_summary(double width, double height, std::string* title, long frames = 1);
 
 // The remembered values, 22 bytes big-endian in the file ('NEWP' 0).
 #pragma pack(push, 1)

@@ -99,6 +99,31 @@ TEST_F(NewImage, TheSummaryLimitsAndItsMemoryUnits) {
         EXPECT_EQ(new_picture_summary(c.w, c.h, &title), c.ok) << c.w << " x " << c.h;
         EXPECT_EQ(title, std::string("Memory needed: ") + c.size) << c.w << " x " << c.h;
     }
+    // A movie's line counts every frame.
+    std::string title;
+    EXPECT_TRUE(new_picture_summary(810, 500, &title, 3));
+    EXPECT_EQ(title, "Memory needed: 5MB");
+    EXPECT_TRUE(new_picture_summary(16, 16, &title, 32767));
+    EXPECT_EQ(title, "Memory needed: 32MB");
+}
+
+// A movie opens with its frames counted in the memory line.
+TEST_F(NewImage, AMoviesMemoryLineCountsItsFrames) {
+    DialogAnswerer answers;
+    answers.PressButton(AskKind::Dialog, 2);
+    Result r;
+    r.movie = true;
+    r.frames = 3;
+    TKVStringUTF8 name;
+    new_picture_size(&r.width, &r.height, &r.dpi, &r.wu, &r.hu, &r.ru, &r.paper, &r.movie, &r.frames, name);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    bool found = false;
+    for (const std::string& line : answers.asked()[0].lines)
+        if (line.find("Memory needed") != std::string::npos) {
+            found = true;
+            EXPECT_NE(line.find("Memory needed: 5MB"), std::string::npos) << line;
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(NewImage, FirstOpeningShowsTheCallersValuesAndOKKeepsTheUnroundedSize) {
