@@ -45,6 +45,9 @@
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/Marquee.h"
 #include "palettes/classic/IconWaitingList.h"
+#include "editing/selection/PathDisplay.h"
+#include "editing/selection/SelectionPalette.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "tools/transform/CropTool.h"
@@ -303,9 +306,26 @@ bool refresh_document_for_tool(canvas* doc, short from, short to) {
         for_all_selected_floaters(do_floater_inval);
         if (doc->edit_area) inval_floater_handles(*doc->edit_area);
     }
+    // The selection adjuster shows the paths it works on and their handles; its own start and
+    // end turn the handles on and off. Either way the path commands follow.
+    bool paths = false;
+    if (from == kPathAdjusterTool) {
+        inval_unrendered_friskets(doc);
+        paths = true;
+    } else if (to == kPathAdjusterTool) {
+        inval_unrendered_friskets(doc);
+        set_marquee_state(doc, true);
+        doc->selection_flags[kSelSelectionActive] = 1;
+        frisket_draw_select(2);
+        update_rt_corner_info(false);
+        paths = true;
+    }
     auto points = [](short t) { return shows_control_points(t) || t == kEditTextTool; };
     if (points(from) != points(to)) inval_shapes(doc, doc);
-    return false;
+    // The layer adjuster on a text layer shows the layer's marquee.
+    if (to == kEditLayerAdjuster && doc->floating_picture && doc->floating_picture->kind == kCruiserText)
+        display_marquee_changeproc(0, true);
+    return paths;
 }
 
 void install_tool_selection() {

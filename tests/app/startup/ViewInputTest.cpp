@@ -454,6 +454,19 @@ TEST_F(ViewInput, ThePerspectiveGridToolsPageShowsTheGridsSettings) {
     PB_update_grid_controls = saved;
 }
 
+// Choosing the selection adjuster makes the document's paths its work: the marquee shows and the
+// path tools follow the selection.
+TEST_F(ViewInput, TheSelectionAdjusterShowsTheMarqueeAndTakesThePaths) {
+    doc->selection_flags[kSelSelectionActive] = 0;
+    doc->selection_flags[kSelMarqueeShown] = 0;
+    set_tool(10);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 10);
+    EXPECT_EQ(doc->selection_flags[kSelSelectionActive], 1);
+    EXPECT_EQ(doc->selection_flags[kSelMarqueeShown], 1);
+    set_tool(1);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 1);
+}
+
 TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
     set_tool_toolbox(30);
     EXPECT_EQ(CToolSelector::CurrentTool(), 31);
