@@ -357,6 +357,13 @@ void install_tool_selection() {
     };
     s.text_tool_change_redraw = text_tool_change_redraw;
     s.refresh_document_for_tool = refresh_document_for_tool;
+    // A pointer sub-tool chosen by script: the paths' handles and the commands on them follow.
+    s.pointer_subtool_changed = [](LmvrEditArea* area) {
+        if (canvas* c = area ? area->GetCanvas() : nullptr) set_frisket_hotspot_display(c, true);
+        if (canvas::main_buffer) inval_unrendered_friskets(canvas::main_buffer);
+        menu_update();
+        inval_frisket_commands();
+    };
     s.inval_selected_layers = [] {
         if (canvas::main_buffer) for_all_selected_floaters(do_floater_inval);
     };

@@ -57,6 +57,7 @@
 #include "tests/app/startup/ProgramInterface.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
+#include "editing/selection/PathDisplay.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/view/ViewTools.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -463,6 +464,11 @@ TEST_F(ViewInput, TheSelectionAdjusterShowsTheMarqueeAndTakesThePaths) {
     EXPECT_EQ(CToolSelector::CurrentTool(), 10);
     EXPECT_EQ(doc->selection_flags[kSelSelectionActive], 1);
     EXPECT_EQ(doc->selection_flags[kSelMarqueeShown], 1);
+    // The pointer group's sub-tool chosen by script leaves the paths' handles shown.
+    set_subtool(0);
+    EXPECT_EQ(CToolSelector::CurrentTool(), 2);
+    EXPECT_TRUE(frisket_hotspots_shown);
+    set_frisket_hotspot_display(doc, false);
     set_tool(1);
     EXPECT_EQ(CToolSelector::CurrentTool(), 1);
 }
