@@ -243,7 +243,8 @@ bool wk_fraction(UInt16 fraction, bool allowCancel) {
 }
 
 bool wk_fraction(float fraction, bool allowCancel) {
-    const float f = fraction > 0 ? std::min(fraction, 1.0f) : 0.0f;  // NaN as 0
+    // Held to 0 … 1; no number (a count of none over none) reads as done.
+    const float f = fraction != fraction ? 1.0f : std::clamp(fraction, 0.0f, 1.0f);
     return wk_fraction(UInt16(f * 65535.0f + 0.5f), allowCancel);
 }
 

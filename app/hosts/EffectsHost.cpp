@@ -122,14 +122,6 @@ void* make_effect_slider(DialogRef d, short item, short list, short index, const
                           change, true);
 }
 
-// A 16.16 readout as the nearest whole number.
-void whole_report_proc(long value, unsigned char* text, bool) {
-    char c[32];
-    std::snprintf(c, sizeof c, "%ld", (value >> 16) + ((value & 0xFFFF) >= 0x8000 ? 1 : 0));
-    text[0] = UInt8(std::strlen(c));
-    std::memcpy(text + 1, c, text[0]);
-}
-
 // menu: made by the caller (null: loaded from menu_id); the record disposes of it.
 void* install_popup(DialogRef d, short item, short label, short menu_id, MenuRef menu, short* value) {
     if (popups.empty()) popup_initialize(d);
@@ -322,7 +314,7 @@ void install_effects_host() {
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
     s.slider_decimals = [](void* p, int decimals) {
-        static_cast<slider*>(p)->report_proc = decimals == 1 ? f41_report_proc : whole_report_proc;
+        static_cast<slider*>(p)->report_proc = decimals == 1 ? f41_report_proc : int_report_proc;
     };
     install_effect_services(&s);
     install_mosaic_host();

@@ -1351,6 +1351,15 @@ void whole_number_text(short list, short item, const char* fallback, long value,
     std::memcpy(out + 1, text, out[0]);
 }
 
+void int_report_proc(long value, unsigned char* out, bool) {
+    if (!out) return;
+    // (value + 0x8000) >> 16 without the sum overflowing a 32-bit value.
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%ld", (value >> 16) + ((value & 0xFFFF) >= 0x8000 ? 1 : 0));
+    out[0] = UInt8(n < 0 ? 0 : n);
+    std::memcpy(out + 1, text, out[0]);
+}
+
 void angle_report_proc(long value, unsigned char* out, bool localized) {
     if (!out) return;
     const long degrees = (SInt64(fixed_trunc(double(value) * 3754925.0 / 65536.0)) + 32768) >> 16;

@@ -195,6 +195,9 @@ short brush_size_change(struct GrafPort* port, Point centre);
 // The text of an angle slider: a 16.16 angle in radians as whole degrees, in the program's own
 // format when localized (a Pascal string).
 void angle_report_proc(long value, unsigned char* out, bool localized);
+// The text of a slider of whole numbers: the 16.16 value rounded to the nearest one, in decimal
+// (a Pascal string).
+void int_report_proc(long value, unsigned char* out, bool);
 // value through the string-list item (list, item) holding a format of one whole number, else
 // through fallback; list 0 takes fallback at once. A Pascal string.
 void whole_number_text(short list, short item, const char* fallback, long value, unsigned char* out);

@@ -16,6 +16,11 @@ void EffectPresets::open(DialogRef dialog, short item, short label) {
     refill();
     if (menu && effect_services().popup_install_menu)
         popup = effect_services().popup_install_menu(dialog, item, label, menu_id, menu, &index);
+    // A menu no pop-up took stays the caller's.
+    if (menu && !popup) {
+        DisposeMenu(menu);
+        menu = nullptr;
+    }
 }
 
 bool EffectPresets::chosen(unsigned char* key) {

@@ -522,6 +522,8 @@ void fill(DialogRef d) {
     gRows[3] = row(kHeavinessItem, 155, 0, 0x10000, 0x10000 / 1000, &local_heaviness, true);
     gRows[4] = row(kNColorsItem, 157, 0x10000, 256L << 16, 0x10000, &local_n_colors, false);
     gRows[5] = row(kColorEdgeItem, 158, 0, 100L << 16, 0x10000 / 10, &local_color_edge, false);
+    // The erosion time and the number of colours are counts: whole numbers.
+    gRows[1].decimals = gRows[4].decimals = 0;
     gSlidersMade = effect_make_sliders(d, gRows, 6);
     set_value(d, kPictureItem, G.color_source == 1);
     set_value(d, kSetItem, G.color_source == 0);

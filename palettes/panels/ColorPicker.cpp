@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "brushes/controls/BrushControls.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -436,12 +437,6 @@ void rgb_respond() {
         set_color_rgb(r << 16 | g << 8 | b, true);
 }
 // The sliders' readouts: the channel as a whole number.
-void int_report_proc(long value, unsigned char* text, bool) {
-    char c[24];
-    std::snprintf(c, sizeof c, "%ld", (value + 0x8000) >> 16);
-    text[0] = UInt8(std::strlen(c));
-    std::memcpy(text + 1, c, text[0]);
-}
 void r_stuffer(slider* s) { s->value_ptr = &red_fixed; }
 void g_stuffer(slider* s) { s->value_ptr = &green_fixed; }
 void b_stuffer(slider* s) { s->value_ptr = &blue_fixed; }

@@ -182,8 +182,10 @@ AIErr zvtNewFloater(void*, void** out_layer, const char* name, int32_t flags, in
             top = doc->selection_rect.top;
             left = doc->selection_rect.left;
         } else if (h != doc->height || w != doc->width) {
-            top = short((doc->height - h) / 2);
-            left = short((doc->width - w) / 2);
+            // Centred where the painter is looking: the view's centre, in whole pixels.
+            const auto whole = [](Fixed v) { return SInt32((SInt64(v) + 0x8000) >> 16); };
+            top = short(whole(doc->picture_anchor.y) - h / 2);
+            left = short(whole(doc->picture_anchor.x) - w / 2);
         }
         place_at(l, top, left, h, w);
         if (auto* original = dynamic_cast<layer*>(l->plugin_picture)) place_at(original, top, left, h, w);

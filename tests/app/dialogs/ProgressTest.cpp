@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "app/contents/ContentsManager.h"
@@ -161,6 +162,11 @@ TEST_F(Progress, TheMarkerMovesForwardOnlyAndSpansTheBar) {
     wk_start_heap(Title("Saving"), false);
     wk_fraction(-3.0f, false);
     EXPECT_EQ(wk_last_fraction(), 0);
+    wk_done();
+    // A fraction that is no number (a count of none over none) reads as done.
+    wk_start_heap(Title("Saving"), false);
+    wk_fraction(std::numeric_limits<float>::quiet_NaN(), false);
+    EXPECT_EQ(wk_last_fraction(), 0xFFFF);
     wk_done();
 }
 

@@ -498,6 +498,20 @@ TEST_F(BrushControlsTest, AngleReadoutRoundsToDegrees) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "360");
 }
 
+// A slider of whole numbers shows its 16.16 value rounded to the nearest one, halves upward.
+TEST_F(BrushControlsTest, WholeNumberReadoutRoundsHalvesUp) {
+    const struct {
+        long value;
+        const char* text;
+    } cases[] = {{3 << 16, "3"},        {0x38000 - 1, "3"},      {0x38000, "4"},
+                 {-0x28000, "-2"},      {-0x28001, "-3"},        {0x7FFFFFFF, "32768"}};
+    for (const auto& c : cases) {
+        unsigned char out[256] = {};
+        int_report_proc(c.value, out, true);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), c.text) << c.value;
+    }
+}
+
 // Sliders ask for their readout localized: the program's format of the degrees, from the first
 // figure; a stored format that is not of one whole number is not trusted.
 TEST_F(BrushControlsTest, AngleReadoutTakesTheProgramsFormatWhenLocalized) {

@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "effects/surface/Woodcut.h"
+#include "tests/effects/generative/GenerativeDocument.h"
+#include "tests/support/platform/Answerer.h"
 
 TEST(Woodcut, EachPixelTakesTheFillOfItsNearestMatchTheLowerIndexOnATie) {
     const UInt32 match[3] = {0x000000, 0x202020, 0x404040};
@@ -82,3 +87,48 @@ TEST(Woodcut, StoredPresetsReadBackAndAreHeldToTheirRanges) {
     ASSERT_TRUE(woodcut_preset_from_bytes(bytes, sizeof bytes, &back));
     EXPECT_EQ(back.n_colors, 1);
 }
+
+namespace {
+
+class WoodcutDialog : public GenerativeDocument {
+protected:
+    void InstallScripts() override {}
+    void SetUp() override {
+        GenerativeDocument::SetUp();
+        EffectServices e = effect_services();
+        e.slider_make = [](DialogRef, short item, short, short, const short*, int, long, long, SInt32*, long,
+                           bool, void (*)()) -> void* {
+            made().push_back(item);
+            return &made().back();
+        };
+        e.slider_decimals = [](void* slider, int decimals) {
+            if (decimals == 0) whole().push_back(*static_cast<short*>(slider));
+        };
+        install_effect_services(&e);
+        made().clear();
+        whole().clear();
+    }
+    static std::deque<short>& made() {
+        static std::deque<short> m;
+        return m;
+    }
+    static std::vector<short>& whole() {
+        static std::vector<short> w;
+        return w;
+    }
+};
+
+// The erosion time and the number of colours are counts: their sliders read out whole numbers,
+// the edges and the heaviness their fractions.
+TEST_F(WoodcutDialog, TheCountSlidersReadOutWholeNumbers) {
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2));
+        do_woodcut(0);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    }
+    EXPECT_EQ(made(), (std::deque<short>{9, 10, 11, 12, 15, 16}));
+    EXPECT_EQ(whole(), (std::vector<short>{10, 15}));
+}
+
+}  // namespace

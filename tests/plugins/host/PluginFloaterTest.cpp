@@ -463,6 +463,36 @@ TEST_F(PluginFloater, ANewDynamicLayerLeavesTheToolAsItWas) {
     legacy_operations::clear();
 }
 
+// A new layer of a size of its own is centred where the painter is looking: on the view's
+// centre, rounded to whole pixels; one of the document's size covers the document.
+TEST_F(PluginFloater, ANewDynamicLayerOfItsOwnSizeIsCentredOnTheView) {
+    install_operation("set_tool", +[](short) {});
+    static char area;
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area);
+    doc->picture_anchor = CFixedPoint2(Fixed(150.6 * 65536), Fixed(30.4 * 65536));
+    AI_plugin_instance* const outer = gPcp;
+    gPcp = kind;
+    const bool modal = in_modal_menu_state;
+    in_modal_menu_state = true;
+    struct Case {
+        short height, width;
+        Rect bounds;
+    };
+    for (const Case& c : {Case{20, 40, Rect{20, 131, 40, 171}}, Case{100, 200, Rect{0, 0, 100, 200}}}) {
+        void* out = nullptr;
+        ASSERT_EQ(zvtNewFloater(nullptr, &out, "Glow", 0, c.height, c.width, nullptr), kNoErr);
+        ASSERT_NE(out, nullptr);
+        const Rect& b = static_cast<cruiser_plugin*>(out)->bounds;
+        EXPECT_EQ((std::vector<short>{b.top, b.left, b.bottom, b.right}),
+                  (std::vector<short>{c.bounds.top, c.bounds.left, c.bounds.bottom, c.bounds.right}))
+            << c.height << " x " << c.width;
+    }
+    in_modal_menu_state = modal;
+    gPcp = outer;
+    doc->edit_area = nullptr;
+    legacy_operations::clear();
+}
+
 // A layer made from the current layer, with none current, is made of the selection lifted from
 // the canvas; without a selection there is nothing to make it of.
 TEST_F(PluginFloater, ANewDynamicLayerFromTheSelectionLiftsItWhenNoLayerIsCurrent) {
