@@ -628,6 +628,15 @@ TEST_F(DocumentWindowServicesTest, AColourManagementChangeRefreshesTheButtonTitl
                   std::string::npos);
         EXPECT_EQ(emptied, std::vector<canvas*>{c});
     }
+    // A profile assigned to a managed document: the button's tip names it.
+    const std::string bytes = SRGBProfile();
+    ASSERT_GT(bytes.size(), 128u);
+    cm->enabled(true);
+    call_operation("canvas::OnColorManagementChanged", c);
+    cm->setProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    call_operation("canvas::OnColorManagementChanged", c);
+    EXPECT_EQ(button->GetState(), 0);
+    EXPECT_EQ(button->GetToolTipString(), L"sRGB built-in");
 }
 
 // Append File Extension and Use Lower Case keep what the user left in them once a Save As is
