@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "editing/fill/SeedFill.h"
 #include "materials/CurrentWeave.h"
 #include "materials/WeaveLanguage.h"
 #include "materials/WeaveScripts.h"
@@ -40,7 +41,7 @@ void colours_of(const weaving* w, const std::vector<UInt8>& indices, std::vector
 bool drawdown_bit(const weaving* w, int thread, int pick) {
     if (thread < 0 || pick < 0 || thread >= w->drawdown_threads || pick >= w->drawdown_picks) return false;
     const auto* row = reinterpret_cast<const UInt8*>(w->drawdown.data() + size_t(pick) * size_t(w->row_longs));
-    return (row[thread / 8] & (0x80 >> (thread % 8))) != 0;
+    return tbit(row, thread);
 }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -138,7 +139,7 @@ void weave(weaving* w) {
         auto* row = reinterpret_cast<UInt8*>(table.data() + size_t(t) * size_t(longs));
         for (int j = 0; j < threads; ++j) {
             const UInt8 shaft = w->threading[size_t(j) % tl];
-            if (shaft < kWeaveTieUp && w->tieup[t][shaft] == 1) row[j / 8] |= UInt8(0x80 >> (j % 8));
+            if (shaft < kWeaveTieUp && w->tieup[t][shaft] == 1) sbit(row, j);
         }
     }
     for (int i = 0; i < picks; ++i) {

@@ -93,6 +93,7 @@
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/frame/BackgroundWindowState.h"
+#include "window/frame/DocButtons.h"
 #include "window/frame/DocSlider.h"
 #include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
@@ -638,11 +639,18 @@ void install_zoom_slider_services() {
 
 namespace {
 // The document's transform is built again with the settings as they are now and its window
-// redrawn through it.
+// redrawn through it. Its thumbnails were drawn through the old transform, and the window's
+// colour-management button still shows the old switch and names the old profile.
 void color_management_changed(canvas* doc) {
     if (!doc) return;
     if (CMDocument* cm = doc->getCMDoc()) cm->rebuildTransform();
-    if (doc->edit_area && doc->edit_area->GetWindow()) {
+    if (document_services().empty_thumbnails) document_services().empty_thumbnails(doc);
+    if (!doc->edit_area) return;
+    doc->edit_area->UpdateWindowTitle();
+    if (LmvrDocWindow* frame = doc->edit_area->GetDocWindow())
+        if (LmvrColorManagementButton* button = frame->GetColorManagementButton())
+            button->SetProperState();
+    if (doc->edit_area->GetWindow()) {
         WindowRef w = doc->edit_area->GetWindow();
         Rect whole{0, 0, 0, 0};
         GetWindowPortBounds(w, &whole);

@@ -5,6 +5,8 @@
 
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
+#include "document/layers/LayerNames.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
@@ -219,7 +221,12 @@ void settle(bool update_bounds) {
         if (!e.s || e.s->kind != kCruiserShape) continue;
         // The closed state again: the closing record mirrors the first one.
         refresh_closing_record(e.s);
-        if (e.bounds_changed && update_bounds) shape_bounds(e.s);
+        if (e.bounds_changed && update_bounds) {
+            shape_bounds(e.s);
+            // A group's rectangle is its members': this one has just grown or shrunk.
+            cruiser_group* group = c ? find_tightest_enclosing_group(c, e.s) : nullptr;
+            if (group && group != c) compute_group_rect(group);
+        }
         if (e.redraw) inval_shape_with_wings(e.s);
         if (c) c->changed = true;
     }

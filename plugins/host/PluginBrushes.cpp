@@ -14,6 +14,7 @@
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/ArtSuites.h"
 #include "plugins/host/HostState.h"
+#include "plugins/host/PluginFloater.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginMenus.h"
 #include "tools/brush/BrushTool.h"
@@ -353,6 +354,7 @@ void install_plugin_brush_hooks() {
             set_brush_type(bdef.identifier, &bdef);
         update_plugin_brushes();
         plugin_brush_variant_load(&bdef);
+        pf_variant_load(bdef);
         if (chained) chained(reset);
     };
     install_brush_install_hooks(&hooks);

@@ -8,6 +8,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
+#include "brushes/BrushDefinition.h"
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -714,10 +715,15 @@ AI_plugin_instance* lookup_plugin_floater(const unsigned char* identifier) {
     return nullptr;
 }
 
-void pf_variant_load(UInt32 behaviour_flags, const unsigned char* identifier, const unsigned char* data) {
-    if (!(behaviour_flags & 0x200) || !identifier || !data) return;
+void pf_variant_load(const BrushDefinition& variant) {
+    if (!(variant.pen_control_flags & kPenControlPluginFloater)) return;
+    // Both are Pascal strings within their fields: a length byte beyond a field reads what
+    // follows it in the variant.
+    const unsigned char* identifier = variant.pf_identifier;
+    const unsigned char* data = variant.pf_private_data;
+    if (identifier[0] >= sizeof variant.pf_identifier || data[0] >= sizeof variant.pf_private_data) return;
     AI_plugin_instance* kind = lookup_plugin_floater(identifier);
-    if (!kind || data[0] > 44) return;
+    if (!kind) return;
     PFloaterUnpackMessage m{};
     std::memcpy(m.data, data, size_t(data[0]) + 1);
     AI_plugin_instance* saved = gPcp;

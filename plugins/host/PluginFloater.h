@@ -11,6 +11,8 @@
 #include "plugins/host/PluginInterface.h"
 #include "platform/core/MacTypes.h"
 
+struct BrushDefinition;
+
 class canvas;
 class cruiser;
 class cruiser_group;
@@ -103,9 +105,10 @@ enum class unpack_result { kind_found, legacy_text, unknown_kind, damaged };
 unpack_result pf_unpack_save_obj(const UInt8* record, size_t size, cruiser_plugin* layer, UInt8* first,
                                  UInt8* second);
 
-// Hands a brush variant's dynamic-layer settings to their kind's plug-in: behaviour flags with
-// 0x200, the kind's identifier and its data (Pascal strings).
-void pf_variant_load(UInt32 behaviour_flags, const unsigned char* identifier, const unsigned char* data);
+// Hands a brush variant's dynamic-layer settings to their kind's plug-in when the variant
+// carries them (its behaviour flags hold 0x200): the kind named by the variant's identifier is
+// sent its data. A length the variant's fields cannot hold sends nothing.
+void pf_variant_load(const BrushDefinition& variant);
 
 // The default-settings resources live in this file (a resource file reference); the settings
 // file when unset.

@@ -17,6 +17,7 @@
 #include "app/files/FileCommands.h"
 #include "app/files/FileScriptCommands.h"
 #include "app/files/SaveFileDialog.h"
+#include "app/hosts/DocButtonsHost.h"
 #include "app/hosts/DocumentShellServices.h"
 #include "app/hosts/DocumentWindowServices.h"
 #include "app/resources/ResourceFlippers.h"
@@ -54,6 +55,7 @@
 #include "window/display/Monitors.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "window/frame/DocButtons.h"
 #include "window/frame/DocWindow.h"
 
 namespace {
@@ -587,6 +589,54 @@ TEST_F(DocumentWindowServicesTest, TheEmbedProfileBoxNamesTheProfile) {
         // A cancelled Save As leaves the document's switch alone.
         EXPECT_EQ(cm->embedProfile(), k.embed);
     }
+}
+
+// A change of a document's colour management reaches what its window shows of it: the
+// colour-management button's switch, the title and the thumbnails drawn through the old
+// transform.
+TEST_F(DocumentWindowServicesTest, AColourManagementChangeRefreshesTheButtonTitleAndThumbnails) {
+    static std::vector<canvas*> emptied;
+    emptied.clear();
+    DocumentServices d = document_services();
+    d.create_cm_document = [] { return new CMDocument; };
+    d.destroy_cm_document = [](CMDocument* cm) { delete cm; };
+    d.empty_thumbnails = [](canvas* doc) { emptied.push_back(doc); };
+    install_document_services(&d);
+    install_doc_buttons_host();
+    struct Buttons {
+        ~Buttons() { install_doc_button_services(nullptr); }
+    } buttons;
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->edit_area, nullptr);
+    ASSERT_NE(c->edit_area->GetDocWindow(), nullptr);
+    LmvrColorManagementButton* button = c->edit_area->GetDocWindow()->GetColorManagementButton();
+    ASSERT_NE(button, nullptr);
+    CMDocument* cm = c->getCMDoc();
+    ASSERT_NE(cm, nullptr);
+    for (bool on : {!cm->enabled(), cm->enabled()}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        emptied.clear();
+        cm->enabled(on);
+        const std::string name = on ? "managed picture" : "plain picture";
+        c->setFileName(TKVStringUTF8(name.c_str()));
+        call_operation("canvas::OnColorManagementChanged", c);
+        EXPECT_EQ(button->GetState(), on ? 0 : 1);
+        Str255 title{};
+        GetWTitle(c->window, title);
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(title + 1), title[0]).find(name),
+                  std::string::npos);
+        EXPECT_EQ(emptied, std::vector<canvas*>{c});
+    }
+    // A profile assigned to a managed document: the button's tip names it.
+    const std::string bytes = SRGBProfile();
+    ASSERT_GT(bytes.size(), 128u);
+    cm->enabled(true);
+    call_operation("canvas::OnColorManagementChanged", c);
+    cm->setProfile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    call_operation("canvas::OnColorManagementChanged", c);
+    EXPECT_EQ(button->GetState(), 0);
+    EXPECT_EQ(button->GetToolTipString(), L"sRGB built-in");
 }
 
 // Append File Extension and Use Lower Case keep what the user left in them once a Save As is

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
@@ -185,6 +186,38 @@ TEST_F(ShapeCreation, TouchedArtSettlesOnceTwoShapesAreNoted) {
     EXPECT_EQ(a->fixed_bounds.max_x, 0);
     dispose_cruiser(a);
     dispose_cruiser(b);
+}
+
+// A plug-in that moves a shape lying in a group leaves the group's rectangle to the settling,
+// which takes it from the members again.
+TEST_F(ShapeCreation, SettlingTouchedArtGivesTheEnclosingGroupItsMembersRectangle) {
+    const Rect r{0, 0, 20, 20};
+    shape* s = make_shape(doc, &r, kShapeRectangle, 4, -1);
+    ASSERT_NE(s, nullptr);
+    cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("G"));
+    ASSERT_NE(group, nullptr);
+    doc->AppendChild(group);
+    group->AppendChild(s);
+    shape_bounds(s);
+    compute_group_rect(group);
+    ASSERT_EQ(group->bounds.right, 20);
+    for (short i = 0; i <= s->count; ++i) {
+        control_point& p = shape_points(s)[i];
+        p.anchor.x += 40 << 16;
+        p.c1.x += 40 << 16;
+        p.c2.x += 40 << 16;
+    }
+    plugin_touched_art(s, true, false, false, true);
+    plugin_touched_art(nullptr, false, false, true, true);
+    EXPECT_EQ(s->bounds.left, 40);
+    EXPECT_EQ(group->bounds.left, s->bounds.left);
+    EXPECT_EQ(group->bounds.right, s->bounds.right);
+    // Settled without bounds the group keeps its rectangle.
+    const Rect before = group->bounds;
+    for (short i = 0; i <= s->count; ++i) shape_points(s)[i].anchor.x += 10 << 16;
+    plugin_touched_art(s, true, false, false, false);
+    plugin_touched_art(nullptr, false, false, true, false);
+    EXPECT_EQ(group->bounds.left, before.left);
 }
 
 // The script command and the refusals a painter sees: a kind outside the tools' two is brought to

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "plugins/host/PluginBrushes.h"
+#include "brushes/controls/MethodPopups.h"
+#include "brushes/BrushDefinition.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
 #include "document/DocumentServices.h"
@@ -33,6 +38,7 @@ namespace {
 // interest; renders and updates are kept.
 std::vector<Rect> g_updates, g_renders;
 std::vector<cruiser*> g_asked;
+std::vector<std::string> g_unpacked;
 
 AIErr lens_entry(const char* selector, void* message) {
     const std::string s = selector;
@@ -44,6 +50,9 @@ AIErr lens_entry(const char* selector, void* message) {
     } else if (s == ai_selector::kFloaterRender) {
         auto* m = static_cast<PFloaterRenderMessage*>(message);
         g_renders.push_back(Rect{m->rect->top, m->rect->left, m->rect->bottom, m->rect->right});
+    } else if (s == ai_selector::kFloaterUnpack) {
+        auto* m = static_cast<PFloaterUnpackMessage*>(message);
+        g_unpacked.emplace_back(reinterpret_cast<const char*>(m->data + 1), m->data[0]);
     }
     return ScriptedPlugin::entry(selector, message);
 }
@@ -73,6 +82,7 @@ protected:
         g_updates.clear();
         g_renders.clear();
         g_asked.clear();
+        g_unpacked.clear();
         doc = make_picture(100, 200, TKVStringUTF8("lens"), 0xFFFFFFFF, false);
         ASSERT_NE(doc, nullptr);
         canvas::main_buffer = doc;
@@ -524,6 +534,47 @@ TEST_F(PluginFloater, ANewDynamicLayerFromTheSelectionLiftsItWhenNoLayerIsCurren
     EXPECT_EQ(made->bounds.bottom, 40);
     EXPECT_EQ(made->bounds.right, 70);
     legacy_operations::clear();
+}
+
+// A brush variant that carries dynamic-layer settings hands them to their kind's plug-in as it
+// becomes current. Without the flag, for a kind not installed, or with a length its field cannot
+// hold, nothing is sent.
+TEST_F(PluginFloater, AVariantBecomingCurrentHandsItsDynamicLayerSettingsToTheirKind) {
+    const BrushInstallHooks saved_hooks = brush_install_hooks();
+    const BrushDefinition saved_brush = bdef;
+    install_brush_install_hooks(nullptr);
+    install_plugin_brush_hooks();
+    struct Case {
+        const char* what;
+        UInt32 flags;
+        std::string identifier, data;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"carried", kPenControlPluginFloater, "k.Glow", "soft edge 12", true},
+        {"empty data", kPenControlPluginFloater, "k.Bevel", "", true},
+        {"the field's whole length", kPenControlPluginFloater, "k.Glow", std::string(43, 'x'), true},
+        {"not carried", 0, "k.Glow", "soft edge 12", false},
+        {"kind not installed", kPenControlPluginFloater, "k.Gone", "soft edge 12", false},
+        {"longer than its field", kPenControlPluginFloater, "k.Glow", std::string(44, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_unpacked.clear();
+        bdef.pen_control_flags = c.flags;
+        bdef.pf_identifier[0] = UInt8(c.identifier.size());
+        std::memcpy(bdef.pf_identifier + 1, c.identifier.data(), c.identifier.size());
+        std::memset(bdef.pf_private_data, 'y', sizeof bdef.pf_private_data);
+        bdef.pf_private_data[0] = UInt8(c.data.size());
+        std::memcpy(bdef.pf_private_data + 1, c.data.data(), std::min(c.data.size(), sizeof bdef.pf_private_data - 1));
+        ASSERT_NE(brush_install_hooks().brush_changed, nullptr);
+        brush_install_hooks().brush_changed(false);
+        EXPECT_EQ(g_unpacked, c.sent ? std::vector<std::string>{c.data} : std::vector<std::string>{});
+    }
+    bdef = saved_brush;
+    install_brush_install_hooks(&saved_hooks);
+    install_current_plugin_brush_query(nullptr);
+    install_plugin_method_setter(nullptr, nullptr);
 }
 
 }  // namespace
