@@ -471,6 +471,8 @@ TEST_F(ViewInput, TheSelectionAdjusterShowsTheMarqueeAndTakesThePaths) {
     set_frisket_hotspot_display(doc, false);
     set_tool(1);
     EXPECT_EQ(CToolSelector::CurrentTool(), 1);
+    // The adjuster turned the selection into paths, which the fixture's close does not free.
+    delete_all_friskets(doc);
 }
 
 TEST_F(ViewInput, ToolsChosenByTheToolboxAndByScript) {
