@@ -404,6 +404,40 @@ TEST_F(LibraryBodiesTest, ASelfContainedPlacementCarriesTheItemThatAFreshPortfol
     }
 }
 
+// A placed item comes named as its key is shown, with no mask switched on, its own or the
+// document's.
+TEST_F(LibraryBodiesTest, APlacedItemIsNamedAsShownWithNoMaskOn) {
+    const std::string portfolio = tmp / "Lumivar Image Portfolio";
+    ASSERT_TRUE(create_port_file(portfolio, kPortImagePortfolio));
+    portfolio_port* port = open_port_file(portfolio);
+    ASSERT_TRUE(port);
+    layer* l = make_picture_scrap(20, 30, 0xFF000000);
+    l->bounds = Rect{0, 0, 20, 30};
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    l->layer_flags[kLayerOwnMaskInverted] = 1;
+    attr_pointer at;
+    save_floating_item(port, l, P("Leaf").data(), true, 0, 0, &at);
+    ASSERT_FALSE(at.null());
+    dispose_cruiser(l);
+    close_port_file(port);
+    ASSERT_TRUE(open_image_portfolio(portfolio));
+    canvas* doc = Current(40, 50, 0xFFFFFFFF);
+    doc->mask_used = doc->mask_inverted = 1;
+    LibraryServices shown = library;
+    shown.display_name = [](const std::string& key) { return key == "Leaf" ? std::string("Green Leaf") : key; };
+    install_library_services(&shown);
+    cruiser* placed = place_portfolio_item(Point{3, 4}, P("Leaf").data(), kNullAttr);
+    install_library_services(&library);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(std::string(placed->name), "Green Leaf");
+    EXPECT_EQ(doc->mask_used, 0);
+    EXPECT_EQ(doc->mask_inverted, 0);
+    auto* back = dynamic_cast<layer*>(placed);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->layer_flags[kLayerOwnMaskUsed], 0);
+    EXPECT_EQ(back->layer_flags[kLayerOwnMaskInverted], 0);
+}
+
 TEST_F(LibraryBodiesTest, APortfolioSwitchThatFailsKeepsTheOpenOne) {
     const std::string portfolio = tmp / "Lumivar Image Portfolio";
     Library(portfolio, kPortImagePortfolio, "Leaf", 6, 4);
