@@ -629,6 +629,7 @@ protected:
         };
         checkout.open_window = [](canvas* doc) {
             g_opened.push_back(doc);
+            canvas::main_buffer = doc;
             return true;
         };
         install_library_checkout_services(&checkout);
@@ -748,6 +749,10 @@ TEST_F(LibraryCheckoutTest, ANozzleIsCheckedOutCellByCellAndTheHoseKeepsItsGeome
         EXPECT_EQ(doc->width, c.width);
         EXPECT_EQ(std::string(doc->note), c.note);
         EXPECT_EQ(std::string(doc->getPathPOSIX()), app + "/");
+        // The whole sheet's mask is the document's selection.
+        const Rect m = doc->mask_rect;
+        EXPECT_EQ(std::vector<short>({m.top, m.left, m.bottom, m.right}), std::vector<short>({0, 0, c.height, c.width}));
+        EXPECT_EQ(doc->selection_flags[kSelMaskWithoutPaths], 1);
         const NozzleGeometry after = hose_geometry();
         EXPECT_EQ(after.item_width, before.item_width);
         EXPECT_EQ(after.item_height, before.item_height);
