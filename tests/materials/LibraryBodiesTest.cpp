@@ -17,6 +17,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "editing/resample/MipServices.h"
@@ -478,7 +479,14 @@ TEST_F(LibraryBodiesTest, APlayedCaptureSavesTheDocumentAsTheCurrentPatternWitho
     EXPECT_EQ(Text(Scripts::ToToken("capture_pattern wrap_around 3 half_drop_offset 2 name \"A\"")),
               "capture_pattern wrap_around 2 half_drop_offset   1.0000 name \"A\"\n");
     EXPECT_TRUE(Scripts::ToToken("capture_pattern wrap_around 0 half_drop_offset 0 name \"A name longer than thirty-one chars\"").empty());
+    // Each capture reloads the pattern selector from the workspace too.
+    static std::vector<std::string> reloaded;
+    reloaded.clear();
+    install_operation("CWorkspaceManager::ReloadSelector",
+                      +[](const char* selector, bool) { reloaded.push_back(selector); });
     for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(Scripts::Run(capture, kScriptPlay));
+    legacy_operations::clear();
+    EXPECT_EQ(reloaded, std::vector<std::string>(2, "CPatternSelector"));
     EXPECT_EQ(User()->header.items, 1) << "the same name is replaced, never asked about";
     EXPECT_EQ(S(GetCurrentPatternName()), "Sky");
     picture* p = GetCurrentPatternFromLibrary();
