@@ -23,6 +23,7 @@
 #include "editing/resample/MipServices.h"
 #include "editing/selection/Frisket.h"
 #include "materials/CurrentPattern.h"
+#include "materials/PatternScripts.h"
 #include "materials/FloatingItems.h"
 #include "materials/ImagePortfolio.h"
 #include "materials/LibraryKinds.h"
@@ -499,6 +500,47 @@ TEST_F(LibraryBodiesTest, APlayedCaptureSavesTheDocumentAsTheCurrentPatternWitho
     RIP_pb_get(p->pd, 12, 17, 1, &px);
     EXPECT_EQ(px & 0xFFFFFF, 0x336699u);
     (void)doc;
+}
+
+// On a movie's frames the document is made a pattern only when it is its own clone source, and
+// then the movie stays the source; elsewhere it becomes the source on its own.
+TEST_F(LibraryBodiesTest, DocumentPatternCommandsOnAMoviesFramesKeepTheMovieAsSource) {
+    static picture* source;
+    static bool movie;
+    PatternServices clone;
+    clone.set_clone_source = [](picture* p) {
+        source = p;
+        movie = false;
+    };
+    clone.clone_source = [] { return source; };
+    clone.clone_movie = [] { return movie; };
+    clone.set_clone_movie = [](bool on) { movie = on; };
+    install_pattern_services(&clone);
+    canvas* doc = Current(20, 30, 0xFFFFFFFF);
+    layer* other = make_picture_scrap(4, 4, 0xFF000000);
+    struct Case {
+        script_handler command;
+        short mode;
+        bool own_source, pattern, movie_after;
+    };
+    const script_handler define = proc_define_pattern, toggle = proc_toggle_pattern;
+    for (const Case& c : {Case{define, 3, false, false, true}, Case{toggle, 3, false, false, true},
+                          Case{define, 3, true, true, true}, Case{toggle, 3, true, true, true},
+                          Case{define, 1, false, true, false}, Case{toggle, 1, true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.command == define ? "define" : "toggle") << " mode " << c.mode
+                                        << (c.own_source ? " own" : " other"));
+        doc->pattern_flag = 0;
+        source = c.own_source ? static_cast<picture*>(doc) : other;
+        movie = true;
+        playback_state frames;
+        frames.mode = c.mode;
+        EXPECT_TRUE(c.command(kScriptPlay, nullptr, nullptr, reinterpret_cast<char**>(&frames), false));
+        EXPECT_EQ(doc->pattern_flag, c.pattern ? 1 : 0);
+        EXPECT_EQ(source, c.pattern ? static_cast<picture*>(doc) : other);
+        EXPECT_EQ(movie, c.movie_after);
+    }
+    install_pattern_services(nullptr);
+    dispose_cruiser(other);
 }
 
 // A recording's starting state names the current pattern and portfolio, each item's body first

@@ -177,9 +177,11 @@ TEST_F(PatternLibraryTest, APatternIsResampledToItsScale) {
         const char* name;
         long scale;
         short height, width, shift;
+        long offset;  // the shift over the width, rounded
     };
-    for (const Case& c : {Case{"Wide", 0x8000, 100, 150, 38}, Case{"Wide", 0x10000, 200, 300, 75},
-                          Case{"Tall", 0x18000, 300, 450, 113}, Case{"Long", 0x40000, 32, 8191, 3000}}) {
+    for (const Case& c : {Case{"Wide", 0x8000, 100, 150, 38, 16602}, Case{"Wide", 0x10000, 200, 300, 75, 16384},
+                          Case{"Tall", 0x18000, 300, 450, 113, 16457},
+                          Case{"Long", 0x40000, 32, 8191, 3000, 24003}}) {
         SCOPED_TRACE(c.name);
         SetPatternScale(c.scale);
         ASSERT_TRUE(instantiate_pattern(Name(c.name), kNullAttr, false));
@@ -190,7 +192,7 @@ TEST_F(PatternLibraryTest, APatternIsResampledToItsScale) {
         EXPECT_EQ(p->pattern_shift, c.shift);
         EXPECT_EQ(p->pattern_flag, 1);
         EXPECT_EQ(g_clone_source, p);
-        EXPECT_EQ(GetPatternOffset(), (long(c.shift) << 16) / c.width);
+        EXPECT_EQ(GetPatternOffset(), c.offset);
     }
     // Halving is an average, not a pick: the red ramp 0, 1 becomes about 0.5 at the first pixel.
     SetPatternScale(0x8000);
