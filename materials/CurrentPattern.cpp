@@ -13,6 +13,7 @@
 #include "materials/FloatingItems.h"
 #include "materials/PatternLibrary.h"
 #include "palettes/classic/UpdateTable.h"
+#include "scripts/playback/Playback.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 
@@ -276,7 +277,9 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
     if (!pattern_folders().SetCurrentPortfolioPort(port) || !item_name(port, where, name)) return false;
     set_name(gPattern, name);
     set_pattern_scale(kUnitScale);
-    const bool keep = svc().keep_movie_clone_source && svc().keep_movie_clone_source();
+    // A script applied to a movie's frames that clones from the movie keeps cloning from it.
+    const bool keep = svc().keep_movie_clone_source ? svc().keep_movie_clone_source()
+                                                    : global_pbs && global_pbs->mode == 3 && clone_movie();
     if (!instantiate_pattern(gPattern.name, gPattern.where, keep)) return false;
     picture* p = gPattern.pic;
     update_text_dispatcher(kPatternNameCategory, gPattern.name, false);

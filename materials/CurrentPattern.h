@@ -33,6 +33,7 @@ struct PatternServices {
     // Whether the picture is an open document (never disposed of here).
     bool (*is_document)(picture* p) = nullptr;
     // A script applied to a movie's frames, cloning from the movie: the movie stays the source.
+    // Without it, a playing script applied to frames while the clone source is a movie.
     bool (*keep_movie_clone_source)() = nullptr;
     void (*record_pattern_options)(short type_value, long offset) = nullptr;
     void (*record_scale)(short parameter, long value) = nullptr;

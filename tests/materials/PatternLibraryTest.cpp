@@ -35,6 +35,7 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/playback/Playback.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -337,6 +338,36 @@ TEST_F(PatternLibraryTest, TheNozzleScaleSliderRemakesTheNozzleWhenItLetsGo) {
         EXPECT_EQ(GetCurrentNozzleFromLibrary()->width, c.width) << c.value;
     }
     legacy_operations::clear();
+}
+
+// A pattern chosen while a script is applied to a movie's frames, cloning from the movie,
+// leaves the movie the clone source; otherwise the pattern becomes the source.
+TEST_F(PatternLibraryTest, APatternChosenOnAMoviesFramesKeepsTheMovieAsCloneSource) {
+    Library(app + "/P", kPortPatterns, {"Brick"}, 30, 40);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    static bool movie;
+    patterns.clone_movie = [] { return movie; };
+    install_pattern_services(&patterns);
+    portfolio_port* port = pattern_folders().GetApplicationPortfolioPort();
+    attr_pointer brick;
+    ASSERT_TRUE(lookup_FLOT_resource(port, Name("Brick"), &brick));
+    layer* film = Layer(8, 8);
+    struct Case {
+        short mode;
+        bool movie, kept;
+    };
+    for (const Case& c : {Case{3, true, true}, Case{3, false, false}, Case{1, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.movie ? " movie" : ""));
+        playback_state frames;
+        frames.mode = c.mode;
+        global_pbs = &frames;
+        movie = c.movie;
+        g_clone_source = film;
+        const bool chosen = set_pattern(port, brick);
+        global_pbs = nullptr;
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(g_clone_source, c.kept ? static_cast<picture*>(film) : GetCurrentPatternFromLibrary());
+    }
 }
 
 // User items first, then the application's; a pick makes the pattern current and the fill
