@@ -262,6 +262,14 @@ void do_define_pattern(bool in_movie) {
     if (canvas* doc = canvas::main_buffer) make_document_pattern(doc, kDefinePatternToken, keeps_movie(doc, in_movie));
 }
 
+bool keeps_movie_clone_source() { return global_pbs && global_pbs->mode == 3 && clone_movie(); }
+
+bool clone_source_is_document_or_none() {
+    picture* source = svc().clone_source ? svc().clone_source() : nullptr;
+    if (!source) return true;
+    return svc().is_document ? svc().is_document(source) : source->is_document != 0;
+}
+
 void play_document_pattern(bool toggle, bool in_movie) {
     // Frames cloned from another movie keep that source: the command is not for them.
     if (in_movie && clone_movie() && (!svc().clone_source || svc().clone_source() != canvas::main_buffer)) return;
@@ -277,9 +285,7 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
     if (!pattern_folders().SetCurrentPortfolioPort(port) || !item_name(port, where, name)) return false;
     set_name(gPattern, name);
     set_pattern_scale(kUnitScale);
-    // A script applied to a movie's frames that clones from the movie keeps cloning from it.
-    const bool keep = svc().keep_movie_clone_source ? svc().keep_movie_clone_source()
-                                                    : global_pbs && global_pbs->mode == 3 && clone_movie();
+    const bool keep = svc().keep_movie_clone_source ? svc().keep_movie_clone_source() : keeps_movie_clone_source();
     if (!instantiate_pattern(gPattern.name, gPattern.where, keep)) return false;
     picture* p = gPattern.pic;
     update_text_dispatcher(kPatternNameCategory, gPattern.name, false);

@@ -97,6 +97,11 @@ void do_define_pattern(bool in_movie);
 // Playing either command (toggle or define); on a movie's frames cloning from another picture
 // it does nothing.
 void play_document_pattern(bool toggle, bool in_movie);
+// A script is being applied to a movie's frames while the clone source is a movie: a pattern
+// chosen then leaves the movie the source.
+bool keeps_movie_clone_source();
+// There is no clone source, or it is an open document (not the current pattern's picture).
+bool clone_source_is_document_or_none();
 
 // Makes the item current: its name, record and scale 1, then the picture and the clone source.
 // False when the record cannot be read from port (the record location is kept as asked).

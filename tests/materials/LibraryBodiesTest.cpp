@@ -17,6 +17,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
@@ -215,6 +216,42 @@ TEST_F(LibraryBodiesTest, ASelfContainedChangeCarriesTheBodyThatAFreshHomeStores
     UInt32 px[20];
     RIP_pb_get(p->pd, 7, 0, 20, px);
     EXPECT_EQ(px[13] & 0xFFFFFF, 0x0D0700u);
+}
+
+// A played change to the current pattern makes it again only when the clone source is a
+// document or nothing, so that the pattern is cloned from again; a recorded pattern change marks
+// the change mask's pattern bit, a nozzle change does not.
+TEST_F(LibraryBodiesTest, APlayedChangeToTheCurrentPatternMakesItTheCloneSourceAgain) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 10, 20);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    static picture* source;
+    PatternServices clone;
+    clone.set_clone_source = [](picture* p) { source = p; };
+    clone.clone_source = [] { return source; };
+    install_pattern_services(&clone);
+    canvas* doc = Current(20, 30, 0xFFFFFFFF);
+    const std::vector<UInt8> change = Scripts::ToToken("pattern_change \"Lumivar Patterns\" \"Brick\"");
+    ASSERT_FALSE(change.empty());
+    ASSERT_TRUE(Scripts::Run(change, kScriptPlay));
+    picture* first = GetCurrentPatternFromLibrary();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(source, first);
+    // With the pattern as source the same change leaves it as it is.
+    ASSERT_TRUE(Scripts::Run(change, kScriptPlay));
+    EXPECT_EQ(GetCurrentPatternFromLibrary(), first);
+    // A document became the source: the pattern is made again and is the source.
+    source = doc;
+    ASSERT_TRUE(Scripts::Run(change, kScriptPlay));
+    ASSERT_TRUE(GetCurrentPatternFromLibrary());
+    EXPECT_EQ(source, GetCurrentPatternFromLibrary());
+
+    changed_mask = 0;
+    (void)Recorded([] { rec_nozzle_change(P("Lumivar Nozzles").data(), P("Dots").data()); });
+    EXPECT_EQ(changed_mask & kPatternChanged, 0u);
+    (void)Recorded([] { rec_pattern_change(P("Lumivar Patterns").data(), P("Brick").data()); });
+    EXPECT_EQ(changed_mask & kPatternChanged, kPatternChanged);
+    changed_mask = 0;
+    install_pattern_services(nullptr);
 }
 
 TEST_F(LibraryBodiesTest, BodiesThatLieAboutTheirSizesStoreNothing) {
