@@ -167,6 +167,16 @@ TEST_F(PatternLibraryTest, AFolderWithNoLibraryOfTheKindOpensNothing) {
     // A default name that would leave the folder is never made.
     EXPECT_FALSE(portfolio_folder::Open(user, kPortPatterns, "../escaped", ""));
     EXPECT_FALSE(std::filesystem::exists(tmp / "escaped"));
+    // A default name that names a file of another kind: nothing is made over it, nothing opened.
+    Library(user + "/Mine", kPortNozzles, {"Leaf"}, 20, 30);
+    const auto size = std::filesystem::file_size(user + "/Mine");
+    EXPECT_FALSE(portfolio_folder::Open(user, kPortPatterns, "Mine", ""));
+    EXPECT_EQ(std::filesystem::file_size(user + "/Mine"), size);
+    portfolio_port* kept = open_port_file(user + "/Mine");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->header.file_type, kPortNozzles);
+    EXPECT_EQ(kept->header.items, 1);
+    close_port_file(kept);
 }
 
 // Sizes and shifts after choosing at a scale; a side is held at 8191.
