@@ -13,6 +13,8 @@
 #include "materials/FloatingItems.h"
 #include "materials/PatternLibrary.h"
 #include "palettes/classic/UpdateTable.h"
+#include "scripts/playback/Playback.h"
+#include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 
 namespace {
@@ -221,15 +223,19 @@ void set_clone_to_pattern(picture* p) {
     if (p->pattern_type == kPatternRectangular)
         gPatternOffset = 0;
     else if (p->pattern_type == kPatternHorizontalShift && p->width > 0)
-        gPatternOffset = SInt32((SInt64(p->pattern_shift) << 16) / p->width);
+        gPatternOffset = FixRatio(p->pattern_shift, p->width);
     else if (p->pattern_type == kPatternVerticalShift && p->height > 0)
-        gPatternOffset = SInt32((SInt64(p->pattern_shift) << 16) / p->height);
+        gPatternOffset = FixRatio(p->pattern_shift, p->height);
 }
 
 namespace {
 
-void make_document_pattern(canvas* doc, short token) {
+bool clone_movie() { return svc().clone_movie && svc().clone_movie(); }
+
+void make_document_pattern(canvas* doc, short token, bool keep_movie) {
+    const bool movie = clone_movie();
     if (svc().set_clone_source) svc().set_clone_source(doc);
+    if (keep_movie && movie && svc().set_clone_movie) svc().set_clone_movie(true);
     doc->pattern_flag = 1;
     doc->pattern_type = kPatternRectangular;
     if (svc().record_token) svc().record_token(token);
@@ -237,18 +243,40 @@ void make_document_pattern(canvas* doc, short token) {
 
 }  // namespace
 
-void toggle_pattern(bool) {
+// A movie's frame that is its own clone source keeps cloning from the movie.
+bool keeps_movie(canvas* doc, bool in_movie) {
+    return in_movie && svc().clone_source && svc().clone_source() == doc;
+}
+
+void toggle_pattern(bool in_movie) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
     if (doc->pattern_flag) {
         doc->pattern_flag = 0;
         return;
     }
-    make_document_pattern(doc, kTogglePatternToken);
+    make_document_pattern(doc, kTogglePatternToken, keeps_movie(doc, in_movie));
 }
 
-void do_define_pattern(bool) {
-    if (canvas* doc = canvas::main_buffer) make_document_pattern(doc, kDefinePatternToken);
+void do_define_pattern(bool in_movie) {
+    if (canvas* doc = canvas::main_buffer) make_document_pattern(doc, kDefinePatternToken, keeps_movie(doc, in_movie));
+}
+
+bool keeps_movie_clone_source() { return global_pbs && global_pbs->mode == 3 && clone_movie(); }
+
+bool clone_source_is_document_or_none() {
+    picture* source = svc().clone_source ? svc().clone_source() : nullptr;
+    if (!source) return true;
+    return svc().is_document ? svc().is_document(source) : source->is_document != 0;
+}
+
+void play_document_pattern(bool toggle, bool in_movie) {
+    // Frames cloned from another movie keep that source: the command is not for them.
+    if (in_movie && clone_movie() && (!svc().clone_source || svc().clone_source() != canvas::main_buffer)) return;
+    if (toggle)
+        toggle_pattern(in_movie);
+    else
+        do_define_pattern(in_movie);
 }
 
 bool set_pattern(portfolio_port* port, attr_pointer where) {
@@ -257,7 +285,7 @@ bool set_pattern(portfolio_port* port, attr_pointer where) {
     if (!pattern_folders().SetCurrentPortfolioPort(port) || !item_name(port, where, name)) return false;
     set_name(gPattern, name);
     set_pattern_scale(kUnitScale);
-    const bool keep = svc().keep_movie_clone_source && svc().keep_movie_clone_source();
+    const bool keep = svc().keep_movie_clone_source ? svc().keep_movie_clone_source() : keeps_movie_clone_source();
     if (!instantiate_pattern(gPattern.name, gPattern.where, keep)) return false;
     picture* p = gPattern.pic;
     update_text_dispatcher(kPatternNameCategory, gPattern.name, false);

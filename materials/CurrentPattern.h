@@ -33,12 +33,16 @@ struct PatternServices {
     // Whether the picture is an open document (never disposed of here).
     bool (*is_document)(picture* p) = nullptr;
     // A script applied to a movie's frames, cloning from the movie: the movie stays the source.
+    // Without it, a playing script applied to frames while the clone source is a movie.
     bool (*keep_movie_clone_source)() = nullptr;
     void (*record_pattern_options)(short type_value, long offset) = nullptr;
     void (*record_scale)(short parameter, long value) = nullptr;
     void (*record_token)(short token) = nullptr;
     void (*menu_update)() = nullptr;
     short (*stop_alert)(short alert) = nullptr;
+    // Whether the clone source is a movie, and setting it so.
+    bool (*clone_movie)() = nullptr;
+    void (*set_clone_movie)(bool on) = nullptr;
 };
 void install_pattern_services(const PatternServices* services);
 
@@ -86,8 +90,18 @@ void set_clone_to_pattern(picture* p);
 // The current document as a pattern: toggled (off without recording; on, a rectangular pattern
 // and the clone source) or defined (on whatever it was). Nothing without a document.
 constexpr short kTogglePatternToken = 289, kDefinePatternToken = 129;
+// in_movie: a script applied to a movie's frames, which stays cloning from the movie when the
+// document is its own source.
 void toggle_pattern(bool in_movie);
 void do_define_pattern(bool in_movie);
+// Playing either command (toggle or define); on a movie's frames cloning from another picture
+// it does nothing.
+void play_document_pattern(bool toggle, bool in_movie);
+// A script is being applied to a movie's frames while the clone source is a movie: a pattern
+// chosen then leaves the movie the source.
+bool keeps_movie_clone_source();
+// There is no clone source, or it is an open document (not the current pattern's picture).
+bool clone_source_is_document_or_none();
 
 // Makes the item current: its name, record and scale 1, then the picture and the clone source.
 // False when the record cannot be read from port (the record location is kept as asked).

@@ -22,6 +22,7 @@
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/Resources.h"
+#include "platform/ui/Appearance.h"
 
 namespace {
 
@@ -394,6 +395,11 @@ cruiser* instance(portfolio_port* port, attr_pointer at, bool at_origin, short l
             // nozzle comes back opaque rather than with its cell size taken for one.
             l->opacity = kind == kPortNozzles ? UInt16(0xFFFF) : UInt16(item_u32(b, kItemField20));
             if (kind == kPortImagePortfolio) l->composite_method = SInt16(item_u16(b, kItemField120));
+        } else if (auto* c = dynamic_cast<canvas*>(p)) {
+            c->mask_used = (flags & kItemMaskProtect) ? 1 : 0;
+            c->mask_inverted = (flags & kItemMaskInverted) ? 1 : 0;
+            c->doc_opacity = kind == kPortNozzles ? UInt16(0xFFFF) : UInt16(item_u32(b, kItemField20));
+            if (kind == kPortImagePortfolio) c->doc_composite_method = SInt16(item_u16(b, kItemField120));
         }
         p->feather_set = (flags & kItemFeathered) && kind != kPortNozzles ? 1 : 0;
         p->feather = SInt32(item_u32(b, kItemFeather));
@@ -444,12 +450,17 @@ cruiser* instance(portfolio_port* port, attr_pointer at, bool at_origin, short l
     }
     result->nest_level = level;
     if (p && (kind == kPortPatterns || kind == kPortNozzles) && !p->mip) p->mip = new Mip;
-    if (p && kind == kPortPatterns && gBuildReduced) {
-        p->mip->Create(p, false, 1, 1);
-        p->mip->Update(nullptr, 0);
-    } else if (p && kind == kPortNozzles && gBuildReduced) {
-        p->mip->Create(p, true, structured_clone_cols, structured_clone_rows);
-        p->mip->UpdateAll(nullptr);
+    if (p && (kind == kPortPatterns || kind == kPortNozzles) && gBuildReduced) {
+        // Building the reduced images of a large item takes a while.
+        SetThemeCursor(kThemeWatchCursor);
+        if (kind == kPortPatterns) {
+            p->mip->Create(p, false, 1, 1);
+            p->mip->Update(nullptr, 0);
+        } else {
+            p->mip->Create(p, true, structured_clone_cols, structured_clone_rows);
+            p->mip->UpdateAll(nullptr);
+        }
+        SetThemeCursor(kThemeArrowCursor);
     }
     DisposeHandle(record);
     return result;
@@ -505,7 +516,9 @@ Handle make_floating_item_pict(cruiser* item, bool on_white) {
         col_step = Fixed((SInt64(pw) << 16) / content_cols);
     }
     canvas* doc = canvas::main_buffer;
-    const bool impasto = p && p->dd.valid() && doc && (p == doc || (l && l->composite_depth != 0));
+    // Relief is sampled as drawn only while the document shows it.
+    const bool impasto =
+        p && p->dd.valid() && doc && doc->impasto_on && (p == doc || (l && l->composite_depth != 0));
     const bool blend = on_white && l && (l->layer_flags[kLayerOwnMaskUsed] || !emptyqueue(&l->friskets));
     for (int r = 0; r < content_rows; ++r)
         for (int c = 0; c < content_cols; ++c) {

@@ -6,6 +6,7 @@
 #include "brushes/engine/ImageHoseState.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "editing/selection/SelectionState.h"
 #include "materials/CurrentPattern.h"
 #include "materials/FloatingItems.h"
 #include "materials/ImagePortfolio.h"
@@ -203,6 +204,11 @@ canvas* check_out_nozzle() {
         if (!note.empty()) doc->AddNote(TKVStringUTF8(note.c_str()));
         if (show(doc)) {
             shown = doc;
+            // The cells' masks are the new document's selection from the start.
+            if (canvas::main_buffer == doc) {
+                const Rect all{0, 0, doc->height, doc->width};
+                dirty_selection(&all);
+            }
             rec_token(kCheckOutNozzleToken);
         }
     }

@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "brushes/library/CurrentBrush.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/transform/CanvasSize.h"
@@ -281,6 +282,7 @@ void record_change(const ItemKind& k, ConstStr255Param library, ConstStr255Param
         put_word_body(nullptr, k.body_token, lib, name, body);
     }
     put_change(k, nullptr, library, name);
+    if (!k.nozzle) changed_mask |= kPatternChanged;
 }
 
 // The current item into one channel, as a recording's starting state: its body first while
@@ -339,7 +341,7 @@ bool play_change(const ItemKind& k, Str255 library, Str255 name) {
         else
             change_pattern_lib();
     }
-    const bool keep = global_pbs && global_pbs->mode == 3;
+    const bool keep = keeps_movie_clone_source();
     const bool scaled = global_pbs && global_pbs->mapping_active && global_pbs->scale_x > 0;
     const long scale = std::clamp<long>(scaled ? global_pbs->scale_x : kUnitScale, kSmallestPatternScale, kLargestPatternScale);
     if (k.nozzle) {
@@ -349,7 +351,10 @@ bool play_change(const ItemKind& k, Str255 library, Str255 name) {
             instantiate_nozzle(GetCurrentNozzleName(), kNullAttr);
         }
     } else {
-        if (!same(name, GetCurrentPatternName()) || !GetCurrentPatternFromLibrary()) new_pattern(name, keep);
+        // The same pattern is made again when something else (a document, or nothing) is the
+        // clone source, so that it is cloned from again.
+        if (!same(name, GetCurrentPatternName()) || !GetCurrentPatternFromLibrary() || clone_source_is_document_or_none())
+            new_pattern(name, keep);
         if (scaled) {
             set_pattern_scale(scale);
             instantiate_pattern(GetCurrentPatternName(), kNullAttr, keep);
@@ -385,7 +390,9 @@ void Mac2Common_nozzle_library(unsigned char* name) { mac_to_common(kNozzle, nam
 void rec_pattern_change(ConstStr255Param library, ConstStr255Param name) { record_change(kPattern, library, name); }
 void rec_nozzle_change(ConstStr255Param library, ConstStr255Param name) { record_change(kNozzle, library, name); }
 void rec_pattern_change_direct(session_channel* channel, ConstStr255Param library, ConstStr255Param name) {
-    if (channel && library && name) put_change(kPattern, channel, library, name);
+    if (!channel || !library || !name) return;
+    put_change(kPattern, channel, library, name);
+    changed_mask |= kPatternChanged;
 }
 void rec_nozzle_change_direct(session_channel* channel, ConstStr255Param library, ConstStr255Param name) {
     if (channel && library && name) put_change(kNozzle, channel, library, name);

@@ -13,6 +13,8 @@
 struct session_channel;
 struct token_header;
 
+// The bit of the change mask a recorded pattern change sets.
+constexpr UInt32 kPatternChanged = 0x10;
 constexpr short kNozzleChangeToken = 162, kPatternChangeToken = 163, kPatternBodyToken = 167,
                 kNozzleBodyToken = 169;
 // Words before the pixels of a body.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
@@ -360,6 +361,7 @@ void do_capture_pattern(bool from_script) {
     update_pattern_selector();
     goto_pattern_by_key(cp_name_string);
     rec_capture_pattern();
+    call_operation("CWorkspaceManager::ReloadSelector", static_cast<const char*>("CPatternSelector"), true);
 }
 
 void rec_capture_pattern() {

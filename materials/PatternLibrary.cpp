@@ -29,6 +29,15 @@ std::vector<std::string> libraries_in(const std::string& folder, OSType type) {
     return names;
 }
 
+// A file at the path that holds something: a library of another kind, or anything else, is
+// never made over. An empty file is what a crash leaves of one being made, and is made again.
+bool someone_elses(const std::string& path) {
+    std::error_code e;
+    if (!fs::exists(fs::symlink_status(path, e)) || e) return false;
+    std::error_code s;
+    return !fs::is_regular_file(path, s) || fs::file_size(path, s) != 0 || s;
+}
+
 struct KindState {
     PortfolioFolder folders;
     std::string app_file_name;
@@ -67,7 +76,8 @@ std::unique_ptr<portfolio_folder> portfolio_folder::Open(const std::string& fold
     f->folder_ = folder;
     f->names_ = libraries_in(folder, type);
     // A name that would leave the folder is never made.
-    if (f->names_.empty() && !default_name.empty() && fs::path(default_name).filename() == fs::path(default_name)) {
+    if (f->names_.empty() && !default_name.empty() && fs::path(default_name).filename() == fs::path(default_name) &&
+        !someone_elses(folder + "/" + default_name)) {
         std::error_code e;
         fs::create_directories(folder, e);
         // Made from nothing, it is made again should a crash lose it (an empty file is no

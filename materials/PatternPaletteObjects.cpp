@@ -43,11 +43,7 @@ template <class Selector>
 void draw_selector(Selector* s, quickdraw_rect_object* object) {
     if (!s || !object || !object->owner || !object->owner->window) return;
     if (!s->GetCellCount()) s->ResetData();
-    // The first palette of the list draws its selectors in their small form.
-    if (object->owner == find_palette_using_index(1))
-        s->OnDraw(object->owner->window, object->rect, true);
-    else
-        s->OnDraw(object->owner->window, object->rect);
+    draw_selector_face(s, object);
 }
 
 template <class Selector>
@@ -122,6 +118,15 @@ bool library_button(short kind, const char* selector) {
 }  // namespace
 
 void install_pattern_palette_services(const PatternPaletteServices* services) { gServices = services; }
+
+void draw_selector_face(CDropDownListControl* s, quickdraw_rect_object* object) {
+    if (!s || !object || !object->owner || !object->owner->window) return;
+    // The first palette of the list draws its selectors in their small form.
+    if (object->owner == find_palette_using_index(1))
+        s->OnDraw(object->owner->window, object->rect, true);
+    else
+        s->OnDraw(object->owner->window, object->rect);
+}
 
 void draw_pattern_selector(quickdraw_rect_object* object, Rect*) { draw_selector(CPatternSelector::getInstance(), object); }
 void draw_nozzle_selector(quickdraw_rect_object* object, Rect*) { draw_selector(CNozzleSelector::getInstance(), object); }

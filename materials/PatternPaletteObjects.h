@@ -10,8 +10,13 @@
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 
+class CDropDownListControl;
 struct quickdraw_rect_object;
 struct rect_program_object;
+
+// A material selector's face in its palette object's rectangle: the small square form in the
+// first palette of the list, the full face with its button in any other.
+void draw_selector_face(CDropDownListControl* selector, quickdraw_rect_object* object);
 
 // The point of the pattern the square shows at its top-left corner.
 extern SInt16 pat_x_org, pat_y_org;

@@ -58,6 +58,12 @@ bool bare(short mode, session_channel* c, char** text, const char* keyword, shor
     }
 }
 
+// Whether the playing script is being applied to a movie's frames.
+bool playing_on_frames(char** text) {
+    const playback_state* state = text ? playing_state(text) : global_pbs;
+    return state && state->mode == 3;
+}
+
 long clamp_scale(long v) { return std::clamp(v, kSmallestPatternScale, kLargestPatternScale); }
 
 // A scale played while the script maps its reference rectangle onto the selection grows with
@@ -118,10 +124,18 @@ bool proc_pattern_options(short mode, session_channel* c, token_header* h, char*
 }
 
 bool proc_toggle_pattern(short mode, session_channel* c, token_header*, char** text, bool) {
+    if (mode == kScriptPlay) {
+        play_document_pattern(true, playing_on_frames(text));
+        return true;
+    }
     return bare(mode, c, text, "toggle_pattern", kTogglePatternToken, proc_toggle_pattern, toggle_pattern);
 }
 
 bool proc_define_pattern(short mode, session_channel* c, token_header*, char** text, bool) {
+    if (mode == kScriptPlay) {
+        play_document_pattern(false, playing_on_frames(text));
+        return true;
+    }
     return bare(mode, c, text, "define_pattern", kDefinePatternToken, proc_define_pattern, do_define_pattern);
 }
 

@@ -21,6 +21,7 @@
 #include "materials/GradientScripts.h"
 #include "materials/ImagePortfolio.h"
 #include "materials/ItemNames.h"
+#include "materials/LibraryKinds.h"
 #include "materials/LostItems.h"
 #include "materials/MaterialBodies.h"
 #include "palettes/classic/PaletteModel.h"
@@ -242,9 +243,12 @@ cruiser* place_portfolio_item(Point point, ConstStr255Param name, attr_pointer w
     if (doc && port && (!where.null() || lookup(port, name, where)))
         item = floating_item_instance(port, where, true, 1, true, &point);
     if (item) {
-        item->name = TKVStringUTF8(text_of(name));
+        const LibraryServices& names = library_services();
+        item->name = TKVStringUTF8(names.display_name ? names.display_name(text_of(name)) : text_of(name));
         if (item->kind == kCruiserGroup) compute_group_rect(item);
         layer* l = item->kind == kCruiserGroup ? nullptr : dynamic_cast<layer*>(item);
+        // The new layer comes current with no mask in use, its own or the document's.
+        doc->mask_used = doc->mask_inverted = 0;
         if (l) {
             l->layer_flags[kLayerOwnMaskUsed] = 0;
             l->layer_flags[kLayerOwnMaskInverted] = 0;

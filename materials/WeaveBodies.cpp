@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "brushes/library/CurrentBrush.h"
 #include "materials/GradientScripts.h"
 #include "materials/ItemNames.h"
 #include "materials/LibraryKinds.h"
@@ -120,6 +121,7 @@ void record(session_channel* channel, ConstStr255Param library, ConstStr255Param
         put_material_body(channel, kWeaveBodyToken, lib, name, body);
     }
     put_change(channel, library, name);
+    changed_mask |= kWeaveChanged;
 }
 
 bool play_change(Str255 library, Str255 name) {
@@ -215,7 +217,9 @@ bool assure_weaving(bool check_only, ConstStr255Param library, unsigned char* na
 void rec_weaving_change(ConstStr255Param library, ConstStr255Param name) { record(nullptr, library, name); }
 
 void rec_weaving_change_direct(session_channel* channel, ConstStr255Param library, ConstStr255Param name) {
-    if (channel && library && name && name[0]) put_change(channel, library, name);
+    if (!channel || !library || !name || !name[0]) return;
+    put_change(channel, library, name);
+    changed_mask |= kWeaveChanged;
 }
 
 void rec_weaving_state_direct(session_channel* channel) {

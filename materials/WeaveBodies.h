@@ -12,6 +12,8 @@ struct session_channel;
 struct token_header;
 
 constexpr short kWeavingToken = 108, kWeaveBodyToken = 168;
+// The bit of the change mask a recorded weave change sets.
+constexpr UInt32 kWeaveChanged = 0x20;
 // Stop alert: a played script's weave library cannot be opened.
 constexpr short kScriptWeaveLibraryAlert = 342;
 

@@ -10,6 +10,7 @@
 #include "editing/fill/BucketSettings.h"
 #include "editing/fill/FillState.h"
 #include "materials/LibraryKinds.h"
+#include "materials/PatternPaletteObjects.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveScripts.h"
 #include "materials/Weaving.h"
@@ -190,16 +191,14 @@ short weaves_value() {
 
 void draw_weave_selector(quickdraw_rect_object* object, Rect*) {
     if (!object || !object->owner || !object->owner->window) return;
-    CWeaveSelector* s = CWeaveSelector::getInstance();
-    if (!s) return;
-    s->OnDraw(object->owner->window, object->rect, true);
+    draw_selector_face(CWeaveSelector::getInstance(), object);
 }
 
 void weave_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
     if (!object || !object->owner || !object->owner->window) return;
     CWeaveSelector* s = CWeaveSelector::getInstance();
     if (!s) return;
-    s->OnDraw(object->owner->window, object->rect, true);
+    draw_selector_face(s, object);
     s->SelectorMouseDown(WindowRectToGlobal(object->owner->window, object->rect), event);
 }
 

@@ -88,6 +88,8 @@ void install_pattern_host() {
         rec_token,
         menu_update,
         stop_alrt,
+        [] { return clone_movie; },
+        [](bool on) { clone_movie = on; },
     };
     install_pattern_services(&s);
     // Patterns > Define Pattern makes the document a pattern, or stops it being one.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/Mip/Mip.h"
+#include "LumivarRIPLib/Source/PictureDatabaseHandle.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "SetUpFault.h"
 #include "SmallFileSystem.h"
@@ -18,6 +19,7 @@
 #include "materials/FloatingItems.h"
 #include "materials/LibraryItems.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/Cursors.h"
 #include "tests/materials/PortfolioFixture.h"
 
 namespace {
@@ -218,6 +220,11 @@ TEST_F(FloatingItems, AnItemBecomesALayerAtItsPlaceOrANewDocument) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->height, 40);
     EXPECT_EQ(c->width, 50);
+    // The layer's switches, opacity and method become the document's own.
+    EXPECT_EQ(c->mask_used, 1);
+    EXPECT_EQ(c->mask_inverted, 0);
+    EXPECT_EQ(c->doc_opacity, 0xC000);
+    EXPECT_EQ(c->doc_composite_method, 3);
     std::vector<UInt32> row(50), want(50);
     RIP_pb_get(c->pd, 7, 0, 50, row.data());
     RIP_pb_get(l->pd, 7, 0, 50, want.data());
@@ -296,7 +303,13 @@ TEST_F(FloatingItems, APatternCarriesItsFieldsAndGetsItsPyramid) {
     l->pattern_aux_1 = 3;
     l->pattern_aux_2 = -4;
     const attr_pointer at = Stored(port, l, "Brick");
+    // The reduced images are built under the wait cursor, and the arrow comes back after.
+    static std::vector<short> cursors;
+    cursors.clear();
+    SetCursorChangedHook([] { cursors.push_back(CurrentCursorImage().standard); });
     auto* back = dynamic_cast<picture*>(Instance(port, at));
+    SetCursorChangedHook(nullptr);
+    EXPECT_EQ(cursors, (std::vector<short>{watchCursor, 0}));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pattern_flag, 1);
     EXPECT_EQ(back->pattern_type, 2);
@@ -433,6 +446,35 @@ TEST_F(FloatingItems, ThePreviewKeepsTheLayersShapeInsideWhite) {
     const UInt32* px = reinterpret_cast<const UInt32*>(*pict);
     EXPECT_EQ(std::vector<UInt32>(px, px + 1024), std::vector<UInt32>(1024, 0x00FFFFFFu));
     DisposeHandle(pict);
+}
+
+// A layer with a depth plane and a depth method is drawn as rendered only while the document
+// shows its impasto; otherwise its preview is the plain one of the same pixels.
+TEST_F(FloatingItems, ThePreviewShowsRenderedDepthOnlyWhileImpastoIsShown) {
+    doc = make_picture(420, 420, TKVStringUTF8("doc"), 0xFFFFFFFF, false);
+    ASSERT_TRUE(doc);
+    canvas::main_buffer = doc;
+    auto preview = [](layer* l) {
+        Handle pict = make_floating_item_pict(l, false);
+        EXPECT_TRUE(pict);
+        if (!pict) return std::vector<UInt32>();
+        const UInt32* px = reinterpret_cast<const UInt32*>(*pict);
+        std::vector<UInt32> out(px, px + 1024);
+        DisposeHandle(pict);
+        return out;
+    };
+    // Large enough that the plain preview averages each sample over a box.
+    layer* plain = Layer(Rect{10, 20, 394, 404}, 5);
+    layer* deep = Layer(Rect{10, 20, 394, 404}, 5);
+    deep->composite_depth = 1;
+    picture_database::new_database(deep->dd, deep, deep->width, deep->height, 0, 2, false, 0, 65535);
+    ASSERT_TRUE(deep->dd.valid());
+    doc->impasto_on = 0;
+    EXPECT_EQ(preview(deep), preview(plain));
+    doc->impasto_on = 1;
+    EXPECT_NE(preview(deep), preview(plain));
+    doc->impasto_on = 0;
+    canvas::main_buffer = nullptr;
 }
 
 TEST_F(FloatingItems, AnItemOfNoSizeIsNotSaved) {

@@ -17,11 +17,14 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
 #include "document/compositing/Composite.h"
 #include "editing/resample/MipServices.h"
 #include "editing/selection/Frisket.h"
 #include "materials/CurrentPattern.h"
+#include "materials/PatternScripts.h"
 #include "materials/FloatingItems.h"
 #include "materials/ImagePortfolio.h"
 #include "materials/LibraryKinds.h"
@@ -215,6 +218,42 @@ TEST_F(LibraryBodiesTest, ASelfContainedChangeCarriesTheBodyThatAFreshHomeStores
     EXPECT_EQ(px[13] & 0xFFFFFF, 0x0D0700u);
 }
 
+// A played change to the current pattern makes it again only when the clone source is a
+// document or nothing, so that the pattern is cloned from again; a recorded pattern change marks
+// the change mask's pattern bit, a nozzle change does not.
+TEST_F(LibraryBodiesTest, APlayedChangeToTheCurrentPatternMakesItTheCloneSourceAgain) {
+    Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 10, 20);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    static picture* source;
+    PatternServices clone;
+    clone.set_clone_source = [](picture* p) { source = p; };
+    clone.clone_source = [] { return source; };
+    install_pattern_services(&clone);
+    canvas* doc = Current(20, 30, 0xFFFFFFFF);
+    const std::vector<UInt8> change = Scripts::ToToken("pattern_change \"Lumivar Patterns\" \"Brick\"");
+    ASSERT_FALSE(change.empty());
+    ASSERT_TRUE(Scripts::Run(change, kScriptPlay));
+    picture* first = GetCurrentPatternFromLibrary();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(source, first);
+    // With the pattern as source the same change leaves it as it is.
+    ASSERT_TRUE(Scripts::Run(change, kScriptPlay));
+    EXPECT_EQ(GetCurrentPatternFromLibrary(), first);
+    // A document became the source: the pattern is made again and is the source.
+    source = doc;
+    ASSERT_TRUE(Scripts::Run(change, kScriptPlay));
+    ASSERT_TRUE(GetCurrentPatternFromLibrary());
+    EXPECT_EQ(source, GetCurrentPatternFromLibrary());
+
+    changed_mask = 0;
+    (void)Recorded([] { rec_nozzle_change(P("Lumivar Nozzles").data(), P("Dots").data()); });
+    EXPECT_EQ(changed_mask & kPatternChanged, 0u);
+    (void)Recorded([] { rec_pattern_change(P("Lumivar Patterns").data(), P("Brick").data()); });
+    EXPECT_EQ(changed_mask & kPatternChanged, kPatternChanged);
+    changed_mask = 0;
+    install_pattern_services(nullptr);
+}
+
 TEST_F(LibraryBodiesTest, BodiesThatLieAboutTheirSizesStoreNothing) {
     Library(app + "/Lumivar Patterns", kPortPatterns, "Brick", 4, 6);
     ASSERT_TRUE(open_all_pattern_libraries(app, user));
@@ -404,6 +443,40 @@ TEST_F(LibraryBodiesTest, ASelfContainedPlacementCarriesTheItemThatAFreshPortfol
     }
 }
 
+// A placed item comes named as its key is shown, with no mask switched on, its own or the
+// document's.
+TEST_F(LibraryBodiesTest, APlacedItemIsNamedAsShownWithNoMaskOn) {
+    const std::string portfolio = tmp / "Lumivar Image Portfolio";
+    ASSERT_TRUE(create_port_file(portfolio, kPortImagePortfolio));
+    portfolio_port* port = open_port_file(portfolio);
+    ASSERT_TRUE(port);
+    layer* l = make_picture_scrap(20, 30, 0xFF000000);
+    l->bounds = Rect{0, 0, 20, 30};
+    l->layer_flags[kLayerOwnMaskUsed] = 1;
+    l->layer_flags[kLayerOwnMaskInverted] = 1;
+    attr_pointer at;
+    save_floating_item(port, l, P("Leaf").data(), true, 0, 0, &at);
+    ASSERT_FALSE(at.null());
+    dispose_cruiser(l);
+    close_port_file(port);
+    ASSERT_TRUE(open_image_portfolio(portfolio));
+    canvas* doc = Current(40, 50, 0xFFFFFFFF);
+    doc->mask_used = doc->mask_inverted = 1;
+    LibraryServices shown = library;
+    shown.display_name = [](const std::string& key) { return key == "Leaf" ? std::string("Green Leaf") : key; };
+    install_library_services(&shown);
+    cruiser* placed = place_portfolio_item(Point{3, 4}, P("Leaf").data(), kNullAttr);
+    install_library_services(&library);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(std::string(placed->name), "Green Leaf");
+    EXPECT_EQ(doc->mask_used, 0);
+    EXPECT_EQ(doc->mask_inverted, 0);
+    auto* back = dynamic_cast<layer*>(placed);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->layer_flags[kLayerOwnMaskUsed], 0);
+    EXPECT_EQ(back->layer_flags[kLayerOwnMaskInverted], 0);
+}
+
 TEST_F(LibraryBodiesTest, APortfolioSwitchThatFailsKeepsTheOpenOne) {
     const std::string portfolio = tmp / "Lumivar Image Portfolio";
     Library(portfolio, kPortImagePortfolio, "Leaf", 6, 4);
@@ -444,7 +517,14 @@ TEST_F(LibraryBodiesTest, APlayedCaptureSavesTheDocumentAsTheCurrentPatternWitho
     EXPECT_EQ(Text(Scripts::ToToken("capture_pattern wrap_around 3 half_drop_offset 2 name \"A\"")),
               "capture_pattern wrap_around 2 half_drop_offset   1.0000 name \"A\"\n");
     EXPECT_TRUE(Scripts::ToToken("capture_pattern wrap_around 0 half_drop_offset 0 name \"A name longer than thirty-one chars\"").empty());
+    // Each capture reloads the pattern selector from the workspace too.
+    static std::vector<std::string> reloaded;
+    reloaded.clear();
+    install_operation("CWorkspaceManager::ReloadSelector",
+                      +[](const char* selector, bool) { reloaded.push_back(selector); });
     for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(Scripts::Run(capture, kScriptPlay));
+    legacy_operations::clear();
+    EXPECT_EQ(reloaded, std::vector<std::string>(2, "CPatternSelector"));
     EXPECT_EQ(User()->header.items, 1) << "the same name is replaced, never asked about";
     EXPECT_EQ(S(GetCurrentPatternName()), "Sky");
     picture* p = GetCurrentPatternFromLibrary();
@@ -457,6 +537,47 @@ TEST_F(LibraryBodiesTest, APlayedCaptureSavesTheDocumentAsTheCurrentPatternWitho
     RIP_pb_get(p->pd, 12, 17, 1, &px);
     EXPECT_EQ(px & 0xFFFFFF, 0x336699u);
     (void)doc;
+}
+
+// On a movie's frames the document is made a pattern only when it is its own clone source, and
+// then the movie stays the source; elsewhere it becomes the source on its own.
+TEST_F(LibraryBodiesTest, DocumentPatternCommandsOnAMoviesFramesKeepTheMovieAsSource) {
+    static picture* source;
+    static bool movie;
+    PatternServices clone;
+    clone.set_clone_source = [](picture* p) {
+        source = p;
+        movie = false;
+    };
+    clone.clone_source = [] { return source; };
+    clone.clone_movie = [] { return movie; };
+    clone.set_clone_movie = [](bool on) { movie = on; };
+    install_pattern_services(&clone);
+    canvas* doc = Current(20, 30, 0xFFFFFFFF);
+    layer* other = make_picture_scrap(4, 4, 0xFF000000);
+    struct Case {
+        script_handler command;
+        short mode;
+        bool own_source, pattern, movie_after;
+    };
+    const script_handler define = proc_define_pattern, toggle = proc_toggle_pattern;
+    for (const Case& c : {Case{define, 3, false, false, true}, Case{toggle, 3, false, false, true},
+                          Case{define, 3, true, true, true}, Case{toggle, 3, true, true, true},
+                          Case{define, 1, false, true, false}, Case{toggle, 1, true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.command == define ? "define" : "toggle") << " mode " << c.mode
+                                        << (c.own_source ? " own" : " other"));
+        doc->pattern_flag = 0;
+        source = c.own_source ? static_cast<picture*>(doc) : other;
+        movie = true;
+        playback_state frames;
+        frames.mode = c.mode;
+        EXPECT_TRUE(c.command(kScriptPlay, nullptr, nullptr, reinterpret_cast<char**>(&frames), false));
+        EXPECT_EQ(doc->pattern_flag, c.pattern ? 1 : 0);
+        EXPECT_EQ(source, c.pattern ? static_cast<picture*>(doc) : other);
+        EXPECT_EQ(movie, c.movie_after);
+    }
+    install_pattern_services(nullptr);
+    dispose_cruiser(other);
 }
 
 // A recording's starting state names the current pattern and portfolio, each item's body first

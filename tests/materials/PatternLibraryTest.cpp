@@ -35,6 +35,7 @@
 #include "palettes/commands/CustomPalCommands.h"
 #include "palettes/panels/ImageList.h"
 #include "platform/core/MacMemory.h"
+#include "scripts/playback/Playback.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -166,6 +167,16 @@ TEST_F(PatternLibraryTest, AFolderWithNoLibraryOfTheKindOpensNothing) {
     // A default name that would leave the folder is never made.
     EXPECT_FALSE(portfolio_folder::Open(user, kPortPatterns, "../escaped", ""));
     EXPECT_FALSE(std::filesystem::exists(tmp / "escaped"));
+    // A default name that names a file of another kind: nothing is made over it, nothing opened.
+    Library(user + "/Mine", kPortNozzles, {"Leaf"}, 20, 30);
+    const auto size = std::filesystem::file_size(user + "/Mine");
+    EXPECT_FALSE(portfolio_folder::Open(user, kPortPatterns, "Mine", ""));
+    EXPECT_EQ(std::filesystem::file_size(user + "/Mine"), size);
+    portfolio_port* kept = open_port_file(user + "/Mine");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->header.file_type, kPortNozzles);
+    EXPECT_EQ(kept->header.items, 1);
+    close_port_file(kept);
 }
 
 // Sizes and shifts after choosing at a scale; a side is held at 8191.
@@ -177,9 +188,11 @@ TEST_F(PatternLibraryTest, APatternIsResampledToItsScale) {
         const char* name;
         long scale;
         short height, width, shift;
+        long offset;  // the shift over the width, rounded
     };
-    for (const Case& c : {Case{"Wide", 0x8000, 100, 150, 38}, Case{"Wide", 0x10000, 200, 300, 75},
-                          Case{"Tall", 0x18000, 300, 450, 113}, Case{"Long", 0x40000, 32, 8191, 3000}}) {
+    for (const Case& c : {Case{"Wide", 0x8000, 100, 150, 38, 16602}, Case{"Wide", 0x10000, 200, 300, 75, 16384},
+                          Case{"Tall", 0x18000, 300, 450, 113, 16457},
+                          Case{"Long", 0x40000, 32, 8191, 3000, 24003}}) {
         SCOPED_TRACE(c.name);
         SetPatternScale(c.scale);
         ASSERT_TRUE(instantiate_pattern(Name(c.name), kNullAttr, false));
@@ -190,7 +203,7 @@ TEST_F(PatternLibraryTest, APatternIsResampledToItsScale) {
         EXPECT_EQ(p->pattern_shift, c.shift);
         EXPECT_EQ(p->pattern_flag, 1);
         EXPECT_EQ(g_clone_source, p);
-        EXPECT_EQ(GetPatternOffset(), (long(c.shift) << 16) / c.width);
+        EXPECT_EQ(GetPatternOffset(), c.offset);
     }
     // Halving is an average, not a pick: the red ramp 0, 1 becomes about 0.5 at the first pixel.
     SetPatternScale(0x8000);
@@ -335,6 +348,36 @@ TEST_F(PatternLibraryTest, TheNozzleScaleSliderRemakesTheNozzleWhenItLetsGo) {
         EXPECT_EQ(GetCurrentNozzleFromLibrary()->width, c.width) << c.value;
     }
     legacy_operations::clear();
+}
+
+// A pattern chosen while a script is applied to a movie's frames, cloning from the movie,
+// leaves the movie the clone source; otherwise the pattern becomes the source.
+TEST_F(PatternLibraryTest, APatternChosenOnAMoviesFramesKeepsTheMovieAsCloneSource) {
+    Library(app + "/P", kPortPatterns, {"Brick"}, 30, 40);
+    ASSERT_TRUE(open_all_pattern_libraries(app, user));
+    static bool movie;
+    patterns.clone_movie = [] { return movie; };
+    install_pattern_services(&patterns);
+    portfolio_port* port = pattern_folders().GetApplicationPortfolioPort();
+    attr_pointer brick;
+    ASSERT_TRUE(lookup_FLOT_resource(port, Name("Brick"), &brick));
+    layer* film = Layer(8, 8);
+    struct Case {
+        short mode;
+        bool movie, kept;
+    };
+    for (const Case& c : {Case{3, true, true}, Case{3, false, false}, Case{1, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.movie ? " movie" : ""));
+        playback_state frames;
+        frames.mode = c.mode;
+        global_pbs = &frames;
+        movie = c.movie;
+        g_clone_source = film;
+        const bool chosen = set_pattern(port, brick);
+        global_pbs = nullptr;
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(g_clone_source, c.kept ? static_cast<picture*>(film) : GetCurrentPatternFromLibrary());
+    }
 }
 
 // User items first, then the application's; a pick makes the pattern current and the fill
@@ -629,6 +672,7 @@ protected:
         };
         checkout.open_window = [](canvas* doc) {
             g_opened.push_back(doc);
+            canvas::main_buffer = doc;
             return true;
         };
         install_library_checkout_services(&checkout);
@@ -748,6 +792,10 @@ TEST_F(LibraryCheckoutTest, ANozzleIsCheckedOutCellByCellAndTheHoseKeepsItsGeome
         EXPECT_EQ(doc->width, c.width);
         EXPECT_EQ(std::string(doc->note), c.note);
         EXPECT_EQ(std::string(doc->getPathPOSIX()), app + "/");
+        // The whole sheet's mask is the document's selection.
+        const Rect m = doc->mask_rect;
+        EXPECT_EQ(std::vector<short>({m.top, m.left, m.bottom, m.right}), std::vector<short>({0, 0, c.height, c.width}));
+        EXPECT_EQ(doc->selection_flags[kSelMaskWithoutPaths], 1);
         const NozzleGeometry after = hose_geometry();
         EXPECT_EQ(after.item_width, before.item_width);
         EXPECT_EQ(after.item_height, before.item_height);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
 #include "materials/WeaveLibrary.h"
 #include "materials/WeaveScripts.h"
 #include "materials/WeaveSelector.h"
@@ -166,6 +167,17 @@ TEST_F(WeaveBodiesTest, APickRecordsBodyThenChangeWhichRoundTripThroughText) {
     EXPECT_EQ(change[9], 'S');
 
     EXPECT_EQ(Text(change), "weaving \"Silk Weaves\" \"Red\"\n");
+    // Recording a weave change, to all channels or to one, marks the change mask's weave bit.
+    changed_mask = 0;
+    (void)Recorded([&] { rec_weaving_change(P("Silk Weaves").data(), P("Red").data()); });
+    EXPECT_EQ(changed_mask & kWeaveChanged, kWeaveChanged);
+    changed_mask = 0;
+    session_channel* one = token_start(0, 1);
+    rec_weaving_change_direct(one, P("Silk Weaves").data(), P("Red").data());
+    token_end(one);
+    session_free(one);
+    EXPECT_EQ(changed_mask & kWeaveChanged, kWeaveChanged) << "one channel";
+    changed_mask = 0;
     EXPECT_EQ(Scripts::ToToken("weaving \"Silk Weaves\" \"Red\""), change);
     const std::string text = Text(body);
     EXPECT_EQ(text.rfind("weave_body \"Silk Weaves\" \"Red\" size 6420\n  hex_data  ", 0), 0u) << text.substr(0, 80);

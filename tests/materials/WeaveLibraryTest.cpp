@@ -12,8 +12,13 @@
 #include "SmallFileSystem.h"
 #include "editing/fill/FillState.h"
 #include "materials/WeaveLibrary.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PictureObjects.h"
 #include "materials/WeaveSelector.h"
 #include "materials/Weaving.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
+#include "platform/ui/MacWindows.h"
 #include "platform/ui/Menus.h"
 #include "tests/materials/LibraryFixture.h"
 
@@ -130,6 +135,51 @@ TEST_F(WeaveLibraryTest, IconsAreMadeOrphansGoAndAPickMakesTheWeaveCurrent) {
     s->CreatePreviewIcon(*s->GetCell(0), 64, 64);
     EXPECT_NE(s->GetCell(0)->preview_icon, nullptr);
     EXPECT_EQ(global_weaving, current);
+}
+
+// The palette object draws the selector in its small square form in the first palette only, and
+// in full, its face and button, in every other.
+TEST_F(WeaveLibraryTest, TheSelectorIsDrawnSmallOnlyInTheFirstPalette) {
+    ASSERT_TRUE(open_weaving_file(path));
+    build_weaving_icons();
+    update_weave_selector();
+    CWeaveSelector* s = CWeaveSelector::getInstance();
+    ASSERT_EQ(s->GetCellCount(), 2u);
+    const Rect content{100, 100, 160, 500};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kFloatingWindowClass, kWindowStandardFloatingAttributes, &content, &window), noErr);
+    palette owner;
+    owner.window = window;
+    palette_state page;
+    page.owner = &owner;
+    const Rect r{7, 16, 41, 300};
+    quickdraw_rect_object object(3, 0, 0, &owner, &page, &r, reinterpret_cast<const unsigned char*>("\x0eWeave Selector"));
+    // One row through the middle of the control, as drawn.
+    auto row = [&](auto draw) {
+        SetPortWindowPort(window);
+        const Rect all{0, 0, 60, 400};
+        EraseRect(&all);
+        draw();
+        SetPortWindowPort(window);
+        std::vector<UInt32> out;
+        for (short x = r.left; x < r.right; ++x) {
+            RGBColor c;
+            GetCPixel(x, short((r.top + r.bottom) / 2), &c);
+            out.push_back(UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8));
+        }
+        return out;
+    };
+    const std::vector<UInt32> small = row([&] { s->OnDraw(window, r, true); });
+    const std::vector<UInt32> full = row([&] { s->OnDraw(window, r); });
+    ASSERT_NE(small, full);
+    for (short number : {short(1), short(2)}) {
+        owner.number = number;
+        insqueue(palettes()->previous, &owner.link);
+        const std::vector<UInt32> drawn = row([&] { draw_weave_selector(&object, nullptr); });
+        remqueue(&owner.link);
+        EXPECT_EQ(drawn, number == 1 ? small : full) << "palette " << number;
+    }
+    DisposeWindow(window);
 }
 
 // Reading the list at start-up makes its selected weave current twice over; that is no pick, and
