@@ -47,6 +47,8 @@ struct CompositeServices {
     // each visible mask entry of the canvas with its display colour and opacity.
     IPictureDatabase* (*visible_user_mask)(canvas* c);
     bool (*is_layer_mask_visible)(canvas* c);
+    // The layer's own mask is shown and is the channel list's selected entry.
+    bool (*layer_mask_selected)(cruiser* c, canvas* doc);
     void (*for_each_visible_channel)(canvas* c,
                                      void (*visit)(IPictureDatabase* plane, UInt32 colour,
                                                    UInt16 opacity, void* context),

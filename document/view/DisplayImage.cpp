@@ -692,8 +692,14 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
             Rect meet;
             if (!SectRect(&extent, &P, &meet)) continue;
             const ViewScalePixels* blocks = view_scale_pixels(dynamic_cast<const picture*>(d));
-            const bool joins =
-                one_pass && d == item && !blocks && joins_pass(d, item_layer);
+            // The active layer's own mask, shown and selected in the channel list, is drawn in
+            // its place: the mask's values as the layer's pixels.
+            const bool mask_selected =
+                (d == cruiser::active_cruiser || item == cruiser::active_cruiser) && d->mask &&
+                svc().layer_mask_selected && svc().layer_mask_selected(item, this) &&
+                svc().layer_mask_apply_tile;
+            const bool joins = one_pass && d == item && !blocks && !mask_selected &&
+                               joins_pass(d, item_layer);
             if (!joins) draw_pass();
             if (d->kind == kCruiserShape || d->kind == kCruiserText) {
                 COffsetAffine2D to_band = t.picture_to_window;
@@ -734,9 +740,8 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                         combine_at_opacity(IRIP::GetFloatCombineProc())});
                 continue;
             }
-            // The layer's own mask is shown only through the channel list's selection.
             const UInt8 saved_shown = l->mask_shown;
-            l->mask_shown = 0;
+            l->mask_shown = mask_selected ? 1 : 0;
             if (d->mask && !l->layer_flags[kLayerBoundsPending] &&
                 document_services().layer_mask_cover_oversize)
                 document_services().layer_mask_cover_oversize(d, bounds, false);
@@ -751,6 +756,18 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                     if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
                     if (interrupted_here(interrupted, update_region, J)) return;
                     const Rect local = offset(T, -c * kTile, -r * kTile);
+                    if (mask_selected && user_mask) {
+                        const UInt8* bytes = svc().layer_mask_apply_tile(d, short(c), short(r));
+                        if (!bytes) return;
+                        SInt32 origin[2];
+                        origin_of(t, K, origin);
+                        origin[0] -= SInt32(pic->origin_h) << 16;
+                        origin[1] -= SInt32(pic->origin_v) << 16;
+                        RasterizeMaskTile(transfer && no_active ? 8 : 7, t.window_to_picture, K,
+                                          origin, bytes, tile, kMaskRowBytes, local, band,
+                                          band_rect, ppof_buf, 0xFF0000, 0x8000);
+                        return;
+                    }
                     UInt32* pixels = nullptr;
                     int shift = 0;
                     ITile* colour = nullptr;

@@ -384,6 +384,9 @@ void install_selection_composite_services(CompositeServices& s) {
         return m && m->pixels.valid() ? m->pixels.get() : nullptr;
     };
     s.is_layer_mask_visible = [](canvas* c) { return is_layer_mask_visible(c); };
+    s.layer_mask_selected = [](cruiser* l, canvas* c) {
+        return l && l->mask && l->mask->visible && layer_mask::IsLayerMaskSelected(l, c);
+    };
     // The document's own shown channels: their planes lie over the document value for pixel.
     s.for_each_visible_channel = [](canvas* c, void (*visit)(IPictureDatabase*, UInt32, UInt16, void*),
                                     void* context) {

@@ -120,6 +120,41 @@ TEST_F(DrawPicture, TheDrawnWindowShowsTheCompositedDocument) {
     EXPECT_EQ(Port(310, 10), 0x777777u);  // beyond the picture: the window colour
 }
 
+// With the active layer's own mask shown and selected in the channel list, only that layer is
+// drawn, and as its mask: a mask that hides everything shows black where the layer lies, one
+// that shows everything the paper; the canvas around it stays as it is.
+TEST_F(DrawPicture, TheSelectedLayerMaskIsShownInPlaceOfItsLayer) {
+    Make(60, 300, 0x00FFFFFF);
+    layer* l = AddLayer(0x00204060, 0, 0xFFFF, Rect{10, 20, 50, 200});
+    static std::vector<UInt8> apply;
+    static layer* shown;
+    shown = l;
+    // A stand-in: the display only asks whether the layer has a mask.
+    l->mask = reinterpret_cast<layer_mask*>(&area_token);
+    cruiser* const active = cruiser::active_cruiser;
+    cruiser::active_cruiser = l;
+    View(0x10000, kIdentity, 70, 320);
+    services.is_layer_mask_visible = [](canvas*) { return true; };
+    services.visible_user_mask = [](canvas*) -> IPictureDatabase* { return shown->pd; };
+    services.layer_mask_selected = [](cruiser* c, canvas*) { return c == shown; };
+    services.layer_mask_apply_tile = [](cruiser*, short, short) -> const UInt8* { return apply.data(); };
+    Install();
+    for (const auto& [value, seen] : {std::pair<UInt8, UInt32>{0, 0x000000}, {255, 0xFFFFFF}}) {
+        apply.assign(size_t(960) * 240, value);
+        EXPECT_FALSE(draw_picture(doc, nullptr, nullptr));
+        EXPECT_EQ(Port(100, 30), seen) << int(value);
+        EXPECT_EQ(Port(250, 5), 0xFFFFFFu) << int(value);  // the canvas beside the layer
+    }
+    // Not selected: the layer is drawn with its own colour again.
+    services.layer_mask_selected = [](cruiser*, canvas*) { return false; };
+    services.is_layer_mask_visible = [](canvas*) { return false; };
+    Install();
+    EXPECT_FALSE(draw_picture(doc, nullptr, nullptr));
+    EXPECT_EQ(Port(100, 30), 0x204060u);
+    l->mask = nullptr;
+    cruiser::active_cruiser = active;
+}
+
 TEST_F(DrawPicture, ZoomedAndRotatedViewsSampleTheNearestPixel) {
     Make(60, 300, 0x00102030);
     Stack();
