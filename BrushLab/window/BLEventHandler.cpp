@@ -166,16 +166,6 @@ void BrushLabToggleMenuBar(bool enter, canvas* doc, WindowRef window) {
     need_DrawMenuBar = true;
 }
 
-namespace {
-
-Rect frame_of(WindowRef w) {
-    Rect r{0, 0, 0, 0};
-    if (w) GetWindowBounds(w, kWindowStructureRgn, &r);
-    return r;
-}
-
-}  // namespace
-
 // From the screen's left edge below the documents' top: the toolbox, the document, then the
 // shown palettes in columns. Of the sections only the colours and the layers stay shown.
 void Vexlo::Lumivar::BrushLab::switch_to_brush_lab() {
@@ -195,11 +185,11 @@ void Vexlo::Lumivar::BrushLab::switch_to_brush_lab() {
         if (!is_palette_visible(toolbox)) toggle_palette(toolbox);
         move_window_frame_to(toolbox->window, screen.left, y0);
         draw_palette(toolbox, nullptr, 0);
-        x = short(frame_of(toolbox->window).right + 1);
+        x = short(window_frame(toolbox->window).right + 1);
     }
     if (LmvrEditArea* current = LmvrEditArea::GetCurrent(); current && current->GetWindow()) {
         move_window_frame_to(current->GetWindow(), x, y0);
-        x = short(frame_of(current->GetWindow()).right + 1);
+        x = short(window_frame(current->GetWindow()).right + 1);
     }
     short y = y0;
     for (long n = 6; n < CPaletteMgr::GetCount(); ++n) {
@@ -207,7 +197,7 @@ void Vexlo::Lumivar::BrushLab::switch_to_brush_lab() {
         if (!p || !p->window || !is_palette_visible(p)) continue;
         score_card_synch(p, true, true);
         score_card_redo_scroll_bar(p, true);
-        const Rect f = frame_of(p->window);
+        const Rect f = window_frame(p->window);
         const short w = short(f.right - f.left), h = short(f.bottom - f.top);
         // One taller than the screen stays at the top of its column rather than open another.
         if (y > y0 && y + h > screen.bottom) {
@@ -216,7 +206,7 @@ void Vexlo::Lumivar::BrushLab::switch_to_brush_lab() {
         }
         move_window_frame_to(p->window, x, y);
         draw_palette(p, nullptr, 0);
-        y = short(frame_of(p->window).bottom + 1);
+        y = short(window_frame(p->window).bottom + 1);
     }
 }
 

@@ -321,10 +321,16 @@ void enable_item(DialogRef d, short item, bool on) {
 
 }  // namespace
 
+Rect window_frame(WindowRef w) {
+    Rect r{0, 0, 0, 0};
+    if (w) GetWindowBounds(w, kWindowStructureRgn, &r);
+    return r;
+}
+
 void move_window_frame_to(WindowRef w, short left, short top) {
     if (!w) return;
-    Rect s{0, 0, 0, 0}, c{0, 0, 0, 0};
-    GetWindowBounds(w, kWindowStructureRgn, &s);
+    const Rect s = window_frame(w);
+    Rect c{0, 0, 0, 0};
     GetWindowBounds(w, kWindowContentRgn, &c);
     MoveWindow(w, short(left + c.left - s.left), short(top + c.top - s.top), false);
 }

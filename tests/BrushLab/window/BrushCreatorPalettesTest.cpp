@@ -1,9 +1,7 @@
 // The classic palettes as Brush Creator mode arranges them when no remembered layout is.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-#include <vector>
+#include <algorithm>
 
 #include "BrushLab/window/BLEventHandler.h"
 #include "document/canvas/Canvas.h"
@@ -14,6 +12,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventTestSupport.h"
+#include "platform/core/PascalStrings.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/support/palettes/PalettesTesting.h"
 #include "window/display/Monitors.h"
@@ -22,38 +21,18 @@
 
 namespace {
 
-const unsigned char* P(const std::string& text) {
-    static unsigned char buffer[4][256];
-    static int next = 0;
-    unsigned char* b = buffer[next++ % 4];
-    b[0] = UInt8(text.size());
-    std::memcpy(b + 1, text.data(), text.size());
-    return b;
-}
-
-Rect Frame(WindowRef w) {
-    Rect r{0, 0, 0, 0};
-    GetWindowBounds(w, kWindowStructureRgn, &r);
-    return r;
+const unsigned char* P(const char* text) {
+    static Str255 name;
+    CopyCStringToPascal(text, name);
+    return name;
 }
 
 class BrushCreatorPalettes : public EventsFixture {
 protected:
     void SetUp() override {
         EventsFixture::SetUp();
-        Monitors::instance().recalculate();
-        set_palette_windows_enabled(true);
-        init_update_table();
-        install_score_card_palettes();
-        reset_default_palette_place();
-        reset_palettes_hidden();
         // Sections of 120 pixels, so that the shown ones stack past the screen's bottom.
-        source = add_palette(P("Source"), Rect{0, 0, 1, 202}, kSectionSourcePalette, 0, 17, false);
-        ASSERT_NE(source, nullptr);
-        HideWindow(source->window);
-        for (short i = 1; i <= 52; ++i)
-            add_state(source, P("Section " + std::to_string(i)), Rect{0, 0, 120, 202}, i, 17);
-        interface_data() = create_new_interface_data();
+        ASSERT_NE(start_section_palettes(120), nullptr);
         toolbox = add_palette(P("Tools"), Rect{300, 700, 600, 760}, 1, 0, 17, false);
         brushes = add_palette(P("Brushes"), Rect{40, 400, 100, 700}, 2, 0, 17, false);
         ASSERT_TRUE(toolbox && brushes);
@@ -74,7 +53,6 @@ protected:
         interface_data().clear();
         EventsFixture::TearDown();
     }
-    palette* source = nullptr;
     palette* toolbox = nullptr;
     palette* brushes = nullptr;
     WindowRef w = nullptr;
@@ -100,7 +78,7 @@ TEST_F(BrushCreatorPalettes, TheToolboxTheDocumentAndTheShownPalettesLineUpFromT
     GetMaxEditWindowRect(documents);
     const short y0 = short(documents.top + 1);
     ASSERT_TRUE(IsWindowVisible(toolbox->window));
-    const Rect tools = Frame(toolbox->window), page = Frame(w);
+    const Rect tools = window_frame(toolbox->window), page = window_frame(w);
     EXPECT_EQ(tools.top, y0);
     EXPECT_EQ(tools.left, screen.left);
     EXPECT_EQ(page.top, y0);
@@ -112,7 +90,7 @@ TEST_F(BrushCreatorPalettes, TheToolboxTheDocumentAndTheShownPalettesLineUpFromT
         palette* p = CPaletteMgr::GetAt(n);
         if (!p || !p->window || !IsWindowVisible(p->window)) continue;
         SCOPED_TRACE(n);
-        const Rect f = Frame(p->window);
+        const Rect f = window_frame(p->window);
         const short wd = short(f.right - f.left), h = short(f.bottom - f.top);
         if (y > y0 && y + h > screen.bottom) {
             y = y0;
