@@ -359,6 +359,15 @@ void switch_run(canvas*, int step) {
     }
 }
 
+// The lines of every alert the answerer was asked, joined.
+std::string alerts_told() {
+    std::string alert;
+    for (const Asked& q : gSwitch->answers->asked())
+        if (q.kind == AskKind::Alert)
+            for (const std::string& line : q.lines) alert += (alert.empty() ? "" : " | ") + line;
+    return alert;
+}
+
 // What the Workspace menu shows and which switch steps ran built.
 std::string say_menu(const CWorkspaceManager& m) {
     const std::vector<std::string>& names = m.GetMenuNames();
@@ -430,10 +439,7 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
             need(ContentsManager::GetInstance().GetUserFolder() == workspaces_folder() + "/Default",
                  "the content folders located in Default");
             if (step == kBackAgain) {
-                std::string alert;
-                for (const Asked& q : gSwitch->answers->asked())
-                    if (q.kind == AskKind::Alert)
-                        for (const std::string& line : q.lines) alert += (alert.empty() ? "" : " | ") + line;
+                const std::string alert = alerts_told();
                 check_say("the switch back told \"" + alert + "\".");
                 need(alert.find("This workspace was saved by another version of the program.") != std::string::npos,
                      "the version mismatch told");
@@ -467,10 +473,7 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kHostile: {
-            std::string alert;
-            for (const Asked& q : gSwitch->answers->asked())
-                if (q.kind == AskKind::Alert)
-                    for (const std::string& line : q.lines) alert += (alert.empty() ? "" : " | ") + line;
+            const std::string alert = alerts_told();
             check_say("the import told \"" + alert + "\".");
             need(alert.find("refused: it names a file outside the workspace") != std::string::npos,
                  "the refusal's alert");
