@@ -448,6 +448,8 @@ void drive(EventLoopTimerRef, void*) {
             case 10:
                 if (c.fires < 10) return;
                 c.size_held = metal ? metal_about(metal, kMovedX, kMovedY) : -1;
+                // The drag may still be on its way to the slider: looked at again for a while.
+                if (c.size_held <= c.size_before + c.size_before / 2 && c.fires < 300) return;
                 InjectMouse(kEventMouseUp, short(c.size_press.h + 24), c.size_press.v);
                 ++c.stage;
                 c.fires = 0;
