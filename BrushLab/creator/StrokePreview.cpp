@@ -7,7 +7,10 @@
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "document/canvas/Canvas.h"
+#include "brushes/wet/WaterColorCommands.h"
+#include "brushes/wet/WetLayerStack.h"
 #include "document/layers/Cruiser.h"
+#include "editing/fill/FillCommand.h"
 #include "editing/selection/FloaterPicking.h"
 #include "tools/stroke/StoredStrokes.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -186,6 +189,7 @@ void StrokePreview::play_on_layer() {
     if (wet) select_floater(mCanvas, wet, false, false, false);
     else if (needed) return;
     if (!set_drawing_buffer()) return;
+    fill_background();
     // The dab output follows the brush and the target, as every playback chooses it: left as
     // the last stroke chose it, a brush changed since would paint with another's, or nothing.
     T::choose_pen_procedures();
@@ -193,6 +197,19 @@ void StrokePreview::play_on_layer() {
     stroke_undo_owned = true;
     SInt32 origin[2] = {SInt32(mStart.h) * 65536, SInt32(mStart.v) * 65536};
     mPlayed = T::play_stroke(origin, mCentred, true, std::max<short>(mStep, 1), mMaxTicks);
+}
+
+// The squares go where the brush paints: a liquid-ink layer's colour planes, else the paper,
+// which a watercolour layer then takes as its own so that the dye is seen over it.
+void StrokePreview::fill_background() {
+    cruiser* wet = find_layer_of_kind(mCanvas, kCruiserWatercolor);
+    auto* ink = dynamic_cast<liquid_ink_layer*>(find_layer_of_kind(mCanvas, kCruiserLiquidInk));
+    if (ink) {
+        for (short plane : {0, 1, 4}) fill_with_checkerboard(ink, plane, mChecker[0], mChecker[1], mCheckerSide);
+        return;
+    }
+    fill_with_checkerboard(mCanvas, 0, mChecker[0], mChecker[1], mCheckerSide);
+    if (wet) load_background_into_water_color_layer(false);
 }
 
 const std::vector<UInt32>& StrokePreview::get_pixmap() {

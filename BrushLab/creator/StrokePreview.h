@@ -10,6 +10,10 @@
 
 class canvas;
 
+// The squares every preview of the Brush Creator and the recent brushes shows behind its stroke.
+constexpr UInt32 kPreviewCheckerLight = 0xE6E6E6, kPreviewCheckerDark = 0xCCCCCC;
+constexpr short kPreviewCheckerSide = 11;
+
 // A sample stroke (resources/brushes/sample-strokes.txt) as a stored stroke; null for a number
 // without points. The caller disposes of it.
 Handle stroke_preview_sample(short id);
@@ -33,7 +37,7 @@ public:
     void set_canvas_width(int width);
     void set_canvas_height(int height);
     void set_canvas_color(unsigned long colour);
-    // The squares shown behind a transparent paper: two colours and the side of a square.
+    // The squares the stroke is painted over: two colours and the side of a square.
     void set_checkerboard(UInt32 first, UInt32 second, short side) {
         mChecker[0] = first;
         mChecker[1] = second;
@@ -55,6 +59,7 @@ private:
     void dispose();
     bool create_canvas();
     void play_on_layer();
+    void fill_background();
 
     int mWidth, mHeight;
     float mResolution;
@@ -67,6 +72,6 @@ private:
     short mStep = 0;
     short mMaxTicks = 30;
     bool mPlayed = true;
-    UInt32 mChecker[2] = {0xFFFFFF, 0xFFFFFF};
-    short mCheckerSide = 0;
+    UInt32 mChecker[2] = {0xFFFFFF, 0};
+    short mCheckerSide = 10;
 };

@@ -148,7 +148,7 @@ void BLTrackerItem::createStroke() {
     StrokePreview* preview = new (std::nothrow) StrokePreview(kStrokeWidth, kStrokeHeight, 72.0f, 0xFFFFFFFF);
     if (!preview) return;
     std::unique_ptr<StrokePreview> owned(preview);
-    preview->set_checkerboard(0xE6E6E6, 0xCCCCCC, 11);
+    preview->set_checkerboard(kPreviewCheckerLight, kPreviewCheckerDark, kPreviewCheckerSide);
     preview->set_stroke(kSampleStroke, nullptr, true, 1);
     preview->set_stroke_sample(short(preview->get_stroke_number() / 10));
     // Painted in black whatever the user's colour: the current colour's words are black for

@@ -14,8 +14,6 @@
 namespace {
 
 const RGBColor kPreviewSelectColor{0xBABA, 0xBABA, 0xBABA};
-constexpr UInt32 kCheckerLight = 0xE6E6E6, kCheckerDark = 0xCCCCCC;
-constexpr short kCheckerSide = 11;
 
 // The offscreen picture of a preview's pixels, or null.
 pic_handle picture_of(const std::vector<UInt32>& pixels, short width, short height) {
@@ -85,7 +83,7 @@ void BLPreviewButton::create() {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return;
     mPreview.reset(new (std::nothrow) StrokePreview(w, h, 72.0f, 0xFFFFFFFF));
-    if (mPreview) mPreview->set_checkerboard(kCheckerLight, kCheckerDark, kCheckerSide);
+    if (mPreview) mPreview->set_checkerboard(kPreviewCheckerLight, kPreviewCheckerDark, kPreviewCheckerSide);
 }
 
 void BLPreviewButton::setStrokeResourceID(int id) {

@@ -1,5 +1,6 @@
 #include "BrushLab/window/BLEventHandler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,10 +21,12 @@
 #include "commands/shortcuts/SCKManager.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/InterfaceState.h"
+#include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/MacMemory.h"
@@ -32,6 +35,7 @@
 #include "platform/resources/Resources.h"
 #include "tools/selector/ToolSelection.h"
 #include "window/display/Monitors.h"
+#include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
 #include "window/frame/DocWindow.h"
 #include "window/objects/WindowObjects.h"
@@ -162,9 +166,48 @@ void BrushLabToggleMenuBar(bool enter, canvas* doc, WindowRef window) {
     need_DrawMenuBar = true;
 }
 
+// From the screen's left edge below the documents' top: the toolbox, the document, then the
+// shown palettes in columns. Of the sections only the colours and the layers stay shown.
 void Vexlo::Lumivar::BrushLab::switch_to_brush_lab() {
     // The brush controls' palette gives way to the Brush Creator's own panels.
     if (palette* p = CPaletteMgr::GetAt(2); p && is_palette_visible(p)) toggle_palette(p);
+    for (long card = 1; card < CScoreCardMgr::GetCount(); ++card)
+        if (score_card_object* s = CScoreCardMgr::GetAt(card)) ShowHideScoreCard(s, card == 1 || card == 37, false);
+    Monitors& monitors = Monitors::instance();
+    if (monitors.getNumber() == 0) monitors.recalculate();
+    if (monitors.getNumber() == 0) return;
+    const Rect screen = monitors.getRect(0);
+    Rect documents{0, 0, 0, 0};
+    GetMaxEditWindowRect(documents);
+    const short y0 = short(documents.top + 1);
+    short x = 0;
+    if (palette* toolbox = CPaletteMgr::GetAt(1); toolbox && toolbox->window) {
+        if (!is_palette_visible(toolbox)) toggle_palette(toolbox);
+        move_window_frame_to(toolbox->window, screen.left, y0);
+        draw_palette(toolbox, nullptr, 0);
+        x = short(window_frame(toolbox->window).right + 1);
+    }
+    if (LmvrEditArea* current = LmvrEditArea::GetCurrent(); current && current->GetWindow()) {
+        move_window_frame_to(current->GetWindow(), x, y0);
+        x = short(window_frame(current->GetWindow()).right + 1);
+    }
+    short y = y0;
+    for (long n = 6; n < CPaletteMgr::GetCount(); ++n) {
+        palette* p = CPaletteMgr::GetAt(n);
+        if (!p || !p->window || !is_palette_visible(p)) continue;
+        score_card_synch(p, true, true);
+        score_card_redo_scroll_bar(p, true);
+        const Rect f = window_frame(p->window);
+        const short w = short(f.right - f.left), h = short(f.bottom - f.top);
+        // One taller than the screen stays at the top of its column rather than open another.
+        if (y > y0 && y + h > screen.bottom) {
+            y = y0;
+            x = short(std::min<int>(x + w, screen.right - w));
+        }
+        move_window_frame_to(p->window, x, y);
+        draw_palette(p, nullptr, 0);
+        y = short(window_frame(p->window).bottom + 1);
+    }
 }
 
 BLEventHandler* BLEventHandler::of(const canvas* doc) {

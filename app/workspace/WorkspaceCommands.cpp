@@ -15,6 +15,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/MessageBox.h"
 #include "app/files/FileDialogs.h"
 #include "app/resources/IndexStrings.h"
 #include "app/resources/StringSubstitution.h"
@@ -38,6 +39,7 @@
 #include "materials/PortfolioScripts.h"
 #include "materials/WeaveSelector.h"
 #include "palettes/classic/DropDownList.h"
+#include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/panels/ListBuddy.h"
 #include "palettes/panels/LookSelector.h"
@@ -89,6 +91,12 @@ void reset_brush_selectors() {
     update_variant_selector();
 }
 void colour_management() { OnColorManagementChanged(); }
+void reset_brushes() { CWorkspaceManager::GetInstance().ResetBrushes(); }
+// The palettes as the workspace's record places them, unless it was missing or refused, or the
+// workspace is an old one: they were arranged afresh.
+void restore_palette_layout_unless_cleaned() {
+    if (!bCallCleanupPalettes) restore_palette_places();
+}
 
 SwitchStep gSwitchSteps[] = {
     {"save the workspace's data", save_workspace_data},
@@ -109,11 +117,11 @@ SwitchStep gSwitchSteps[] = {
     {"workspace interface", nullptr},
     {"workspace presets", nullptr},
     {"reset the selectors", [] { CWorkspaceManager::ResetSelectors(true); }},
-    {"reset the brushes", nullptr},
+    {"reset the brushes", reset_brushes},
     {"brush selectors", reset_brush_selectors},
-    {"palette layout", nullptr},
+    {"palette layout", restore_palette_layout_unless_cleaned},
     {"workspace menu", nullptr},  // the manager's own, below
-    {"palettes on screen", nullptr},
+    {"palettes on screen", keep_palettes_inside},
     {"colour management", colour_management},
 };
 
@@ -298,6 +306,12 @@ bool CWorkspaceManager::LoadCurrentWorkspaceSettings() {
     return fRoot.Load(GetCurrentWorkspaceSettingsFileName());
 }
 
+void CWorkspaceManager::ResetBrushes() {
+    // The tree's fixed part, the brush libraries among it, comes from what there is now; the
+    // file then names what the user made of it.
+    LoadCurrentWorkspaceSettings();
+}
+
 bool CWorkspaceManager::SaveCurrentWorkspaceSettings() {
     return fRoot.Save(GetCurrentWorkspaceSettingsFileName());
 }
@@ -397,7 +411,7 @@ void CWorkspaceManager::BuildMenu() {
     }
 }
 
-bool CWorkspaceManager::SelectWorkspaceByName(const std::string& name, bool) {
+bool CWorkspaceManager::SelectWorkspaceByName(const std::string& name, bool checkVersion) {
     WorkspaceSelection& selection = WorkspaceSelection::GetInstance();
     if (name == selection.GetCurrentWSFolderName() || !IsUsableWorkspaceName(name) ||
         !is_real_folder(workspace_folder(name)))
@@ -435,6 +449,9 @@ bool CWorkspaceManager::SelectWorkspaceByName(const std::string& name, bool) {
         }
         fLastSwitch.push_back({which, built});
     }
+    // Told once the switch is complete; it changes nothing.
+    if (checkVersion && fRoot.getSerializedVersion() != CWSMRootElement::getCurrentVersion())
+        MessageBox::Show("Error Messages|Workspace Version Mismatch", MessageBox::kOK);
     return true;
 }
 

@@ -79,6 +79,9 @@ public:
     std::string GetCurrentWorkspaceSettingsFileName() const;
     bool LoadCurrentWorkspaceSettings();
     bool SaveCurrentWorkspaceSettings();
+    // The brushes branch made again from the brush libraries there are now, with what the
+    // workspace's file says of them: after libraries or variants came or went.
+    void ResetBrushes();
     // The brush selectors follow the tree from now on (start-up): it is read and they are
     // filtered again.
     void InstallTree();

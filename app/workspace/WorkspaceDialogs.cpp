@@ -13,16 +13,19 @@
 #include "app/workspace/WorkspaceSelection.h"
 #include "brushes/library/AddressVariant.h"
 #include "brushes/library/BrushLibraries.h"
+#include "brushes/library/BrushLooks.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "brushes/library/CurrentBrushSelection.h"
 #include "commands/menus/MenuUpdate.h"
 #include "core/KVStringUTF8.h"
+#include "editing/selection/PathLibrary.h"
 #include "materials/GradSelector.h"
 #include "materials/PaperSelector.h"
 #include "materials/PatternSelector.h"
 #include "materials/WeaveSelector.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/panels/ImageList.h"
 #include "platform/qd/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/qd/QDDrawing.h"
@@ -192,6 +195,31 @@ CDropDownListControl* material_workspace_list(const std::string& listClass) {
     return nullptr;
 }
 
+std::string key_string(ConstStringPtr key) { return std::string(reinterpret_cast<const char*>(key + 1), key[0]); }
+
+// Every item a material list, the looks or a portfolio has, hidden ones too, in its own order.
+std::vector<std::string> workspace_list_keys(const std::string& listClass) {
+    std::vector<std::string> keys;
+    if (CDropDownListControl* list = material_workspace_list(listClass)) {
+        // The count asked again after each cell, as the list may change while it is read.
+        for (unsigned long i = 0; i < list->GetCellCount(); ++i) keys.push_back(key_string(list->GetKey(i)));
+    } else if (listClass == "looks") {
+        if (CLookSelector* looks = CLookSelector::getWorkspaceInstance()) {
+            // Read again unfiltered: a hidden look is offered to be shown again.
+            looks->ResetData();
+            Str255 key;
+            for (short i = 0; i < looks->GetCount(); ++i)
+                if (looks->GetKey(i, key)) keys.push_back(key_string(key));
+        }
+    } else if (listClass == "imageportfolio") {
+        for (const auto& image : image_portfolio_items())
+            if (image) keys.push_back(key_string(image->key));
+    } else if (listClass == "selectionportfolio") {
+        for (const path_item& selection : path_library_items()) keys.push_back(selection.name);
+    }
+    return keys;
+}
+
 }  // namespace
 
 std::vector<CWSMElement*> CustomizeViewableChildren(CWSMElement* element, const std::string& parentKey) {
@@ -215,12 +243,7 @@ std::vector<CWSMElement*> CustomizeViewableChildren(CWSMElement* element, const 
                 if (s->GetKey(i, key)) element->child("variant", std::string(reinterpret_cast<char*>(key + 1), key[0]));
         }
     } else if (const char* item = WorkspaceItemClass(element->getClass())) {
-        // The count asked again after each cell, as the list may change while it is read.
-        if (CDropDownListControl* list = material_workspace_list(element->getClass()))
-            for (unsigned long i = 0; i < list->GetCellCount(); ++i) {
-                ConstStringPtr key = list->GetKey(i);
-                element->child(item, std::string(reinterpret_cast<const char*>(key + 1), key[0]));
-            }
+        for (const std::string& key : workspace_list_keys(element->getClass())) element->child(item, key);
     }
     // What only the file names is kept for the file but not offered.
     for (size_t i = 0; i < element->getNumChildren(); ++i)

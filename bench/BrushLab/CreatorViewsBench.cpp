@@ -94,6 +94,7 @@ void PreviewFillLongestTurn(benchmark::State& state) {
     auto tree = std::make_unique<Tree>(w);
     const Rect r = tree->cells[0]->getStrokeRect();
     StrokePreview alone(r.right - r.left, r.bottom - r.top, 72.0f, 0xFFFFFFFF);
+    alone.set_checkerboard(kPreviewCheckerLight, kPreviewCheckerDark, kPreviewCheckerSide);
     alone.set_stroke(4, nullptr, true, 1);
     alone.set_stroke_sample(short(alone.get_stroke_number() / 40));
     double ours = 0, peer = 0;

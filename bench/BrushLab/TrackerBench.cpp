@@ -86,6 +86,7 @@ void PreviewOverReplay(benchmark::State& state) {
     if (!doc) return state.SkipWithError("no document");
     doc->undo_off = 1;
     StrokePreview preview(kWidth, kHeight, 72.0f, 0xFFFFFFFF);
+    preview.set_checkerboard(kPreviewCheckerLight, kPreviewCheckerDark, kPreviewCheckerSide);
     preview.set_stroke(kStroke, nullptr, true, 1);
     const short step = short(std::max(1, preview.get_stroke_number() / 10));
     preview.set_stroke_sample(step);
@@ -97,7 +98,10 @@ void PreviewOverReplay(benchmark::State& state) {
         const std::vector<UInt32>& pixels = preview.get_pixmap();
         ours += since(start);
         painted = size_t(std::count_if(pixels.begin(), pixels.end(),
-                                       [](UInt32 p) { return (p & 0x00FFFFFF) != 0x00FFFFFF; }));
+                                       [](UInt32 p) {
+                                           p &= 0x00FFFFFF;
+                                           return p != kPreviewCheckerLight && p != kPreviewCheckerDark;
+                                       }));
         peer += replay(doc, step);
     }
     // A preview that paints nothing would time nothing worth comparing.

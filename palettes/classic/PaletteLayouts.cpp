@@ -251,17 +251,8 @@ bool apply_stored(ResType type, short id) {
 
 Rect structure_rect(const palette* p) { return structure_of(p); }
 
-Rect content_rect(const palette* p) {
-    Rect r{0, 0, 0, 0};
-    if (p && p->window) GetWindowBounds(p->window, kWindowContentRgn, &r);
-    return r;
-}
-
-// The window moved so that its structure's top left is at (left, top).
 void move_structure_to(palette* p, short left, short top) {
-    if (!p || !p->window) return;
-    const Rect s = structure_rect(p), c = content_rect(p);
-    MoveWindow(p->window, short(left + c.left - s.left), short(top + c.top - s.top), false);
+    if (p) move_window_frame_to(p->window, left, top);
 }
 
 void palette_menus(palette* p) {
@@ -329,6 +320,20 @@ void enable_item(DialogRef d, short item, bool on) {
 }
 
 }  // namespace
+
+Rect window_frame(WindowRef w) {
+    Rect r{0, 0, 0, 0};
+    if (w) GetWindowBounds(w, kWindowStructureRgn, &r);
+    return r;
+}
+
+void move_window_frame_to(WindowRef w, short left, short top) {
+    if (!w) return;
+    const Rect s = window_frame(w);
+    Rect c{0, 0, 0, 0};
+    GetWindowBounds(w, kWindowContentRgn, &c);
+    MoveWindow(w, short(left + c.left - s.left), short(top + c.top - s.top), false);
+}
 
 void install_palette_layout_services(const PaletteLayoutServices* services) {
     g_layout = services ? *services : PaletteLayoutServices{};

@@ -101,6 +101,10 @@ compiled_interface_object* FindPaletteWindowObj(const palette* p);
 bool is_palette_visible(const palette* p);
 palette* find_palette_using_index(short number);
 palette_state* find_state_in_pal(palette* p, short number);
+// The window's frame (global); empty without a window.
+Rect window_frame(WindowRef w);
+// The window moved so that its frame's top left is at (left, top) (global).
+void move_window_frame_to(WindowRef w, short left, short top);
 // r offset (not resized) against the edges of the screen holding most of it: bit 0 left,
 // bit 2 right, bit 1 top, bit 3 bottom, in that order.
 void edge_snap(short flags, Rect* r);

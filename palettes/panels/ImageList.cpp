@@ -43,11 +43,15 @@ CImageListBuddy::~CImageListBuddy() {
 
 CImageListBuddy* CImageListBuddy::getInstance() { return gInstance; }
 
-void CImageListBuddy::ResetData() {
-    ClearItems();
+std::vector<std::unique_ptr<CImageListItem>> image_portfolio_items() {
     std::vector<std::unique_ptr<CImageListItem>> items;
     if (gSource && gSource->fill) gSource->fill(items);
-    for (auto& item : items) AddItem(item.release());
+    return items;
+}
+
+void CImageListBuddy::ResetData() {
+    ClearItems();
+    for (auto& item : image_portfolio_items()) AddItem(item.release());
     CListBuddy::ResetData();
 }
 

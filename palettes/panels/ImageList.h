@@ -27,6 +27,9 @@ struct ImageListSource {
     void (*dropped)(const CImageListItem& item, Point global) = nullptr;
 };
 void install_image_list_source(const ImageListSource* source);
+// The current portfolio's images as the source gives them, before the workspace orders or hides
+// any; none without a source.
+std::vector<std::unique_ptr<CImageListItem>> image_portfolio_items();
 
 class CImageListBuddy : public CListBuddy {
 public:

@@ -30,7 +30,7 @@ const char* const kSaid[kStepCount] = {
     "blended and randomised variants made current inside a preview scope told nobody and left the user's variant current after it",
     "the same pen stroke painted the lower band as the first did the upper",
     "picking the first recent brush made it current through the controller, which told its listener",
-    "stroke previews of the user's brush and of a watercolour variant (on a watercolour layer of its own) played while the open document's pixels and undo stayed as they were",
+    "stroke previews of the user's brush and of a watercolour variant (on a watercolour layer of its own) played over the tracker's checkerboard while the open document's pixels and undo stayed as they were",
 };
 
 class Listener : public BLListener {
@@ -112,11 +112,13 @@ int layer_count(canvas* doc) {
     return n;
 }
 
-// As the brush tracker's items show it: 135 x 24 on white, the sample stroke 4 a tenth at a time.
+// As the brush tracker's items show it: 135 x 24 over their checkerboard, the sample stroke 4 a
+// tenth at a time.
 void watercolour_preview(canvas* doc) {
     {
         // The user's own brush first: its stroke must show.
         StrokePreview plain(135, 24, 72.0f, 0xFFFFFFFF);
+        plain.set_checkerboard(kPreviewCheckerLight, kPreviewCheckerDark, kPreviewCheckerSide);
         plain.set_stroke(4, nullptr, true, 1);
         plain.set_stroke_sample(short(std::max(1, plain.get_stroke_number() / 10)));
         plain.playback_stroke();
@@ -128,6 +130,7 @@ void watercolour_preview(canvas* doc) {
     gCheck->sum_before = document_sum(doc);
     gCheck->layers_before = layer_count(doc);
     StrokePreview preview(135, 24, 72.0f, 0xFFFFFFFF);
+    preview.set_checkerboard(kPreviewCheckerLight, kPreviewCheckerDark, kPreviewCheckerSide);
     preview.set_stroke(4, nullptr, true, 1);
     preview.set_stroke_sample(short(std::max(1, preview.get_stroke_number() / 10)));
     preview.playback_stroke();
@@ -212,12 +215,18 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kWatercolour: {
             auto painted = [](const std::vector<UInt32>& pixels, bool& crossed) {
-                long n = 0;
-                for (UInt32 p : pixels) {
-                    n += !check_near(p, 0xFFFFFF, 24);
-                    crossed |= p == 0xFF0000u;
-                }
-                return n;
+                for (UInt32 p : pixels) crossed |= p == 0xFF0000u;
+                return check_preview_painted(pixels);
+            };
+            // The squares under the stroke, away from where it and a red cross would pass: the
+            // first colour at the top left, the second one square to its right (exact, or, as
+            // watercolour paper dyed with them renders it, darker).
+            auto squares = [](const std::vector<UInt32>& pixels, bool exact) {
+                auto at = [&](int x, int y) { return pixels[size_t(y) * 135 + size_t(x)]; };
+                if (pixels.size() != 135u * 24u) return false;
+                const UInt32 light = at(2, 5), dark = at(2 + kPreviewCheckerSide, 5);
+                if (exact) return light == kPreviewCheckerLight && dark == kPreviewCheckerDark;
+                return check_near(light, kPreviewCheckerLight, 6) && (dark & 0xFF) + 20 < (light & 0xFF);
             };
             bool plain_crossed = false, crossed = false;
             const long plain = painted(gCheck->plain, plain_crossed);
@@ -226,14 +235,19 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                       std::to_string(gCheck->plain.size()) + "; the watercolour variant is " +
                       (gCheck->chosen ? "chosen" : "not chosen") + " and previews " + std::to_string(wet) +
                       " on a " + (gCheck->preview_wet ? "watercolour" : "plain") + " layer; the undo item reads \"" +
-                      gCheck->undo_after + "\"");
+                      gCheck->undo_after + "\"; its squares show " +
+                      (gCheck->preview.size() == 135u * 24u ? check_hex(gCheck->preview[5 * 135 + 2]) + " and " +
+                                                                   check_hex(gCheck->preview[5 * 135 + 2 + kPreviewCheckerSide])
+                                                             : std::string("nothing")));
             need(gCheck->plain.size() == 135u * 24u && gCheck->plain_played && !plain_crossed,
                  "the user's brush's preview did not finish");
             need(plain > 30, "the user's brush's preview shows no stroke");
+            need(squares(gCheck->plain, true), "the user's brush's preview does not show the checkerboard");
             need(gCheck->chosen, "the watercolour variant was not chosen");
             need(gCheck->preview.size() == 135u * 24u, "the watercolour preview has no picture");
             need(gCheck->played && !crossed, "the watercolour preview's stroke did not finish");
             need(gCheck->preview_wet, "the watercolour preview did not paint on a watercolour layer");
+            need(squares(gCheck->preview, false), "the watercolour preview does not show the checkerboard");
             // The dab output is chosen for the previewed brush, not left as the last stroke's.
             need(wet > 30, "the watercolour preview shows no stroke");
             need(gCheck->sum_after == gCheck->sum_before && gCheck->layers_after == gCheck->layers_before,

@@ -298,8 +298,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kFilled: {
             std::vector<long> filled(gCheck->shown_filled.begin(), gCheck->shown_filled.end());
             long painted = 0;
-            if (StrokePreview* p = gCheck->cells[0]->getStrokePreview())
-                for (UInt32 px : p->get_pixmap()) painted += !check_near(px, 0xFFFFFF, 24);
+            if (StrokePreview* p = gCheck->cells[0]->getStrokePreview()) painted = check_preview_painted(p->get_pixmap());
             check_say("the window drew with " + joined(gCheck->drawn_counts) + " previews computed; the grabs showed " +
                       joined(filled) + " filled cells; the first cell's stroke has " + std::to_string(painted) +
                       " painted pixels");

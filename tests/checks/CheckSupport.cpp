@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BrushLab/creator/StrokePreview.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "painting-aids/underpainting/UnderpaintingMgr.h"
 #include "app/files/FileCommands.h"
@@ -88,6 +89,12 @@ bool check_selected_at(canvas* doc, int x, int y) {
 canvas* check_document() {
     canvas* doc = canvas::main_buffer;
     return doc && doc->edit_area ? doc : nullptr;
+}
+
+long check_preview_painted(const std::vector<UInt32>& pixels) {
+    long n = 0;
+    for (UInt32 p : pixels) n += !check_near(p, kPreviewCheckerLight, 10) && !check_near(p, kPreviewCheckerDark, 10);
+    return n;
 }
 
 bool check_near(UInt32 a, UInt32 b, int tolerance) {

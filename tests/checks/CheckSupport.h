@@ -29,6 +29,8 @@ void check_need(std::string& out, bool ok, const std::string& what);
 
 // Whether two colours are within tolerance of each other in each of red, green and blue.
 bool check_near(UInt32 a, UInt32 b, int tolerance);
+// The pixels of a stroke preview that show paint: near neither colour of its checkerboard.
+long check_preview_painted(const std::vector<UInt32>& pixels);
 // The colour's low 24 bits as six hex digits.
 std::string check_hex(UInt32 colour);
 

@@ -37,7 +37,7 @@ const char* const kSaid[kStepCount] = {
     "Liquid Lens picked: its dialog, the twirl tool, a drag in the document twisting the picture, OK",
     "Layers > Options on the lens, another twirl, then Cancel",
     "Liquid Metal picked: its dialog, two clicks adding balls, the select tool dragging one, OK",
-    "Layers > Options on the metal, the create tool dragging out a ball, Backspace, Raindrops, then Cancel",
+    "Layers > Options on the metal, the create tool dragging out a ball, Backspace, Raindrops, the map pop-up, the size slider dragged over a selected ball, then Cancel",
     "File > Save As saved the document natively",
     "File > Close closed it",
     "File > Open brought the lens back with its record",
@@ -46,7 +46,7 @@ const char* const kSaid[kStepCount] = {
 
 constexpr short kOK = 1, kCancelItem = 16, kTwirlItem = 12;
 constexpr short kMetalOK = 1, kMetalRaindrops = 4, kMetalCancelItem = 18, kMetalCreate = 11, kMetalSelect = 12, kMetalToolName = 19;
-constexpr short kMetalMap = 15;
+constexpr short kMetalMap = 15, kMetalSize = 7;
 constexpr int kCentreX = 120, kCentreY = 90, kBlock = 30;
 // The two balls the clicks add, and where the drag takes the first.
 constexpr int kBallAX = 50, kBallAY = 40, kBallBX = 110, kBallBY = 40, kMovedX = 50, kMovedY = 110;
@@ -69,6 +69,8 @@ struct Check : CheckProgress {
     std::vector<UInt32> metal_field;
     std::string tool_shown;
     bool metal_added = false, metal_moved = false;
+    long size_before = -1, size_held = -1;
+    Point size_press{0, 0};
     ScreenPixels band_before;
 };
 Check* gCheck = nullptr;
@@ -217,6 +219,14 @@ size_t differing(const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
 // Raindrops fall until the button goes down: once they have covered a good part of the block
 // about the centre (or after ten seconds), a press on the dialog's tool name (which does nothing
 // there) stops them, from whichever loop pumps the window system; the release follows.
+// The metal's pixels about a point.
+long metal_about(cruiser* c, int cx, int cy) {
+    long n = 0;
+    for (int y = cy - 40; y <= cy + 40; ++y)
+        for (int x = cx - 40; x <= cx + 40; ++x) n += metal_at(c, x, y);
+    return n;
+}
+
 Point g_rain_stop{0, 0};
 int g_rain_steps = 0;
 bool g_rain_pressed = false;
@@ -408,6 +418,49 @@ void drive(EventLoopTimerRef, void*) {
                     off == 0;
                 need(fell_back, "without a clone source the metal did not fall back to the first map with the alert");
                 if (fell_back) check_say("without a clone source the metal falls back to the first map and says so");
+                if (d) click_item(d, kMetalSelect);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 8:
+                if (c.fires < 5) return;
+                check_click(check_global_point(doc, kMovedX, kMovedY));
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 9: {
+                if (c.fires < 10) return;
+                c.size_before = metal ? metal_about(metal, kMovedX, kMovedY) : -1;
+                if (d) {
+                    // A press well inside the slider's bar, right of where the ball's size stands,
+                    // dragged further right and held there.
+                    const Rect r = check_dialog_item_box(d, kMetalSize);
+                    c.size_press = Point{short((r.top + r.bottom) / 2), short(r.left + (r.right - r.left) * 3 / 5)};
+                    InjectMouse(kEventMouseDown, c.size_press.h, c.size_press.v);
+                    for (int i = 1; i <= 6; ++i)
+                        InjectMouse(kEventMouseDragged, short(c.size_press.h + 4 * i), c.size_press.v);
+                }
+                ++c.stage;
+                c.fires = 0;
+                return;
+            }
+            case 10:
+                if (c.fires < 10) return;
+                c.size_held = metal ? metal_about(metal, kMovedX, kMovedY) : -1;
+                // The drag may still be on its way to the slider: looked at again for a while.
+                if (c.size_held <= c.size_before + c.size_before / 2 && c.fires < 300) return;
+                InjectMouse(kEventMouseUp, short(c.size_press.h + 24), c.size_press.v);
+                ++c.stage;
+                c.fires = 0;
+                return;
+            case 11: {
+                if (c.fires < 10) return;
+                check_say("the metal about the selected ball covered " + std::to_string(c.size_before) +
+                          " pixels, with the size slider dragged and held " + std::to_string(c.size_held));
+                const bool live = c.size_before > 0 && c.size_held > c.size_before + c.size_before / 2;
+                need(live, "the selected ball did not grow while the size slider was dragged");
+                if (live) check_say("the selected ball grows with the size slider while it is dragged");
                 if (d) click_item(d, kMetalCancelItem);
                 ++c.stage;
                 return;

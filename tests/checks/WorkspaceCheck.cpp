@@ -258,7 +258,7 @@ const char* const kSwitchSaid[kSwitchSteps] = {
     "Window > Workspace > Export Workspace wrote Default.pws, which unzip tests whole",
     "Window > Workspace > Import Workspace made the workspace Studio of Studio.pws with Default's content and preferences and switched to it",
     "Window > Workspace > Import Workspace refused Evil.pws with its alert and left nothing behind",
-    "Window > Workspace > Default switched back again",
+    "Window > Workspace > Default switched back again to Default's file without its version, and said the workspace is of another version",
 };
 
 struct SwitchCheck : CheckProgress {
@@ -323,8 +323,19 @@ void switch_run(canvas*, int step) {
             gSwitch->answers->Then(TypedAnswer({{3, "Workspace"}}, 1, {4}))
                 .PickPopUpItem({"None (empty workspace)"});
             break;
-        case kBack:
-        case kBackAgain: pick_workspace_item("Default"); break;
+        case kBack: pick_workspace_item("Default"); break;
+        case kBackAgain: {
+            // Default's file as a version before the file named its version wrote it: the switch
+            // to it ends by saying so.
+            const std::string file = workspaces_folder() + "/Default/Workspace.xml";
+            std::string text = contents_of(file);
+            const size_t at = text.find(" version=\"", text.find("<document"));
+            if (at != std::string::npos) text.erase(at, text.find('"', at + 10) + 1 - at);
+            write_text(file, text.c_str());
+            pick_workspace_item("Default");
+            gSwitch->answers->PressButton(AskKind::Alert, 1);
+            break;
+        }
         case kExport:
             fs::create_directories(h + "/Archives");
             pick_workspace_item("Export Workspace");
@@ -346,6 +357,15 @@ void switch_run(canvas*, int step) {
             break;
         default: break;
     }
+}
+
+// The lines of every alert the answerer was asked, joined.
+std::string alerts_told() {
+    std::string alert;
+    for (const Asked& q : gSwitch->answers->asked())
+        if (q.kind == AskKind::Alert)
+            for (const std::string& line : q.lines) alert += (alert.empty() ? "" : " | ") + line;
+    return alert;
 }
 
 // What the Workspace menu shows and which switch steps ran built.
@@ -393,7 +413,8 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
             std::string built, recorded;
             for (const WorkspaceSwitchCall& c : m.GetLastSwitch())
                 (c.built ? built : recorded) += (c.built ? built : recorded).empty() ? c.step : ", " + c.step;
-            check_say("the switch ran " + built + "; and only recorded " + recorded + ".");
+            check_say("the switch ran " + built + "; and only recorded " + (recorded.empty() ? "nothing" : recorded) + ".");
+            need(recorded.empty(), "every switch step run");
             // The workspace's own steps, in the order their parts ran.
             std::string steps;
             for (const std::string& line : CWorkspaceManager::GetStepTrace()) {
@@ -417,6 +438,12 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
                                   : "no") + ".");
             need(ContentsManager::GetInstance().GetUserFolder() == workspaces_folder() + "/Default",
                  "the content folders located in Default");
+            if (step == kBackAgain) {
+                const std::string alert = alerts_told();
+                check_say("the switch back told \"" + alert + "\".");
+                need(alert.find("This workspace was saved by another version of the program.") != std::string::npos,
+                     "the version mismatch told");
+            }
             break;
         case kExport: {
             const std::string archive = h + "/Archives/Default.pws";
@@ -446,10 +473,7 @@ std::string switch_unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kHostile: {
-            std::string alert;
-            for (const Asked& q : gSwitch->answers->asked())
-                if (q.kind == AskKind::Alert)
-                    for (const std::string& line : q.lines) alert += (alert.empty() ? "" : " | ") + line;
+            const std::string alert = alerts_told();
             check_say("the import told \"" + alert + "\".");
             need(alert.find("refused: it names a file outside the workspace") != std::string::npos,
                  "the refusal's alert");

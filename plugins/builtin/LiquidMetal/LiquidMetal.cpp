@@ -381,6 +381,20 @@ void smoothness_changed() {
 }
 void amount_changed() { rescale(local_amount, amount_any, last_amount, brush_amount, &mb::metaball::amount); }
 
+// The sliders' change procedures: the brush, or the selection, follows the slider as it moves.
+void size_changeproc() {
+    settings.global_size = local_size;
+    size_changed();
+}
+void smoothness_changeproc() {
+    settings.global_smoothness = local_smoothness;
+    smoothness_changed();
+}
+void amount_changeproc() {
+    settings.global_amount = local_amount;
+    amount_changed();
+}
+
 // ---- the tools ------------------------------------------------------------------------------
 
 UInt16 press_modifiers = 0;
@@ -644,9 +658,6 @@ bool on_press(DialogRef, Point p) {
                 redraw_all();
                 break;
             case kSpacingItem: settings.global_spacing = local_spacing; break;
-            case kSizeItem: settings.global_size = local_size, size_changed(); break;
-            case kSmoothnessItem: settings.global_smoothness = local_smoothness, smoothness_changed(); break;
-            case kAmountItem: settings.global_amount = local_amount, amount_changed(); break;
             default: break;
         }
         return true;
@@ -763,9 +774,9 @@ MenuRef build_map_menu() {
 bool make_sliders(DialogRef d) {
     const lh::slider_row rows[] = {
         {kScaleItem, 1, -5 * 65536, 5 * 65536, 65536 / 10, &local_scale, f41_report_proc},
-        {kSmoothnessItem, 2, 0, 2 * 65536, 65536 / 100, &local_smoothness, percent_report_proc},
-        {kSizeItem, 3, 0, 100 * 65536, 65536 / 2, &local_size, f41_report_proc},
-        {kAmountItem, 4, 0, 5 * 65536, 65536 / 100, &local_amount, percent_report_proc},
+        {kSmoothnessItem, 2, 0, 2 * 65536, 65536 / 100, &local_smoothness, percent_report_proc, smoothness_changeproc},
+        {kSizeItem, 3, 0, 100 * 65536, 65536 / 2, &local_size, f41_report_proc, size_changeproc},
+        {kAmountItem, 4, 0, 5 * 65536, 65536 / 100, &local_amount, percent_report_proc, amount_changeproc},
         {kSpacingItem, 5, 66, 2 * 65536, 66, &local_spacing, f43_report_proc},
         {kRefractionItem, 6, 0, 65536, 65536 / 100, &local_refraction, percent_report_proc},
     };

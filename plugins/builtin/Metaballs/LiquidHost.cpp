@@ -342,7 +342,7 @@ bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t coun
         apply_slider_space(&box, GetDialogWindow(d), label_space, value_space);
         char title[256];
         builtin_layer_frame::list_string(labels, r.label, title, sizeof title);
-        out[i] = make_slider(&box, r.low, r.high, r.value, d, nullptr, title, r.report, r.step);
+        out[i] = make_slider(&box, r.low, r.high, r.value, d, r.change, title, r.report, r.step);
         if (!out[i]) return false;
     }
     return true;

@@ -148,6 +148,8 @@ struct slider_row {
     long low, high, step;
     SInt32* value;
     slider_report_proc report;
+    // Run at each new value while the slider is dragged or stepped; null for none.
+    slider_action_proc change = nullptr;
 };
 // Null entries and false when one cannot be made (those made stay in out for disposal).
 bool make_sliders(DialogRef d, short labels, const slider_row* rows, size_t count, slider** out,

@@ -1,16 +1,24 @@
 // The material lists and portfolios ordered, filtered and named by the current workspace's tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/workspace/WorkspaceCommands.h"
+#include "app/workspace/WorkspaceDialogs.h"
+#include "brushes/library/BrushLooks.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
 #include "palettes/classic/DropDownList.h"
+#include "palettes/panels/ImageList.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/resources/ResourceFork.h"
+#include "scripts/ScriptServices.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "tests/support/materials/PaperLibraryFiles.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -97,4 +105,57 @@ TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
     CPaperSelector::finalize();
     close_paper_library();
     reset_paper_texture();
+}
+
+// A looks library of two looks and a portfolio of two images: Customize Workspace offers each
+// of their items, hidden ones too, as children of their list's element.
+class CustomizeLists : public WorkspaceLists {
+protected:
+    void SetUp() override {
+        WorkspaceLists::SetUp();
+        const std::string path = folder.path() + "/Looks";
+        const std::vector<UInt8> empty = ResForkEmptyFile();
+        ASSERT_EQ(FSReplaceFileContents(path, empty.data(), empty.size()), noErr);
+        ASSERT_TRUE(open_brush_looks_file(path));
+        add_flat_look(GetBrushLooksRsrcid(), 200, "Red Look", 0xCC2020);
+        add_flat_look(GetBrushLooksRsrcid(), 201, "Blue Look", 0x2020CC);
+        static const ImageListSource source{[](std::vector<std::unique_ptr<CImageListItem>>& items) {
+            for (const char* k : {"Sky", "Tree"}) {
+                items.push_back(std::make_unique<CImageListItem>());
+                set_key(*items.back(), k);
+            }
+        }};
+        install_image_list_source(&source);
+    }
+    void TearDown() override {
+        install_image_list_source(nullptr);
+        close_brush_looks_library();
+        CLookSelector::finalize();
+        WorkspaceLists::TearDown();
+    }
+    TestTempFolder folder;
+};
+
+TEST_F(CustomizeLists, TheLooksAndTheImagePortfolioOfferEveryItem) {
+    struct Case {
+        const char* list;
+        const char* item;
+        std::vector<std::string> keys;
+    };
+    for (const Case& c : {Case{"looks", "look", {"Red Look", "Blue Look"}}, Case{"imageportfolio", "image", {"Sky", "Tree"}}}) {
+        SCOPED_TRACE(c.list);
+        CWSMElement* list = root().FindInTree(c.list, "");
+        ASSERT_NE(list, nullptr);
+        // Hidden in the file: still offered, so that it can be shown again.
+        list->stubChild(c.item, c.keys[1])->setVisible(false);
+        std::vector<std::string> offered;
+        for (CWSMElement* e : CustomizeViewableChildren(list, std::string())) offered.push_back(e->getKey());
+        std::sort(offered.begin(), offered.end());
+        std::vector<std::string> want = c.keys;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(offered, want);
+        CWSMElement* hidden = list->findChild(c.item, c.keys[1]);
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_FALSE(hidden->isVisible());
+    }
 }

@@ -42,23 +42,16 @@ class SectionPalettes : public EventsFixture {
 protected:
     void SetUp() override {
         EventsFixture::SetUp();
-        Monitors::instance().recalculate();
-        set_palette_windows_enabled(true);
-        init_update_table();
-        install_score_card_palettes();
-        reset_default_palette_place();
-        reset_palettes_hidden();
         // The source of the sections: one page of kContent pixels a section index, each with
         // a divider and a radio group.
-        source = add_palette(P("Source"), Rect{0, 0, 1, 202}, kSectionSourcePalette, 0, 17, false);
+        source = start_section_palettes(kContent);
         ASSERT_NE(source, nullptr);
-        HideWindow(source->window);
         for (short i = 1; i <= 52; ++i) {
-            palette_state* s = add_state(source, P("Section " + std::to_string(i)), Rect{0, 0, kContent, 202}, i, 17);
+            palette_state* s = find_state_in_pal(source, i);
+            ASSERT_NE(s, nullptr);
             add_object(source, s, nullptr, kTypeHorizontalDivider, 1, Rect{36, 4, 38, 198}, P("divider"), false, false);
             add_rb_group(source, s, -1, false);
         }
-        interface_data() = create_new_interface_data();
     }
     void TearDown() override {
         dispose_all_palettes();

@@ -18,6 +18,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
+#include "tests/support/brushes/BrushesTesting.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/TempFolder.h"
 #include "window/objects/WindowObjects.h"
@@ -74,23 +75,7 @@ protected:
         d->mouse_down_event(&e);
     }
     // A look of one flat colour, its preview a single pixel.
-    void AddLook(short id, const char* name, UInt32 colour) {
-        LookPicture p;
-        p.rows = p.columns = 1;
-        p.pixels = {colour};
-        const std::vector<UInt8> bytes = pikt_bytes(p);
-        const short saved = CurResFile();
-        UseResFile(GetBrushLooksRsrcid());
-        Handle h = NewHandle(Size(bytes.size()));
-        std::memcpy(*h, bytes.data(), bytes.size());
-        Str255 n;
-        CopyCStringToPascal(name, n, sizeof n);
-        AddResource(h, FOUR_CHAR_CODE("PIKT"), id, n);
-        WriteResource(h);
-        DetachResource(h);
-        DisposeHandle(h);
-        UseResFile(saved);
-    }
+    void AddLook(short id, const char* name, UInt32 colour) { add_flat_look(GetBrushLooksRsrcid(), id, name, colour); }
     quickdraw_rect_object* Selector() {
         auto* o = new quickdraw_rect_object(3, 0, kObjAnchorTop | kObjAnchorLeft | kObjTakesClicks, &owner, &page,
                                             &kRect, pstr("Look Selector"));

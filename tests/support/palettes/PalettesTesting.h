@@ -1,6 +1,8 @@
 // Test resets of what the palettes keep for the process.
 #pragma once
 
+struct palette;
+
 // The running default place of new palette entries goes back to its start.
 void reset_default_palette_place();
 
@@ -11,3 +13,9 @@ void reset_palettes_hidden();
 // The colour wheel goes back to how the program starts it: no preference services, the tooltip
 // shown, wheel and information both. Called with no sections built, so no section is swapped.
 void reset_color_wheel_panel();
+
+// The section palettes made ready to build on a fresh screen: the update table, the section
+// hooks, the palette places and hide-all reset, and a hidden source palette of one page of
+// the height a section index (1 to 52), whose interface record is the default. Null when the
+// source cannot be made.
+palette* start_section_palettes(short pageHeight);
