@@ -277,6 +277,7 @@
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/registry/ScriptHandlerRows.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "painting-aids/grids/GridSnapping.h"
@@ -566,6 +567,28 @@ void scripts_check() {
     std::fflush(stdout);
 }
 
+// The recorded operations check: once start-up has registered every operation, each token and
+// parameter number that its subsystem left to a stand-in (which plays as nothing) is said by
+// its handler's name, and any such fails the check.
+bool g_stand_ins_found = false;
+
+void stand_ins_check() {
+    int left = 0;
+    for (int i = 0; i < kScriptTableRowCount; ++i) {
+        const script_table_row& r = kScriptTableRows[i];
+        script_handler h = r.parameter ? script_parameter_handler(r.number, nullptr)
+                                       : (script_token_entry(r.number) ? script_token_entry(r.number)->handler
+                                                                       : nullptr);
+        if (h && !is_stand_in_script_handler(h)) continue;
+        std::printf("Lumivar: %s %d (%s) plays as a stand-in.\n", r.parameter ? "parameter" : "token",
+                    int(r.number), r.handler);
+        ++left;
+    }
+    g_stand_ins_found = left > 0;
+    std::printf("Lumivar: %d recorded operations play as stand-ins.\n", left);
+    std::fflush(stdout);
+}
+
 // Every running check, by name: the one table the checks are found in.
 const ProgramOption kCheckOptions[] = {
     {"--quit-after-start", "",
@@ -573,6 +596,11 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_at_first_wait); },
      nullptr},
+    {"--stand-ins-at-start", "",
+     "once start-up is done, say every recorded operation whose playback is\n"
+     "still a stand-in that performs nothing; any such fails\n",
+     false, nullptr, [](ProgramOptionValues) { stand_ins_check(); },
+     [] { return !g_stand_ins_found; }},
     {"--settings-openings-at-start", "",
      "say how many times start-up opened the settings file, from before its\n"
      "first reader to the end of its last step\n",
