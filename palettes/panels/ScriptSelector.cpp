@@ -147,8 +147,10 @@ std::string script_text(ConstStringPtr p) { return p ? std::string(reinterpret_c
 const Vexlo::Lumivar::Commands::MaterialLibraryOps kScriptCommands = [] {
     Vexlo::Lumivar::Commands::MaterialLibraryOps ops;
     ops.current_library = [] { return script_text(GetSessionFileName()); };
+    // The library is opened as its file's type says, a script file unless it keeps its scripts
+    // as resources.
     ops.open_library = [](const std::string& path) {
-        if (!open_session_file(path.c_str(), false)) return false;
+        if (!open_session_file_of_its_type(path.c_str())) return false;
         redo_scripts();
         return true;
     };

@@ -94,6 +94,18 @@ bool open_session_file(const char* path, bool as_script_file) {
     return open_session_file(&spec, as_script_file);
 }
 
+bool open_session_file_of_its_type(const char* path) {
+    FSRef ref;
+    FSCatalogInfo info{};
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return fail();
+    OSType type = 0;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &ref, nullptr) == noErr &&
+        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) == noErr)
+        type = reinterpret_cast<const FileInfo*>(&info.finderInfo)->fileType;
+    return open_session_file(path, type != 'FSSE');
+}
+
 const unsigned char* GetSessionFileName() { return gSessionFileName; }
 
 void release_session_file() {
