@@ -103,7 +103,8 @@ bool open_session_file_of_its_type(const char* path) {
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &ref, nullptr) == noErr &&
         FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) == noErr)
         type = reinterpret_cast<const FileInfo*>(&info.finderInfo)->fileType;
-    return open_session_file(path, type != 'FSSE');
+    // A file whose type was never stored is taken for a script file.
+    return open_session_file(path, type == 'L4SD' || type == 0);
 }
 
 const unsigned char* GetSessionFileName() { return gSessionFileName; }

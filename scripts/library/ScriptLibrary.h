@@ -14,8 +14,9 @@
 bool open_session_file(const FSSpec* spec, bool as_script_file);
 // The same for a full path.
 bool open_session_file(const char* path, bool as_script_file);
-// The same, opened as its file type says: a resource-file library for 'FSSE', a script file
-// for any other type; a file that is not there is not made (alert 174).
+// The same, opened as its file type says: a script file for 'L4SD' (or no type stored), a
+// resource-file library ('FSSE') for any other; a file that is not there is not made (alert
+// 174).
 bool open_session_file_of_its_type(const char* path);
 // The library file's name, a Pascal string.
 const unsigned char* GetSessionFileName();

@@ -370,6 +370,16 @@ TEST_F(LibraryDialog, AScriptButtonOpensItsScriptFileLibraryAndPlaysItsScript) {
         playback_stop(true);
         session_finished();
     }
+    // A library that keeps its scripts as resources opens as one.
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+    spec.name[0] = UInt8(std::strlen("Old Scripts"));
+    std::memcpy(spec.name + 1, "Old Scripts", spec.name[0]);
+    ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'FSSE', 0), noErr);
+    Vexlo::Lumivar::Commands::CCmdDoScript("Old Scripts", "Kept", "Kept").Execute();
+    EXPECT_EQ(session_storage_type, 0);
+    EXPECT_NE(GetSessionRsrcid(), -1);
+    EXPECT_EQ(global_pbs, nullptr);
 }
 
 }  // namespace
