@@ -119,6 +119,8 @@ void install_brush_creator_host() {
     }();
     B::install_background_services(&services);
     install_operation("do_brush_lab", do_brush_lab);
+    // The Brush Creator's background pop-up, picked through the legacy dispatcher.
+    install_operation("SetBrushLabBackgroundImage", +[](short item, canvas* doc) { B::SetBrushLabBackgroundImage(item, doc); });
 
     BrushCreatorModeServices m;
     m.grid_shown = [] { return grid_tracing; };

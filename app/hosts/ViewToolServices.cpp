@@ -219,6 +219,8 @@ void install_classic_palettes() {
     InterfaceStateServices state;
     state.color_palette_kind = [] { return UInt8(prefs.general & 0x60); };
     state.set_color_palette_kind = [](UInt8 bits) { prefs.general = UInt8((prefs.general & ~0x60) | (bits & 0x60)); };
+    // The Window menu checks the colour layout in use: 0 standard, 1 compact, 2 RGB.
+    install_operation("prefs_color_layout", +[] { return short((prefs.general & 0x60) >> 5); });
     state.frame_stack_position = [] { return frame_stack_position_kept() ? frame_stack_position() : Point{0, 0}; };
     state.custom_palettes_menu = [] { return interface_palettes_menu; };
     install_interface_state_services(&state);
@@ -510,6 +512,13 @@ void install_legacy_operations() {
     });
     install_operation("center_window", center_window);
     install_operation("rotate_canvas", rotate_canvas);
+    // Actual Size and the tracing paper's opacity redraw the whole of what the edit area shows.
+    install_operation("inval_all_buffers", inval_all_buffers);
+    install_operation("invalidate_edit_area", +[](LmvrEditArea* area) {
+        if (!area) return;
+        const TKVRect& b = area->GetBounds();
+        area->InvalidateWindow(Rect{short(b.top), short(b.left), short(b.bottom), short(b.right)});
+    });
     install_operation("set_zoom_factor", set_zoom_factor);
     install_operation("zoom_respond_proc", zoom_respond_proc);
     install_operation("update_short_dispatcher", update_short_dispatcher);

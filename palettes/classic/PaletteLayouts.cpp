@@ -14,6 +14,7 @@
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -858,6 +859,15 @@ void install_palette_layouts() {
     install_operation("rebuild_palette_layout_menu", +[] { rebuild_palette_layout_menu(); });
     install_operation("set_palette_layout", +[](short mode) { palette_layout_mode = mode; });
     install_operation("get_palette_layout", +[] { return palette_layout_mode; });
+    // The menu update enables and disables the controls registered with the menus' items, which
+    // it knows by their command names; the dispatcher opens and closes a control's palette.
+    install_operation("enable_disable_palette_object", +[](bool enable, palette_obj* control, bool redraw) {
+        enable_disable_palette_object(enable, control, redraw);
+    });
+    install_operation("get_object_function", +[](palette_obj* control, unsigned char* name) {
+        get_object_function(control, name);
+    });
+    install_operation("temp_switch_palette_states", +[](palette* p) { temp_switch_palette_states(p); });
     // The Window menu names its hide and show item by it.
     install_operation("palettes_hidden", +[] { return palettes_hidden; });
     // The Window menu's toolbox, brush selector and property bar items, and their check marks:

@@ -1,11 +1,17 @@
 #include "palettes/classic/UpdateTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "commands/legacy/NameTables.h"
+#include "palettes/classic/Buttons.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/TextObjects.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {
@@ -196,6 +202,43 @@ palette_obj* get_next_obj_in_upd_cat(palette_obj* object, short category) {
         passed = o == object;
     }
     return nullptr;
+}
+
+namespace {
+
+// The command name of an object of class T, when it is one.
+template <typename T>
+const unsigned char* command_of(const palette_obj* object) {
+    const T* o = dynamic_cast<const T*>(object);
+    return o ? o->command_name : nullptr;
+}
+
+}  // namespace
+
+void get_object_function(const palette_obj* object, unsigned char* out) {
+    if (!out) return;
+    out[0] = 0;
+    if (!object) return;
+    const unsigned char* name = nullptr;
+    switch (object->type) {
+        case kTypeTwoStateButton: name = command_of<button_2_state_object>(object); break;
+        case kTypeSlider:
+            if (!(object->flags & kObjSliderEditField)) name = command_of<slider_object>(object);
+            break;
+        case kTypePopup: name = command_of<popup_object>(object); break;
+        case kTypePushButton: name = command_of<push_btn_object>(object); break;
+        case kTypeMiniButton: name = command_of<mini_btn_object>(object); break;
+        case kTypeRectPicture: name = command_of<rect_picture_object>(object); break;
+        case kTypeNarrowSlider: name = command_of<narrow_slider_object>(object); break;
+        case kTypeCheckBox: name = command_of<check_box_object>(object); break;
+        case kTypeEditText: name = command_of<edit_text_object>(object); break;
+        case kTypePictureMenu: name = command_of<rect_picture_menu_object>(object); break;
+        default: break;
+    }
+    if (!name) return;
+    const UInt8 n = std::min<UInt8>(name[0], 63);
+    out[0] = n;
+    std::memcpy(out + 1, name + 1, n);
 }
 
 void enable_disable_palette_object(bool enable, palette_obj* object, bool redraw) {

@@ -71,6 +71,10 @@ palette_obj* get_checkbox_object(short category);
 palette_obj* get_next_obj_in_upd_cat(palette_obj* object, short category);
 
 void enable_disable_palette_object(bool enable, palette_obj* object, bool redraw);
+// The object's command name, the one the legacy dispatcher knows it by, into `out` (a Pascal
+// string of up to 63 characters); empty for none, for a kind of object without one and for a
+// slider's edit field.
+void get_object_function(const palette_obj* object, unsigned char* out);
 void enable_disable_objects_in_updt_cat(bool enable, short category, bool redraw);
 // Hidden objects are kept 10,000 pixels to the right of their place.
 void show_hide_objects_in_updt_cat(bool show, short category, bool redraw);

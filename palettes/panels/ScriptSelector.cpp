@@ -31,13 +31,14 @@ constexpr UInt32 kNoThumbnailGrey = 0x00D8D8D8;
 std::unique_ptr<CScriptSelector> g_instance;
 std::string g_current;
 
-Handle icon_for(scr_file* file, short slot) {
+// The library's thumbnail of the script, from its script file or its resources.
+Handle icon_for(short id) {
     Handle h = NewPictureBlock(kIconSide, kIconSide);
     if (!h) return nullptr;
     auto* pixels = reinterpret_cast<UInt32*>(*h + 8);
     std::fill(pixels, pixels + kIconSide * kIconSide, kNoThumbnailGrey);
     std::unique_ptr<script_thumbnail> t(new (std::nothrow) script_thumbnail);
-    if (file && t && load_script_thumbnail(file, slot, t.get())) {
+    if (t && load_library_thumbnail(id, t.get())) {
         UInt32 shrunk[kIconSide * kIconSide];
         shrink_script_thumbnail(t->pixels, shrunk);
         std::memcpy(*h + 8, shrunk, sizeof shrunk);
@@ -94,7 +95,6 @@ void CScriptSelector::ResetData() {
     for (CellInfo* c : items_) delete c;
     items_.clear();
     count_ = 0;
-    scr_file* file = GetSessionScriptFile();
     for (const library_entry& e : library_entries(std::string())) {
         if (e.recording) continue;
         auto* cell = new (std::nothrow) CellInfo;
@@ -102,7 +102,7 @@ void CScriptSelector::ResetData() {
         const size_t n = std::min<size_t>(e.name.size(), 255);
         cell->key[0] = UInt8(n);
         std::memcpy(cell->key + 1, e.name.data(), n);
-        cell->icon = icon_for(file, e.id);
+        cell->icon = icon_for(e.id);
         items_.push_back(cell);
     }
     count_ = items_.size();
@@ -147,8 +147,10 @@ std::string script_text(ConstStringPtr p) { return p ? std::string(reinterpret_c
 const Vexlo::Lumivar::Commands::MaterialLibraryOps kScriptCommands = [] {
     Vexlo::Lumivar::Commands::MaterialLibraryOps ops;
     ops.current_library = [] { return script_text(GetSessionFileName()); };
+    // The library is opened as its file's type says, a script file unless it keeps its scripts
+    // as resources.
     ops.open_library = [](const std::string& path) {
-        if (!open_session_file(path.c_str(), false)) return false;
+        if (!open_session_file_of_its_type(path.c_str())) return false;
         redo_scripts();
         return true;
     };

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ByteOrder.h"
 #include "platform/core/MacErrors.h"
+#include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/resources/Resources.h"
 #include "scripts/ScriptServices.h"
@@ -19,6 +21,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
 #include "scripts/list/ScriptList.h"
+#include "scripts/palette/ScriptControls.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/text/ScriptTextOutput.h"
 
@@ -92,6 +95,19 @@ bool open_session_file(const char* path, bool as_script_file) {
     const OSErr err = FSPathMakeFSSpec(path, &spec);
     if (err != noErr && err != fnfErr) return fail();
     return open_session_file(&spec, as_script_file);
+}
+
+bool open_session_file_of_its_type(const char* path) {
+    FSRef ref;
+    FSCatalogInfo info{};
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return fail();
+    OSType type = 0;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &ref, nullptr) == noErr &&
+        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) == noErr)
+        type = reinterpret_cast<const FileInfo*>(&info.finderInfo)->fileType;
+    // A file whose type was never stored is taken for a script file.
+    return open_session_file(path, type == 'L4SD' || type == 0);
 }
 
 const unsigned char* GetSessionFileName() { return gSessionFileName; }
@@ -221,6 +237,25 @@ bool store_script_thumbnail(short id, const script_thumbnail* t) {
     const std::string path = GetResFilePath(file);
     return told_unless_kept(add_stream_chunk(file, 'SESP', id, bytes.data(), SInt32(bytes.size())),
                             path.substr(0, path.rfind('/')));
+}
+
+bool load_library_thumbnail(short id, script_thumbnail* t) {
+    if (!t) return false;
+    if (session_storage_type == 1) return load_script_thumbnail(GetSessionScriptFile(), id, t);
+    if (session_storage_type != 0) return false;
+    Handle h = convertSESP(load_stream_chunk(GetSessionRsrcid(), 'SESP', id, nullptr));
+    if (!h) return false;
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    const bool whole = GetHandleSize(h) >= Size(sizeof(script_thumbnail)) && ReadBigEndian16(p) == 0 &&
+                       ReadBigEndian16(p + 2) == 0 && ReadBigEndian16(p + 4) == 64 &&
+                       ReadBigEndian16(p + 6) == 64;
+    if (whole) {
+        t->top = t->left = 0;
+        t->bottom = t->right = 64;
+        for (int i = 0; i < 64 * 64; ++i) t->pixels[i] = ReadBigEndian32(p + 8 + 4 * i);
+    }
+    DisposeHandle(h);
+    return whole;
 }
 
 short script_for_key(char key) {

@@ -14,6 +14,10 @@
 bool open_session_file(const FSSpec* spec, bool as_script_file);
 // The same for a full path.
 bool open_session_file(const char* path, bool as_script_file);
+// The same, opened as its file type says: a script file for 'L4SD' (or no type stored), a
+// resource-file library ('FSSE') for any other; a file that is not there is not made (alert
+// 174).
+bool open_session_file_of_its_type(const char* path);
 // The library file's name, a Pascal string.
 const unsigned char* GetSessionFileName();
 // Gives back the library's hold on its script file (quit).
@@ -49,6 +53,9 @@ bool store_script_thumbnail(short id, const script_thumbnail* thumbnail);
 // The same into a script file of the caller's, by its slot.
 struct scr_file;
 bool store_script_thumbnail(scr_file* file, short slot, const script_thumbnail* thumbnail);
+// The library script's thumbnail in native order: from the script file, or its 'SESP' (an old
+// 16-bit one widened); false when it has none or it is not 64 x 64.
+bool load_library_thumbnail(short id, script_thumbnail* thumbnail);
 // The first script whose name is at least 2 characters and ends in a backslash and `key`
 // (letters compared upper-cased), or -1.
 short script_for_key(char key);

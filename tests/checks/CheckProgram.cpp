@@ -277,6 +277,7 @@
 #include "platform/ui/WindowsInternal.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/files/ScriptFile.h"
+#include "scripts/registry/ScriptHandlerRows.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "painting-aids/grids/GridSnapping.h"
@@ -566,6 +567,63 @@ void scripts_check() {
     std::fflush(stdout);
 }
 
+// The recorded operations check: once start-up has registered every operation, each token and
+// parameter number that its subsystem left to a stand-in (which plays as nothing) is said by
+// its handler's name, and any such fails the check.
+bool g_stand_ins_found = false;
+
+void stand_ins_check() {
+    int left = 0;
+    for (int i = 0; i < kScriptTableRowCount; ++i) {
+        const script_table_row& r = kScriptTableRows[i];
+        script_handler h = r.parameter ? script_parameter_handler(r.number, nullptr)
+                                       : (script_token_entry(r.number) ? script_token_entry(r.number)->handler
+                                                                       : nullptr);
+        if (h && !is_stand_in_script_handler(h)) continue;
+        std::printf("Lumivar: %s %d (%s) plays as a stand-in.\n", r.parameter ? "parameter" : "token",
+                    int(r.number), r.handler);
+        ++left;
+    }
+    g_stand_ins_found = left > 0;
+    std::printf("Lumivar: %d recorded operations play as stand-ins.\n", left);
+    std::fflush(stdout);
+}
+
+// The operations check: the operations of other subsystems that the legacy dispatcher and the
+// menu update reach by name, each of the type its caller gives; one that start-up leaves out
+// makes its command or its control quietly do nothing.
+struct OperationRow {
+    const char* name;
+    bool (*installed)(const std::string&);
+};
+const OperationRow kNamedOperations[] = {
+    {"enable_disable_palette_object", operation_installed<void (*)(bool, palette_obj*, bool)>},
+    {"get_object_function", operation_installed<void (*)(palette_obj*, unsigned char*)>},
+    {"temp_switch_palette_states", operation_installed<void (*)(palette*)>},
+    {"SetBrushLabBackgroundImage", operation_installed<void (*)(short, canvas*)>},
+    {"inval_all_buffers", operation_installed<void (*)()>},
+    {"invalidate_edit_area", operation_installed<void (*)(LmvrEditArea*)>},
+    {"prefs_color_layout", operation_installed<short (*)()>},
+    {"set_palette_layout", operation_installed<void (*)(short)>},
+    {"get_palette_layout", operation_installed<short (*)()>},
+    {"zoom_window", operation_installed<void (*)(long, LmvrEditArea*, bool)>},
+    {"rotate_canvas", operation_installed<void (*)(double)>},
+};
+bool g_operations_missing = false;
+
+void operations_check() {
+    int missing = 0;
+    for (const OperationRow& row : kNamedOperations) {
+        if (row.installed(row.name)) continue;
+        std::printf("Lumivar: operation %s is not installed.\n", row.name);
+        ++missing;
+    }
+    g_operations_missing = missing > 0;
+    std::printf("Lumivar: %d of the %d named operations checked are not installed.\n", missing,
+                int(sizeof kNamedOperations / sizeof kNamedOperations[0]));
+    std::fflush(stdout);
+}
+
 // Every running check, by name: the one table the checks are found in.
 const ProgramOption kCheckOptions[] = {
     {"--quit-after-start", "",
@@ -573,6 +631,17 @@ const ProgramOption kCheckOptions[] = {
      true, nullptr,
      [](ProgramOptionValues) { SetMainLoopWaitObserver(quit_at_first_wait); },
      nullptr},
+    {"--stand-ins-at-start", "",
+     "once start-up is done, say every recorded operation whose playback is\n"
+     "still a stand-in that performs nothing; any such fails\n",
+     false, nullptr, [](ProgramOptionValues) { stand_ins_check(); },
+     [] { return !g_stand_ins_found; }},
+    {"--operations-at-start", "",
+     "once start-up is done, say which operations of other subsystems that\n"
+     "the legacy dispatcher and the menu update call by name are missing;\n"
+     "any such fails\n",
+     false, nullptr, [](ProgramOptionValues) { operations_check(); },
+     [] { return !g_operations_missing; }},
     {"--settings-openings-at-start", "",
      "say how many times start-up opened the settings file, from before its\n"
      "first reader to the end of its last step\n",

@@ -13,6 +13,8 @@
 #include "app/workspace/PreferenceRecords.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuState.h"
+#include "palettes/commands/CustomPalCommands.h"
+#include "palettes/panels/ScriptSelector.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -323,6 +325,61 @@ TEST_F(LibraryDialog, APlayedScriptHoldsTheMenusUntilItsPlaybackEnds) {
     session_finished();
     EXPECT_EQ(global_pbs, nullptr);
     EXPECT_FALSE(in_modal_menu_state);
+}
+
+// A custom palette's script button names its library: when another is open, the button's
+// library is opened as its file's type says (a script file here) and its script plays.
+TEST_F(LibraryDialog, AScriptButtonOpensItsScriptFileLibraryAndPlaysItsScript) {
+    static std::string folder;
+    folder = tmp.path();
+    Vexlo::Lumivar::Commands::install_library_folders([] { return folder; }, [] { return folder; });
+    install_script_selector_operations();
+    install_script_commands();
+    struct Uninstall {
+        ~Uninstall() {
+            play_paused = false;
+            Vexlo::Lumivar::Commands::install_library_folders(nullptr, nullptr);
+        }
+    } uninstall;
+    ASSERT_TRUE(open_session_file((tmp / "Other Scripts").c_str(), true));
+    const short kept = Script("Kept");
+    ASSERT_TRUE(open_session_file((tmp / "Scripts").c_str(), true));
+    play_paused = true;
+    Vexlo::Lumivar::Commands::CCmdDoScript("Other Scripts", "Kept", "Kept").Execute();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetSessionFileName() + 1), GetSessionFileName()[0]),
+              "Other Scripts");
+    EXPECT_EQ(session_storage_type, 1);
+    ASSERT_NE(global_pbs, nullptr);
+    EXPECT_EQ(global_pbs->channel->slot, kept);
+    while (playback_step(global_pbs, false)) {
+    }
+    playback_stop(true);
+    session_finished();
+    EXPECT_EQ(global_pbs, nullptr);
+    // A button whose library is not there makes none, says so and keeps the library open.
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        Vexlo::Lumivar::Commands::CCmdDoScript("Gone Scripts", "Kept", "Kept").Execute();
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(answers.asked()[0].title, "stop alert 174");
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "Gone Scripts"));
+    EXPECT_EQ(session_storage_type, 1);
+    if (global_pbs) {
+        playback_stop(true);
+        session_finished();
+    }
+    // A library that keeps its scripts as resources opens as one.
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+    spec.name[0] = UInt8(std::strlen("Old Scripts"));
+    std::memcpy(spec.name + 1, "Old Scripts", spec.name[0]);
+    ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'FSSE', 0), noErr);
+    Vexlo::Lumivar::Commands::CCmdDoScript("Old Scripts", "Kept", "Kept").Execute();
+    EXPECT_EQ(session_storage_type, 0);
+    EXPECT_NE(GetSessionRsrcid(), -1);
+    EXPECT_EQ(global_pbs, nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,11 @@
 #include "SourceTree.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
+#include "commands/update/LegacyMenuTable.h"
+#include "commands/update/MenuCategories.h"
+#include "commands/update/MenuUpdateTable.h"
+#include "document/canvas/Canvas.h"
+#include "palettes/classic/Buttons.h"
 #include "framework/data/DataSourceNames.h"
 #include "framework/data/DataSourceRegistry.h"
 #include "palettes/classic/CompiledInterface.h"
@@ -413,6 +418,30 @@ TEST(PaletteModes, TheTabModeNotifiesEveryStoreAndTheVisibleModeNamesItsButton) 
     visible.updateTooltip();
     EXPECT_NE(PalettesOpenCloseTooltip().getValue(), open);
     visible.setVisible(true);
+}
+
+// The menu update greys and enables a control registered with a menu item's command as it does
+// the item: Annotate wants a document.
+TEST_F(Layouts, TheMenuUpdateGreysAndEnablesTheControlsOfAMenuItemsCommand) {
+    install_palette_layouts();
+    init_menu_table();
+    clear_menu_update_table();
+    const Rect r{0, 0, 20, 40};
+    push_btn_object button(1, kTypePushButton, 0, nullptr, nullptr, &r, nullptr);
+    set_name_field(button.command_name, "Annotate");
+    const unsigned char name[] = "\x08" "Annotate";
+    menu_update_table_manager(menu_updt_insert, nullptr, 0, &button, name, nullptr);
+    canvas* const doc = canvas::main_buffer;
+    canvas::main_buffer = nullptr;
+    complete_menu_update();
+    EXPECT_TRUE(button.disabled);
+    disable_enable_menu_item_smart(name, true);
+    EXPECT_FALSE(button.disabled);
+    disable_enable_menu_item_smart(name, false);
+    EXPECT_TRUE(button.disabled);
+    canvas::main_buffer = doc;
+    clear_menu_update_table();
+    init_menu_table();
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "palettes/classic/Buttons.h"
+#include "palettes/classic/PaletteMenus.h"
+#include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/Sliders.h"
+#include "palettes/classic/TextObjects.h"
 #include "palettes/classic/RadioIcons.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -348,6 +353,52 @@ TEST_F(RadioGroups, EnablingAGroupReachesEachOfItsMembers) {
     radio_btn_object lone(30, 0, 0, &owner, &page, nullptr, nullptr, nullptr);
     lone.Enable(false, false);
     EXPECT_TRUE(lone.disabled);
+}
+
+// Each kind of control that the dispatcher knows by a command name gives that name; others, a
+// slider's edit field and no control give the empty one.
+TEST(ObjectFunction, EachKindOfControlGivesItsCommandName) {
+    const Rect r{0, 0, 20, 40};
+    button_2_state_object two_state(1, kTypeTwoStateButton, 0, nullptr, nullptr, &r, nullptr);
+    slider_object slider(2, kTypeSlider, 0, nullptr, nullptr, &r, nullptr);
+    slider_object field(3, kTypeSlider, kObjSliderEditField, nullptr, nullptr, &r, nullptr);
+    popup_object popup(4, kTypePopup, 0, nullptr, nullptr, &r, nullptr);
+    push_btn_object push(5, kTypePushButton, 0, nullptr, nullptr, &r, nullptr);
+    mini_btn_object mini(6, kTypeMiniButton, 0, nullptr, nullptr, &r, nullptr);
+    rect_picture_object picture(7, kTypeRectPicture, 0, nullptr, nullptr, &r, nullptr);
+    narrow_slider_object narrow(8, kTypeNarrowSlider, 0, nullptr, nullptr, &r, nullptr);
+    check_box_object box(9, kTypeCheckBox, 0, nullptr, nullptr, &r, nullptr);
+    edit_text_object edit(10, kTypeEditText, 0, nullptr, nullptr, &r, nullptr);
+    rect_picture_menu_object menu(11, kTypePictureMenu, 0, nullptr, nullptr, &r, nullptr);
+    const struct {
+        palette_obj* control;
+        unsigned char* command;
+        const char* given;
+    } cases[] = {{&two_state, two_state.command_name, "Toggle Grid"},
+                 {&slider, slider.command_name, "Brush Size"},
+                 {&field, field.command_name, ""},
+                 {&popup, popup.command_name, "Composite Method"},
+                 {&push, push.command_name, "Annotate"},
+                 {&mini, mini.command_name, "Drop"},
+                 {&picture, picture.command_name, "Use Command"},
+                 {&narrow, narrow.command_name, "Opacity"},
+                 {&box, box.command_name, "Preserve Transparency"},
+                 {&edit, edit.command_name, "Point Size"},
+                 {&menu, menu.command_name, "Paper Library"}};
+    for (const auto& c : cases) {
+        set_name_field(c.command, c.control == &field ? "Brush Size" : c.given);
+        unsigned char out[256];
+        std::memset(out, 0x55, sizeof out);
+        get_object_function(c.control, out);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), c.given) << c.control->type;
+    }
+    Probe other("other", 11);
+    unsigned char out[256] = {4, 'j', 'u', 'n', 'k'};
+    get_object_function(&other, out);
+    EXPECT_EQ(out[0], 0);
+    out[0] = 4;
+    get_object_function(nullptr, out);
+    EXPECT_EQ(out[0], 0);
 }
 
 }  // namespace
