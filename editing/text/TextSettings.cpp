@@ -329,8 +329,9 @@ void show_text_choices() {
 float get_current_point_size() { return to_float(text_settings.point_size); }
 
 void update_text_state(cruiser* c) {
-    if (!c || c->kind != kCruiserText) return;
-    CText* t = static_cast<text_cruiser*>(c)->text;
+    // Any layer the palette makes active comes here: only a text layer's object is read.
+    auto* layer = c && c->kind == kCruiserText ? dynamic_cast<text_cruiser*>(c) : nullptr;
+    CText* t = layer ? layer->text : nullptr;
     if (!t) return;
     change_font(t->GetFont());
     text_settings.point_size = to_fixed(t->GetPointSize());
