@@ -261,6 +261,9 @@ TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
 // A text layer made active shows its own settings on the text controls.
 TEST_F(LayerTree, ResettingThePaletteLoadsAnActiveTextLayersSettings) {
     TextFonts fonts;
+    DocumentServices s{};
+    install_text_document_services(s);
+    install_document_services(&s);
     const text_settings_values kept = text_settings;
     text_cruiser* t = new_text(Fixed(10 << 16), Fixed(20 << 16), doc, nullptr);
     ASSERT_TRUE(t && t->text);
