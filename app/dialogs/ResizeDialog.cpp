@@ -11,6 +11,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/text/TextSettings.h"
 #include "editing/transform/ResizeImage.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -111,4 +112,7 @@ void do_resize() {
         if (undo_stack_entry* e = newest_entry(&doc->undo_queue)) e->saved_resolution = old_res;
         done_with_undo();
     }
+    // Text keeps its point size, so its size in pixels follows the resolution, as it would
+    // when the document is read again.
+    if (doc->resolution != float(old_res)) text_res_update(doc);
 }

@@ -342,7 +342,9 @@ void install_tool_selection() {
         UpdateBrushPropBar();
         update_shape_pb_for_tool(id);
         UpdateInfoPalette();
-        // However the text tool is chosen, its page shows the fonts and the settings.
+        // However the text tool is chosen, its page shows the fonts and the settings. No slider
+        // drag procedure runs for it: with a text layer current each would open an undo record
+        // that changes nothing, dropping what Redo held, and leave its drag flag set.
         if (id == kTextTool) call_operation("stuff_font_menu");
     };
     s.beep = [] { SysBeep(3); };

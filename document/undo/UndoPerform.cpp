@@ -357,6 +357,7 @@ void perform_settings(undo_stack_entry* e, canvas* doc) {
             const double r = doc->resolution;
             doc->resolution = float(e->saved_resolution);
             e->saved_resolution = r;
+            if (usvc().resolution_restored) usvc().resolution_restored(doc);
             if (svc().update_void_dispatcher)
                 svc().update_void_dispatcher(kResolutionCategory, true);
             return;
@@ -763,6 +764,7 @@ void undo_redo_inner(undo_stack_entry* e) {
             const double r = doc->resolution;
             doc->resolution = float(e->saved_resolution);
             e->saved_resolution = r;
+            if (usvc().resolution_restored) usvc().resolution_restored(doc);
             doc->Invalidate();
             layers_changed();
             break;

@@ -36,6 +36,8 @@ struct UndoServices {
     void* (*save_text_state)(cruiser* layer, short type);
     void (*swap_text_state)(cruiser* layer, short type, void* state);
     void (*free_text_state)(short type, void* state);
+    // The document's resolution came back: its text layers are sized for it again.
+    void (*resolution_restored)(canvas* doc);
 
     // Selections, masks and paths.
     // Replaces what `to` holds by deep copies of `from`'s paths; false (`to` empty) on failure.

@@ -224,6 +224,9 @@ bool write_mac_scrap() { return true; }
 void write_text_scrap(const char* text) {
     InitPasteboard();
     if (!gPasteboard || !text) return;
+    // The text replaces what the clipboard held: a picture or vector art copied before must not
+    // be pasted in its place.
+    zero_mac_scrap();
     PutScrapFlavor(gPasteboard, kScrapFlavorTypeText, kScrapFlavorMaskNone, Size(std::strlen(text)), text);
 }
 

@@ -12,14 +12,15 @@
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/Clipboard.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/CText.h"
 #include "editing/text/DTRenderers.h"
 #include "editing/text/MemorySaver.h"
 #include "editing/text/TextRecorders.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
-#include "platform/dnd/Scrap.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/system/Sound.h"
@@ -505,11 +506,7 @@ void CTextPlacement::Copy() {
     unsigned from, to;
     Ordered(from, to);
     if (from == to) return;
-    const std::string s = Codes(from, to);
-    ScrapRef scrap = nullptr;
-    ClearCurrentScrap();
-    if (GetCurrentScrap(&scrap) == noErr)
-        PutScrapFlavor(scrap, kScrapFlavorTypeText, kScrapFlavorMaskNone, Size(s.size()), s.data());
+    write_text_scrap(Codes(from, to).c_str());
 }
 
 void CTextPlacement::Cut() {
@@ -536,20 +533,15 @@ void CTextPlacement::Clear() {
 }
 
 void CTextPlacement::Paste() {
-    ScrapRef scrap = nullptr;
-    Size size = 0;
-    if (GetCurrentScrap(&scrap) != noErr ||
-        GetScrapFlavorSize(scrap, kScrapFlavorTypeText, &size) != noErr || size <= 0)
-        return;
+    Handle scrap = read_text_scrap();
+    if (!scrap) return;
     // The clipboard's length is not trusted: what is longer than the limit is refused whole.
-    if (size_t(size) > kTextByteLimit) {
+    const std::string text(*scrap, strnlen(*scrap, size_t(GetHandleSize(scrap))));
+    DisposeHandle(scrap);
+    if (text.size() > kTextByteLimit) {
         SysBeep(1);
         return;
     }
-    std::string text(size_t(size), '\0');
-    if (GetScrapFlavorData(scrap, kScrapFlavorTypeText, &size, text.data()) != noErr) return;
-    text.resize(std::min(text.size(), size_t(size)));
-    text.resize(std::strlen(text.c_str()));
     PasteInner(text.c_str());
 }
 

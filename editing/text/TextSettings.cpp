@@ -6,6 +6,7 @@
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
 #include "editing/selection/SelectionRecords.h"
@@ -328,8 +329,9 @@ void show_text_choices() {
 float get_current_point_size() { return to_float(text_settings.point_size); }
 
 void update_text_state(cruiser* c) {
-    if (!c || c->kind != kCruiserText) return;
-    CText* t = static_cast<text_cruiser*>(c)->text;
+    // Any layer the palette makes active comes here: only a text layer's object is read.
+    auto* layer = c && c->kind == kCruiserText ? dynamic_cast<text_cruiser*>(c) : nullptr;
+    CText* t = layer ? layer->text : nullptr;
     if (!t) return;
     change_font(t->GetFont());
     text_settings.point_size = to_fixed(t->GetPointSize());
@@ -439,11 +441,11 @@ void resize_text(text_cruiser* layer, float factor) {
 
 void text_res_update(cruiser_group* group) {
     if (!group) return;
-    for (queue* q = group->children.next; q && q != &group->children; q = q->next) {
-        cruiser* c = cruiser::FromLink(q);
-        if (c->kind != kCruiserText) continue;
+    // Text inside groups too: a document read again sizes every text layer for its resolution.
+    for_all_floaters_in_group(group, [](cruiser* c) {
+        if (c->kind != kCruiserText) return;
         CText* t = static_cast<text_cruiser*>(c)->text;
-        if (!t) continue;
+        if (!t) return;
         Vector2D centre;
         t->GetCenter(centre);
         t->SetCenter(centre);
@@ -451,7 +453,7 @@ void text_res_update(cruiser_group* group) {
         text_settings.point_size = to_fixed(t->GetPointSize());
         show_fixed(kTextPointSizeCategory, text_settings.point_size);
         t->UpdateFloaterBounds();
-    }
+    });
 }
 
 void apply_text_settings(CText* t) {

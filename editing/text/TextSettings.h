@@ -115,7 +115,8 @@ void text_shadow_color_change(UInt32 colour);
 UInt32 text_shadow_colour();
 // With the caller's undo record open: point size and place scaled by factor.
 void resize_text(text_cruiser* layer, float factor);
-// Every text layer of the group sized again for the document's resolution.
+// Every text layer of the group, nested groups included, sized again for the document's
+// resolution: its point size kept, its size in pixels following.
 void text_res_update(cruiser_group* group);
 // A new text takes the settings: font, size, leading, tracking, justification, colour,
 // opacity, blur, composite method, curve style and centring, shadow and its look.

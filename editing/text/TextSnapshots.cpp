@@ -4,11 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoServices.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
+#include "editing/text/TextSettings.h"
 
 namespace {
 
@@ -184,5 +186,6 @@ void install_text_snapshot_undo_services() {
         else if (type == kSwapTextCurveParameters)
             delete static_cast<text_curve_parameters*>(state);
     };
+    s.resolution_restored = [](canvas* doc) { text_res_update(doc); };
     install_undo_services(&s);
 }

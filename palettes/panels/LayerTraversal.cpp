@@ -10,6 +10,7 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
@@ -725,7 +726,11 @@ void flo_reset(bool redo_list) {
             case kCruiserPlugin:
                 if (auto* l = dynamic_cast<layer*>(active)) load_raster(l, false);
                 break;
-            default: break;  // text controls follow the text layer itself
+            case kCruiserText:
+                // The text controls show the active text layer's own settings.
+                update_text_state(active);
+                break;
+            default: break;
         }
         update_fixed_dispatcher(kShapeStrokeWidth, local_lineWidth, false);
         update_short_dispatcher(kFloaterMaskViewMode, get_item_mask_value(), false);

@@ -557,3 +557,23 @@ TEST_F(Clipboard, AnotherProgramsPictureReplacesTheScrapOnlyOnceItHoldsTheClipbo
     ClearCurrentScrap();
     PlatformEndApplication();
 }
+
+// The text tool's copy replaces the whole clipboard: vector art left from an earlier copy is
+// gone, and the text comes back as a NUL-terminated copy.
+TEST_F(Clipboard, TextForTheTextToolReplacesWhatTheClipboardHeld) {
+    ScrapRef board = nullptr;
+    ASSERT_EQ(GetCurrentScrap(&board), noErr);
+    ClearCurrentScrap();
+    const UInt8 art[] = {1, 2, 3};
+    ASSERT_EQ(PutScrapFlavor(board, kScrapFlavorTypeVectorArt, kScrapFlavorMaskNone, Size(sizeof art), art), noErr);
+    write_text_scrap("hi");
+    Size size = 0;
+    EXPECT_EQ(GetScrapFlavorSize(board, kScrapFlavorTypeVectorArt, &size), noTypeErr);
+    Handle text = read_text_scrap();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(GetHandleSize(text), 3);
+    EXPECT_STREQ(*text, "hi");
+    DisposeHandle(text);
+    ClearCurrentScrap();
+    EXPECT_EQ(read_text_scrap(), nullptr);
+}

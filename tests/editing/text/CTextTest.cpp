@@ -717,6 +717,40 @@ TEST_F(TextIdle, ATextLayerMovesWithItsGlyphsAndIsPickedByThem) {
     EXPECT_FALSE(floater_shows_at(doc, t, off, fixed_off));
 }
 
+// A text keeps its point size when the document's resolution changes, so its size in pixels
+// follows, inside groups too, and follows back when the change is undone and redone.
+TEST_F(TextIdle, TextFollowsTheDocumentsResolutionThroughUndo) {
+    install_text_undo_services();
+    canvas* doc = Doc(64, 64, 0xFFFFFFFF);
+    doc->resolution = 72.0f;
+    text_cruiser* top = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+    text_cruiser* inner = new_text(Fixed(20 << 16), Fixed(40 << 16), doc, nullptr);
+    cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("group"));
+    ASSERT_TRUE(top && inner && group);
+    doc->AppendChild(top);
+    doc->AppendChild(group);
+    group->AppendChild(inner);
+    for (text_cruiser* t : {top, inner}) t->text->SetPointSize(24.0f);
+    const float at72 = top->text->GetPixelSize();
+    ASSERT_TRUE(init_other_undo(doc, 23, 0, false));
+    Newest(doc)->saved_resolution = 72.0;
+    done_with_undo();
+    doc->resolution = 144.0f;
+    text_res_update(doc);
+    auto expect = [&](float pixels, const char* when) {
+        for (text_cruiser* t : {top, inner}) {
+            EXPECT_FLOAT_EQ(t->text->GetPointSize(), 24.0f) << when;
+            EXPECT_NEAR(t->text->GetPixelSize(), pixels, 1e-3f) << when << (t == inner ? " (in the group)" : "");
+        }
+    };
+    expect(2 * at72, "at 144");
+    undo(false);
+    EXPECT_FLOAT_EQ(doc->resolution, 72.0f);
+    expect(at72, "undone");
+    redo();
+    expect(2 * at72, "redone");
+}
+
 TEST_F(TextIdle, ATextLayerIsNamedAfterItsText) {
     canvas* doc = Doc(64, 64, 0xFFFFFFFF);
     text_cruiser* layer = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);

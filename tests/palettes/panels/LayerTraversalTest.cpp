@@ -4,6 +4,9 @@
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/text/CText.h"
+#include "editing/text/TextFonts.h"
+#include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -253,6 +256,28 @@ TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
     flo_reset(false);
     EXPECT_FALSE(sLayerSelected.getValue());
     doc->floating_picture = nullptr;
+}
+
+// A text layer made active shows its own settings on the text controls.
+TEST_F(LayerTree, ResettingThePaletteLoadsAnActiveTextLayersSettings) {
+    TextFonts fonts;
+    DocumentServices s{};
+    install_text_document_services(s);
+    install_document_services(&s);
+    const text_settings_values kept = text_settings;
+    text_cruiser* t = new_text(Fixed(10 << 16), Fixed(20 << 16), doc, nullptr);
+    ASSERT_TRUE(t && t->text);
+    t->text->SetPointSize(48.0f);
+    t->text->SetJustification(2);
+    text_settings.point_size = 24 << 16;
+    text_settings.align = 0;
+    doc->floating_picture = t;
+    flo_reset(false);
+    EXPECT_EQ(text_settings.point_size, 48 << 16);
+    EXPECT_EQ(text_settings.align, 2);
+    doc->floating_picture = nullptr;
+    dispose_cruiser(t);
+    text_settings = kept;
 }
 
 }  // namespace
