@@ -305,7 +305,12 @@ cruiser_group* make_empty_cruiser_group(const Rect* bounds, const TKVStringUTF8&
 void set_floating_picture(canvas* doc, cruiser* c) {
     if (!doc) return;
     doc->floating_picture = c == doc ? nullptr : c;
-    if (doc->floating_picture) doc->floating_picture->selected = 1;
+    if (doc->floating_picture)
+        doc->floating_picture->selected = 1;
+    else
+        // The document's copies of the current layer's transparency settings go with the layer:
+        // left set, the canvas would be painted and sampled as if a layer's transparency held.
+        doc->mask_used = doc->mask_inverted = 0;
     if (canvas::main_buffer == doc) cruiser::active_cruiser = c ? c : doc;
 }
 

@@ -346,7 +346,8 @@ void dispose_picture_scrap(picture* p);
 // memory runs out.
 cruiser_group* make_empty_cruiser_group(const Rect* bounds, const TKVStringUTF8& name);
 // Makes c (null: none) the current layer of doc and marks it selected; the other layers keep
-// their selected marks.
+// their selected marks. With none, the document's copies of the current layer's transparency
+// settings (mask_used, mask_inverted) are cleared.
 void set_floating_picture(canvas* doc, cruiser* c);
 
 // Makes c the active layer object and, with a current document, its current layer (none when c

@@ -13,9 +13,9 @@
 #include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
-#include "editing/fill/FeatherMask.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
@@ -456,8 +456,9 @@ void feather_floating_changeproc() { update_fixed_dispatcher(kFeatherCategory, f
 void feather_floating_respond_proc() {
     const short subtool = pointer_subtool_index;
     if (subtool == kSelectionSubtool) {
-        feather_amount = floater_feather;
-        feather_mask(true, true);
+        // The selection's paths are feathered as by the selection palette's own slider.
+        set_path_feather(floater_feather);
+        feather_sel_respond_proc();
         return;
     }
     cruiser* a = active();

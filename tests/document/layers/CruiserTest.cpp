@@ -119,6 +119,30 @@ TEST_F(LayerObjects, ActiveObjectAndTheDocumentsCurrentLayer) {
     dispose_picture(c);
 }
 
+// The document keeps copies of its current layer's transparency settings; making the document
+// itself current, by null or by naming it, takes them back, and making a layer current leaves
+// them to the caller that copies the layer's own.
+TEST_F(LayerObjects, TheDocumentMadeCurrentDropsItsCopiesOfALayersTransparencySettings) {
+    canvas* c = Current(20, 20);
+    auto* l = make_picture_scrap(5, 5, 0);
+    c->AppendChild(l);
+    for (const bool by_name : {false, true}) {
+        SCOPED_TRACE(by_name ? "the document named" : "none");
+        c->mask_used = c->mask_inverted = 1;
+        set_floating_picture(c, l);
+        EXPECT_EQ(c->floating_picture, l);
+        EXPECT_EQ(l->selected, 1);
+        EXPECT_EQ(c->mask_used, 1);
+        EXPECT_EQ(c->mask_inverted, 1);
+        set_floating_picture(c, by_name ? static_cast<cruiser*>(c) : nullptr);
+        EXPECT_EQ(c->floating_picture, nullptr);
+        EXPECT_EQ(cruiser::active_cruiser, c);
+        EXPECT_EQ(c->mask_used, 0);
+        EXPECT_EQ(c->mask_inverted, 0);
+    }
+    dispose_picture(c);
+}
+
 TEST_F(LayerObjects, TopLevelMeansDirectChild) {
     cruiser_group g;
     auto* sub = new cruiser_group;

@@ -22,6 +22,7 @@
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
+#include "tools/selector/ToolSelection.h"
 
 namespace {
 
@@ -318,6 +319,31 @@ TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAg
     UndoServices u = undo_services();
     u.refeather_paths = nullptr;
     install_undo_services(&u);
+}
+
+// With the pointer's selection sub-tool the layers palette's feather slider feathers the
+// selection's paths as the selection palette's slider does: the value becomes the selection's
+// feather and the selected paths take it, rendered again; no layer is feathered.
+TEST_F(Attributes, UnderTheSelectionSubToolTheFeatherSliderFeathersTheSelectedPaths) {
+    layer* a = Add("a");
+    Select({a});
+    const BPoint corners[4] = {{5 << 16, 5 << 16}, {25 << 16, 5 << 16}, {25 << 16, 25 << 16}, {5 << 16, 25 << 16}};
+    frisket* path = make_polygon_frisket(corners, 4);
+    ASSERT_NE(path, nullptr);
+    path->flags = UInt16(path->flags | kFrisketRendered | kFrisketSelected);
+    if (!doc->friskets.next) initqueue(&doc->friskets);
+    insqueue(doc->friskets.previous, &path->link);
+    const short subtool = pointer_subtool_index;
+    pointer_subtool_index = 1;
+    set_floater_feather(3 << 16);
+    EXPECT_EQ(Recorded([] { feather_floating_respond_proc(); }), Tokens{});
+    EXPECT_EQ(frisket_palette_feather, 3 << 16);
+    EXPECT_EQ(path->feather_radius, 3 << 16);
+    EXPECT_EQ(a->feather, 0);
+    EXPECT_TRUE(gAlerts.empty());
+    pointer_subtool_index = subtool;
+    frisket_palette_feather = 0;
+    free_frisket_queue(&doc->friskets);
 }
 
 TEST_F(Attributes, ScriptLinesRoundTripAndValuesOutOfRangeAreRefused) {
