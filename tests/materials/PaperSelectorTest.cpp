@@ -25,13 +25,19 @@ std::string key_of(const CDropDownListControl& d, unsigned long i) {
     return std::string(reinterpret_cast<const char*>(k + 1), k[0]);
 }
 
-TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
-    TestTempFolder folder;
+// A library of two papers in the folder, open, its first paper current.
+void open_two_papers(const TestTempFolder& folder) {
     const std::string path = folder / "Papers";
     ASSERT_TRUE(write_flat_paper_library(path, {{"Basic Paper", 40}, {"Coarse Cotton", 200}}));
     reset_paper_texture();
     ASSERT_TRUE(open_paper_library(path));
     ASSERT_TRUE(set_paper(reinterpret_cast<const unsigned char*>("\x0B" "Basic Paper")));
+}
+
+TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
+    TestTempFolder folder;
+    open_two_papers(folder);
+    if (HasFatalFailure()) return;
     {
         CPaperSelector papers;
         papers.ResetData();
@@ -59,11 +65,8 @@ TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
 // nothing is picked.
 TEST(PaperSelector, APaperPickedByItsPlaceIsSelectedAndMadeCurrent) {
     TestTempFolder folder;
-    const std::string path = folder / "Papers";
-    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic Paper", 40}, {"Coarse Cotton", 200}}));
-    reset_paper_texture();
-    ASSERT_TRUE(open_paper_library(path));
-    ASSERT_TRUE(set_paper(reinterpret_cast<const unsigned char*>("\x0B" "Basic Paper")));
+    open_two_papers(folder);
+    if (HasFatalFailure()) return;
     auto current = [] { return std::string(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]); };
     CPaperSelector::finalize();
     EXPECT_FALSE(select_paper_by_index(1));
