@@ -115,6 +115,14 @@ void set_paper_by_index(short index) {
     if (key && key[0]) select_paper(key);
 }
 
+bool select_paper_by_index(short index) {
+    CPaperSelector* papers = CPaperSelector::getExistingInstance(false);
+    if (!papers) return false;
+    if (index >= 0) papers->SelectByIndex(static_cast<unsigned long>(index));
+    set_paper_by_index(index);
+    return true;
+}
+
 void goto_texture_by_key(ConstStr255Param name) {
     CPaperSelector* papers = CPaperSelector::getInstance();
     if (!papers || !name || !name[0]) return;

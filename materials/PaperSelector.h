@@ -31,6 +31,9 @@ public:
 
 // Makes the paper of cell i current; nothing for a cell that is not there.
 void set_paper_by_index(short index);
+// Selects cell i in the palette's list, when that list has been made, and makes its paper
+// current (as set_paper_by_index); false when there is no list to select in.
+bool select_paper_by_index(short index);
 // Selects the named cell as a pick would; an empty name does nothing.
 void goto_texture_by_key(ConstStr255Param name);
 // Rebuilds the lists from the library, keeping the current paper when it is still there; then

@@ -23,6 +23,7 @@
 #include "core/KVStringUTF8.h"
 #include "document/DocumentServices.h"
 #include "framework/strings/StringTable.h"
+#include "materials/PaperSelector.h"
 #include "document/canvas/Canvas.h"
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "painting-aids/autopainting/AutoPainting.h"
@@ -418,6 +419,8 @@ void install_auto_painting_host() {
     };
     s.send_bool = [](short category, bool on, bool force) { update_bool_dispatcher(category, on, force); };
     s.send_short = [](short category, short value) { update_short_dispatcher(category, value, true); };
+    // A style's paper is its place in the paper palette's list.
+    s.select_paper = select_paper_by_index;
     s.current_document = [] { return canvas::main_buffer; };
     // The style menu's item for the user's own style, in the interface's language.
     s.custom_label = [] {

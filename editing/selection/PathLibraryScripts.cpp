@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "editing/selection/PathLibrary.h"
 #include "editing/selection/SelectionPalette.h"
@@ -24,6 +25,7 @@ PathLibraryScriptServices gScriptServices;
 constexpr short kLibraryLabel = 225, kChangeLabel = 233, kXLabel = 234, kYLabel = 235,
                 kPlaceItemLabel = 236;
 constexpr short kPiece = 32000;
+constexpr short kOutOfMemoryAlert = 11;
 constexpr int kHexPerLine = 64;
 
 void pascal(const std::string& s, unsigned char out[256]) {
@@ -150,7 +152,11 @@ bool ok_frisket_place(const std::string& item) {
     if (!script_fully_self_contained) return true;
     const short id = path_item_named(item);
     std::vector<UInt8> data;
-    if (!id || !path_item_data(id, data)) return false;
+    if (!id || !path_item_data(id, data)) {
+        // The recording would lack the item it places: the painter hears why it is refused.
+        if (document_services().stop_alert) document_services().stop_alert(kOutOfMemoryAlert);
+        return false;
+    }
     rec_frisket_body(path_library_name(path_library_path()), item, data);
     return true;
 }

@@ -38,7 +38,8 @@ void rec_frisket_library_change(session_channel* channel, const std::string& lib
 // first while recordings are self-contained.
 void rec_path_state_direct(session_channel* channel);
 // While a script is recorded fully self-contained, the item's stored data ("path_body") goes
-// before its placing; otherwise nothing is sent. False when the item could not be read.
+// before its placing; otherwise nothing is sent. False, after stop alert 11, when the item could
+// not be read.
 bool ok_frisket_place(const std::string& item);
 // The current library's item placed as the document's selection, moved by offset, its ants
 // shown, and recorded; false when the item is missing or refused.

@@ -239,10 +239,17 @@ void CGridColorSelector::OnSelectionChanged() {
 
 // ---- the paint bucket's fill source
 
-void draw_fill_selector(quickdraw_rect_object* object, Rect*) {
+// What the bucket fills with besides the current colour: 1 a gradient, 3 a weave.
+constexpr SInt16 kFillGradient = 1, kFillWeave = 3;
+
+void draw_fill_selector(quickdraw_rect_object* object, Rect* area) {
     if (!object || !object->owner || !object->owner->window) return;
+    // A gradient or a weave source shows its own selector; the clone source has none.
+    if (fill_with == kFillGradient || fill_with == kFillWeave) {
+        call_operation(fill_with == kFillGradient ? "draw_grad_selector" : "draw_weave_selector", object, area);
+        return;
+    }
     if (fill_with != 0) {
-        // The gradient's and the weave's selectors come with their libraries.
         PaintRect(nullptr, object->rect, 0xFFFFFF, false);
         frame(object->rect, kFrameGrey);
         return;
@@ -254,6 +261,10 @@ void draw_fill_selector(quickdraw_rect_object* object, Rect*) {
 }
 
 void fill_selector_hit(quickdraw_rect_object* object, EventRecord* event) {
+    if (fill_with == kFillGradient || fill_with == kFillWeave) {
+        call_operation(fill_with == kFillGradient ? "grad_selector_hit" : "weave_selector_hit", object, event);
+        return;
+    }
     if (!object || !object->owner || fill_with != 0) return;
     CMainColorSelector* main = GetMainColorSelector();
     if (!main) return;

@@ -25,13 +25,19 @@ std::string key_of(const CDropDownListControl& d, unsigned long i) {
     return std::string(reinterpret_cast<const char*>(k + 1), k[0]);
 }
 
-TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
-    TestTempFolder folder;
+// A library of two papers in the folder, open, its first paper current.
+void open_two_papers(const TestTempFolder& folder) {
     const std::string path = folder / "Papers";
     ASSERT_TRUE(write_flat_paper_library(path, {{"Basic Paper", 40}, {"Coarse Cotton", 200}}));
     reset_paper_texture();
     ASSERT_TRUE(open_paper_library(path));
     ASSERT_TRUE(set_paper(reinterpret_cast<const unsigned char*>("\x0B" "Basic Paper")));
+}
+
+TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
+    TestTempFolder folder;
+    open_two_papers(folder);
+    if (HasFatalFailure()) return;
     {
         CPaperSelector papers;
         papers.ResetData();
@@ -51,6 +57,30 @@ TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
     CPaperSelector none;
     none.ResetData();
     EXPECT_EQ(none.GetCellCount(), 0u);
+    reset_paper_texture();
+}
+
+// An auto-painting style picks its paper by its place in the palette's list: the cell is
+// selected and its paper made current; a place past the list leaves both, and without the list
+// nothing is picked.
+TEST(PaperSelector, APaperPickedByItsPlaceIsSelectedAndMadeCurrent) {
+    TestTempFolder folder;
+    open_two_papers(folder);
+    if (HasFatalFailure()) return;
+    auto current = [] { return std::string(reinterpret_cast<const char*>(cur_grain_name + 1), cur_grain_name[0]); };
+    CPaperSelector::finalize();
+    EXPECT_FALSE(select_paper_by_index(1));
+    EXPECT_EQ(current(), "Basic Paper");
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    ASSERT_NE(papers, nullptr);
+    EXPECT_TRUE(select_paper_by_index(1));
+    EXPECT_EQ(current(), "Coarse Cotton");
+    EXPECT_EQ(papers->GetSelectedIndex(), 1u);
+    EXPECT_TRUE(select_paper_by_index(7));
+    EXPECT_EQ(current(), "Coarse Cotton");
+    EXPECT_EQ(papers->GetSelectedIndex(), 1u);
+    CPaperSelector::finalize();
+    close_paper_library();
     reset_paper_texture();
 }
 

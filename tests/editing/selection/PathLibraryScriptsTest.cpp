@@ -245,3 +245,34 @@ TEST_F(PathLibraryScripts, TheOffsetIsMappedAndASelfContainedScriptCarriesTheIte
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<short> gAlerts;
+
+// While a script is recorded self-contained, an item whose data cannot be read is told to the
+// painter with the out-of-memory alert and refused; otherwise placing asks nothing.
+TEST_F(PathLibraryScripts, AnItemThatCannotBeEmbeddedIsToldAndRefused) {
+    DocumentServices d{};
+    install_selection_document_services(d);
+    d.stop_alert = [](short n) {
+        gAlerts.push_back(n);
+        return short(1);
+    };
+    install_document_services(&d);
+    gAlerts.clear();
+    EXPECT_TRUE(ok_frisket_place("Missing"));
+    EXPECT_TRUE(gAlerts.empty());
+    script_fully_self_contained = true;
+    const std::vector<short> tokens = RecordedTokens([&] { EXPECT_FALSE(ok_frisket_place("Missing")); });
+    const bool kept = RecordedTokens([&] { EXPECT_TRUE(ok_frisket_place("Seed")); }).size() == 1;
+    script_fully_self_contained = false;
+    EXPECT_TRUE(tokens.empty());
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(gAlerts, std::vector<short>{11});
+    DocumentServices plain{};
+    install_selection_document_services(plain);
+    install_document_services(&plain);
+}
+
+}  // namespace

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "editing/fill/FillState.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "editing/text/TextSettings.h"
 #include "painting-aids/grids/GridDefinition.h"
+#include "palettes/classic/PaletteModel.h"
 #include "palettes/classic/PalettedBuddy.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/ColorSelectors.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
@@ -149,6 +152,42 @@ TEST(ColorSelectors, ThePaletteRectanglesMakeTheirClasses) {
     // The dispatcher's reset of the grid colours reaches the grid.
     EXPECT_TRUE(call_operation("set_vertical_grid_color", 0x8000FFul));
     EXPECT_EQ(get_vertical_grid_color(), 0x8000FFu);
+}
+
+// The paint bucket's fill source shows, and hands its presses to, the selector of what the
+// bucket fills with: the gradient's or the weave's for those sources.
+std::vector<std::string> gFillSourceCalls;
+
+TEST(ColorSelectors, TheFillSourceShowsTheSelectorOfWhatTheBucketFillsWith) {
+    install_color_selectors();
+    install_operation("draw_grad_selector", +[](quickdraw_rect_object*, Rect*) { gFillSourceCalls.push_back("draw gradient"); });
+    install_operation("grad_selector_hit", +[](quickdraw_rect_object*, EventRecord*) { gFillSourceCalls.push_back("hit gradient"); });
+    install_operation("draw_weave_selector", +[](quickdraw_rect_object*, Rect*) { gFillSourceCalls.push_back("draw weave"); });
+    install_operation("weave_selector_hit", +[](quickdraw_rect_object*, EventRecord*) { gFillSourceCalls.push_back("hit weave"); });
+    palette owner;
+    palette_state page;
+    char window = 0;  // stands for the palette's window
+    owner.window = reinterpret_cast<WindowRef>(&window);
+    const Rect r{0, 0, 20, 34};
+    const unsigned char name[] = "\x0d" "Fill Selector";
+    quickdraw_rect_object object(1, 0, 0, &owner, &page, &r, name);
+    EventRecord press{};
+    const SInt16 saved = fill_with;
+    struct Case {
+        SInt16 source;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{1, {"draw gradient", "hit gradient"}}, Case{3, {"draw weave", "hit weave"}}}) {
+        SCOPED_TRACE(c.source);
+        gFillSourceCalls.clear();
+        fill_with = c.source;
+        Rect area = r;
+        draw_fill_selector(&object, &area);
+        fill_selector_hit(&object, &press);
+        EXPECT_EQ(gFillSourceCalls, c.calls);
+    }
+    fill_with = saved;
+    owner.window = nullptr;
 }
 
 }  // namespace
