@@ -281,6 +281,8 @@ void install_operations() {
     install_operation("find_tightest_enclosing_group", +[](canvas* c) -> cruiser* {
         return c ? find_tightest_enclosing_group(c, c->floating_picture) : nullptr;
     });
+    // Layers > Tightest Enclosing Group makes the group it found the current layer.
+    install_operation("set_floating_picture", +[](canvas* c, cruiser* layer) { set_floating_picture(c, layer); });
     install_operation("layer_mask_is_enabled", +[](cruiser* l) { return !l || !l->mask || l->mask->enabled; });
     install_operation("mask_list_reset", mask_list_reset);
     install_operation("drop", drop);

@@ -604,6 +604,7 @@ const OperationRow kNamedOperations[] = {
     {"inval_all_buffers", operation_installed<void (*)()>},
     {"invalidate_edit_area", operation_installed<void (*)(LmvrEditArea*)>},
     {"prefs_color_layout", operation_installed<short (*)()>},
+    {"set_floating_picture", operation_installed<void (*)(canvas*, cruiser*)>},
     {"set_palette_layout", operation_installed<void (*)(short)>},
     {"get_palette_layout", operation_installed<short (*)()>},
     {"zoom_window", operation_installed<void (*)(long, LmvrEditArea*, bool)>},
