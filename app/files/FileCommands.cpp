@@ -78,13 +78,13 @@ void update_menus() {
     if (gServices.menu_update) gServices.menu_update();
 }
 
-// Saved under another name, the document stands for its new file only: left marked open, its
-// old file would be reopened beside it on the next start.
 // The file a document stands for; none while it has no folder (never read or written).
 std::string file_of(canvas* doc) {
     return doc->getPathPOSIX().Length() > 0 ? std::string(doc->getFullPathPOSIX().StrGet()) : std::string();
 }
 
+// Saved under another name, the document stands for its new file only: left marked open, its
+// old file would be reopened beside it on the next start.
 void leave_old_file(canvas* doc, const std::string& old_path) {
     if (!old_path.empty() && old_path != file_of(doc) &&
         gServices.recent_document_left)

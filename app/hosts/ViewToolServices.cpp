@@ -308,19 +308,13 @@ bool refresh_document_for_tool(canvas* doc, short from, short to) {
         for_all_selected_floaters(do_floater_inval);
         if (doc->edit_area) inval_floater_handles(*doc->edit_area);
     }
-    // The selection adjuster shows the paths it works on and their handles; its own start and
-    // end turn the handles on and off. Either way the path commands follow.
-    bool paths = false;
-    if (from == kPathAdjusterTool) {
-        inval_unrendered_friskets(doc);
-        paths = true;
-    } else if (to == kPathAdjusterTool) {
-        inval_unrendered_friskets(doc);
-        set_marquee_state(doc, true);
-        doc->selection_flags[kSelSelectionActive] = 1;
+    // The selection adjuster's own start and end turn the paths' handles on and off and redraw
+    // the paths only it draws; choosing it also makes the paths the path tools' work (path
+    // drawing mode 2, which shows the marquee). Either way the path commands follow.
+    const bool paths = from == kPathAdjusterTool || to == kPathAdjusterTool;
+    if (to == kPathAdjusterTool) {
         frisket_draw_select(2);
         update_rt_corner_info(false);
-        paths = true;
     }
     auto points = [](short t) { return shows_control_points(t) || t == kEditTextTool; };
     if (points(from) != points(to)) inval_shapes(doc, doc);

@@ -756,13 +756,15 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                     if (!SectRect(&J, &band_rect, &K) || !meets_visible(J)) return;
                     if (interrupted_here(interrupted, update_region, J)) return;
                     const Rect local = offset(T, -c * kTile, -r * kTile);
+                    // In the layer's own pixels, which the combine keys a position-dependent
+                    // method on, as every compositing entry does.
+                    SInt32 origin[2];
+                    origin_of(t, K, origin);
+                    origin[0] -= SInt32(pic->origin_h) << 16;
+                    origin[1] -= SInt32(pic->origin_v) << 16;
                     if (mask_selected && user_mask) {
                         const UInt8* bytes = svc().layer_mask_apply_tile(d, short(c), short(r));
                         if (!bytes) return;
-                        SInt32 origin[2];
-                        origin_of(t, K, origin);
-                        origin[0] -= SInt32(pic->origin_h) << 16;
-                        origin[1] -= SInt32(pic->origin_v) << 16;
                         RasterizeMaskTile(transfer && no_active ? 8 : 7, t.window_to_picture, K,
                                           origin, bytes, tile, kMaskRowBytes, local, band,
                                           band_rect, ppof_buf, 0xFF0000, 0x8000);
@@ -792,12 +794,6 @@ bool canvas::Image(UInt32* band, const Rect& band_rect, const CanvasTransforms& 
                             const_cast<UInt8*>(svc().layer_mask_apply_tile(d, short(c), short(r)));
                         colour->Unlock();
                     }
-                    // In the layer's own pixels, which the combine keys a position-dependent
-                    // method on, as every compositing entry does.
-                    SInt32 origin[2];
-                    origin_of(t, K, origin);
-                    origin[0] -= SInt32(pic->origin_h) << 16;
-                    origin[1] -= SInt32(pic->origin_v) << 16;
                     RasterizeTile(transfer && active ? 4 : 3, t.window_to_picture, K, origin,
                                   pixels, tile, kTile, local, band, band_rect, ppof_buf, nullptr,
                                   mask, view_scale, shift);
