@@ -428,6 +428,9 @@ RowsEnd stone_rows(picture* target, const StoneRun& s, bool masked) {
                 report();
             }
         }
+        // The calling thread may have taken no row of the band: it reports the band once more,
+        // so that a stop is seen and the progress moves whichever threads took the rows.
+        report();
         if (stop) break;
         // What the colours read held while the team reads it.
         const HeldPlane before(settle_saved(s));
@@ -446,6 +449,8 @@ RowsEnd stone_rows(picture* target, const StoneRun& s, bool masked) {
                 report();
             }
         }
+        report();
+        if (stop) break;
         pending_top = short(top);
         pending_end = short(end);
         pending_half = half;
