@@ -373,6 +373,8 @@ AutoPaintingSettings AutoPainting::NewSettings() {
         r.rotation = style.rotation;
         r.brush_size = style.brush_size;
         r.number_of_strokes = style.number_of_strokes;
+        // The palette's random-strokes button follows the style the settings came from.
+        SetEnableRandomStrokes(r.random_strokes_on);
     } else {
         const AutoPaintingStyle f = fallback_style();
         r.smart_strokes_on = r.smart_settings_on = true;
