@@ -30,6 +30,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
+#include "editing/selection/SelectionState.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/frame/HeldTileRow.h"
@@ -399,6 +400,11 @@ void do_hue_shift(short played_back, bool with_undo, bool with_progress) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
     if (hue_shift_using == kVaryCloneLuminance && !clone_exists()) hue_shift_using = kVaryUniform;
+    // The document's own selection as the source, played or chosen, with no selection to read:
+    // every pixel alike.
+    if (hue_shift_using == kVaryMask && !are_rendered_friskets(doc) &&
+        !doc->selection_flags[kSelMaskWithoutPaths])
+        hue_shift_using = kVaryUniform;
     EffectRun run;
     if (!effect_target(run, played_back != 0)) return;
     std::unique_ptr<HueRun> tables(new (std::nothrow) HueRun);

@@ -384,13 +384,31 @@ TEST_F(ColourEffects, APlayedSourceThatNamesNoMaskChangesAndRecordsNothing) {
     const std::vector<UInt32> before = Pixels();
     dc_using = 5 + 7;
     overlay_using = 5 + 7;
-    hue_shift_using = 5;
-    hue_shift_hue = 0.25;
     EXPECT_TRUE(RecordedTokens([] { do_adjust_dye(1); }).empty());
     EXPECT_TRUE(RecordedTokens([] { do_color_overlay(1); }).empty());
-    EXPECT_TRUE(RecordedTokens([] { do_hue_shift(1, true, true); }).empty());
     EXPECT_EQ(Pixels(), before);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
+TEST_F(ColourEffects, AHueShiftFromTheSelectionWithNoneShiftsEveryPixelAlike) {
+    const std::vector<UInt32> before = Pixels();
+    hue_shift_hue = 0.25;
+    // With a pixel selection the source stays the selection, which names no plane to read.
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    hue_shift_using = 5;
+    EXPECT_TRUE(RecordedTokens([] { do_hue_shift(1, true, true); }).empty());
+    EXPECT_EQ(hue_shift_using, 5);
+    EXPECT_EQ(Pixels(), before);
+    doc->selection_flags[kSelMaskWithoutPaths] = 0;
+    EXPECT_FALSE(RecordedTokens([] { do_hue_shift(1, true, true); }).empty());
+    EXPECT_EQ(hue_shift_using, 1);
+    hue_shift_using = 1;
+    const std::vector<UInt32> uniform = Pixels();
+    EXPECT_NE(uniform, before);
+    undo(false);
+    EXPECT_EQ(Pixels(), before);
+    do_hue_shift(1, true, true);
+    EXPECT_EQ(Pixels(), uniform) << "the same as a uniform shift";
 }
 
 TEST_F(ColourEffects, FadeMixesTheLastChangeBackAndOneUndoTakesBothBack) {
