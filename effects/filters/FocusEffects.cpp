@@ -151,11 +151,6 @@ EffectDialog dialog_for(short kind) {
 
 SInt32 fixed_of(float v) { return SInt32(std::trunc(double(v) * 65536.0 + 0.5)); }
 
-Rect grown(const Rect& r, long by, const Rect& within) {
-    return {short(std::max<long>(r.top - by, within.top)), short(std::max<long>(r.left - by, within.left)),
-            short(std::min<long>(r.bottom + by, within.bottom)), short(std::min<long>(r.right + by, within.right))};
-}
-
 void record(short kind) {
     const Kind& k = kKinds[kind];
     const token_writer w{nullptr};
@@ -196,16 +191,7 @@ void run_focus(short kind, bool played_back) {
     if (spreads) {
         // What spreads past the layer's pixels is saved for Undo and redrawn too.
         const float radius = std::isfinite(*k.radius) ? std::clamp(*k.radius, 0.0f, 2000.0f) : 0.0f;
-        const long m = long(std::ceil(radius));
-        const Rect own{0, 0, run.target->height, run.target->width};
-        // The layer's pixel (0, 0) lies at (dv, dh) of the document.
-        const short dv = short(run.doc_rect.top - run.rect.top), dh = short(run.doc_rect.left - run.rect.left);
-        run.rect = grown(run.rect, m, own);
-        const Rect extent{dv, dh, short(dv + run.target->height), short(dh + run.target->width)};
-        const Rect docs{0, 0, run.doc->height, run.doc->width};
-        Rect within{0, 0, 0, 0};
-        SectRect(&extent, &docs, &within);
-        run.doc_rect = grown(run.doc_rect, m, within);
+        effect_grow_layer_run(run, long(std::ceil(radius)));
     }
     aborted = false;
     effect_open_undo(run, k.token, !run.to_layer);

@@ -13,6 +13,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoPerform.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
@@ -365,6 +366,16 @@ void do_glass_distortion(short played_back) {
     EffectRun run;
     if (!effect_target(run, played_back != 0)) return;
     gl_mask = run.masked;
+    if (run.to_layer && !is_selection(run.doc, nullptr)) {
+        // The glass moves the layer's transparency with (or as) its pixels: without a selection
+        // to hold it, what moves outward may land up to 50 pixels past what the layer covered.
+        bool channel = false, mask_byte = false;
+        effect_mask_targets(run.doc, &channel, &mask_byte);
+        const auto* l = dynamic_cast<const layer*>(run.target);
+        const bool mask_too = l && l->layer_flags[kLayerOwnMaskUsed] && !channel && !mask_byte &&
+                              !(effect_services().preserve_transparency && effect_services().preserve_transparency());
+        if (mask_byte || mask_too) effect_grow_layer_run(run, 50);
+    }
     if (played_back == 0 && !run_effect_dialog(kDialogSpec, run)) return;
     aborted = false;
     effect_open_undo(run, kGlassDistortionToken);

@@ -136,6 +136,23 @@ void effect_open_undo(const EffectRun& run, short token, bool inner) {
     if (e && run.mask_byte && e->name_token == token) e->mask_only = 1;
 }
 
+void effect_grow_layer_run(EffectRun& run, long by) {
+    if (!run.to_layer || !run.target || !run.doc) return;
+    auto grown = [by](const Rect& r, const Rect& within) {
+        return Rect{short(std::max<long>(r.top - by, within.top)), short(std::max<long>(r.left - by, within.left)),
+                    short(std::min<long>(r.bottom + by, within.bottom)),
+                    short(std::min<long>(r.right + by, within.right))};
+    };
+    // The layer's pixel (0, 0) lies at (dv, dh) of the document.
+    const short dv = short(run.doc_rect.top - run.rect.top), dh = short(run.doc_rect.left - run.rect.left);
+    run.rect = grown(run.rect, Rect{0, 0, run.target->height, run.target->width});
+    const Rect extent{dv, dh, short(dv + run.target->height), short(dh + run.target->width)};
+    const Rect docs{0, 0, run.doc->height, run.doc->width};
+    Rect within{0, 0, 0, 0};
+    SectRect(&extent, &docs, &within);
+    run.doc_rect = grown(run.doc_rect, within);
+}
+
 int effect_rows_workers(long width, long rows) {
     if (omp_in_parallel()) return 1;
     if (const int set = TeamSizeSet()) return set;

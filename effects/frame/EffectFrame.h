@@ -99,6 +99,10 @@ struct EffectRun {
 bool effect_target(EffectRun& run, bool played_back, bool always_ask = false);
 // The channel and mask-byte targets the current document's selected mask gives.
 void effect_mask_targets(canvas* doc, bool* channel, bool* mask_byte);
+// A run on a layer whose pixels spread past what they cover: its area grows by `by` on every
+// side, as far as the layer's own plane reaches, and its document area with it, within the
+// document, so that the record keeps and the screen shows what the spread reaches.
+void effect_grow_layer_run(EffectRun& run, long by);
 
 // Opens the undo record (kind: the token) that saves what the run will touch; inner also saves
 // the selected channel's plane for a channel target.

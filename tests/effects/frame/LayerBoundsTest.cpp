@@ -45,6 +45,7 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
         const char* what;
         bool selection;
         std::function<void()> run;
+        bool reaches_past_the_content = false;
     } cases[] = {
         {"soften within a selection larger than the layer", true,
          [] {
@@ -104,6 +105,14 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
              gl_rscale = 4.0f, gl_n_samples = 1, gl_map = 1, gl_quality = 1, gl_soften = 2 << 16;
              do_glass_distortion(1);
          }},
+        {"glass distortion moving the layer's transparency outward", false,
+         [] {
+             gl_using = kReliefLuminance;
+             gl_rscale = 8.0f, gl_n_samples = 1, gl_map = 1, gl_quality = 1, gl_soften = 0, gl_inverted = true;
+             do_glass_distortion(1);
+             gl_inverted = false;
+         },
+         true},
     };
     const Rect area{14, 12, 26, 30};
     for (const Case& c : cases) {
@@ -116,6 +125,7 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
         const std::vector<UInt32> after = plane_of(l);
         const PlaneChange change = plane_change(l, before, after, area, H, W);
         EXPECT_GT(change.changed, 0) << "the effect ran";
+        if (c.reaches_past_the_content) EXPECT_GT(change.outside, 0) << "what moved outward was cut at the old edge";
         EXPECT_EQ(change.past_bounds, 0) << "content changed outside the bounds (" << l->bounds.top << ", "
                                          << l->bounds.left << ", " << l->bounds.bottom << ", "
                                          << l->bounds.right << ")";
