@@ -209,4 +209,6 @@ void install_paper_selector_operations() {
     Vexlo::Lumivar::Commands::install_material_library_ops(Vexlo::Lumivar::Commands::MaterialKind::Paper, &kPaperCommands);
     install_operation("draw_paper_selector", draw_paper_selector);
     install_operation("paper_selector_hit", paper_selector_hit);
+    // The paper mover changed the library: its previews are made again.
+    install_operation("redo_pp", change_paper_lib);
 }

@@ -182,6 +182,9 @@ void install_brush_controls_host() {
     install_operation("stuff_methods_menu_2", stuff_methods_menu_2);
     install_operation("stuff_methods_menu", stuff_methods_menu);
     install_operation("UpdateBrushPropBar", UpdateBrushPropBar);
+    // The grain and opacity commands set the lent brush's while a tool lends one.
+    install_operation("brush_substitution_active",
+                      +[] { return Vexlo::Lumivar::Tools::BrushSubstitution::instance()->isActive(); });
     install_operation("wind_direction_hit", wind_direction_hit);
     install_operation("wind_direction_calc", wind_direction_calc);
     for (const BrushControlOperation& op : brush_control_operations())

@@ -297,6 +297,19 @@ void install_operations() {
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
     install_operation("clear_out_frisket", clear_out_frisket);
+    // Float and Float Copy show the layer they lifted.
+    install_operation("invalidate_floater", +[](cruiser* c) { inval_floating_selection(canvas::main_buffer, c); });
+    // The selection's menu lifts it into a new layer, a copy or a cut, where the menu was asked
+    // for: the layer adjuster's press there and its release at the same place.
+    install_operation("new_layer_via", +[](EventRecord* event, bool copy) {
+        if (!event) return;
+        const DocEvent e(*event, false, true);
+        if (!e.IsValid()) return;
+        canvas* c = e.GetCanvas();
+        if (in_a_selection(c, e.docPoint, nullptr) && frisket_hotspots_shown) toggle_frisket_hotspot_display(c);
+        Vexlo::Lumivar::Tools::layer_adjuster_down(e, copy, true, true);
+        Vexlo::Lumivar::Tools::layer_adjuster_up(e);
+    });
     // The selection palette: its mode buttons (recorded), Clear and Smooth buttons and feather
     // slider.
     install_operation("frisket_draw_select", frisket_draw_select);

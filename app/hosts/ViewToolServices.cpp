@@ -552,6 +552,11 @@ void install_view_tool_services() {
     install_operation("quick_curve_close", &Vexlo::Lumivar::Tools::quick_curve_close);
     Vexlo::Lumivar::Tools::register_point_tools();
     install_operation("kill_control_points", &kill_control_points);
+    // Delete while the pen or quick curve draws a shape: its last point first.
+    install_operation("delete_last_shapes_point", +[] {
+        canvas* c = canvas::main_buffer;
+        return c && delete_last_shapes_point(c);
+    });
     // Whether the current tool, with these modifiers, selects points directly.
     install_operation("using_direct_select_tool", +[](short modifiers) {
         const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();

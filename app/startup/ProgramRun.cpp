@@ -310,6 +310,7 @@ void install_wet_media_commands() {
     install_operation("digital_wet_not_dry", digital_wet_not_dry);
     install_operation("clear_impasto", +[] { clear_impasto(); });
     install_operation("create_impasto", create_impasto);
+    install_operation("impasto_new_clone", impasto_new_clone);
     install_operation("impasto_depth_valid", +[](canvas* c) {
         picture* target = c;
         if (c && c->floating_picture)

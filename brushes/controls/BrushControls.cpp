@@ -1412,6 +1412,8 @@ void install_brush_controls() {
     install_operation("grain_stuffer", grain_stuffer);
     install_operation("grain_changeproc", grain_changeproc);
     install_operation("grain_respond_proc", grain_respond_proc);
+    install_operation("get_brush_opacity", +[](bool s) { return double(get_brush_opacity(s)); });
+    install_operation("get_brush_grain", +[](bool s) { return double(get_brush_grain(s)); });
     install_operation("compute_brush_preview", compute_brush_preview);
     install_operation("brush_preview_hit", brush_preview_hit);
     install_operation("build_btn_proc", +[] { build_btn_proc(); });

@@ -609,6 +609,14 @@ const OperationRow kNamedOperations[] = {
     {"get_palette_layout", operation_installed<short (*)()>},
     {"zoom_window", operation_installed<void (*)(long, LmvrEditArea*, bool)>},
     {"rotate_canvas", operation_installed<void (*)(double)>},
+    {"brush_substitution_active", operation_installed<bool (*)()>},
+    {"get_brush_opacity", operation_installed<double (*)(bool)>},
+    {"get_brush_grain", operation_installed<double (*)(bool)>},
+    {"delete_last_shapes_point", operation_installed<bool (*)()>},
+    {"impasto_new_clone", operation_installed<void (*)()>},
+    {"invalidate_floater", operation_installed<void (*)(cruiser*)>},
+    {"new_layer_via", operation_installed<void (*)(EventRecord*, bool)>},
+    {"redo_pp", operation_installed<void (*)()>},
 };
 bool g_operations_missing = false;
 

@@ -44,7 +44,7 @@ constexpr short kBrushTool = 1, kAdjusterTool = 2, kRectSelectionTool = 4, kMagn
 enum {
     kNew, kLayers, kMagnifier, kMagnifierMenu, kBrush, kBrushMenu, kSelection, kSelectAll, kSave, kDeselect,
     kAdjuster, kAdjusterMenu, kShowLayers, kLayerRow, kShowChannels, kChannelRow, kShowScripts, kScriptRow,
-    kStepCount
+    kSelectionAgain, kSelectAllAgain, kCopyToLayer, kStepCount
 };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
@@ -65,6 +65,9 @@ const char* const kSaid[kStepCount] = {
     "a control-click on the channel's row picked Invert Mask, which inverted that channel",
     "the Scripts section shows a script of three commands in its list",
     "a secondary click on the script's first row picked Select All, which selected every row",
+    "a click on the rectangle selection's icon made it the current tool again",
+    "Select > All selected the picture again",
+    "the selection's menu picked Copy to New Layer, which lifted a copy of the lower layer's pixels into a new current layer",
 };
 
 struct Check : CheckProgress {
@@ -72,6 +75,7 @@ struct Check : CheckProgress {
     layer* upper = nullptr;
     Fixed scale_before = 0;
     float radius_before = 0;
+    int layers_before = 0;
     std::string grab_png;
     bool menu_grabbed = false;
     int popup_polls = 0;
@@ -230,6 +234,13 @@ int channel_value(canvas* doc) {
     return v;
 }
 
+int layer_count(canvas* doc) {
+    int n = 0;
+    CruiserIterator it(&doc->children, true, true);
+    while (it.next_item()) ++n;
+    return n;
+}
+
 bool in_document(canvas* doc, const cruiser* l) {
     CruiserIterator it(&doc->children, true, true);
     while (cruiser* o = it.next_item())
@@ -324,6 +335,13 @@ void run(canvas* doc, int step) {
             row_click(list->owner, list, 0, kScriptRowHeight, true);
             break;
         }
+        case kSelectionAgain: click_tool(kRectSelectionTool); break;
+        case kSelectAllAgain: check_pick(c, "context menus", "Select", "All"); break;
+        case kCopyToLayer:
+            c.layers_before = layer_count(doc);
+            answer_popup("Copy to New Layer");
+            secondary_click(doc);
+            break;
         case kChannelRow: {
             score_card_object* card = CScoreCardMgr::GetAt(kChannelsSection);
             palette* p = card ? card->owner : layers_section_palette();
@@ -409,6 +427,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             short n = 0;
             script_element_selection(&n, nullptr, nullptr);
             need(n == 3, "every row selected, not " + std::to_string(n));
+            break;
+        }
+        case kSelectionAgain: need(tool == kRectSelectionTool, "the rectangle selection current"); break;
+        case kSelectAllAgain: need(is_selection(doc, nullptr), "a selection"); break;
+        case kCopyToLayer: {
+            const std::string shown = popup_texts();
+            check_say("context menus check: the selection's menu showed " + shown);
+            need(shown.find("[  Copy to New Layer] [  Cut to New Layer]") != std::string::npos, "the new-layer items");
+            const int now = layer_count(doc);
+            check_say("context menus check: the document went from " + std::to_string(c.layers_before) + " to " +
+                      std::to_string(now) + " layers");
+            need(now == c.layers_before + 1, "one layer more");
+            need(doc->floating_picture && doc->floating_picture != c.lower, "the new layer current");
+            need(in_document(doc, c.lower), "the lower layer kept");
             break;
         }
         case kChannelRow: {
