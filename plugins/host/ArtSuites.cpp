@@ -622,8 +622,10 @@ AIErr set_segments(AIArtHandle a, int16_t first, int16_t count, const AIPathSegm
     const short old = s->count;
     const bool grew = end > old;
     if (grew || !s->points) {
-        // New records between the old end and the first written one stay zero.
-        if (resize_shape_points(s, short(std::max<int32_t>(end, old))) != 0) return kOutOfMemoryErr;
+        // New records between the old end and the first written one stay zero. The plug-in gets
+        // the Memory Manager's own error.
+        if (resize_shape_points(s, short(std::max<int32_t>(end, old))) != 0)
+            return MemError() != noErr ? AIErr(MemError()) : kOutOfMemoryErr;
     }
     control_point* p = shape_points(s);
     if (!p) return kOutOfMemoryErr;

@@ -101,10 +101,11 @@ AIErr get_weave(AM4Data* d) {
 
 AIErr weave_lock(const PFloaterRect* r) {
     if (!r || r->left == r->right || r->top == r->bottom) return kBadParameterErr;
-    if (g_weave_locked) return kNoErr;
-    if (!start_weave(Rect{r->top, r->left, r->bottom, r->right})) return kNoDocumentErr;
-    g_weave_locked = true;
-    return kNoErr;
+    // A lock taken again is for its own rectangle: the renderer ends and starts over for it, as
+    // the reads that follow are of that rectangle's rows. One that cannot start holds nothing.
+    if (g_weave_locked) material_services().weave_end();
+    g_weave_locked = start_weave(Rect{r->top, r->left, r->bottom, r->right});
+    return g_weave_locked ? kNoErr : kNoDocumentErr;
 }
 
 AIErr weave_unlock() {

@@ -160,6 +160,10 @@ AIErr touch_canvas() {
 AIErr touch_rect(const PFloaterRect* r, void* p, int16_t plane) {
     if (!r || !p) return kBadParameterErr;
     Rect rect{r->top, r->left, r->bottom, r->right};
+    // Outside a stroke the drawing document may not be this one (or none yet), and the tiles
+    // would go unsaved. A stroke, a playback or a preview under way has named it already, with
+    // the picture it paints, which is left as they chose it.
+    if (main_drawing_buffer_picture != canvas::main_buffer) set_drawing_buffer();
     picture_access_touch_rect(&rect, pic(p), plane);
     return kNoErr;
 }
@@ -494,16 +498,14 @@ AIErr redo_step() {
     return kNoErr;
 }
 
-// The record the paint-undo flag points at while a plug-in paints.
-UInt8 g_paint_undo_on = 1;
-
 AIErr start_paint_undo(void* layer) {
     canvas* c = doc();
     auto* l = dynamic_cast<::layer*>(static_cast<cruiser*>(layer));
     // The document itself (or no layer) paints into the document's own record.
     const bool document = !l || static_cast<cruiser*>(l) == static_cast<cruiser*>(c);
     const bool opened = c && (document ? init_undo(c, false, 1, nullptr) : init_floating_undo(c, l, false, 1, nullptr));
-    main_drawing_undo = opened ? &g_paint_undo_on : nullptr;
+    // The flag names the record, as a stroke's does: code at a stroke's end writes into it.
+    main_drawing_undo = opened ? newest_entry(&c->undo_queue) : nullptr;
     return kNoErr;
 }
 

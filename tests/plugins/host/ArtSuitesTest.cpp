@@ -16,6 +16,7 @@
 #include "plugins/host/ArtSuites.h"
 #include "plugins/host/PluginHost.h"
 #include "plugins/host/Suites.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/plugins/PluginTesting.h"
 #include "tests/SourceTree.h"
 
@@ -514,6 +515,32 @@ TEST_F(ArtSuites, SegmentsConvertToControlPointsAndTheClosedFlagChangesTheFirstI
         AIPathStyle st;
         EXPECT_EQ(style->GetPathStyle(other, &st), kBadParameterErr);
     }
+}
+
+// A path that cannot grow answers with the Memory Manager's own error and keeps its points, for
+// a path with points and for a new one alike.
+TEST_F(ArtSuites, SegmentsThatCannotBeMadeRoomForGiveTheMemoryErrorAndKeepThePath) {
+    struct MemoryLimitOff {
+        ~MemoryLimitOff() { TestSetMemoryLimit(-1); }
+    } off;
+    AIArtHandle fresh = nullptr;
+    ASSERT_EQ(art->NewArt(kPathArt, 0, nullptr, &fresh), kNoErr);
+    const AIArtHandle drawn = Path({{10, 10}, {20, 30}});
+    std::vector<AIPathSegment> many(8000);
+    for (AIArtHandle a : {drawn, fresh}) {
+        int16_t before = -1;
+        ASSERT_EQ(path->GetPathSegmentCount(a, &before), kNoErr);
+        TestSetMemoryLimit(TestAllocatedBytes());
+        EXPECT_EQ(path->SetPathSegments(a, 0, int16_t(many.size()), many.data()), memFullErr);
+        TestSetMemoryLimit(-1);
+        int16_t after = -1;
+        EXPECT_EQ(path->GetPathSegmentCount(a, &after), kNoErr);
+        EXPECT_EQ(after, before);
+    }
+    AIPathSegment first{};
+    ASSERT_EQ(path->GetPathSegments(drawn, 1, 1, &first), kNoErr);
+    EXPECT_EQ(+first.h, F(20));
+    EXPECT_EQ(+first.v, F(792 - 30));
 }
 
 TEST_F(ArtSuites, PathStylesCarryFillStrokeAndNameThroughTheFourColourConversion) {

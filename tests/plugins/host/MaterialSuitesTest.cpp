@@ -183,6 +183,30 @@ TEST_F(MaterialSuites, WeaveStartsAndEndsAroundEachReadUnlessLocked) {
     EXPECT_EQ(am->GetWeave(&d), kNoDocumentErr);
 }
 
+// A second lock is for its own rectangle: the renderer ends and starts again for it (its rows are
+// counted from that rectangle's corner) and one unlock ends it; a second lock that cannot start
+// holds nothing.
+TEST_F(MaterialSuites, AWeaveLockedAgainRendersTheNewRectangle) {
+    const PFloaterRect first{0, 0, 10, 10}, second{20, 30, 24, 36};
+    ASSERT_EQ(am->WeaveLock(&first), kNoErr);
+    ASSERT_EQ(am->WeaveLock(&second), kNoErr);
+    EXPECT_EQ(calls.weave_starts, 2);
+    EXPECT_EQ(calls.weave_ends, 1);
+    EXPECT_EQ(calls.weave_rect.top, 20);
+    EXPECT_EQ(calls.weave_rect.left, 30);
+    EXPECT_EQ(calls.weave_rect.bottom, 24);
+    EXPECT_EQ(calls.weave_rect.right, 36);
+    EXPECT_EQ(am->WeaveUnlock(), kNoErr);
+    EXPECT_EQ(calls.weave_ends, 2);
+    EXPECT_EQ(am->WeaveUnlock(), kBadParameterErr);
+
+    ASSERT_EQ(am->WeaveLock(&first), kNoErr);
+    calls.weave_can_start = false;
+    EXPECT_EQ(am->WeaveLock(&second), kNoDocumentErr);
+    EXPECT_FALSE(am_weave_is_locked());
+    EXPECT_EQ(am->WeaveUnlock(), kBadParameterErr);
+}
+
 TEST_F(MaterialSuites, CurrentColoursAndTheGradientRectangle) {
     BrushStateRec state;
     state.cur_color = 0x00123456;

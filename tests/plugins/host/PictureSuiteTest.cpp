@@ -409,6 +409,31 @@ TEST_F(PictureSuite, TouchedTilesAreSavedForUndoOnlyWhilePaintUndoIsOn) {
     EXPECT_EQ(s->TouchRect(nullptr, low, 0), kBadParameterErr);
 }
 
+// Outside a stroke no drawing buffer is set: touching readies it, so a plug-in painting from a
+// menu pick is undone too. The paint-undo flag is the record opened, as a stroke's is, for the
+// layer and for the document alike.
+TEST_F(PictureSuite, PaintingOutsideAStrokeIsSavedIntoTheRecordThePaintUndoOpened) {
+    struct DrawingBufferCleared {
+        ~DrawingBufferCleared() { clear_drawing_buffer(); }
+    } cleared;
+    glbLumivar.main_drawing_buffer = &main_drawing_buffer_picture;  // the program's own
+    const UInt32 green = 0xFF00FF00u;
+    for (picture* target : {static_cast<picture*>(low), static_cast<picture*>(doc)}) {
+        clear_drawing_buffer();
+        UInt32 before = 0;
+        s->GetPictureRow(target, 0, 2, 2, 1, &before);
+        EXPECT_EQ(s->StartPaintUndo(target == doc ? nullptr : target), kNoErr);
+        ASSERT_NE(newest_entry(&doc->undo_queue), nullptr);
+        EXPECT_EQ(main_drawing_undo, static_cast<void*>(newest_entry(&doc->undo_queue)));
+        const PFloaterRect r{0, 0, 10, 10};
+        EXPECT_EQ(s->TouchRect(&r, target, 0), kNoErr);
+        EXPECT_EQ(main_drawing_buffer_picture, doc);
+        EXPECT_EQ(s->PutPictureRow(target, 0, 2, 2, 1, &green), kNoErr);
+        EXPECT_EQ(s->Undo(), kNoErr);
+        EXPECT_EQ(Row(target, 0, 2, 2, 1)[0], before) << (target == doc ? "document" : "layer");
+    }
+}
+
 TEST_F(PictureSuite, TilesOfPlane2CarryTheSelectedChannelInTheTopByte) {
     UInt32 pixels[4] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
     PictureTile tile{2, 3, 4, 5, {}, pixels};
