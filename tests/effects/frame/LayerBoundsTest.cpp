@@ -119,13 +119,17 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
         SCOPED_TRACE(c.what);
         layer* l = add_coloured_clear_layer(doc, area);
         ASSERT_NE(l, nullptr);
-        if (c.selection) ASSERT_TRUE(make_new_rect_selection(doc, Rect{4, 4, 36, 44}, false));
+        if (c.selection) {
+            ASSERT_TRUE(make_new_rect_selection(doc, Rect{4, 4, 36, 44}, false));
+        }
         const std::vector<UInt32> before = plane_of(l);
         c.run();
         const std::vector<UInt32> after = plane_of(l);
         const PlaneChange change = plane_change(l, before, after, area, H, W);
         EXPECT_GT(change.changed, 0) << "the effect ran";
-        if (c.reaches_past_the_content) EXPECT_GT(change.outside, 0) << "what moved outward was cut at the old edge";
+        if (c.reaches_past_the_content) {
+            EXPECT_GT(change.outside, 0) << "what moved outward was cut at the old edge";
+        }
         EXPECT_EQ(change.past_bounds, 0) << "content changed outside the bounds (" << l->bounds.top << ", "
                                          << l->bounds.left << ", " << l->bounds.bottom << ", "
                                          << l->bounds.right << ")";
