@@ -36,13 +36,16 @@ constexpr int kShift = 30;  // the space-bar drag, in screen pixels
 
 enum {
     kNew, kPaint, kOvalTool, kOval, kFeather, kTrace, kFlip, kRotate, kOpenEdit, kUndo, kCanvasSize,
-    kSizeOpenEdit, kSizeUndo, kOversize, kQuarter, kQuarterUndo, kArbitrary, kArbitraryUndo, kPlayed, kPlayedUndo,
+    kSizeOpenEdit, kSizeUndo, kLayerSize, kLayerSizeUndo, kResize, kResizeUndo, kOversize, kQuarter, kQuarterUndo, kArbitrary, kArbitraryUndo, kPlayed, kPlayedUndo,
     kPattern, kExpand, kStepCount
 };
 constexpr int kAngle = 30;      // typed into Rotate Arbitrary and played as canvas_rotate
 constexpr short kPastEdge = 25;  // how far the layer is moved past the right edge before Expand
 // The margins typed into Canvas Size: top, left, bottom, right.
 constexpr short kAddTop = 10, kAddLeft = 20, kAddBottom = 5, kAddRight = 30;
+// Those played with the layer current (the menu's Canvas Size is the document's): it grows on
+// its top and left alone.
+constexpr short kLayerAddTop = 4, kLayerAddLeft = 6;
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas has a red block, a blue layer and a channel",
@@ -57,6 +60,10 @@ const char* const kSaid[kStepCount] = {
     "Canvas > Canvas Size added margins in the paper colour, the pixels, layer, path and channel kept in place",
     "the Edit menu names Canvas Size",
     "one Edit > Undo: the document is its old size, flipped as before",
+    "a played canvas_size with the layer current grew the layer alone, its pixels kept in place",
+    "one Edit > Undo: the layer is its old size",
+    "Canvas > Resize showed its unit pop-ups, the document's size and memory, and halved the document with its layer",
+    "one Edit > Undo: the document is its full size again, flipped as before",
     "Canvas Size with a margin past the largest size showed the alert and changed nothing",
     "Canvas > Rotate Canvas > 90° Counter-Clockwise turned the background, the layer, the path and the channel",
     "one Edit > Undo: the document is exactly as before the quarter turn",
@@ -200,6 +207,22 @@ void run_action(canvas* doc, int step) {
                                               1));
             break;
         case kSizeOpenEdit: pick("Edit", {""}); break;
+        case kLayerSize:
+            set_floating_picture(doc, the_layer(doc));
+            if (!check_play_line(gCheck->folder, "canvas_size add_top " + std::to_string(kLayerAddTop) + " add_left " +
+                                                     std::to_string(kLayerAddLeft) + " add_bottom 0 add_right 0")) {
+                gCheck->passed = false;
+                check_say("canvas edits check: the canvas_size line did not play");
+            }
+            break;
+        case kResize:
+            set_floating_picture(doc, nullptr);
+            pick("Canvas", {"Resize"});
+            // Half the width in pixels, the height following it.
+            gCheck->answers->Then(TypedAnswer({{3, std::to_string(gCheck->width / 2)}}, 1, {3}));
+            break;
+        case kLayerSizeUndo:
+        case kResizeUndo: undo_step(); break;
         case kSizeUndo:
             gCheck->undo = check_undo_item();
             pick("Edit", {gCheck->undo});
@@ -468,6 +491,49 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSizeUndo:
             out = mirrored(doc, true, false);
             need(doc->width == gCheck->width && doc->height == gCheck->height, "the document is not its old size");
+            break;
+        case kLayerSize: {
+            need(doc->width == gCheck->width && doc->height == gCheck->height, "the document changed size");
+            layer* l = the_layer(doc);
+            const short left = short(gCheck->width - kLayerLeft - kSide);  // mirrored across
+            need(l && l->bounds.left == left - kLayerAddLeft && l->bounds.top == kTop - kLayerAddTop &&
+                     l->bounds.right == left + kSide && l->bounds.bottom == kBottom,
+                 "the layer did not grow on its top and left alone");
+            need(l && layer_colour(l, left, kTop) == kBlue && layer_colour(l, left + kSide - 1, kBottom - 1) == kBlue,
+                 "the layer's pixels moved");
+            need(check_undo_item() == "Undo Canvas Size", "the Undo item names another step");
+            break;
+        }
+        case kLayerSizeUndo: out = mirrored(doc, true, false); break;
+        case kResize: {
+            const int W = gCheck->width, H = gCheck->height;
+            need(std::abs(doc->width - W / 2) <= 1 && std::abs(doc->height - H / 2) <= 1,
+                 "the document is not half its size");
+            layer* l = the_layer(doc);
+            const int left = W - kLayerLeft - kSide;
+            need(l && std::abs(l->bounds.left - left / 2) <= 1 && std::abs(l->bounds.top - kTop / 2) <= 1,
+                 "the layer is not at half its place");
+            const Asked* shown = nullptr;
+            for (const Asked& a : gCheck->answers->asked())
+                if (a.kind == AskKind::Dialog && a.detail == "dialog 62") shown = &a;
+            auto showed = [&](const std::string& part) {
+                if (!shown) return false;
+                for (const std::string& line : shown->lines)
+                    if (line.find(part) != std::string::npos) return true;
+                return false;
+            };
+            need(showed("14 text \"Current size: ") && showed("16 text \"New size: "),
+                 "the dialog did not show the two memory sizes");
+            need(showed("18 text \"" + std::to_string(W) + "\"") && showed("19 text \"pixels\"") &&
+                     showed("25 text \"pixels/inch\""),
+                 "the dialog did not show the document's size and units");
+            need(showed("9 check box \"Constrain file size\" [x]"), "Constrain File Size was not on");
+            need(check_undo_item() == "Undo Resize", "the Undo item names another step");
+            break;
+        }
+        case kResizeUndo:
+            out = mirrored(doc, true, false);
+            need(doc->width == gCheck->width && doc->height == gCheck->height, "the document is not its full size");
             break;
         case kOversize: {
             out = mirrored(doc, true, false);
