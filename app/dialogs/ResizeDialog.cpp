@@ -24,6 +24,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogTemplates.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 
@@ -272,7 +273,8 @@ private:
 // The two titled boxes of the current and the new size, titled by the hidden item after each.
 void install_titled_box(DialogRef d, DialogItemIndex item) {
     const Rect box = dialog_item_box(d, item);
-    SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(draw_titled_box_item)), &box);
+    SetDialogItem(d, item, userItem | itemDisable, reinterpret_cast<Handle>(NewUserItemUPP(draw_titled_box_item)),
+                  &box);
 }
 
 // The dialog's outcome: false when cancelled.

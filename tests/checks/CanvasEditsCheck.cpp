@@ -218,8 +218,11 @@ void run_action(canvas* doc, int step) {
         case kResize:
             set_floating_picture(doc, nullptr);
             pick("Canvas", {"Resize"});
-            // Half the width in pixels, the height following it.
-            gCheck->answers->Then(TypedAnswer({{3, std::to_string(gCheck->width / 2)}}, 1, {3}));
+            // The width's unit made percent (the label click keeps the dialog open), then 50 typed:
+            // the height follows it.
+            gCheck->answers->Then(TypedAnswer({}, 10, {4}))
+                .PickPopUpItem({"percent"})
+                .Then(TypedAnswer({{3, "50"}}, 1, {3}));
             break;
         case kLayerSizeUndo:
         case kResizeUndo: undo_step(); break;
@@ -528,6 +531,11 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
                      showed("25 text \"pixels/inch\""),
                  "the dialog did not show the document's size and units");
             need(showed("9 check box \"Constrain file size\" [x]"), "Constrain File Size was not on");
+            bool units = false;
+            for (const Asked& a : gCheck->answers->asked())
+                if (a.kind == AskKind::PopUpMenu && a.title == "Width unit")
+                    for (const std::string& line : a.lines) units = units || line.find("percent") != std::string::npos;
+            need(units, "the width's pop-up did not offer the seven units");
             need(check_undo_item() == "Undo Resize", "the Undo item names another step");
             break;
         }

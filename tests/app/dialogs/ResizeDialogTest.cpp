@@ -111,7 +111,7 @@ TEST_F(ResizeDialog, ItOpensWithTheDocumentsSizesUnitsAndMemory) {
     ASSERT_EQ(asked.size(), 1u);
     const Asked& q = asked[0];
     for (const char* line : {"3 edit text \"1.389\"", "5 edit text \"0.694\"", "7 edit text \"28.3\"",
-                             "9 check box \"Constrain file size\" [x]", "14 text \"Current size: 20K\" (disabled) (hidden)",
+                             "9 check box \"Constrain file size\" [x]", "13 user item (disabled)", "14 text \"Current size: 20K\" (disabled) (hidden)",
                              "16 text \"New size: 20K\" (disabled) (hidden)", "18 text \"1.389\" (disabled)",
                              "19 text \"inches\" (disabled)", "21 text \"0.694\" (disabled)",
                              "24 text \"28.3\" (disabled)", "25 text \"pixels/cm\" (disabled)"}) {
