@@ -365,6 +365,7 @@ void do_resize() {
     if (resolution != old_res) {
         doc->resolution = float(resolution);
         doc->changed = true;
+        menu_update();
     }
     if (scale <= 0.999 || scale >= 1.001) {
         // The old resolution comes back with the resize's undo.
