@@ -69,7 +69,7 @@ constexpr short kPerInch = 1, kPerCentimetre = 2;
 bool constrain = true;
 
 bool physical(short unit) { return unit >= kUnitInches && unit <= kUnitTwoInches; }
-short valid_unit(short u) { return u >= kUnitPixels && u <= kUnitPercent ? u : kUnitPixels; }
+short valid_unit(short u) { return u >= kUnitPixels && u <= kUnitPercent ? u : short(kUnitPixels); }
 
 void set_check_box(DialogRef d, short item, bool on) {
     ControlRef c = nullptr;
