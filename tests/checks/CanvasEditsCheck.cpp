@@ -21,6 +21,9 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "tests/support/platform/ScreenTesting.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {
@@ -83,14 +86,78 @@ struct Before {
     Bounds path{0, 0, 0, 0};
 };
 
+// What the Resize dialog showed while the injected input ran it.
+struct ResizeSeen {
+    bool shown = false, boxes_drawn = false, popups_drawn = false;
+    std::string current_title, new_title_before, new_title_after, start_width, start_unit, width, height;
+    bool constrain_on = false;
+};
+
 struct Check : CheckProgress {
     Before before;
     Bounds path{0, 0, 0, 0};
     std::string undo;
     int width = 0, height = 0;
     std::vector<UInt32> before_shift;
+    CheckDialogDriver driver;
+    ResizeSeen resize;
 };
 Check* gCheck = nullptr;
+
+// The Resize dialog once it shows in front.
+DialogRef resize_dialog() {
+    WindowRef w = FrontNonFloatingWindow();
+    DialogRef d = w && IsWindowVisible(w) ? GetDialogFromWindow(w) : nullptr;
+    return d && CountDITL(d) == 25 ? d : nullptr;
+}
+
+bool dark_in(const ScreenPixels& s, const Rect& r) {
+    for (int v = std::max<int>(r.top, 0); v < std::min<int>(r.bottom, s.height); ++v)
+        for (int h = std::max<int>(r.left, 0); h < std::min<int>(r.right, s.width); ++h)
+            if (check_near(s.at(h, v) & 0xFFFFFF, 0x000000, 80)) return true;
+    return false;
+}
+
+// The dialog as it opens is read and grabbed; the width's pop-up is clicked (its pick is
+// answered: percent); 50 is typed into the width field, still selected, and the dialog grabbed
+// again; then OK.
+void drive_resize(DialogRef d, int stage) {
+    ResizeSeen& r = gCheck->resize;
+    r.shown = true;
+    ScreenPixels screen;
+    switch (stage) {
+        case 1: {
+            r.current_title = GetDialogItemString(d, 14);
+            r.new_title_before = GetDialogItemString(d, 16);
+            r.start_width = GetDialogItemString(d, 18);
+            r.start_unit = GetDialogItemString(d, 19);
+            ControlRef box = nullptr;
+            r.constrain_on = GetDialogItemAsControl(d, 9, &box) == 0 && box && GetControlValue(box) != 0;
+            if (GrabScreen(&screen)) {
+                WritePixelsPNG(screen, gCheck->folder + "/resize-dialog.png");
+                // The size box's left edge and the three pop-ups are drawn.
+                const Rect b = check_dialog_item_box(d, 13);
+                r.boxes_drawn = dark_in(screen, Rect{short(b.top + 10), b.left, short(b.bottom - 10), short(b.left + 1)});
+                r.popups_drawn = dark_in(screen, check_dialog_item_box(d, 4)) &&
+                                 dark_in(screen, check_dialog_item_box(d, 6)) && dark_in(screen, check_dialog_item_box(d, 8));
+            }
+            break;
+        }
+        case 2: check_click(check_dialog_item_centre(d, 4)); break;
+        case 3:
+            check_key(kVK_ANSI_5, '5');
+            check_key(kVK_ANSI_0, '0');
+            break;
+        case 4:
+            r.width = GetDialogItemString(d, 3);
+            r.height = GetDialogItemString(d, 5);
+            r.new_title_after = GetDialogItemString(d, 16);
+            if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/resize-dialog-typed.png");
+            break;
+        case 5: check_click(check_dialog_item_centre(d, 1)); break;
+        default: break;
+    }
+}
 
 void pick(const std::string& title, const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, title, path)) {
@@ -217,12 +284,14 @@ void run_action(canvas* doc, int step) {
             break;
         case kResize:
             set_floating_picture(doc, nullptr);
-            pick("Canvas", {"Resize"});
-            // The width's unit made percent (the label click keeps the dialog open), then 50 typed:
-            // the height follows it.
-            gCheck->answers->Then(TypedAnswer({}, 10, {4}))
-                .PickPopUpItem({"percent"})
-                .Then(TypedAnswer({{3, "50"}}, 1, {3}));
+            gCheck->resize = ResizeSeen{};
+            gCheck->driver.dialog = resize_dialog;
+            gCheck->driver.stage = drive_resize;
+            gCheck->driver.stuck = [] { check_fail(*gCheck, "canvas edits", "the Resize dialog's stages did not finish"); };
+            check_start_driving(gCheck->driver, gCheck->answers);
+            if (!check_pick_menu_by_input(gCheck->answers, "Canvas", {"Resize"}))
+                check_fail(*gCheck, "canvas edits", "no Canvas menu");
+            gCheck->answers->PickPopUpItem({"percent"});
             break;
         case kLayerSizeUndo:
         case kResizeUndo: undo_step(); break;
@@ -516,21 +585,20 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             const int left = W - kLayerLeft - kSide;
             need(l && std::abs(l->bounds.left - left / 2) <= 1 && std::abs(l->bounds.top - kTop / 2) <= 1,
                  "the layer is not at half its place");
-            const Asked* shown = nullptr;
-            for (const Asked& a : gCheck->answers->asked())
-                if (a.kind == AskKind::Dialog && a.detail == "dialog 62") shown = &a;
-            auto showed = [&](const std::string& part) {
-                if (!shown) return false;
-                for (const std::string& line : shown->lines)
-                    if (line.find(part) != std::string::npos) return true;
-                return false;
-            };
-            need(showed("14 text \"Current size: ") && showed("16 text \"New size: "),
-                 "the dialog did not show the two memory sizes");
-            need(showed("18 text \"" + std::to_string(W) + "\"") && showed("19 text \"pixels\"") &&
-                     showed("25 text \"pixels/inch\""),
-                 "the dialog did not show the document's size and units");
-            need(showed("9 check box \"Constrain file size\" [x]"), "Constrain File Size was not on");
+            check_stop_driving(gCheck->driver);
+            const ResizeSeen& r = gCheck->resize;
+            need(r.shown, "the dialog did not show");
+            need(r.current_title.rfind("Current size: ", 0) == 0 && r.new_title_before == "New size: " +
+                     r.current_title.substr(std::string("Current size: ").size()),
+                 "the dialog did not title its boxes with the memory sizes");
+            need(r.start_width == std::to_string(W) && r.start_unit == "pixels",
+                 "the dialog did not show the document's width and unit");
+            need(r.constrain_on, "Constrain File Size was not on");
+            need(r.boxes_drawn && r.popups_drawn, "the screen does not show the size box and the three pop-ups");
+            // The height stays in pixels: half of them.
+            need(r.width == "50" && r.height == std::to_string((H + 1) / 2),
+                 "the typed width in percent did not take the height with it");
+            need(r.new_title_after != r.new_title_before, "the new size's memory did not follow the typing");
             bool units = false;
             for (const Asked& a : gCheck->answers->asked())
                 if (a.kind == AskKind::PopUpMenu && a.title == "Width unit")
