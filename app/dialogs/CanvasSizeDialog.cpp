@@ -20,14 +20,16 @@ constexpr short kRotateDialog = 42, kRotateTitle = 372, kAngle = 3;
 
 }  // namespace
 
-bool canvas_size_dialog(picture* target, CanvasMargins* margins) {
+bool canvas_size_dialog(cruiser* target, CanvasMargins* margins) {
     if (!target || !margins) return false;
     unsigned char title[256] = {0};
-    GetIndexString(title, kTitles, target->is_document ? kDocumentTitle : kLayerTitle);
+    GetIndexString(title, kTitles, target == canvas::main_buffer ? kDocumentTitle : kLayerTitle);
     DialogRef d = open_field_dialog(kDialog, title[0] ? title : nullptr, kTop, "0");
     if (!d) return false;
-    SetDialogItemString(d, kWidth, std::to_string(target->width) + " pixels");
-    SetDialogItemString(d, kHeight, std::to_string(target->height) + " pixels");
+    long width = 0, height = 0;
+    canvas_size_target_extent(target, &width, &height);
+    SetDialogItemString(d, kWidth, std::to_string(width) + " pixels");
+    SetDialogItemString(d, kHeight, std::to_string(height) + " pixels");
     for (short item : {kLeft, kBottom, kRight}) SetDialogItemString(d, item, "0");
     return run_field_dialog(d, [&] {
         long v[4] = {0, 0, 0, 0};
@@ -37,6 +39,7 @@ bool canvas_size_dialog(picture* target, CanvasMargins* margins) {
                 return false;
             }
         *margins = CanvasMargins{short(v[0]), short(v[1]), short(v[2]), short(v[3])};
+        keep_one_row_and_column(target, margins);
         return true;
     });
 }

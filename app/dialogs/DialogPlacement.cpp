@@ -281,6 +281,14 @@ Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item) {
     return result;
 }
 
+void draw_titled_box_item(DialogRef dialog, DialogItemIndex item) {
+    DialogItemType type;
+    Handle h;
+    Rect box;
+    GetDialogItem(dialog, item, &type, &h, &box);
+    frame_the_titled_box(dialog, box, item, true);
+}
+
 void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled) {
     GrafPtr saved = CurrentPort();
     SetPortDialogPort(dialog);

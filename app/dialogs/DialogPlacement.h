@@ -46,6 +46,8 @@ Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item);
 // `item` + 1 sitting on its top left corner's baseline when `titled`. What lies inside a
 // taller box stays as it was drawn.
 void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled);
+// A user item's procedure: its box framed, titled by the item after it.
+void draw_titled_box_item(DialogRef dialog, DialogItemIndex item);
 // A dialog item's kind, handle and box; a control item's handle is the control.
 void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);
 // A C text into a dialog text item.

@@ -233,6 +233,20 @@ void EditControlHelper::TrapUpDownArrow(short item, long minimum, long maximum, 
     f->lstep = step;
 }
 
+namespace {
+EditControlHelper* g_arrow_steps = nullptr;
+}  // namespace
+
+void set_arrow_step_fields(EditControlHelper* helper) { g_arrow_steps = helper; }
+
+Boolean arrow_step_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item) {
+    if (!g_arrow_steps || !event || (event->what != keyDown && event->what != autoKey)) return false;
+    const DialogItemIndex focus = GetDialogKeyboardFocusItem(dialog);
+    if (!g_arrow_steps->HandleEvent(focus, event)) return false;
+    *item = focus;
+    return true;
+}
+
 bool EditControlHelper::HandleEvent(short item, EventRecord* event) {
     if (!event) return false;
     for (S_EditControl* f = fields_; f; f = f->next)

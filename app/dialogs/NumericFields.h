@@ -67,3 +67,8 @@ private:
     DialogRef dialog_ = nullptr;
     S_EditControl* fields_ = nullptr;
 };
+
+// A modal dialog's filter that lets the arrow keys step the focused field of the helper named
+// with set_arrow_step_fields (null: none); a step counts as a hit of that field.
+void set_arrow_step_fields(EditControlHelper* helper);
+Boolean arrow_step_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item);

@@ -28,6 +28,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/InfoPalette.h"
+#include "plugins/host/PluginFloater.h"
 #include "platform/ui/Menus.h"
 #include "tools/transform/CropTool.h"
 #include "window/document/DocEvent.h"
@@ -176,6 +177,9 @@ void install_canvas_edits_host() {
     install_canvas_size();
     canvas_size_parameters = canvas_size_dialog;
     canvas_size_view_changed = view_follows_size;
+    canvas_size_plugin_resized = [](cruiser* l, const CanvasMargins& m) {
+        pf_resize(l, m.top, m.left, m.bottom, m.right);
+    };
     UndoServices u = undo_services();
     u.canvas_resized = view_follows_size;
     install_undo_services(&u);

@@ -71,6 +71,12 @@ bool GetIndexString(TKVStringUTF8& text, short list, short index) {
     return found;
 }
 
+std::string index_string_utf8(short list, short index) {
+    TKVStringUTF8 s;
+    GetIndexString(s, list, index);
+    return s.StrGet();
+}
+
 bool GetIndexString(unsigned char* text, short list, short index) {
     TKVStringUTF8 s;
     const bool found = GetIndexString(s, list, index);

@@ -14,6 +14,8 @@ bool IndexStringExists(short list, short index);
 // True when a source had the entry; otherwise the text is the key between two "~".
 bool GetIndexString(std::wstring& text, short list, short index);
 bool GetIndexString(TKVStringUTF8& text, short list, short index);
+// The entry as UTF-8 (the key between two "~" when no source has it).
+std::string index_string_utf8(short list, short index);
 // As a Pascal string in the system encoding, cut at 255 bytes (the buffer holds 256).
 bool GetIndexString(unsigned char* text, short list, short index);
 // The same for the service tables of other subsystems, which take no answer.

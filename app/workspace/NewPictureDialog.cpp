@@ -60,16 +60,9 @@ constexpr double kLowestResolution = 0.2, kHighestResolution = 10000.0;
 constexpr long kMostFrames = 32767;
 constexpr short kNewParmsId = 0;
 
-std::string text_of(short list, short index) {
-    TKVStringUTF8 s;
-    GetIndexString(s, list, index);
-    return s.StrGet();
-}
-
 // What the drawing procedure needs of the running dialog.
 Rect gSwatch{0, 0, 0, 0};
 UInt32 gPaper = 0xFFFFFFFF;
-EditControlHelper* gSteps = nullptr;
 
 Fixed to_fixed(double v) { return Fixed(std::trunc(v * 65536.0 + 0.5)); }
 double from_fixed(Fixed f) { return double(f) * (1.0 / 65536.0); }
@@ -99,11 +92,7 @@ void new_update(DialogRef d, DialogItemIndex item) {
         RGBForeColor(&black);
         FrameRect(&gSwatch);
     } else if (item == kSizeBox || item == kPaperBox) {
-        DialogItemType type;
-        Handle h;
-        Rect box;
-        GetDialogItem(d, item, &type, &h, &box);
-        frame_the_titled_box(d, box, item, true);
+        draw_titled_box_item(d, item);
     }
     SetPort(saved);
 }
@@ -165,16 +154,6 @@ bool ok_active(DialogRef d) {
     return GetDialogItemAsControl(d, kOK, &button) == noErr && button && GetControlHilite(button) != 255;
 }
 
-// The arrow keys step the focused number field.
-Boolean step_filter(DialogRef d, EventRecord* event, DialogItemIndex* item) {
-    if (!gSteps || !event || (event->what != keyDown && event->what != autoKey)) return false;
-    const DialogItemIndex focus = GetDialogKeyboardFocusItem(d);
-    if (focus != kWidth && focus != kHeight && focus != kResolution && focus != kFrames) return false;
-    if (!gSteps->HandleEvent(focus, event)) return false;
-    *item = focus;
-    return true;
-}
-
 // A size field follows its unit: the same length in the new unit.
 void change_size_unit(DialogRef d, DialogItemIndex field, short before, short after, double dpi) {
     const double v = QGetDoubleIText(d, field);
@@ -190,15 +169,15 @@ std::string picture_memory_text(long width, long height, long frames) {
     char text[64];
     if (bytes < 1048576.0)
         std::snprintf(text, sizeof text, "%.0f%s", std::floor((bytes + 1023.0) / 1024.0),
-                      text_of(kMessageList, kKilobytes).c_str());
+                      index_string_utf8(kMessageList, kKilobytes).c_str());
     else
         std::snprintf(text, sizeof text, "%.0f%s", std::floor((bytes + 1048575.0) / 1048576.0),
-                      text_of(kMessageList, kMegabytes).c_str());
+                      index_string_utf8(kMessageList, kMegabytes).c_str());
     return text;
 }
 
 bool new_picture_summary(double width, double height, std::string* title, long frames) {
-    std::string t = text_of(kMessageList, kSummaryTitle);
+    std::string t = index_string_utf8(kMessageList, kSummaryTitle);
     const bool ok = !(width < 1.0 || width > double(kMaxPictureSide) || height < 1.0 ||
                       height > double(kMaxPictureSide)) &&
                     std::isfinite(width) && std::isfinite(height);
@@ -286,10 +265,10 @@ bool new_picture_size(SInt16* width, SInt16* height, double* resolution, SInt16*
     steps.TrapUpDownArrow(kHeight, kLowestSize, kHighestSize, 1.0, &w.height_unit, &dpi);
     steps.TrapUpDownArrow(kResolution, kLowestResolution, kHighestResolution, 1.0, nullptr, nullptr);
     steps.TrapUpDownArrow(kFrames, 1L, kMostFrames, 1L);
-    gSteps = &steps;
+    set_arrow_step_fields(&steps);
 
     install_user_item(d, kSwatch);
-    SetDialogItemString(d, kSizeTitle, text_of(kMessageList, kSummaryTitle));
+    SetDialogItemString(d, kSizeTitle, index_string_utf8(kMessageList, kSummaryTitle));
     HideDialogItem(d, kSizeTitle);
     install_user_item(d, kSizeBox);
     HideDialogItem(d, kPaperTitle);
@@ -324,7 +303,7 @@ bool new_picture_size(SInt16* width, SInt16* height, double* resolution, SInt16*
     short frame_count = 1;
     for (;;) {
         DialogItemIndex hit = 0;
-        ModalDialog(step_filter, &hit);
+        ModalDialog(arrow_step_filter, &hit);
         if (hit == kCancel || hit == 0) break;
         switch (hit) {
             case kOK: {
@@ -376,7 +355,7 @@ bool new_picture_size(SInt16* width, SInt16* height, double* resolution, SInt16*
                 break;
             case kSwatch: {
                 UInt32 chosen = gPaper;
-                const std::string prompt = text_of(kMessageList, kColorPrompt);
+                const std::string prompt = index_string_utf8(kMessageList, kColorPrompt);
                 Str255 p;
                 p[0] = UInt8(prompt.size() > 255 ? 255 : prompt.size());
                 std::memcpy(p + 1, prompt.data(), p[0]);
@@ -391,7 +370,7 @@ bool new_picture_size(SInt16* width, SInt16* height, double* resolution, SInt16*
         if (accepted) break;
         recompute(d, w);
     }
-    gSteps = nullptr;
+    set_arrow_step_fields(nullptr);
     popup_terminate(d);
     DisposeDialog(d);
     modal_menu_state(false);

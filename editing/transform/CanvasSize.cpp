@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
@@ -20,6 +21,7 @@
 #include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/transform/Crop.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
 #include "scripts/text/ScriptListElements.h"
@@ -28,7 +30,8 @@
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/tokens/TokenWriter.h"
 
-bool (*canvas_size_parameters)(picture* target, CanvasMargins* margins) = nullptr;
+bool (*canvas_size_parameters)(cruiser* target, CanvasMargins* margins) = nullptr;
+void (*canvas_size_plugin_resized)(cruiser* layer, const CanvasMargins& m) = nullptr;
 void (*canvas_size_view_changed)(canvas* doc) = nullptr;
 
 namespace {
@@ -224,17 +227,28 @@ void adopt_document_planes(canvas* doc, undo_stack_entry* e, picture_data_swap* 
     if (doc->td.valid()) RIP_dispose_database(doc->td);
 }
 
-void canvas_size(bool given, short top, short left, short bottom, short right) {
-    canvas* doc = canvas::main_buffer;
-    // A frame stack's frames all keep the stack's size.
-    if (!doc || doc->frame_stack || doc->is_frame_stack) return;
-    // A current dynamic layer that only its plug-in may resize is refused before the dialog.
-    if (const auto* p = dynamic_cast<const cruiser_plugin*>(doc->floating_picture);
-        p && p->kind == kCruiserPlugin && (p->plugin_flags & kPluginOwnSize)) {
-        stop_alert(kOwnSizeAlert);
-        return;
+namespace {
+
+bool sized_by_rows(const cruiser* c) {
+    return c->kind == kCruiserPicture || c->kind == kCruiserWatercolor || c->kind == kCruiserLiquidInk;
+}
+
+bool any_removing(const CanvasMargins& m) { return m.top < 0 || m.left < 0 || m.bottom < 0 || m.right < 0; }
+
+// Opens the command's undo record: "crop" when nothing grows. False, with its alert, when it
+// cannot be opened.
+bool open_canvas_size_undo(canvas* doc, const CanvasMargins& m) {
+    if (!init_other_undo(doc, kUndoWholeCanvas, all_removing(m) ? kCropToken : kCanvasSizeToken, false) &&
+        !doc->undo_off) {
+        stop_alert(kNoUndoAlert);
+        return false;
     }
-    CanvasMargins m{top, left, bottom, right};
+    return true;
+}
+
+void size_document(canvas* doc, bool given, CanvasMargins m) {
+    // A frame stack's frames all keep the stack's size.
+    if (doc->frame_stack || doc->is_frame_stack) return;
     if (!given && (!canvas_size_parameters || !canvas_size_parameters(doc, &m))) return;
     // Refused before any record or plane is made: nothing changes and nothing is recorded.
     if (!canvas_size_result(doc->width, doc->height, m, nullptr, nullptr)) {
@@ -242,12 +256,7 @@ void canvas_size(bool given, short top, short left, short bottom, short right) {
         return;
     }
     if (m.top == 0 && m.left == 0 && m.bottom == 0 && m.right == 0) return;
-    const bool crop = all_removing(m);
-    if (!init_other_undo(doc, kUndoWholeCanvas, crop ? kCropToken : kCanvasSizeToken, false) &&
-        !doc->undo_off) {
-        stop_alert(kNoUndoAlert);
-        return;
-    }
+    if (!open_canvas_size_undo(doc, m)) return;
     if (dsvc().set_cursor) dsvc().set_cursor(kBusyCursor);
     const bool done = do_canvas_size_on_background(doc, m);
     done_with_undo();
@@ -270,6 +279,108 @@ void canvas_size(bool given, short top, short left, short bottom, short right) {
     rec_canvas_size(m);
 }
 
+// The current layer or group: its own rows and columns, the document and its other layers left
+// as they are.
+void size_layer(canvas* doc, cruiser* target, bool given, CanvasMargins m) {
+    if (!given && (!canvas_size_parameters || !canvas_size_parameters(target, &m))) return;
+    if (m.top == 0 && m.left == 0 && m.bottom == 0 && m.right == 0) return;
+    auto* group = target->kind == kCruiserGroup ? dynamic_cast<cruiser_group*>(target) : nullptr;
+    auto* pic = group ? nullptr : dynamic_cast<picture*>(target);
+    if (!group && !pic) return;
+    long w = 0, h = 0;
+    canvas_size_target_extent(target, &w, &h);
+    if (pic && !canvas_size_result(w, h, m, nullptr, nullptr)) {
+        stop_alert(kSizeAlert);
+        return;
+    }
+    if (any_removing(m)) inval_floating_selection(doc, target);
+    if (!open_canvas_size_undo(doc, m)) return;
+    if (dsvc().set_cursor) dsvc().set_cursor(kBusyCursor);
+    const bool done = group ? do_canvas_size_group(doc, group, m) : do_canvas_size_on_floater(doc, pic, m);
+    done_with_undo();
+    if (!done) {
+        undo(true);  // the record holds nothing that changed
+        return;
+    }
+    if (target->kind == kCruiserPlugin && canvas_size_plugin_resized) canvas_size_plugin_resized(target, m);
+    inval_floating_selection(doc, target);
+    if (dsvc().empty_thumbnails) dsvc().empty_thumbnails(doc);
+    if (selection_services().menu_update) selection_services().menu_update();
+    doc->clone_source_invalid = 1;
+    rec_canvas_size(m);
+}
+
+}  // namespace
+
+cruiser* canvas_size_target(canvas* doc) {
+    if (!doc) return nullptr;
+    cruiser* current = doc->floating_picture;
+    if (!current || current == doc) return doc;
+    return current->kind == kCruiserShape || current->kind == kCruiserText ? nullptr : current;
+}
+
+void canvas_size_target_extent(const cruiser* target, long* width, long* height) {
+    long w = 0, h = 0;
+    if (const auto* p = dynamic_cast<const picture*>(target); p && p->is_document) {
+        w = p->width, h = p->height;
+    } else if (target) {
+        w = target->bounds.right - target->bounds.left, h = target->bounds.bottom - target->bounds.top;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void keep_one_row_and_column(const cruiser* target, CanvasMargins* m) {
+    const auto* p = dynamic_cast<const picture*>(target);
+    if (!m || !target || target->kind == kCruiserGroup || (p && p->is_document)) return;
+    long w = 0, h = 0;
+    canvas_size_target_extent(target, &w, &h);
+    auto keep_one = [](long length, short& first, short& second) {
+        if (-(long(first) + long(second)) < length) return;
+        short& more = first < second ? first : second;
+        const short other = &more == &first ? second : first;
+        more = short(-(length - 1) - long(other));
+    };
+    keep_one(h, m->top, m->bottom);
+    keep_one(w, m->left, m->right);
+}
+
+bool do_canvas_size_group(canvas* doc, cruiser_group* group, const CanvasMargins& m) {
+    if (!doc || !group) return false;
+    add_undo_group_bounds(group);  // before the members move
+    std::vector<cruiser*> members;
+    if (group->children.next)
+        for (queue* q = group->children.next; q != &group->children; q = q->next)
+            members.push_back(cruiser::FromLink(q));
+    bool any = false;
+    for (cruiser* c : members) {
+        if (c->kind == kCruiserGroup) {
+            any = do_canvas_size_group(doc, dynamic_cast<cruiser_group*>(c), m) || any;
+        } else if (auto* p = dynamic_cast<picture*>(c); p && sized_by_rows(c)) {
+            any = do_canvas_size_on_floater(doc, p, m) || any;
+        }
+    }
+    compute_group_rect(group);
+    return any;
+}
+
+void canvas_size(bool given, short top, short left, short bottom, short right) {
+    canvas* doc = canvas::main_buffer;
+    cruiser* target = canvas_size_target(doc);
+    if (!target) return;
+    // A current dynamic layer that only its plug-in may resize is refused before the dialog.
+    if (const auto* p = dynamic_cast<const cruiser_plugin*>(target);
+        p && p->kind == kCruiserPlugin && (p->plugin_flags & kPluginOwnSize)) {
+        stop_alert(kOwnSizeAlert);
+        return;
+    }
+    const CanvasMargins m{top, left, bottom, right};
+    if (target == doc)
+        size_document(doc, given, m);
+    else
+        size_layer(doc, target, given, m);
+}
+
 void expand_canvas_to_layers() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
@@ -285,7 +396,8 @@ void expand_canvas_to_layers() {
     auto amount = [](long v) { return short(std::clamp(v, 0L, kLargestCanvasSide)); };
     const CanvasMargins m{amount(-top), amount(-left), amount(bottom - doc->height), amount(right - doc->width)};
     if (m.top == 0 && m.left == 0 && m.bottom == 0 && m.right == 0) return;
-    canvas_size(true, m.top, m.left, m.bottom, m.right);
+    // The document grows to hold the layers, whichever layer is current.
+    size_document(doc, true, m);
 }
 
 void rec_canvas_size(const CanvasMargins& m) {

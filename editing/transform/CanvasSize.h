@@ -1,7 +1,8 @@
-// Canvas Size: whole rows and columns added to or removed from the four sides of the document,
-// without resampling; the content keeps its place relative to the added margins and everything
-// placed in document coordinates (layers, selection paths, the selection bounds) moves with it.
-// One use is one undo step. Recorded as "canvas_size", or as "crop" when nothing grows.
+// Canvas Size: whole rows and columns added to or removed from the four sides of the document, or
+// of the current layer or group, without resampling; the content keeps its place relative to the
+// added margins and, for the document, everything placed in document coordinates (layers,
+// selection paths, the selection bounds) moves with it. One use is one undo step. Recorded as
+// "canvas_size", or as "crop" when nothing grows.
 #pragma once
 
 #include <vector>
@@ -9,6 +10,8 @@
 #include "platform/core/MacTypes.h"
 
 class canvas;
+class cruiser;
+class cruiser_group;
 class picture_database;
 struct picture_data_swap;
 struct undo_stack_entry;
@@ -34,17 +37,33 @@ constexpr long kLargestCanvasSide = 32767;
 // either side would fall below 1 or rise above kLargestCanvasSide.
 bool canvas_size_result(long w, long h, const CanvasMargins& m, long* new_w, long* new_h);
 
+// What the command acts on: the current layer or group when the document has one, else the
+// document itself; null (nothing to do) without a document, or with a shape or text layer
+// current, which have no rows and columns to add.
+cruiser* canvas_size_target(canvas* doc);
+// The target's width and height in pixels: the document's size, or the layer's rectangle.
+void canvas_size_target_extent(const cruiser* target, long* width, long* height);
+// For a layer target (not the document, not a group), a removal that would leave no row or no
+// column is cut back so that exactly one remains, the side that removes more giving way.
+void keep_one_row_and_column(const cruiser* target, CanvasMargins* m);
+
 // The dialog, installed by the program: the target's margins; false when cancelled.
-extern bool (*canvas_size_parameters)(picture* target, CanvasMargins* margins);
+extern bool (*canvas_size_parameters)(cruiser* target, CanvasMargins* margins);
+// Installed by the program: a dynamic layer's plug-in told of the margins its layer took.
+extern void (*canvas_size_plugin_resized)(cruiser* layer, const CanvasMargins& m);
 // Installed by the window: the edit area's rectangles and scroll bars follow a new document size.
 extern void (*canvas_size_view_changed)(canvas* doc);
 
-// The command: with given false the margins come from the dialog. An out-of-range result shows
-// the size alert and changes and records nothing.
+// The command on its target (see canvas_size_target): with given false the margins come from the
+// dialog. An out-of-range result for the document or a single layer shows the size alert and
+// changes and records nothing; a group's members that would fall below one pixel keep their size.
 void canvas_size(bool given, short top, short left, short bottom, short right);
 // The document grown (never shrunk) just enough to hold every layer.
 void expand_canvas_to_layers();
 
+// Every image, watercolour and liquid-ink member of the group, and every member group, inside
+// the open undo record; true when any changed.
+bool do_canvas_size_group(canvas* doc, cruiser_group* group, const CanvasMargins& m);
 // The document itself, inside an open undo record; false (nothing changed) when the result is out
 // of range or memory runs out.
 bool do_canvas_size_on_background(canvas* doc, const CanvasMargins& m);

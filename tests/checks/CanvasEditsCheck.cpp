@@ -21,6 +21,9 @@
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/KeyCodes.h"
 #include "tests/support/platform/ScreenTesting.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MacWindows.h"
 #include "tools/selector/ToolSelector.h"
 
 namespace {
@@ -36,13 +39,16 @@ constexpr int kShift = 30;  // the space-bar drag, in screen pixels
 
 enum {
     kNew, kPaint, kOvalTool, kOval, kFeather, kTrace, kFlip, kRotate, kOpenEdit, kUndo, kCanvasSize,
-    kSizeOpenEdit, kSizeUndo, kOversize, kQuarter, kQuarterUndo, kArbitrary, kArbitraryUndo, kPlayed, kPlayedUndo,
+    kSizeOpenEdit, kSizeUndo, kLayerSize, kLayerSizeUndo, kResize, kResizeUndo, kOversize, kQuarter, kQuarterUndo, kArbitrary, kArbitraryUndo, kPlayed, kPlayedUndo,
     kPattern, kExpand, kStepCount
 };
 constexpr int kAngle = 30;      // typed into Rotate Arbitrary and played as canvas_rotate
 constexpr short kPastEdge = 25;  // how far the layer is moved past the right edge before Expand
 // The margins typed into Canvas Size: top, left, bottom, right.
 constexpr short kAddTop = 10, kAddLeft = 20, kAddBottom = 5, kAddRight = 30;
+// Those played with the layer current (the menu's Canvas Size is the document's): it grows on
+// its top and left alone.
+constexpr short kLayerAddTop = 4, kLayerAddLeft = 6;
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "the canvas has a red block, a blue layer and a channel",
@@ -57,6 +63,10 @@ const char* const kSaid[kStepCount] = {
     "Canvas > Canvas Size added margins in the paper colour, the pixels, layer, path and channel kept in place",
     "the Edit menu names Canvas Size",
     "one Edit > Undo: the document is its old size, flipped as before",
+    "a played canvas_size with the layer current grew the layer alone, its pixels kept in place",
+    "one Edit > Undo: the layer is its old size",
+    "Canvas > Resize showed its unit pop-ups, the document's size and memory, and halved the document with its layer",
+    "one Edit > Undo: the document is its full size again, flipped as before",
     "Canvas Size with a margin past the largest size showed the alert and changed nothing",
     "Canvas > Rotate Canvas > 90° Counter-Clockwise turned the background, the layer, the path and the channel",
     "one Edit > Undo: the document is exactly as before the quarter turn",
@@ -76,14 +86,78 @@ struct Before {
     Bounds path{0, 0, 0, 0};
 };
 
+// What the Resize dialog showed while the injected input ran it.
+struct ResizeSeen {
+    bool shown = false, boxes_drawn = false, popups_drawn = false;
+    std::string current_title, new_title_before, new_title_after, start_width, start_unit, width, height;
+    bool constrain_on = false;
+};
+
 struct Check : CheckProgress {
     Before before;
     Bounds path{0, 0, 0, 0};
     std::string undo;
     int width = 0, height = 0;
     std::vector<UInt32> before_shift;
+    CheckDialogDriver driver;
+    ResizeSeen resize;
 };
 Check* gCheck = nullptr;
+
+// The Resize dialog once it shows in front.
+DialogRef resize_dialog() {
+    WindowRef w = FrontNonFloatingWindow();
+    DialogRef d = w && IsWindowVisible(w) ? GetDialogFromWindow(w) : nullptr;
+    return d && CountDITL(d) == 25 ? d : nullptr;
+}
+
+bool dark_in(const ScreenPixels& s, const Rect& r) {
+    for (int v = std::max<int>(r.top, 0); v < std::min<int>(r.bottom, s.height); ++v)
+        for (int h = std::max<int>(r.left, 0); h < std::min<int>(r.right, s.width); ++h)
+            if (check_near(s.at(h, v) & 0xFFFFFF, 0x000000, 80)) return true;
+    return false;
+}
+
+// The dialog as it opens is read and grabbed; the width's pop-up is clicked (its pick is
+// answered: percent); 50 is typed into the width field, still selected, and the dialog grabbed
+// again; then OK.
+void drive_resize(DialogRef d, int stage) {
+    ResizeSeen& r = gCheck->resize;
+    r.shown = true;
+    ScreenPixels screen;
+    switch (stage) {
+        case 1: {
+            r.current_title = GetDialogItemString(d, 14);
+            r.new_title_before = GetDialogItemString(d, 16);
+            r.start_width = GetDialogItemString(d, 18);
+            r.start_unit = GetDialogItemString(d, 19);
+            ControlRef box = nullptr;
+            r.constrain_on = GetDialogItemAsControl(d, 9, &box) == 0 && box && GetControlValue(box) != 0;
+            if (GrabScreen(&screen)) {
+                WritePixelsPNG(screen, gCheck->folder + "/resize-dialog.png");
+                // The size box's left edge and the three pop-ups are drawn.
+                const Rect b = check_dialog_item_box(d, 13);
+                r.boxes_drawn = dark_in(screen, Rect{short(b.top + 10), b.left, short(b.bottom - 10), short(b.left + 1)});
+                r.popups_drawn = dark_in(screen, check_dialog_item_box(d, 4)) &&
+                                 dark_in(screen, check_dialog_item_box(d, 6)) && dark_in(screen, check_dialog_item_box(d, 8));
+            }
+            break;
+        }
+        case 2: check_click(check_dialog_item_centre(d, 4)); break;
+        case 3:
+            check_key(kVK_ANSI_5, '5');
+            check_key(kVK_ANSI_0, '0');
+            break;
+        case 4:
+            r.width = GetDialogItemString(d, 3);
+            r.height = GetDialogItemString(d, 5);
+            r.new_title_after = GetDialogItemString(d, 16);
+            if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/resize-dialog-typed.png");
+            break;
+        case 5: check_click(check_dialog_item_centre(d, 1)); break;
+        default: break;
+    }
+}
 
 void pick(const std::string& title, const std::vector<std::string>& path) {
     if (!check_pick_menu(gCheck->answers, title, path)) {
@@ -200,6 +274,27 @@ void run_action(canvas* doc, int step) {
                                               1));
             break;
         case kSizeOpenEdit: pick("Edit", {""}); break;
+        case kLayerSize:
+            set_floating_picture(doc, the_layer(doc));
+            if (!check_play_line(gCheck->folder, "canvas_size add_top " + std::to_string(kLayerAddTop) + " add_left " +
+                                                     std::to_string(kLayerAddLeft) + " add_bottom 0 add_right 0")) {
+                gCheck->passed = false;
+                check_say("canvas edits check: the canvas_size line did not play");
+            }
+            break;
+        case kResize:
+            set_floating_picture(doc, nullptr);
+            gCheck->resize = ResizeSeen{};
+            gCheck->driver.dialog = resize_dialog;
+            gCheck->driver.stage = drive_resize;
+            gCheck->driver.stuck = [] { check_fail(*gCheck, "canvas edits", "the Resize dialog's stages did not finish"); };
+            check_start_driving(gCheck->driver, gCheck->answers);
+            if (!check_pick_menu_by_input(gCheck->answers, "Canvas", {"Resize"}))
+                check_fail(*gCheck, "canvas edits", "no Canvas menu");
+            gCheck->answers->PickPopUpItem({"percent"});
+            break;
+        case kLayerSizeUndo:
+        case kResizeUndo: undo_step(); break;
         case kSizeUndo:
             gCheck->undo = check_undo_item();
             pick("Edit", {gCheck->undo});
@@ -468,6 +563,53 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         case kSizeUndo:
             out = mirrored(doc, true, false);
             need(doc->width == gCheck->width && doc->height == gCheck->height, "the document is not its old size");
+            break;
+        case kLayerSize: {
+            need(doc->width == gCheck->width && doc->height == gCheck->height, "the document changed size");
+            layer* l = the_layer(doc);
+            const short left = short(gCheck->width - kLayerLeft - kSide);  // mirrored across
+            need(l && l->bounds.left == left - kLayerAddLeft && l->bounds.top == kTop - kLayerAddTop &&
+                     l->bounds.right == left + kSide && l->bounds.bottom == kBottom,
+                 "the layer did not grow on its top and left alone");
+            need(l && layer_colour(l, left, kTop) == kBlue && layer_colour(l, left + kSide - 1, kBottom - 1) == kBlue,
+                 "the layer's pixels moved");
+            need(check_undo_item() == "Undo Canvas Size", "the Undo item names another step");
+            break;
+        }
+        case kLayerSizeUndo: out = mirrored(doc, true, false); break;
+        case kResize: {
+            const int W = gCheck->width, H = gCheck->height;
+            need(std::abs(doc->width - W / 2) <= 1 && std::abs(doc->height - H / 2) <= 1,
+                 "the document is not half its size");
+            layer* l = the_layer(doc);
+            const int left = W - kLayerLeft - kSide;
+            need(l && std::abs(l->bounds.left - left / 2) <= 1 && std::abs(l->bounds.top - kTop / 2) <= 1,
+                 "the layer is not at half its place");
+            check_stop_driving(gCheck->driver);
+            const ResizeSeen& r = gCheck->resize;
+            need(r.shown, "the dialog did not show");
+            need(r.current_title.rfind("Current size: ", 0) == 0 && r.new_title_before == "New size: " +
+                     r.current_title.substr(std::string("Current size: ").size()),
+                 "the dialog did not title its boxes with the memory sizes");
+            need(r.start_width == std::to_string(W) && r.start_unit == "pixels",
+                 "the dialog did not show the document's width and unit");
+            need(r.constrain_on, "Constrain File Size was not on");
+            need(r.boxes_drawn && r.popups_drawn, "the screen does not show the size box and the three pop-ups");
+            // The height stays in pixels: half of them.
+            need(r.width == "50" && r.height == std::to_string((H + 1) / 2),
+                 "the typed width in percent did not take the height with it");
+            need(r.new_title_after != r.new_title_before, "the new size's memory did not follow the typing");
+            bool units = false;
+            for (const Asked& a : gCheck->answers->asked())
+                if (a.kind == AskKind::PopUpMenu && a.title == "Width unit")
+                    for (const std::string& line : a.lines) units = units || line.find("percent") != std::string::npos;
+            need(units, "the width's pop-up did not offer the seven units");
+            need(check_undo_item() == "Undo Resize", "the Undo item names another step");
+            break;
+        }
+        case kResizeUndo:
+            out = mirrored(doc, true, false);
+            need(doc->width == gCheck->width && doc->height == gCheck->height, "the document is not its full size");
             break;
         case kOversize: {
             out = mirrored(doc, true, false);

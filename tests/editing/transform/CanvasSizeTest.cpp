@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Grouping.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
@@ -32,6 +34,12 @@ char gEditArea;
 std::vector<short> gAlerts;
 bool gDialogAnswers = false;
 CanvasMargins gTyped;
+cruiser* gDialogTarget = nullptr;
+std::vector<short> gPluginTold;
+
+bool Same(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
 
 // A current 40 x 60 document in a paper colour, with a view, undo and the two script commands.
 class CanvasSizing : public ScriptLibraryFile {
@@ -60,9 +68,14 @@ protected:
         doc->view_rect = {0, 0, H, W};
         canvas::main_buffer = doc;
         gAlerts.clear();
-        canvas_size_parameters = [](picture*, CanvasMargins* m) {
+        canvas_size_parameters = [](cruiser* target, CanvasMargins* m) {
+            gDialogTarget = target;
             *m = gTyped;
             return gDialogAnswers;
+        };
+        gPluginTold.clear();
+        canvas_size_plugin_resized = [](cruiser*, const CanvasMargins& m) {
+            gPluginTold = {m.top, m.left, m.bottom, m.right};
         };
         clear_script_handlers();
         install_canvas_size();
@@ -72,6 +85,7 @@ protected:
     }
     void TearDown() override {
         canvas_size_parameters = nullptr;
+        canvas_size_plugin_resized = nullptr;
         dispose_undo_queue(&doc->undo_queue);
         install_undo_services(nullptr);
         clear_script_handlers();
@@ -246,11 +260,16 @@ TEST_F(CanvasSizing, ADynamicLayerThatSetsItsOwnSizeIsRefusedWithItsAlert) {
         EXPECT_EQ(Records(), 0);
         EXPECT_EQ(Get(doc->pd, 3, 3), 0xFF0A0B0Cu);
     }
+    // Without that flag the layer itself takes the margins, and its plug-in is told them.
     l->plugin_flags = kPluginLens;
+    ASSERT_TRUE(picture_database::new_database(l->pd, l, 10, 10, 0xFF000000u, 0, false, 0, 0));
+    l->width = l->height = 10;
     gAlerts.clear();
     canvas_size(true, 1, 2, 3, 4);
     EXPECT_TRUE(gAlerts.empty());
-    EXPECT_EQ(doc->width, W + 6);
+    EXPECT_EQ(doc->width, W);
+    EXPECT_TRUE(Same(l->bounds, {-1, -2, 13, 14}));
+    EXPECT_EQ(gPluginTold, (std::vector<short>{1, 2, 3, 4}));
 }
 
 TEST_F(CanvasSizing, AFrameStackKeepsItsSizeWithoutAWord) {
@@ -318,6 +337,144 @@ TEST_F(CanvasSizing, TokensRoundTripAndBadOnesAreRefused) {
 }
 
 
+// With a layer current, the layer takes the margins in document pixels, its pixels staying where
+// they are, and the document and its other layers keep their size; recorded as crop when
+// nothing grows, else as canvas_size, and undone in one step. Played tokens take the same path.
+TEST_F(CanvasSizing, TheCurrentLayerTakesTheMarginsAndTheDocumentKeepsItsSize) {
+    struct Case {
+        CanvasMargins m;
+        Rect bounds;
+        short token;
+    };
+    const Case cases[] = {
+        {{0, 20, 0, 0}, {4, -10, 14, 30}, kCanvasSizeToken},   // grown on its left by 20
+        {{-2, -3, -1, -4}, {6, 13, 13, 26}, kCropToken},       // cut on every side
+        {{5, 0, -5, 0}, {-1, 10, 9, 30}, kCanvasSizeToken},    // shifted down by 5
+    };
+    for (const Case& c : cases) {
+        layer* l = AddLayer(10, 4, 20, 10);
+        Put(l->pd, 5, 3, 0xFF00AA00);  // document (15, 7)
+        layer* other = AddLayer(0, 0, 5, 5);
+        doc->floating_picture = l;
+        const auto tokens = RecordedTokens([&] { canvas_size(true, c.m.top, c.m.left, c.m.bottom, c.m.right); });
+        EXPECT_EQ(tokens, std::vector<short>{c.token}) << c.m.top << " " << c.m.left;
+        EXPECT_TRUE(Same(l->bounds, c.bounds)) << l->bounds.top << " " << l->bounds.left << " " << l->bounds.bottom
+                                               << " " << l->bounds.right;
+        EXPECT_EQ(Get(l->pd, 15 - l->origin_h, 7 - l->origin_v), 0xFF00AA00u);
+        EXPECT_EQ(doc->width, W);
+        EXPECT_EQ(doc->height, H);
+        EXPECT_TRUE(Same(other->bounds, {0, 0, 5, 5}));
+        EXPECT_EQ(Records(), 1);
+        undo(false);
+        EXPECT_TRUE(Same(l->bounds, {4, 10, 14, 30}));
+        EXPECT_EQ(Get(l->pd, 15 - l->origin_h, 7 - l->origin_v), 0xFF00AA00u);
+        dispose_undo_queue(&doc->undo_queue);
+        doc->floating_picture = nullptr;
+        for (layer* x : {l, other}) {
+            remqueue(&x->link);
+            dispose_picture(x);
+        }
+    }
+    // A played crop cuts the layer current when it plays.
+    layer* l = AddLayer(10, 4, 20, 10);
+    doc->floating_picture = l;
+    EXPECT_TRUE(play_script_line(proc_crop, kCropToken, "crop cut_top 1 cut_left 2 cut_bottom 3 cut_right 4", nullptr));
+    EXPECT_TRUE(Same(l->bounds, {5, 12, 11, 26}));
+    EXPECT_EQ(doc->width, W);
+    // The dialog is asked for the layer.
+    gTyped = {0, 0, 0, 1};
+    gDialogAnswers = true;
+    canvas_size(false, 0, 0, 0, 0);
+    EXPECT_EQ(gDialogTarget, l);
+    EXPECT_TRUE(Same(l->bounds, {5, 12, 11, 27}));
+}
+
+// A group's image members and member groups take the margins; its other members keep their
+// size; its rectangle follows. A shape or text layer current changes nothing and asks nothing,
+// and a frame stack's layer may still be sized.
+TEST_F(CanvasSizing, AGroupGrowsItsImageMembersAndAShapeOrTextLayerIsLeft) {
+    auto* g = new cruiser_group;
+    g->kind = kCruiserGroup;
+    auto* inner = new cruiser_group;
+    inner->kind = kCruiserGroup;
+    layer* a = make_picture_scrap(10, 10, 0xFF000000);
+    a->bounds = {10, 10, 20, 20};
+    a->origin_h = a->origin_v = 10;
+    layer* b = make_picture_scrap(4, 4, 0xFF000000);
+    b->bounds = {30, 30, 34, 34};
+    b->origin_h = b->origin_v = 30;
+    auto* dynamic = new cruiser_plugin;
+    dynamic->bounds = {0, 40, 5, 45};
+    auto* s = new shape;
+    s->bounds = {2, 2, 6, 6};
+    inner->AppendChild(b);
+    g->AppendChild(a);
+    g->AppendChild(inner);
+    g->AppendChild(dynamic);
+    g->AppendChild(s);
+    compute_group_rect(inner);
+    compute_group_rect(g);
+    doc->AppendChild(g);
+    doc->floating_picture = g;
+    doc->is_frame_stack = 1;
+    canvas_size(true, 1, 2, 3, 4);
+    doc->is_frame_stack = 0;
+    EXPECT_TRUE(Same(a->bounds, {9, 8, 23, 24}));
+    EXPECT_TRUE(Same(b->bounds, {29, 28, 37, 38}));
+    EXPECT_TRUE(Same(inner->bounds, b->bounds));
+    EXPECT_TRUE(Same(dynamic->bounds, {0, 40, 5, 45}));
+    EXPECT_TRUE(Same(s->bounds, {2, 2, 6, 6}));
+    EXPECT_EQ(g->bounds.bottom, 37);
+    EXPECT_EQ(doc->width, W);
+    undo(false);
+    EXPECT_TRUE(Same(a->bounds, {10, 10, 20, 20}));
+    EXPECT_TRUE(Same(b->bounds, {30, 30, 34, 34}));
+    EXPECT_EQ(g->bounds.bottom, 34);
+
+    auto* t = new text_cruiser;
+    t->bounds = {1, 1, 5, 5};
+    doc->AppendChild(t);
+    for (cruiser* current : std::initializer_list<cruiser*>{s, t}) {
+        doc->floating_picture = current;
+        gDialogTarget = nullptr;
+        gDialogAnswers = true;
+        gTyped = {1, 1, 1, 1};
+        const int records = Records();
+        const auto tokens = RecordedTokens([] { canvas_size(false, 0, 0, 0, 0); });
+        EXPECT_TRUE(tokens.empty());
+        EXPECT_EQ(gDialogTarget, nullptr);
+        EXPECT_EQ(Records(), records);
+        EXPECT_TRUE(Same(current->bounds, current == s ? Rect{2, 2, 6, 6} : Rect{1, 1, 5, 5}));
+        EXPECT_EQ(doc->width, W);
+    }
+    doc->floating_picture = nullptr;
+}
+
+// The dialog's rule for a layer: a removal that would leave no row or column leaves one, the side
+// that removes more giving way; the document and groups are not reduced.
+TEST(CanvasSizeDialogRule, ALayerKeepsOneRowAndOneColumn) {
+    layer l;
+    l.bounds = {0, 0, 10, 8};  // 10 rows, 8 columns
+    struct Case {
+        CanvasMargins typed, kept;
+    };
+    for (const Case& c : {Case{{-12, 0, -5, 0}, {-4, 0, -5, 0}}, Case{{-12, 0, 0, 0}, {-9, 0, 0, 0}},
+                          Case{{-3, 0, -9, 0}, {-3, 0, -6, 0}}, Case{{-4, 0, -4, 0}, {-4, 0, -4, 0}},
+                          Case{{0, -8, 0, -1}, {0, -6, 0, -1}}, Case{{0, 2, 0, -20}, {0, 2, 0, -9}}}) {
+        CanvasMargins m = c.typed;
+        keep_one_row_and_column(&l, &m);
+        EXPECT_EQ((std::array<short, 4>{m.top, m.left, m.bottom, m.right}),
+                  (std::array<short, 4>{c.kept.top, c.kept.left, c.kept.bottom, c.kept.right}))
+            << c.typed.top << " " << c.typed.left << " " << c.typed.bottom << " " << c.typed.right;
+    }
+    cruiser_group g;
+    g.kind = kCruiserGroup;
+    g.bounds = l.bounds;
+    CanvasMargins m{-12, 0, -5, 0};
+    keep_one_row_and_column(&g, &m);
+    EXPECT_EQ(m.top, -12);
+}
+
 // Crop, Trim and Align: a layer of transparent pixels with an opaque block painted in it.
 layer* PaintedLayer(canvas* doc, Rect r, Rect paint, UInt32 colour) {
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
@@ -330,10 +487,6 @@ layer* PaintedLayer(canvas* doc, Rect r, Rect paint, UInt32 colour) {
         RIP_pb_put(l->pd, short(y - r.top), short(paint.left - r.left), short(row.size()), row.data());
     doc->AppendChild(l);
     return l;
-}
-
-bool Same(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
 TEST_F(CanvasSizing, TrimCutsALayerToItsPaintAndUndoRestoresIt) {

@@ -104,14 +104,7 @@ protected:
         }
     }
     static void Key(UInt8 ch, UInt32 mods = 0) {
-        KeyInput k;
-        k.kind = kEventRawKeyDown;
-        k.charCode = ch;
-        k.unicode = ch;
-        k.modifiers = mods;
-        InputKey(k);
-        k.kind = kEventRawKeyUp;
-        InputKey(k);
+        FeedKey(0, ch, mods);
         Pump();
     }
     static void Type(const char* text) {

@@ -87,15 +87,7 @@ protected:
         CloseAllResFiles();
         EventsFixture::TearDown();
     }
-    static void Key(UInt8 ch) {
-        KeyInput k;
-        k.kind = kEventRawKeyDown;
-        k.charCode = ch;
-        k.unicode = ch;
-        InputKey(k);
-        k.kind = kEventRawKeyUp;
-        InputKey(k);
-    }
+    static void Key(UInt8 ch) { FeedKey(0, ch); }
     static Point Global(CDialogHandler& d, short item, short dh = 0) {
         const Rect r = d.ItemRect(item);
         const Rect c = ContentOf(GetDialogWindow(d.dialog()));

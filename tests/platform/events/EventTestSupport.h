@@ -36,6 +36,20 @@ inline void FeedMouse(UInt32 kind, short h, short v, UInt32 mods = 0) {
     InputMouse(in);
 }
 
+// A key pressed and released, as the screen window feeds it: its virtual key code and its
+// character.
+inline void FeedKey(UInt8 keyCode, UInt8 ch, UInt32 mods = 0) {
+    KeyInput k;
+    k.kind = kEventRawKeyDown;
+    k.keyCode = keyCode;
+    k.charCode = ch;
+    k.unicode = ch;
+    k.modifiers = mods;
+    InputKey(k);
+    k.kind = kEventRawKeyUp;
+    InputKey(k);
+}
+
 // The events due, each update drawn by nothing more than beginning and ending it.
 inline void SettleUpdates() {
     EventRecord e;
