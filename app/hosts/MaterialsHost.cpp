@@ -126,19 +126,9 @@ void place_portfolio_item_under(LmvrEditArea* area, Point local, const CImageLis
 // An item dragged out of the portfolio panel onto a document's window: that document comes
 // forward and takes the item as a new layer centred where it was released, one undo step there.
 void portfolio_item_dropped(const CImageListItem& item, Point global) {
-    WindowRef w = nullptr;
-    if (FindWindow(global, &w) != inContent || !w) return;
-    LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
-    if (!area || !area->GetCanvas()) return;
     // Placing works on the current document, so the one under the pointer becomes it.
-    if (area->GetCanvas() != canvas::main_buffer) make_buffer_active(area->GetCanvas());
-    if (area->GetCanvas() != canvas::main_buffer) return;
-    Point local = global;
-    {
-        SavePortHelper port(w);
-        GlobalToLocal(&local);
-    }
-    place_portfolio_item_under(area, local, item);
+    Point local{0, 0};
+    if (LmvrEditArea* area = document_view_under(global, &local)) place_portfolio_item_under(area, local, item);
 }
 
 // The outline dragged out of the panel: the image as the current document's view shows it.

@@ -75,8 +75,8 @@ bool CImageListBuddy::TearOffSetup(short* height, short* width) {
     if (!height || !width || !item || !gSource || !gSource->dropped || !gSource->outline) return false;
     short h = 0, w = 0;
     if (!gSource->outline(*item, &h, &w)) return false;
-    *height = h;
-    *width = w;
+    *height = tear_height_ = h;
+    *width = tear_width_ = w;
     return true;
 }
 
