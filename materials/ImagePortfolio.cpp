@@ -91,14 +91,16 @@ void fill_image_list(std::vector<std::unique_ptr<CImageListItem>>& items) {
     }
 }
 
-void install_image_portfolio_list(void (*dropped)(const CImageListItem& item, Point global)) {
+void install_image_portfolio_list(const ImageListSource& placing) {
     static ImageListSource source{
         fill_image_list,
         [](const CImageListItem& item) {
             set_portfolio(attr_pointer{item.tile, item.offset}, item.key);
         },
     };
-    source.dropped = dropped;
+    source.dropped = placing.dropped;
+    source.outline = placing.outline;
+    source.placed_in_view = placing.placed_in_view;
     install_image_list_source(&source);
     install_image_list();
 }

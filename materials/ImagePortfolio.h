@@ -9,6 +9,7 @@
 #include "materials/PortfolioFile.h"
 
 class CImageListItem;
+struct ImageListSource;
 
 // The open image portfolio, or null.
 portfolio_port* current_image_portfolio();
@@ -29,6 +30,7 @@ const UInt8* current_portfolio_item_name();
 // The listed images of the current portfolio in file order, each with a 30 x 30 icon cut from
 // the middle of its preview; images without a preview are left out.
 void fill_image_list(std::vector<std::unique_ptr<CImageListItem>>& items);
-// Installs the image list panel's source; an item dragged out of the panel goes to dropped.
-void install_image_portfolio_list(void (*dropped)(const CImageListItem& item,
-                                                  Point global) = nullptr);
+// Installs the image list panel's source, the current portfolio's images; how an item is
+// placed into a document (dragged out, or double-clicked) comes from placing's dropped, outline
+// and placed_in_view.
+void install_image_portfolio_list(const ImageListSource& placing);

@@ -19,6 +19,7 @@
 #include "framework/data/DataSourceNames.h"
 #include "framework/items/OptionObjects.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/Thumbnails.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PluginRuns.h"
 #include "tools/shapes/PenTool.h"
@@ -137,7 +138,7 @@ void install_services() {
         invoke_AIcopy(kScrapFlavorTypeVectorArt, art);
     };
     install_clipboard_services(&s);
-    install_clipboard_switch();
+    install_layout_switches();
     get_feather_mask = feather_dialog;
     install_channel_undo_services();
 
@@ -183,10 +184,11 @@ void update_cut_copy_paste_state() {
     paste_state().setValue(category(2) && category(79));
 }
 
-void install_clipboard_switch() {
+void install_layout_switches() {
     namespace FW = Vexlo::Lumivar::Framework;
     FW::option_switches_changed = [] {
         gClipboardWithAlphaTransparency = FW::option_switches().clipboard_alpha_transparency;
+        gDisplayThumbnailDebug = FW::option_switches().thumbnail_debug;
     };
 }
 

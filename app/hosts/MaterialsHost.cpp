@@ -1,6 +1,7 @@
 #include "app/hosts/MaterialsHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -95,34 +96,60 @@ std::string legacy_substitution_key(const std::string& name, short table) {
     return std::string(reinterpret_cast<const char*>(key + 1), key[0]);
 }
 
+// The image's size in the portfolio's record; false when the record cannot be read.
+bool portfolio_item_size(const CImageListItem& item, short& height, short& width) {
+    OSType type = 0;
+    Handle record = read_attr(current_image_portfolio(), attr_pointer{item.tile, item.offset}, &type);
+    if (!record) return false;
+    const bool found = type == kRecordItem;
+    if (found) {
+        const UInt8* b = reinterpret_cast<const UInt8*>(*record);
+        height = SInt16(item_u16(b, kItemHeight));
+        width = SInt16(item_u16(b, kItemWidth));
+    }
+    DisposeHandle(record);
+    return found;
+}
+
+// The item placed as a new layer whose middle lies under the point of the area's window (local).
+void place_portfolio_item_under(LmvrEditArea* area, Point local, const CImageListItem& item) {
+    Point at{0, 0};
+    area->window_point_to_picture_point(&local, &at);
+    short height = 0, width = 0;
+    if (portfolio_item_size(item, height, width)) {
+        at.v = short(at.v - height / 2);
+        at.h = short(at.h - width / 2);
+    }
+    place_portfolio_item(at, item.key, attr_pointer{item.tile, item.offset});
+}
+
 // An item dragged out of the portfolio panel onto a document's window: that document comes
 // forward and takes the item as a new layer centred where it was released, one undo step there.
 void portfolio_item_dropped(const CImageListItem& item, Point global) {
-    WindowRef w = nullptr;
-    if (FindWindow(global, &w) != inContent || !w) return;
-    LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
-    if (!area || !area->GetCanvas()) return;
     // Placing works on the current document, so the one under the pointer becomes it.
-    if (area->GetCanvas() != canvas::main_buffer) make_buffer_active(area->GetCanvas());
-    if (area->GetCanvas() != canvas::main_buffer) return;
-    Point local = global;
-    {
-        SavePortHelper port(w);
-        GlobalToLocal(&local);
-    }
-    Point at{0, 0};
-    area->window_point_to_picture_point(&local, &at);
-    const attr_pointer where{item.tile, item.offset};
-    OSType type = 0;
-    if (Handle record = read_attr(current_image_portfolio(), where, &type)) {
-        if (type == kRecordItem) {
-            const UInt8* b = reinterpret_cast<const UInt8*>(*record);
-            at.v = short(at.v - SInt16(item_u16(b, kItemHeight)) / 2);
-            at.h = short(at.h - SInt16(item_u16(b, kItemWidth)) / 2);
-        }
-        DisposeHandle(record);
-    }
-    place_portfolio_item(at, item.key, where);
+    Point local{0, 0};
+    if (LmvrEditArea* area = document_view_under(global, &local)) place_portfolio_item_under(area, local, item);
+}
+
+// The outline dragged out of the panel: the image as the current document's view shows it.
+bool portfolio_item_outline(const CImageListItem& item, short* height, short* width) {
+    canvas* doc = canvas::main_buffer;
+    short h = 0, w = 0;
+    if (!doc || !doc->edit_area || !portfolio_item_size(item, h, w)) return false;
+    const double zoom = double(doc->view_scale ? doc->view_scale : 0x10000) / 65536.0;
+    *height = short(std::clamp(std::lround(h * zoom), 1L, 4000L));
+    *width = short(std::clamp(std::lround(w * zoom), 1L, 4000L));
+    return true;
+}
+
+// A double-clicked item goes into the middle of the current document's view.
+void portfolio_item_placed_in_view(const CImageListItem& item) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->edit_area || !doc->edit_area->GetWindow()) return;
+    Rect port{0, 0, 0, 0};
+    GetWindowPortBounds(doc->edit_area->GetWindow(), &port);
+    const Point middle{short((port.top + port.bottom) / 2), short((port.left + port.right) / 2)};
+    place_portfolio_item_under(doc->edit_area, middle, item);
 }
 
 using IEventResponderKeeper = const Vexlo::Lumivar::Framework::IEventResponder*;
@@ -669,7 +696,9 @@ void install_material_services() {
     // Library items rebuilt as documents count on with the untitled documents.
     static const FloatingItemServices items{[] { return short(untitled_index++); }};
     install_floating_item_services(&items);
-    install_image_portfolio_list(portfolio_item_dropped);
+    static const ImageListSource placing{nullptr, nullptr, portfolio_item_dropped, portfolio_item_outline,
+                                         portfolio_item_placed_in_view};
+    install_image_portfolio_list(placing);
     static const PatternScriptServices pattern_scripts{legacy_substitution_key, material_stop_alert};
     install_pattern_script_services(&pattern_scripts);
     static const PortfolioScriptServices portfolio_scripts{

@@ -206,7 +206,9 @@ void filter_brush_cells(BrushCells& cells, const std::string& className, const s
     BrushCells kept;
     for (const size_t i : WorkspaceOrder(element, childClass, keys)) {
         // A name the user gave the entry in the workspace is the one shown.
-        if (const CWSMElement* child = element->findChild(childClass, keys[i]); child && !child->getName().empty()) {
+        // A hidden one that stays because all would go keeps its own name.
+        if (const CWSMElement* child = element->findChild(childClass, keys[i]);
+            child && child->isVisible() && !child->getName().empty()) {
             Str255 shown;
             shown[0] = UInt8(std::min<size_t>(child->getName().size(), 255));
             std::memcpy(shown + 1, child->getName().data(), shown[0]);
@@ -228,7 +230,8 @@ std::vector<size_t> workspace_list_order(const std::string& className, const std
     names->clear();
     for (const size_t i : order) {
         const CWSMElement* child = element ? element->findChild(childClass, keys[i]) : nullptr;
-        names->push_back(child ? child->getName() : std::string());
+        // A hidden one that stays because all would go keeps its own name.
+        names->push_back(child && child->isVisible() ? child->getName() : std::string());
     }
     return order;
 }

@@ -291,6 +291,7 @@ std::vector<size_t> WorkspaceOrder(const CWSMElement* element, const std::string
         return order;
     }
     std::set<size_t> placed;
+    size_t first_hidden = keys.size();
     for (size_t c = 0; c < element->getNumChildren(); ++c) {
         const CWSMElement* child = element->getChild(c);
         if (child->getClass() != childClass) continue;
@@ -298,11 +299,13 @@ std::vector<size_t> WorkspaceOrder(const CWSMElement* element, const std::string
             if (!placed.count(i) && keys[i] == child->getKey()) {
                 placed.insert(i);
                 if (child->isVisible()) order.push_back(i);
+                else if (first_hidden == keys.size()) first_hidden = i;
                 break;
             }
     }
     for (size_t i = 0; i < keys.size(); ++i)
         if (!placed.count(i)) order.push_back(i);
-    if (order.empty() && !keys.empty()) order.push_back(0);
+    // Hiding never empties a selector: the first item hidden stays.
+    if (order.empty() && first_hidden < keys.size()) order.push_back(first_hidden);
     return order;
 }

@@ -79,7 +79,8 @@ constexpr size_t kWorkspaceFileElements = 200000;
 constexpr size_t kWorkspaceFileBytes = size_t(64) << 20;
 
 // Orders and filters a selector's cell keys by the element of (className, itemKey): keys the
-// element's children name come first in their order, hidden ones are left out (the first key
-// stays when all would go), the others follow in their own order. The positions kept, in order.
+// element's children name come first in their order, hidden ones are left out (the first one
+// hidden stays when all would go), the others follow in their own order. The positions kept, in
+// order.
 std::vector<size_t> WorkspaceOrder(const CWSMElement* element, const std::string& childClass,
                                    const std::vector<std::string>& keys);

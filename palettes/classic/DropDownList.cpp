@@ -13,6 +13,7 @@
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/Appearance.h"
+#include "window/dispatch/MainDispatcher.h"
 #include "window/display/Monitors.h"
 #include "window/document/SavePortHelper.h"
 
@@ -505,7 +506,13 @@ void CDropDownListControl::menu_button_hit(EventRecord* event) {
     SetMenuFont(menu_, 1, 10);
     const UInt16 items = CountMenuItems(menu_);
     for (UInt16 i = 1; i <= items; ++i) CheckMenuItem(menu_, i, i - menu_item_offset_ == mode_);
-    const long pick = PopUpMenuSelect(menu_, event->where.v, event->where.h, 1);
+    // The press is local to the list window; the menu opens where it was on the screen.
+    Point at = event->where;
+    {
+        SavePortHelper port(list_window_);
+        LocalToGlobal(&at);
+    }
+    const long pick = PopUpMenuSelect(menu_, at.v, at.h, 1);
     draw_menu_button(false);
     const short item = short(pick & 0xFFFF);
     if (item <= 0) return;
@@ -554,7 +561,8 @@ void CDropDownListControl::activate_event(EventRecord* event) {
 
 // The event's point is local to the selector window.
 void CDropDownListControl::update_tooltip(EventRecord* event) {
-    if (!event || !get_tool_tips_on() || !list_window_) return;
+    // A movable modal dialog keeps the pointer's attention: no names pop up under it.
+    if (!event || !get_tool_tips_on() || in_moveable_modal || !list_window_) return;
     const Point at = event->where;
     const bool same = at.h == g_tip.last.h && at.v == g_tip.last.v;
     if (same && event->what != mouseDown) {

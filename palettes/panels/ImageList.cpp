@@ -63,16 +63,31 @@ void CImageListBuddy::OnChange() {
     update_void_dispatcher(kCurrentImageCategory, true);
 }
 
+namespace {
+CImageListItem* selected_item(const CImageListBuddy& list) {
+    const unsigned long selected = list.Selected();
+    return selected >= 1 ? dynamic_cast<CImageListItem*>(list.Item(selected - 1)) : nullptr;
+}
+}  // namespace
+
 bool CImageListBuddy::TearOffSetup(short* height, short* width) {
-    if (!gSource || !gSource->dropped) return false;
-    *height = *width = 32;
+    const CImageListItem* item = selected_item(*this);
+    if (!height || !width || !item || !gSource || !gSource->dropped || !gSource->outline) return false;
+    short h = 0, w = 0;
+    if (!gSource->outline(*item, &h, &w)) return false;
+    *height = tear_height_ = h;
+    *width = tear_width_ = w;
     return true;
 }
 
 void CImageListBuddy::TearOff(Point release) {
-    const unsigned long selected = Selected();
-    auto* item = selected >= 1 ? dynamic_cast<CImageListItem*>(Item(selected - 1)) : nullptr;
-    if (item && gSource && gSource->dropped) gSource->dropped(*item, release);
+    if (const CImageListItem* item = selected_item(*this); item && gSource && gSource->dropped)
+        gSource->dropped(*item, release);
+}
+
+void CImageListBuddy::DoubleClick() {
+    if (const CImageListItem* item = selected_item(*this); item && gSource && gSource->placed_in_view)
+        gSource->placed_in_view(*item);
 }
 
 void install_image_list() {

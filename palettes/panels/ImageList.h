@@ -25,6 +25,11 @@ struct ImageListSource {
     void (*set_current)(const CImageListItem& item) = nullptr;
     // The item dragged out of the panel and released at the global point.
     void (*dropped)(const CImageListItem& item, Point global) = nullptr;
+    // The outline the item is dragged as: its image's size as the current document's view shows
+    // it; false without a document view or a record.
+    bool (*outline)(const CImageListItem& item, short* height, short* width) = nullptr;
+    // The item placed into the middle of the current document's view.
+    void (*placed_in_view)(const CImageListItem& item) = nullptr;
 };
 void install_image_list_source(const ImageListSource* source);
 // The current portfolio's images as the source gives them, before the workspace orders or hides
@@ -41,9 +46,11 @@ public:
     // Fills the items from the current portfolio, then keeps the selection and scroll in range.
     void ResetData() override;
     void OnChange() override;
-    // An item is dragged out as an outline of its icon's size and dropped where it is released.
+    // An item is dragged out as an outline of its image's size in the current view and dropped
+    // where it is released; a double click places it in the middle of the view.
     bool TearOffSetup(short* height, short* width) override;
     void TearOff(Point release) override;
+    void DoubleClick() override;
     std::string GetWorkspaceClassName() const override { return "imageportfolio"; }
 };
 

@@ -1,6 +1,7 @@
 #include "palettes/panels/SelectionList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
 #include "window/document/SavePortHelper.h"
 
 namespace {
@@ -265,6 +268,39 @@ void CSelectionBuddy::DoubleClick() {
     const Row* row = row_of_index(Selected());
     if (row && canvas::main_buffer && canvas::main_buffer->edit_area)
         place_path_item(canvas::main_buffer, BPoint{0, 0}, row->id);
+}
+
+bool CSelectionBuddy::TearOffSetup(short* height, short* width) {
+    const Row* row = row_of_index(Selected());
+    canvas* doc = canvas::main_buffer;
+    std::vector<UInt8> data;
+    Bounds b{0, 0, 0, 0};
+    if (!height || !width || !row || !doc || !doc->edit_area || !path_item_data(row->id, data) ||
+        !stored_paths_bounds(data, &b) || b.max_x < b.min_x || b.max_y < b.min_y)
+        return false;
+    origin_ = BPoint{b.min_x, b.min_y};
+    const double zoom = double(doc->view_scale ? doc->view_scale : 0x10000) / 65536.0;
+    const auto side = [zoom](SInt32 from, SInt32 to) {
+        const double pixels = std::round((double(to) - double(from)) / 65536.0);
+        return short(std::clamp(std::lround(pixels * zoom), 1L, 4000L));
+    };
+    *height = tear_height_ = side(b.min_y, b.max_y);
+    *width = tear_width_ = side(b.min_x, b.max_x);
+    return true;
+}
+
+void CSelectionBuddy::TearOff(Point global) {
+    const Row* row = row_of_index(Selected());
+    if (!row || !canvas::main_buffer) return;
+    // The selection goes into the document under the pointer, which becomes the current one.
+    Point local{0, 0};
+    LmvrEditArea* area = document_view_under(global, &local);
+    if (!area) return;
+    local.v = short(local.v - tear_height_ / 2);
+    local.h = short(local.h - tear_width_ / 2);
+    long at[2] = {0, 0};
+    area->window_point_to_picture_fixed(&local, at);
+    place_path_item(area->GetCanvas(), BPoint{SInt32(at[0] - origin_.x), SInt32(at[1] - origin_.y)}, row->id);
 }
 
 void CSelectionBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {

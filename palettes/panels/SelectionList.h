@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/KVUtils.h"
 #include "palettes/panels/ListBuddy.h"
 
 // The list panel keeps no items of its own: every panel shows the one list of the current
@@ -27,6 +28,11 @@ public:
     // The selected row becomes the library's current item.
     void OnChange() override;
     void DoubleClick() override;
+    // An item is dragged out as an outline of its paths' bounds in the current view, and placed
+    // as the selection of the document it is released over, the paths' corner where the
+    // outline's was.
+    bool TearOffSetup(short* height, short* width) override;
+    void TearOff(Point global) override;
     bool ChangeMode(short mode) override;
     Handle GetSelectedIcon() const override;
     // Takes the library's current item as the selected one and keeps the scroll in range.
@@ -43,6 +49,8 @@ protected:
 private:
     // Rows as tall as the previews in the list with names.
     void KeepRowHeight();
+    // The top-left corner of the dragged item's paths (16.16).
+    BPoint origin_{0, 0};
 };
 
 // The items' rows: how high one is, and the row under a point of the list's area (-1 none).

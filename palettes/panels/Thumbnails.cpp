@@ -16,6 +16,8 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/text/CText.h"
+#include "platform/core/MacMemory.h"
 
 bool gDisplayThumbnailDebug = false;
 
@@ -89,8 +91,13 @@ PixMapHandle CThumbnail::Get(short size, canvas* document) {
     if (scale <= 0) return nullptr;
     const short out_rows = nearest(height * scale), out_columns = nearest(width * scale);
     if (out_rows < 0 || out_columns < 0) return nullptr;
+    // The tile store pages out what it must first; when it cannot, no picture, and no alert.
+    if (RIP_pool() &&
+        !RIP_memory_prep((UInt64(width) + UInt64(out_rows) * UInt64(out_columns)) * 4))
+        return nullptr;
     std::vector<UInt32> out, line;
     try {
+        if (AllocationRefused("thumbnail picture")) throw std::bad_alloc();
         out.assign(size_t(out_rows) * size_t(out_columns), 0);
         line.assign(size_t(width), 0);
     } catch (const std::bad_alloc&) {
@@ -239,9 +246,17 @@ void CTextThumbnail::CombineLayerData(short row, short column, short count, int,
     auto* t = static_cast<text_cruiser*>(source_);
     const CompositeServices& cs = composite_services();
     if (!t->text || !cs.render_text) return;
-    // The text keeps no method or opacity of its own yet, so it draws normal and opaque.
+    // The layer's own look, not its opacity or method: the text draws opaque and normal, and
+    // gets both back after.
+    CText& text = *t->text;
+    const float opacity = text.GetOpacity();
+    const short method = text.GetCompositeMethod();
+    text.SetOpacity(1.0f);
+    text.SetCompositeMethod(0);
     cs.render_text(t->text, line, 1, count, row, column,
                    Rect{0, short(lineIndex), 1, short(lineIndex + spanCount)}, true);
+    text.SetOpacity(opacity);
+    text.SetCompositeMethod(method);
 }
 
 CThumbnails::CThumbnails() { live_caches().insert(this); }

@@ -1,5 +1,6 @@
 #include "tests/checks/ImagePortfolioCheck.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ImageList.h"
+#include "window/document/EditArea.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventInput.h"
+#include "platform/ui/MacWindows.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "tests/checks/CheckSupport.h"
@@ -24,13 +27,14 @@
 
 namespace {
 
-enum { kNew, kStore, kShow, kNames, kPick, kStepCount };
+enum { kNew, kStore, kShow, kNames, kPick, kPlace, kStepCount };
 const char* const kSaid[kStepCount] = {
     "File > New made a document",
     "three layers were stored in the user's image portfolio as listed items",
     "Window > Library Panels > Show Image Portfolio showed the portfolio's items in its list, each cell in its item's colour",
     "the list with names shows each item's name beside its preview",
     "a click on the second item made it the current portfolio image",
+    "a double click on the second item placed its image as a new layer in the middle of the document's view",
 };
 
 constexpr short kSection = 34;
@@ -65,13 +69,21 @@ bool list_area(Rect& area) {
     area = o->rect;
     return true;
 }
-bool cell_point(unsigned long index, Point& at) {
+bool cell_point(unsigned long index, Point& at, short right = 0) {
     CImageListBuddy* list = CImageListBuddy::getInstance();
     Rect area, cell;
     if (!list || !list_area(area) || !list->CellRect(area, index, true, cell)) return false;
     check_reveal(kSection, cell);
-    at = check_section_point(kSection, short((cell.left + cell.right) / 2), short((cell.top + cell.bottom) / 2));
+    at = check_section_point(kSection, short((cell.left + cell.right) / 2 + right), short((cell.top + cell.bottom) / 2));
     return true;
+}
+
+// The layers of the document named so.
+int layers_named(canvas* doc, const std::string& name) {
+    int n = 0;
+    for (queue* q = doc ? doc->children.next : nullptr; q && q != &doc->children; q = q->next)
+        n += std::string(cruiser::FromLink(q)->name) == name;
+    return n;
 }
 
 void store() {
@@ -114,6 +126,15 @@ void run(canvas*, int step) {
         case kPick: {
             Point at{0, 0};
             if (cell_point(2, at)) check_click(at);
+            break;
+        }
+        case kPlace: {
+            // Away from the last click, so that only these two make a double click.
+            Point at{0, 0};
+            if (cell_point(2, at, 6)) {
+                check_click(at);
+                check_click(at);
+            }
             break;
         }
         default: break;
@@ -201,6 +222,28 @@ std::string unseen(canvas*, int step, const std::string& png) {
                       " pixels are Green Leaf's colour, " + std::to_string(others) + " another item's");
             // The thumbnail keeps the item's shape, with white above and below.
             need(!shown.empty() && same * 2 >= shown.size() && others == 0, "the Current Image square showing Green Leaf");
+            need(layers_named(canvas::main_buffer, "Green Leaf") == 0, "nothing placed by a single click");
+            break;
+        }
+        case kPlace: {
+            canvas* doc = canvas::main_buffer;
+            const int placed = layers_named(doc, "Green Leaf");
+            check_say("  the document holds " + std::to_string(placed) + " Green Leaf layers");
+            need(placed == 1, "one Green Leaf layer placed");
+            cruiser* l = doc ? doc->floating_picture : nullptr;
+            need(l && std::string(l->name) == "Green Leaf", "the placed layer current");
+            if (l && doc->edit_area && doc->edit_area->GetWindow()) {
+                Rect port{0, 0, 0, 0};
+                GetWindowPortBounds(doc->edit_area->GetWindow(), &port);
+                const Point middle{short((port.top + port.bottom) / 2), short((port.left + port.right) / 2)};
+                Point want{0, 0};
+                doc->edit_area->window_point_to_picture_point(&middle, &want);
+                const short v = short((l->bounds.top + l->bounds.bottom) / 2), h = short((l->bounds.left + l->bounds.right) / 2);
+                check_say("  its middle lies at " + std::to_string(h) + "," + std::to_string(v) + ", the view's at " +
+                          std::to_string(want.h) + "," + std::to_string(want.v));
+                need(std::abs(v - want.v) <= 1 && std::abs(h - want.h) <= 1, "the layer in the middle of the view");
+                need(l->bounds.bottom - l->bounds.top == 40 && l->bounds.right - l->bounds.left == 60, "the image's own size");
+            }
             break;
         }
         default: break;

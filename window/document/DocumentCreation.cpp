@@ -15,6 +15,7 @@
 #include "platform/qd/QDRects.h"
 #include "window/display/Monitors.h"
 #include "window/document/EditArea.h"
+#include "window/document/SavePortHelper.h"
 #include "window/document/Zoom.h"
 #include "window/frame/DocControls.h"
 #include "window/frame/DocSlider.h"
@@ -289,6 +290,21 @@ void make_buffer_active(canvas* doc) {
         if (doc && svc().record_switch) svc().record_switch(doc->getFileName());
     }
     if (w.state_change_end) w.state_change_end(change);
+}
+
+LmvrEditArea* document_view_under(Point global, Point* local) {
+    WindowRef w = nullptr;
+    if (FindWindow(global, &w) != inContent || !w) return nullptr;
+    LmvrEditArea* area = LmvrEditArea::GetFromWindow(w);
+    if (!area || !area->GetCanvas()) return nullptr;
+    if (area->GetCanvas() != canvas::main_buffer) make_buffer_active(area->GetCanvas());
+    if (area->GetCanvas() != canvas::main_buffer) return nullptr;
+    if (local) {
+        *local = global;
+        SavePortHelper port(w);
+        GlobalToLocal(local);
+    }
+    return area;
 }
 
 void goto_buffer(canvas* doc) {

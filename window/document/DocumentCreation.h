@@ -38,6 +38,10 @@ canvas* make_hidden_source_document(canvas& doc, const TKVStringUTF8& path);
 void close_hidden_source_document(canvas* source);
 void make_buffer_active(canvas* doc);
 void goto_buffer(canvas* doc);
+// The view of the document window whose content lies front-most under the global point, its
+// document made the current one (what is dropped there goes into it); local gets the point in
+// that window. Null when no document window is there or its document cannot become current.
+LmvrEditArea* document_view_under(Point global, Point* local);
 
 void zoom_to_fit(bool enlarge);
 void zoom_to_fit(LmvrEditArea* area, bool enlarge);

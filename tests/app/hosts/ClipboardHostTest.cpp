@@ -9,6 +9,7 @@
 #include "editing/selection/Clipboard.h"
 #include "framework/items/ItemFactory.h"
 #include "framework/items/OptionObjects.h"
+#include "palettes/panels/Thumbnails.h"
 #include "tests/framework/FrameworkTestServices.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -16,23 +17,31 @@ namespace {
 
 using namespace Vexlo::Lumivar::Framework;
 
-// The layouts' clipboard switch, as a layout file sets it, is the one the copied picture is made
-// by: on, the picture other programs get keeps its transparency; off, it is flat again.
-TEST(ClipboardHost, TheLayoutsAlphaSwitchIsTheOneTheClipboardReads) {
+// The layouts' switches, as a layout file sets them, are the ones the program reads: the
+// clipboard's (on, the picture other programs get keeps its transparency; off, it is flat again)
+// and the thumbnail trace's (each thumbnail request written to the debug log).
+TEST(ClipboardHost, TheLayoutsSwitchesAreTheOnesTheProgramReads) {
     TestTempFolder folder;
     FrameworkTestServices services;
     FrameworkTestServices::layoutFolder = folder.path();
-    install_clipboard_switch();
-    const bool kept = gClipboardWithAlphaTransparency;
-    for (const char* enabled : {"true", "false"}) {
-        const std::string path = folder / "options.xml";
-        std::ofstream(path) << "<lumivar-ui><clipboard-alpha-transparency enabled=\"" << enabled
-                            << "\"/></lumivar-ui>";
-        ASSERT_TRUE(ItemFactory::instance()->load(TKVStringUTF8(path.c_str()), true));
-        EXPECT_EQ(gClipboardWithAlphaTransparency, std::string(enabled) == "true") << enabled;
-        ItemFactory::finalize();
+    install_layout_switches();
+    struct Case {
+        const char* element;
+        bool* read;
+    };
+    for (const Case& k : {Case{"clipboard-alpha-transparency", &gClipboardWithAlphaTransparency},
+                          Case{"thumbnail-debug", &gDisplayThumbnailDebug}}) {
+        const bool kept = *k.read;
+        for (const char* enabled : {"true", "false"}) {
+            const std::string path = folder / "options.xml";
+            std::ofstream(path) << "<lumivar-ui><" << k.element << " enabled=\"" << enabled
+                                << "\"/></lumivar-ui>";
+            ASSERT_TRUE(ItemFactory::instance()->load(TKVStringUTF8(path.c_str()), true));
+            EXPECT_EQ(*k.read, std::string(enabled) == "true") << k.element << " " << enabled;
+            ItemFactory::finalize();
+        }
+        *k.read = kept;
     }
-    gClipboardWithAlphaTransparency = kept;
     option_switches() = OptionSwitches{};
     option_switches_changed = nullptr;
 }

@@ -60,6 +60,26 @@ TEST_F(WorkspaceLists, MaterialCellsFollowTheTreeAndHiddenOnesGo) {
     for (auto* c : cells) delete c;
 }
 
+// A workspace that hides every item leaves the first one it hides, under that item's own name.
+TEST_F(WorkspaceLists, AListWhoseItemsAreAllHiddenKeepsTheFirstHiddenUnderItsOwnName) {
+    CWSMElement* papers = root().FindInTree("papers", "");
+    CWSMElement* c = papers->child("paper", "C");
+    c->setVisible(false);
+    c->setName("Sea");
+    papers->child("paper", "A")->setVisible(false);
+    papers->child("paper", "B")->setVisible(false);
+    std::vector<CDropDownListControl::CellInfo*> cells;
+    for (const char* k : {"A", "B", "C"}) {
+        cells.push_back(new CDropDownListControl::CellInfo);
+        set_key(*cells.back(), k);
+    }
+    filter_workspace_cells(cells, "papers", "");
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(key_of(*cells[0]), "C");
+    EXPECT_EQ(cells[0]->display_name[0], 0);
+    for (auto* cell : cells) delete cell;
+}
+
 TEST_F(WorkspaceLists, PortfolioItemsFollowTheTree) {
     CWSMElement* images = root().FindInTree("imageportfolio", "");
     images->child("image", "Tree");

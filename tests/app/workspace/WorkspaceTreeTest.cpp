@@ -195,8 +195,12 @@ TEST_F(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
     const std::vector<std::string> keys = {"A", "B", "C", "D"};
     EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", keys), (std::vector<size_t>{2, 1, 3}));
     EXPECT_EQ(WorkspaceOrder(nullptr, "brushcategory", keys), (std::vector<size_t>{0, 1, 2, 3}));
-    // One cell stays when every cell would go.
+    // One cell stays when every cell would go: the first the children hide.
     EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", {"A"}), (std::vector<size_t>{0}));
+    CWSMElement hiding("brushlibrary", "M");
+    hiding.child("brushcategory", "Y")->setVisible(false);
+    hiding.child("brushcategory", "X")->setVisible(false);
+    EXPECT_EQ(WorkspaceOrder(&hiding, "brushcategory", {"X", "Y"}), (std::vector<size_t>{1}));
     EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", {}), (std::vector<size_t>{}));
 }
 

@@ -13,8 +13,11 @@
 #include "palettes/classic/CustomPalettes.h"
 #include "palettes/classic/DropDownSlider.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "platform/core/MacMemory.h"
+#include "platform/ui/MenuTracking.h"
 #include "tests/platform/events/EventTestSupport.h"
+#include "window/dispatch/MainDispatcher.h"
 #include "window/display/Monitors.h"
 #include "window/objects/WindowObjects.h"
 
@@ -46,6 +49,7 @@ public:
         count_ = items_.size();
     }
     void OnSelectionChanged() override { chosen.push_back(long(GetSelectedIndex())); }
+    void UseMenu(MenuRef menu) { menu_ = menu; }
     std::vector<long> chosen;
     std::vector<std::string> keys_;
 };
@@ -202,6 +206,76 @@ TEST_F(DropDownLists, APressFindsCellsInsideTheViewOnlyAndAChoiceClosesTheList) 
     ASSERT_EQ(d.chosen.size(), 1u);
     EXPECT_EQ(d.chosen[0], 6);
     EXPECT_EQ(d.list(), nullptr);
+}
+
+// The screen's pop-up menus as the tests see them: where each opened, and the pick it gives.
+class PopUps : public MenuTracker {
+public:
+    PopUps() : before_(SetMenuTracker(this)) {}
+    ~PopUps() override { SetMenuTracker(before_); }
+    bool TitleBounds(MenuRef, Rect*) override { return false; }
+    long TrackMenu(MenuRef, const Rect&) override { return 0; }
+    long TrackPopUp(MenuRef menu, Point topLeft, MenuItemIndex) override {
+        opened.push_back(topLeft);
+        return MenuPickCode(GetMenuID(menu), pick);
+    }
+    void MenuBarChanged() override {}
+    std::vector<Point> opened;
+    MenuItemIndex pick = 0;
+
+private:
+    MenuTracker* before_;
+};
+
+// The mode menu opens at the press on the screen, not at the press's place in the list window,
+// and its choice switches the mode and is kept.
+TEST_F(DropDownLists, TheModeMenuOpensAtThePressOnTheScreenAndItsChoiceIsKept) {
+    Items d({"a", "b", "c", "d", "e", "f", "g"}, 15);
+    MenuRef modes = NewMenu(3322, reinterpret_cast<ConstStr255Param>("\x04View"));
+    AppendMenu(modes, reinterpret_cast<ConstStr255Param>("\x09List;Grid"));
+    d.UseMenu(modes);
+    d.ShowListWindow(control);
+    PopUps screen;
+    screen.pick = 2;
+    const Point press{short(d.menu_rect().top + 3), short(d.menu_rect().left + 3)};
+    Press(d, press);
+    const Rect c = ContentOf(window);
+    ASSERT_EQ(screen.opened.size(), 1u);
+    EXPECT_EQ(screen.opened[0].h, c.left + press.h);
+    EXPECT_EQ(screen.opened[0].v, c.top + press.v);
+    EXPECT_EQ(d.display_mode(), 2);
+    ASSERT_EQ(g_saved.count(15), 1u);
+    EXPECT_EQ(g_saved[15].mode, 2);
+    DisposeMenu(modes);
+}
+
+// A name pops up over a cell after the pointer rested there more than 10 ticks, but not while a
+// movable modal dialog is up.
+TEST_F(DropDownLists, ANamePopsUpOverARestingPointerButNotUnderAMovableModalDialog) {
+    Items d({"Round", "Flat"});
+    d.ShowListWindow(control);
+    const bool tips = get_tool_tips_on();
+    set_tool_tips_on(true);
+    const Point over{short(d.view_rect().top + 5), short(d.view_rect().left + 5)};
+    for (const UInt8 modal : {UInt8(1), UInt8(0)}) {
+        in_moveable_modal = modal;
+        dispose_global_tool_tip();
+        EventRecord e{};
+        e.what = nullEvent;
+        e.where = Point{0, 0};
+        d.update_tooltip(&e);  // elsewhere first: the rest starts at the cell
+        e.where = over;
+        TestSetTickCount(2000);
+        d.update_tooltip(&e);
+        d.update_tooltip(&e);
+        TestSetTickCount(2011);
+        d.update_tooltip(&e);
+        EXPECT_EQ(get_global_tool_tip() != nullptr, modal == 0) << int(modal);
+        if (!modal) EXPECT_EQ(global_tool_tip_text(), "Round");
+    }
+    in_moveable_modal = 0;
+    dispose_global_tool_tip();
+    set_tool_tips_on(tips);
 }
 
 TEST_F(DropDownLists, ADragOutOfACellReachesTheDropAndAClickElsewhereClosesTheList) {

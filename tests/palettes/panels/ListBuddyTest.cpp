@@ -1,10 +1,12 @@
 #include "palettes/panels/ListBuddy.h"
+#include "palettes/panels/ImageList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
@@ -171,6 +173,51 @@ TEST_F(ListPanel, ClicksSelectAndOnlyTwoNearPressesInTimeMakeADoubleClick) {
     Click(p, area, Point{60, 100}, 400);
     EXPECT_EQ(p.Selected(), 2u);
     EXPECT_FALSE(p.TornOff());
+}
+
+// The image portfolio's panel: an item is dragged out as the outline its source gives (none
+// without one), and a double click places the selected item into the view.
+std::vector<std::string> gPlaced;
+TEST_F(ListPanel, APortfolioImageDoubleClickedIsPlacedInTheViewAndDraggedAsItsOutline) {
+    static const ImageListSource source{
+        [](std::vector<std::unique_ptr<CImageListItem>>& items) {
+            for (const char* name : {"Rose", "Leaf"}) {
+                auto item = std::make_unique<CImageListItem>();
+                item->key[0] = UInt8(std::strlen(name));
+                std::memcpy(item->key + 1, name, item->key[0]);
+                items.push_back(std::move(item));
+            }
+        },
+        nullptr, [](const CImageListItem&, Point) {},
+        [](const CImageListItem& item, short* height, short* width) {
+            *height = short(10 * item.key[0]);
+            *width = 20;
+            return item.key[1] == 'L';
+        },
+        [](const CImageListItem& item) {
+            gPlaced.emplace_back(reinterpret_cast<const char*>(item.key + 1), item.key[0]);
+        }};
+    install_image_list_source(&source);
+    gPlaced.clear();
+    {
+        CImageListBuddy list(false);
+        list.ResetData();
+        ASSERT_EQ(list.ItemCount(), 2u);
+        short height = 0, width = 0;
+        list.SetSelected(1);
+        EXPECT_FALSE(list.TearOffSetup(&height, &width)) << "no outline for Rose";
+        list.SetSelected(2);
+        ASSERT_TRUE(list.TearOffSetup(&height, &width));
+        EXPECT_EQ(height, 40);
+        EXPECT_EQ(width, 20);
+        PostEvent(mouseUp, 0);
+        list.OnHit(window, area, Point{10, 40}, 100, 0);
+        EXPECT_TRUE(gPlaced.empty());
+        PostEvent(mouseUp, 0);
+        list.OnHit(window, area, Point{11, 41}, 101, 0);
+        EXPECT_EQ(gPlaced, std::vector<std::string>{"Leaf"});
+    }
+    install_image_list_source(nullptr);
 }
 
 }  // namespace

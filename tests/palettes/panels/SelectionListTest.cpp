@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathTransforms.h"
+#include "editing/selection/SelectionCommands.h"
 #include "platform/events/Events.h"
 #include "tests/support/platform/TempFolder.h"
 #include "platform/ui/MacWindows.h"
+#include "window/document/SavePortHelper.h"
 #include "tests/editing/selection/SelectionDocument.h"
+#include "tests/window/document/ViewFixture.h"
 
 namespace {
 
@@ -116,6 +121,59 @@ TEST_F(SelectionListPanel, TheListKeepsItsRowHeightAndTheGridShowsFiveAcross) {
     ASSERT_TRUE(list.ChangeMode(1));
     EXPECT_EQ(list.CellSize(), UInt32(kSelectionRowHeight + 1));
     EXPECT_EQ(list.Columns(), 1u);
+}
+
+// An item dragged out of the list onto a document's window is outlined at its paths' size and
+// placed there as the selection, its paths centred where the pointer was released.
+class SelectionTearOff : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        ASSERT_TRUE(assure_path_item(false, folder.path(), "lib.frs", "Box", packed_rectangle(20, 30, 60, 50)));
+        ASSERT_TRUE(open_path_library(folder.path() + "/lib.frs"));
+    }
+    void TearDown() override {
+        close_path_library();
+        ViewTest::TearDown();
+    }
+    TestTempFolder folder;
+};
+
+TEST_F(SelectionTearOff, AnItemDraggedOntoADocumentIsPlacedWhereItWasReleased) {
+    CSelectionBuddy list(true);
+    list.ResetData();
+    ASSERT_EQ(list.Selected(), 1u);
+    short height = 0, width = 0;
+    EXPECT_FALSE(list.TearOffSetup(&height, &width)) << "no document view";
+    Shown& s = Show(200, 100);
+    canvas::main_buffer = s.doc;
+    s.doc->edit_area = s.area;
+    ASSERT_TRUE(list.TearOffSetup(&height, &width));
+    const double zoom = double(s.doc->view_scale ? s.doc->view_scale : 0x10000) / 65536.0;
+    EXPECT_EQ(height, short(std::lround(20 * zoom)));
+    EXPECT_EQ(width, short(std::lround(40 * zoom)));
+    // Released over the window's content, over the picture's middle.
+    const Point release{250, 400};
+    list.TearOff(release);
+    Bounds b{0, 0, 0, 0};
+    compute_frisket_queue_bounds(&s.doc->friskets, &b);
+    ASSERT_LE(b.min_x, b.max_x) << "a selection placed";
+    Point local = release;
+    {
+        SavePortHelper port(s.window);
+        GlobalToLocal(&local);
+    }
+    long under[2] = {0, 0};
+    s.area->window_point_to_picture_fixed(&local, under);
+    const double centre_x = (double(b.min_x) + b.max_x) / 2 / 65536, centre_y = (double(b.min_y) + b.max_y) / 2 / 65536;
+    EXPECT_NEAR(centre_x, under[0] / 65536.0, 1.0 / zoom);
+    EXPECT_NEAR(centre_y, under[1] / 65536.0, 1.0 / zoom);
+    EXPECT_NEAR((b.max_x - b.min_x) / 65536.0, 40, 1);
+    // Outside any document window nothing is placed.
+    clear_selection(s.doc);
+    list.TearOff(Point{5, 5});
+    EXPECT_TRUE(!s.doc->friskets.next || emptyqueue(&s.doc->friskets));
+    canvas::main_buffer = nullptr;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/text/CText.h"
 #include "palettes/panels/Thumbnails.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
 constexpr UInt32 kGrey = 0xCCCCCC, kWhite = 0xFFFFFF;
+std::vector<short> alerts;  // the stop alerts shown
 
 class Thumbnails : public CompositeDocumentTest {
 protected:
@@ -16,10 +18,16 @@ protected:
         DocumentServices s{};
         install_selection_document_services(s);
         install_thumbnail_document_services(s);
+        alerts.clear();
+        s.stop_alert = [](short n) {
+            alerts.push_back(n);
+            return short(1);
+        };
         install_document_services(&s);
         CChangesBool::m_MainLoopChange = false;
     }
     void TearDown() override {
+        TestResetAllocationFailures();
         CChangesBool::on_set = nullptr;
         CChangesBool::m_MainLoopChange = false;
         CompositeDocumentTest::TearDown();
@@ -72,6 +80,26 @@ TEST_F(Thumbnails, APreviewCanvasHoldsTheReducedCompositeWithoutACheckerboard) {
     EXPECT_EQ(Get(own->pd, 5, 30) & 0xFFFFFF, 0xFF0000u);
     dispose_picture(own);
     EXPECT_EQ(doc->getPreview(0), nullptr);
+}
+
+// Short of memory the entry draws nothing and stays, and the next request tries again: the tile
+// store refusing room says nothing, a refused allocation shows the out-of-memory alert.
+TEST_F(Thumbnails, ShortOfMemoryNoPictureIsMadeAndTheNextRequestTriesAgain) {
+    Doc(64, 64);
+    layer* l = add_test_layer(doc, 0x00FF0000, 0, 0xFFFF, Rect{0, 0, 64, 64});
+    Put(l->pd, 5, 5, 0x00FF0000);  // the pool holds a tile
+    // 2000 × 2000 pixels are more than the whole tile pool can give up.
+    EXPECT_EQ(Cache().Get(static_cast<cruiser*>(l), 2000), nullptr);
+    EXPECT_EQ(Cache().Get(doc, 2000), nullptr);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(Cache().IsDirty(l, 2000)) << "kept, without a picture";
+    TestSetAllocationFailure("thumbnail picture");
+    EXPECT_EQ(Cache().Get(static_cast<cruiser*>(l), 32), nullptr);
+    EXPECT_EQ(alerts, std::vector<short>{11});
+    TestResetAllocationFailures();
+    PixMapHandle m = Cache().Get(static_cast<cruiser*>(l), 32);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(At(m, 10, 10), 0xFF0000u);
 }
 
 TEST_F(Thumbnails, EachSizeIsBuiltOnceAndKept) {
@@ -159,6 +187,8 @@ struct Drawn {
     int calls = 0;
     UInt16 opacity = 0;
     UInt32 flags = 0;
+    float text_opacity = 0;
+    short text_method = -1;
 };
 Drawn shape_drawn, text_drawn;
 
@@ -172,8 +202,10 @@ TEST_F(Thumbnails, ShapesAndTextDrawThroughTheRenderersAtFullOpacity) {
         shape_drawn.flags = s->flags;
         for (short i = clip.left; i < clip.right; ++i) dest[i] = stroke ? 0x0000FF : 0x00FF00;
     };
-    cs.render_text = [](CText*, UInt32* dest, short, short, short, short, const Rect& clip, bool) {
+    cs.render_text = [](CText* t, UInt32* dest, short, short, short, short, const Rect& clip, bool) {
         ++text_drawn.calls;
+        text_drawn.text_opacity = t->GetOpacity();
+        text_drawn.text_method = t->GetCompositeMethod();
         for (short i = clip.left; i < clip.right; ++i) dest[i] = 0xFF00FF;
     };
     install_composite_services(&cs);
@@ -195,11 +227,17 @@ TEST_F(Thumbnails, ShapesAndTextDrawThroughTheRenderersAtFullOpacity) {
     t->kind = kCruiserText;
     t->bounds = Rect{50, 0, 100, 100};
     t->text = new CText;
+    t->text->SetOpacity(0.25f);
+    t->text->SetCompositeMethod(5);
     doc->AppendChild(t);
     m = Cache().Get(static_cast<cruiser*>(t), 50);
     EXPECT_EQ(At(m, 40, 25), 0xFF00FFu);
     EXPECT_EQ(At(m, 5, 28), kGrey);
     EXPECT_GT(text_drawn.calls, 0);
+    EXPECT_EQ(text_drawn.text_opacity, 1.0f);
+    EXPECT_EQ(text_drawn.text_method, 0);
+    EXPECT_EQ(t->text->GetOpacity(), 0.25f);  // restored
+    EXPECT_EQ(t->text->GetCompositeMethod(), 5);
     delete t->text;
     t->text = nullptr;
 }
