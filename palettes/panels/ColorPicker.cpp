@@ -436,6 +436,11 @@ void rgb_respond() {
     else
         set_color_rgb(r << 16 | g << 8 | b, true);
 }
+// A channel's value as the command sets it, shown on its slider at once.
+void set_channel_fixed(SInt32& cell, short category, long value) {
+    cell = SInt32(value);
+    if (color_road_hooks().update_fixed) color_road_hooks().update_fixed(category, value, false);
+}
 // The sliders' readouts: the channel as a whole number.
 void r_stuffer(slider* s) { s->value_ptr = &red_fixed; }
 void g_stuffer(slider* s) { s->value_ptr = &green_fixed; }
@@ -493,8 +498,8 @@ void install_color_picker_procedures() {
     install_operation("blue_changeproc", rgb_respond);
     // A slider's command (its value typed into the readout, or a drag's end) sets the channel and
     // makes the colour of the three.
-    install_operation("set_red_fixed", +[](long v) { red_fixed = SInt32(v); });
-    install_operation("set_green_fixed", +[](long v) { green_fixed = SInt32(v); });
-    install_operation("set_blue_fixed", +[](long v) { blue_fixed = SInt32(v); });
+    install_operation("set_red_fixed", +[](long v) { set_channel_fixed(red_fixed, kCatColorRed, v); });
+    install_operation("set_green_fixed", +[](long v) { set_channel_fixed(green_fixed, kCatColorGreen, v); });
+    install_operation("set_blue_fixed", +[](long v) { set_channel_fixed(blue_fixed, kCatColorBlue, v); });
     install_operation("rgb_respond", rgb_respond);
 }

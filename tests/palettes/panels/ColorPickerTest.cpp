@@ -14,6 +14,7 @@
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
+#include "tests/support/palettes/PalettesTesting.h"
 
 namespace {
 
@@ -186,6 +187,30 @@ TEST(ColorSquares, TheVariabilityPreviewShowsTheBrushsVariability) {
     fore_rgb_color = savedFore;
     glbLumivar.bdef = savedDef;
     glbLumivar.colormodifyproc = savedSlot;
+}
+
+// A slider's value set by its command is stored and the slider shows it.
+TEST(ColorSliders, SettingAChannelRefreshesItsSlider) {
+    install_color_picker_procedures();
+    static std::vector<std::pair<short, long>> refreshed;
+    refreshed.clear();
+    color_road_hooks().update_fixed = [](short c, long v, bool now) {
+        EXPECT_FALSE(now);
+        refreshed.emplace_back(c, v);
+    };
+    const struct {
+        const char* operation;
+        SInt32* cell;
+        short category;
+    } cases[] = {{"set_red_fixed", &red_fixed, 107}, {"set_green_fixed", &green_fixed, 104}, {"set_blue_fixed", &blue_fixed, 103}};
+    for (const auto& c : cases) {
+        refreshed.clear();
+        EXPECT_TRUE(call_operation(c.operation, long(77 << 16)));
+        EXPECT_EQ(*c.cell, 77 << 16) << c.operation;
+        EXPECT_EQ(refreshed, (std::vector<std::pair<short, long>>{{c.category, long(77 << 16)}})) << c.operation;
+    }
+    reset_color_road_hooks();
+    red_fixed = green_fixed = blue_fixed = 0;
 }
 
 // The command handlers reach the colour operations by these names and argument types.
