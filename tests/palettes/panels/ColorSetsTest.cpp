@@ -17,6 +17,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "tests/support/platform/DiskWaits.h"
 
 namespace {
@@ -421,6 +422,16 @@ TEST_F(ColorSetFiles, OpenedSetBecomesTheDefaultAndSavesWhereAsked) {
     EXPECT_EQ(colors_in_current_set(), 0);
     EXPECT_TRUE(color_set_changed());
     EXPECT_FALSE(color_set_locked());
+}
+
+TEST_F(ColorSetScripts, TheTokensCarryTheirRegistrationClasses) {
+    const struct {
+        short token, requirements;
+    } cases[] = {{122, 513}, {118, 1}, {119, 1}, {133, 1}};
+    for (const auto& c : cases) {
+        ASSERT_NE(script_token_entry(c.token), nullptr) << c.token;
+        EXPECT_EQ(script_token_entry(c.token)->requirements, c.requirements) << c.token;
+    }
 }
 
 TEST_F(ColorSetScripts, TokensNameTheFileAndPlayOnlyInsideTheFolder) {
