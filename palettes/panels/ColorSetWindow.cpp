@@ -202,9 +202,10 @@ ColorSetWindowGrid color_set_window_grid(const ColorSetLayout& layout, long n, s
     return g;
 }
 
+// Varied in the colour's HLS word, as the brush varies its colour.
 UInt32 color_set_noise_pixel(UInt32 colour, const SInt32 variability[3], const double r[3]) {
-    const UInt32 hsb = rgb2hsb(colour & 0xFFFFFF);
-    double hsv[3] = {double(hsb >> 24) / 256.0, double(hsb >> 16 & 0xFF) / 255.0, double(hsb >> 8 & 0xFF) / 255.0};
+    const UInt32 hls = rgb2hsv(colour & 0xFFFFFF);
+    double hsv[3] = {double(hls >> 24) / 256.0, double(hls >> 16 & 0xFF) / 255.0, double(hls >> 8 & 0xFF) / 255.0};
     for (int k = 0; k < 3; ++k)
         if (variability[k] > 0) hsv[k] += (2 * r[k] - 1) * double(variability[k]) / 65536.0;
     hsv[0] -= std::floor(hsv[0]);
@@ -212,7 +213,7 @@ UInt32 color_set_noise_pixel(UInt32 colour, const SInt32 variability[3], const d
     hsv[2] = std::clamp(hsv[2], 0.0, 1.0);
     const UInt32 h = UInt32(std::lround(hsv[0] * 256)) & 0xFF, s = UInt32(std::lround(hsv[1] * 255)),
                  v = UInt32(std::lround(hsv[2] * 255));
-    return hsb2rgb(h << 24 | s << 16 | v << 8) & 0xFFFFFF;
+    return hsv2rgb(h << 24 | s << 16 | v << 8) & 0xFFFFFF;
 }
 
 void toggle_color_set_window() {

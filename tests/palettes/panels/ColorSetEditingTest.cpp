@@ -8,6 +8,7 @@
 
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSetPalette.h"
 #include "palettes/panels/ColorSets.h"
@@ -201,6 +202,20 @@ TEST(ColorSetEditing, TheMenuReadsTheNamesAndGridSwitches) {
         ASSERT_TRUE(c.set(false));
         EXPECT_FALSE(query_operation(c.flag, true)) << c.flag;
     }
+}
+
+// The palette's list is redrawn when its palette changes size.
+TEST(ColorSetPalette, AResizedPaletteRedrawsTheSwatches) {
+    struct Probe : palette_obj {
+        int updates = 0;
+        void Update(bool) override { ++updates; }
+    } probe;
+    init_update_table();
+    insert_into_update_array(kColorSetListCategory, &probe);
+    CColorSetBuddy list;
+    list.OnParentResize(20, 0);
+    EXPECT_EQ(probe.updates, 1);
+    init_update_table();
 }
 
 TEST(ColorSetPalette, PointsNameTheirSwatches) {

@@ -38,7 +38,7 @@ TEST(ColorSetWindow, NoiseMovesOnlyTheVariedChannelsAndStaysInRange) {
     const UInt32 colour = 0x804020;
     const SInt32 none[3] = {0, 0, 0};
     const double mid[3] = {0.5, 0.5, 0.5}, low[3] = {0, 0, 0}, high[3] = {0.999, 0.999, 0.999};
-    EXPECT_EQ(color_set_noise_pixel(colour, none, low), hsb2rgb(rgb2hsb(colour)) & 0xFFFFFF);
+    EXPECT_EQ(color_set_noise_pixel(colour, none, low), hsv2rgb(rgb2hsv(colour)) & 0xFFFFFF);
     // r = 0.5 moves nothing whatever the variability.
     const SInt32 full[3] = {65536, 65536, 65536};
     EXPECT_EQ(color_set_noise_pixel(colour, full, mid), color_set_noise_pixel(colour, none, mid));
@@ -47,6 +47,10 @@ TEST(ColorSetWindow, NoiseMovesOnlyTheVariedChannelsAndStaysInRange) {
     EXPECT_EQ(color_set_noise_pixel(colour, value_only, low), 0u);
     const UInt32 bright = color_set_noise_pixel(colour, value_only, high);
     EXPECT_EQ(std::max({bright >> 16 & 0xFF, bright >> 8 & 0xFF, bright & 0xFF}), 255u);
+    // The value is the lightness of the colour's HLS word, as the brush varies it: a pure red
+    // pushed up goes to white, not to the red it already is at its brightest.
+    const UInt32 lightest = color_set_noise_pixel(0xFF0000, value_only, high);
+    EXPECT_GE(std::min({lightest >> 16 & 0xFF, lightest >> 8 & 0xFF, lightest & 0xFF}), 250u);
     // A half turn of hue from red gives cyan.
     const SInt32 hue_only[3] = {32768, 0, 0};
     const UInt32 turned = color_set_noise_pixel(0xFF0000, hue_only, low);
