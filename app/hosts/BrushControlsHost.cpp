@@ -182,7 +182,10 @@ void install_brush_controls_host() {
     install_operation("stuff_methods_menu_2", stuff_methods_menu_2);
     install_operation("stuff_methods_menu", stuff_methods_menu);
     install_operation("UpdateBrushPropBar", UpdateBrushPropBar);
-    install_operation("wind_direction_hit", wind_direction_hit);
+    install_operation("wind_direction_hit", +[](masked_24_bit_object* o, EventRecord* e) {
+        wind_direction_hit(o, e);
+        return true;
+    });
     install_operation("wind_direction_calc", wind_direction_calc);
     for (const BrushControlOperation& op : brush_control_operations())
         legacy_operations::install(op.name, op.type, op.function);

@@ -10,7 +10,9 @@
 #include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/CRandom.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/InterfacePictures.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
@@ -187,6 +189,31 @@ TEST(ColorSquares, TheVariabilityPreviewShowsTheBrushsVariability) {
     fore_rgb_color = savedFore;
     glbLumivar.bdef = savedDef;
     glbLumivar.colormodifyproc = savedSlot;
+}
+
+// A press on a transparent pixel of the ring's or the triangle's picture is not theirs: nothing
+// changes and the click goes on to what lies below; an opaque pixel takes it.
+TEST(ColorRing, APressOnATransparentPixelIsNotTaken) {
+    install_current_color_operations();
+    install_color_picker_procedures();
+    preinit_color_picker();
+    make_primary_active(true);
+    const Rect r{0, 0, 101, 101};
+    for (const char* name : {"\x0e" "Color Hue Ring", "\x0e" "Color Triangle"}) {
+        masked_24_bit_object o(1, 0, 0, nullptr, nullptr, &r, reinterpret_cast<const unsigned char*>(name));
+        set_name_field(o.procedure_name, std::string(name + 1, size_t(UInt8(name[0]))));
+        o.main_picture = make_new_pic(101, 101);
+        ASSERT_NE(o.main_picture, nullptr);
+        fill_pic_rect(o.main_picture, &r, 0xFF000000u);  // every pixel transparent
+        set_color_hsv(0x55FF8000u, false);
+        EventRecord e{};
+        e.where = Point{50, 2};
+        EXPECT_FALSE(o.hit(&e)) << name + 1;
+        EXPECT_EQ(fore_hsv_color, 0x55FF8000u) << name + 1;
+        fill_pic_rect(o.main_picture, &r, 0x00FFFFFFu);  // opaque
+        EXPECT_TRUE(o.hit(&e)) << name + 1;
+        EXPECT_NE(fore_hsv_color, 0x55FF8000u) << name + 1;
+    }
 }
 
 // A slider's value set by its command is stored and the slider shows it.
