@@ -155,7 +155,10 @@ bool rename_color_set_entry(SInt16 index, const std::string& name) {
     std::string cut = name.substr(0, std::min(name.size(), kMaxColorSetName));
     cut.resize(std::strlen(cut.c_str()));
     entries[size_t(index)].name = cut;
-    if (!rebuild_color_set(entries, orders)) return false;
+    if (!rebuild_color_set(entries, orders)) {
+        color_set_memory_alert();
+        return false;
+    }
     notify_color_set(kColorSetListCategory);
     set_color_set_changed();
     return true;

@@ -477,7 +477,12 @@ bool add_color_to_color_set(UInt32 colour) {
     e.hue_var = fixed(bdef.h_jitter);
     e.sat_var = fixed(bdef.s_jitter);
     e.val_var = fixed(bdef.v_jitter);
-    if (!append_to_color_set({e})) return false;
+    // A set as large as a set may be takes no more; a block that cannot grow is told.
+    if (gCount + 1L > kMaxColorSetSwatches || !layout_fits(grown_color_set_layout(gLayout, gCount + 1L))) return false;
+    if (!append_to_color_set({e})) {
+        color_set_memory_alert();
+        return false;
+    }
     // The new swatch is selected and scrolled into sight.
     ShowEntry(SInt16(gCount - 1));
     rec_token(kAddColorToken);
