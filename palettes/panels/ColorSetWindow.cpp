@@ -10,11 +10,13 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/RowClicks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDRects.h"
 #include "platform/ui/Lists.h"
 #include "window/objects/WindowObjects.h"
 
@@ -136,9 +138,24 @@ void build_list() {
     InvalWindowRect(gWindow, &all);
 }
 
+// The content the interface data kept for the window; false when it kept none.
+bool kept_place(Rect* content) {
+    Rect kept{0, 0, 0, 0};
+    bool shown = false;
+    get_color_set_rect(&kept, &shown);
+    if (kept.right <= kept.left || kept.bottom <= kept.top) return false;
+    *content = kept;
+    return true;
+}
+
 bool make_window() {
     if (gWindow) return true;
-    const Rect bounds{kFirstTop, kFirstLeft, short(kFirstTop + 40), short(kFirstLeft + 40)};
+    Rect bounds{kFirstTop, kFirstLeft, short(kFirstTop + 40), short(kFirstLeft + 40)};
+    // Where the painter last left it, while that lies on the screen.
+    Rect kept{0, 0, 0, 0}, screen{0, 0, 0, 0}, meet{0, 0, 0, 0};
+    GetScreenBounds(&screen);
+    if (kept_place(&kept) && SectRect(&kept, &screen, &meet))
+        bounds = Rect{kept.top, kept.left, short(kept.top + 40), short(kept.left + 40)};
     const WindowAttributes a = (kWindowStandardFloatingAttributes | kWindowCloseBoxAttribute) &
                                ~WindowAttributes(kWindowResizableAttribute | kWindowCollapseBoxAttribute);
     if (CreateNewWindow(kFloatingWindowClass, a, &bounds, &gWindow) != noErr || !gWindow) {
@@ -231,6 +248,17 @@ void toggle_color_set_window() {
 }
 
 bool color_set_window_visible() { return gWindow && IsWindowVisible(gWindow); }
+
+bool color_set_window_place(Rect* content, bool* shown) {
+    if (!content || !shown) return false;
+    if (!gWindow) {
+        *shown = false;
+        return kept_place(content);
+    }
+    GetWindowBounds(gWindow, kWindowContentRgn, content);
+    *shown = IsWindowVisible(gWindow);
+    return true;
+}
 WindowRef color_set_window() { return gWindow; }
 
 void redo_color_set_window() {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/panels/ColorSetWindow.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,6 +36,43 @@ TEST(ColorSetWindow, TheListHoldsEverySwatchInColumnsThatFitTheScreen) {
         EXPECT_EQ(g.cell.v, c.cell_height) << c.cols;
         EXPECT_GE(long(g.columns) * g.rows, c.n);
     }
+}
+
+// The window opens where the interface data kept it, and tells the data its place and whether it
+// shows, so that the next run opens it there again.
+TEST(ColorSetWindow, OpensWhereTheInterfaceDataKeptIt) {
+    const std::vector<char> saved = interface_data();
+    save_interface_data_header h{};
+    h.version = kInterfaceStateVersion;
+    h.color_set_rect = Rect{300, 400, 380, 520};
+    h.color_set_shown = 1;
+    interface_data().assign(sizeof h, 0);
+    std::memcpy(interface_data().data(), &h, sizeof h);
+    Rect place{0, 0, 0, 0};
+    bool shown = true;
+    if (!color_set_window()) {
+        ASSERT_TRUE(color_set_window_place(&place, &shown)) << "the place kept, before the window is made";
+        EXPECT_EQ(place.top, 300);
+        EXPECT_EQ(place.left, 400);
+        EXPECT_FALSE(shown);
+    }
+    ParsedColorSet set;
+    set.layout = ColorSetLayout{1, 3, 20, 20, 0, 1};
+    set.entries.resize(3);
+    for (UInt32 i = 0; i < 3; ++i) set.entries[i].color = 0x101010u * (i + 1);
+    ASSERT_TRUE(replace_color_set(set));
+    if (color_set_window_visible()) toggle_color_set_window();
+    toggle_color_set_window();
+    ASSERT_TRUE(color_set_window_visible());
+    ASSERT_TRUE(color_set_window_place(&place, &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(place.top, 300) << "opened where it was kept";
+    EXPECT_EQ(place.left, 400) << "opened where it was kept";
+    toggle_color_set_window();
+    ASSERT_TRUE(color_set_window_place(&place, &shown));
+    EXPECT_FALSE(shown);
+    interface_data() = saved;
+    clear_color_set();
 }
 
 TEST(ColorSetWindow, NoiseMovesOnlyTheVariedChannelsAndStaysInRange) {
