@@ -184,7 +184,10 @@ void select_two_point_ramp() {
 }
 
 void install_gradient_controls() {
-    install_operation("grad_ring_hit", grad_ring_hit);
+    install_operation("grad_ring_hit", +[](masked_24_bit_object* o, EventRecord* e) {
+        grad_ring_hit(o, e);
+        return true;
+    });
     install_operation("grad_ring_ind_proc", grad_ring_ind_proc);
     install_operation("grad_square_hit", grad_square_hit);
 }

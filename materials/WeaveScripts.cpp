@@ -336,6 +336,7 @@ void get_weaving_color_set() {
     for (UInt8 e : entries) {
         ParsedColorSet::Entry c;
         c.color = w.colour_table[e] & 0xFFFFFF;
+        c.alt_color = 0xFFFFFFFF;  // no replacement colour, as for every colour added in the program
         c.name = std::string(1, char(upper(w.colour_alphabet[(e + 1) % 256])));
         colours.push_back(c);
     }

@@ -185,7 +185,10 @@ void install_brush_controls_host() {
     // The grain and opacity commands set the lent brush's while a tool lends one.
     install_operation("brush_substitution_active",
                       +[] { return Vexlo::Lumivar::Tools::BrushSubstitution::instance()->isActive(); });
-    install_operation("wind_direction_hit", wind_direction_hit);
+    install_operation("wind_direction_hit", +[](masked_24_bit_object* o, EventRecord* e) {
+        wind_direction_hit(o, e);
+        return true;
+    });
     install_operation("wind_direction_calc", wind_direction_calc);
     for (const BrushControlOperation& op : brush_control_operations())
         legacy_operations::install(op.name, op.type, op.function);

@@ -79,5 +79,6 @@ void install_shell_command_operations() {
     // The clone-source picture's click; it needs neither the object nor the event.
     install_operation("source_image_hit", +[](masked_24_bit_object*, EventRecord* e) {
         source_image_hit(nullptr, e);
+        return true;
     });
 }

@@ -67,6 +67,7 @@
 #include "palettes/classic/ScoreCards.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerTraversal.h"
+#include "palettes/panels/ColorSetWindow.h"
 #include "palettes/panels/InfoPalette.h"
 #include "palettes/panels/ShapeOutline.h"
 #include "brushes/controls/ResetInterface.h"
@@ -223,6 +224,7 @@ void install_classic_palettes() {
     install_operation("prefs_color_layout", +[] { return short((prefs.general & 0x60) >> 5); });
     state.frame_stack_position = [] { return frame_stack_position_kept() ? frame_stack_position() : Point{0, 0}; };
     state.custom_palettes_menu = [] { return interface_palettes_menu; };
+    state.color_set_window = color_set_window_place;
     install_interface_state_services(&state);
     install_score_card_palettes();
     static const CustomPalettes::CustomPaletteServices custom = [] {

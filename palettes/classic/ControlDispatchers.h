@@ -38,7 +38,9 @@ typedef void (*qd_hit_proc)(quickdraw_rect_object*, EventRecord*);
 typedef void (*parent_resize_proc)(short dh, short dv);
 typedef void (*m24_draw_proc)(masked_24_bit_object*);
 typedef void (*m24_indicator_proc)(masked_24_bit_object*);
-typedef void (*m24_hit_proc)(masked_24_bit_object*, EventRecord*);
+// False when the click is not the control's (a transparent pixel of its picture): the objects
+// below it are offered the click.
+typedef bool (*m24_hit_proc)(masked_24_bit_object*, EventRecord*);
 // Writes a label's text (Pascal, at most 255 characters).
 typedef void (*text_proc)(unsigned char* text);
 // Makes the helper of a quickdraw rectangle object; null when it cannot.

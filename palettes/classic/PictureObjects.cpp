@@ -152,9 +152,7 @@ bool masked_24_bit_object::hit(EventRecord* event) {
     if (disabled) return false;
     deactivate_obj_with_focus();
     m24_hit_proc proc = m24_hit_proc_dispatcher(procedure_name);
-    if (!proc) return false;
-    proc(this, event);
-    return true;
+    return proc && proc(this, event);
 }
 
 void masked_24_bit_object::packdeep(char*& cursor, short mode) {

@@ -236,10 +236,11 @@ void apply(Control c, masked_24_bit_object* o) {
     if (o->owner && o->owner->window) SetPortWindowPort(o->owner->window);
 }
 
-void drag(Control c, masked_24_bit_object* o, EventRecord* e) {
-    if (!cur_hsv_color) return;
+// False, and nothing changed, when the click is not on the control's opaque pixels.
+bool drag(Control c, masked_24_bit_object* o, EventRecord* e) {
+    if (!cur_hsv_color) return false;
     Point p = local_mouse(o, e);
-    if (c != kStrip ? !opaque_at(o, p) : !PtInRect(p, &o->rect)) return;
+    if (c != kStrip ? !opaque_at(o, p) : !PtInRect(p, &o->rect)) return false;
     const bool primary = primary_is_active();
     if (primary) picking_color = true, last_picked_color = grey_form(*cur_rgb_color);
     if (replace_channels(c, o, p, true)) apply(c, o);
@@ -258,6 +259,7 @@ void drag(Control c, masked_24_bit_object* o, EventRecord* e) {
     if (c == kTriangle) step_text(false);
     step_record();
     step_gradient();
+    return true;
 }
 
 // The indicator's picture is read in before its size is taken.
@@ -272,9 +274,9 @@ void set_indicator(masked_24_bit_object* o, PickerPoint at) {
 }
 UInt32 active_hls() { return cur_hsv_color ? *cur_hsv_color : fore_hsv_color; }
 
-void color_ring_hit(masked_24_bit_object* o, EventRecord* e) { drag(kRing, o, e); }
-void triangle_hit(masked_24_bit_object* o, EventRecord* e) { drag(kTriangle, o, e); }
-void hue_picker_hit(masked_24_bit_object* o, EventRecord* e) { drag(kStrip, o, e); }
+bool color_ring_hit(masked_24_bit_object* o, EventRecord* e) { return drag(kRing, o, e); }
+bool triangle_hit(masked_24_bit_object* o, EventRecord* e) { return drag(kTriangle, o, e); }
+bool hue_picker_hit(masked_24_bit_object* o, EventRecord* e) { return drag(kStrip, o, e); }
 
 void color_ring_ind_proc(masked_24_bit_object* o) {
     set_indicator(o, ring_indicator(o->rect, UInt8(active_hls() >> 24), indicator_w(o), indicator_h(o)));
@@ -295,7 +297,10 @@ void triangle_calc(masked_24_bit_object* o) {
                      UInt8(active_hls() >> 24));
 }
 
-void swap_hit(masked_24_bit_object*, EventRecord*) { swap_colors(); }
+bool swap_hit(masked_24_bit_object*, EventRecord*) {
+    swap_colors();
+    return true;
+}
 
 // ---- squares
 
@@ -436,6 +441,11 @@ void rgb_respond() {
     else
         set_color_rgb(r << 16 | g << 8 | b, true);
 }
+// A channel's value as the command sets it, shown on its slider at once.
+void set_channel_fixed(SInt32& cell, short category, long value) {
+    cell = SInt32(value);
+    if (color_road_hooks().update_fixed) color_road_hooks().update_fixed(category, value, false);
+}
 // The sliders' readouts: the channel as a whole number.
 void r_stuffer(slider* s) { s->value_ptr = &red_fixed; }
 void g_stuffer(slider* s) { s->value_ptr = &green_fixed; }
@@ -493,8 +503,8 @@ void install_color_picker_procedures() {
     install_operation("blue_changeproc", rgb_respond);
     // A slider's command (its value typed into the readout, or a drag's end) sets the channel and
     // makes the colour of the three.
-    install_operation("set_red_fixed", +[](long v) { red_fixed = SInt32(v); });
-    install_operation("set_green_fixed", +[](long v) { green_fixed = SInt32(v); });
-    install_operation("set_blue_fixed", +[](long v) { blue_fixed = SInt32(v); });
+    install_operation("set_red_fixed", +[](long v) { set_channel_fixed(red_fixed, kCatColorRed, v); });
+    install_operation("set_green_fixed", +[](long v) { set_channel_fixed(green_fixed, kCatColorGreen, v); });
+    install_operation("set_blue_fixed", +[](long v) { set_channel_fixed(blue_fixed, kCatColorBlue, v); });
     install_operation("rgb_respond", rgb_respond);
 }

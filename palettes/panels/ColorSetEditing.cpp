@@ -95,7 +95,7 @@ bool store_color_in_color_set(SInt16 index, UInt32 colour, const float variabili
 bool add_color_to_color_set_index(SInt16 index, bool check_lock) {
     if (check_lock && color_set_locked()) return false;
     const float v[3] = {bdef.h_jitter, bdef.s_jitter, bdef.v_jitter};
-    if (!store_color_in_color_set(index, fore_rgb_color, v)) return false;
+    if (!store_color_in_color_set(index, brush_primary_color(), v)) return false;
     write_square_store(nullptr, index);
     return true;
 }
@@ -105,7 +105,7 @@ bool proc_color_set_square_store(short mode, session_channel* c, token_header* h
     switch (mode) {
         case kScriptRegister:
             register_keyword("color_set_square_store", proc_color_set_square_store);
-            register_token(kSquareStoreToken, proc_color_set_square_store, 0);
+            register_token(kSquareStoreToken, proc_color_set_square_store, 1);
             return true;
         case kScriptTextToToken:
             // Any index a set can hold, so that every recorded store reads back from its text.
@@ -155,7 +155,10 @@ bool rename_color_set_entry(SInt16 index, const std::string& name) {
     std::string cut = name.substr(0, std::min(name.size(), kMaxColorSetName));
     cut.resize(std::strlen(cut.c_str()));
     entries[size_t(index)].name = cut;
-    if (!rebuild_color_set(entries, orders)) return false;
+    if (!rebuild_color_set(entries, orders)) {
+        color_set_memory_alert();
+        return false;
+    }
     notify_color_set(kColorSetListCategory);
     set_color_set_changed();
     return true;
@@ -284,8 +287,9 @@ namespace {
 struct SortKeys {
     int hue, saturation, value, luminance;
 };
+// Hue, saturation and the third byte of the colour's HLS word.
 SortKeys keys_of(const set_color& e) {
-    const UInt32 hsv = rgb2hsb(e.color);
+    const UInt32 hsv = rgb2hsv(e.color);
     const int r = int((e.color >> 16) & 0xFF), g = int((e.color >> 8) & 0xFF), b = int(e.color & 0xFF);
     return {int((hsv >> 24) & 0xFF), int((hsv >> 16) & 0xFF), int((hsv >> 8) & 0xFF), 30 * r + 59 * g + 11 * b};
 }
@@ -374,6 +378,9 @@ void install_color_set_editing() {
     install_operation("set_cs_text", +[](bool show) { set_cs_text(show); });
     install_operation("set_cs_spacing", +[](bool show) { set_cs_spacing(show); });
     install_operation("colorset_toggle_name", +[] { set_cs_text(!colorset_name_shown()); });
+    // What the menu's check marks of the two switches read.
+    install_operation("colorset_name_shown", colorset_name_shown);
+    install_operation("colorset_grid_shown", colorset_grid_shown);
     install_operation("colorset_toggle_grid", +[] { set_cs_spacing(!colorset_grid_shown()); });
     install_operation("colorset_set_swatch_size", +[](short w, short h) { colorset_set_swatch_size(w, h); });
     install_operation("sort_colors", +[](short type) { sort_colors(type); });

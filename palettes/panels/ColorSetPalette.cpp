@@ -252,6 +252,8 @@ void CColorSetBuddy::OnToolTip(const Rect& area, Point where, unsigned char* tex
     std::memcpy(text + 1, name.data(), text[0]);
 }
 
+void CColorSetBuddy::OnParentResize(short, short) { redraw(); }
+
 void install_color_set_palette() {
     install_operation("CColorSetBuddy", +[](quickdraw_rect_object*) -> CPalettedBuddy* {
         return new (std::nothrow) CColorSetBuddy;

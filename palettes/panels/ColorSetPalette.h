@@ -22,6 +22,8 @@ public:
     bool IsDirectDraw() override { return true; }
     void OnDirectDraw(char** picture, const Rect& update, const Rect& object) override;
     void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    // A palette of a new size shows the swatches that fit it.
+    void OnParentResize(short, short) override;
     void ResetData() override {}
 
 private:

@@ -10,11 +10,13 @@
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/PaletteUtilities.h"
 #include "palettes/panels/RowClicks.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDRects.h"
 #include "platform/ui/Lists.h"
 #include "window/objects/WindowObjects.h"
 
@@ -136,9 +138,24 @@ void build_list() {
     InvalWindowRect(gWindow, &all);
 }
 
+// The content the interface data kept for the window; false when it kept none.
+bool kept_place(Rect* content) {
+    Rect kept{0, 0, 0, 0};
+    bool shown = false;
+    get_color_set_rect(&kept, &shown);
+    if (kept.right <= kept.left || kept.bottom <= kept.top) return false;
+    *content = kept;
+    return true;
+}
+
 bool make_window() {
     if (gWindow) return true;
-    const Rect bounds{kFirstTop, kFirstLeft, short(kFirstTop + 40), short(kFirstLeft + 40)};
+    Rect bounds{kFirstTop, kFirstLeft, short(kFirstTop + 40), short(kFirstLeft + 40)};
+    // Where the painter last left it, while that lies on the screen.
+    Rect kept{0, 0, 0, 0}, screen{0, 0, 0, 0}, meet{0, 0, 0, 0};
+    GetScreenBounds(&screen);
+    if (kept_place(&kept) && SectRect(&kept, &screen, &meet))
+        bounds = Rect{kept.top, kept.left, short(kept.top + 40), short(kept.left + 40)};
     const WindowAttributes a = (kWindowStandardFloatingAttributes | kWindowCloseBoxAttribute) &
                                ~WindowAttributes(kWindowResizableAttribute | kWindowCollapseBoxAttribute);
     if (CreateNewWindow(kFloatingWindowClass, a, &bounds, &gWindow) != noErr || !gWindow) {
@@ -202,9 +219,10 @@ ColorSetWindowGrid color_set_window_grid(const ColorSetLayout& layout, long n, s
     return g;
 }
 
+// Varied in the colour's HLS word, as the brush varies its colour.
 UInt32 color_set_noise_pixel(UInt32 colour, const SInt32 variability[3], const double r[3]) {
-    const UInt32 hsb = rgb2hsb(colour & 0xFFFFFF);
-    double hsv[3] = {double(hsb >> 24) / 256.0, double(hsb >> 16 & 0xFF) / 255.0, double(hsb >> 8 & 0xFF) / 255.0};
+    const UInt32 hls = rgb2hsv(colour & 0xFFFFFF);
+    double hsv[3] = {double(hls >> 24) / 256.0, double(hls >> 16 & 0xFF) / 255.0, double(hls >> 8 & 0xFF) / 255.0};
     for (int k = 0; k < 3; ++k)
         if (variability[k] > 0) hsv[k] += (2 * r[k] - 1) * double(variability[k]) / 65536.0;
     hsv[0] -= std::floor(hsv[0]);
@@ -212,7 +230,7 @@ UInt32 color_set_noise_pixel(UInt32 colour, const SInt32 variability[3], const d
     hsv[2] = std::clamp(hsv[2], 0.0, 1.0);
     const UInt32 h = UInt32(std::lround(hsv[0] * 256)) & 0xFF, s = UInt32(std::lround(hsv[1] * 255)),
                  v = UInt32(std::lround(hsv[2] * 255));
-    return hsb2rgb(h << 24 | s << 16 | v << 8) & 0xFFFFFF;
+    return hsv2rgb(h << 24 | s << 16 | v << 8) & 0xFFFFFF;
 }
 
 void toggle_color_set_window() {
@@ -230,6 +248,17 @@ void toggle_color_set_window() {
 }
 
 bool color_set_window_visible() { return gWindow && IsWindowVisible(gWindow); }
+
+bool color_set_window_place(Rect* content, bool* shown) {
+    if (!content || !shown) return false;
+    if (!gWindow) {
+        *shown = false;
+        return kept_place(content);
+    }
+    GetWindowBounds(gWindow, kWindowContentRgn, content);
+    *shown = IsWindowVisible(gWindow);
+    return true;
+}
 WindowRef color_set_window() { return gWindow; }
 
 void redo_color_set_window() {

@@ -30,6 +30,10 @@ WindowRef color_set_window();
 void redo_color_set_window();
 // The cell of entry index, local to the window; an empty rectangle when it is not in view.
 Rect color_set_window_cell(long index);
+// What the interface data keeps of the window: its content (global) and whether it shows; before
+// the window is made this run, the place the data kept (not shown). False when there is none.
+// The window first opens at the place kept, when that lies on the screen.
+bool color_set_window_place(Rect* content, bool* shown);
 
 // "toggle_color_set_palette" and "color_set_window_visible" installed, and the set's changes
 // followed.

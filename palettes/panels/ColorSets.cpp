@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "commands/legacy/LegacyOperations.h"
+#include "brushes/library/CurrentBrush.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/files/FileReplacement.h"
@@ -467,15 +469,27 @@ bool add_color_to_color_set(UInt32 colour) {
             SysBeep(1);
             return true;
         }
+    // The swatch keeps the brush's colour variability, which picking it gives back.
     ParsedColorSet::Entry e;
     e.color = colour;
     e.alt_color = 0xFFFFFFFF;
-    if (!append_to_color_set({e})) return false;
+    const auto fixed = [](float v) { return SInt32(v * 65536 + 0.5f); };
+    e.hue_var = fixed(bdef.h_jitter);
+    e.sat_var = fixed(bdef.s_jitter);
+    e.val_var = fixed(bdef.v_jitter);
+    // A set as large as a set may be takes no more; a block that cannot grow is told.
+    if (gCount + 1L > kMaxColorSetSwatches || !layout_fits(grown_color_set_layout(gLayout, gCount + 1L))) return false;
+    if (!append_to_color_set({e})) {
+        color_set_memory_alert();
+        return false;
+    }
+    // The new swatch is selected and scrolled into sight.
+    ShowEntry(SInt16(gCount - 1));
     rec_token(kAddColorToken);
     return true;
 }
 
-bool add_current_color_to_color_set() { return add_color_to_color_set(fore_rgb_color); }
+bool add_current_color_to_color_set() { return add_color_to_color_set(brush_primary_color()); }
 
 void add_colors_to_set(const UInt32* colours, long count) {
     if (!colours) return;
@@ -811,7 +825,7 @@ bool proc_color_set_change(short mode, session_channel* c, token_header* h, char
     switch (mode) {
         case kScriptRegister:
             register_keyword("open_color_set", proc_color_set_change);
-            register_token(kOpenColorSetToken, proc_color_set_change, 0);
+            register_token(kOpenColorSetToken, proc_color_set_change, 513);
             return true;
         case kScriptTextToToken:
             if (!text || !input_qstring(text, name) || !assure_eol(text)) return false;
@@ -849,7 +863,7 @@ bool proc_new_color_set(short mode, session_channel* c, token_header*, char** te
     switch (mode) {
         case kScriptRegister:
             register_keyword("new_color_set", proc_new_color_set);
-            register_token(kNewColorSetToken, proc_new_color_set, 0);
+            register_token(kNewColorSetToken, proc_new_color_set, 1);
             return true;
         case kScriptTextToToken:
             if (!text || !assure_eol(text)) return false;
@@ -870,7 +884,7 @@ bool proc_add_color_to_color_set(short mode, session_channel* c, token_header*, 
     switch (mode) {
         case kScriptRegister:
             register_keyword("add_color", proc_add_color_to_color_set);
-            register_token(kAddColorToken, proc_add_color_to_color_set, 0);
+            register_token(kAddColorToken, proc_add_color_to_color_set, 1);
             return true;
         case kScriptTextToToken:
             if (!text || !assure_eol(text)) return false;

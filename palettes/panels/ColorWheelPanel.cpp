@@ -19,6 +19,7 @@
 #include "platform/cg/CGContext.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
+#include "tools/cursor/CCursor.h"
 
 namespace FW = Vexlo::Lumivar::Framework;
 
@@ -228,6 +229,7 @@ void CColorWheelBuddy::OnDirectDraw(char** picture, const Rect& update, const Re
 }
 
 void CColorWheelBuddy::OnHit(WindowRef window, const Rect& area, Point where, long, unsigned short) {
+    Vexlo::Lumivar::set_arrow_cursor();
     State& s = *state_;
     s.size = std::min(area.right - area.left, area.bottom - area.top);
     s.layout();

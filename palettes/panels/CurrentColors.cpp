@@ -579,3 +579,8 @@ void install_current_color_operations() {
     install_operation("set_color_rgb", set_color_rgb);
     install_operation("total_rgb_change", +[] { total_rgb_change(kActiveColor); });
 }
+
+UInt32 brush_primary_color() {
+    UInt32* w = H().brush_word ? H().brush_word(0) : nullptr;
+    return (w ? *w : fore_rgb_color) & 0x00FFFFFFu;
+}

@@ -60,6 +60,10 @@ struct ColorRoadHooks {
     // The current document's paper colour, when there is a document.
     bool (*set_paper_color)(UInt32 rgb) = nullptr;
 };
+// The primary colour as the brush state holds it (clamped to a printable colour while those are
+// on), low 24 bits; the primary's own colour when no brush word is to be had.
+UInt32 brush_primary_color();
+
 // The hooks in force, filled with the defaults first.
 ColorRoadHooks& color_road_hooks();
 // Back to the defaults (what a test puts back).

@@ -606,6 +606,8 @@ const OperationRow kNamedOperations[] = {
     {"prefs_color_layout", operation_installed<short (*)()>},
     {"set_floating_picture", operation_installed<void (*)(canvas*, cruiser*)>},
     {"set_palette_layout", operation_installed<void (*)(short)>},
+    {"colorset_name_shown", operation_installed<bool (*)()>},
+    {"colorset_grid_shown", operation_installed<bool (*)()>},
     {"get_palette_layout", operation_installed<short (*)()>},
     {"zoom_window", operation_installed<void (*)(long, LmvrEditArea*, bool)>},
     {"rotate_canvas", operation_installed<void (*)(double)>},

@@ -305,6 +305,9 @@ TEST_F(WeaveBodiesTest, ColoursGoToANewSetAndComeBackByTheirLetters) {
     EXPECT_EQ(color_set_color(0), 0x000000u);
     EXPECT_EQ(color_set_name(1), "W");
     EXPECT_EQ(color_set_color(1), 0xFFFFFFu);
+    // No replacement colour: a colour replacement turns matching pixels to 0xFFFFFFFF, not black.
+    EXPECT_EQ(color_set_entry(0).alt_color, 0xFFFFFFFFu);
+    EXPECT_EQ(color_set_entry(1).alt_color, 0xFFFFFFFFu);
 
     global_weaving->warp_colour_text = "R -> 40";
     derive_weaving(global_weaving);

@@ -33,7 +33,7 @@ void a_scroll_hit(scroll_bar_object*, EventRecord*) {}
 void a_draw(quickdraw_rect_object*, Rect*) {}
 void a_resize(short, short) {}
 void a_masked(masked_24_bit_object*) {}
-void a_masked_hit(masked_24_bit_object*, EventRecord*) {}
+bool a_masked_hit(masked_24_bit_object*, EventRecord*) { return true; }
 void a_compute(char**, Rect*, short, bool*) {}
 void a_program_hit(rect_program_object*, EventRecord*) {}
 void a_popup(popup_record*) {}

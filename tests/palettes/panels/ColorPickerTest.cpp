@@ -10,10 +10,13 @@
 #include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/CRandom.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/InterfacePictures.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
+#include "tests/support/palettes/PalettesTesting.h"
 
 namespace {
 
@@ -186,6 +189,55 @@ TEST(ColorSquares, TheVariabilityPreviewShowsTheBrushsVariability) {
     fore_rgb_color = savedFore;
     glbLumivar.bdef = savedDef;
     glbLumivar.colormodifyproc = savedSlot;
+}
+
+// A press on a transparent pixel of the ring's or the triangle's picture is not theirs: nothing
+// changes and the click goes on to what lies below; an opaque pixel takes it.
+TEST(ColorRing, APressOnATransparentPixelIsNotTaken) {
+    install_current_color_operations();
+    install_color_picker_procedures();
+    preinit_color_picker();
+    make_primary_active(true);
+    const Rect r{0, 0, 101, 101};
+    for (const char* name : {"\x0e" "Color Hue Ring", "\x0e" "Color Triangle"}) {
+        masked_24_bit_object o(1, 0, 0, nullptr, nullptr, &r, reinterpret_cast<const unsigned char*>(name));
+        set_name_field(o.procedure_name, std::string(name + 1, size_t(UInt8(name[0]))));
+        o.main_picture = make_new_pic(101, 101);
+        ASSERT_NE(o.main_picture, nullptr);
+        fill_pic_rect(o.main_picture, &r, 0xFF000000u);  // every pixel transparent
+        set_color_hsv(0x55FF8000u, false);
+        EventRecord e{};
+        e.where = Point{50, 2};
+        EXPECT_FALSE(o.hit(&e)) << name + 1;
+        EXPECT_EQ(fore_hsv_color, 0x55FF8000u) << name + 1;
+        fill_pic_rect(o.main_picture, &r, 0x00FFFFFFu);  // opaque
+        EXPECT_TRUE(o.hit(&e)) << name + 1;
+        EXPECT_NE(fore_hsv_color, 0x55FF8000u) << name + 1;
+    }
+}
+
+// A slider's value set by its command is stored and the slider shows it.
+TEST(ColorSliders, SettingAChannelRefreshesItsSlider) {
+    install_color_picker_procedures();
+    static std::vector<std::pair<short, long>> refreshed;
+    refreshed.clear();
+    color_road_hooks().update_fixed = [](short c, long v, bool now) {
+        EXPECT_FALSE(now);
+        refreshed.emplace_back(c, v);
+    };
+    const struct {
+        const char* operation;
+        SInt32* cell;
+        short category;
+    } cases[] = {{"set_red_fixed", &red_fixed, 107}, {"set_green_fixed", &green_fixed, 104}, {"set_blue_fixed", &blue_fixed, 103}};
+    for (const auto& c : cases) {
+        refreshed.clear();
+        EXPECT_TRUE(call_operation(c.operation, long(77 << 16)));
+        EXPECT_EQ(*c.cell, 77 << 16) << c.operation;
+        EXPECT_EQ(refreshed, (std::vector<std::pair<short, long>>{{c.category, long(77 << 16)}})) << c.operation;
+    }
+    reset_color_road_hooks();
+    red_fixed = green_fixed = blue_fixed = 0;
 }
 
 // The command handlers reach the colour operations by these names and argument types.

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "brushes/library/CurrentBrush.h"
+#include "commands/legacy/LegacyOperations.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/ColorSetEditing.h"
 #include "palettes/panels/ColorSetPalette.h"
 #include "palettes/panels/ColorSets.h"
+#include "palettes/panels/CurrentColors.h"
 
 namespace {
 
@@ -142,6 +146,76 @@ TEST(ColorSetEditing, SortsByEachOrder) {
     EXPECT_TRUE(sort_colors(0));
     EXPECT_EQ(colours(), (std::vector<UInt32>{red, green, blue, grey}));
     EXPECT_EQ(color_set_name(3), "k");
+}
+
+// The saturation and lightness of the colour's HLS word order the set: a dark dull red has less
+// saturation there than a pale pink, though its brightness-based saturation is higher.
+TEST(ColorSetEditing, SortingBySaturationReadsTheHlsWord) {
+    const UInt32 dull = 0x804040, pink = 0xFFC0C0;
+    make_set({entry(pink, "pink"), entry(dull, "dull")});
+    EXPECT_TRUE(sort_colors(3));
+    EXPECT_EQ(colours(), (std::vector<UInt32>{dull, pink}));
+}
+
+// An added swatch takes the brush state's primary colour and the brush's colour variability, and
+// is selected and scrolled into the palette's sight.
+TEST(ColorSetEditing, AddingKeepsTheBrushsVariabilityAndShowsTheNewSwatch) {
+    const float saved[3] = {bdef.h_jitter, bdef.s_jitter, bdef.v_jitter};
+    bdef.h_jitter = 0.5f, bdef.s_jitter = 0.25f, bdef.v_jitter = 0.1f;
+    static UInt32 word = 0xFF0A0B0C;
+    color_road_hooks().brush_word = [](int w) { return w == 0 ? &word : nullptr; };
+    std::vector<ParsedColorSet::Entry> many;
+    for (UInt32 c = 1; c <= 40; ++c) many.push_back(entry(c));
+    make_set(many, ColorSetLayout{40, 1, 20, 20, 0, 1});
+    color_set_list_area() = ColorSetListArea{20, 100};  // one swatch a row, five rows in sight
+    color_set_row_scroll() = 0;
+    color_set_selected_entry() = -1;
+    EXPECT_TRUE(add_current_color_to_color_set());
+    ASSERT_EQ(colors_in_current_set(), 41);
+    EXPECT_EQ(color_set_color(40), 0x0A0B0Cu) << "the brush's word, as printable colours leave it";
+    EXPECT_EQ(color_set_entry(40).hue_var, 32768);
+    EXPECT_EQ(color_set_entry(40).sat_var, 16384);
+    EXPECT_EQ(color_set_entry(40).val_var, 6554);
+    EXPECT_EQ(color_set_selected_entry(), 40);
+    EXPECT_EQ(color_set_row_scroll(), 36);
+    // Storing into a swatch takes the same colour.
+    EXPECT_TRUE(add_color_to_color_set_index(0, true));
+    EXPECT_EQ(color_set_color(0), 0x0A0B0Cu);
+    reset_color_road_hooks();
+    bdef.h_jitter = saved[0], bdef.s_jitter = saved[1], bdef.v_jitter = saved[2];
+    color_set_list_area() = ColorSetListArea{};
+    color_set_selected_entry() = -1;
+    color_set_row_scroll() = 0;
+}
+
+// The menu's check marks of Show Names and Show Grid read the set's switches by these names.
+TEST(ColorSetEditing, TheMenuReadsTheNamesAndGridSwitches) {
+    install_color_set_editing();
+    make_set({entry(0x010203)}, ColorSetLayout{1, 1, 24, 24, 0, 1});
+    const struct {
+        const char* flag;
+        bool (*set)(bool);
+    } cases[] = {{"colorset_name_shown", set_cs_text}, {"colorset_grid_shown", set_cs_spacing}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.set(true));
+        EXPECT_TRUE(query_operation(c.flag, false)) << c.flag;
+        ASSERT_TRUE(c.set(false));
+        EXPECT_FALSE(query_operation(c.flag, true)) << c.flag;
+    }
+}
+
+// The palette's list is redrawn when its palette changes size.
+TEST(ColorSetPalette, AResizedPaletteRedrawsTheSwatches) {
+    struct Probe : palette_obj {
+        int updates = 0;
+        void Update(bool) override { ++updates; }
+    } probe;
+    init_update_table();
+    insert_into_update_array(kColorSetListCategory, &probe);
+    CColorSetBuddy list;
+    list.OnParentResize(20, 0);
+    EXPECT_EQ(probe.updates, 1);
+    init_update_table();
 }
 
 TEST(ColorSetPalette, PointsNameTheirSwatches) {

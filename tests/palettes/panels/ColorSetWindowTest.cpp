@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
+#include "palettes/classic/InterfaceState.h"
 #include "palettes/panels/ColorSetWindow.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,11 +38,48 @@ TEST(ColorSetWindow, TheListHoldsEverySwatchInColumnsThatFitTheScreen) {
     }
 }
 
+// The window opens where the interface data kept it, and tells the data its place and whether it
+// shows, so that the next run opens it there again.
+TEST(ColorSetWindow, OpensWhereTheInterfaceDataKeptIt) {
+    const std::vector<char> saved = interface_data();
+    save_interface_data_header h{};
+    h.version = kInterfaceStateVersion;
+    h.color_set_rect = Rect{300, 400, 380, 520};
+    h.color_set_shown = 1;
+    interface_data().assign(sizeof h, 0);
+    std::memcpy(interface_data().data(), &h, sizeof h);
+    Rect place{0, 0, 0, 0};
+    bool shown = true;
+    if (!color_set_window()) {
+        ASSERT_TRUE(color_set_window_place(&place, &shown)) << "the place kept, before the window is made";
+        EXPECT_EQ(place.top, 300);
+        EXPECT_EQ(place.left, 400);
+        EXPECT_FALSE(shown);
+    }
+    ParsedColorSet set;
+    set.layout = ColorSetLayout{1, 3, 20, 20, 0, 1};
+    set.entries.resize(3);
+    for (UInt32 i = 0; i < 3; ++i) set.entries[i].color = 0x101010u * (i + 1);
+    ASSERT_TRUE(replace_color_set(set));
+    if (color_set_window_visible()) toggle_color_set_window();
+    toggle_color_set_window();
+    ASSERT_TRUE(color_set_window_visible());
+    ASSERT_TRUE(color_set_window_place(&place, &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(place.top, 300) << "opened where it was kept";
+    EXPECT_EQ(place.left, 400) << "opened where it was kept";
+    toggle_color_set_window();
+    ASSERT_TRUE(color_set_window_place(&place, &shown));
+    EXPECT_FALSE(shown);
+    interface_data() = saved;
+    clear_color_set();
+}
+
 TEST(ColorSetWindow, NoiseMovesOnlyTheVariedChannelsAndStaysInRange) {
     const UInt32 colour = 0x804020;
     const SInt32 none[3] = {0, 0, 0};
     const double mid[3] = {0.5, 0.5, 0.5}, low[3] = {0, 0, 0}, high[3] = {0.999, 0.999, 0.999};
-    EXPECT_EQ(color_set_noise_pixel(colour, none, low), hsb2rgb(rgb2hsb(colour)) & 0xFFFFFF);
+    EXPECT_EQ(color_set_noise_pixel(colour, none, low), hsv2rgb(rgb2hsv(colour)) & 0xFFFFFF);
     // r = 0.5 moves nothing whatever the variability.
     const SInt32 full[3] = {65536, 65536, 65536};
     EXPECT_EQ(color_set_noise_pixel(colour, full, mid), color_set_noise_pixel(colour, none, mid));
@@ -47,6 +88,10 @@ TEST(ColorSetWindow, NoiseMovesOnlyTheVariedChannelsAndStaysInRange) {
     EXPECT_EQ(color_set_noise_pixel(colour, value_only, low), 0u);
     const UInt32 bright = color_set_noise_pixel(colour, value_only, high);
     EXPECT_EQ(std::max({bright >> 16 & 0xFF, bright >> 8 & 0xFF, bright & 0xFF}), 255u);
+    // The value is the lightness of the colour's HLS word, as the brush varies it: a pure red
+    // pushed up goes to white, not to the red it already is at its brightest.
+    const UInt32 lightest = color_set_noise_pixel(0xFF0000, value_only, high);
+    EXPECT_GE(std::min({lightest >> 16 & 0xFF, lightest >> 8 & 0xFF, lightest & 0xFF}), 250u);
     // A half turn of hue from red gives cyan.
     const SInt32 hue_only[3] = {32768, 0, 0};
     const UInt32 turned = color_set_noise_pixel(0xFF0000, hue_only, low);

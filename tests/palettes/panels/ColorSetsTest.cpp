@@ -17,7 +17,9 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "scripts/ScriptTokenTesting.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "tests/support/platform/DiskWaits.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -200,7 +202,7 @@ TEST(ColorSets, AppendSkipsHeadersAndGrowsOnce) {
 struct TestFolder {
     static inline std::string folder_path, chosen, saved_as;
     static inline long syntax_line = 0;
-    static inline int file_alerts = 0, replace_asked = 0, locked_alerts = 0;
+    static inline int file_alerts = 0, replace_asked = 0, locked_alerts = 0, memory_alerts = 0;
     static inline short replace_answer = 1;
     ColorSetServices services;
 
@@ -211,7 +213,7 @@ struct TestFolder {
         chosen.clear();
         saved_as.clear();
         syntax_line = 0;
-        file_alerts = replace_asked = locked_alerts = 0;
+        file_alerts = replace_asked = locked_alerts = memory_alerts = 0;
         replace_answer = 1;
         services.folder = [] { return folder_path; };
         services.default_name = [] { return std::string("Default Colors"); };
@@ -227,6 +229,7 @@ struct TestFolder {
         services.syntax_alert = [](long line) { syntax_line = line; };
         services.file_alert = [](const std::string&) { ++file_alerts; };
         services.locked_alert = [] { ++locked_alerts; };
+        services.memory_alert = [] { ++memory_alerts; };
         services.replace_alert = [] {
             ++replace_asked;
             return replace_answer;
@@ -421,6 +424,38 @@ TEST_F(ColorSetFiles, OpenedSetBecomesTheDefaultAndSavesWhereAsked) {
     EXPECT_EQ(colors_in_current_set(), 0);
     EXPECT_TRUE(color_set_changed());
     EXPECT_FALSE(color_set_locked());
+}
+
+// An add or a rename whose block cannot grow tells so and leaves the set as it was.
+TEST_F(ColorSetFiles, ABlockThatCannotGrowIsToldAndChangesNothing) {
+    ASSERT_TRUE(make_empty_color_set());
+    ASSERT_TRUE(add_color_to_color_set(0x010203));
+    const struct {
+        const char* what;
+        bool (*edit)();
+    } cases[] = {{"add", [] { return add_color_to_color_set(0x0A0B0C); }},
+                 {"rename", [] { return rename_color_set_entry(0, "a name that needs room"); }}};
+    for (const auto& c : cases) {
+        memory_alerts = 0;
+        TestSetMemoryLimit(TestAllocatedBytes());
+        const bool done = c.edit();
+        TestSetMemoryLimit(-1);
+        EXPECT_FALSE(done) << c.what;
+        EXPECT_EQ(memory_alerts, 1) << c.what;
+        EXPECT_EQ(colors_in_current_set(), 1) << c.what;
+        EXPECT_EQ(color_set_color(0), 0x010203u) << c.what;
+        EXPECT_EQ(color_set_name(0), "") << c.what;
+    }
+}
+
+TEST_F(ColorSetScripts, TheTokensCarryTheirRegistrationClasses) {
+    const struct {
+        short token, requirements;
+    } cases[] = {{122, 513}, {118, 1}, {119, 1}, {133, 1}};
+    for (const auto& c : cases) {
+        ASSERT_NE(script_token_entry(c.token), nullptr) << c.token;
+        EXPECT_EQ(script_token_entry(c.token)->requirements, c.requirements) << c.token;
+    }
 }
 
 TEST_F(ColorSetScripts, TokensNameTheFileAndPlayOnlyInsideTheFolder) {

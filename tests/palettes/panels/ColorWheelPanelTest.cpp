@@ -13,6 +13,7 @@
 #include "palettes/panels/ColorWheelPanel.h"
 #include "palettes/panels/CurrentColors.h"
 #include "platform/events/Events.h"
+#include "tools/cursor/CCursor.h"
 #include "tests/support/palettes/PalettesTesting.h"
 
 namespace {
@@ -63,6 +64,13 @@ TEST_F(Wheel, PressesInTheRingSetTheHueAndInTheTriangleSaturationAndLightness) {
     const UInt32 before = fore_hsv_color;
     press(80, 80 - 54);
     EXPECT_EQ(fore_hsv_color, before);
+}
+
+TEST_F(Wheel, APressShowsTheArrow) {
+    using Vexlo::Lumivar::CCursor;
+    CCursor::set_cursor(CCursor::kBusy);
+    press(80, 150);
+    EXPECT_EQ(CCursor::current(), CCursor::kArrow) << "a drag of the wheel shows the arrow, whatever showed before";
 }
 
 TEST_F(Wheel, ArrowKeysMoveTheMarkerAndFarRightPinsItToTheApex) {
