@@ -24,6 +24,7 @@
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "tests/support/platform/MemoryTesting.h"
@@ -236,6 +237,33 @@ TEST_F(Layers, DropTakesOnlyTheSelectedLayers) {
     undo(false);
     EXPECT_EQ((Stack()), (std::vector<cruiser*>{a, b, c}));
     EXPECT_EQ(Colour(1, 1), kPaper);
+}
+
+// With drop-with-mask on, what the dropped layers covered becomes the selection and the
+// drawing mode turns to inside it, recorded after the drop so that a script plays it back.
+bool gStoreMask = false;
+TEST_F(Layers, DropWithMaskSelectsWhatTheLayersCoveredAndRecordsTheDrawingMode) {
+    layer* a = Layer({0, 0, 4, 4}, 0x112233);
+    layer* b = Layer({10, 10, 14, 14}, 0x445566);
+    set_floating_picture(doc, a);
+    b->selected = 1;
+    // Nothing selected before: every mask byte 255.
+    for (short y = 0; y < doc->height; ++y)
+        for (short x = 0; x < doc->width; ++x) Put(doc, y, x, 0xFF000000u | kPaper);
+    SelectionServices s = selection_services();
+    s.drop_store_mask = [] { return gStoreMask; };
+    install_selection_services(&s);
+    gStoreMask = true;
+    const std::vector<short> recorded = RecordedTokens([this] { drop(doc, true); });
+    gStoreMask = false;
+    install_selection_services(nullptr);
+    EXPECT_EQ(recorded, std::vector<short>{kFrisketDrawModeToken});
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(get_pencil_value(), 2);
+    EXPECT_EQ(doc->selection_flags[kSelMaskWithoutPaths], 1);
+    for (Point p : {Point{1, 1}, Point{12, 12}}) EXPECT_EQ(At(doc, p.v, p.h) >> 24, 0u) << p.h;
+    EXPECT_EQ(At(doc, 6, 6) >> 24, 0xFFu);
+    EXPECT_EQ(Colour(12, 12), 0x445566u);
 }
 
 TEST_F(Layers, DropWithoutUndoFreesTheLayers) {
