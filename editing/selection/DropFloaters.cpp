@@ -21,6 +21,7 @@
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeRaster.h"
@@ -323,6 +324,8 @@ std::vector<cruiser*> selected_floaters(canvas* c) {
 void drop(canvas* c, bool with_undo) {
     if (!c) return;
     if (drop_floater_on_layer(c, nullptr, false)) return;
+    bool keep_mask = false;
+    Rect q{0, 0, 0, 0};
     {
         const Suspended held;
         const std::vector<cruiser*> floaters = selected_floaters(c);
@@ -333,8 +336,8 @@ void drop(canvas* c, bool with_undo) {
             all = virgin ? o->bounds : unite(all, o->bounds);
             virgin = false;
         }
-        const Rect q = intersect(all, canvas_rect(c));
-        const bool keep_mask = store_mask();
+        q = intersect(all, canvas_rect(c));
+        keep_mask = store_mask();
         undo_stack_entry* e = nullptr;
         if (with_undo) {
             e = open_drop_record(c, kDropToken, q);
@@ -367,15 +370,25 @@ void drop(canvas* c, bool with_undo) {
         for (cruiser* o : gone) dispose_cruiser(o);
         mask_list_reset();
         redo_flo_list();
-        deselect_floater(c, false);
-        if (keep_mask && !empty(q)) {
-            c->selection_flags[kSelMaskWithoutPaths] = 1;
+        {
             canvas* saved = canvas::main_buffer;
             canvas::main_buffer = c;
-            dirty_selection(&q);
-            external_set_pencil(2);
+            fri_reset(true);
             canvas::main_buffer = saved;
         }
+        deselect_floater(c, false);
+    }
+    // What the drop left in the mask becomes the selection, drawn into from inside; the mode
+    // is set once broadcasting is back, so that a recording plays it back after the drop.
+    if (keep_mask) {
+        canvas* saved = canvas::main_buffer;
+        canvas::main_buffer = c;
+        if (!empty(q)) {
+            c->selection_flags[kSelMaskWithoutPaths] = 1;
+            dirty_selection(&q);
+        }
+        frisket_draw_select(2);
+        canvas::main_buffer = saved;
     }
     menu_update();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -11,12 +12,15 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/LayerNames.h"
 #include "document/pictures/PictureMaker.h"
+#include "document/undo/MetaUndo.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/TransparencyMask.h"
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/MaskedFill.h"
+#include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
@@ -300,12 +304,22 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
     cruiser_group* holder = find_tightest_enclosing_group(c, f);
     auto* l = dynamic_cast<layer*>(holder);
     if (!l || holder == c || l->kind != kCruiserPicture || !l->pd.valid()) return false;
+    // With drop-with-mask on, the floater's coverage becomes the selection: the selection it
+    // replaces is kept for undo with the layer's pixels, one step.
+    const bool keep_mask = selection_services().drop_store_mask && selection_services().drop_store_mask();
+    std::optional<CMetaUndo> step;
+    if (keep_mask) {
+        step.emplace(c, kDropOnLayerLabel);
+        Rect whole{0, 0, c->height, c->width};
+        save_selection_undo(c, &whole, kDropOnLayerLabel);
+    }
     if (!init_floating_undo(c, l, false, kDropOnLayerLabel, nullptr)) {
         out_of_memory_alert();
         return false;
     }
     undo_stack_entry* e = newest_entry(&c->undo_queue);
     if (!keep && e) e->kind = 10;
+    if (keep_mask) clear_selection(c);
     // The floater's bounds in the layer's plane, clipped to it.
     Rect t = offset_rect(f->bounds, -l->origin_h, -l->origin_v);
     t = {std::max<short>(t.top, 0), std::max<short>(t.left, 0), std::min(t.bottom, l->height),
@@ -350,6 +364,22 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
                 trans_mask_store(&lp, tt, move(r, fr), move(g, fg), move(b, fb));
             }
             RIP_pb_put(l->pd, short(t.top + y), t.left, n, nrow.data());
+            if (keep_mask) {
+                // The canvas's mask under the floater, where the floater is more opaque.
+                const short cy = short(t.top + y + l->origin_v);
+                const short from = std::max<short>(short(t.left + l->origin_h), 0);
+                const short to = std::min<short>(short(t.right + l->origin_h), c->width);
+                if (cy >= 0 && cy < c->height && from < to) {
+                    std::vector<UInt32>& under = nrow;  // L's row is written: its buffer is free
+                    RIP_pb_get(c->pd, cy, from, short(to - from), under.data());
+                    for (short x = from; x < to; ++x) {
+                        const UInt32 ft = m[size_t(x - l->origin_h - t.left)] & 0xFF000000u;
+                        UInt32& v = under[size_t(x - from)];
+                        if ((v & 0xFF000000u) > ft) v = (v & 0x00FFFFFFu) | ft;
+                    }
+                    RIP_pb_put(c->pd, cy, from, short(to - from), under.data());
+                }
+            }
             if (depth) {
                 RIP_pb_get(f->dd, short(s.top + y), s.left, n, fd.data());
                 RIP_pb_get(l->dd, short(t.top + y), t.left, n, ld.data());
@@ -375,7 +405,16 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
         }
     }
     done_with_undo();
+    step.reset();
     recompute_mask_bounds(l, false);
+    if (keep_mask) {
+        canvas* saved = canvas::main_buffer;
+        canvas::main_buffer = c;
+        c->selection_flags[kSelMaskWithoutPaths] = 1;
+        dirty_selection(nullptr);
+        frisket_draw_select(2);
+        canvas::main_buffer = saved;
+    }
     menu_update();
     return true;
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/KVCharacters.h"
 #include "core/KVStringUTF8.h"
 #include "framework/FrameworkServices.h"
+#include "framework/data/DataSourceRegistry.h"
+#include "framework/mac/TextMetrics.h"
 #include "framework/strings/StringTable.h"
 #include "platform/nav/Navigation.h"
 
@@ -87,16 +90,160 @@ std::wstring with_separator(const std::string& folder) {
     return w;
 }
 
-// The save dialog's event procedure: a pick in the type pop-up.
-void save_events(NavEventCallbackMessage selector, NavCBRecPtr parms, void* data) {
-    auto* dialog = static_cast<FileSaveDialog*>(data);
-    if (!dialog || !parms) return;
-    if (selector == kNavCBPopupMenuSelect && parms->eventData.param)
-        dialog->typePicked(parms->context,
-                           static_cast<const NavMenuItemSpec*>(parms->eventData.param)->menuType);
-}
+// A pop-up group's first control: 150 wide and 20 tall, 5 below the area's top.
+constexpr ::Rect kPopupBounds{5, 0, 25, 150};
+constexpr SInt16 kPopupTop = 5;
+constexpr int kMostPopupItems = 256;
 
 }  // namespace
+
+// The save dialog's event procedure: the custom area's size, its groups made at the start,
+// enabled for the type picked, read at the accept and dropped at the end.
+struct FileSaveDialog::Events {
+    static void proc(NavEventCallbackMessage selector, NavCBRecPtr parms, void* data) {
+        auto* dialog = static_cast<FileSaveDialog*>(data);
+        if (!dialog || !parms) return;
+        switch (selector) {
+            case kNavCBCustomize:
+                customize(*dialog, parms->customRect);
+                break;
+            case kNavCBStart:
+                start(*dialog, parms->context, parms->customRect);
+                break;
+            case kNavCBPopupMenuSelect:
+                if (!parms->eventData.param) break;
+                dialog->typePicked(
+                    parms->context, static_cast<const NavMenuItemSpec*>(parms->eventData.param)->menuType);
+                enable(*dialog, parms->context);
+                break;
+            case kNavCBAccept:
+                accept(*dialog, parms->context);
+                break;
+            case kNavCBTerminate:
+                for (CustomControl& g : dialog->mCustomControls) g.controls.reset();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Whether the group's type is the one the type pop-up shows.
+    static bool active(const FileSaveDialog& d, const CustomControl& g) {
+        return d.mSelectedType < d.mTypes.size() && d.mTypes[d.mSelectedType] == g.fileType;
+    }
+
+    // The area the pop-up groups need, asked for on the first call; later offers are taken.
+    static void customize(FileSaveDialog& d, ::Rect& area) {
+        SInt16 width = 0, height = 0;
+        for (CustomControl& g : d.mCustomControls) {
+            if (!g.controls) g.controls.reset(new (std::nothrow) MacCustomControl);
+            if (!g.controls || g.kind != kPopupMenu) continue;
+            if (g.controls->controls.empty()) {
+                OneMacControl c;
+                c.bounds = kPopupBounds;
+                c.vOffset = kPopupTop;
+                g.controls->controls.push_back(c);
+            }
+            for (const OneMacControl& c : g.controls->controls) {
+                width = std::max(width, c.bounds.right);
+                height = std::max(height, c.bounds.bottom);
+            }
+        }
+        for (CustomControl& g : d.mCustomControls) {
+            if (!g.controls || g.controls->controls.empty()) continue;
+            SInt16 left = g.controls->controls[0].bounds.left, right = g.controls->controls[0].bounds.right;
+            for (const OneMacControl& c : g.controls->controls) {
+                left = std::min(left, c.bounds.left);
+                right = std::max(right, c.bounds.right);
+            }
+            g.controls->totalWidth = right - left;
+        }
+        if (area.right == 0 && area.bottom == 0) {
+            area.right = width;
+            area.bottom = height;
+        }
+    }
+
+    // Each group's first control placed in the area; a pop-up group's menu made of its items,
+    // showing its source's entry, widened for its longest item.
+    static void start(FileSaveDialog& d, NavDialogRef nav, const ::Rect& area) {
+        for (CustomControl& g : d.mCustomControls) {
+            if (!g.controls || g.controls->controls.empty()) continue;
+            MacCustomControl& group = *g.controls;
+            OneMacControl& first = group.controls[0];
+            const SInt16 width = SInt16(first.bounds.right - first.bounds.left);
+            const SInt16 height = SInt16(first.bounds.bottom - first.bounds.top);
+            first.bounds.left = SInt16(area.left + first.hOffset + group.offsetToCenter(area));
+            first.bounds.top = SInt16(area.top + first.vOffset);
+            first.bounds.right = SInt16(first.bounds.left + width);
+            first.bounds.bottom = SInt16(first.bounds.top + height);
+            if (g.kind != kPopupMenu || !g.attributes) continue;
+            std::vector<std::string> entries;
+            long widest = 0;
+            for (int i = 0; i < kMostPopupItems; ++i) {
+                const auto it = g.attributes->find("item_" + std::to_string(i));
+                if (it == g.attributes->end() || it->second.empty()) break;
+                const std::wstring text = String::Table::instance().getString(it->second);
+                widest = std::max(widest, Mac::TextMetrics::measureString(text).width);
+                entries.push_back(utf8(text));
+            }
+            SInt16 value = 1;
+            if (const auto it = g.attributes->find("data-source"); it != g.attributes->end())
+                if (auto* source =
+                        dynamic_cast<DataSource<short>*>(DataSourceRegistry::instance()->find(it->second))) {
+                    group.source = source;
+                    value = SInt16(source->getValue() + 1);
+                }
+            const long needed = widest * 130 / 100;
+            if (width < needed) {
+                const long grow = (needed - width) / 2;
+                first.bounds.left = SInt16(std::max<long>(first.bounds.left - grow, -32768));
+                first.bounds.right = SInt16(std::min<long>(first.bounds.right + grow, 32767));
+            }
+            if (NavAddCustomPopup(nav, &first.bounds, entries, value, &first.control) != noErr) {
+                first.control = 0;
+                continue;
+            }
+            NavSetCustomItemState(nav, first.control, active(d, g), NavGetCustomItemValue(nav, first.control));
+        }
+    }
+
+    // The controls of the group of the type picked take picks; the others do not.
+    static void enable(FileSaveDialog& d, NavDialogRef nav) {
+        for (const CustomControl& g : d.mCustomControls) {
+            if (!g.controls) continue;
+            for (const OneMacControl& c : g.controls->controls)
+                if (c.control)
+                    NavSetCustomItemState(nav, c.control, active(d, g), NavGetCustomItemValue(nav, c.control));
+        }
+    }
+
+    // The choice of the group of the type the save is made with, from 0.
+    static void accept(FileSaveDialog& d, NavDialogRef nav) {
+        for (const CustomControl& g : d.mCustomControls) {
+            if (!active(d, g) || !g.controls || !g.controls->source || g.controls->controls.empty() ||
+                !g.controls->controls[0].control)
+                continue;
+            d.mAccepted.emplace_back(g.controls->source,
+                                     SInt16(NavGetCustomItemValue(nav, g.controls->controls[0].control) - 1));
+        }
+    }
+};
+
+SInt32 FileSaveDialog::MacCustomControl::offsetToCenter(const ::Rect& area) const {
+    const SInt32 room = (SInt32(area.right) - area.left) - totalWidth;
+    return room > 0 ? room / 2 : 0;
+}
+
+bool FileSaveDialog::addCustomControl(eControls kind, const std::map<std::string, std::string>& attributes,
+                                      UInt32 fileType) {
+    CustomControl g;
+    g.kind = kind;
+    g.attributes = &attributes;
+    g.fileType = fileType;
+    mCustomControls.push_back(std::move(g));
+    return true;
+}
 
 void CommonFileDialog::setTitleFromXml(const std::string& reference) {
     mTitle = String::Table::instance().getString(reference);
@@ -177,8 +324,10 @@ bool FileSaveDialog::doModal(const IFrameworkObject*) {
     options.saveFileName = CFStringCreateWithWideString(mFileName);
     options.modality = kWindowModalityAppModal;
     NavDialogRef dialog = nullptr;
+    for (CustomControl& g : mCustomControls) g.controls.reset();
+    mAccepted.clear();
     const OSStatus made = NavCreatePutFileDialog(&options, mDefault, FOUR_CHAR_CODE("****"),
-                                                 save_events, this, &dialog);
+                                                 Events::proc, this, &dialog);
     CFRelease(options.message);
     CFRelease(options.saveFileName);
     if (made != noErr || !dialog) return false;
@@ -209,6 +358,8 @@ bool FileSaveDialog::doModal(const IFrameworkObject*) {
     mLocation = with_separator(folder);
     mFileName = name;
     if (!mTypes.empty()) mDefault = mTypes[std::min(mSelectedType, mTypes.size() - 1)];
+    for (const auto& [source, value] : mAccepted) source->setValue(value);
+    mAccepted.clear();
     return true;
 }
 

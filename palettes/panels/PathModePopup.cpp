@@ -82,6 +82,11 @@ Rect path_mode_popup_rect(WindowRef window, const Rect& view, bool compact) {
     return r;
 }
 
+Rect path_mode_popup_rect(const LmvrEditArea& area) {
+    const canvas* c = area.GetCanvas();
+    return path_mode_popup_rect(area.GetWindow(), c->view_rect, c->brush_lab_canvas != 0);
+}
+
 void frisket_popup_select(WindowRef w, short item, bool on) {
     if (!w || item < 0 || item >= kPathModeItems) return;
     GrafPtr saved = nullptr;
@@ -130,7 +135,7 @@ void popup_frisket_change() {
     LmvrEditArea* area = LmvrEditArea::GetCurrent();
     canvas* c = area ? area->GetCanvas() : nullptr;
     if (!c) return;
-    const short item = track_path_mode_popup(path_mode_popup_rect(area->GetWindow(), c->view_rect, false));
+    const short item = track_path_mode_popup(path_mode_popup_rect(*area));
     if (item < 0) return;
     SetPortWindowPort(area->GetWindow());
     frisket_draw_select(item);

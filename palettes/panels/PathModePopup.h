@@ -6,6 +6,8 @@
 #include "platform/core/MacTypes.h"
 #include "platform/ui/MacWindows.h"
 
+class LmvrEditArea;
+
 constexpr short kPathModeItems = 3;
 constexpr short kPathModeCell = 52;
 constexpr short kPathModeWidth = 158;
@@ -16,6 +18,9 @@ constexpr short kPathModeFirstPicture = 7;
 // view's bottom from its left, 54 tall (20 with the compact layout); kept on the desktop and
 // below the menu bar.
 Rect path_mode_popup_rect(WindowRef window, const Rect& view, bool compact);
+// The same for an edit area: its window and view, compact while the Brush Creator owns the
+// window.
+Rect path_mode_popup_rect(const LmvrEditArea& area);
 // Shows the pop-up at the global rectangle and follows the held button; the item chosen (0 when
 // the button comes up at once or outside), or -1 when the window cannot be made.
 short track_path_mode_popup(const Rect& global);

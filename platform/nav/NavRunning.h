@@ -34,10 +34,15 @@ struct NavRun {
         short top = 0, left = 0, bottom = 0, right = 0;
         bool enabled = true;
         short value = 0;
+        // A pop-up menu of these entries, its value the entry shown from 1.
+        bool popup = false;
+        std::vector<std::string> entries;
     };
     short areaWidth = 0, areaHeight = 0;
     std::function<std::vector<Item>()> items;
     std::function<bool(short item)> press;
+    // A pop-up item's entry (from 1) picked.
+    std::function<void(short item, short entry)> pick;
     // The preview pane beside the list, when its size is not 0: its pixels (0x00RRGGBB, row by
     // row), read again after every change of the selection.
     short previewWidth = 0, previewHeight = 0;

@@ -52,7 +52,10 @@ struct OpaqueNavDialogRef {
     // The custom area, as the event procedure and the dialog agreed, and its items.
     Rect customRect{0, 0, 0, 0};
     std::vector<DialogItemTemplate> customItems;
-    std::vector<SInt16> customValues;  // check boxes: 1 checked
+    std::vector<SInt16> customValues;  // check boxes: 1 checked; pop-ups: the entry from 1
+    // The entries of the items that are pop-up menus, by item; empty for the other items.
+    std::vector<std::vector<std::string>> customEntries;
+    std::vector<bool> customPopups;
     // The preview pane: its procedure, its port while the dialog runs, and its calls.
     NavPreviewUPP previewProc = nullptr;
     WindowRef previewWindow = nullptr;
@@ -270,15 +273,33 @@ void PressCustomItem(OpaqueNavDialogRef& d, short item) {
     Call(d, kNavCBEvent, &e);
 }
 
+bool IsPopup(const OpaqueNavDialogRef& d, size_t index) {
+    return index < d.customPopups.size() && d.customPopups[index];
+}
+
+SInt16 CustomValue(const OpaqueNavDialogRef& d, size_t index) {
+    return index < d.customValues.size() ? d.customValues[index] : 0;
+}
+
+// A pop-up shows one of its entries, or none when it has none.
+SInt16 PopupValue(SInt16 value, size_t entries) {
+    return entries ? SInt16(std::clamp<int>(value, 1, int(std::min<size_t>(entries, 32767)))) : 0;
+}
+
 std::vector<std::string> DescribeCustomItems(const OpaqueNavDialogRef& d) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < d.customItems.size(); ++i) {
         const DialogItemTemplate& it = d.customItems[i];
-        std::string line = "custom " + std::to_string(i + 1) + " " + DialogItemKindName(it.type);
+        const bool popup = IsPopup(d, i);
+        std::string line = "custom " + std::to_string(i + 1) + " " +
+                           (popup ? "pop-up" : DialogItemKindName(it.type));
+        if (popup) {
+            std::string entries;
+            for (const std::string& e : d.customEntries[i]) entries += (entries.empty() ? "" : " | ") + e;
+            line += " \"" + entries + "\" (" + std::to_string(CustomValue(d, i)) + ")";
+        }
         if (!it.text.empty()) line += " \"" + it.text + "\"";
-        if ((it.type & 0x7F) == kCheckBoxDialogItem && i < d.customValues.size() &&
-            d.customValues[i])
-            line += " (checked)";
+        if ((it.type & 0x7F) == kCheckBoxDialogItem && CustomValue(d, i)) line += " (checked)";
         if (it.type & itemDisable) line += " (disabled)";
         const Rect& b = it.bounds;
         line += " at " + std::to_string(b.top) + " " + std::to_string(b.left) + " " +
@@ -367,9 +388,20 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswering& answerer, const std::strin
         }
         PickPopupType(d, size_t(a.popUpEntry));
     }
+    // The custom pop-ups' picks, once the type picked has set which of them take picks.
+    for (const auto& [item, entry] : a.customPicks) {
+        const size_t index = size_t(item - 1);
+        if (item < 1 || !IsPopup(d, index) || (d.customItems[index].type & itemDisable) ||
+            entry < 1 || size_t(entry) > d.customEntries[index].size()) {
+            answerer.Fail("custom item " + std::to_string(item) + " has no entry " +
+                          std::to_string(entry) + " to pick");
+            return false;
+        }
+        d.customValues[index] = entry;
+    }
     if (a.cancel) {
         // What the clicks left in the area is part of what was shown.
-        if (!a.clicks.empty()) answerer.ShownAfter(DescribeCustomItems(d));
+        if (!a.clicks.empty() || !a.customPicks.empty()) answerer.ShownAfter(DescribeCustomItems(d));
         answerer.Note("cancelled");
         return false;
     }
@@ -455,7 +487,11 @@ bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
             item.bottom = short(it.bounds.bottom - dp->customRect.top);
             item.right = short(it.bounds.right - dp->customRect.left);
             item.enabled = !(it.type & itemDisable);
-            item.value = i < dp->customValues.size() ? dp->customValues[i] : 0;
+            item.value = CustomValue(*dp, i);
+            if (IsPopup(*dp, i)) {
+                item.popup = true;
+                item.entries = dp->customEntries[i];
+            }
             items.push_back(item);
         }
         return items;
@@ -464,6 +500,11 @@ bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
         if (item < 1 || size_t(item) > dp->customItems.size()) return false;
         PressCustomItem(*dp, item);
         return dp->endAsked;
+    };
+    run.pick = [dp](short item, short entry) {
+        const size_t index = size_t(item - 1);
+        if (item >= 1 && IsPopup(*dp, index))
+            dp->customValues[index] = PopupValue(entry, dp->customEntries[index].size());
     };
     run.entered = [dp](const std::string& folder) { dp->shownFolder = folder; };
     run.selected = [dp](const std::string& path) {
@@ -617,6 +658,8 @@ OSStatus NavDialogRun(NavDialogRef d) {
     d->shownFolder.clear();
     d->customItems.clear();
     d->customValues.clear();
+    d->customEntries.clear();
+    d->customPopups.clear();
     NegotiateCustomArea(*d);
     d->previewCalls = 0;
     if (d->kind == AskKind::GetFile && d->previewProc &&
@@ -808,6 +851,8 @@ OSErr NavCustomControl(NavDialogRef d, NavCustomControlMessage selector, void* p
                 OffsetRect(&it.bounds, d->customRect.left, d->customRect.top);
                 d->customItems.push_back(it);
             }
+            d->customEntries.resize(d->customItems.size());
+            d->customPopups.resize(d->customItems.size(), false);
             return noErr;
         }
         case kNavCtlGetFirstControlID: {
@@ -856,8 +901,32 @@ OSErr NavSetCustomItemState(NavDialogRef d, SInt16 item, bool enabled, SInt16 va
     DialogItemTemplate& it = d->customItems[size_t(item - 1)];
     it.type = short(enabled ? it.type & ~itemDisable : it.type | itemDisable);
     if (d->customValues.size() < d->customItems.size()) d->customValues.resize(d->customItems.size());
-    d->customValues[size_t(item - 1)] = value;
+    const size_t index = size_t(item - 1);
+    d->customValues[index] = IsPopup(*d, index) ? PopupValue(value, d->customEntries[index].size()) : value;
     return noErr;
+}
+
+OSErr NavAddCustomPopup(NavDialogRef d, const Rect* bounds, const std::vector<std::string>& entries,
+                        SInt16 value, SInt16* item) {
+    if (!d || !bounds || !item || !d->running || d->customItems.size() >= 32767) return paramErr;
+    DialogItemTemplate it;
+    it.bounds = *bounds;
+    it.type = kResourceControlDialogItem;
+    d->customItems.push_back(it);
+    d->customValues.resize(d->customItems.size());
+    d->customEntries.resize(d->customItems.size());
+    d->customPopups.resize(d->customItems.size(), false);
+    const size_t index = d->customItems.size() - 1;
+    d->customEntries[index] = entries;
+    d->customPopups[index] = true;
+    d->customValues[index] = PopupValue(value, entries.size());
+    *item = SInt16(index + 1);
+    return noErr;
+}
+
+SInt16 NavGetCustomItemValue(NavDialogRef d, SInt16 item) {
+    if (!d || item < 1 || size_t(item) > d->customItems.size()) return 0;
+    return CustomValue(*d, size_t(item - 1));
 }
 
 OSErr NavSetCustomItemText(NavDialogRef d, SInt16 item, const std::string& text) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ae/AEDataModel.h"
 #include "platform/cf/CFString.h"
@@ -242,3 +243,14 @@ OSErr NavSetCustomItemState(NavDialogRef dialog, SInt16 item, bool enabled, SInt
 OSErr NavSetCustomItemText(NavDialogRef dialog, SInt16 item, const std::string& text);
 // The kind of custom item `item` (as in its 'DITL', with its disabled flag); 0 when none.
 SInt16 NavGetCustomItemType(NavDialogRef dialog, SInt16 item);
+// A pop-up menu added to the custom area while the dialog runs (from kNavCBStart): its entries
+// (copied), its box in customRect's coordinates, and its value, the entry shown counted from 1
+// (kept within the entries; 0 when it has none). Its number among the custom items comes back
+// through `item`. The user's pick changes its value; NavSetCustomItemState sets the value and
+// whether it takes picks (one that takes none is not shown). A test answerer sees it as
+// "custom <n> pop-up "A | B" (<value>) at <top> <left> <bottom> <right>" and picks an entry
+// through its answer's custom pop-up picks.
+OSErr NavAddCustomPopup(NavDialogRef dialog, const Rect* bounds,
+                        const std::vector<std::string>& entries, SInt16 value, SInt16* item);
+// The value of custom item `item`: a pop-up's entry from 1, a check box's 1 when checked.
+SInt16 NavGetCustomItemValue(NavDialogRef dialog, SInt16 item);

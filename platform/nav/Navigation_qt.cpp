@@ -140,6 +140,11 @@ bool RunNavDialogOnScreen(NavRun& run) {
                     label->setText(text);
                 } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
                     line->setText(text);
+                } else if (auto* menu = qobject_cast<QComboBox*>(widget)) {
+                    // A pop-up is shown only while it takes picks: the groups of the types
+                    // not picked share its place.
+                    menu->setCurrentIndex(item.value - 1);
+                    menu->setVisible(item.enabled);
                 }
             }
     };
@@ -184,10 +189,20 @@ bool RunNavDialogOnScreen(NavRun& run) {
             column->addLayout(row);
         }
         if (run.areaWidth > 0 && run.items) {
+            const std::vector<NavRun::Item> items = run.items();
+            // The area holds its items whole, one that sticks out (a pop-up widened for its
+            // longest entry) included.
+            int dx = 0, dy = 0, width = run.areaWidth, height = run.areaHeight;
+            for (const NavRun::Item& item : items) {
+                dx = std::max(dx, -int(item.left));
+                dy = std::max(dy, -int(item.top));
+                width = std::max(width, int(item.right));
+                height = std::max(height, int(item.bottom));
+            }
             auto* area = new QWidget(&dialog);
             area->setObjectName(QStringLiteral("customArea"));
-            area->setFixedSize(run.areaWidth, run.areaHeight);
-            for (const NavRun::Item& item : run.items()) {
+            area->setFixedSize(width + dx, height + dy);
+            for (const NavRun::Item& item : items) {
                 QWidget* widget = nullptr;
                 const short pressed = item.number;
                 const bool is_button = item.kind == kButtonDialogItem;
@@ -203,7 +218,20 @@ bool RunNavDialogOnScreen(NavRun& run) {
                     }
                     refresh();
                 };
-                switch (item.kind) {
+                if (item.popup) {
+                    auto* menu = new QComboBox(area);
+                    for (const std::string& entry : item.entries)
+                        menu->addItem(QString::fromStdString(entry));
+                    menu->setCurrentIndex(item.value - 1);
+                    menu->setEnabled(item.enabled);
+                    menu->setVisible(item.enabled);
+                    QObject::connect(menu, &QComboBox::activated, &dialog,
+                                     [&run, &refresh, pressed](int entry) {
+                                         if (run.pick) run.pick(pressed, short(entry + 1));
+                                         refresh();
+                                     });
+                    widget = menu;
+                } else switch (item.kind) {
                     case kButtonDialogItem: {
                         auto* button = new QPushButton(area);
                         button->setAutoDefault(false);
@@ -230,7 +258,7 @@ bool RunNavDialogOnScreen(NavRun& run) {
                         break;
                 }
                 if (!widget) continue;
-                widget->setGeometry(item.left, item.top, item.right - item.left,
+                widget->setGeometry(item.left + dx, item.top + dy, item.right - item.left,
                                     item.bottom - item.top);
                 shown.emplace_back(item.number, widget);
             }

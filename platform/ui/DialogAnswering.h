@@ -43,6 +43,9 @@ struct Answer {
     // Save dialogs: the entry of the type pop-up picked before the name (-1 none); a path
     // ending with the separator is the folder, the name the one the dialog then shows.
     short popUpEntry = -1;
+    // Save dialogs: entries picked in the custom area's pop-up menus after the type pop-up's,
+    // each the item and its entry counted from 1.
+    std::vector<std::pair<short, short>> customPicks;
     // The colour picker: the colour chosen, 16 bits a channel.
     UInt16 red = 0, green = 0, blue = 0;
     // Page Setup and Print dialogs: the settings chosen, key and value ("true"/"false" a

@@ -24,6 +24,7 @@
 #include "editing/selection/FloaterPicking.h"
 #include "editing/selection/Housekeeping.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "tests/support/platform/MemoryTesting.h"
@@ -90,6 +91,13 @@ protected:
         for (short y = r.top; y < r.bottom; ++y)
             for (short x = r.left; x < r.right; ++x) Put(l, y, x, colour & 0x00FFFFFF);
         doc->AppendChild(l);
+        return l;
+    }
+    // The same, held by another layer as its floating selection.
+    layer* HeldBy(layer* holder, const Rect& r, UInt32 colour) {
+        layer* l = Layer(r, colour);
+        remqueue(&l->link);
+        holder->AppendChild(l);
         return l;
     }
     void Put(picture* p, short y, short x, UInt32 v) {
@@ -238,6 +246,64 @@ TEST_F(Layers, DropTakesOnlyTheSelectedLayers) {
     EXPECT_EQ(Colour(1, 1), kPaper);
 }
 
+// With drop-with-mask on, what a drop leaves covered becomes the selection and the drawing mode
+// turns to inside it, recorded after the drop so that a script plays it back.
+bool gStoreMask = false;
+class DropWithMask : public Layers {
+protected:
+    void SetUp() override {
+        Layers::SetUp();
+        // Nothing selected before: every mask byte 255.
+        for (short y = 0; y < doc->height; ++y)
+            for (short x = 0; x < doc->width; ++x) Put(doc, y, x, 0xFF000000u | kPaper);
+        SelectionServices s = selection_services();
+        s.drop_store_mask = [] { return gStoreMask; };
+        install_selection_services(&s);
+        gStoreMask = true;
+    }
+    void TearDown() override {
+        gStoreMask = false;
+        install_selection_services(nullptr);
+        Layers::TearDown();
+    }
+    // Drop, recording; then the mask selects the points covered and no other of `points`.
+    void DropAndExpectSelected(const std::vector<Point>& covered, const std::vector<Point>& others) {
+        EXPECT_EQ(RecordedTokens([this] { drop(doc, true); }), std::vector<short>{kFrisketDrawModeToken});
+        EXPECT_EQ(get_pencil_value(), 2);
+        EXPECT_EQ(doc->selection_flags[kSelMaskWithoutPaths], 1);
+        for (Point p : covered) EXPECT_EQ(At(doc, p.v, p.h) >> 24, 0u) << p.h << "," << p.v;
+        for (Point p : others) EXPECT_EQ(At(doc, p.v, p.h) >> 24, 0xFFu) << p.h << "," << p.v;
+    }
+};
+
+TEST_F(DropWithMask, TheLayersDroppedBecomeTheSelection) {
+    layer* a = Layer({0, 0, 4, 4}, 0x112233);
+    layer* b = Layer({10, 10, 14, 14}, 0x445566);
+    set_floating_picture(doc, a);
+    b->selected = 1;
+    DropAndExpectSelected({{1, 1}, {12, 12}}, {{6, 6}});
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(Colour(12, 12), 0x445566u);
+}
+
+// A floating selection merged into the layer that holds it: its area becomes the selection,
+// and one undo takes back both the merge and the selection.
+TEST_F(DropWithMask, AFloatingSelectionMergedIntoItsLayerBecomesTheSelection) {
+    layer* holder = Layer({0, 0, 10, 10}, 0x112233);
+    set_floating_picture(doc, holder);
+    set_floating_picture(doc, HeldBy(holder, {2, 3, 5, 6}, 0x445566));
+    // Points are (v, h): the floating selection covers rows 2 to 4, columns 3 to 5.
+    DropAndExpectSelected({{2, 3}, {4, 5}}, {{1, 1}, {2, 2}, {8, 8}, {20, 20}});
+    EXPECT_EQ((Stack()), (std::vector<cruiser*>{holder}));
+    EXPECT_FALSE(holder->HasChildren());
+    EXPECT_NEAR(int((At(holder, 3, 4) >> 8) & 0xFF), 0x55, 1);
+    undo(false);
+    EXPECT_EQ(At(holder, 3, 4), 0x112233u);
+    EXPECT_TRUE(holder->HasChildren());
+    EXPECT_EQ(At(doc, 3, 4) >> 24, 0xFFu);
+    EXPECT_FALSE(is_selection(doc, nullptr));
+}
+
 TEST_F(Layers, DropWithoutUndoFreesTheLayers) {
     Layer({0, 0, 4, 4}, 0x112233);
     Layer({1, 1, 5, 5}, 0x445566);
@@ -248,9 +314,7 @@ TEST_F(Layers, DropWithoutUndoFreesTheLayers) {
 
 TEST_F(Layers, ALayerHoldingAFloatingSelectionDropsAndMovesWithIt) {
     layer* holder = Layer({0, 0, 10, 10}, 0x112233);
-    layer* inner = Layer({2, 2, 4, 4}, 0x445566);
-    remqueue(&inner->link);
-    holder->AppendChild(inner);
+    layer* inner = HeldBy(holder, {2, 2, 4, 4}, 0x445566);
     set_floating_picture(doc, holder);
     // The floating selection moves once, with its layer.
     move_selected_floaters(doc, 5, 0, false);

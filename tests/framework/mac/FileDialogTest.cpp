@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "core/KVCharacters.h"
 #include "framework/FrameworkServices.h"
 #include "framework/mac/FileDialog.h"
+#include "framework/mac/TextMetrics.h"
 #include "framework/strings/StringTable.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/TempFolder.h"
@@ -142,4 +145,112 @@ TEST_F(FileDialogs, ChooseFolderAnswersAFolderAndACancelIsNoResult) {
     answers.Cancel(AskKind::ChooseFolder);
     EXPECT_FALSE(cancelled.doModal(nullptr));
     EXPECT_EQ(cancelled.getLocation(), L"");
+}
+
+namespace {
+
+// A save dialog for JPEG and TIFF with a quality pop-up for JPEG and a compression pop-up for
+// TIFF, each bound to a short source.
+class SaveGroups : public FileDialogs {
+protected:
+    void SetUp() override {
+        FileDialogs::SetUp();
+        String::Table& t = String::Table::instance();
+        int id = 10;
+        for (const wchar_t* key : {L"High", L"Medium", L"Low"}) t.setString(L"Quality", key, key, id++);
+        for (const wchar_t* key : {L"None", L"LZW"}) t.setString(L"Compression", key, key, id++);
+        save.addType(kJPEG);
+        save.addType(kTIFF);
+        save.setDefault(kJPEG);
+        save.setFileName(L"picture.jpg");
+        EXPECT_TRUE(save.addCustomControl(FileSaveDialog::kPopupMenu, quality_items, kJPEG));
+        EXPECT_TRUE(save.addCustomControl(FileSaveDialog::kPopupMenu, compression_items, kTIFF));
+    }
+    static bool shows(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    // The entry for 3 follows a gap: it is never read.
+    const std::map<std::string, std::string> quality_items{{"item_0", "Quality|High"},
+                                                           {"item_1", "Quality|Medium"},
+                                                           {"item_2", "Quality|Low"},
+                                                           {"item_4", "Quality|None"},
+                                                           {"data-source", "test.save.quality"}};
+    const std::map<std::string, std::string> compression_items{
+        {"item_0", "Compression|None"}, {"item_1", "Compression|LZW"}, {"data-source", "test.save.compression"}};
+    DataSource<short> quality{"test.save.quality", 2, false};
+    DataSource<short> compression{"test.save.compression", 1, false};
+    FileSaveDialog save;
+};
+
+}  // namespace
+
+// Each group shows its source's entry and takes picks only while its type is the one picked;
+// the save writes the choice of the type it is made with, a cancel nothing.
+TEST_F(SaveGroups, EachGroupTakesPicksWhileItsTypeIsPickedAndTheSaveWritesItsChoice) {
+    struct Case {
+        short type;
+        std::vector<std::pair<short, short>> picks;
+        bool cancel;
+        bool saved;
+        short quality, compression;
+    } cases[] = {
+        {0, {{1, 1}}, false, true, 0, 1},
+        {1, {{2, 1}}, false, true, 2, 0},
+        {1, {{1, 1}}, false, false, 2, 1},  // the quality pop-up takes no picks for TIFF
+        {0, {{1, 2}}, true, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        quality = 2;
+        compression = 1;
+        save.setDefault(kJPEG);
+        DialogAnswerer answers;
+        if (c.cancel) {
+            Answer a;
+            a.kind = AskKind::PutFile;
+            a.customPicks = c.picks;
+            a.cancel = true;
+            answers.Then(a);
+        } else {
+            answers.SaveAsType(c.type, folder_.path(), c.picks);
+        }
+        EXPECT_EQ(save.doModal(nullptr), c.saved) << c.type;
+        EXPECT_EQ(quality.getValue(), c.quality) << c.type;
+        EXPECT_EQ(compression.getValue(), c.compression) << c.type;
+        EXPECT_EQ(answers.failures().empty(), c.saved || c.cancel) << c.type;
+        ASSERT_EQ(answers.asked().size(), 1u);
+        if (!c.saved && !c.cancel)
+            EXPECT_EQ(answers.asked()[0].outcome, "unanswered: custom item 1 has no entry 1 to pick");
+        // Shown as the run starts: the JPEG group's pop-up at its source's third entry.
+        const auto& lines = answers.asked()[0].lines;
+        EXPECT_TRUE(shows(lines, "custom 1 pop-up \"High | Medium | Low\" (3) at 5 0 25 150")) << c.type;
+        EXPECT_TRUE(shows(lines, "custom 2 pop-up \"None | LZW\" (2) (disabled) at 5 0 25 150")) << c.type;
+    }
+}
+
+// A pop-up is widened about its middle for its longest entry; one whose source is missing or
+// of another type shows its first entry and writes nothing.
+TEST_F(SaveGroups, APopupIsWidenedForItsLongestEntryAndWithoutAShortSourceWritesNothing) {
+    const std::wstring longest = L"Progressive, optimised for the smallest file";
+    String::Table::instance().setString(L"Quality", L"Long", longest, 20);
+    DataSource<std::wstring> text{"test.save.text", L"kept", false};
+    const std::map<std::string, std::string> unbound{{"item_0", "Quality|High"}, {"item_1", "Quality|Long"},
+                                                     {"data-source", "test.save.text"}};
+    FileSaveDialog other;
+    other.addType(kJPEG);
+    other.setDefault(kJPEG);
+    other.setFileName(L"picture.jpg");
+    other.addCustomControl(FileSaveDialog::kPopupMenu, unbound, kJPEG);
+    DialogAnswerer answers;
+    answers.SaveAsType(0, folder_.path(), {{1, 2}});
+    ASSERT_TRUE(other.doModal(nullptr));
+    EXPECT_TRUE(answers.failures().empty());
+    EXPECT_EQ(text.getValue(), L"kept");
+    const long needed = Mac::TextMetrics::measureString(longest).width * 130 / 100;
+    ASSERT_GT(needed, 150);
+    const long grow = (needed - 150) / 2;
+    ASSERT_EQ(answers.asked().size(), 1u);
+    const std::string shown = "custom 1 pop-up \"High | " + w_to_utf8(longest) + "\" (1) at 5 " +
+                              std::to_string(-grow) + " 25 " + std::to_string(150 + grow);
+    EXPECT_TRUE(shows(answers.asked()[0].lines, shown)) << shown;
 }

@@ -11,6 +11,7 @@
 #include "tests/support/platform/WindowTesting.h"
 #include "platform/ui/WindowsInternal.h"
 #include "window/display/Monitors.h"
+#include "window/document/EditArea.h"
 
 namespace {
 
@@ -68,6 +69,31 @@ TEST_F(PathModePopup, LiesAlongTheViewsBottomOnTheDesktopBelowTheMenuBar) {
         EXPECT_EQ(r.bottom, c.expected.bottom) << c.view.left;
         EXPECT_EQ(r.right, c.expected.right) << c.view.left;
     }
+}
+
+// An edit area's pop-up takes the compact layout while the Brush Creator owns its window.
+TEST_F(PathModePopup, AnEditAreaOfTheBrushCreatorGetsTheCompactLayout) {
+    struct Case {
+        bool brush_creator;
+        Rect expected;
+    } cases[] = {
+        {false, {631, 50, 685, 208}},   // the view's bottom-left, 54 tall
+        {true, {631, 810, 651, 968}},   // 380 in from the padded view, 20 tall
+    };
+    // A window whose content is 1000 x 600 at (50, 100).
+    const Rect content{100, 50, 700, 1050};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &window), noErr);
+    for (const Case& c : cases) {
+        canvas doc;
+        const LmvrEditArea area(TKVRect(0, 0, 1000, 600), doc, window, c.brush_creator);
+        const Rect r = path_mode_popup_rect(area);
+        EXPECT_EQ(r.top, c.expected.top) << c.brush_creator;
+        EXPECT_EQ(r.left, c.expected.left) << c.brush_creator;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.brush_creator;
+        EXPECT_EQ(r.right, c.expected.right) << c.brush_creator;
+    }
+    DisposeWindow(window);
 }
 
 TEST_F(PathModePopup, TheItemUnderTheReleaseIsChosen) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tests/support/platform/TempFolder.h"
 #include "tests/support/platform/ToolkitSettings.h"
 #include "tests/support/platform/TestApplication.h"
+#include "tests/support/platform/WindowTesting.h"
 
 namespace {
 
@@ -559,3 +561,162 @@ TEST_F(Navigation, ThePreviewPaneIsDrawnByTheProcedureForTheSelectedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save dialog with a pop-up of three entries in its custom area, shown at `start` (and one of
+// no entries after it); what the pop-up held at the accept.
+struct PopupRun {
+    std::string folder;
+    SInt16 start = 3;
+    bool enabled = true;
+    SInt16 item = 0, empty = 0;
+    SInt16 accepted = -1;
+};
+
+void PopupEvents(NavEventCallbackMessage message, NavCBRecPtr rec, void* data) {
+    auto* p = static_cast<PopupRun*>(data);
+    if (message == kNavCBCustomize && rec->customRect.right == rec->customRect.left) {
+        rec->customRect.right = short(rec->customRect.left + 200);
+        rec->customRect.bottom = short(rec->customRect.top + 30);
+    } else if (message == kNavCBStart) {
+        FSRef ref;
+        AEDesc where;
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(p->folder.c_str()), &ref, nullptr) == noErr &&
+            AECreateDesc(typeFSRef, &ref, sizeof ref, &where) == noErr) {
+            NavCustomControl(rec->context, kNavCtlSetLocation, &where);
+            AEDisposeDesc(&where);
+        }
+        const Rect box{5, 10, 25, 190}, below{30, 10, 50, 190};
+        EXPECT_EQ(NavAddCustomPopup(rec->context, &box, {"None", "LZW", "ZIP"}, p->start, &p->item), noErr);
+        EXPECT_EQ(NavAddCustomPopup(rec->context, &below, {}, 1, &p->empty), noErr);
+        NavSetCustomItemState(rec->context, p->item, p->enabled, NavGetCustomItemValue(rec->context, p->item));
+    } else if (message == kNavCBAccept) {
+        p->accepted = NavGetCustomItemValue(rec->context, p->item);
+    }
+}
+
+NavDialogRef PopupDialog(PopupRun* run) {
+    NavDialogCreationOptions options;
+    NavGetDefaultDialogCreationOptions(&options);
+    options.saveFileName = CF("pic.tif");
+    NavDialogRef dialog = nullptr;
+    EXPECT_EQ(NavCreatePutFileDialog(&options, FOUR_CHAR_CODE("TIFF"), FOUR_CHAR_CODE("****"), PopupEvents,
+                                     run, &dialog),
+              noErr);
+    CFRelease(options.saveFileName);
+    return dialog;
+}
+
+}  // namespace
+
+// A custom pop-up shows the entry of its value, kept within its entries, and takes the answer's
+// pick while it is enabled; outside the dialog's run none can be added.
+TEST_F(Navigation, ACustomPopupShowsItsEntryAndTakesAPick) {
+    struct Case {
+        SInt16 start;
+        bool enabled;
+        std::vector<std::pair<short, short>> picks;
+        SInt16 accepted;
+        std::string shown, outcome;
+    } cases[] = {
+        {3, true, {{1, 2}}, 2, "custom 1 pop-up \"None | LZW | ZIP\" (3) at 5 10 25 190", "chose "},
+        {9, true, {}, 3, "custom 1 pop-up \"None | LZW | ZIP\" (3) at 5 10 25 190", "chose "},
+        {0, true, {}, 1, "custom 1 pop-up \"None | LZW | ZIP\" (1) at 5 10 25 190", "chose "},
+        {1, false, {{1, 2}}, -1, "custom 1 pop-up \"None | LZW | ZIP\" (1) (disabled) at 5 10 25 190",
+         "unanswered: custom item 1 has no entry 2 to pick"},
+        {1, true, {{1, 4}}, -1, "custom 1 pop-up \"None | LZW | ZIP\" (1) at 5 10 25 190",
+         "unanswered: custom item 1 has no entry 4 to pick"},
+        {1, true, {{2, 1}}, -1, "custom 1 pop-up \"None | LZW | ZIP\" (1) at 5 10 25 190",
+         "unanswered: custom item 2 has no entry 1 to pick"},
+    };
+    for (const Case& c : cases) {
+        PopupRun run;
+        run.folder = folder_.path();
+        run.start = c.start;
+        run.enabled = c.enabled;
+        NavDialogRef dialog = PopupDialog(&run);
+        DialogAnswerer answers;
+        answers.SaveAsType(-1, folder_.path(), c.picks);
+        ASSERT_EQ(NavDialogRun(dialog), noErr);
+        EXPECT_EQ(run.accepted, c.accepted) << c.shown;
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const std::vector<std::string>& lines = answers.asked()[0].lines;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << c.shown;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "custom 2 pop-up \"\" (0) at 30 10 50 190"), lines.end());
+        EXPECT_EQ(answers.asked()[0].outcome.substr(0, c.outcome.size()), c.outcome);
+        NavDialogDispose(dialog);
+    }
+    NavDialogRef idle = PopupDialog(nullptr);
+    const Rect box{0, 0, 20, 100};
+    SInt16 item = 0;
+    EXPECT_EQ(NavAddCustomPopup(idle, &box, {"A"}, 1, &item), paramErr);
+    NavDialogDispose(idle);
+}
+
+// On the screen the pop-up sits in the custom area at its entry; the user's pick through its list
+// is the value the accept reads.
+struct ScreenPick {
+    int stage = 0, calls = 0, waited = 0;
+} gScreenPick;
+
+void ClickAt(const Rect& r) {
+    const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
+    InjectMouse(kEventMouseDown, h, v);
+    InjectMouse(kEventMouseUp, h, v);
+}
+
+const FileDialogShownItem* Shown(const std::vector<FileDialogShownItem>& items, const std::string& kind,
+                                 const std::string& text) {
+    for (const FileDialogShownItem& i : items)
+        if (i.kind == kind && i.text == text) return &i;
+    return nullptr;
+}
+
+bool PickLzwThenSave() {
+    std::vector<FileDialogShownItem> items;
+    if (++gScreenPick.calls > 300) {
+        // Given up: cancelled, so the test fails on what was read instead of waiting.
+        PressFileDialogButtonWhenShown("Cancel", nullptr);
+        return false;
+    }
+    if (!ScreenFileDialogItems(&items)) return true;
+    const FileDialogShownItem* save = Shown(items, "dialog button", "Save");
+    switch (gScreenPick.stage) {
+        case 0:
+            if (const FileDialogShownItem* menu = Shown(items, "custom pop-up", "ZIP")) {
+                ClickAt(menu->bounds);
+                gScreenPick.stage = 1;
+            }
+            return true;
+        case 1:
+            // A list that has just opened takes no release for a double-click's time.
+            if (const FileDialogShownItem* entry = Shown(items, "custom entry", "LZW");
+                entry && ++gScreenPick.waited >= 20) {
+                ClickAt(entry->bounds);
+                gScreenPick.stage = 2;
+            }
+            return true;
+        default:
+            if (!Shown(items, "custom pop-up", "LZW") || !save) return true;
+            ClickAt(save->bounds);
+            return false;
+    }
+}
+
+TEST_F(Navigation, ACustomPopupIsPickedOnTheScreen) {
+    ASSERT_TRUE(StartTestApplication());
+    WMResetForTests();
+    InitWindows();
+    PopupRun run;
+    run.folder = folder_.path();
+    NavDialogRef dialog = PopupDialog(&run);
+    gScreenPick = ScreenPick{};
+    RepeatFromWindowSystem(PickLzwThenSave);
+    ASSERT_EQ(NavDialogRun(dialog), noErr);
+    EXPECT_EQ(gScreenPick.stage, 2);
+    EXPECT_EQ(run.accepted, 2);
+    EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionSaveAs);
+    NavDialogDispose(dialog);
+    PlatformEndApplication();
+}

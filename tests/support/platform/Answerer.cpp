@@ -37,10 +37,12 @@ DialogAnswerer& DialogAnswerer::SaveAs(const std::string& path) {
     return Then(std::move(a));
 }
 
-DialogAnswerer& DialogAnswerer::SaveAsType(short entry, const std::string& folder) {
+DialogAnswerer& DialogAnswerer::SaveAsType(short entry, const std::string& folder,
+                                           std::vector<std::pair<short, short>> customPicks) {
     Answer a;
     a.kind = AskKind::PutFile;
     a.popUpEntry = entry;
+    a.customPicks = std::move(customPicks);
     a.paths = {folder.empty() || folder.back() != '/' ? folder + "/" : folder};
     return Then(std::move(a));
 }

@@ -26,8 +26,10 @@ public:
     DialogAnswerer& PickPopUpItem(std::vector<std::string> itemPath);
     DialogAnswerer& OpenFiles(std::vector<std::string> paths);
     DialogAnswerer& SaveAs(const std::string& path);
-    // The type pop-up's entry picked, then saved into the folder under the name shown.
-    DialogAnswerer& SaveAsType(short entry, const std::string& folder);
+    // The type pop-up's entry picked, then the custom pop-ups' entries (item, entry from 1),
+    // then saved into the folder under the name shown.
+    DialogAnswerer& SaveAsType(short entry, const std::string& folder,
+                               std::vector<std::pair<short, short>> customPicks = {});
     DialogAnswerer& ChooseFolder(const std::string& path);
     DialogAnswerer& Cancel(AskKind kind);
     // The colour picker confirmed with the colour (0xRRGGBB, each channel widened to 16 bits).

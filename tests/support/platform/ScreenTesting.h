@@ -65,7 +65,8 @@ bool ScreenWindowOnDisplay(Rect* clientArea, Rect* display);
 void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
 
 // What the file dialog showing now (over the screen window) shows, each with its box in screen
-// coordinates: its custom area's items ("check box", "button", "text", "edit"), its type
+// coordinates: its custom area's items ("check box", "button", "text", "edit", "custom pop-up"
+// at the entry shown and, while its list is open, "custom entry"), its type
 // pop-up ("pop-up", the entry shown) and, while that is open, its entries ("entry"), its name
 // field ("name"), its preview pane ("preview"), its buttons ("dialog button") and its folder
 // ("folder", no box). False while

@@ -358,6 +358,21 @@ void Add(std::vector<FileDialogShownItem>* out, const char* kind, const QString&
     out->push_back(item);
 }
 
+// A pop-up menu at the entry it shows and, while its list is open, each of its entries.
+void AddMenu(std::vector<FileDialogShownItem>* out, const char* kind, const char* entryKind,
+             QComboBox* menu) {
+    Add(out, kind, menu->currentText(), menu);
+    QAbstractItemView* view = menu->view();
+    if (!view || !view->isVisible()) return;
+    for (int i = 0; i < menu->count(); ++i) {
+        FileDialogShownItem entry;
+        entry.kind = entryKind;
+        entry.text = menu->itemText(i).toStdString();
+        entry.bounds = ScreenBox(view->viewport(), view->visualRect(view->model()->index(i, 0)));
+        out->push_back(entry);
+    }
+}
+
 }  // namespace
 
 bool ScreenFileDialogItems(std::vector<FileDialogShownItem>* out) {
@@ -371,19 +386,10 @@ bool ScreenFileDialogItems(std::vector<FileDialogShownItem>* out) {
             else if (auto* button = qobject_cast<QPushButton*>(w)) Add(out, "button", button->text(), w);
             else if (auto* label = qobject_cast<QLabel*>(w)) Add(out, "text", label->text(), w);
             else if (auto* line = qobject_cast<QLineEdit*>(w)) Add(out, "edit", line->text(), w);
+            else if (auto* menu = qobject_cast<QComboBox*>(w)) AddMenu(out, "custom pop-up", "custom entry", menu);
         }
-    if (auto* popup = dialog->findChild<QComboBox*>(QStringLiteral("typePopup"))) {
-        Add(out, "pop-up", popup->currentText(), popup);
-        QAbstractItemView* view = popup->view();
-        if (view && view->isVisible())
-            for (int i = 0; i < popup->count(); ++i) {
-                FileDialogShownItem entry;
-                entry.kind = "entry";
-                entry.text = popup->itemText(i).toStdString();
-                entry.bounds = ScreenBox(view->viewport(), view->visualRect(view->model()->index(i, 0)));
-                out->push_back(entry);
-            }
-    }
+    if (auto* popup = dialog->findChild<QComboBox*>(QStringLiteral("typePopup")))
+        AddMenu(out, "pop-up", "entry", popup);
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         Add(out, "name", name->text(), name);
     if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("previewPane")))
