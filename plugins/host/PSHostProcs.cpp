@@ -224,7 +224,8 @@ Boolean my_TestAbortProc() {
 }
 
 uint16_t ps_progress_fraction(int32_t done, int32_t total) {
-    if (done >= total) return 0xFFFF;
+    // A total of 0 is a full bar whatever the plug-in counts as done (never a division by 0).
+    if (done >= total || total == 0) return 0xFFFF;
     int64_t f;
     if (total <= 32766)
         f = int64_t(done) * 65536 / total;

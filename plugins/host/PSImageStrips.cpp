@@ -10,6 +10,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
 #include "plugins/host/PSPixelCopy.h"
 
@@ -60,6 +61,7 @@ void common_procedures(sImageInfo& info) {
 void setup(sImageInfo& info, sAppStruct& state) {
     info.state = &state;
     state.application_resource_file = CurResFile();
+    GetPort(&state.saved_port);
     for (int i = 0; i < 3; ++i) {
         free_handle(state.plugin_buffers[i]);
         state.plugin_row_bytes[i] = state.plugin_rows[i] = 0;
@@ -518,5 +520,6 @@ int32_t PSPI__Destructor(sImageInfo* info) {
     }
     s.databases[0] = s.databases[1] = nullptr;
     UseResFile(s.application_resource_file);
+    SetPort(s.saved_port);
     return 0;
 }

@@ -17,7 +17,7 @@ TEST(PSHostProcs, ProgressFractions) {
         uint16_t fraction;
     };
     const Case cases[] = {
-        {0, 0, 0xFFFF}, {5, 5, 0xFFFF},
+        {0, 0, 0xFFFF}, {-1, 0, 0xFFFF}, {5, 5, 0xFFFF},
         {7, 3, 0xFFFF}, {1, 4, 16384},
         {1, 32766, 2},  {10000, 40000, 16410},  // total / 256 form
         {3, 40000, 4},  {4000000, 16000000, 16385},

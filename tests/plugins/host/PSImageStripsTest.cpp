@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/qd/QDPorts.h"
 #include "plugins/host/PSImageStrips.h"
 
 namespace {
@@ -383,6 +384,32 @@ TEST(PSStripRecords, ConstructedAndResetDescriptions) {
     ExtractStripsToExternalBuffer_FromImage__ConstructoR(info, state);
     EXPECT_EQ(state.read_composite, 1);
     EXPECT_EQ(info.save_and_start_new_image, nullptr);
+}
+
+// A plug-in's dialog moves the current port; the program finds its own port again after the run,
+// whichever strategy served it.
+TEST(PSStripRecords, TheRunGivesBackTheCurrentPort) {
+    const Rect bounds{0, 0, 4, 4};
+    GWorldPtr program = nullptr, dialog = nullptr;
+    ASSERT_EQ(NewGWorld(&program, 32, &bounds), noErr);
+    ASSERT_EQ(NewGWorld(&dialog, 32, &bounds), noErr);
+    GrafPtr kept = nullptr;
+    GetPort(&kept);
+    void (*const strategies[])(sImageInfo&, sAppStruct&) = {
+        Build_Image_FromStrips__Constructor, ExtractStrips_FromImage__ConstructoR,
+        ExtractStripsToExternalBuffer_FromImage__ConstructoR, FilterStrips_FromImage__ConstructoR};
+    for (auto construct : strategies) {
+        sImageInfo info;
+        sAppStruct state;
+        SetPort(program);
+        construct(info, state);
+        SetPort(dialog);
+        info.destructor(&info);
+        EXPECT_EQ(CurrentPort(), program);
+    }
+    SetPort(kept);
+    DisposeGWorld(dialog);
+    DisposeGWorld(program);
 }
 
 }  // namespace
