@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/KVErrors.h"
+#include "platform/files/Files.h"
 #include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPixelCopy.h"
 #include "plugins/host/PSPluginCalls.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int16_t kFileNotFound = -43, kIOError = -36;
+// The creator of the files format modules write.
+constexpr OSType kOfficialCreator = FOUR_CHAR_CODE("DUDO");
 
 PSFormatRecord formatPB;
 sImageInfo* gaImageInfo = nullptr;
@@ -41,6 +44,8 @@ void header(PSFormatRecord& b, sPluginInfo* record) {
     Prep_HandleProcS(record, &handle_procs);
     b.buffer_procs = &buffer_procs;
     b.handle_procs = &handle_procs;
+    b.new_handle = handle_procs.new_handle;
+    b.dispose_handle = handle_procs.dispose_handle;
     b.process_event = NewProcessEventProc();
     b.display_pixels = NewDisplayPixelsProc();
     b.file_type = record->write_type;
@@ -121,6 +126,21 @@ void close_file(bool keep) {
     }
     std::remove(g_partial.c_str());
     g_partial.clear();
+}
+
+// The file written beside the target is what the target would have been: a file saved over
+// keeps its type and creator, a new one is the module's type made by this program.
+void give_file_type(const std::string& partial, const std::string& target, OSType type) {
+    FSRef ref;
+    FSCatalogInfo info{};
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(target.c_str()), &ref, nullptr) != noErr ||
+        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr) {
+        info = FSCatalogInfo{};
+        info.finderInfo.fileType = type;
+        info.finderInfo.fileCreator = kOfficialCreator;
+    }
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(partial.c_str()), &ref, nullptr) == noErr)
+        FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
 }
 
 }  // namespace
@@ -258,6 +278,8 @@ int32_t ExecutePSFormatSavePlugin(sPluginInfo* record, sImageInfo* image, const 
             if (filerefnum < 0) {
                 g_partial.clear();
                 error = kIOError;
+            } else {
+                give_file_type(g_partial, g_target, record->write_type);
             }
             b.data_fork = filerefnum;
             b.resource_fork = 0;

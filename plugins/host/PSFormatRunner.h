@@ -47,6 +47,9 @@ struct PSFormatRecord {
     PSHostProc host_proc;
     int16_t host_modes;
     Handle revert_info;
+    // The handle procedures' new and dispose, where modules of the interface look for them.
+    Handle (*new_handle)(int32_t size);
+    void (*dispose_handle)(Handle h);
     PSBufferProcs* buffer_procs;
     PSProcessEventProc process_event;
     PSDisplayPixelsProc display_pixels;
