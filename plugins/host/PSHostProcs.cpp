@@ -14,6 +14,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginHost.h"
 
@@ -27,7 +28,6 @@ constexpr short kDocumentNames = 400, kColourPrompt = 132;
 
 namespace {
 
-int32_t g_space_width = 0, g_space_height = 0, g_space_planes = 0;
 // The buffers handed out and not freed: a handle the plug-in passes that is none of them is
 // never touched.
 std::set<Handle>& live_buffers() {
@@ -253,16 +253,12 @@ void my_RealProgressProc(int32_t done, int32_t total) {
     if (s.progress_fraction) s.progress_fraction(ps_progress_fraction(done, total), false);
 }
 
-void set_ps_space_image(int32_t width, int32_t height, int32_t planes) {
-    g_space_width = width;
-    g_space_height = height;
-    g_space_planes = planes;
-}
-
 int32_t my_SpaceProc() {
+    // The image the running acquire module has told in its block.
+    const PSAcquireRecord& b = ps_acquire_block();
     const int64_t v =
-        int64_t(g_space_height + 4) * (g_space_width + 4) * std::max(g_space_planes, 4);
-    if (g_space_width <= 0 || g_space_height <= 0 || v <= 0 || v > INT32_MAX) return -1;
+        int64_t(b.image_rows + 4) * (b.image_columns + 4) * std::max<int16_t>(b.planes, 4);
+    if (v <= 0 || v > INT32_MAX) return -1;
     return int32_t(v);
 }
 

@@ -88,9 +88,8 @@ Boolean my_TestAbortProc();
 void my_RealProgressProc(int32_t done, int32_t total);
 // The bar's fraction of 65535 for done of total.
 uint16_t ps_progress_fraction(int32_t done, int32_t total);
+// The bytes of the image the running acquire module announced in its block, with a margin.
 int32_t my_SpaceProc();
-// What the space procedure measures: the image the running acquire module announced.
-void set_ps_space_image(int32_t width, int32_t height, int32_t planes);
 void my_HostProc(int16_t selector, intptr_t* data);
 void my_ProcessEventProc(EventRecord* event);
 OSErr my_ColorServicesProc(PSColorServicesInfo* info);

@@ -22,6 +22,7 @@ struct Module {
     int16_t planes = 3;
     int16_t planes_offered = 0;
     int again = 0;                // how many more images it asks to acquire
+    int32_t space = 0;            // what the space procedure answered once the image was told
     std::vector<canvas*> opened;  // the images handed over in windows, in order
     std::vector<uint8_t> pixels;  // acquire: what it delivers; export: what it was handed
 } module;
@@ -43,6 +44,7 @@ void acquire_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
             module.next_top = 0;
             break;
         case kPSAcquireContinue: {
+            if (b.space_proc) module.space = b.space_proc();
             const int16_t top = module.next_top;
             if (top >= kRows) {
                 b.data = nullptr;
@@ -145,6 +147,8 @@ TEST_F(PSAcquireExport, AnAcquiredImageIsBuiltFromItsStrips) {
     // Prepare, start, continue until the data address is cleared, finish.
     EXPECT_EQ(module.selectors, (std::vector<int16_t>{4, 1, 2, 2, 2, 2, 3}));
     EXPECT_EQ(info.image_count, 0);
+    // The space of the image the module told: (rows + 4) x (columns + 4) x 4 planes at least.
+    EXPECT_EQ(module.space, (kRows + 4) * (kColumns + 4) * 4);
     canvas* built = nullptr;
     ASSERT_EQ(info.hand_over_image(&info, &built), 0);
     ASSERT_NE(built, nullptr);

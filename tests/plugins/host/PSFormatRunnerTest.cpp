@@ -292,6 +292,13 @@ TEST(PSFormatTypes, TheMainTypeFallsBackToTheFirstReadType) {
     EXPECT_EQ(
         uint32_t(TPSPlugin(&filter).GetFileTypes(nullptr, nullptr, nullptr, nullptr, nullptr)),
         0x80010006u);
+    // Nor does any module open a file by asking, or hand out or take its parameters.
+    TPSPlugin plugin(&filter);
+    Handle parameters = nullptr;
+    EXPECT_EQ(uint32_t(plugin.CanIOpenFile("picture.psf")), 0x80010006u);
+    EXPECT_EQ(uint32_t(plugin.GetParam(&parameters)), 0x80010006u);
+    EXPECT_EQ(uint32_t(plugin.SetParam(parameters)), 0x80010006u);
+    EXPECT_EQ(plugin.DoSaveOptions(nullptr), 0);
 }
 
 }  // namespace
