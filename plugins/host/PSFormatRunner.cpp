@@ -4,18 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/KVErrors.h"
 #include "platform/files/Files.h"
+#include "platform/files/PosixErrors.h"
 #include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPixelCopy.h"
 #include "plugins/host/PSPluginCalls.h"
 
 namespace {
 
-constexpr int16_t kFileNotFound = -43, kIOError = -36;
 // The creator of the files format modules write.
 constexpr OSType kOfficialCreator = FOUR_CHAR_CODE("DUDO");
 
@@ -172,7 +173,8 @@ int32_t ExecutePSReadFormatPlugin(const std::string& path, sPluginInfo* record, 
     std::memset(&formatPB, 0, sizeof formatPB);
     PSFormatRecord& b = formatPB;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kFileNotFound;
+    // The file system's reason, as the module would have met it.
+    if (fd < 0) return OSErrFromErrno(errno);
     g_path = path;
     header(b, record);
     b.data_fork = fd;
@@ -276,8 +278,8 @@ int32_t ExecutePSFormatSavePlugin(sPluginInfo* record, sImageInfo* image, const 
             g_path = path;
             filerefnum = ::open(g_partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (filerefnum < 0) {
+                error = OSErrFromErrno(errno);
                 g_partial.clear();
-                error = kIOError;
             } else {
                 give_file_type(g_partial, g_target, record->write_type);
             }

@@ -262,6 +262,42 @@ TEST_F(PSFormat, SavedFilesKeepOrTakeTheirTypes) {
     }
 }
 
+// A file that cannot be opened for reading, or created for writing, ends the run with the
+// file system's own reason, before any call for a read.
+TEST_F(PSFormat, FilesThatCannotBeOpenedSayWhy) {
+    std::ofstream(path) << "a file, not a folder";
+    const struct Case {
+        const char* what;
+        bool save;
+        std::string file;
+        int32_t error;
+    } cases[] = {
+        {"a read of a missing file", false, dir + "/missing.psf", -43},
+        {"a read through a file as a folder", false, path + "/inner.psf", -120},
+        {"a save into a missing folder", true, dir + "/no folder/new.psf", -43},
+        {"a save through a file as a folder", true, path + "/new.psf", -120},
+    };
+    const std::string kept = path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        format = Format{};
+        if (c.save) {
+            path = c.file;
+            EXPECT_EQ(Save(), c.error);
+            path = kept;
+            continue;
+        }
+        sImageInfo info;
+        sAppStruct state;
+        Build_Image_FromStrips__Constructor(info, state);
+        ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+        EXPECT_EQ(ExecutePSReadFormatPlugin(c.file, &record, true, &info, nullptr), c.error);
+        EXPECT_TRUE(format.selectors.empty());
+        info.destructor(&info);
+    }
+    EXPECT_EQ(slurp(path), "a file, not a folder");
+}
+
 TEST(PSFormatTypes, TheMainTypeFallsBackToTheFirstReadType) {
     struct Case {
         OSType write_type;
