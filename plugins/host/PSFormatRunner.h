@@ -67,6 +67,7 @@ int32_t ExecutePSFormatSavePlugin(sPluginInfo* record, sImageInfo* image, const 
                                   const PSSavePhases& phases);
 int16_t my_FormatRead_AdvanceState();
 int16_t my_FormatSave_AdvanceState();
-PSFormatRecord& ps_format_block();
+// The block of the read runner, or of the save runner.
+PSFormatRecord& ps_format_block(bool saving);
 // The file a save writes before it replaces the target.
 std::string ps_save_partial_path(const std::string& target);

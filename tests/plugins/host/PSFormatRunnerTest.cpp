@@ -262,6 +262,30 @@ TEST_F(PSFormat, SavedFilesKeepOrTakeTheirTypes) {
     }
 }
 
+// A save split over calls keeps writing its open file when a read runs in between.
+TEST_F(PSFormat, ASplitSaveKeepsItsFileThroughARead) {
+    PSSavePhases write_only;
+    write_only.options = write_only.estimate = write_only.close = false;
+    ASSERT_EQ(Save(write_only), 0);
+
+    const std::string other = dir + "/other.psf";
+    std::ofstream(other, std::ios::binary) << expected_file();
+    format = Format{};
+    sImageInfo info;
+    sAppStruct state;
+    Build_Image_FromStrips__Constructor(info, state);
+    ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+    ASSERT_EQ(ExecutePSReadFormatPlugin(other, &record, true, &info, nullptr), 0);
+    info.destructor(&info);
+
+    PSSavePhases write_and_close = write_only;
+    write_and_close.first_call = false;
+    write_and_close.close = true;
+    format = Format{};
+    EXPECT_EQ(Save(write_and_close), 0);
+    EXPECT_EQ(slurp(path), expected_file() + expected_file());
+}
+
 // A file that cannot be opened for reading, or created for writing, ends the run with the
 // file system's own reason, before any call for a read.
 TEST_F(PSFormat, FilesThatCannotBeOpenedSayWhy) {
