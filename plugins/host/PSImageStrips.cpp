@@ -502,6 +502,11 @@ int32_t PSPI__HandOverImage(sImageInfo* info, canvas** out) {
             s.image_created = 0;
             return -1;
         }
+        // The user's new picture: on the new pictures' paper, and changed, so that closing it
+        // asks to save it.
+        if (ps_strip_services_installed().new_picture_paper_color)
+            s.document->paper_color = ps_strip_services_installed().new_picture_paper_color();
+        s.document->changed = true;
         s.image_created = 0;
     }
     if (out) *out = s.document;

@@ -162,5 +162,7 @@ struct ps_strip_services {
     bool (*open_document_window)(canvas* document) = nullptr;
     // The name of a picture built from strips.
     std::string (*built_picture_name)() = nullptr;
+    // The paper colour of new pictures (white when not installed).
+    UInt32 (*new_picture_paper_color)() = nullptr;
 };
 ps_strip_services& ps_strip_services_installed();

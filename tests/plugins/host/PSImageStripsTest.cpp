@@ -281,9 +281,14 @@ TEST_F(PSStrips, BuildingAPicture) {
         info.to_plugin = 0;
         ASSERT_EQ(info.read_or_write_strip(&info), 0);
         EXPECT_EQ(info.first_call_after_strip_loop(&info, 0), 0);
+        // Handed over, the picture is the user's to keep: changed, on the new pictures' paper.
+        ps_strip_services_installed().new_picture_paper_color = [] { return UInt32(0xFF336699); };
         canvas* built = nullptr;
         EXPECT_EQ(info.hand_over_image(&info, &built), 0);
+        ps_strip_services_installed().new_picture_paper_color = nullptr;
         ASSERT_NE(built, nullptr);
+        EXPECT_TRUE(built->changed);
+        EXPECT_EQ(built->paper_color, 0xFF336699u);
         EXPECT_EQ(built->width, 3);
         EXPECT_EQ(built->height, 2);
         UInt32 v = 0;
