@@ -360,6 +360,9 @@ void install_ps_plugin_services() {
     p.pop_cursor = Vexlo::Lumivar::CCursor::pop_cursor;
     // A plug-in's own dialog passes the events it does not take on: the program's windows
     // behind it draw (and show their activation) through their window objects.
+    ps_services().install_folder = [] {
+        return ContentsManager::GetInstance().GetFolder(kContentInstallDomain);
+    };
     ps_services().window_event = [](EventRecord* event) {
         WindowObject* object = find_object(reinterpret_cast<WindowRef>(uintptr_t(event->message)));
         if (!object) return;

@@ -12,6 +12,7 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
+#include "platform/files/Volumes.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/MacWindows.h"
 #include "plugins/host/PSAcquireExportRunner.h"
@@ -213,6 +214,13 @@ int32_t buffer_space() { return GetAmountOfMemoryAvailableForPluginToUse(); }
 ps_host_services& ps_services() {
     static ps_host_services services;
     return services;
+}
+
+int16_t ps_install_volume() {
+    if (!ps_services().install_folder) return 0;
+    const std::string folder = ps_services().install_folder();
+    FSVolumeRefNum volume = 0;
+    return !folder.empty() && FSVolumeOfPath(folder.c_str(), &volume) == noErr ? volume : 0;
 }
 
 Boolean my_TestAbortProc() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/MacTypes.h"
 #include "plugins/host/PSPluginRegistry.h"
@@ -120,5 +121,9 @@ void DisposeHandle_piPB(Handle* handle);
 struct ps_host_services {
     // The program's window object for an update or activate event of its window.
     void (*window_event)(EventRecord* event) = nullptr;
+    // The program's install folder.
+    std::string (*install_folder)() = nullptr;
 };
 ps_host_services& ps_services();
+// The volume of the program's install folder, where plug-ins start; 0 when it is not known.
+int16_t ps_install_volume();
