@@ -344,6 +344,7 @@ void install_ps_plugin_services() {
     ps_strip_services& strips = ps_strip_services_installed();
     strips.open_document_window = [](canvas* doc) { return make_edit_window(doc, false, nullptr); };
     strips.built_picture_name = ps_acquiring_name;
+    strips.new_picture_paper_color = [] { return new_picture_paper_color; };
     // Export and format modules are handed the document as its window shows it, every layer
     // composited.
     strips.start_composite = composite_start;
@@ -359,6 +360,9 @@ void install_ps_plugin_services() {
     p.pop_cursor = Vexlo::Lumivar::CCursor::pop_cursor;
     // A plug-in's own dialog passes the events it does not take on: the program's windows
     // behind it draw (and show their activation) through their window objects.
+    ps_services().install_folder = [] {
+        return ContentsManager::GetInstance().GetFolder(kContentInstallDomain);
+    };
     ps_services().window_event = [](EventRecord* event) {
         WindowObject* object = find_object(reinterpret_cast<WindowRef>(uintptr_t(event->message)));
         if (!object) return;

@@ -102,6 +102,7 @@ int32_t ExecutePSAcquirePlugin(sPluginInfo* record, bool take_pixels, sImageInfo
     const char untitled[] = "Untitled";
     b.filename[0] = uint8_t(sizeof untitled - 1);
     std::memcpy(b.filename + 1, untitled, sizeof untitled - 1);
+    b.volume = ps_install_volume();
     b.dirty = 1;
     b.host_signature = GetHostSig();
     b.host_proc = NewHostProc();

@@ -4,19 +4,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/KVErrors.h"
+#include "platform/files/Files.h"
+#include "platform/files/PosixErrors.h"
 #include "plugins/host/PSImageStrips.h"
 #include "plugins/host/PSPixelCopy.h"
 #include "plugins/host/PSPluginCalls.h"
 
 namespace {
 
-constexpr int16_t kFileNotFound = -43, kIOError = -36;
+// The creator of the files format modules write.
+constexpr OSType kOfficialCreator = FOUR_CHAR_CODE("DUDO");
 
-PSFormatRecord formatPB;
+// Each runner has its own block: a save split over several calls keeps its open file through
+// reads in between.
+PSFormatRecord readPB, savePB;
 sImageInfo* gaImageInfo = nullptr;
 PSBufferProcs buffer_procs;
 PSHandleProcs handle_procs;
@@ -41,15 +47,16 @@ void header(PSFormatRecord& b, sPluginInfo* record) {
     Prep_HandleProcS(record, &handle_procs);
     b.buffer_procs = &buffer_procs;
     b.handle_procs = &handle_procs;
+    b.new_handle = handle_procs.new_handle;
+    b.dispose_handle = handle_procs.dispose_handle;
     b.process_event = NewProcessEventProc();
     b.display_pixels = NewDisplayPixelsProc();
     b.file_type = record->write_type;
 }
 
 // The module's side of a request, from the block.
-void describe_request(sImageInfo& info, int32_t index, int16_t mode, int16_t depth,
-                      int16_t planes) {
-    PSFormatRecord& b = formatPB;
+void describe_request(const PSFormatRecord& b, sImageInfo& info, int32_t index, int16_t mode,
+                      int16_t depth, int16_t planes) {
     sEntireImageInfo& side = info.plugin;
     side.index = index;
     side.section = {b.rect.top, b.rect.left, b.rect.bottom, b.rect.right};
@@ -75,14 +82,14 @@ void describe_request(sImageInfo& info, int32_t index, int16_t mode, int16_t dep
 }
 
 int16_t read_planes() {
-    const PSFormatRecord& b = formatPB;
+    const PSFormatRecord& b = readPB;
     return b.image_mode >= 1 && b.image_mode <= 4 ? b.planes : 1;
 }
 
 // One save phase: prepare, start, the continue loop, finish, then the strategy's after-loop
 // step; the first error ends it.
 int32_t save_phase(sPluginInfo* record, sImageInfo* image, int16_t prepare) {
-    PSFormatRecord& b = formatPB;
+    PSFormatRecord& b = savePB;
     int16_t result = 0;
     DoPlugIn(record, prepare, &b, &pluginData_FormatSave, &result);
     int32_t error = result;
@@ -113,7 +120,7 @@ void close_file(bool keep) {
         keep = keep && flushed && closed;
     }
     filerefnum = -1;
-    formatPB.data_fork = -1;
+    savePB.data_fork = -1;
     if (g_partial.empty()) return;
     if (keep && std::rename(g_partial.c_str(), g_target.c_str()) == 0) {
         g_partial.clear();
@@ -123,24 +130,39 @@ void close_file(bool keep) {
     g_partial.clear();
 }
 
+// The file written beside the target is what the target would have been: a file saved over
+// keeps its type and creator, a new one is the module's type made by this program.
+void give_file_type(const std::string& partial, const std::string& target, OSType type) {
+    FSRef ref;
+    FSCatalogInfo info{};
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(target.c_str()), &ref, nullptr) != noErr ||
+        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr) {
+        info = FSCatalogInfo{};
+        info.finderInfo.fileType = type;
+        info.finderInfo.fileCreator = kOfficialCreator;
+    }
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(partial.c_str()), &ref, nullptr) == noErr)
+        FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
+}
+
 }  // namespace
 
-PSFormatRecord& ps_format_block() { return formatPB; }
+PSFormatRecord& ps_format_block(bool saving) { return saving ? savePB : readPB; }
 
 std::string ps_save_partial_path(const std::string& target) { return target + ".partial"; }
 
 int16_t my_FormatRead_AdvanceState() {
     sImageInfo* info = gaImageInfo;
-    if (!info || empty(formatPB.rect)) return 0;
-    describe_request(*info, kStripOutput, formatPB.image_mode, formatPB.depth, read_planes());
+    if (!info || empty(readPB.rect)) return 0;
+    describe_request(readPB, *info, kStripOutput, readPB.image_mode, readPB.depth, read_planes());
     info->to_plugin = 0;
     return int16_t(run_code(info->read_or_write_strip ? info->read_or_write_strip(info) : 0));
 }
 
 int16_t my_FormatSave_AdvanceState() {
     sImageInfo* info = gaImageInfo;
-    if (!info || !formatPB.data || empty(formatPB.rect)) return 0;
-    describe_request(*info, kStripInput, 3, 8, formatPB.planes);
+    if (!info || !savePB.data || empty(savePB.rect)) return 0;
+    describe_request(savePB, *info, kStripInput, 3, 8, savePB.planes);
     info->to_plugin = 1;
     return int16_t(run_code(info->read_or_write_strip ? info->read_or_write_strip(info) : 0));
 }
@@ -149,10 +171,11 @@ int32_t ExecutePSReadFormatPlugin(const std::string& path, sPluginInfo* record, 
                                   sImageInfo* image, bool* can_handle) {
     if (!record || !image) return kKVErrGeneric;
     if (can_handle) *can_handle = true;
-    std::memset(&formatPB, 0, sizeof formatPB);
-    PSFormatRecord& b = formatPB;
+    std::memset(&readPB, 0, sizeof readPB);
+    PSFormatRecord& b = readPB;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kFileNotFound;
+    // The file system's reason, as the module would have met it.
+    if (fd < 0) return OSErrFromErrno(errno);
     g_path = path;
     header(b, record);
     b.data_fork = fd;
@@ -219,12 +242,12 @@ int32_t ExecutePSReadFormatPlugin(const std::string& path, sPluginInfo* record, 
 int32_t ExecutePSFormatSavePlugin(sPluginInfo* record, sImageInfo* image, const std::string& path,
                                   const PSSavePhases& phases) {
     if (!record || !image) return kKVErrGeneric;
-    PSFormatRecord& b = formatPB;
+    PSFormatRecord& b = savePB;
     if (phases.first_call) {
         close_file(false);
         g_written = false;
         pluginData_FormatSave = 0;
-        std::memset(&formatPB, 0, sizeof formatPB);
+        std::memset(&savePB, 0, sizeof savePB);
         b.data_fork = -1;
     }
     gaImageInfo = image;
@@ -256,8 +279,10 @@ int32_t ExecutePSFormatSavePlugin(sPluginInfo* record, sImageInfo* image, const 
             g_path = path;
             filerefnum = ::open(g_partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (filerefnum < 0) {
+                error = OSErrFromErrno(errno);
                 g_partial.clear();
-                error = kIOError;
+            } else {
+                give_file_type(g_partial, g_target, record->write_type);
             }
             b.data_fork = filerefnum;
             b.resource_fork = 0;

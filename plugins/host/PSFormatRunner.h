@@ -47,6 +47,9 @@ struct PSFormatRecord {
     PSHostProc host_proc;
     int16_t host_modes;
     Handle revert_info;
+    // The handle procedures' new and dispose, where modules of the interface look for them.
+    Handle (*new_handle)(int32_t size);
+    void (*dispose_handle)(Handle h);
     PSBufferProcs* buffer_procs;
     PSProcessEventProc process_event;
     PSDisplayPixelsProc display_pixels;
@@ -64,6 +67,7 @@ int32_t ExecutePSFormatSavePlugin(sPluginInfo* record, sImageInfo* image, const 
                                   const PSSavePhases& phases);
 int16_t my_FormatRead_AdvanceState();
 int16_t my_FormatSave_AdvanceState();
-PSFormatRecord& ps_format_block();
+// The block of the read runner, or of the save runner.
+PSFormatRecord& ps_format_block(bool saving);
 // The file a save writes before it replaces the target.
 std::string ps_save_partial_path(const std::string& target);

@@ -12,8 +12,10 @@
 #include "platform/core/MacErrors.h"
 #include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
+#include "platform/files/Volumes.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/ui/MacWindows.h"
+#include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginHost.h"
 
@@ -27,7 +29,6 @@ constexpr short kDocumentNames = 400, kColourPrompt = 132;
 
 namespace {
 
-int32_t g_space_width = 0, g_space_height = 0, g_space_planes = 0;
 // The buffers handed out and not freed: a handle the plug-in passes that is none of them is
 // never touched.
 std::set<Handle>& live_buffers() {
@@ -215,6 +216,13 @@ ps_host_services& ps_services() {
     return services;
 }
 
+int16_t ps_install_volume() {
+    if (!ps_services().install_folder) return 0;
+    const std::string folder = ps_services().install_folder();
+    FSVolumeRefNum volume = 0;
+    return !folder.empty() && FSVolumeOfPath(folder.c_str(), &volume) == noErr ? volume : 0;
+}
+
 Boolean my_TestAbortProc() {
     if (plugin_services().test_abort && plugin_services().test_abort()) {
         if (gProgressMeterOwners_PluginInfo) gProgressMeterOwners_PluginInfo->cancelled = 1;
@@ -224,7 +232,8 @@ Boolean my_TestAbortProc() {
 }
 
 uint16_t ps_progress_fraction(int32_t done, int32_t total) {
-    if (done >= total) return 0xFFFF;
+    // A total of 0 is a full bar whatever the plug-in counts as done (never a division by 0).
+    if (done >= total || total == 0) return 0xFFFF;
     int64_t f;
     if (total <= 32766)
         f = int64_t(done) * 65536 / total;
@@ -252,16 +261,12 @@ void my_RealProgressProc(int32_t done, int32_t total) {
     if (s.progress_fraction) s.progress_fraction(ps_progress_fraction(done, total), false);
 }
 
-void set_ps_space_image(int32_t width, int32_t height, int32_t planes) {
-    g_space_width = width;
-    g_space_height = height;
-    g_space_planes = planes;
-}
-
 int32_t my_SpaceProc() {
+    // The image the running acquire module has told in its block.
+    const PSAcquireRecord& b = ps_acquire_block();
     const int64_t v =
-        int64_t(g_space_height + 4) * (g_space_width + 4) * std::max(g_space_planes, 4);
-    if (g_space_width <= 0 || g_space_height <= 0 || v <= 0 || v > INT32_MAX) return -1;
+        int64_t(b.image_rows + 4) * (b.image_columns + 4) * std::max<int16_t>(b.planes, 4);
+    if (v <= 0 || v > INT32_MAX) return -1;
     return int32_t(v);
 }
 

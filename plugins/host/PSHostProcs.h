@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/MacTypes.h"
 #include "plugins/host/PSPluginRegistry.h"
@@ -88,9 +89,8 @@ Boolean my_TestAbortProc();
 void my_RealProgressProc(int32_t done, int32_t total);
 // The bar's fraction of 65535 for done of total.
 uint16_t ps_progress_fraction(int32_t done, int32_t total);
+// The bytes of the image the running acquire module announced in its block, with a margin.
 int32_t my_SpaceProc();
-// What the space procedure measures: the image the running acquire module announced.
-void set_ps_space_image(int32_t width, int32_t height, int32_t planes);
 void my_HostProc(int16_t selector, intptr_t* data);
 void my_ProcessEventProc(EventRecord* event);
 OSErr my_ColorServicesProc(PSColorServicesInfo* info);
@@ -121,5 +121,9 @@ void DisposeHandle_piPB(Handle* handle);
 struct ps_host_services {
     // The program's window object for an update or activate event of its window.
     void (*window_event)(EventRecord* event) = nullptr;
+    // The program's install folder.
+    std::string (*install_folder)() = nullptr;
 };
 ps_host_services& ps_services();
+// The volume of the program's install folder, where plug-ins start; 0 when it is not known.
+int16_t ps_install_volume();

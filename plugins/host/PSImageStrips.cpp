@@ -10,6 +10,7 @@
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
 #include "plugins/host/PSPixelCopy.h"
 
@@ -60,6 +61,7 @@ void common_procedures(sImageInfo& info) {
 void setup(sImageInfo& info, sAppStruct& state) {
     info.state = &state;
     state.application_resource_file = CurResFile();
+    GetPort(&state.saved_port);
     for (int i = 0; i < 3; ++i) {
         free_handle(state.plugin_buffers[i]);
         state.plugin_row_bytes[i] = state.plugin_rows[i] = 0;
@@ -500,6 +502,11 @@ int32_t PSPI__HandOverImage(sImageInfo* info, canvas** out) {
             s.image_created = 0;
             return -1;
         }
+        // The user's new picture: on the new pictures' paper, and changed, so that closing it
+        // asks to save it.
+        if (ps_strip_services_installed().new_picture_paper_color)
+            s.document->paper_color = ps_strip_services_installed().new_picture_paper_color();
+        s.document->changed = true;
         s.image_created = 0;
     }
     if (out) *out = s.document;
@@ -518,5 +525,6 @@ int32_t PSPI__Destructor(sImageInfo* info) {
     }
     s.databases[0] = s.databases[1] = nullptr;
     UseResFile(s.application_resource_file);
+    SetPort(s.saved_port);
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/core/MacTypes.h"
 
+struct GrafPort;
 class canvas;
 class picture;
 class picture_database;
@@ -84,6 +85,8 @@ typedef int32_t (*PSHandOverProc)(sImageInfo* info, canvas** out);
 
 struct sAppStruct {
     int16_t application_resource_file = 0;
+    // The current port when the run began; a plug-in's dialog may leave another one current.
+    GrafPort* saved_port = nullptr;
     canvas* document = nullptr;
     sEntireImageInfo host_strips[3];
     Handle host_buffers[3] = {};
@@ -159,5 +162,7 @@ struct ps_strip_services {
     bool (*open_document_window)(canvas* document) = nullptr;
     // The name of a picture built from strips.
     std::string (*built_picture_name)() = nullptr;
+    // The paper colour of new pictures (white when not installed).
+    UInt32 (*new_picture_paper_color)() = nullptr;
 };
 ps_strip_services& ps_strip_services_installed();

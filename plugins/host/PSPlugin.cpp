@@ -29,6 +29,7 @@
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginMenus.h"
 #include "plugins/host/PluginRuns.h"
+#include "scripts/registry/ScriptRegistry.h"
 
 namespace ps_filter_menus_state {
 std::vector<filter_menu> g_menus;
@@ -57,6 +58,12 @@ int32_t finish_run(sPluginInfo* record, bool prepared, sImageInfo& info, int32_t
     if (prepared) err = ReleasePlugin(record, subtype, err);
     if (info.destructor) info.destructor(&info);
     return err;
+}
+
+// A run its user stopped: the module's own stop (-128, which the runners hand on as 128) is the
+// program's cancel.
+int32_t stopped_as_cancel(int32_t err) {
+    return err == kPSUserCancelled || err == 128 ? kPSHostCancelled : err;
 }
 
 // The common frame's start for a run that reads the document: the strategy set over its picture,
@@ -129,6 +136,8 @@ int32_t TPSPlugin::DoFilter(canvas* doc, Handle recorded) {
         if (recorded && recorded != reinterpret_cast<Handle>(-1)) DisposeHandle(recorded);
         return -1;
     }
+    // A stop left from earlier work would stop the plug-in at its first abort test.
+    aborted = false;
     Rect r = t.rect;
     // Saving for undo shows the busy cursor already.
     push_cursor();
@@ -240,8 +249,7 @@ int32_t TPSPlugin::DoExport(canvas* doc) {
     if (!err)
         err = (record_->image_modes & kPSModeRGB) ? ExecutePSExportPlugin(record_, &info)
                                                   : kPSHostNotSupported;
-    err = finish_run(record_, prepared, info, err);
-    return err == kPSUserCancelled ? kPSHostCancelled : err;
+    return stopped_as_cancel(finish_run(record_, prepared, info, err));
 }
 
 int32_t TPSPlugin::DoOpen(canvas** out, const std::string& path, bool in_window) {
@@ -280,8 +288,7 @@ int32_t TPSPlugin::DoSave(canvas* doc, const std::string& path, bool keep_option
                   ? ExecutePSFormatSavePlugin(record_, &info, path, phases)
                   : kPSHostNotSupported;
     }
-    err = finish_run(record_, prepared, info, err, kPSSaveSubtype);
-    return err == kPSUserCancelled || err == 128 ? kPSHostCancelled : err;
+    return stopped_as_cancel(finish_run(record_, prepared, info, err, kPSSaveSubtype));
 }
 
 int32_t TPSPlugin::GetFileTypes(OSType* main_type, const OSType** types, int32_t* type_count,

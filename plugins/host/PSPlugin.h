@@ -70,6 +70,9 @@ public:
                          const OSType** extensions, int32_t* extension_count) const;
     int32_t GetInfo(APIPSPluginInfo* out) const;
     int32_t CanIOpenFile(const std::string&) const { return int32_t(0x80010006u); }
+    // A module's parameters are neither handed out nor taken: 0x80010006.
+    int32_t GetParam(Handle*) const { return int32_t(0x80010006u); }
+    int32_t SetParam(Handle) { return int32_t(0x80010006u); }
 
 private:
     sPluginInfo* record_;

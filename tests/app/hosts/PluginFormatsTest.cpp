@@ -59,6 +59,7 @@ protected:
         plugin_services().report_error = nullptr;
         unsetenv("LUMIVAR_PS_FORMAT_FAIL");
         unsetenv("LUMIVAR_PS_EXPORT_FILE");
+        unsetenv("LUMIVAR_PS_EXPORT_CANCEL");
         unsetenv("LUMIVAR_PS_ACQUIRE_IMAGES");
         ps_strip_services_installed().open_document_window = nullptr;
         install_extra_format_provider(nullptr);
@@ -202,6 +203,19 @@ TEST_F(PluginFormats, AnExportAndASaveOfALayeredDocumentHandTheModuleTheComposit
 
 // An acquire module that delivers three images opens each in a window of its own, in order.
 std::vector<canvas*> g_windows;
+// An export its user stops reports the program's cancel, as a save does, not the module's code.
+TEST_F(PluginFormats, AnExportItsUserStopsIsCancelled) {
+    install_ps_plugin_services();
+    Register({"test-ps-acquire-export"});
+    canvas* doc = layered_document();
+    ASSERT_NE(doc, nullptr);
+    setenv("LUMIVAR_PS_EXPORT_CANCEL", "1", 1);
+    sPluginInfo* exporter = registered("PS Test Export");
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(uint32_t(TPSPlugin(exporter).DoExport(doc)), 0x80010080u);
+    dispose_layered(doc);
+}
+
 TEST_F(PluginFormats, EachImageOfAMultiImageAcquireOpensInItsOwnWindowInOrder) {
     install_ps_plugin_services();
     g_windows.clear();

@@ -6,7 +6,9 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/files/Volumes.h"
 #include "plugins/host/PSAcquireExportRunner.h"
+#include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSImageStrips.h"
 
 namespace {
@@ -22,6 +24,8 @@ struct Module {
     int16_t planes = 3;
     int16_t planes_offered = 0;
     int again = 0;                // how many more images it asks to acquire
+    int32_t space = 0;            // what the space procedure answered once the image was told
+    int16_t volume = 0;           // the volume its block named as it started
     std::vector<canvas*> opened;  // the images handed over in windows, in order
     std::vector<uint8_t> pixels;  // acquire: what it delivers; export: what it was handed
 } module;
@@ -33,6 +37,7 @@ void acquire_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
     *result = 0;
     switch (selector) {
         case kPSAcquireStart:
+            module.volume = b.volume;
             b.image_mode = module.mode;
             b.image_rows = kRows;
             b.image_columns = kColumns;
@@ -43,6 +48,7 @@ void acquire_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
             module.next_top = 0;
             break;
         case kPSAcquireContinue: {
+            if (b.space_proc) module.space = b.space_proc();
             const int16_t top = module.next_top;
             if (top >= kRows) {
                 b.data = nullptr;
@@ -135,6 +141,10 @@ bool holds_module_pixels(canvas* built) {
 
 TEST_F(PSAcquireExport, AnAcquiredImageIsBuiltFromItsStrips) {
     for (int i = 0; i < kRows * kColumns * 3; ++i) module.pixels.push_back(uint8_t(i * 3));
+    // The block names the volume of the program's install folder.
+    ps_services().install_folder = [] { return std::string("/"); };
+    FSVolumeRefNum install_volume = 0;
+    ASSERT_EQ(FSVolumeOfPath("/", &install_volume), noErr);
     record.main_entry = acquire_main;
     record.name = "Scanner";
     Build_Image_FromStrips__Constructor(info, state);
@@ -145,6 +155,10 @@ TEST_F(PSAcquireExport, AnAcquiredImageIsBuiltFromItsStrips) {
     // Prepare, start, continue until the data address is cleared, finish.
     EXPECT_EQ(module.selectors, (std::vector<int16_t>{4, 1, 2, 2, 2, 2, 3}));
     EXPECT_EQ(info.image_count, 0);
+    // The space of the image the module told: (rows + 4) x (columns + 4) x 4 planes at least.
+    EXPECT_EQ(module.space, (kRows + 4) * (kColumns + 4) * 4);
+    EXPECT_EQ(module.volume, install_volume);
+    ps_services().install_folder = nullptr;
     canvas* built = nullptr;
     ASSERT_EQ(info.hand_over_image(&info, &built), 0);
     ASSERT_NE(built, nullptr);

@@ -11,7 +11,9 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/core/MacMemory.h"
 #include "plugins/host/PSFormatRunner.h"
+#include "platform/files/Files.h"
 #include "plugins/host/PSPlugin.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -27,7 +29,17 @@ struct Format {
     std::vector<uint8_t> row;
     int16_t next = 0, width = 0, height = 0;
     int16_t fail_at = -1;
+    // Starts at which the block's own new-handle and dispose-handle procedures worked.
+    int handles_worked = 0;
 } format;
+
+bool block_handles_work(const PSFormatRecord& b) {
+    if (!b.new_handle || !b.dispose_handle) return false;
+    Handle h = b.new_handle(8);
+    const bool sized = h && GetHandleSize(h) == 8;
+    b.dispose_handle(h);
+    return sized;
+}
 
 void ask_row(PSFormatRecord& b) {
     if (format.next >= format.height) {
@@ -54,6 +66,7 @@ void format_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
     const int fd = int(b.data_fork);
     switch (selector) {
         case kPSReadStart: {
+            format.handles_worked += block_handles_work(b);
             uint8_t head[6] = {};
             if (::read(fd, head, 6) != 6) {
                 *result = -39;
@@ -73,6 +86,7 @@ void format_main(int16_t selector, void* block, intptr_t*, int16_t* result) {
                 *result = -39;
             break;
         case kPSWritePrepare + 1: {  // write start
+            format.handles_worked += block_handles_work(b);
             const uint8_t head[6] = {
                 'P', 'S', 'F', '1', uint8_t(b.image_columns), uint8_t(b.image_rows)};
             if (::write(fd, head, 6) != 6) *result = -36;
@@ -161,6 +175,7 @@ TEST_F(PSFormat, SavesReplaceTheFileWholeAndReadBack) {
     EXPECT_EQ(format.selectors, (std::vector<int16_t>{5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 16}));
     EXPECT_EQ(slurp(path), expected_file());
     EXPECT_FALSE(std::ifstream(ps_save_partial_path(path)).good());
+    EXPECT_EQ(format.handles_worked, 1);
 
     format = Format{};
     sImageInfo info;
@@ -170,6 +185,7 @@ TEST_F(PSFormat, SavesReplaceTheFileWholeAndReadBack) {
     bool can_handle = false;
     EXPECT_EQ(ExecutePSReadFormatPlugin(path, &record, true, &info, &can_handle), 0);
     EXPECT_EQ(format.selectors, (std::vector<int16_t>{1, 2, 3, 3, 3, 3, 4}));
+    EXPECT_EQ(format.handles_worked, 1);
     canvas* read = nullptr;
     ASSERT_EQ(info.hand_over_image(&info, &read), 0);
     ASSERT_NE(read, nullptr);
@@ -204,6 +220,108 @@ TEST_F(PSFormat, FailuresLeaveTheOldFile) {
     info.destructor(&info);
 }
 
+FileInfo finder_info(const std::string& path) {
+    FSRef ref;
+    FSCatalogInfo info{};
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
+        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr);
+    return info.finderInfo;
+}
+
+// A new file takes the module's write type and the program's creator; a file saved over keeps
+// the type and creator it had.
+TEST_F(PSFormat, SavedFilesKeepOrTakeTheirTypes) {
+    record.write_type = FOUR_CHAR_CODE("PSF1");
+    const struct Case {
+        const char* what;
+        bool existing;
+        OSType type, creator;
+    } cases[] = {
+        {"a new file", false, FOUR_CHAR_CODE("PSF1"), FOUR_CHAR_CODE("DUDO")},
+        {"a file saved over", true, FOUR_CHAR_CODE("OLDT"), FOUR_CHAR_CODE("OLDC")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        if (c.existing) {
+            std::ofstream(path) << "old contents";
+            FSRef ref;
+            ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                      noErr);
+            FSCatalogInfo info{};
+            info.finderInfo.fileType = c.type;
+            info.finderInfo.fileCreator = c.creator;
+            ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
+        }
+        format = Format{};
+        EXPECT_EQ(Save(), 0);
+        EXPECT_EQ(slurp(path), expected_file());
+        const FileInfo now = finder_info(path);
+        EXPECT_EQ(now.fileType, c.type);
+        EXPECT_EQ(now.fileCreator, c.creator);
+    }
+}
+
+// A save split over calls keeps writing its open file when a read runs in between.
+TEST_F(PSFormat, ASplitSaveKeepsItsFileThroughARead) {
+    PSSavePhases write_only;
+    write_only.options = write_only.estimate = write_only.close = false;
+    ASSERT_EQ(Save(write_only), 0);
+
+    const std::string other = dir + "/other.psf";
+    std::ofstream(other, std::ios::binary) << expected_file();
+    format = Format{};
+    sImageInfo info;
+    sAppStruct state;
+    Build_Image_FromStrips__Constructor(info, state);
+    ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+    ASSERT_EQ(ExecutePSReadFormatPlugin(other, &record, true, &info, nullptr), 0);
+    info.destructor(&info);
+
+    PSSavePhases write_and_close = write_only;
+    write_and_close.first_call = false;
+    write_and_close.close = true;
+    format = Format{};
+    EXPECT_EQ(Save(write_and_close), 0);
+    EXPECT_EQ(slurp(path), expected_file() + expected_file());
+}
+
+// A file that cannot be opened for reading, or created for writing, ends the run with the
+// file system's own reason, before any call for a read.
+TEST_F(PSFormat, FilesThatCannotBeOpenedSayWhy) {
+    std::ofstream(path) << "a file, not a folder";
+    const struct Case {
+        const char* what;
+        bool save;
+        std::string file;
+        int32_t error;
+    } cases[] = {
+        {"a read of a missing file", false, dir + "/missing.psf", -43},
+        {"a read through a file as a folder", false, path + "/inner.psf", -120},
+        {"a save into a missing folder", true, dir + "/no folder/new.psf", -43},
+        {"a save through a file as a folder", true, path + "/new.psf", -120},
+    };
+    const std::string kept = path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        format = Format{};
+        if (c.save) {
+            path = c.file;
+            EXPECT_EQ(Save(), c.error);
+            path = kept;
+            continue;
+        }
+        sImageInfo info;
+        sAppStruct state;
+        Build_Image_FromStrips__Constructor(info, state);
+        ASSERT_EQ(info.last_call_before_plugin(&info), 0);
+        EXPECT_EQ(ExecutePSReadFormatPlugin(c.file, &record, true, &info, nullptr), c.error);
+        EXPECT_TRUE(format.selectors.empty());
+        info.destructor(&info);
+    }
+    EXPECT_EQ(slurp(path), "a file, not a folder");
+}
+
 TEST(PSFormatTypes, TheMainTypeFallsBackToTheFirstReadType) {
     struct Case {
         OSType write_type;
@@ -234,6 +352,13 @@ TEST(PSFormatTypes, TheMainTypeFallsBackToTheFirstReadType) {
     EXPECT_EQ(
         uint32_t(TPSPlugin(&filter).GetFileTypes(nullptr, nullptr, nullptr, nullptr, nullptr)),
         0x80010006u);
+    // Nor does any module open a file by asking, or hand out or take its parameters.
+    TPSPlugin plugin(&filter);
+    Handle parameters = nullptr;
+    EXPECT_EQ(uint32_t(plugin.CanIOpenFile("picture.psf")), 0x80010006u);
+    EXPECT_EQ(uint32_t(plugin.GetParam(&parameters)), 0x80010006u);
+    EXPECT_EQ(uint32_t(plugin.SetParam(parameters)), 0x80010006u);
+    EXPECT_EQ(plugin.DoSaveOptions(nullptr), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/MacMemory.h"
+#include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginHost.h"
@@ -17,7 +18,7 @@ TEST(PSHostProcs, ProgressFractions) {
         uint16_t fraction;
     };
     const Case cases[] = {
-        {0, 0, 0xFFFF}, {5, 5, 0xFFFF},
+        {0, 0, 0xFFFF}, {-1, 0, 0xFFFF}, {5, 5, 0xFFFF},
         {7, 3, 0xFFFF}, {1, 4, 16384},
         {1, 32766, 2},  {10000, 40000, 16410},  // total / 256 form
         {3, 40000, 4},  {4000000, 16000000, 16385},
@@ -149,10 +150,21 @@ TEST(PSHostProcs, DisplayPixelsRefusesWhatItCannotDraw) {
 }
 
 TEST(PSHostProcs, SpaceHostAndSmallRoutines) {
-    set_ps_space_image(0, 10, 3);
-    EXPECT_EQ(my_SpaceProc(), -1);
-    set_ps_space_image(6, 6, 5);
-    EXPECT_EQ(my_SpaceProc(), 10 * 10 * 5);
+    // The acquire module's image: rows, columns and planes, four planes at least.
+    const struct {
+        int16_t rows, columns, planes;
+        int32_t space;
+    } spaces[] = {{10, 0, 3, 14 * 4 * 4}, {6, 6, 5, 10 * 10 * 5}, {-10, 2, 3, -1},
+                  {32767, 32767, 16, -1}};
+    PSAcquireRecord& acquire = ps_acquire_block();
+    const PSAcquireRecord kept = acquire;
+    for (const auto& c : spaces) {
+        acquire.image_rows = c.rows;
+        acquire.image_columns = c.columns;
+        acquire.planes = c.planes;
+        EXPECT_EQ(my_SpaceProc(), c.space) << c.rows << " x " << c.columns << " x " << c.planes;
+    }
+    acquire = kept;
     gFailedHostProc = false;
     my_HostProc(1, nullptr);
     EXPECT_FALSE(gFailedHostProc);

@@ -7,6 +7,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "platform/qd/QDPorts.h"
 #include "plugins/host/PSImageStrips.h"
 
 namespace {
@@ -280,9 +281,14 @@ TEST_F(PSStrips, BuildingAPicture) {
         info.to_plugin = 0;
         ASSERT_EQ(info.read_or_write_strip(&info), 0);
         EXPECT_EQ(info.first_call_after_strip_loop(&info, 0), 0);
+        // Handed over, the picture is the user's to keep: changed, on the new pictures' paper.
+        ps_strip_services_installed().new_picture_paper_color = [] { return UInt32(0xFF336699); };
         canvas* built = nullptr;
         EXPECT_EQ(info.hand_over_image(&info, &built), 0);
+        ps_strip_services_installed().new_picture_paper_color = nullptr;
         ASSERT_NE(built, nullptr);
+        EXPECT_TRUE(built->changed);
+        EXPECT_EQ(built->paper_color, 0xFF336699u);
         EXPECT_EQ(built->width, 3);
         EXPECT_EQ(built->height, 2);
         UInt32 v = 0;
@@ -383,6 +389,32 @@ TEST(PSStripRecords, ConstructedAndResetDescriptions) {
     ExtractStripsToExternalBuffer_FromImage__ConstructoR(info, state);
     EXPECT_EQ(state.read_composite, 1);
     EXPECT_EQ(info.save_and_start_new_image, nullptr);
+}
+
+// A plug-in's dialog moves the current port; the program finds its own port again after the run,
+// whichever strategy served it.
+TEST(PSStripRecords, TheRunGivesBackTheCurrentPort) {
+    const Rect bounds{0, 0, 4, 4};
+    GWorldPtr program = nullptr, dialog = nullptr;
+    ASSERT_EQ(NewGWorld(&program, 32, &bounds), noErr);
+    ASSERT_EQ(NewGWorld(&dialog, 32, &bounds), noErr);
+    GrafPtr kept = nullptr;
+    GetPort(&kept);
+    void (*const strategies[])(sImageInfo&, sAppStruct&) = {
+        Build_Image_FromStrips__Constructor, ExtractStrips_FromImage__ConstructoR,
+        ExtractStripsToExternalBuffer_FromImage__ConstructoR, FilterStrips_FromImage__ConstructoR};
+    for (auto construct : strategies) {
+        sImageInfo info;
+        sAppStruct state;
+        SetPort(program);
+        construct(info, state);
+        SetPort(dialog);
+        info.destructor(&info);
+        EXPECT_EQ(CurrentPort(), program);
+    }
+    SetPort(kept);
+    DisposeGWorld(dialog);
+    DisposeGWorld(program);
 }
 
 }  // namespace

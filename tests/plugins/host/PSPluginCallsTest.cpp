@@ -12,6 +12,7 @@
 
 #include "platform/qd/QDPorts.h"
 #include "platform/resources/Resources.h"
+#include "plugins/host/PSAcquireExportRunner.h"
 #include "plugins/host/PSHostProcs.h"
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PluginHost.h"
@@ -260,7 +261,11 @@ TEST_F(PSCalls, TheFilterAnswersItsCallbacks) {
 
     ASSERT_EQ(PreparePluginForExecution(r, kPSFilterKind, 0), 0);
     progress_kind = 61;
-    set_ps_space_image(10, 20, 3);
+    // The image an acquire module told: 20 rows of 10 columns in 3 planes.
+    const PSAcquireRecord kept_acquire = ps_acquire_block();
+    ps_acquire_block().image_rows = 20;
+    ps_acquire_block().image_columns = 10;
+    ps_acquire_block().planes = 3;
     PSHandleProcs handles;
     PSBufferProcs buffers;
     Prep_HandleProcS(r, &handles);
@@ -283,6 +288,7 @@ TEST_F(PSCalls, TheFilterAnswersItsCallbacks) {
     EXPECT_TRUE(block.aborted);
     EXPECT_TRUE(r->cancelled);
     EXPECT_EQ(block.space_answer, 24 * 14 * 4);
+    ps_acquire_block() = kept_acquire;
     EXPECT_TRUE(gFailedHostProc);
     EXPECT_EQ(block.handle_size, 32);
     EXPECT_EQ(block.handle_kept, 0x5A);

@@ -20,8 +20,10 @@
 #include "plugins/host/PSPluginCalls.h"
 #include "plugins/host/PSPluginRegistry.h"
 #include "plugins/host/PluginMenus.h"
+#include "plugins/host/PluginHost.h"
 #include "plugins/host/PluginRuns.h"
 #include "platform/qd/QDRects.h"
+#include "scripts/registry/ScriptRegistry.h"
 #include "tests/effects/EffectLayers.h"
 #include "tests/support/plugins/PluginTesting.h"
 
@@ -195,6 +197,19 @@ TEST_F(PSFilterCommand, TheBusyCursorAndTheFloatingWindowsComeBackWhateverTheRes
     }
     DisposeWindow(palette);
     install_document_services(&kept);
+}
+
+// A stop left over from an earlier operation does not stop the filter as it starts: the run
+// clears it, and the plug-in's abort test then sees only the user's own stop.
+TEST_F(PSFilterCommand, AStopLeftFromEarlierWorkDoesNotStopTheFilter) {
+    const plugin_host_services kept = plugin_services();
+    plugin_services().test_abort = [] { return aborted; };
+    aborted = true;
+    const UInt32 before = Get(3, 2) & 0xFFFFFF;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Get(3, 2) & 0xFFFFFF, ~before & 0xFFFFFF);
+    aborted = false;
+    plugin_services() = kept;
 }
 
 // A filter that leaves the selection to the host changes the selected part, mixes across the

@@ -2,7 +2,7 @@
 // module delivers a 96 x 64 picture of a horizontal red ramp over blue 200, 16 rows a request
 // (while LUMIVAR_PS_ACQUIRE_IMAGES names a number, that many, the blue 50 less each time);
 // the export module writes the document it is handed, as a binary PPM, to the file named by
-// LUMIVAR_PS_EXPORT_FILE.
+// LUMIVAR_PS_EXPORT_FILE; while LUMIVAR_PS_EXPORT_CANCEL is set its user stops it as it starts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +81,10 @@ extern "C" __attribute__((visibility("default"))) void ExportMain(int16_t select
     PSExportRecord& b = *static_cast<PSExportRecord*>(block);
     switch (selector) {
         case kPSExportStart: {
+            if (std::getenv("LUMIVAR_PS_EXPORT_CANCEL")) {
+                *result = -128;
+                return;
+            }
             const char* path = std::getenv("LUMIVAR_PS_EXPORT_FILE");
             g_out = path ? std::fopen(path, "wb") : nullptr;
             if (!g_out) {

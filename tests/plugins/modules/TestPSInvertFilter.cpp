@@ -68,6 +68,11 @@ extern "C" __attribute__((visibility("default"))) void InvertFilterMain(int16_t 
             request(*b, b->filter_rect.top);
             break;
         case kPSFilterContinue:
+            // As filters do, it stops when the host says the user stopped it.
+            if (b->abort_proc && b->abort_proc()) {
+                *result = -128;
+                return;
+            }
             invert(*b);
             request(*b, b->out_rect.bottom);
             break;
