@@ -171,6 +171,7 @@ void install_mosaic_host() {
         clone_get(y, x, 1, colour);
         return 1;
     };
+    m.clones_colour = [] { return bdef.clone_sample != 0; };
     m.site_placed = show_tesselation_site;
     m.tidy_memory = resume_mem_with_mainbuf;
     install_mosaic_services(&m);

@@ -10,6 +10,7 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/FieldDialog.h"
+#include "app/files/FileCommands.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "effects/frame/EffectFrame.h"
@@ -144,5 +145,6 @@ void install_patterns_host() {
     install_operation("do_make_paper_texture", +[] { do_make_paper_texture(); });
     set_fractal_document_opener([](canvas* doc) { return make_edit_window(doc, false, nullptr); });
     set_fractal_memory_query([] { return RIP_pool()->GetTotalMemForApp(); });
+    set_fractal_paper_colour([] { return new_picture_paper_color; });
     set_halftone_dialog(ask_halftone);
 }

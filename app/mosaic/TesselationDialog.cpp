@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/dialogs/Alerts.h"
-#include "brushes/engine/CloneSampling.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/canvas/Canvas.h"
@@ -44,12 +43,6 @@ void show_count() {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", long(vo_nodes));
     effect_set_item_text(g->d, kCount, text);
-}
-
-bool sample_clone(SInt32 x, SInt32 y, UInt32* colour) {
-    if (!clone_source) return false;
-    clone_get(SInt16(y >> 16), SInt16(x >> 16), 1, colour);
-    return true;
 }
 
 Boolean filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
@@ -121,7 +114,7 @@ void do_voronoi() {
             vo_local_mode = open.kind;
             area->Invalidate();
         } else if (hit == kActions && open.actions && popup_respond(open.actions)) {
-            tesselation_action(doc, open.action, sample_clone);
+            tesselation_action(doc, open.action, nullptr);
             area->Invalidate();
             show_count();
             open.action = 0;

@@ -90,6 +90,8 @@ struct MosaicServices {
     // The current brush's clone colour at a picture pixel: 0 when it takes the current colour,
     // 1 with the clone source's colour in *colour (0x00RRGGBB), -1 when it clones without a source.
     int (*clone_colour)(SInt16 x, SInt16 y, UInt32* colour) = nullptr;
+    // Whether the current brush takes its colour from the clone source.
+    bool (*clones_colour)() = nullptr;
     // The laying of tiles tells the count of the document's tiles (the Mosaic dialog shows it).
     void (*tile_count_changed)(canvas* doc) = nullptr;
     // A tessellation site placed at a 16.16 picture point: a one-pixel dot drawn there over the

@@ -10,9 +10,11 @@
 #include "core/Queue.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/canvas/EmbeddedCloneSource.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
+#include "editing/resample/PictureSampling.h"
 #include "effects/mosaic/MosaicColour.h"
 #include "effects/mosaic/MosaicLay.h"
 #include "effects/mosaic/MosaicPaint.h"
@@ -133,16 +135,22 @@ SInt32 to_fixed(double v) { return SInt32(std::trunc(v * 65536 + 0.5)); }
 
 enum class Made { Tile, Skipped, NoMemory };
 
+picture* clone_picture() {
+    const EmbeddedSourceServices& s = embedded_source_services();
+    return s.clone_source ? s.clone_source() : nullptr;
+}
+
 Made make_tile(canvas* doc, const std::vector<SubPoint>& corners, SubPoint sample, long attributes,
                std::vector<mosaic_tile*>& saved) {
     UInt32 base =
         mosaic_services().current_colour ? mosaic_services().current_colour() & 0x00FFFFFFu : 0;
-    if (mosaic_services().clone_colour) {
-        UInt32 cloned = 0;
+    // The clone source's own pixel where the site lies: a tessellation takes its colours from
+    // the source picture as it is, not through the clone map.
+    picture* source = clone_picture();
+    if (source && mosaic_services().clones_colour && mosaic_services().clones_colour()) {
         const double sx = std::clamp(std::trunc(sample.x), -32767.0, 32767.0);
         const double sy = std::clamp(std::trunc(sample.y), -32767.0, 32767.0);
-        if (mosaic_services().clone_colour(SInt16(sx), SInt16(sy), &cloned) > 0)
-            base = cloned & 0x00FFFFFFu;
+        base = load_pixel(source, SInt16(sx), SInt16(sy)) & 0x00FFFFFFu;
     }
     // A cell at the hull can reach a corner far outside the picture, past what 16.16 holds: like
     // any outline past the 16-bit limit it is no tile.
@@ -228,7 +236,7 @@ void tesselation_action(canvas* doc, short action, CloneSampler sample) {
             break;
         case 4:
         case 5: {
-            if (!sample) break;
+            if (!sample) sample = tesselation_clone_colour;
             UInt32 probe = 0;
             if (!sample(0, 0, &probe)) break;
             const bool light = action == 5;
@@ -246,6 +254,13 @@ void tesselation_action(canvas* doc, short action, CloneSampler sample) {
         default:
             break;
     }
+}
+
+bool tesselation_clone_colour(SInt32 x, SInt32 y, UInt32* colour) {
+    picture* source = clone_picture();
+    if (!source) return false;
+    *colour = pb_get_tmap(source, x, y) & 0x00FFFFFFu;
+    return true;
 }
 
 bool delunay_output_point_inner(canvas* doc, SInt32 x, SInt32 y) {

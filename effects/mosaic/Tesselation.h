@@ -31,10 +31,14 @@ bool tesselation_open(canvas* doc);
 void tesselation_release();
 
 // The actions of the tool's pop-up: 1 clear, 2 random, 3 even random, 4 and 5 denser where the
-// clone source is dark or light (nothing without a sampler). sample gives the clone source's
-// colour at a 16.16 picture point, or false without one.
+// clone source is dark or light (nothing without one). sample gives the clone source's colour at
+// a 16.16 picture point, or false without one; null reads the clone source itself
+// (tesselation_clone_colour).
 using CloneSampler = bool (*)(SInt32 x, SInt32 y, UInt32* colour);
 void tesselation_action(canvas* doc, short action, CloneSampler sample);
+// The clone source picture's colour interpolated at a 16.16 picture point, read from its own
+// pixels where the point lies (not through the clone map); false without a clone source.
+bool tesselation_clone_colour(SInt32 x, SInt32 y, UInt32* colour);
 
 // One site at a 16.16 picture point: ignored outside the picture; true when it was inserted.
 bool delunay_output_point_inner(canvas* doc, SInt32 x, SInt32 y);
@@ -47,7 +51,8 @@ void delunay_next_point(canvas* doc, SInt32 x, SInt32 y, bool pairs);
 // bracket of undo steps; false (after the memory alert) when the mosaic cannot start.
 bool tesselation_apply(canvas* doc);
 // The tiles of kind made from the subdivision, recorded as one "lay_tiles" and one undo step;
-// the count made.
+// the count made. A tile takes the clone source picture's pixel at its sample point when the
+// brush clones colour and there is a clone source, else the current colour.
 long subdivision_to_tiles(canvas* doc, Subdivision* s, short kind);
 
 // The overlay as polylines in picture pixels: every edge for triangles, the cells otherwise.

@@ -27,9 +27,10 @@ inline const tb_point* tb_points(const tile_boundary* o) {
     return reinterpret_cast<const tb_point*>(o + 1);
 }
 
-// The allocation size travels as a signed 16-bit byte count.
-constexpr long kTileBoundaryMaxPoints =
-    (32767 - long(sizeof(tile_boundary))) / long(sizeof(tb_point)) - 1;
+// The allocation size travels as a signed 16-bit byte count, which on a 28-byte record caps an
+// outline at 4,091 vertices. Recorded tile commands and subtractions may carry that many, so the
+// cap stays there whatever the width of this build's record.
+constexpr long kTileBoundaryMaxPoints = 4091;
 
 // Room for count + 1 points from the mosaic's table, every field zero, the count set; null for a
 // count outside 0 to kTileBoundaryMaxPoints or when memory can't be had.

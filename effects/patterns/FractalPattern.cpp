@@ -31,6 +31,7 @@ namespace {
 
 bool (*g_open)(canvas*) = nullptr;
 UInt64 (*g_memory)() = nullptr;
+UInt32 (*g_paper)() = nullptr;
 
 const DocumentServices& ds() { return document_services(); }
 
@@ -42,6 +43,7 @@ void cursor(int id) {
 
 void set_fractal_document_opener(bool (*open)(canvas*)) { g_open = open; }
 void set_fractal_memory_query(UInt64 (*memory)()) { g_memory = memory; }
+void set_fractal_paper_colour(UInt32 (*paper)()) { g_paper = paper; }
 
 bool new_fractal_image(short n, float power, float softness, float feature_size, float angle, float thinness,
                        short output_kind, SInt32 seed) {
@@ -66,6 +68,8 @@ bool new_fractal_image(short n, float power, float softness, float feature_size,
         dispose_picture(doc);
         return false;
     }
+    // Its paper is the one a new document gets, as if it had been made from New.
+    doc->paper_color = (g_paper ? g_paper() : 0x00FFFFFFu) & 0x00FFFFFFu;
     if (!g_open(doc)) return false;
     // Marked once its window is made, which starts a document unchanged.
     doc->changed = true;

@@ -41,6 +41,9 @@ bool proc_make_fractal_texture(short mode, session_channel* c, token_header* h, 
 // What the command asks above it: the filled document opened in a window of its own (false when
 // that failed; the document is then gone). Unset, the document is disposed of.
 void set_fractal_document_opener(bool (*open)(canvas* doc));
+// The paper colour new documents take (0x00RRGGBB, the New dialog's), which the new document
+// takes as its own; unset, white.
+void set_fractal_paper_colour(UInt32 (*paper)());
 // The memory the edge buttons are held to (the tile pool's); unset, every edge is offered.
 void set_fractal_memory_query(UInt64 (*memory)());
 

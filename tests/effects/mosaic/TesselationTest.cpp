@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Mip/PictureAccess.h"
+#include "document/canvas/EmbeddedCloneSource.h"
+#include "editing/resample/DocumentPictureAccess.h"
 #include "effects/mosaic/MosaicFixture.h"
 #include "effects/mosaic/MosaicRecords.h"
 #include "effects/mosaic/Tesselation.h"
@@ -262,3 +265,88 @@ TEST_F(TesselationTest, MakingTheTilesShowsProgressAndTidiesMemoryEveryThousandT
     EXPECT_LT(gFractions.back(), 1.0f);
     EXPECT_EQ(gDone, 1);
 }
+
+namespace {
+
+picture* gCloneSource = nullptr;
+bool gClones = false;
+
+// A clone source of the document's size, its left half (x < 40) one colour and its right half
+// another, installed for one test and taken away after it.
+class TesselationCloneTest : public TesselationTest {
+protected:
+    void SetUp() override {
+        TesselationTest::SetUp();
+        InstallMipServices();  // the clone source is read through the picture readers
+        kept = embedded_source_services();
+        gCloneSource = make_picture(doc->height, doc->width, "/tmp/clone-source.lmv", 0, false);
+        ASSERT_NE(gCloneSource, nullptr);
+        std::vector<UInt32> row(size_t(doc->width));
+        for (short x = 0; x < doc->width; ++x) row[size_t(x)] = x < 40 ? kLeft : kRight;
+        for (short y = 0; y < doc->height; ++y) RIP_pb_put(gCloneSource->pd, y, 0, doc->width, row.data());
+        EmbeddedSourceServices s = kept;
+        s.clone_source = [] { return gCloneSource; };
+        install_embedded_source_services(&s);
+        MosaicServices m = mosaic_services();
+        m.current_colour = [] { return UInt32(0x00777777); };
+        m.clones_colour = [] { return gClones; };
+        install_mosaic_services(&m);
+    }
+    void TearDown() override {
+        install_embedded_source_services(&kept);
+        if (gCloneSource) dispose_picture(gCloneSource);
+        gCloneSource = nullptr;
+        gClones = false;
+        RIP_SetPictureAccess(nullptr);
+        TesselationTest::TearDown();
+    }
+    static constexpr UInt32 kLeft = 0x00000000, kRight = 0x00FFFFFF;
+    EmbeddedSourceServices kept;
+};
+
+// The clone-luminance batches read the clone source themselves, interpolated at each position:
+// the dark half gets the denser sites for action 4, the light half for action 5.
+TEST_F(TesselationCloneTest, CloneLuminanceBatchesCrowdTheDarkOrTheLightHalf) {
+    UInt32 c = 0;
+    ASSERT_TRUE(tesselation_clone_colour(40 << 16, 10 << 16, &c));
+    EXPECT_NEAR(double(c & 0xFF), 127.5, 1.0);  // between a black and a white pixel
+    ASSERT_TRUE(tesselation_clone_colour((40 << 16) + 0x8000, 10 << 16, &c));
+    EXPECT_EQ(c, kRight);
+    for (short action : {4, 5}) {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(tesselation_open(doc));
+        tesselation_action(doc, action, nullptr);
+        long dark = 0, light = 0;
+        for (auto [x, y] : Sites()) {
+            if (x < 0 || x >= doc->width) continue;
+            (x < 40 ? dark : light) += 1;
+        }
+        ASSERT_GT(dark + light, 20);
+        if (action == 4)
+            EXPECT_GT(dark, 2 * light);
+        else
+            EXPECT_GT(light, 2 * dark);
+    }
+}
+
+// A tile takes the clone source's own pixel at its site when the brush clones colour, and the
+// current colour otherwise.
+TEST_F(TesselationCloneTest, TilesTakeTheCloneSourcesPixelAtTheirSite) {
+    for (bool clones : {true, false}) {
+        SCOPED_TRACE(clones);
+        gClones = clones;
+        ASSERT_TRUE(tesselation_open(doc));
+        for (SInt32 x : {15, 65})
+            for (SInt32 y : {15, 45}) ASSERT_TRUE(delunay_output_point_inner(doc, x << 16, y << 16));
+        ASSERT_TRUE(tesselation_apply(doc));
+        for (SInt32 x : {15, 65})
+            for (SInt32 y : {15, 45}) {
+                mosaic_tile* t = pick_tile(doc, x << 16, y << 16);
+                ASSERT_NE(t, nullptr) << x << "," << y;
+                EXPECT_EQ(t->colour & 0x00FFFFFFu, !clones ? 0x00777777u : x < 40 ? kLeft : kRight)
+                    << x << "," << y;
+            }
+    }
+}
+
+}  // namespace

@@ -186,6 +186,8 @@ TEST_F(TileOutlines, ReversingKeepsTheFirstVertexAndCompressingDropsNearDuplicat
     scale_tile_boundary(copy, px(2), px(0.5));
     translate_tile_boundary(copy, px(1), px(-1));
     EXPECT_EQ(Points(copy), (P{{1, -1}, {21 + 1 / 256.0, -1 + 1 / 1024.0}, {21, 4}}));
+    // Outlines run to 4,091 vertices, whatever the width of the record.
+    EXPECT_NE(Keep(alloc_tile_boundary(4091)), nullptr);
     EXPECT_EQ(alloc_tile_boundary(short(kTileBoundaryMaxPoints + 1)), nullptr);
 }
 

@@ -58,6 +58,7 @@ protected:
         for (canvas* c : gOpened) dispose_picture(c);
         gOpened.clear();
         set_fractal_document_opener(nullptr);
+        set_fractal_paper_colour(nullptr);
         clear_script_handlers();
         terminate_script_tables();
         install_document_services(nullptr);
@@ -91,10 +92,12 @@ TEST_F(FractalPattern, MakesANewDocumentWhoseOppositeEdgesJoinAndRecordsItsSeed)
     fractal_settings.kind = 3;
     fractal_settings.thinness = 0.5;
     fractal_settings.angle = 0.5;
+    set_fractal_paper_colour([] { return UInt32(0xFFE0D0C0); });
     const std::vector<UInt8> token = Recorded([] { do_fractal(1); });
     ASSERT_EQ(gOpened.size(), 1u);
     canvas* doc = gOpened[0];
     EXPECT_TRUE(doc->changed);
+    EXPECT_EQ(doc->paper_color, 0x00E0D0C0u);  // the paper a new document gets
     const std::vector<UInt32> pixels = Pixels(doc);
     ASSERT_EQ(pixels.size(), 64u * 64u);
     // The pattern is the synthesis of the seed, its neighbours wrapping over the edges.
