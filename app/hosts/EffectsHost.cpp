@@ -73,6 +73,7 @@
 #include "materials/PaperTexture.h"
 #include "palettes/classic/LegacyPopup.h"
 #include "palettes/classic/LegacySlider.h"
+#include "palettes/panels/ColorPicker.h"
 #include "palettes/panels/ColorSets.h"
 #include "palettes/panels/CurrentColors.h"
 #include "palettes/panels/Dropper.h"
@@ -343,6 +344,7 @@ void install_effects_host() {
     v.clone_source_exists = [] { return clone_source != nullptr; };
     v.clone_lum = clone_get_lum;
     v.main_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
+    v.variable_pixel = compute_variable_pixel;
     v.set_main_colour = [](UInt32 rgb) {
         if (!cur_rgb_color || !cur_hsv_color) return;
         *cur_rgb_color = rgb & 0x00FFFFFFu;

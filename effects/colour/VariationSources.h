@@ -25,6 +25,9 @@ struct VariationServices {
     // Clone source words under a document row (black outside the source).
     void (*clone_lum)(SInt16 row, SInt16 column, SInt16 count, UInt32* out) = nullptr;
     UInt32 (*main_colour)() = nullptr;
+    // The current colour as the brush's colour variability varies it, grey while a channel or a
+    // layer mask is edited (0x00RRGGBB); without it the main colour.
+    UInt32 (*variable_pixel)() = nullptr;
     // Makes a picked colour (0x00RRGGBB) the current colour, every colour display following.
     void (*set_main_colour)(UInt32 rgb) = nullptr;
 };

@@ -30,7 +30,6 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/distort/Warps.h"
 #include "effects/frame/HeldTileRow.h"
-#include "effects/mosaic/MosaicColour.h"
 #include "effects/tonal/TransferTables.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Dialogs.h"
@@ -66,7 +65,8 @@ SInt32 trunc32(double v) {
 
 UInt32 blob_fill_colour() {
     const VariationServices& v = variation_services();
-    return compute_variable_clone_pixel(v.main_colour ? v.main_colour() & 0x00FFFFFFu : 0);
+    if (v.variable_pixel) return v.variable_pixel() & 0x00FFFFFFu;
+    return v.main_colour ? v.main_colour() & 0x00FFFFFFu : 0;
 }
 
 }  // namespace

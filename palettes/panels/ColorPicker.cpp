@@ -11,6 +11,8 @@
 #include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "editing/selection/SelectionRecords.h"
 #include "commands/update/MenuCategories.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/LegacySlider.h"
@@ -164,9 +166,14 @@ short next_report_mode(short mode, bool shift) {
 
 // ---- the palette procedures
 
+bool is_grayscale_mode() {
+    const canvas* doc = canvas::main_buffer;
+    const mask_entry* m = doc ? doc->selected_mask : nullptr;
+    return m && (m->kind == kMaskCanvasChannel || m->kind == kMaskLayerChannel || m->kind == kMaskLayerMask);
+}
+
 namespace {
 
-bool is_grayscale_mode() { return query_operation("is_grayscale_mode", false); }
 UInt32 compute_gray_color(UInt32 c) { return (c & 0xFF) * 0x010101u; }
 UInt32 grey_form(UInt32 c) { return is_grayscale_mode() ? compute_gray_color(c) : c; }
 
@@ -393,7 +400,7 @@ void compute_variable_color(char** picture, Rect* area, short status, bool* chan
     Map m{};
     if (!map_of(picture, status, changed, m)) return;
     KeptRandom kept;
-    for (int i = 0; i < m.width * m.height; ++i) m.px[i] = displayed(variable_around(vary, fore_rgb_color)) & 0x00FFFFFF;
+    for (int i = 0; i < m.width * m.height; ++i) m.px[i] = compute_variable_pixel();
 }
 
 void compute_hsv_square(char** picture, Rect* area, short status, bool* changed) {
@@ -472,6 +479,11 @@ void toggle_color_info_hsv(bool hsv) {
         }
     }
     unpack_rgb_fixed();
+}
+
+UInt32 compute_variable_pixel() {
+    BrushColorModifyProc vary = active_variability();
+    return displayed(vary ? variable_around(vary, fore_rgb_color) : fore_rgb_color) & 0x00FFFFFF;
 }
 
 void install_color_picker_procedures() {

@@ -47,5 +47,12 @@ short next_report_mode(short mode, bool shift);
 extern bool picking_color;
 extern UInt32 last_picked_color;
 
+// Grey mode: a channel or a layer mask of the current document is being edited, so colours
+// are shown and painted as the grey their blue byte gives.
+bool is_grayscale_mode();
+// The current colour as one dab of the brush would vary it (the brush's colour variability),
+// in grey form in grey mode: what the effects that fill with the brush's colour take.
+UInt32 compute_variable_pixel();
+
 // The colour palette's procedures, installed as operations under their names.
 void install_color_picker_procedures();

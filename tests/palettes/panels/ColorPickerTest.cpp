@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -10,6 +11,9 @@
 #include "brushes/engine/output/Jitter.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "core/CRandom.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
+#include "editing/selection/SelectionRecords.h"
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/InterfacePictures.h"
 #include "palettes/classic/PictureObjects.h"
@@ -238,6 +242,55 @@ TEST(ColorSliders, SettingAChannelRefreshesItsSlider) {
     }
     reset_color_road_hooks();
     red_fixed = green_fixed = blue_fixed = 0;
+}
+
+// While a channel or a layer mask is edited the colour is its grey (its blue byte on every
+// channel): what the variable colour gives the effects that fill with it, and what the
+// variability preview shows.
+TEST(ColorSquares, WhileAChannelOrALayerMaskIsEditedTheColourIsGrey) {
+    install_current_color_operations();
+    install_color_picker_procedures();
+    BrushDefinition bdef{};
+    BrushColorModifyProc slot = jitter_hsvcolor;
+    BrushDefinition* savedDef = glbLumivar.bdef;
+    BrushColorModifyProc* savedSlot = glbLumivar.colormodifyproc;
+    glbLumivar.bdef = &bdef;
+    glbLumivar.colormodifyproc = &slot;
+    const UInt32 savedFore = fore_rgb_color;
+    fore_rgb_color = 0x00B04020;
+    canvas* saved = canvas::main_buffer;
+    canvas* doc = make_picture(8, 8, "grey-mode.lmv", 0x00FFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    pic_handle pic = make_new_pic(12, 16);
+    ASSERT_NE(pic, nullptr);
+    struct Case {
+        mask_type kind;  // of the selected mask entry, 0 for none
+        UInt32 colour;
+    };
+    for (const Case& k : {Case{mask_type(0), 0xB04020}, Case{kMaskFloaterTransparency, 0xB04020}, Case{kMaskCanvasChannel, 0x202020},
+                          Case{kMaskLayerChannel, 0x202020}, Case{kMaskLayerMask, 0x202020}}) {
+        SCOPED_TRACE("selected mask kind " + std::to_string(int(k.kind)));
+        mask_entry entry;
+        entry.kind = k.kind;
+        doc->selected_mask = k.kind ? &entry : nullptr;
+        EXPECT_EQ(compute_variable_pixel(), k.colour);
+        // With the brush varying its colour, every varied colour is a grey too.
+        bdef.h_jitter = bdef.v_jitter = 0.2f;
+        bool changed = true;
+        Rect area{0, 0, 12, 16};
+        EXPECT_TRUE(call_operation("compute_variable_color", static_cast<char**>(pic), &area, short(2), &changed));
+        const UInt32 shown = pic_pixels(pic)[5 * 16 + 7] & 0x00FFFFFF;
+        EXPECT_EQ(shown == (shown & 0xFF) * 0x010101u, k.colour == 0x202020) << std::hex << shown;
+        bdef.h_jitter = bdef.v_jitter = 0;
+        doc->selected_mask = nullptr;
+    }
+    dispose_pic(pic);
+    canvas::main_buffer = saved;
+    dispose_picture(doc);
+    fore_rgb_color = savedFore;
+    glbLumivar.bdef = savedDef;
+    glbLumivar.colormodifyproc = savedSlot;
 }
 
 // The command handlers reach the colour operations by these names and argument types.
