@@ -14,6 +14,7 @@
 #include "palettes/classic/ClassicPalettes.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "palettes/panels/Thumbnails.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -733,8 +734,12 @@ void flo_reset(bool redo_list) {
             default: break;
         }
         update_fixed_dispatcher(kShapeStrokeWidth, local_lineWidth, false);
+        // The property bar's shape controls show the active layer's look (off for other kinds).
+        UpdateShapePB(active);
         update_short_dispatcher(kFloaterMaskViewMode, get_item_mask_value(), false);
         refresh_list(redo_list);
+        // The brush's method may not suit the new layer's compositing.
+        call_operation("update_brush_caution_icon");
         return;
     }
     algorithm = depth_algorithm = 0;
@@ -749,6 +754,8 @@ void flo_reset(bool redo_list) {
     update_short_dispatcher(kFloaterCompositeMethod, 0, false);
     update_short_dispatcher(kFloaterCompositeDepth, 0, false);
     if (redo_list) redo_flo_list();
+    call_operation("update_brush_caution_icon");
+    UpdateShapePB(nullptr);
 }
 
 bool flo_accomodate(canvas* document) {

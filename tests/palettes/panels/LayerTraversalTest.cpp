@@ -1,13 +1,16 @@
 #include <string>
 #include <vector>
 
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/ShapeSelection.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerTraversal.h"
 
@@ -256,6 +259,31 @@ TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
     flo_reset(false);
     EXPECT_FALSE(sLayerSelected.getValue());
     doc->floating_picture = nullptr;
+}
+
+// Whatever the active layer, or none, the reset brings the brush caution icon and the property
+// bar's shape controls up to date with it.
+int gCautionRefreshes = 0;
+TEST_F(LayerTree, ResettingThePaletteRefreshesTheCautionIconAndTheShapeControls) {
+    install_operation("update_brush_caution_icon", +[] { ++gCautionRefreshes; });
+    const Rect r{0, 0, 10, 10};
+    shape* s = make_shape(doc, &r, kShapeRectangle, 4, -1);
+    ASSERT_TRUE(s);
+    s->flags |= kShapeFilled;
+    doc->AppendChild(s);
+    constexpr short kBarFill = 368;
+    for (cruiser* active : {static_cast<cruiser*>(s), top, static_cast<cruiser*>(nullptr)}) {
+        SCOPED_TRACE(active ? std::string(active == s ? "shape" : "image layer") : "no layer");
+        doc->floating_picture = active;
+        update_bool_dispatcher(kBarFill, false, false);
+        gCautionRefreshes = 0;
+        flo_reset(false);
+        EXPECT_EQ(gCautionRefreshes, 1);
+        // The shape's fill is shown; the other kinds leave the bar's last value alone.
+        if (active == s) EXPECT_EQ(last_update_value(kBarFill), 1);
+    }
+    doc->floating_picture = nullptr;
+    legacy_operations::clear();
 }
 
 // A text layer made active shows its own settings on the text controls.
