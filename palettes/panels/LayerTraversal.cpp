@@ -10,8 +10,14 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/SelectionPaths.h"
+#include "editing/text/CText.h"
 #include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/ShapeAttributes.h"
@@ -49,6 +55,9 @@ constexpr short kShapeStrokeWidth = 304;
 constexpr short kToggleFloaterLock = 389;
 // Tools that change what the layer controls may do.
 constexpr short kTransformTool = 3;
+constexpr short kLayerAdjusterTool = 2;
+// The tool options palette and its page of the layer adjuster's options.
+constexpr short kToolOptionsPalette = 3, kLayerOptionsPage = 7;
 // The distance in pixels within which a point hits a shape.
 constexpr long kShapeHitDistance = 3;
 
@@ -516,10 +525,13 @@ void select_all_floating_selections() {
     {
         OwnWalk own;
         flo_list_traverse_init();
-        flo_list_traverse(doc, [](cruiser_group*, cruiser* c, short, short, void*) -> short {
+        flo_list_traverse(doc, [](cruiser_group*, cruiser* c, short, short, void* d) -> short {
+            if (c->selected) return 1;
             c->selected = 1;
+            select_all_control_points_in(c);
+            inval_floating_selection(static_cast<canvas*>(d), c);
             return 1;
-        }, 1, nullptr);
+        }, 1, doc);
     }
     cruiser* first = nullptr;
     Rect r{};
@@ -527,6 +539,12 @@ void select_all_floating_selections() {
     if (floating_picture_selection(&r, &n, &first)) {
         make_active(doc, first);
         menu_update();
+        // The layer adjuster's options show the layer page.
+        if (palette* options = CPaletteMgr::GetAt(kToolOptionsPalette);
+            options && current_tool() == kLayerAdjusterTool)
+            change_palette_state(options, kLayerOptionsPage, false);
+        // A script selects the same layers by their places.
+        rec_item_selection_path(true);
         flo_accomodate(doc);
         rebuild_channel_list();
         flo_reset(true);
@@ -542,14 +560,21 @@ void deselect_all_floating_selections(canvas* document) {
     if (document) {
         OwnWalk own;
         flo_list_traverse_init();
+        // A deselected layer's control points go with it.
         flo_list_traverse(document, [](cruiser_group*, cruiser* c, short, short, void*) -> short {
-            c->selected = 0;
+            if (c->selected) {
+                c->selected = 0;
+                deselect_all_control_points_in(c);
+            }
             return 1;
         }, 1, nullptr);
         // Members of closed groups have no rows, but lose their marks too.
         flo_list_trav_2_init();
         flo_list_trav_2(document, [](cruiser_group*, cruiser* c, short, short) -> short {
-            c->selected = 0;
+            if (c->selected) {
+                c->selected = 0;
+                deselect_all_control_points_in(c);
+            }
             return 1;
         }, 1);
     }
@@ -589,6 +614,8 @@ void deselect_all_items() {
 }
 
 void flo_deselect(canvas* document) {
+    // A text layer left empty goes rather than stay behind unselected.
+    delete_empty_text_floater(document);
     deselect_all_floating_selections(document);
     rebuild_channel_list();
     flo_reset(false);

@@ -17,7 +17,11 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeSelection.h"
+#include "editing/text/CText.h"
+#include "editing/text/TextFonts.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
@@ -425,6 +429,52 @@ TEST_F(Attributes, PreserveTransparencyRecordsPickUpAndItsPlaybackSwitchesPickUp
     EXPECT_FALSE(preserve_transparency_on());
     EXPECT_EQ(Recorded([] { auto_select_layer_changeproc(0, true); }), (Tokens{{6, 126, 1}}));
     EXPECT_EQ(auto_select, 1);
+}
+
+// Select All Layers selects each layer's control points with it and is recorded by the layers'
+// places; deselecting takes the points away again, members of closed groups too.
+TEST_F(Attributes, SelectingAllLayersTakesTheirPointsAndIsRecordedByPlace) {
+    Add("image");
+    shape* s = AddShape();
+    cruiser_group* closed = make_empty_cruiser_group(nullptr, TKVStringUTF8("closed"));
+    doc->AppendChild(closed);
+    const Rect r{0, 0, 10, 10};
+    shape* inner = make_shape(doc, &r, kShapeRectangle, 4, -1);
+    closed->AppendChild(inner);
+    const Tokens tokens = Recorded([] { select_all_floating_selections(); });
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back()[0], kItemSelectionPathToken);
+    EXPECT_TRUE(s->selected);
+    EXPECT_TRUE(any_selected_cpts_in(s));
+    inner->selected = 1;
+    select_all_control_points_in(inner);
+    deselect_all_floating_selections(doc);
+    for (shape* each : {s, inner}) {
+        EXPECT_FALSE(each->selected);
+        EXPECT_FALSE(any_selected_cpts_in(each));
+    }
+}
+
+// Deselecting every layer takes away an active text layer left empty; one with text stays.
+TEST_F(Attributes, DeselectingLayersTakesAwayAnEmptyTextLayer) {
+    TextFonts fonts;
+    DocumentServices services{};
+    install_text_document_services(services);
+    install_document_services(&services);
+    text_cruiser* empty = new_text(Fixed(10 << 16), Fixed(20 << 16), doc, nullptr);
+    ASSERT_TRUE(empty && empty->text);
+    link_new_text(doc, empty);
+    ASSERT_EQ(doc->floating_picture, empty);
+    flo_deselect(doc);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    text_cruiser* typed = new_text(Fixed(10 << 16), Fixed(20 << 16), doc, nullptr);
+    ASSERT_TRUE(typed && typed->text);
+    link_new_text(doc, typed);
+    insert_text_character(doc, 'a');
+    flo_deselect(doc);
+    ASSERT_FALSE(emptyqueue(&doc->children));
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), typed);
+    EXPECT_FALSE(typed->selected);
 }
 
 }  // namespace
