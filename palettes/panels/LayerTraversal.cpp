@@ -13,6 +13,7 @@
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "editing/shapes/ShapeWalker.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -58,7 +59,8 @@ constexpr short kTransformTool = 3;
 constexpr short kLayerAdjusterTool = 2;
 // The tool options palette and its page of the layer adjuster's options.
 constexpr short kToolOptionsPalette = 3, kLayerOptionsPage = 7;
-// The distance in pixels within which a point hits a shape.
+// The distance in window pixels within which a point hits a shape, before the shape
+// preferences give theirs.
 constexpr long kShapeHitDistance = 3;
 
 struct WalkState {
@@ -194,11 +196,14 @@ struct Found {
     short kind = 0;
 };
 
+// Whether the point lies within the shape preferences' hit distance of the shape's outline, in
+// window pixels of the current view; the preferences' switch lets hidden shapes be hit too.
 bool shape_hit(cruiser* s, const long* point) {
-    const long h = point[0] >> 16, v = point[1] >> 16;
-    const Rect& b = s->bounds;
-    return h >= b.left - kShapeHitDistance && h < b.right + kShapeHitDistance &&
-           v >= b.top - kShapeHitDistance && v < b.bottom + kShapeHitDistance;
+    if (s->kind != kCruiserShape) return false;
+    const BPoint p{SInt32(point[0]), SInt32(point[1])};
+    const Fixed distance = query_operation("shape_hit_distance", Fixed(kShapeHitDistance << 16));
+    const bool hidden = query_operation("shape_hit_switch", false);
+    return IsShapeInDistance(static_cast<shape*>(s), &p, distance, hidden);
 }
 
 short fl_kind_proc(cruiser_group*, cruiser* c, short, short, void* data) {
