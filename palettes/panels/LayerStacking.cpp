@@ -8,6 +8,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -217,7 +218,8 @@ void drop_all_btn_proc() {
 void store_on_drop_changeproc(short, bool on) {
     drop_store_mask = on;
     rec_short_parameter_change(kDropWithMaskParameter, drop_store_mask ? 1 : 0);
-    update_bool_dispatcher(kDropWithMaskCategory, drop_store_mask, false);
+    // A menu-update category: the menu's check mark, not a palette control.
+    update_menu_category(kDropWithMaskCategory, drop_store_mask ? 1 : 0);
 }
 
 void toggle_drop_with_mask() { store_on_drop_changeproc(0, !drop_store_mask); }

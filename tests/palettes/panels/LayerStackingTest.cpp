@@ -21,6 +21,7 @@
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "palettes/classic/UpdateTable.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
@@ -420,11 +421,16 @@ TEST_F(Stacking, PlayedTokensReorderAsTheCommandsDid) {
 }
 
 TEST_F(Stacking, DropWithMaskTogglesAndRecordsItsValue) {
+    // The option's check mark is a menu's; the palette control of the same number (the brush's
+    // dry rate) is left alone.
+    constexpr short kDryRateControls = 45;
+    update_short_dispatcher(kDryRateControls, 77, false);
     const Tokens recorded = Recorded([] { toggle_drop_with_mask(); });
     EXPECT_TRUE(drop_store_mask);
     EXPECT_EQ(recorded.size(), 1u);
     store_on_drop_changeproc(0, false);
     EXPECT_FALSE(drop_store_mask);
+    EXPECT_EQ(last_update_value(kDryRateControls), 77);
 }
 
 // The framework Layers panel over the same document: its promises, keys, badges and tick.
