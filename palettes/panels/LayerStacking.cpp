@@ -17,6 +17,7 @@
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/selection/PathDisplay.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/transform/Crop.h"
 #include "document/undo/UndoOpen.h"
@@ -206,6 +207,8 @@ void do_drop_all() {
     canvas* d = doc();
     if (!d || !GetAllLayersUnlocked()) return;
     call_operation("drop_all", d, true);
+    // The dropped layers' masks leave the channel list.
+    mask_list_reset();
     reset_palette();
 }
 
@@ -341,6 +344,7 @@ void do_floater_list_attributes(cruiser* item, bool open, bool visible) {
     if (!d || !item) return;
     if (item->kind == kCruiserGroup && bool(item->group_open) != open) {
         item->group_open = open ? 1 : 0;
+        mask_list_reset();
         flo_reset(true);
     }
     if (visible != !item->IsHidden()) {
@@ -501,6 +505,7 @@ bool proc_float_open_close_group(short mode, session_channel* c, token_header* h
             a->group_open = open ? 1 : 0;
             rec_float_open_close_group(open);
         }
+        mask_list_reset();
         flo_reset(true);
     }, proc_float_open_close_group, kLayerNeeds);
 }

@@ -20,6 +20,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "palettes/classic/UpdateTable.h"
 #include "document/pictures/PictureMaker.h"
@@ -418,6 +419,42 @@ TEST_F(Stacking, PlayedTokensReorderAsTheCommandsDid) {
     EXPECT_TRUE(doc->floating_picture->group_open);
     EXPECT_TRUE(Play(proc_float_group, 93, 0));
     EXPECT_EQ(Order(doc), "b a c");
+}
+
+// Opening or closing a group, from the list or a script, and dropping all layers rebuild the
+// channel list for the active layer: a mask listed for the layer that was active before goes.
+TEST_F(Stacking, OpeningOrClosingAGroupRebuildsTheChannelList) {
+    const struct Case {
+        const char* how;
+        void (*act)(cruiser_group* g);
+    } cases[] = {
+        {"the list's triangle", [](cruiser_group* g) { do_floater_list_attributes(g, g->group_open == 0, true); }},
+        {"a played token",
+         [](cruiser_group* g) { EXPECT_TRUE(Play(proc_float_open_close_group, 92, g->group_open == 0 ? 1 : 0)); }},
+        // Drop All rebuilds it too (the drop itself is the selection's, here one that keeps the layers).
+        {"dropping all", [](cruiser_group*) {
+             install_operation("drop_all", +[](canvas*, bool) {});
+             do_drop_all();
+             legacy_operations::clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        cruiser_group* g = Group(doc, "g", false);
+        layer* a = Add(g, "a", Rect{0, 0, 10, 10});
+        ASSERT_TRUE(initialize_layer_mask(a, a->bounds, Rect{0, 0, 10, 10}, 255));
+        set_floating_picture(doc, a);
+        mask_list_reset();
+        ASSERT_NE(find_mask_entry_from_user_mask(a->mask), nullptr);
+        set_floating_picture(doc, g);
+        c.act(g);
+        EXPECT_EQ(find_mask_entry_from_user_mask(a->mask), nullptr);
+        set_floating_picture(doc, nullptr);
+        mask_list_reset();
+        dispose_layer_mask(static_cast<cruiser*>(a));
+        remqueue(&g->link);
+        dispose_cruiser(g);
+    }
 }
 
 TEST_F(Stacking, DropWithMaskTogglesAndRecordsItsValue) {
