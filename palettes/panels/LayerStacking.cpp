@@ -462,8 +462,8 @@ bool proc_floatwin_restore_frisket(short mode, session_channel* c, token_header*
 
 // Trim, as the Layers menu's Trim runs it: the current layer cut to its pixels, recorded.
 void trim_and_record() {
-    call_operation("trim_btn_proc");
-    rec_token(kTrimToken);
+    // Nothing to trim, or no undo step for it: nothing to record either.
+    if (query_operation("trim_btn_proc", false)) rec_token(kTrimToken);
 }
 
 bool proc_trim(short mode, session_channel* c, token_header* h, char** text, bool) {

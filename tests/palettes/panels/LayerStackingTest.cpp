@@ -339,11 +339,17 @@ TEST_F(Stacking, CollapsingSelectedLayersGivesOneLayerNamedLikeTheTopmost) {
 }
 
 // "trim" plays the Layers menu's Trim on the current layer and records itself again; the menu's
-// Trim records it too.
+// Trim records it too. A trim that could not go ahead (no layer to trim, no undo step) records
+// nothing.
 TEST_F(Stacking, ATrimTokenPlaysTheTrimAndIsRecorded) {
     static int trims = 0;
+    static bool went_ahead = true;
     trims = 0;
-    install_operation("trim_btn_proc", +[] { ++trims; });
+    went_ahead = true;
+    install_operation("trim_btn_proc", +[] {
+        ++trims;
+        return went_ahead;
+    });
     const token_table_entry* e = script_token_entry(134);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->handler, proc_trim);
@@ -352,6 +358,9 @@ TEST_F(Stacking, ATrimTokenPlaysTheTrimAndIsRecorded) {
     EXPECT_EQ(trims, 1);
     EXPECT_EQ(Recorded([] { trim_and_record(); }), (Tokens{{134, 0}}));
     EXPECT_EQ(trims, 2);
+    went_ahead = false;
+    EXPECT_EQ(Recorded([] { trim_and_record(); }), Tokens{});
+    EXPECT_EQ(trims, 3);
 }
 
 // "floating_restore_frisket" rebuilds the current layer's mask from its paths, as one step that
