@@ -300,8 +300,6 @@ void install_operations() {
     install_operation("do_new_floater", +[](bool watercolour, bool above_current, unsigned long fill) {
         do_new_floater(watercolour, above_current, UInt32(fill));
     });
-    // The Layers palette's delete button is not built: its command deletes the selected layers.
-    install_operation("delete_btn_proc", +[](bool) { delete_selected_floaters(); });
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
     install_operation("clear_out_frisket", clear_out_frisket);

@@ -14,8 +14,10 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/PathDisplay.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/SelectionPaths.h"
@@ -320,6 +322,21 @@ bool do_floater_move(cruiser* item, cruiser* target) {
     redo_flo_list();
     menu_update();
     return true;
+}
+
+// ---- delete -----------------------------------------------------------------------------------
+
+void delete_btn_proc(bool delete_layer_even_if_mask_selected) {
+    canvas* d = doc();
+    cruiser* a = active();
+    // A locked layer is never deleted from here.
+    if (!is_floating(d) || !a || (a->flags & kCruiserLocked)) return;
+    // With its layer mask the chosen channel, the mask goes rather than the layer.
+    if (!delete_layer_even_if_mask_selected && a->mask && layer_mask::IsLayerMaskSelected(a, d)) {
+        layer_mask_delete();
+        return;
+    }
+    delete_selected_floaters();
 }
 
 // ---- list attributes and visibility -----------------------------------------------------------
@@ -660,4 +677,5 @@ void install_layer_stacking_operations() {
     install_operation("front_btn_proc", front_btn_proc);
     install_operation("back_btn_proc", back_btn_proc);
     install_operation("toggle_cruiser_visibility", toggle_cruiser_visibility);
+    install_operation("delete_btn_proc", delete_btn_proc);
 }

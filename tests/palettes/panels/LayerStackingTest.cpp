@@ -26,6 +26,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
@@ -464,6 +465,51 @@ TEST_F(Stacking, OpeningOrClosingAGroupRebuildsTheChannelList) {
         remqueue(&g->link);
         dispose_cruiser(g);
     }
+}
+
+// Delete Layer deletes the selected layers, but never a locked one; with the active layer's mask
+// the chosen channel it deletes that mask, unless told to delete the layer even so.
+TEST_F(Stacking, DeleteLayerSparesALockedLayerAndTakesAChosenLayerMask) {
+    const struct Case {
+        const char* what;
+        bool locked, mask_chosen, even_if_mask;
+        bool layer_goes, mask_goes;
+    } cases[] = {
+        {"a layer", false, false, false, true, false},
+        {"a locked layer", true, false, false, false, false},
+        {"a layer whose mask is the channel", false, true, false, false, true},
+        {"the same, the layer asked for", false, true, true, true, false},
+    };
+    // Layers and undo records free their masks as the program's do.
+    DocumentServices services = document_services();
+    services.dispose_layer_mask = [](cruiser* l) { dispose_layer_mask(l); };
+    install_document_services(&services);
+    const UndoServices kept = undo_services();
+    UndoServices undo_with_masks = kept;
+    undo_with_masks.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
+    install_undo_services(&undo_with_masks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a layer of its own, the others' (kept or in the undo records) left.
+        clear_all_selected(doc);
+        layer* a = Add(doc, "a", Rect{0, 0, 10, 10});
+        ASSERT_TRUE(initialize_layer_mask(a, a->bounds, Rect{0, 0, 10, 10}, 255));
+        if (c.locked) a->flags |= kCruiserLocked;
+        Select({a});
+        mask_list_reset();
+        doc->selected_mask = c.mask_chosen ? find_mask_entry_from_user_mask(a->mask) : nullptr;
+        const bool had = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
+        ASSERT_TRUE(had);
+        delete_btn_proc(c.even_if_mask);
+        const bool kept = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
+        EXPECT_EQ(!kept, c.layer_goes);
+        if (kept) EXPECT_EQ(a->mask == nullptr, c.mask_goes);
+        doc->selected_mask = nullptr;
+        if (kept) a->flags &= ~kCruiserLocked;
+    }
+    // The records (and the layers and masks they keep) go while the masks' disposer is there.
+    dispose_undo_queue(&doc->undo_queue);
+    install_undo_services(&kept);
 }
 
 TEST_F(Stacking, DropWithMaskTogglesAndRecordsItsValue) {
