@@ -731,9 +731,11 @@ bool check_box_parameter(short mode, session_channel* c, char** text, short para
     }
 }
 
-// A 16.16 token of one value within [0, high]: "keyword %10.5f".
+// A 16.16 token of one value within [0, high]: "keyword %10.5f". Its script-list slider runs
+// from 0 to list_high.
 bool fixed_token(short mode, session_channel* c, token_header* h, char** text, short token, const char* keyword,
-                 SInt32 high, short label, long step, short form, void (*play)(SInt32), script_handler self) {
+                 SInt32 high, SInt32 list_high, short label, long step, short form, void (*play)(SInt32),
+                 script_handler self) {
     SInt32 v = 0;
     switch (mode) {
         case kScriptRegister:
@@ -761,7 +763,7 @@ bool fixed_token(short mode, session_channel* c, token_header* h, char** text, s
             play(v);
             return true;
         case kScriptListElements:
-            add_sl_slider_fixed(label, get_session_offset(c), 0, high, step, form);
+            add_sl_slider_fixed(label, get_session_offset(c), 0, list_high, step, form);
             return session_get_bytes(c, nullptr, 4, kElementBytes) == 0;
         default:
             return true;
@@ -789,7 +791,8 @@ bool proc_depth_compositing_method(short mode, session_channel* c, token_header*
 }
 
 bool proc_floatwin_opacity(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return fixed_token(mode, c, h, text, kOpacityToken, "floating_opacity", kFixedOne, kOpacityListLabel, 256, 0,
+    return fixed_token(mode, c, h, text, kOpacityToken, "floating_opacity", kFixedOne, kFixedOne, kOpacityListLabel,
+                       kFixedOne / 256, 0,
                        [](SInt32 v) {
                            set_floater_opacity(v);
                            apply_opacity();
@@ -797,8 +800,8 @@ bool proc_floatwin_opacity(short mode, session_channel* c, token_header* h, char
 }
 
 bool proc_floatwin_feather(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return fixed_token(mode, c, h, text, kLayerFeatherToken, "floating_feather", 50 * kFixedOne, kWidthListLabel,
-                       kFixedOne / 10, 2, [](SInt32 v) {
+    return fixed_token(mode, c, h, text, kLayerFeatherToken, "floating_feather", 50 * kFixedOne, 50 * kFixedOne,
+                       kWidthListLabel, kFixedOne / 10, 2, [](SInt32 v) {
                            if (cruiser* a = active(); a && a->kind == kCruiserPicture)
                                new_feather_value(static_cast<picture*>(a), v, true);
                            rec_floatwin_feather(v);
@@ -806,8 +809,9 @@ bool proc_floatwin_feather(short mode, session_channel* c, token_header* h, char
 }
 
 bool proc_floatwin_linewidth(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return fixed_token(mode, c, h, text, kLineWidthToken, "shape_linewidth", 100 * kFixedOne, kWidthListLabel,
-                       kFixedOne / 10, 2, [](SInt32 v) {
+    // Scripts may hold widths up to 100; the script list's slider offers those up to 50.
+    return fixed_token(mode, c, h, text, kLineWidthToken, "shape_linewidth", 100 * kFixedOne, 50 * kFixedOne,
+                       kWidthListLabel, kFixedOne / 10, 2, [](SInt32 v) {
                            set_shape_linewidth(v);
                            linewidth_shape_respond_proc();
                        }, proc_floatwin_linewidth);

@@ -26,6 +26,7 @@
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
+#include "scripts/text/ScriptListElements.h"
 #include "tools/selector/ToolSelection.h"
 
 namespace {
@@ -475,6 +476,35 @@ TEST_F(Attributes, DeselectingLayersTakesAwayAnEmptyTextLayer) {
     ASSERT_FALSE(emptyqueue(&doc->children));
     EXPECT_EQ(cruiser::FromLink(doc->children.previous), typed);
     EXPECT_FALSE(typed->selected);
+}
+
+// In the script list each value is a slider: opacity 0 to 1, feather and stroke width 0 to 50
+// (a script may hold a width up to 100).
+std::vector<script_list_element> gListed;
+TEST_F(Attributes, ScriptListSlidersOfferTheirRanges) {
+    const struct Case {
+        const char* line;
+        SInt32 high;
+    } cases[] = {
+        {"floating_opacity 0.5", 0x10000},
+        {"floating_feather 10", 50 << 16},
+        {"shape_linewidth 60", 50 << 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::vector<UInt8> token = Line(c.line);
+        ASSERT_EQ(token.size(), 12u);
+        gListed.clear();
+        sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
+        sl_index = 0;
+        display_element[0] = 1;
+        const bool listed = Run(token, kScriptListElements);
+        sl_elt_proc = nullptr;
+        ASSERT_TRUE(listed);
+        ASSERT_FALSE(gListed.empty());
+        EXPECT_EQ(gListed.back().low, 0);
+        EXPECT_EQ(gListed.back().high, c.high);
+    }
 }
 
 }  // namespace
