@@ -26,7 +26,6 @@
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/playback/Playback.h"
-#include "scripts/text/ScriptListElements.h"
 #include "tools/selector/ToolSelection.h"
 
 namespace {
@@ -480,7 +479,6 @@ TEST_F(Attributes, DeselectingLayersTakesAwayAnEmptyTextLayer) {
 
 // In the script list each value is a slider: opacity 0 to 1, feather and stroke width 0 to 50
 // (a script may hold a width up to 100).
-std::vector<script_list_element> gListed;
 TEST_F(Attributes, ScriptListSlidersOfferTheirRanges) {
     const struct Case {
         const char* line;
@@ -494,16 +492,12 @@ TEST_F(Attributes, ScriptListSlidersOfferTheirRanges) {
         SCOPED_TRACE(c.line);
         const std::vector<UInt8> token = Line(c.line);
         ASSERT_EQ(token.size(), 12u);
-        gListed.clear();
-        sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
-        sl_index = 0;
-        display_element[0] = 1;
-        const bool listed = Run(token, kScriptListElements);
-        sl_elt_proc = nullptr;
+        bool listed = false;
+        const std::vector<script_list_element> elements = Listed(token, &listed);
         ASSERT_TRUE(listed);
-        ASSERT_FALSE(gListed.empty());
-        EXPECT_EQ(gListed.back().low, 0);
-        EXPECT_EQ(gListed.back().high, c.high);
+        ASSERT_FALSE(elements.empty());
+        EXPECT_EQ(elements.back().low, 0);
+        EXPECT_EQ(elements.back().high, c.high);
     }
 }
 
