@@ -432,7 +432,10 @@ void new_feather_value(picture* p, long v, bool with_undo) {
         if (document_services().stop_alert) document_services().stop_alert(n);
         set_floater_feather(old_feather);
     };
-    if (!p || !p->friskets.next || emptyqueue(&p->friskets)) return alert(kNoPathsAlert);
+    // Only a mask made from the layer's paths is made again from them: one rendered without
+    // them (painted, or loaded from its transparency) would be lost.
+    if (!p || !p->friskets.next || emptyqueue(&p->friskets) || p->selection_flags[kSelMaskWithoutPaths])
+        return alert(kNoPathsAlert);
     if (with_undo) {
         undo_stack_entry* e = opened(init_other_undo(doc(), kUndoLayerFeather, kLayerFeatherToken, false));
         if (!e) return alert(kNoUndoAlert);

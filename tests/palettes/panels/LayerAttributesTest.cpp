@@ -288,6 +288,27 @@ TEST_F(Attributes, FeatherWithoutMaskPathsIsRefusedAndThePaletteValueReturns) {
     EXPECT_EQ(a->feather, 0);
 }
 
+// A layer whose mask is rendered without its paths (painted, say) keeps it: rendering the paths
+// again for a feather would put them in its place.
+TEST_F(Attributes, FeatherOfAMaskNotMadeFromItsPathsIsRefused) {
+    layer* a = Add("a");
+    Select({a});
+    const BPoint corners[4] = {{5 << 16, 5 << 16}, {15 << 16, 5 << 16}, {15 << 16, 15 << 16}, {5 << 16, 15 << 16}};
+    frisket* path = make_polygon_frisket(corners, 4);
+    ASSERT_NE(path, nullptr);
+    if (!a->friskets.next) initqueue(&a->friskets);
+    insqueue(a->friskets.previous, &path->link);
+    a->selection_flags[kSelMaskWithoutPaths] = 1;
+    set_floater_feather(0x30000);
+    old_feather = 0x10000;
+    new_feather_value(a, 0x50000, true);
+    EXPECT_EQ(gAlerts, std::vector<short>{348});
+    EXPECT_EQ(floater_feather, 0x10000);
+    EXPECT_EQ(a->feather, 0);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << "no undo step for a refused feather";
+    free_frisket_queue(&a->friskets);
+}
+
 TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAgain) {
     install_selection_undo_services();
     layer* a = Add("a");
