@@ -87,6 +87,16 @@ protected:
         doc->AppendChild(l);
         return l;
     }
+    // A square path from (from, from) to (to, to), in pixels, with those flags, last of the list.
+    static frisket* AddSquarePath(queue* paths, int from, int to, UInt16 flags) {
+        const BPoint corners[4] = {{from << 16, from << 16}, {to << 16, from << 16}, {to << 16, to << 16}, {from << 16, to << 16}};
+        frisket* path = make_polygon_frisket(corners, 4);
+        if (!path) return nullptr;
+        path->flags = UInt16(path->flags | flags);
+        if (!paths->next) initqueue(paths);
+        insqueue(paths->previous, &path->link);
+        return path;
+    }
     shape* AddShape() {
         const Rect r{0, 0, 10, 10};
         shape* s = make_shape(doc, &r, kShapeRectangle, 4, -1);
@@ -293,11 +303,7 @@ TEST_F(Attributes, FeatherWithoutMaskPathsIsRefusedAndThePaletteValueReturns) {
 TEST_F(Attributes, FeatherOfAMaskNotMadeFromItsPathsIsRefused) {
     layer* a = Add("a");
     Select({a});
-    const BPoint corners[4] = {{5 << 16, 5 << 16}, {15 << 16, 5 << 16}, {15 << 16, 15 << 16}, {5 << 16, 15 << 16}};
-    frisket* path = make_polygon_frisket(corners, 4);
-    ASSERT_NE(path, nullptr);
-    if (!a->friskets.next) initqueue(&a->friskets);
-    insqueue(a->friskets.previous, &path->link);
+    ASSERT_NE(AddSquarePath(&a->friskets, 5, 15, 0), nullptr);
     a->selection_flags[kSelMaskWithoutPaths] = 1;
     set_floater_feather(0x30000);
     old_feather = 0x10000;
@@ -313,12 +319,7 @@ TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAg
     install_selection_undo_services();
     layer* a = Add("a");
     Select({a});
-    const BPoint corners[4] = {{5 << 16, 5 << 16}, {15 << 16, 5 << 16}, {15 << 16, 15 << 16}, {5 << 16, 15 << 16}};
-    frisket* path = make_polygon_frisket(corners, 4);
-    ASSERT_NE(path, nullptr);
-    path->flags = UInt16(path->flags | kFrisketRendered);
-    if (!a->friskets.next) initqueue(&a->friskets);
-    insqueue(a->friskets.previous, &path->link);
+    ASSERT_NE(AddSquarePath(&a->friskets, 5, 15, kFrisketRendered), nullptr);
     refeather_paths(a);
     auto mask = [&](short x, short y) {
         UInt32 v = 0;
@@ -352,12 +353,8 @@ TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAg
 TEST_F(Attributes, UnderTheSelectionSubToolTheFeatherSliderFeathersTheSelectedPaths) {
     layer* a = Add("a");
     Select({a});
-    const BPoint corners[4] = {{5 << 16, 5 << 16}, {25 << 16, 5 << 16}, {25 << 16, 25 << 16}, {5 << 16, 25 << 16}};
-    frisket* path = make_polygon_frisket(corners, 4);
+    frisket* path = AddSquarePath(&doc->friskets, 5, 25, kFrisketRendered | kFrisketSelected);
     ASSERT_NE(path, nullptr);
-    path->flags = UInt16(path->flags | kFrisketRendered | kFrisketSelected);
-    if (!doc->friskets.next) initqueue(&doc->friskets);
-    insqueue(doc->friskets.previous, &path->link);
     const short subtool = pointer_subtool_index;
     pointer_subtool_index = 1;
     set_floater_feather(3 << 16);
