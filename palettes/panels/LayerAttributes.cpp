@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "commands/labels/LabelToggles.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -655,8 +656,8 @@ void display_marquee_changeproc(short, bool on) {
 
 void toggle_display_item_marquee() { display_marquee_changeproc(0, !display_item_marquee); }
 
-const char* reset_show_hide_flt_marquee() {
-    return display_item_marquee ? "Hide Layer Indicators" : "Show Layer Indicators";
+void reset_show_hide_flt_marquee(std::wstring* label) {
+    if (label) *label = general_label(display_item_marquee ? "Hide Layer Indicators" : "Show Layer Indicators");
 }
 
 // ---- script handlers --------------------------------------------------------------------------
@@ -952,6 +953,8 @@ void install_layer_attribute_operations() {
     install_operation("external_set_item_mask", external_set_item_mask);
     install_operation("toggle_display_item_marquee", toggle_display_item_marquee);
     install_operation("display_marquee_changeproc", display_marquee_changeproc);
+    // The Layers menu's toggle is titled by what it would do.
+    install_operation("reset_show_hide_flt_marquee", reset_show_hide_flt_marquee);
     install_operation("pick_up_underlying_color_changeproc", pick_up_underlying_color_changeproc);
     install_operation("preserve_transparency_changeproc", preserve_transparency_changeproc);
     install_operation("auto_select_layer_changeproc", auto_select_layer_changeproc);

@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -16,12 +17,14 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/FrisketRender.h"
 #include "editing/shapes/ControlPointServices.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeSelection.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
+#include "framework/strings/StringTable.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
@@ -517,6 +520,23 @@ TEST_F(Attributes, ScriptListSlidersOfferTheirRanges) {
         EXPECT_EQ(elements.back().low, 0);
         EXPECT_EQ(elements.back().high, c.high);
     }
+}
+
+// The Layers menu's indicators toggle is titled by what a pick would do, in the "General" texts.
+TEST_F(Attributes, TheIndicatorsToggleIsTitledByWhatItWouldDo) {
+    using Vexlo::Lumivar::Framework::String::Table;
+    for (const wchar_t* key : {L"Hide Layer Indicators", L"Show Layer Indicators"})
+        Table::instance().setString(L"General", key, key);
+    install_layer_attribute_operations();
+    const bool was = display_item_marquee;
+    for (const bool shown : {true, false}) {
+        display_item_marquee = shown;
+        std::wstring label = L"old";
+        call_operation("reset_show_hide_flt_marquee", &label);
+        EXPECT_EQ(label, shown ? L"Hide Layer Indicators" : L"Show Layer Indicators");
+    }
+    display_item_marquee = was;
+    legacy_operations::clear();
 }
 
 }  // namespace
