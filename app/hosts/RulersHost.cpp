@@ -44,6 +44,10 @@ void install_rulers_host() {
     install_operation("do_ruler_options_dialog", do_ruler_options_dialog);
     // Shapes are picked by their outline within the shape preferences' pick distance.
     install_shape_pick_distance([] { return shapes_preferences.hit_distance; });
+    // The search for the shape under a point (the layer list's) takes the same distance, and
+    // hidden shapes when the preferences' switch says so.
+    install_operation("shape_hit_distance", +[] { return Fixed(shapes_preferences.hit_distance); });
+    install_operation("shape_hit_switch", +[] { return shapes_preferences.hit_switch != 0; });
     // Strokes follow shapes within the shape preferences' distance limit.
     static Vexlo::Lumivar::Tools::SnapToShapeServices snap;
     snap.snap_distance = [] { return shapes_preferences.hit_distance; };

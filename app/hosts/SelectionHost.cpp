@@ -50,6 +50,7 @@
 #include "tools/selection/LassoTool.h"
 #include "tools/selection/SelRectTool.h"
 #include "tools/selector/Tool.h"
+#include "tools/shapes/PointSelection.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "tools/wand/MagicWand.h"
 #include "palettes/classic/LegacySlider.h"
@@ -152,6 +153,13 @@ void install_services() {
     s.current_tool = [] { return Vexlo::Lumivar::Tools::CToolSelector::CurrentTool(); };
     s.set_tool = set_tool;
     s.drop_floater_on_layer = drop_floater_on_layer;
+    // Select All Layers: with the point tools (direct selection, pen, quick curve) every control
+    // point; otherwise every layer the list shows.
+    s.select_all_layers = [](canvas* c) {
+        const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
+        if (tool == 16 || tool == 34 || tool == 11 || tool == 12) return select_all_control_points(c);
+        if (c == canvas::main_buffer && !emptyqueue(&c->children)) select_all_floating_selections();
+    };
     s.deselect_floater = deselect_floater;
     s.drop_store_mask = [] { return drop_store_mask; };
     s.auto_select_layer = [] { return prefs.auto_select_layer != 0; };
@@ -292,8 +300,6 @@ void install_operations() {
     install_operation("do_new_floater", +[](bool watercolour, bool above_current, unsigned long fill) {
         do_new_floater(watercolour, above_current, UInt32(fill));
     });
-    // The Layers palette's delete button is not built: its command deletes the selected layers.
-    install_operation("delete_btn_proc", +[](bool) { delete_selected_floaters(); });
     install_operation("activate_canvas", activate_canvas);
     install_operation("deselect_floater", deselect_floater);
     install_operation("clear_out_frisket", clear_out_frisket);

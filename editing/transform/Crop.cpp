@@ -309,22 +309,24 @@ bool trim_proc(canvas* doc, cruiser* object) {
     return trim_item(doc, dynamic_cast<picture*>(object));
 }
 
-void trim_btn_proc() {
+bool trim_btn_proc() {
     canvas* doc = canvas::main_buffer;
-    if (!doc || !doc->floating_picture) return;
+    // A shape has no pixels to trim.
+    if (!doc || !doc->floating_picture || doc->floating_picture->kind == kCruiserShape) return false;
     if (!init_other_undo(doc, kUndoWholeCanvas, kTrimToken, false) && !doc->undo_off) {
         stop_alert(kNoUndoAlert);
-        return;
+        return false;
     }
     const bool changed = trim_proc(doc, doc->floating_picture);
     done_with_undo();
     if (!changed) {
         undo(true);  // the record holds nothing
-        return;
+        return true;
     }
     inval_floating_selection(doc, doc->floating_picture);
     if (document_services().empty_thumbnails) document_services().empty_thumbnails(doc);
     if (selection_services().menu_update) selection_services().menu_update();
+    return true;
 }
 
 void install_crop() {

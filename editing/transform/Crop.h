@@ -96,7 +96,9 @@ bool compute_minimum_picture_bounds(picture* layer, Rect* out);
 bool trim_proc(canvas* doc, cruiser* object);
 bool trim_item(canvas* doc, picture* layer);
 // Layers > Trim and the layers palette's button: the current layer trimmed in one undo step.
-void trim_btn_proc();
+// False when there was nothing to trim (no current layer, a shape) or no undo step could be
+// opened (after its alert); true when the layer was trimmed or had nothing to give up.
+bool trim_btn_proc();
 
 // The document's destroy hook and the operations.
 void install_crop();

@@ -10,6 +10,7 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "document/canvas/Canvas.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/PaletteObject.h"
@@ -280,11 +281,10 @@ void show_icons(std::initializer_list<short> categories, bool show) {
 
 std::string info_length_text(long pixels, short units, double converted) {
     if (units == kUnitPixels) return std::to_string(pixels);
-    char b[48];
-    std::snprintf(b, sizeof b, "%6.2f", converted);
-    std::string s = b;
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
+    // Blanks removed and the user's decimal point, as the sliders' readouts write it.
+    Str255 text;
+    fixed_decimal_text(converted, "%6.2f", text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 std::string info_rgb_text(UInt32 byte, short mode) {

@@ -24,7 +24,7 @@ Point InfoPal_GetMousePt();
 void UpdateInfoPalette();
 
 // A length in pixels as the units preference writes it (1 pixels: "%d"; else "%6.2f" of the
-// converted value, blanks removed).
+// converted value, blanks removed, with the user's decimal point).
 std::string info_length_text(long pixels, short units, double converted);
 // A colour byte as the RGB mode writes it.
 std::string info_rgb_text(UInt32 byte, short mode);

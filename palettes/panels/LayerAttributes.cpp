@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "commands/labels/LabelToggles.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "commands/update/MenuCategories.h"
@@ -432,7 +433,10 @@ void new_feather_value(picture* p, long v, bool with_undo) {
         if (document_services().stop_alert) document_services().stop_alert(n);
         set_floater_feather(old_feather);
     };
-    if (!p || !p->friskets.next || emptyqueue(&p->friskets)) return alert(kNoPathsAlert);
+    // Only a mask made from the layer's paths is made again from them: one rendered without
+    // them (painted, or loaded from its transparency) would be lost.
+    if (!p || !p->friskets.next || emptyqueue(&p->friskets) || p->selection_flags[kSelMaskWithoutPaths])
+        return alert(kNoPathsAlert);
     if (with_undo) {
         undo_stack_entry* e = opened(init_other_undo(doc(), kUndoLayerFeather, kLayerFeatherToken, false));
         if (!e) return alert(kNoUndoAlert);
@@ -652,8 +656,8 @@ void display_marquee_changeproc(short, bool on) {
 
 void toggle_display_item_marquee() { display_marquee_changeproc(0, !display_item_marquee); }
 
-const char* reset_show_hide_flt_marquee() {
-    return display_item_marquee ? "Hide Layer Indicators" : "Show Layer Indicators";
+void reset_show_hide_flt_marquee(std::wstring* label) {
+    if (label) *label = general_label(display_item_marquee ? "Hide Layer Indicators" : "Show Layer Indicators");
 }
 
 // ---- script handlers --------------------------------------------------------------------------
@@ -731,9 +735,11 @@ bool check_box_parameter(short mode, session_channel* c, char** text, short para
     }
 }
 
-// A 16.16 token of one value within [0, high]: "keyword %10.5f".
+// A 16.16 token of one value within [0, high]: "keyword %10.5f". Its script-list slider runs
+// from 0 to list_high.
 bool fixed_token(short mode, session_channel* c, token_header* h, char** text, short token, const char* keyword,
-                 SInt32 high, short label, long step, short form, void (*play)(SInt32), script_handler self) {
+                 SInt32 high, SInt32 list_high, short label, long step, short form, void (*play)(SInt32),
+                 script_handler self) {
     SInt32 v = 0;
     switch (mode) {
         case kScriptRegister:
@@ -761,7 +767,7 @@ bool fixed_token(short mode, session_channel* c, token_header* h, char** text, s
             play(v);
             return true;
         case kScriptListElements:
-            add_sl_slider_fixed(label, get_session_offset(c), 0, high, step, form);
+            add_sl_slider_fixed(label, get_session_offset(c), 0, list_high, step, form);
             return session_get_bytes(c, nullptr, 4, kElementBytes) == 0;
         default:
             return true;
@@ -789,7 +795,8 @@ bool proc_depth_compositing_method(short mode, session_channel* c, token_header*
 }
 
 bool proc_floatwin_opacity(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return fixed_token(mode, c, h, text, kOpacityToken, "floating_opacity", kFixedOne, kOpacityListLabel, 256, 0,
+    return fixed_token(mode, c, h, text, kOpacityToken, "floating_opacity", kFixedOne, kFixedOne, kOpacityListLabel,
+                       kFixedOne / 256, 0,
                        [](SInt32 v) {
                            set_floater_opacity(v);
                            apply_opacity();
@@ -797,8 +804,8 @@ bool proc_floatwin_opacity(short mode, session_channel* c, token_header* h, char
 }
 
 bool proc_floatwin_feather(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return fixed_token(mode, c, h, text, kLayerFeatherToken, "floating_feather", 50 * kFixedOne, kWidthListLabel,
-                       kFixedOne / 10, 2, [](SInt32 v) {
+    return fixed_token(mode, c, h, text, kLayerFeatherToken, "floating_feather", 50 * kFixedOne, 50 * kFixedOne,
+                       kWidthListLabel, kFixedOne / 10, 2, [](SInt32 v) {
                            if (cruiser* a = active(); a && a->kind == kCruiserPicture)
                                new_feather_value(static_cast<picture*>(a), v, true);
                            rec_floatwin_feather(v);
@@ -806,8 +813,9 @@ bool proc_floatwin_feather(short mode, session_channel* c, token_header* h, char
 }
 
 bool proc_floatwin_linewidth(short mode, session_channel* c, token_header* h, char** text, bool) {
-    return fixed_token(mode, c, h, text, kLineWidthToken, "shape_linewidth", 100 * kFixedOne, kWidthListLabel,
-                       kFixedOne / 10, 2, [](SInt32 v) {
+    // Scripts may hold widths up to 100; the script list's slider offers those up to 50.
+    return fixed_token(mode, c, h, text, kLineWidthToken, "shape_linewidth", 100 * kFixedOne, 50 * kFixedOne,
+                       kWidthListLabel, kFixedOne / 10, 2, [](SInt32 v) {
                            set_shape_linewidth(v);
                            linewidth_shape_respond_proc();
                        }, proc_floatwin_linewidth);
@@ -945,6 +953,8 @@ void install_layer_attribute_operations() {
     install_operation("external_set_item_mask", external_set_item_mask);
     install_operation("toggle_display_item_marquee", toggle_display_item_marquee);
     install_operation("display_marquee_changeproc", display_marquee_changeproc);
+    // The Layers menu's toggle is titled by what it would do.
+    install_operation("reset_show_hide_flt_marquee", reset_show_hide_flt_marquee);
     install_operation("pick_up_underlying_color_changeproc", pick_up_underlying_color_changeproc);
     install_operation("preserve_transparency_changeproc", preserve_transparency_changeproc);
     install_operation("auto_select_layer_changeproc", auto_select_layer_changeproc);

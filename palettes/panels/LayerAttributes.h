@@ -6,6 +6,8 @@
 // LayerTraversal.h, which flo_reset loads from the active layer.
 #pragma once
 
+#include <string>
+
 #include "framework/data/DataSource.h"
 #include "platform/core/MacTypes.h"
 
@@ -116,8 +118,9 @@ void rec_floatwin_masking(bool item, short position);
 void display_marquee_changeproc(short ignored, bool on);
 void toggle_display_item_marquee();
 void do_floater_inval(cruiser* item);
-// "Hide Layer Indicators" while shown, "Show Layer Indicators" otherwise.
-const char* reset_show_hide_flt_marquee();
+// The menu text of the toggle from the "General" strings: "Hide Layer Indicators" while they are
+// shown, "Show Layer Indicators" otherwise.
+void reset_show_hide_flt_marquee(std::wstring* label);
 
 // Painting switches.
 void pick_up_underlying_color_changeproc(short ignored, bool on);

@@ -8,14 +8,18 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
+#include "commands/update/MenuCategories.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/selection/FloaterMoves.h"
 #include "editing/selection/Frisket.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/selection/MaskCommands.h"
 #include "editing/selection/PathDisplay.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/SelectionPaths.h"
 #include "editing/transform/Crop.h"
 #include "document/undo/UndoOpen.h"
@@ -205,6 +209,8 @@ void do_drop_all() {
     canvas* d = doc();
     if (!d || !GetAllLayersUnlocked()) return;
     call_operation("drop_all", d, true);
+    // The dropped layers' masks leave the channel list.
+    mask_list_reset();
     reset_palette();
 }
 
@@ -217,7 +223,8 @@ void drop_all_btn_proc() {
 void store_on_drop_changeproc(short, bool on) {
     drop_store_mask = on;
     rec_short_parameter_change(kDropWithMaskParameter, drop_store_mask ? 1 : 0);
-    update_bool_dispatcher(kDropWithMaskCategory, drop_store_mask, false);
+    // A menu-update category: the menu's check mark, not a palette control.
+    update_menu_category(kDropWithMaskCategory, drop_store_mask ? 1 : 0);
 }
 
 void toggle_drop_with_mask() { store_on_drop_changeproc(0, !drop_store_mask); }
@@ -317,6 +324,21 @@ bool do_floater_move(cruiser* item, cruiser* target) {
     return true;
 }
 
+// ---- delete -----------------------------------------------------------------------------------
+
+void delete_btn_proc(bool delete_layer_even_if_mask_selected) {
+    canvas* d = doc();
+    cruiser* a = active();
+    // A locked layer is never deleted from here.
+    if (!is_floating(d) || !a || (a->flags & kCruiserLocked)) return;
+    // With its layer mask the chosen channel, the mask goes rather than the layer.
+    if (!delete_layer_even_if_mask_selected && a->mask && layer_mask::IsLayerMaskSelected(a, d)) {
+        layer_mask_delete();
+        return;
+    }
+    delete_selected_floaters();
+}
+
 // ---- list attributes and visibility -----------------------------------------------------------
 
 void set_invisible_proc(cruiser* item) {
@@ -339,6 +361,7 @@ void do_floater_list_attributes(cruiser* item, bool open, bool visible) {
     if (!d || !item) return;
     if (item->kind == kCruiserGroup && bool(item->group_open) != open) {
         item->group_open = open ? 1 : 0;
+        mask_list_reset();
         flo_reset(true);
     }
     if (visible != !item->IsHidden()) {
@@ -456,8 +479,8 @@ bool proc_floatwin_restore_frisket(short mode, session_channel* c, token_header*
 
 // Trim, as the Layers menu's Trim runs it: the current layer cut to its pixels, recorded.
 void trim_and_record() {
-    call_operation("trim_btn_proc");
-    rec_token(kTrimToken);
+    // Nothing to trim, or no undo step for it: nothing to record either.
+    if (query_operation("trim_btn_proc", false)) rec_token(kTrimToken);
 }
 
 bool proc_trim(short mode, session_channel* c, token_header* h, char** text, bool) {
@@ -499,6 +522,7 @@ bool proc_float_open_close_group(short mode, session_channel* c, token_header* h
             a->group_open = open ? 1 : 0;
             rec_float_open_close_group(open);
         }
+        mask_list_reset();
         flo_reset(true);
     }, proc_float_open_close_group, kLayerNeeds);
 }
@@ -653,4 +677,5 @@ void install_layer_stacking_operations() {
     install_operation("front_btn_proc", front_btn_proc);
     install_operation("back_btn_proc", back_btn_proc);
     install_operation("toggle_cruiser_visibility", toggle_cruiser_visibility);
+    install_operation("delete_btn_proc", delete_btn_proc);
 }

@@ -65,7 +65,11 @@ bool proc_floatwin_restore_frisket(short mode, session_channel* c, token_header*
 // The layer's mask rebuilt from its paths, with undo; false (stop alert 359) without a selected
 // path that is not a representative one.
 bool restore_frisket(picture* p);
-// The Layers menu's Trim: trim_btn_proc, then token 134 recorded.
+// Layers > Delete Layer and the palette's delete: the selected layers deleted, unless the active
+// layer is locked; with the flag false and the active layer's mask the chosen channel, that
+// mask is deleted instead.
+void delete_btn_proc(bool delete_layer_even_if_mask_selected);
+// The Layers menu's Trim: trim_btn_proc, then token 134 recorded when it went ahead.
 void trim_and_record();
 bool proc_float_group(short mode, session_channel* c, token_header* h, char** text, bool alternate);
 bool proc_float_open_close_group(short mode, session_channel* c, token_header* h, char** text,

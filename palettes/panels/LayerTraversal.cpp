@@ -10,10 +10,18 @@
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/LayerPaths.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/SelectionPaths.h"
+#include "editing/shapes/ShapeWalker.h"
+#include "editing/text/CText.h"
 #include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
+#include "palettes/panels/ShapeAttributes.h"
 #include "palettes/panels/Thumbnails.h"
 #include "tools/selector/ToolSelector.h"
 
@@ -48,7 +56,11 @@ constexpr short kShapeStrokeWidth = 304;
 constexpr short kToggleFloaterLock = 389;
 // Tools that change what the layer controls may do.
 constexpr short kTransformTool = 3;
-// The distance in pixels within which a point hits a shape.
+constexpr short kLayerAdjusterTool = 2;
+// The tool options palette and its page of the layer adjuster's options.
+constexpr short kToolOptionsPalette = 3, kLayerOptionsPage = 7;
+// The distance in window pixels within which a point hits a shape, before the shape
+// preferences give theirs.
 constexpr long kShapeHitDistance = 3;
 
 struct WalkState {
@@ -184,11 +196,14 @@ struct Found {
     short kind = 0;
 };
 
+// Whether the point lies within the shape preferences' hit distance of the shape's outline, in
+// window pixels of the current view; the preferences' switch lets hidden shapes be hit too.
 bool shape_hit(cruiser* s, const long* point) {
-    const long h = point[0] >> 16, v = point[1] >> 16;
-    const Rect& b = s->bounds;
-    return h >= b.left - kShapeHitDistance && h < b.right + kShapeHitDistance &&
-           v >= b.top - kShapeHitDistance && v < b.bottom + kShapeHitDistance;
+    if (s->kind != kCruiserShape) return false;
+    const BPoint p{SInt32(point[0]), SInt32(point[1])};
+    const Fixed distance = query_operation("shape_hit_distance", Fixed(kShapeHitDistance << 16));
+    const bool hidden = query_operation("shape_hit_switch", false);
+    return IsShapeInDistance(static_cast<shape*>(s), &p, distance, hidden);
 }
 
 short fl_kind_proc(cruiser_group*, cruiser* c, short, short, void* data) {
@@ -515,10 +530,13 @@ void select_all_floating_selections() {
     {
         OwnWalk own;
         flo_list_traverse_init();
-        flo_list_traverse(doc, [](cruiser_group*, cruiser* c, short, short, void*) -> short {
+        flo_list_traverse(doc, [](cruiser_group*, cruiser* c, short, short, void* d) -> short {
+            if (c->selected) return 1;
             c->selected = 1;
+            select_all_control_points_in(c);
+            inval_floating_selection(static_cast<canvas*>(d), c);
             return 1;
-        }, 1, nullptr);
+        }, 1, doc);
     }
     cruiser* first = nullptr;
     Rect r{};
@@ -526,6 +544,12 @@ void select_all_floating_selections() {
     if (floating_picture_selection(&r, &n, &first)) {
         make_active(doc, first);
         menu_update();
+        // The layer adjuster's options show the layer page.
+        if (palette* options = CPaletteMgr::GetAt(kToolOptionsPalette);
+            options && current_tool() == kLayerAdjusterTool)
+            change_palette_state(options, kLayerOptionsPage, false);
+        // A script selects the same layers by their places.
+        rec_item_selection_path(true);
         flo_accomodate(doc);
         rebuild_channel_list();
         flo_reset(true);
@@ -541,14 +565,21 @@ void deselect_all_floating_selections(canvas* document) {
     if (document) {
         OwnWalk own;
         flo_list_traverse_init();
+        // A deselected layer's control points go with it.
         flo_list_traverse(document, [](cruiser_group*, cruiser* c, short, short, void*) -> short {
-            c->selected = 0;
+            if (c->selected) {
+                c->selected = 0;
+                deselect_all_control_points_in(c);
+            }
             return 1;
         }, 1, nullptr);
         // Members of closed groups have no rows, but lose their marks too.
         flo_list_trav_2_init();
         flo_list_trav_2(document, [](cruiser_group*, cruiser* c, short, short) -> short {
-            c->selected = 0;
+            if (c->selected) {
+                c->selected = 0;
+                deselect_all_control_points_in(c);
+            }
             return 1;
         }, 1);
     }
@@ -588,6 +619,8 @@ void deselect_all_items() {
 }
 
 void flo_deselect(canvas* document) {
+    // A text layer left empty goes rather than stay behind unselected.
+    delete_empty_text_floater(document);
     deselect_all_floating_selections(document);
     rebuild_channel_list();
     flo_reset(false);
@@ -733,8 +766,12 @@ void flo_reset(bool redo_list) {
             default: break;
         }
         update_fixed_dispatcher(kShapeStrokeWidth, local_lineWidth, false);
+        // The property bar's shape controls show the active layer's look (off for other kinds).
+        UpdateShapePB(active);
         update_short_dispatcher(kFloaterMaskViewMode, get_item_mask_value(), false);
         refresh_list(redo_list);
+        // The brush's method may not suit the new layer's compositing.
+        call_operation("update_brush_caution_icon");
         return;
     }
     algorithm = depth_algorithm = 0;
@@ -749,6 +786,8 @@ void flo_reset(bool redo_list) {
     update_short_dispatcher(kFloaterCompositeMethod, 0, false);
     update_short_dispatcher(kFloaterCompositeDepth, 0, false);
     if (redo_list) redo_flo_list();
+    call_operation("update_brush_caution_icon");
+    UpdateShapePB(nullptr);
 }
 
 bool flo_accomodate(canvas* document) {

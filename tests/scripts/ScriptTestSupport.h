@@ -17,6 +17,7 @@
 #include "scripts/ScriptServices.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/registry/ScriptRegistry.h"
+#include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "scripts/tokens/ScriptTokens.h"
@@ -139,6 +140,21 @@ protected:
         session_term(r);
         session_free(r);
         return ok;
+    }
+    // The script-list elements a token's handler gives, its top level shown; ok says whether
+    // the handler took the token.
+    static std::vector<script_list_element> Listed(const std::vector<UInt8>& token, bool* ok = nullptr) {
+        static std::vector<script_list_element>* into = nullptr;
+        std::vector<script_list_element> out;
+        into = &out;
+        sl_elt_proc = [](script_list_element* e, short) { into->push_back(*e); };
+        sl_index = 0;
+        display_element[0] = 1;
+        const bool listed = Run(token, kScriptListElements);
+        sl_elt_proc = nullptr;
+        into = nullptr;
+        if (ok) *ok = listed;
+        return out;
     }
     // The text a token prints.
     static std::string ToText(const std::vector<UInt8>& token) {

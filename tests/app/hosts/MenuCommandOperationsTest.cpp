@@ -98,6 +98,24 @@ protected:
     canvas* doc = nullptr;
 };
 
+// Select All Layers marks every layer the list shows and makes the top one the active layer; a
+// closed group's members have no rows and stay as they were.
+TEST_F(MenuCommandDocument, SelectAllLayersSelectsEveryShownLayer) {
+    install_selection_host();
+    layer* bottom = make_picture_scrap(20, 20, 0x00112233);
+    bottom->bounds = Rect{0, 0, 20, 20};
+    doc->AppendChild(bottom);
+    cruiser_group* g = SelectedGroup();
+    ASSERT_NE(g, nullptr);
+    g->selected = 0;
+    g->group_open = 0;
+    CMDSelectAllLayers(CMDParams(1, 1, true));
+    EXPECT_TRUE(bottom->selected);
+    EXPECT_TRUE(g->selected);
+    EXPECT_FALSE(cruiser::FromLink(g->children.next)->selected);
+    EXPECT_EQ(doc->floating_picture, g);
+}
+
 // The selected shape with paint becomes an image layer in its place, in one undo step; a shape
 // with nothing to paint stays a shape.
 TEST_F(MenuCommandDocument, ConvertToLayerMakesTheSelectedShapesImageLayersUndoably) {

@@ -524,9 +524,10 @@ TEST_F(CanvasSizing, TrimCutsALayerToItsPaintAndUndoRestoresIt) {
 }
 
 TEST_F(CanvasSizing, TrimOfAClearLayerOrAGroupMemberByMember) {
+    EXPECT_FALSE(trim_btn_proc()) << "no current layer: nothing to trim";
     layer* clear = PaintedLayer(doc, {0, 0, 10, 10}, {0, 0, 0, 0}, 0);
     doc->floating_picture = clear;
-    trim_btn_proc();
+    EXPECT_TRUE(trim_btn_proc()) << "a layer was tried, though it had nothing to give up";
     EXPECT_TRUE(Same(clear->bounds, {0, 0, 10, 10})) << "a wholly transparent layer is left";
     EXPECT_EQ(Records(), 0) << "and no step is left for it";
     // A group of two painted layers: each is trimmed and the group's rectangle follows.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/table/CommandTable.h"
 #include "palettes/panels/InfoPalette.h"
 
@@ -16,6 +17,11 @@ TEST(InfoPalette, LengthsColoursAndPercentagesAreWrittenAsTheModesSay) {
         const char* text;
     } lengths[] = {{144, 1, 0, "144"}, {144, 2, 2.0, "2.00"}, {5, 3, 0.1763, "0.18"}, {-3, 1, 0, "-3"}};
     for (const Case& c : lengths) EXPECT_EQ(info_length_text(c.pixels, c.units, c.converted), c.text) << c.text;
+    // A converted length takes the user's decimal point; pixels have none.
+    install_operation("get_decimal_point", +[] { return ','; });
+    EXPECT_EQ(info_length_text(144, 2, 2.0), "2,00");
+    EXPECT_EQ(info_length_text(144, 1, 0), "144");
+    legacy_operations::clear();
     EXPECT_EQ(info_rgb_text(255, 0), "255");
     EXPECT_EQ(info_rgb_text(255, 1), "100%");
     EXPECT_EQ(info_rgb_text(255, 2), "FF");

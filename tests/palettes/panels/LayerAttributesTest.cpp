@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
@@ -16,8 +17,14 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/FrisketRender.h"
+#include "editing/shapes/ControlPointServices.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "editing/shapes/ShapeSelection.h"
+#include "editing/text/CText.h"
+#include "editing/text/TextFonts.h"
+#include "framework/strings/StringTable.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
@@ -82,6 +89,16 @@ protected:
         l->name = TKVStringUTF8(name);
         doc->AppendChild(l);
         return l;
+    }
+    // A square path from (from, from) to (to, to), in pixels, with those flags, last of the list.
+    static frisket* AddSquarePath(queue* paths, int from, int to, UInt16 flags) {
+        const BPoint corners[4] = {{from << 16, from << 16}, {to << 16, from << 16}, {to << 16, to << 16}, {from << 16, to << 16}};
+        frisket* path = make_polygon_frisket(corners, 4);
+        if (!path) return nullptr;
+        path->flags = UInt16(path->flags | flags);
+        if (!paths->next) initqueue(paths);
+        insqueue(paths->previous, &path->link);
+        return path;
     }
     shape* AddShape() {
         const Rect r{0, 0, 10, 10};
@@ -284,16 +301,28 @@ TEST_F(Attributes, FeatherWithoutMaskPathsIsRefusedAndThePaletteValueReturns) {
     EXPECT_EQ(a->feather, 0);
 }
 
+// A layer whose mask is rendered without its paths (painted, say) keeps it: rendering the paths
+// again for a feather would put them in its place.
+TEST_F(Attributes, FeatherOfAMaskNotMadeFromItsPathsIsRefused) {
+    layer* a = Add("a");
+    Select({a});
+    ASSERT_NE(AddSquarePath(&a->friskets, 5, 15, 0), nullptr);
+    a->selection_flags[kSelMaskWithoutPaths] = 1;
+    set_floater_feather(0x30000);
+    old_feather = 0x10000;
+    new_feather_value(a, 0x50000, true);
+    EXPECT_EQ(gAlerts, std::vector<short>{348});
+    EXPECT_EQ(floater_feather, 0x10000);
+    EXPECT_EQ(a->feather, 0);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << "no undo step for a refused feather";
+    free_frisket_queue(&a->friskets);
+}
+
 TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAgain) {
     install_selection_undo_services();
     layer* a = Add("a");
     Select({a});
-    const BPoint corners[4] = {{5 << 16, 5 << 16}, {15 << 16, 5 << 16}, {15 << 16, 15 << 16}, {5 << 16, 15 << 16}};
-    frisket* path = make_polygon_frisket(corners, 4);
-    ASSERT_NE(path, nullptr);
-    path->flags = UInt16(path->flags | kFrisketRendered);
-    if (!a->friskets.next) initqueue(&a->friskets);
-    insqueue(a->friskets.previous, &path->link);
+    ASSERT_NE(AddSquarePath(&a->friskets, 5, 15, kFrisketRendered), nullptr);
     refeather_paths(a);
     auto mask = [&](short x, short y) {
         UInt32 v = 0;
@@ -327,12 +356,8 @@ TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAg
 TEST_F(Attributes, UnderTheSelectionSubToolTheFeatherSliderFeathersTheSelectedPaths) {
     layer* a = Add("a");
     Select({a});
-    const BPoint corners[4] = {{5 << 16, 5 << 16}, {25 << 16, 5 << 16}, {25 << 16, 25 << 16}, {5 << 16, 25 << 16}};
-    frisket* path = make_polygon_frisket(corners, 4);
+    frisket* path = AddSquarePath(&doc->friskets, 5, 25, kFrisketRendered | kFrisketSelected);
     ASSERT_NE(path, nullptr);
-    path->flags = UInt16(path->flags | kFrisketRendered | kFrisketSelected);
-    if (!doc->friskets.next) initqueue(&doc->friskets);
-    insqueue(doc->friskets.previous, &path->link);
     const short subtool = pointer_subtool_index;
     pointer_subtool_index = 1;
     set_floater_feather(3 << 16);
@@ -425,6 +450,93 @@ TEST_F(Attributes, PreserveTransparencyRecordsPickUpAndItsPlaybackSwitchesPickUp
     EXPECT_FALSE(preserve_transparency_on());
     EXPECT_EQ(Recorded([] { auto_select_layer_changeproc(0, true); }), (Tokens{{6, 126, 1}}));
     EXPECT_EQ(auto_select, 1);
+}
+
+// Select All Layers selects each layer's control points with it and is recorded by the layers'
+// places; deselecting takes the points away again, members of closed groups too.
+TEST_F(Attributes, SelectingAllLayersTakesTheirPointsAndIsRecordedByPlace) {
+    Add("image");
+    shape* s = AddShape();
+    cruiser_group* closed = make_empty_cruiser_group(nullptr, TKVStringUTF8("closed"));
+    doc->AppendChild(closed);
+    const Rect r{0, 0, 10, 10};
+    shape* inner = make_shape(doc, &r, kShapeRectangle, 4, -1);
+    closed->AppendChild(inner);
+    const Tokens tokens = Recorded([] { select_all_floating_selections(); });
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back()[0], kItemSelectionPathToken);
+    EXPECT_TRUE(s->selected);
+    EXPECT_TRUE(any_selected_cpts_in(s));
+    inner->selected = 1;
+    select_all_control_points_in(inner);
+    deselect_all_floating_selections(doc);
+    for (shape* each : {s, inner}) {
+        EXPECT_FALSE(each->selected);
+        EXPECT_FALSE(any_selected_cpts_in(each));
+    }
+}
+
+// Deselecting every layer takes away an active text layer left empty; one with text stays.
+TEST_F(Attributes, DeselectingLayersTakesAwayAnEmptyTextLayer) {
+    TextFonts fonts;
+    DocumentServices services{};
+    install_text_document_services(services);
+    install_document_services(&services);
+    text_cruiser* empty = new_text(Fixed(10 << 16), Fixed(20 << 16), doc, nullptr);
+    ASSERT_TRUE(empty && empty->text);
+    link_new_text(doc, empty);
+    ASSERT_EQ(doc->floating_picture, empty);
+    flo_deselect(doc);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    text_cruiser* typed = new_text(Fixed(10 << 16), Fixed(20 << 16), doc, nullptr);
+    ASSERT_TRUE(typed && typed->text);
+    link_new_text(doc, typed);
+    insert_text_character(doc, 'a');
+    flo_deselect(doc);
+    ASSERT_FALSE(emptyqueue(&doc->children));
+    EXPECT_EQ(cruiser::FromLink(doc->children.previous), typed);
+    EXPECT_FALSE(typed->selected);
+}
+
+// In the script list each value is a slider: opacity 0 to 1, feather and stroke width 0 to 50
+// (a script may hold a width up to 100).
+TEST_F(Attributes, ScriptListSlidersOfferTheirRanges) {
+    const struct Case {
+        const char* line;
+        SInt32 high;
+    } cases[] = {
+        {"floating_opacity 0.5", 0x10000},
+        {"floating_feather 10", 50 << 16},
+        {"shape_linewidth 60", 50 << 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::vector<UInt8> token = Line(c.line);
+        ASSERT_EQ(token.size(), 12u);
+        bool listed = false;
+        const std::vector<script_list_element> elements = Listed(token, &listed);
+        ASSERT_TRUE(listed);
+        ASSERT_FALSE(elements.empty());
+        EXPECT_EQ(elements.back().low, 0);
+        EXPECT_EQ(elements.back().high, c.high);
+    }
+}
+
+// The Layers menu's indicators toggle is titled by what a pick would do, in the "General" texts.
+TEST_F(Attributes, TheIndicatorsToggleIsTitledByWhatItWouldDo) {
+    using Vexlo::Lumivar::Framework::String::Table;
+    for (const wchar_t* key : {L"Hide Layer Indicators", L"Show Layer Indicators"})
+        Table::instance().setString(L"General", key, key);
+    install_layer_attribute_operations();
+    const bool was = display_item_marquee;
+    for (const bool shown : {true, false}) {
+        display_item_marquee = shown;
+        std::wstring label = L"old";
+        call_operation("reset_show_hide_flt_marquee", &label);
+        EXPECT_EQ(label, shown ? L"Hide Layer Indicators" : L"Show Layer Indicators");
+    }
+    display_item_marquee = was;
+    legacy_operations::clear();
 }
 
 }  // namespace

@@ -20,10 +20,13 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Grouping.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/shapes/SelectionPaths.h"
+#include "palettes/classic/UpdateTable.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
+#include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
@@ -337,11 +340,17 @@ TEST_F(Stacking, CollapsingSelectedLayersGivesOneLayerNamedLikeTheTopmost) {
 }
 
 // "trim" plays the Layers menu's Trim on the current layer and records itself again; the menu's
-// Trim records it too.
+// Trim records it too. A trim that could not go ahead (no layer to trim, no undo step) records
+// nothing.
 TEST_F(Stacking, ATrimTokenPlaysTheTrimAndIsRecorded) {
     static int trims = 0;
+    static bool went_ahead = true;
     trims = 0;
-    install_operation("trim_btn_proc", +[] { ++trims; });
+    went_ahead = true;
+    install_operation("trim_btn_proc", +[] {
+        ++trims;
+        return went_ahead;
+    });
     const token_table_entry* e = script_token_entry(134);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->handler, proc_trim);
@@ -350,6 +359,9 @@ TEST_F(Stacking, ATrimTokenPlaysTheTrimAndIsRecorded) {
     EXPECT_EQ(trims, 1);
     EXPECT_EQ(Recorded([] { trim_and_record(); }), (Tokens{{134, 0}}));
     EXPECT_EQ(trims, 2);
+    went_ahead = false;
+    EXPECT_EQ(Recorded([] { trim_and_record(); }), Tokens{});
+    EXPECT_EQ(trims, 3);
 }
 
 // "floating_restore_frisket" rebuilds the current layer's mask from its paths, as one step that
@@ -419,12 +431,98 @@ TEST_F(Stacking, PlayedTokensReorderAsTheCommandsDid) {
     EXPECT_EQ(Order(doc), "b a c");
 }
 
+// Opening or closing a group, from the list or a script, and dropping all layers rebuild the
+// channel list for the active layer: a mask listed for the layer that was active before goes.
+TEST_F(Stacking, OpeningOrClosingAGroupRebuildsTheChannelList) {
+    const struct Case {
+        const char* how;
+        void (*act)(cruiser_group* g);
+    } cases[] = {
+        {"the list's triangle", [](cruiser_group* g) { do_floater_list_attributes(g, g->group_open == 0, true); }},
+        {"a played token",
+         [](cruiser_group* g) { EXPECT_TRUE(Play(proc_float_open_close_group, 92, g->group_open == 0 ? 1 : 0)); }},
+        // Drop All rebuilds it too (the drop itself is the selection's, here one that keeps the layers).
+        {"dropping all", [](cruiser_group*) {
+             install_operation("drop_all", +[](canvas*, bool) {});
+             do_drop_all();
+             legacy_operations::clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        cruiser_group* g = Group(doc, "g", false);
+        layer* a = Add(g, "a", Rect{0, 0, 10, 10});
+        ASSERT_TRUE(initialize_layer_mask(a, a->bounds, Rect{0, 0, 10, 10}, 255));
+        set_floating_picture(doc, a);
+        mask_list_reset();
+        ASSERT_NE(find_mask_entry_from_user_mask(a->mask), nullptr);
+        set_floating_picture(doc, g);
+        c.act(g);
+        EXPECT_EQ(find_mask_entry_from_user_mask(a->mask), nullptr);
+        set_floating_picture(doc, nullptr);
+        mask_list_reset();
+        dispose_layer_mask(static_cast<cruiser*>(a));
+        remqueue(&g->link);
+        dispose_cruiser(g);
+    }
+}
+
+// Delete Layer deletes the selected layers, but never a locked one; with the active layer's mask
+// the chosen channel it deletes that mask, unless told to delete the layer even so.
+TEST_F(Stacking, DeleteLayerSparesALockedLayerAndTakesAChosenLayerMask) {
+    const struct Case {
+        const char* what;
+        bool locked, mask_chosen, even_if_mask;
+        bool layer_goes, mask_goes;
+    } cases[] = {
+        {"a layer", false, false, false, true, false},
+        {"a locked layer", true, false, false, false, false},
+        {"a layer whose mask is the channel", false, true, false, false, true},
+        {"the same, the layer asked for", false, true, true, true, false},
+    };
+    // Layers and undo records free their masks as the program's do.
+    DocumentServices services = document_services();
+    services.dispose_layer_mask = [](cruiser* l) { dispose_layer_mask(l); };
+    install_document_services(&services);
+    const UndoServices kept = undo_services();
+    UndoServices undo_with_masks = kept;
+    undo_with_masks.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
+    install_undo_services(&undo_with_masks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a layer of its own, the others' (kept or in the undo records) left.
+        clear_all_selected(doc);
+        layer* a = Add(doc, "a", Rect{0, 0, 10, 10});
+        ASSERT_TRUE(initialize_layer_mask(a, a->bounds, Rect{0, 0, 10, 10}, 255));
+        if (c.locked) a->flags |= kCruiserLocked;
+        Select({a});
+        mask_list_reset();
+        doc->selected_mask = c.mask_chosen ? find_mask_entry_from_user_mask(a->mask) : nullptr;
+        const bool had = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
+        ASSERT_TRUE(had);
+        delete_btn_proc(c.even_if_mask);
+        const bool kept = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
+        EXPECT_EQ(!kept, c.layer_goes);
+        if (kept) EXPECT_EQ(a->mask == nullptr, c.mask_goes);
+        doc->selected_mask = nullptr;
+        if (kept) a->flags &= ~kCruiserLocked;
+    }
+    // The records (and the layers and masks they keep) go while the masks' disposer is there.
+    dispose_undo_queue(&doc->undo_queue);
+    install_undo_services(&kept);
+}
+
 TEST_F(Stacking, DropWithMaskTogglesAndRecordsItsValue) {
+    // The option's check mark is a menu's; the palette control of the same number (the brush's
+    // dry rate) is left alone.
+    constexpr short kDryRateControls = 45;
+    update_short_dispatcher(kDryRateControls, 77, false);
     const Tokens recorded = Recorded([] { toggle_drop_with_mask(); });
     EXPECT_TRUE(drop_store_mask);
     EXPECT_EQ(recorded.size(), 1u);
     store_on_drop_changeproc(0, false);
     EXPECT_FALSE(drop_store_mask);
+    EXPECT_EQ(last_update_value(kDryRateControls), 77);
 }
 
 // The framework Layers panel over the same document: its promises, keys, badges and tick.

@@ -1,13 +1,17 @@
 #include <string>
 #include <vector>
 
+#include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/LayerPaths.h"
+#include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapeSelection.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "editing/text/TextSettings.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerAttributes.h"
 #include "palettes/panels/LayerTraversal.h"
 
@@ -86,6 +90,47 @@ TEST_F(LayerTree, WalksGoTopFirstIntoOpenGroupsAndLayersHoldingLayers) {
     EXPECT_EQ(outermost_enclosing_group(top), nullptr);
     EXPECT_EQ(find_layer(doc, kCruiserPicture, nullptr), top);
     EXPECT_EQ(find_layer(doc, 7, nullptr), nullptr);
+}
+
+// The shape under a point is the first, top of the stack first, whose outline passes within the
+// shape preferences' hit distance (window pixels) of it; a hidden one only with their switch. A
+// point inside a shape but far from its outline finds nothing.
+Fixed gHitDistance = 0;
+bool gHitHidden = false;
+TEST_F(LayerTree, TheShapeUnderAPointIsFoundByItsOutline) {
+    using namespace shape_maker;
+    shape* square = Polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+    doc->AppendChild(square);
+    static char area;  // only whether the document is shown is read
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area);
+    doc->view_scale = kOne;
+    EXPECT_EQ(find_layer(doc, kCruiserShape, nullptr), square);
+    const struct Case {
+        double x, y;
+        int distance;  // window pixels; 0: the preferences not installed
+        bool hidden, search_hidden;
+        bool found;
+    } cases[] = {
+        {20, 1, 0, false, false, true},    {20, 20, 0, false, false, false}, {20, 20, 25, false, false, true},
+        {20, 45, 4, false, false, false},  {20, 45, 6, false, false, true},  {20, 1, 5, true, false, false},
+        {20, 1, 5, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " within " << c.distance);
+        legacy_operations::clear();
+        if (c.distance) {
+            gHitDistance = Fixed(c.distance << 16);
+            gHitHidden = c.search_hidden;
+            install_operation("shape_hit_distance", +[] { return gHitDistance; });
+            install_operation("shape_hit_switch", +[] { return gHitHidden; });
+        }
+        square->flags = c.hidden ? square->flags | kCruiserHidden : square->flags & ~UInt32(kCruiserHidden);
+        const BPoint p = Px(c.x, c.y);
+        const long point[2] = {p.x, p.y};
+        EXPECT_EQ(find_layer(doc, kCruiserShape, point), c.found ? square : nullptr);
+    }
+    legacy_operations::clear();
+    doc->edit_area = nullptr;
 }
 
 TEST_F(LayerTree, AVisitorMayMoveItsItemAndStartAWalkOfItsOwn) {
@@ -256,6 +301,31 @@ TEST_F(LayerTree, ResettingThePaletteFollowsTheActiveLayersKind) {
     flo_reset(false);
     EXPECT_FALSE(sLayerSelected.getValue());
     doc->floating_picture = nullptr;
+}
+
+// Whatever the active layer, or none, the reset brings the brush caution icon and the property
+// bar's shape controls up to date with it.
+int gCautionRefreshes = 0;
+TEST_F(LayerTree, ResettingThePaletteRefreshesTheCautionIconAndTheShapeControls) {
+    install_operation("update_brush_caution_icon", +[] { ++gCautionRefreshes; });
+    const Rect r{0, 0, 10, 10};
+    shape* s = make_shape(doc, &r, kShapeRectangle, 4, -1);
+    ASSERT_TRUE(s);
+    s->flags |= kShapeFilled;
+    doc->AppendChild(s);
+    constexpr short kBarFill = 368;
+    for (cruiser* active : {static_cast<cruiser*>(s), top, static_cast<cruiser*>(nullptr)}) {
+        SCOPED_TRACE(active ? std::string(active == s ? "shape" : "image layer") : "no layer");
+        doc->floating_picture = active;
+        update_bool_dispatcher(kBarFill, false, false);
+        gCautionRefreshes = 0;
+        flo_reset(false);
+        EXPECT_EQ(gCautionRefreshes, 1);
+        // The shape's fill is shown; the other kinds leave the bar's last value alone.
+        if (active == s) EXPECT_EQ(last_update_value(kBarFill), 1);
+    }
+    doc->floating_picture = nullptr;
+    legacy_operations::clear();
 }
 
 // A text layer made active shows its own settings on the text controls.
