@@ -148,20 +148,35 @@ TEST(HsvSquare, TheReadoutShowsHueSaturationAndValueOfTheColour) {
     }
 }
 
+// The colour palette's procedures over a brush of its own, which varies its colour by the
+// jitters the test sets, and the current colour 0xB04020; what it replaced is put back.
+struct JitteringBrush {
+    BrushDefinition bdef{};
+    BrushColorModifyProc slot = jitter_hsvcolor;
+    BrushDefinition* saved_def = glbLumivar.bdef;
+    BrushColorModifyProc* saved_slot = glbLumivar.colormodifyproc;
+    UInt32 saved_fore = fore_rgb_color;
+    JitteringBrush() {
+        install_current_color_operations();
+        install_color_picker_procedures();
+        glbLumivar.bdef = &bdef;
+        glbLumivar.colormodifyproc = &slot;
+        fore_rgb_color = 0x00B04020;
+    }
+    ~JitteringBrush() {
+        fore_rgb_color = saved_fore;
+        glbLumivar.bdef = saved_def;
+        glbLumivar.colormodifyproc = saved_slot;
+    }
+    JitteringBrush(const JitteringBrush&) = delete;
+};
+
 // The variability preview and the current-colour square show the brush's colour variability,
 // a colour of its own for every inside pixel, and leave the brush's random sequence as it was;
 // without variability the preview is the flat colour.
 TEST(ColorSquares, TheVariabilityPreviewShowsTheBrushsVariability) {
-    install_current_color_operations();
-    install_color_picker_procedures();
-    BrushDefinition bdef{};
-    BrushColorModifyProc slot = jitter_hsvcolor;
-    BrushDefinition* savedDef = glbLumivar.bdef;
-    BrushColorModifyProc* savedSlot = glbLumivar.colormodifyproc;
-    glbLumivar.bdef = &bdef;
-    glbLumivar.colormodifyproc = &slot;
-    const UInt32 savedFore = fore_rgb_color;
-    fore_rgb_color = 0x00B04020;
+    JitteringBrush brush;
+    BrushDefinition& bdef = brush.bdef;
     pic_handle pic = make_new_pic(12, 16);
     ASSERT_NE(pic, nullptr);
     auto colours = [&](const char* operation) {
@@ -190,9 +205,6 @@ TEST(ColorSquares, TheVariabilityPreviewShowsTheBrushsVariability) {
     bdef.h_jitter = bdef.v_jitter = 0;
     EXPECT_EQ(distinct(colours("compute_cur_color")), 1);
     dispose_pic(pic);
-    fore_rgb_color = savedFore;
-    glbLumivar.bdef = savedDef;
-    glbLumivar.colormodifyproc = savedSlot;
 }
 
 // A press on a transparent pixel of the ring's or the triangle's picture is not theirs: nothing
@@ -248,16 +260,8 @@ TEST(ColorSliders, SettingAChannelRefreshesItsSlider) {
 // channel): what the variable colour gives the effects that fill with it, and what the
 // variability preview shows.
 TEST(ColorSquares, WhileAChannelOrALayerMaskIsEditedTheColourIsGrey) {
-    install_current_color_operations();
-    install_color_picker_procedures();
-    BrushDefinition bdef{};
-    BrushColorModifyProc slot = jitter_hsvcolor;
-    BrushDefinition* savedDef = glbLumivar.bdef;
-    BrushColorModifyProc* savedSlot = glbLumivar.colormodifyproc;
-    glbLumivar.bdef = &bdef;
-    glbLumivar.colormodifyproc = &slot;
-    const UInt32 savedFore = fore_rgb_color;
-    fore_rgb_color = 0x00B04020;
+    JitteringBrush brush;
+    BrushDefinition& bdef = brush.bdef;
     canvas* saved = canvas::main_buffer;
     canvas* doc = make_picture(8, 8, "grey-mode.lmv", 0x00FFFFFF, false);
     ASSERT_NE(doc, nullptr);
@@ -288,9 +292,6 @@ TEST(ColorSquares, WhileAChannelOrALayerMaskIsEditedTheColourIsGrey) {
     dispose_pic(pic);
     canvas::main_buffer = saved;
     dispose_picture(doc);
-    fore_rgb_color = savedFore;
-    glbLumivar.bdef = savedDef;
-    glbLumivar.colormodifyproc = savedSlot;
 }
 
 // The command handlers reach the colour operations by these names and argument types.
