@@ -46,6 +46,9 @@ Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item);
 // `item` + 1 sitting on its top left corner's baseline when `titled`. What lies inside a
 // taller box stays as it was drawn.
 void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled);
+// An item dimmed and left unchoosable (its enabled flag cleared too, so that neither a click
+// nor Return chooses it), or back.
+void set_item_choosable(DialogRef dialog, short item, bool on);
 // A dialog item's kind, handle and box; a control item's handle is the control.
 void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);
 // A C text into a dialog text item.
