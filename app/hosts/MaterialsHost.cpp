@@ -715,8 +715,9 @@ void install_material_services() {
     install_operation("store_layer_in_portfolio", +[] { store_layer_in_portfolio(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
-    static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
-                                                    update_paper_selector};
+    static const PaperLibraryServices paper_library{
+        paper_working_copy, caution_alrt, stop_alrt, ask_capture, update_paper_selector,
+        [](const std::string& name) { return legacy_substitution_key(name, kLegacyPaperNames); }};
     install_paper_library_services(&paper_library);
     install_paper_controls();
     static const PaperServices paper{material_stop_alert};
