@@ -45,6 +45,10 @@ struct DocumentServices {
     // A display that shows once delay ticks have passed (null: wk_start's).
     void (*wk_start_after)(const unsigned char* title, UInt32 delay);
     bool (*wk_fraction)(float fraction);  // true when the user cancelled
+    // The display moved on without taking a cancel: the cancel keys wait in the queue and
+    // nothing is latched as stopped (null: wk_fraction's, its answer ignored). For work that
+    // must not stop halfway, a file being written.
+    void (*wk_fraction_uncancelled)(float fraction);
     void (*wk_done)();
     // True when the user has asked to stop a long operation.
     bool (*test_abort)();

@@ -412,8 +412,17 @@ void Mac2Common_grain_library(unsigned char* name) {
     }
 }
 
-bool assure_paper(bool check_only, ConstStr255Param script_library, ConstStr255Param paper,
-                  Handle record) {
+bool is_legacy_paper(unsigned char* name) {
+    if (!name || !name[0] || !gServices || !gServices->legacy_key) return false;
+    const std::string given(reinterpret_cast<const char*>(name + 1), name[0]);
+    const std::string key = gServices->legacy_key(given);
+    if (key.empty() || key.size() > 255 || key == given) return false;
+    name[0] = UInt8(key.size());
+    std::memcpy(name + 1, key.data(), key.size());
+    return true;
+}
+
+bool assure_paper(bool check_only, ConstStr255Param script_library, unsigned char* paper, Handle record) {
     if (!paper || !paper[0]) return false;
     // The library as its file is named, whatever name the script gave it.
     Str255 file_name{0};
@@ -423,44 +432,52 @@ bool assure_paper(bool check_only, ConstStr255Param script_library, ConstStr255P
     // The current library answers to its file's name and to the name scripts give it.
     const bool current = library && gLibrary != kResFileNotOpened &&
                          (same(library, grain_file_name) || same(script_library, grain_file_name));
-    short file = gLibrary;
-    bool opened = false;
-    if (!current) {
-        if (!plain_paper_library_name(library)) return false;
-        std::string folder = working_copy();
-        if (folder.empty()) folder = gPath;
-        folder = folder.substr(0, folder.find_last_of('/') + 1);
-        const std::string path = folder + std::string(reinterpret_cast<const char*>(library + 1), library[0]);
-        file = open_at(path, fsRdWrPerm);
-        if (file == kResFileNotOpened) {
-            if (check_only) return false;
-            FSSpec spec{};
-            FSPathMakeFSSpec(path.c_str(), &spec);
-            if (FSpCreateResFile(&spec, FOUR_CHAR_CODE("DED1"), kPaperLibraryType, 0) != noErr) return false;
+    if (!current && !plain_paper_library_name(library)) return false;
+    // A legacy name is looked for again under its key; keys that lead back round end the search.
+    constexpr int kMostLegacyRenames = 8;
+    for (int pass = 0; pass <= kMostLegacyRenames; ++pass) {
+        short file = gLibrary;
+        bool opened = false;
+        if (!current) {
+            std::string folder = working_copy();
+            if (folder.empty()) folder = gPath;
+            folder = folder.substr(0, folder.find_last_of('/') + 1);
+            const std::string path = folder + std::string(reinterpret_cast<const char*>(library + 1), library[0]);
             file = open_at(path, fsRdWrPerm);
-            if (file == kResFileNotOpened) return false;
+            if (file == kResFileNotOpened) {
+                if (check_only) return false;
+                FSSpec spec{};
+                FSPathMakeFSSpec(path.c_str(), &spec);
+                if (FSpCreateResFile(&spec, FOUR_CHAR_CODE("DED1"), kPaperLibraryType, 0) != noErr) return false;
+                file = open_at(path, fsRdWrPerm);
+                if (file == kResFileNotOpened) return false;
+            }
+            opened = true;
         }
-        opened = true;
-    }
-    if (file == kResFileNotOpened) return false;
-    bool present = false, added = false;
-    {
-        InLibraryFile in(file, false);
-        present = named_exists(kPaperRecordType, paper) || (current && grain_old_style && named_exists(kOldPaperRecordType, paper));
-        if (!present && !check_only && paper_record_valid(record, false)) {
-            Handle copy = duplicate(record);
-            const short id = copy ? free_id(kPlaybackPaperIds) : 0;
-            added = id && add_written(copy, kPaperRecordType, id, paper);
-            if (!added && copy) DisposeHandle(copy);
-            if (added) UpdateResFile(file);
+        if (file == kResFileNotOpened) return false;
+        bool present = false, added = false, renamed = false;
+        {
+            InLibraryFile in(file, false);
+            present = named_exists(kPaperRecordType, paper) ||
+                      (current && grain_old_style && named_exists(kOldPaperRecordType, paper));
+            renamed = !present && pass < kMostLegacyRenames && is_legacy_paper(paper);
+            if (!present && !renamed && !check_only && paper_record_valid(record, false)) {
+                Handle copy = duplicate(record);
+                const short id = copy ? free_id(kPlaybackPaperIds) : 0;
+                added = id && add_written(copy, kPaperRecordType, id, paper);
+                if (!added && copy) DisposeHandle(copy);
+                if (added) UpdateResFile(file);
+            }
         }
+        if (opened) close_file(file);
+        if (renamed) continue;
+        if (added && current) {
+            grain_modified = true;
+            change_paper_lib();
+        }
+        return present || added;
     }
-    if (opened) close_file(file);
-    if (added && current) {
-        grain_modified = true;
-        change_paper_lib();
-    }
-    return present || added;
+    return false;
 }
 
 UInt8 capture_grey(UInt32 p) {

@@ -27,6 +27,8 @@ constexpr short kPaperLibraryNotOpenedAlert = 14, kNotPaperLibraryAlert = 15500,
 // The capture dialog (OK 1, Cancel 2, the name 3, the crossfade slider 4) and its defaults.
 constexpr short kCapturePaperDialog = 98, kCapturedPaperNameIndex = 6;
 constexpr short kDefaultCrossfade = 16;
+// The display-name substitution's table of legacy paper names.
+constexpr short kLegacyPaperNames = 17500;
 
 // What the program above installs at start-up; null entries act as declined.
 struct PaperLibraryServices {
@@ -40,6 +42,8 @@ struct PaperLibraryServices {
     int (*ask_capture)(unsigned char* name, short* crossfade) = nullptr;
     // The selectors rebuilt after the library or its papers changed.
     void (*library_changed)() = nullptr;
+    // The key of a legacy paper display name; empty when it is none.
+    std::string (*legacy_key)(const std::string& name) = nullptr;
 };
 void install_paper_library_services(const PaperLibraryServices* services);
 
@@ -77,8 +81,12 @@ bool save_texture(Handle record, ConstStr255Param name, bool rebuild, bool ask);
 // Makes sure the library named as a script carries it (the current one, or a file of that name
 // beside the working copy, made when missing) holds the paper: unless check_only, record (memory
 // order, checked first; the caller keeps it) is added under an id of 1024 or more. The name must
-// be one path component. False when the library does not hold the paper afterwards.
-bool assure_paper(bool check_only, ConstStr255Param library, ConstStr255Param paper, Handle record);
+// be one path component. A paper name the library lacks that is a legacy display name is replaced
+// in place by its key and looked for (or added) under that. False when the library does not hold
+// the paper afterwards.
+bool assure_paper(bool check_only, ConstStr255Param library, unsigned char* paper, Handle record);
+// A legacy display name of a paper replaced in place by its key; false when it is none.
+bool is_legacy_paper(unsigned char* name);
 // A library name a script may carry: one path component, no "/" or NUL, not starting with ".".
 bool plain_paper_library_name(ConstStr255Param name);
 // Library names as scripts carry them and as their files are named: string list 3 holds the

@@ -205,8 +205,9 @@ void reload() { load_fill_pattern(cur_grain_name); }
 
 // Makes the named library and paper current, as a played change does. A script older than
 // version 7 named its papers otherwise and ends the playback; a paper that is not there is left
-// to the painter, who goes on without it or ends the playback.
-bool play_change(ConstStr255Param script_library, ConstStr255Param paper) {
+// to the painter, who goes on without it or ends the playback. A legacy paper name is replaced
+// by its key when the library holds the paper under that.
+bool play_change(ConstStr255Param script_library, unsigned char* paper) {
     if (pre_ver7_script_playing(global_pbs)) {
         aborted = true;
         return false;

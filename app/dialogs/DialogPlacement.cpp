@@ -314,6 +314,16 @@ void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled) {
     SetPort(saved);
 }
 
+void set_item_choosable(DialogRef dialog, short item, bool on) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(dialog, item, &type, &h, &box);
+    SetDialogItem(dialog, item, DialogItemType(on ? type & ~itemDisable : type | itemDisable), h, &box);
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(dialog, item, &c) == noErr && c) HiliteControl(c, on ? 0 : 255);
+}
+
 bool dialog_press_at(DialogRef dialog, const EventRecord& press, Point* local, WindowRef* other) {
     WindowRef w = nullptr;
     FindWindow(press.where, &w);

@@ -48,6 +48,9 @@ Boolean myDialogSelect(EventRecord* event, DialogRef dialog, short* item);
 void frame_the_titled_box(DialogRef dialog, Rect box, short item, bool titled);
 // A user item's procedure: its box framed, titled by the item after it.
 void draw_titled_box_item(DialogRef dialog, DialogItemIndex item);
+// An item dimmed and left unchoosable (its enabled flag cleared too, so that neither a click
+// nor Return chooses it), or back.
+void set_item_choosable(DialogRef dialog, short item, bool on);
 // A dialog item's kind, handle and box; a control item's handle is the control.
 void EmbeddedGetDialogItem(DialogRef dialog, short item, short* kind, Handle* handle, Rect* box);
 // A C text into a dialog text item.

@@ -26,6 +26,12 @@ void install_shell_document_services(DocumentServices& s) {
     s.wk_start = wk_start;
     s.wk_start_after = wk_start_after;
     s.wk_fraction = [](float fraction) { return wk_fraction(fraction, true); };
+    s.wk_fraction_uncancelled = [](float fraction) {
+        const bool held = block_abort;
+        block_abort = true;
+        wk_fraction(fraction, true);
+        block_abort = held;
+    };
     s.wk_done = wk_done;
     s.test_abort = test_abort;
 }

@@ -98,7 +98,9 @@ bool commit_layer(cruiser* c) {
             done_with_undo();
             break;
         case kCruiserText:
-            done = convert_text_to_layers(static_cast<text_cruiser*>(c), true);
+            // A text with nothing to show leaves an empty image layer in its place.
+            done = text_layer_shows_nothing(c) ? replace_text_by_empty_layer(static_cast<text_cruiser*>(c))
+                                               : convert_text_to_layers(static_cast<text_cruiser*>(c), true);
             break;
         case kCruiserWatercolor:
         case kCruiserLiquidInk:
@@ -163,19 +165,25 @@ enum : DialogItemIndex { kCommitItem = 1, kKeepItem = 2, kQuestionText = 3, kRem
 // Ticked once in the question, the commit is not asked about again.
 bool g_commit_without_asking = false;
 
-bool commit_selected_in(cruiser_group* g, bool top) {
+// The selected layers of g and of its open groups committed. A selected text with nothing to
+// show ends the walk, replaced (*replaced set).
+bool commit_selected_in(cruiser_group* g, bool* replaced) {
     bool changed = false;
     std::vector<cruiser*> list;
     for (queue* q = g->children.next; q != &g->children; q = q->next) list.push_back(cruiser::FromLink(q));
     for (cruiser* c : list) {
+        if (c->selected && text_layer_shows_nothing(c)) {
+            *replaced = commit_layer(c);
+            return *replaced || changed;
+        }
         if (c->selected && shape_without_paint(c))
             stop_alrt(kShapeWithoutPaintAlert);
         else if (c->selected && layer_needs_commit(c))
             changed = commit_layer(c) || changed;
         else if (!c->selected && c->kind == kCruiserGroup && c->group_open)
-            changed = commit_selected_in(static_cast<cruiser_group*>(c), false) || changed;
+            changed = commit_selected_in(static_cast<cruiser_group*>(c), replaced) || changed;
+        if (*replaced) return true;
     }
-    (void)top;
     return changed;
 }
 
@@ -185,20 +193,25 @@ bool commit_to_floater(cruiser* c) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
     bool changed = false;
+    // A text with nothing to show is replaced by an empty image layer, and nothing recorded.
     if (c) {
         if (shape_without_paint(c)) {
             stop_alrt(kShapeWithoutPaintAlert);
             return false;
         }
+        if (text_layer_shows_nothing(c)) return commit_layer(c);
         changed = commit_layer(c);
     } else {
         // The selected layers, and the current one, which counts as selected.
         cruiser* current = doc->floating_picture;
+        if (current && !current->selected && text_layer_shows_nothing(current)) return commit_layer(current);
         if (current && !current->selected && shape_without_paint(current))
             stop_alrt(kShapeWithoutPaintAlert);
         else if (current && !current->selected && layer_needs_commit(current))
             changed = commit_layer(current);
-        changed = commit_selected_in(doc, true) || changed;
+        bool replaced = false;
+        changed = commit_selected_in(doc, &replaced) || changed;
+        if (replaced) return true;
     }
     rec_token(kCommitToken);
     return changed;

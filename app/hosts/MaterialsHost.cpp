@@ -7,6 +7,7 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Alerts.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/MenuUpdate.h"
@@ -323,7 +324,8 @@ bool paper_library_default_proc() {
     return opened;
 }
 
-// The capture dialog: the name (item 3) and the crossfade slider drawn in item 4, 0 to 100.
+}  // namespace
+
 int ask_capture(unsigned char* name, short* crossfade) {
     DialogRef d = open_field_dialog(kCapturePaperDialog, nullptr, 3,
                                     std::string(reinterpret_cast<const char*>(name + 1), name[0]));
@@ -341,6 +343,9 @@ int ask_capture(unsigned char* name, short* crossfade) {
         return -1;
     }
     draw_slider(s);
+    // OK stays dimmed while the name is empty.
+    const auto follow_name = [d] { set_item_choosable(d, 1, !GetDialogItemString(d, 3).empty()); };
+    follow_name();
     Str255 typed{0};
     const bool ok = run_field_dialog(
         d,
@@ -355,6 +360,7 @@ int ask_capture(unsigned char* name, short* crossfade) {
             return typed[0] > 0;
         },
         [&](short item) {
+            if (item == 3) follow_name();
             if (item != 4) return;
             SetPortDialogPort(d);
             Point p{0, 0};
@@ -367,6 +373,8 @@ int ask_capture(unsigned char* name, short* crossfade) {
     *crossfade = short((value + 0x8000) >> 16);
     return 1;
 }
+
+namespace {
 
 // The user's copy of a default library, made from the program's when missing (or, with fresh,
 // again from it unless it is the one open): a library is always there to open.
@@ -736,8 +744,9 @@ void install_material_services() {
     install_operation("store_layer_in_portfolio", +[] { store_layer_in_portfolio(); });
     install_operation("do_paper_library", +[] { do_paper_library(); });
     install_operation("paper_library_default_proc", +[] { paper_library_default_proc(); });
-    static const PaperLibraryServices paper_library{paper_working_copy, caution_alrt, stop_alrt, ask_capture,
-                                                    update_paper_selector};
+    static const PaperLibraryServices paper_library{
+        paper_working_copy, caution_alrt, stop_alrt, ask_capture, update_paper_selector,
+        [](const std::string& name) { return legacy_substitution_key(name, kLegacyPaperNames); }};
     install_paper_library_services(&paper_library);
     install_paper_controls();
     static const PaperServices paper{material_stop_alert};

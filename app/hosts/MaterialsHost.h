@@ -35,6 +35,10 @@ bool open_start_up_patterns();
 bool open_start_up_nozzles();
 
 void install_material_services();
+// The Capture Paper dialog: the name (item 3; OK dimmed while it is empty) and the crossfade
+// slider drawn in item 4, 0 to 100. 1 on OK with both taken in, 0 on Cancel, -1 when it cannot
+// be shown.
+int ask_capture(unsigned char* name, short* crossfade);
 // Opens the default paper library and makes its first paper current, and makes the two-colour
 // gradient current; false when the library or its first paper cannot be had.
 bool open_default_materials();

@@ -174,11 +174,24 @@ void progress_begin(const std::string& title) {
     wk_start(t);
 }
 
-// The progress of a movie's frames; false when the user stopped it.
-bool movie_progress(void*, long done, long whole) {
+UInt16 movie_fraction(long done, long whole) {
     if (whole <= 0) whole = std::max<long>(done * 2, 1);
-    return !wk_fraction(UInt16(std::min<long>(65535, done * 65535 / whole)), true);
+    return UInt16(std::min<long>(65535, done * 65535 / whole));
 }
+
+}  // namespace
+
+bool movie_progress(void*, long done, long whole) { return !wk_fraction(movie_fraction(done, whole), true); }
+
+bool movie_progress_to_the_end(void*, long done, long whole) {
+    const bool held = block_abort;
+    block_abort = true;
+    wk_fraction(movie_fraction(done, whole), true);
+    block_abort = held;
+    return true;
+}
+
+namespace {
 
 void movie_alert(MovieError e) {
     switch (e) {
@@ -343,7 +356,8 @@ void save_frame_stack_as_movie() {
     if (ends_with(".webm")) g_movie_options.kind = MovieKind::WebM;
     if (ends_with(".mp4") || ends_with(".m4v")) g_movie_options.kind = MovieKind::MP4;
     progress_begin(text_of(kSavingMovieText));
-    const MovieError e = export_frame_stack(f, path, g_movie_options, movie_progress);
+    // A movie half written is no movie: the export runs to its end.
+    const MovieError e = export_frame_stack(f, path, g_movie_options, movie_progress_to_the_end);
     wk_done();
     movie_alert(e);
 }

@@ -14,6 +14,12 @@ class TKVStringUTF8;
 
 void install_movies_host();
 
+// The progress of a movie's frames. The import's may be stopped by the user (false then); the
+// export's moves the display on without taking a cancel (it waits in the queue) and always
+// goes on.
+bool movie_progress(void* context, long done, long whole);
+bool movie_progress_to_the_end(void* context, long done, long whole);
+
 // A document that shows a frame stack is titled by the stack's file name, its current frame (0
 // up to the frame count, the new-frame slot) and its frame count; false for any other document.
 bool frame_stack_title(const canvas* doc, TKVStringUTF8& name, SInt32& frame, SInt32& count);

@@ -15,6 +15,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/BrushEngineHost.h"
 #include "app/dialogs/BucketOptionsDialog.h"
+#include "app/dialogs/DialogPlacement.h"
 #include "app/resources/IndexStrings.h"
 #include "app/resources/StringSubstitution.h"
 #include "app/startup/MenuLoading.h"
@@ -600,6 +601,9 @@ void install_view_tool_services() {
         shapes.deselect_all_layers = deselect_all_floating_selections;
         shapes.preference_switches = [] { return UInt32(shapes_preferences.switches); };
         shapes.menu_update = menu_update;
+        shapes.frame_titled_box = [](DialogRef d, Rect box, short item) {
+            frame_the_titled_box(d, box, item, true);
+        };
         install_shape_services(&shapes);
     }
     install_pen_ends();

@@ -34,6 +34,7 @@ constexpr short kShapeNameList = 25, kBlendNameItem = 7;
 constexpr Fixed kFlatTolerance = 4096;  // 1/16 pixel
 constexpr SInt32 kTokenLength = 22;
 constexpr short kMostPoints = 32000;
+constexpr DialogItemIndex kOptionsFrameItem = 16;
 
 // Blend groups are numbered through the run.
 int blend_number = 0;
@@ -514,6 +515,16 @@ bool read_number(DialogRef d, short item, double low, double high, bool whole, d
     return true;
 }
 
+// Item 16 frames the options under the title item 17 holds (kept hidden).
+void draw_options_frame(DialogRef d, DialogItemIndex item) {
+    if (item != kOptionsFrameItem || !shape_services().frame_titled_box) return;
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect box{0, 0, 0, 0};
+    GetDialogItem(d, item, &type, &h, &box);
+    shape_services().frame_titled_box(d, box, item);
+}
+
 }  // namespace
 
 bool tween_dlog(canvas* doc) {
@@ -532,7 +543,14 @@ bool tween_dlog(canvas* doc) {
     radio_group(d, 11, 13, space);
     check_box(d, 14, true);
     check_box(d, 15, true);
-    HideDialogItem(d, 17);
+    {
+        DialogItemType type = 0;
+        Handle h = nullptr;
+        Rect box{0, 0, 0, 0};
+        GetDialogItem(d, kOptionsFrameItem, &type, &h, &box);
+        SetDialogItem(d, kOptionsFrameItem, userItem, reinterpret_cast<Handle>(NewUserItemUPP(draw_options_frame)), &box);
+    }
+    HideDialogItem(d, kOptionsFrameItem + 1);
     SelectDialogItemText(d, 4, 0, 32767);
     ShowWindow(GetDialogWindow(d));
     SetDialogDefaultItem(d, 1);

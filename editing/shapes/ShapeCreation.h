@@ -7,6 +7,7 @@
 #include "scripts/tokens/ScriptTokens.h"
 
 class canvas;
+typedef struct OpaqueDialogPtr* DialogRef;
 
 constexpr short kMakeShapeToken = 176;  // also the kind of its undo record
 constexpr SInt32 kMakeShapeLength = 20;
@@ -25,6 +26,8 @@ struct ShapeServices {
     // The shape preferences' switches (the fill and stroke switches of pen shapes).
     UInt32 (*preference_switches)() = nullptr;
     void (*menu_update)() = nullptr;
+    // Dialog item `item` drawn as a framed box titled by the text of the next item.
+    void (*frame_titled_box)(DialogRef d, Rect box, short item) = nullptr;
 };
 void install_shape_services(const ShapeServices* services);  // null clears
 const ShapeServices& shape_services();

@@ -324,6 +324,13 @@ void text_tool_change_redraw(canvas* doc);
 // shadow (a group of both when both show), with an undo record of its own when open_undo; false
 // when nothing is visible or the layers cannot be made, nothing changed then.
 bool convert_text_to_layers(text_cruiser* layer, bool open_undo);
+// Whether the layer is a text layer with nothing to show: no text, or a transparent text
+// without a shadow that shows.
+bool text_layer_shows_nothing(const cruiser* layer);
+// Such a text layer replaced where it lies by an empty image layer of no size, named as a new
+// layer is and current and selected when the text layer was selected; one undo step, nothing
+// recorded. False when the layer is none such or the new layer cannot be made.
+bool replace_text_by_empty_layer(text_cruiser* layer);
 // Text to shapes: the current text layer replaced by a group of shape layers of its characters'
 // outlines, one undo step; false without a current text layer, or for blurred text.
 bool convert_text_to_shapes();

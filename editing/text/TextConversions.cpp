@@ -10,9 +10,11 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/layers/Grouping.h"
+#include "document/layers/LayerNames.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoOpen.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextPlacement.h"
@@ -245,6 +247,35 @@ bool convert_text_to_layers(text_cruiser* t, bool open_undo) {
     } else if (mask) {
         t->mask = mask;
     }
+    text_layers_changed();
+    return true;
+}
+
+bool text_layer_shows_nothing(const cruiser* c) {
+    if (!c || c->kind != kCruiserText) return false;
+    const CText* text = static_cast<const text_cruiser*>(c)->text;
+    // A transparent text whose shadow shows still has the shadow's pixels to give.
+    return text && (text->Empty() || (text->GetOpacity() == 0 && !text->ShadowVisible()));
+}
+
+bool replace_text_by_empty_layer(text_cruiser* t) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !text_layer_shows_nothing(t) || !t->link.next) return false;
+    layer* blank = make_clear_layer(doc, Rect{0, 0, 0, 0});
+    if (!blank) return false;
+    blank->kind = kCruiserPicture;
+    blank->opacity = 0xFFFF;
+    name_this_layer(blank, doc);
+    inval_floating_selection(doc, t);
+    init_operations_undo(kTextToLayersKind, doc);
+    const bool selected = t->selected != 0;
+    place_after(doc, t, blank, selected);
+    t->selected = 0;
+    if (doc->floating_picture == t) set_floating_picture(doc, selected ? blank : nullptr);
+    add_undo_delete(t, nullptr);
+    done_with_undo();
+    doc->changed = true;
+    mask_list_reset();
     text_layers_changed();
     return true;
 }

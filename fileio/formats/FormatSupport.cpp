@@ -38,7 +38,12 @@ FormatProgress::~FormatProgress() {
 }
 
 void FormatProgress::step(long done, long total) {
-    if (shown_ && svc().wk_fraction && total > 0) svc().wk_fraction(float(done) / float(total));
+    if (!shown_ || total <= 0) return;
+    // Not offered, a cancel is left for whatever comes after instead of being taken here.
+    if (svc().wk_fraction_uncancelled)
+        svc().wk_fraction_uncancelled(float(done) / float(total));
+    else if (svc().wk_fraction)
+        svc().wk_fraction(float(done) / float(total));
 }
 
 ByteSource::ByteSource(std::istream& in, size_t buffer_bytes)

@@ -361,6 +361,24 @@ Point check_dialog_item_centre(DialogRef d, short item) {
     return Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
 }
 
+bool check_titled_frame_shown(const ScreenPixels& screen, const Rect& box) {
+    auto dark = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return false;
+        const UInt32 v = screen.at(x, y);
+        return (v >> 16 & 0xFF) < 0x60 && (v >> 8 & 0xFF) < 0x60 && (v & 0xFF) < 0x60;
+    };
+    const int mid = (box.top + box.bottom) / 2;
+    bool edges = dark(box.left, mid) && dark(box.right - 1, mid) && dark(box.right - 8, box.top) &&
+                 dark(box.left + 3, box.bottom - 1);
+    bool gap = false;
+    for (int x = box.left + 9; x < box.left + 14; ++x) gap = gap || !dark(x, box.top);
+    // The items inside still shown: dark text or outlines within.
+    bool inside = false;
+    for (int y = box.top + 4; y < box.bottom - 4 && !inside; y += 2)
+        for (int x = box.left + 4; x < box.right - 4 && !inside; x += 2) inside = dark(x, y);
+    return edges && gap && inside;
+}
+
 namespace {
 void drive_dialog(EventLoopTimerRef, void* data) {
     CheckDialogDriver& d = *static_cast<CheckDialogDriver*>(data);

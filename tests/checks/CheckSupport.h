@@ -114,6 +114,10 @@ Point check_list_cell_point(const CDropDownListControl* list, long index);
 // A dialog item's box in global coordinates, and its middle.
 Rect check_dialog_item_box(DialogRef d, short item);
 Point check_dialog_item_centre(DialogRef d, short item);
+// Whether the screen shows a dark frame round the box (global) with a title breaking its top
+// edge near its left end, the items inside it still showing: dark pixels along its edges, a light
+// gap in the top edge a little way in, and dark pixels within.
+bool check_titled_frame_shown(const ScreenPixels& screen, const Rect& box);
 // The texts the dialog shows, in item order, comma-separated; hidden ones left out.
 std::string check_shown_texts(DialogRef d);
 // A press and release of the mouse at a global point, injected (run by the next input run).

@@ -170,27 +170,6 @@ std::string window_title(DialogRef d) {
     return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
 }
 
-// Whether the screen shows a dark frame round the box (global) with a title breaking its top
-// edge near its left end, the items inside it still showing: dark pixels along its edges, a light
-// gap in the top edge a little way in, and dark pixels within.
-bool framed(const ScreenPixels& screen, const Rect& box) {
-    auto dark = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) return false;
-        const UInt32 v = screen.at(x, y);
-        return (v >> 16 & 0xFF) < 0x60 && (v >> 8 & 0xFF) < 0x60 && (v & 0xFF) < 0x60;
-    };
-    const int mid = (box.top + box.bottom) / 2;
-    bool edges = dark(box.left, mid) && dark(box.right - 1, mid) && dark(box.right - 8, box.top) &&
-                 dark(box.left + 3, box.bottom - 1);
-    bool gap = false;
-    for (int x = box.left + 9; x < box.left + 14; ++x) gap = gap || !dark(x, box.top);
-    // The items inside still shown: dark text or outlines within.
-    bool inside = false;
-    for (int y = box.top + 4; y < box.bottom - 4 && !inside; y += 2)
-        for (int x = box.left + 4; x < box.right - 4 && !inside; x += 2) inside = dark(x, y);
-    return edges && gap && inside;
-}
-
 void grab(const std::string& name) {
     ScreenPixels screen;
     if (GrabScreen(&screen)) WritePixelsPNG(screen, gCheck->folder + "/" + name + ".png");
@@ -330,7 +309,7 @@ void drive(EventLoopTimerRef, void*) {
             if (GrabScreen(&screen)) {
                 WritePixelsPNG(screen, c.folder + "/slicer-export.png");
                 for (short item : {kExportFirstBox, short(kExportFirstBox + 1), short(kExportFirstBox + 2)})
-                    c.export_boxes += framed(screen, check_dialog_item_box(d, item));
+                    c.export_boxes += check_titled_frame_shown(screen, check_dialog_item_box(d, item));
             }
             const std::string folder = c.folder + "/web";
             check_run_command("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");

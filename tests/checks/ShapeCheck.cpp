@@ -85,9 +85,9 @@ const char* const kSaid[kStepCount] = {
     "the view at 200 % turned by 30 degrees, the rectangle shape tool current",
     "a drag drew the rectangle's outline through the turned view's corners, erased it and made the rectangle",
     "with one shape selected the Shapes menu shows Blend greyed",
-    ("with the first oval and the turned rectangle selected, Shapes > Blend opened its dialog, three steps "
-     "typed, Ease In chosen and OK: a new group \"Blend 1\" of three shapes stands between the pair, "
-     "drawn filled on the screen"),
+    ("with the first oval and the turned rectangle selected, Shapes > Blend opened its dialog on the screen "
+     "with its options framed under their title; three steps typed, Ease In clicked and OK: a new group "
+     "\"Blend 1\" of three shapes stands between the pair, drawn filled on the screen"),
     "Edit > Undo took the blend's group away and the screen shows what it showed before",
     "the recording's blend token played back to a group of the same three steps",
     "with the oval shape tool a drag drew the oval's 51-point outline on the turned view's ellipse, erased it and made the oval",
@@ -112,7 +112,8 @@ struct Check : CheckProgress {
     std::vector<BPoint> steps;        // the first anchors of the blend's steps
     int filled_before = 0;            // fill-coloured samples over the pair before the blend
     bool blend_enabled = true;
-    // The attributes dialog, driven from a timer while its modal loop runs.
+    bool blend_framed = false;  // the Blend dialog's options shown framed under their title
+    // The blend and attributes dialogs, driven from a timer while their modal loops run.
     EventLoopTimerRef timer = nullptr;
     int stage = 0, fires = 0;
     std::string dialog_title;
@@ -351,24 +352,59 @@ void type_text(const char* text) {
 
 constexpr const char* kTypedName = "bare";
 
+// The dialog in front when its next stage is due (every fourth firing of the timer); null
+// otherwise. A dialog stuck for 600 firings is told and cancelled.
+DialogRef dialog_due(const char* which) {
+    Check& c = *gCheck;
+    WindowRef w = FrontWindow();
+    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    if (!d) return nullptr;
+    if (++c.fires > 600) {
+        fail(std::string("the ") + which + " dialog's stages did not finish");
+        check_key(kVK_Escape, 0x1B);
+        return nullptr;
+    }
+    if (c.fires < 4) return nullptr;
+    c.fires = 0;
+    return d;
+}
+
+// The Blend dialog as a user works it: a look (its options framed under their title), three
+// typed over the step count it opens selected, a click on Ease In, then OK.
+void drive_blend(EventLoopTimerRef, void*) {
+    Check& c = *gCheck;
+    DialogRef d = dialog_due("blend");
+    if (!d) return;
+    switch (c.stage++) {
+        case 0: {
+            ScreenPixels screen;
+            if (GrabScreen(&screen)) {
+                WritePixelsPNG(screen, c.folder + "/blend-dialog.png");
+                c.blend_framed = check_titled_frame_shown(screen, check_dialog_item_box(d, 16));
+            }
+            check_key(kVK_ANSI_3, '3');
+            return;
+        }
+        case 1: {
+            const Rect b = check_dialog_item_box(d, 8);
+            check_click({short((b.top + b.bottom) / 2), short(b.left + 8)});
+            return;
+        }
+        case 2: check_click(check_dialog_item_centre(d, 1)); return;
+        default: return;
+    }
+}
+
 // The attributes dialog as a user works it: a look, a click on Fill, one on the stroke width
 // slider a fifth of the way along, the name field emptied and typed into, then OK.
 void drive_attributes(EventLoopTimerRef, void*) {
     Check& c = *gCheck;
-    WindowRef w = FrontWindow();
-    DialogRef d = w ? GetDialogFromWindow(w) : nullptr;
+    DialogRef d = dialog_due("attributes");
     if (!d) return;
-    if (++c.fires > 600) {
-        fail("the attributes dialog's stages did not finish");
-        check_key(kVK_Escape, 0x1B);
-        return;
-    }
-    if (c.fires < 4) return;
-    c.fires = 0;
     switch (c.stage++) {
         case 0: {
             Str255 title;
-            GetWTitle(w, title);
+            GetWTitle(GetDialogWindow(d), title);
             c.dialog_title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
             ScreenPixels screen;
             if (GrabScreen(&screen)) WritePixelsPNG(screen, c.folder + "/shape-attributes-dialog.png");
@@ -533,9 +569,13 @@ void run_action(canvas* doc, int step) {
             gCheck->blended[1]->selected = 1;
             gCheck->filled_before = filled_over_the_pair(doc, "");
             pick("Shapes", "Blend");
-            gCheck->answers->Then(TypedAnswer({{4, "3"}}, 1, {8}));
+            gCheck->answers->AnswerByInput();
+            gCheck->stage = gCheck->fires = 0;
+            InstallEventLoopTimer(GetMainEventLoop(), 2.0 / 60, 2.0 / 60, NewEventLoopTimerUPP(drive_blend), nullptr,
+                                  &gCheck->timer);
             break;
         case kBlendUndo:
+            stop_timer();
             check_end_recording(gCheck->recording, false);
             pick("Edit", undo_item());
             break;
@@ -789,6 +829,7 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
         }
         case kBlend: {
             cruiser_group* g = blend_group(doc);
+            need(gCheck->blend_framed, "the Blend dialog's options are not shown framed under a title");
             need(g != nullptr, "no group stands between the pair");
             if (!g) break;
             gCheck->steps = first_anchors(g);

@@ -456,6 +456,47 @@ TEST_F(PaperLibraryTest, AssuranceAddsAMissingPaperFromTheScriptWithAHighId) {
     DisposeHandle(rec);
 }
 
+// A paper name the library lacks that is a legacy display name is looked for, or added, under
+// its key, which the caller then holds; keys that lead back round end the search.
+TEST_F(PaperLibraryTest, AssuranceLooksForALegacyNameUnderItsKey) {
+    struct Case {
+        const char* what;
+        const char* given;
+        bool check_only;
+        bool held;
+        const char* named;  // the name the caller holds afterwards
+        std::vector<std::string> papers;
+    };
+    const Case cases[] = {
+        {"a legacy name of a paper there", "Old A", true, true, "A", {"A"}},
+        {"a legacy name of a paper the script adds", "Old New", false, true, "New", {"A", "New"}},
+        {"a name that is no legacy one", "B", true, false, "B", {"A"}},
+        {"legacy names that lead to each other", "Loop 1", true, false, "", {"A"}},
+    };
+    services.legacy_key = [](const std::string& name) -> std::string {
+        if (name == "Old A") return "A";
+        if (name == "Old New") return "New";
+        if (name == "Loop 1") return "Loop 2";
+        if (name == "Loop 2") return "Loop 1";
+        return "";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open_grain_file(Library("Lib", {{"A", 40}})));
+        Str255 lib, paper;
+        std::memcpy(lib, grain_file_name, size_t(grain_file_name[0]) + 1);
+        to_pascal(c.given, paper);
+        Handle rec = flat(77);
+        EXPECT_EQ(assure_paper(c.check_only, lib, paper, rec), c.held);
+        if (c.named[0]) EXPECT_EQ(text_of(paper), c.named);
+        std::vector<std::string> papers;
+        for (const auto& [id, name] : Records(kPaperRecordType)) papers.push_back(name);
+        EXPECT_EQ(papers, c.papers);
+        DisposeHandle(rec);
+        close_paper_library();
+    }
+}
+
 // Capture Paper: only the document's own picture within a rectangle is captured, and only into a
 // library whose volume has room and is not locked (else stop alert 563, before the dialog),
 // whether the menu, a script or a caller runs it.
@@ -598,16 +639,21 @@ protected:
         ScriptLibraryFile::TearDown();
     }
     static inline std::string gWorking;
-    PaperLibraryServices services{[] { return gWorking; }, [](short) { return short(1); }, [](short) { return short(1); },
-                                  nullptr, nullptr};
+    PaperLibraryServices services{[] { return gWorking; },
+                                  [](short) { return short(1); },
+                                  [](short) { return short(1); },
+                                  nullptr,
+                                  nullptr,
+                                  [](const std::string& name) { return name == "Old B" ? std::string("B") : std::string(); }};
     TestTempFolder folder;
     ResFileRefNum program = kResFileNotOpened;
 };
 
-// Playing a paper change: a paper of the library is made current and the change recorded again;
-// a missing one is put to the painter, who goes on without it (the paper stays, the change is
-// recorded) or ends the playback; a script older than version 7 ends it; a script mapped onto a
-// selection twice as wide doubles the paper's scale.
+// Playing a paper change: a paper of the library (or the one a legacy name stands for) is made
+// current and the change recorded again; a missing one is put to the painter, who goes on
+// without it (the paper stays, the change is recorded) or ends the playback; a script older
+// than version 7 ends it; a script mapped onto a selection twice as wide doubles the paper's
+// scale.
 TEST_F(PaperPlayback, APlayedChangeFindsThePaperAsksForAMissingOneAndScalesWithTheMapping) {
     struct Case {
         const char* what;
@@ -621,6 +667,7 @@ TEST_F(PaperPlayback, APlayedChangeFindsThePaperAsksForAMissingOneAndScalesWithT
     };
     const Case cases[] = {
         {"a paper of the library", "B", 7, false, 0, true, "B", 0x10000},
+        {"a legacy name of a paper of the library", "Old B", 7, false, 0, true, "B", 0x10000},
         {"a missing paper, gone on without", "Gone", 7, false, 1, true, "A", 0x10000},
         {"a missing paper, the playback ended", "Gone", 7, false, 2, false, "A", 0x10000},
         {"a script older than version 7", "B", 6, false, 0, false, "A", 0x10000},

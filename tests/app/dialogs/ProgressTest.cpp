@@ -5,6 +5,9 @@
 
 #include "app/contents/ContentsManager.h"
 #include "app/dialogs/Progress.h"
+#include "app/hosts/DocumentShellServices.h"
+#include "app/hosts/MoviesHost.h"
+#include "document/DocumentServices.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "SourceTree.h"
 #include "platform/events/EventInput.h"
@@ -203,6 +206,47 @@ TEST_F(Progress, ABlockedReportMovesOnButNeitherCancelsNorTakesTheKey) {
     wk_done();
     aborted = false;
     TestResetEvents();
+}
+
+// Work that must not stop halfway (a file being written or read, a movie being written) moves
+// the display on without taking a cancel: Escape waits in the queue and nothing is latched as
+// stopped. The movie import may still be stopped.
+TEST_F(Progress, ReportsOfWorkThatMustNotStopLeaveACancelWaiting) {
+    DocumentServices shell{};
+    install_shell_document_services(shell);
+    ASSERT_NE(shell.wk_fraction_uncancelled, nullptr);
+    static void (*uncancelled)(float) = nullptr;
+    uncancelled = shell.wk_fraction_uncancelled;
+    struct Case {
+        const char* what;
+        bool (*report)();  // true when the work goes on
+        bool goes_on;
+        UInt16 shown;  // the fraction the display then shows
+    } const cases[] = {
+        {"a picture file's rows",
+         [] {
+             uncancelled(0.25f);
+             return true;
+         },
+         true, 0x4000},
+        {"a movie's frames written", [] { return movie_progress_to_the_end(nullptr, 1, 4); }, true, 0x3FFF},
+        {"a movie's frames read", [] { return movie_progress(nullptr, 1, 4); }, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wk_start_heap(Title("Writing"), false);
+        aborted = false;
+        PressEscape();
+        EXPECT_EQ(c.report(), c.goes_on);
+        EXPECT_EQ(wk_last_fraction(), c.shown);
+        EXPECT_EQ(aborted, !c.goes_on);
+        EventRecord waiting;
+        EXPECT_EQ(EventAvail(keyDownMask, &waiting), c.goes_on);
+        EXPECT_FALSE(block_abort);
+        wk_done();
+        aborted = false;
+        TestResetEvents();
+    }
 }
 
 TEST_F(Progress, TheBusyCursorTurnsEverySixTicks) {

@@ -1,5 +1,6 @@
 // Committing a layer to an image layer through the question and the commit command: a shape
-// that neither fills nor strokes has no pixels to become, and says so.
+// that neither fills nor strokes has no pixels to become, and says so; a text with nothing to
+// show leaves an empty image layer in its place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +9,16 @@
 #include "app/hosts/LayerCommit.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoFixture.h"
+#include "document/undo/UndoPerform.h"
+#include "editing/text/CText.h"
 #include "editing/shapes/ShapeMaker.h"
 #include "editing/shapes/ShapeWalker.h"
+#include "platform/qd/QDRects.h"
 #include "platform/resources/Resources.h"
+#include "scripts/channels/SessionChannels.h"
+#include "scripts/tokens/ScriptTokens.h"
+#include "tests/editing/text/TextFonts.h"
+#include "tests/scripts/ScriptTestSupport.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 
@@ -80,6 +88,84 @@ TEST_F(LayerCommit, AShapeWithoutFillOrStrokeIsRefusedWithItsOwnAlert) {
         remqueue(&s->link);
         doc->floating_picture = nullptr;
         dispose_cruiser(s);
+    }
+}
+
+// An empty or fully transparent text has no pixels to become: committing it, given or among the
+// selected layers (in an open group too), puts an empty image layer of no size in its place,
+// named as a new layer is and current when the text was selected, as one undo step that Undo
+// takes back; no alert, and nothing recorded.
+TEST_F(LayerCommit, ATextWithNothingToShowLeavesAnEmptyImageLayerInItsPlace) {
+    struct Case {
+        const char* what;
+        const char* text;
+        float opacity;
+        bool given, selected, in_group;
+    } const cases[] = {
+        {"an empty text, given", "", 1.0f, true, true, false},
+        {"a transparent text, given, not selected", "x", 0.0f, true, false, false},
+        {"an empty text among the selected layers", "", 1.0f, false, true, false},
+        {"an empty text in an open group", "", 1.0f, false, true, true},
+    };
+    const TextFonts fonts;
+    // New layers take their names from the program's strings; text layers go with their text.
+    DocumentServices services{};
+    services.get_index_string = [](unsigned char* out, short list, short index) { GetIndString(out, list, index); };
+    install_text_document_services(services);
+    install_document_services(&services);
+    canvas::main_buffer = doc;
+    layer* under = Layer(doc, 20, 20, 0xFF000000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cruiser_group* group = nullptr;
+        if (c.in_group) {
+            group = make_empty_cruiser_group(nullptr, TKVStringUTF8("G"));
+            group->group_open = 1;
+            doc->AppendChild(group);
+        }
+        text_cruiser* t = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
+        ASSERT_NE(t, nullptr);
+        if (c.text[0]) t->text->ChangeText(c.text);
+        t->text->SetOpacity(c.opacity);
+        ASSERT_TRUE(text_layer_shows_nothing(t));
+        if (group) {
+            group->AppendChild(t);
+            t->nest_level = short(group->nest_level + 1);
+        } else {
+            doc->AppendChild(t);
+        }
+        t->selected = c.selected ? 1 : 0;
+        doc->floating_picture = c.selected ? t : nullptr;
+        queue* list = group ? &group->children : &doc->children;
+        const int steps = countqueue(&doc->undo_queue);
+        session_channel* recording = token_start(0, 1);
+        ASSERT_NE(recording, nullptr);
+        recording->flags |= kChannelReceivesBroadcast;
+        {
+            DialogAnswerer answerer;
+            EXPECT_TRUE(commit_to_floater(c.given ? t : nullptr));
+            EXPECT_TRUE(answerer.asked().empty()) << shown(answerer.asked()[0]);
+        }
+        EXPECT_TRUE(written_bytes(recording).empty());
+        token_end(recording);
+        session_free(recording);
+        cruiser* put = cruiser::FromLink(list->previous);
+        ASSERT_NE(put, t);
+        EXPECT_EQ(put->kind, kCruiserPicture);
+        EXPECT_TRUE(EmptyRect(&put->bounds));
+        EXPECT_EQ(std::string(put->name), "Layer 1");
+        EXPECT_EQ(put->selected != 0, c.selected);
+        EXPECT_EQ(doc->floating_picture == put, c.selected);
+        EXPECT_EQ(cruiser::FromLink(doc->children.next), under);
+        EXPECT_TRUE(doc->changed);
+        EXPECT_EQ(countqueue(&doc->undo_queue), steps + 1);
+        undo(false);
+        EXPECT_EQ(cruiser::FromLink(list->previous), t);
+        // What Undo put back stays with the document, out of the next case's way.
+        t->selected = 0;
+        if (group) group->group_open = 0;
+        doc->floating_picture = nullptr;
+        doc->changed = false;
     }
 }
 

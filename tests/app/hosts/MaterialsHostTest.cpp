@@ -200,3 +200,53 @@ TEST_F(Materials, AModifiedPaperLibraryIsOfferedToThePaperMoverBeforeAnotherIsCh
     CloseResFile(program);
     UseResFile(before);
 }
+
+namespace {
+
+// The Capture Paper dialog's OK is dimmed while the name is empty: the proposed name or the one
+// typed decides, and a dimmed OK cannot be chosen (the dialog then ends as cancelled).
+TEST(CapturePaperDialog, OkIsDimmedWhileTheNameIsEmpty) {
+    struct Case {
+        const char* what;
+        const char* proposed;
+        bool retype;          // the name typed over, the field then clicked as typing does
+        const char* typed;
+        bool offered;         // OK choosable when the dialog opens
+        int result;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"the proposed name taken", "Paper 1", false, "", true, 1, "Paper 1"},
+        {"no name proposed", "", false, "", false, 0, ""},
+        {"the proposed name deleted", "Paper 1", true, "", true, 0, "Paper 1"},
+        {"a name typed where none was", "", true, "Sand", false, 1, "Sand"},
+    };
+    const ResFileRefNum before = CurResFile();
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Str255 name{0};
+        name[0] = UInt8(std::strlen(c.proposed));
+        std::memcpy(name + 1, c.proposed, name[0]);
+        short crossfade = 16;
+        DialogAnswerer answers;
+        if (c.retype)
+            answers.Then(TypedAnswer({{3, c.typed}}, 1, {3}));
+        else
+            answers.PressButton(AskKind::Dialog, 1);
+        EXPECT_EQ(ask_capture(name, &crossfade), c.result);
+        EXPECT_EQ(name_of(name), c.named);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        ASSERT_FALSE(answers.asked()[0].lines.empty());
+        const std::string& ok = answers.asked()[0].lines[0];
+        EXPECT_EQ(ok.find("(disabled)") == std::string::npos, c.offered) << ok;
+        const bool refused = c.result == 0;
+        ASSERT_EQ(answers.failures().size(), refused ? 1u : 0u);
+        if (refused) EXPECT_NE(answers.failures()[0].find("item 1 cannot be chosen"), std::string::npos) << answers.failures()[0];
+    }
+    CloseResFile(program);
+    UseResFile(before);
+}
+
+}  // namespace

@@ -4,7 +4,13 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "document/DocumentFixture.h"
+#include "editing/shapes/ShapeCreation.h"
 #include "editing/shapes/ShapeMaker.h"
+#include "platform/qd/QDRects.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/SourceTree.h"
+#include "tests/support/platform/Answerer.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 
@@ -166,6 +172,60 @@ TEST_F(Blend, StepsGoIntoANewGroupBetweenThePair) {
     EXPECT_EQ(shape_points(static_cast<shape*>(steps[0]))[0].anchor.x, Px(22.5, 0).x);
     EXPECT_FALSE(filled->flags & kShapeStroked);
     EXPECT_FALSE(stroked->flags & kShapeFilled);
+}
+
+// The dialog as the painter sees it: drawn once when it is up, the frame its options sit in
+// drawn round item 16 under the title item 17 holds, and Cancel leaves the settings.
+TEST_F(Blend, TheDialogFramesItsOptionsUnderATitle) {
+    struct Frame {
+        short item;
+        bool around_options;  // every ramp, colour-space and matching item inside the box
+        std::string title;
+    };
+    static std::vector<Frame> frames;
+    frames.clear();
+    struct DrawingAnswerer : DialogAnswerer {
+        bool Take(const Asked& question, Answer* out) override {
+            if (DialogRef d = GetDialogFromWindow(FrontNonFloatingWindow())) DrawDialog(d);
+            return DialogAnswerer::Take(question, out);
+        }
+    };
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    ShapeServices services{};
+    services.frame_titled_box = [](DialogRef d, Rect box, short item) {
+        bool around = true;
+        for (short option = 7; option <= 15; ++option) {
+            DialogItemType type = 0;
+            Handle h = nullptr;
+            Rect r{0, 0, 0, 0}, both{0, 0, 0, 0};
+            GetDialogItem(d, option, &type, &h, &r);
+            UnionRect(&r, &box, &both);
+            around = around && EqualRect(&both, &box);
+        }
+        frames.push_back({item, around, GetDialogItemString(d, short(item + 1))});
+    };
+    install_shape_services(&services);
+    Add(Polygon({{10, 10}, {30, 10}, {30, 30}}));
+    Add(Oval(60, 60, 10, 10));
+    {
+        DrawingAnswerer answers;
+        answers.PressButton(AskKind::Dialog, 2);
+        EXPECT_FALSE(tween_dlog(doc));
+        EXPECT_TRUE(answers.failures().empty()) << (answers.failures().empty() ? "" : answers.failures()[0]);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        const std::vector<std::string>& lines = answers.asked()[0].lines;
+        ASSERT_GE(lines.size(), 17u);
+        EXPECT_NE(lines[16].find("(hidden)"), std::string::npos) << lines[16];
+    }
+    install_shape_services(nullptr);
+    CloseResFile(program);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].item, 16);
+    EXPECT_TRUE(frames[0].around_options);
+    EXPECT_EQ(frames[0].title, "Options");
+    EXPECT_TRUE(blend_settings().arc_length);
+    EXPECT_EQ(blend_settings().count, 10);
 }
 
 }  // namespace
