@@ -290,32 +290,28 @@ TEST_F(Attributes, MaskingPositionsSetTheOwnMaskAndTheCommandIsUndone) {
     EXPECT_EQ(get_item_mask_value(), 0);
 }
 
+// A feather is refused, and the palette's value returns, for a layer without paths to feather
+// and for one whose mask is rendered without its paths (painted, say): rendering the paths again
+// for a feather would put them in the mask's place.
 TEST_F(Attributes, FeatherWithoutMaskPathsIsRefusedAndThePaletteValueReturns) {
-    layer* a = Add("a");
-    Select({a});
-    set_floater_feather(0x30000);
-    old_feather = 0x10000;
-    new_feather_value(a, 0x50000, true);
-    EXPECT_EQ(gAlerts, std::vector<short>{348});
-    EXPECT_EQ(floater_feather, 0x10000);
-    EXPECT_EQ(a->feather, 0);
-}
-
-// A layer whose mask is rendered without its paths (painted, say) keeps it: rendering the paths
-// again for a feather would put them in its place.
-TEST_F(Attributes, FeatherOfAMaskNotMadeFromItsPathsIsRefused) {
-    layer* a = Add("a");
-    Select({a});
-    ASSERT_NE(AddSquarePath(&a->friskets, 5, 15, 0), nullptr);
-    a->selection_flags[kSelMaskWithoutPaths] = 1;
-    set_floater_feather(0x30000);
-    old_feather = 0x10000;
-    new_feather_value(a, 0x50000, true);
-    EXPECT_EQ(gAlerts, std::vector<short>{348});
-    EXPECT_EQ(floater_feather, 0x10000);
-    EXPECT_EQ(a->feather, 0);
-    EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << "no undo step for a refused feather";
-    free_frisket_queue(&a->friskets);
+    for (const bool with_paths : {false, true}) {
+        SCOPED_TRACE(with_paths ? "a mask painted over its paths" : "no paths");
+        layer* a = Add(with_paths ? "b" : "a");
+        Select({a});
+        if (with_paths) {
+            ASSERT_NE(AddSquarePath(&a->friskets, 5, 15, 0), nullptr);
+            a->selection_flags[kSelMaskWithoutPaths] = 1;
+        }
+        gAlerts.clear();
+        set_floater_feather(0x30000);
+        old_feather = 0x10000;
+        new_feather_value(a, 0x50000, true);
+        EXPECT_EQ(gAlerts, std::vector<short>{348});
+        EXPECT_EQ(floater_feather, 0x10000);
+        EXPECT_EQ(a->feather, 0);
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << "no undo step for a refused feather";
+        free_frisket_queue(&a->friskets);
+    }
 }
 
 TEST_F(Attributes, AFeatherRendersTheLayersPathsOnceAndItsUndoRendersThemSharpAgain) {
