@@ -45,6 +45,9 @@ struct DocumentServices {
     // A display that shows once delay ticks have passed (null: wk_start's).
     void (*wk_start_after)(const unsigned char* title, UInt32 delay);
     bool (*wk_fraction)(float fraction);  // true when the user cancelled
+    // The progress display moved to fraction (of 65535); with allow_abort, true when the user
+    // cancelled; without, the cancel keys are not looked at and stay for later. Null: wk_fraction's.
+    bool (*wk_progress)(UInt16 fraction, bool allow_abort);
     void (*wk_done)();
     // True when the user has asked to stop a long operation.
     bool (*test_abort)();
