@@ -32,6 +32,7 @@ void install_shell_document_services(DocumentServices& s) {
         wk_fraction(fraction, true);
         block_abort = held;
     };
+    s.wk_progress = [](UInt16 fraction, bool allow_abort) { return wk_fraction(fraction, allow_abort); };
     s.wk_done = wk_done;
     s.test_abort = test_abort;
 }

@@ -84,6 +84,7 @@ Point gPress{0, 0};  // the last press, global
 
 Boolean tonal_filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
     if (e->what == mouseDown) gPress = e->where;
+    if (effect_drop_control_enter(e)) return false;
     if (e->what == nullEvent) {
         draw_other_windows(d);
         if (gIdle) gIdle(d, local_mouse(d));

@@ -518,6 +518,7 @@ bool gEnded = false;
 
 Boolean filter(DialogRef d, EventRecord* e, DialogItemIndex* hit) {
     const EffectServices& s = effect_services();
+    if (effect_drop_control_enter(e)) return false;
     if (e->what == nullEvent) {
         if (s.modal_event && !s.modal_event(e, d)) {
             gEnded = true;

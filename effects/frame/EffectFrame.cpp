@@ -482,6 +482,7 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
         *hit = gDialog->preview_item;
         return true;
     }
+    if (effect_drop_control_enter(e)) return false;
     if (e->what == mouseDown && in_preview(dialog, *e)) {
         if (gDialog && gDialog->preview_press && gDialog->preview_press(dialog, *e)) {
             *hit = gDialog->preview_item;
@@ -636,6 +637,15 @@ Rect effect_item_box(DialogRef d, short item) {
 void effect_user_item(DialogRef d, short item, UserItemProcPtr proc, const Rect* box) {
     const Rect b = box ? *box : effect_item_box(d, item);
     SetDialogItem(d, item, userItem, reinterpret_cast<Handle>(NewUserItemUPP(proc)), &b);
+}
+
+bool effect_drop_control_enter(EventRecord* e) {
+    if (!e || (e->what != keyDown && e->what != autoKey) || (e->message & charCodeMask) != 0x03 ||
+        !(e->modifiers & controlKey))
+        return false;
+    e->what = nullEvent;
+    e->message = 0;
+    return true;
 }
 
 bool effect_event_elsewhere(DialogRef d, const EventRecord* e) {

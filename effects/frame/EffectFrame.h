@@ -204,6 +204,9 @@ void effect_user_item(DialogRef dialog, short item, UserItemProcPtr proc, const 
 // Whether a modal dialog's event belongs to the rest of the program: the idle, another window's
 // update, a click outside the dialog.
 bool effect_event_elsewhere(DialogRef dialog, const EventRecord* event);
+// Enter with the control key held, which no effect dialog takes as OK: the key is dropped, the
+// event becoming a null event for the dialog. True when it was.
+bool effect_drop_control_enter(EventRecord* event);
 // Whether the event is a press inside the item's box; *local the press in the dialog's coordinates.
 bool effect_item_pressed(DialogRef dialog, const EventRecord* event, short item, Point* local);
 

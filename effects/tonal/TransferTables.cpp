@@ -38,8 +38,11 @@ bool wk_fraction(int fraction, bool allow_abort) {
     // Compared unsigned: a negative fraction is as far as one can go.
     const UInt32 u = UInt32(fraction);
     const UInt32 limited = u >= 65535u ? 65535u : u;
-    const bool stop = document_services().wk_fraction &&
-                      document_services().wk_fraction(float(limited) / 65535.0f);
+    const DocumentServices& ds = document_services();
+    // Without allow_abort the cancel keys are not even looked at: they stay for a loop that
+    // may stop, and `aborted` is not set behind the caller's back.
+    if (ds.wk_progress) return ds.wk_progress(UInt16(limited), allow_abort);
+    const bool stop = ds.wk_fraction && ds.wk_fraction(float(limited) / 65535.0f);
     return allow_abort && stop;
 }
 

@@ -5,10 +5,13 @@
 
 #include "SourceTree.h"
 #include "app/hosts/DocumentShellServices.h"
+#include "app/resources/ToolboxUtilities.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "document/DocumentFixture.h"
+#include "effects/tonal/TransferTables.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
+#include "platform/events/EventTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -126,4 +129,18 @@ TEST_F(ShellDocumentServices, FailuresShowTheirOwnAlertWithItsText) {
     EXPECT_EQ(doc->height, 100);  // the failed revert left the document as it was
     install_dispatcher_services(nullptr);
     dispose_picture(doc);
+}
+
+// A loop that reports progress but may not be stopped leaves the cancel keys alone: Escape stays
+// waiting and nothing is marked as stopped, until a loop that may stop looks.
+TEST_F(ShellDocumentServices, ProgressThatMayNotStopLeavesTheCancelKeyWaiting) {
+    TestResetEvents();
+    aborted = false;
+    FeedKey(0x35, 0x1B);  // Escape
+    EXPECT_FALSE(wk_fraction(10, false));
+    EXPECT_FALSE(aborted) << "a loop that may not stop took the cancel key";
+    EXPECT_TRUE(wk_fraction(20, true)) << "the cancel key waits for the loop that may stop";
+    EXPECT_TRUE(aborted);
+    aborted = false;
+    TestResetEvents();
 }

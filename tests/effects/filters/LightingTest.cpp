@@ -22,6 +22,7 @@
 #include "effects/colour/PopArtScreen.h"
 #include "effects/filters/LightingLibrary.h"
 #include "effects/frame/EffectFrame.h"
+#include "platform/events/EventTestSupport.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/effects/EffectsTesting.h"
 #include "tests/support/platform/Answerer.h"
@@ -243,6 +244,19 @@ TEST_F(LightingEffect, TheSwatchesAskForColoursWithTheirPrompts) {
     do_lighting(false);
     for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
     EXPECT_EQ(colour_prompts_asked(), std::vector<short>{383});
+}
+
+// Return and Enter choose the dialog's OK (the document lit and the effect recorded), Enter with
+// the control key held does not: the dialog stays open until Escape cancels it.
+TEST_F(LightingEffect, EnterWithTheControlKeyHeldIsNoOK) {
+    install_colour_prompt_recorder();  // sliders for the dialog
+    const std::vector<UInt32> before = Pixels();
+    EachOKKey([&](const char* what, bool ok) {
+        const std::vector<short> tokens = RecordedTokens([] { do_lighting(false); });
+        EXPECT_EQ(tokens, ok ? std::vector<short>{kLightingToken} : std::vector<short>{}) << what;
+        if (ok) undo(false);
+        EXPECT_EQ(Pixels(), before) << what;
+    });
 }
 
 TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {

@@ -18,6 +18,7 @@
 #include "effects/tonal/ColorRules.h"
 #include "effects/tonal/PixelEffects.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/events/EventTestSupport.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -186,6 +187,18 @@ TEST_F(Effects, ThePosterizeDialogRefusesCountsOutsideTwoTo128AndCancelPutsTheCo
     }
     EXPECT_EQ(posterize_levels, 4) << "Cancel puts back the count the dialog opened with";
     EXPECT_EQ(Pixels(), before);
+}
+
+// The keys of an effect's dialog as typed: Return and Enter choose OK, but Enter with the
+// control key held does not (the dialog stays open until Escape cancels it).
+TEST_F(Effects, EnterWithTheControlKeyHeldIsNoOK) {
+    const std::vector<UInt32> before = Pixels();
+    EachOKKey([&](const char* what, bool ok) {
+        const std::vector<short> tokens = RecordedTokens([] { do_posterize(0); });
+        EXPECT_EQ(tokens, ok ? std::vector<short>{kPosterizeToken} : std::vector<short>{}) << what;
+        if (ok) undo(false);
+        EXPECT_EQ(Pixels(), before) << what;
+    });
 }
 
 TEST_F(Effects, AStopMidRunOrMissingRowBuffersLeaveEverythingAsBefore) {

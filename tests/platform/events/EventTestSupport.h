@@ -50,6 +50,30 @@ inline void FeedKey(UInt8 keyCode, UInt8 ch, UInt32 mods = 0) {
     InputKey(k);
 }
 
+// The keys a modal dialog takes as OK, Return and Enter, and Enter with the control key held,
+// which it does not; each fed with Escape behind it, which cancels a dialog still open. run(what,
+// ok) opens the dialog and checks how it ended.
+template <typename Run>
+void EachOKKey(Run run) {
+    const struct Case {
+        const char* what;
+        UInt8 key, ch;
+        UInt32 mods;
+        bool ok;
+    } cases[] = {
+        {"Return", 0x24, 0x0D, 0, true},
+        {"Enter", 0x4C, 0x03, 0, true},
+        {"Enter with the control key", 0x4C, 0x03, controlKey, false},
+    };
+    for (const Case& c : cases) {
+        TestResetEvents();
+        FeedKey(c.key, c.ch, c.mods);
+        FeedKey(0x35, 0x1B);
+        run(c.what, c.ok);
+    }
+    TestResetEvents();
+}
+
 // The events due, each update drawn by nothing more than beginning and ending it.
 inline void SettleUpdates() {
     EventRecord e;
