@@ -99,6 +99,16 @@ bool pick_colour(short prompt, UInt32* colour) {
     return true;
 }
 
+// A page's number fields, stepped by the up and down arrow keys within their ranges while the
+// page is up.
+struct PageArrowSteps {
+    EditControlHelper steps;
+    explicit PageArrowSteps(DialogRef d) : steps(d) { set_arrow_step_fields(&steps); }
+    ~PageArrowSteps() { set_arrow_step_fields(nullptr); }
+    PageArrowSteps(const PageArrowSteps&) = delete;
+    PageArrowSteps& operator=(const PageArrowSteps&) = delete;
+};
+
 // General page.
 
 enum : short {
@@ -440,12 +450,16 @@ short prefs_dialog(general_settings* s) {
     popup_install(&type_popup, CurResFile(), d, 0, kCursorTypePopup, -1, kCursorTypeMenu, types, &type_item, nullptr,
                   true, false);
     install_page_popup(page_popup, d, kGenPagePopup, &page_item);
+    PageArrowSteps arrows(d);
+    arrows.steps.TrapUpDownArrow(kDays, 1L, 10L, 1L);
+    arrows.steps.TrapUpDownArrow(kStep, 1.0, 10.0, 0.1, nullptr, nullptr);
+    arrows.steps.TrapUpDownArrow(kPercentage, 1L, 100L, 1L);
     SelectDialogItemText(d, kFirstName, 0, 32767);
     show_page(d);
     short result = 0;
     while (!result) {
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(arrow_step_filter, &hit);
         if (hit == 0) {
             result = kPrefsCancel;
         } else if (hit == kGenOK || hit == kGenPagePopup) {
@@ -517,6 +531,8 @@ short do_undo_prefs(short* levels) {
     popup_record page_popup;
     popup_initialize(d);
     install_page_popup(page_popup, d, 8, &page_item);
+    PageArrowSteps arrows(d);
+    arrows.steps.TrapUpDownArrow(3, 1L, long(kMaxUndoLevels), 1L);
     show_page(d);
     // The levels typed, 1 to 32; 0 when the text is none of them.
     auto typed = [&] {
@@ -526,7 +542,7 @@ short do_undo_prefs(short* levels) {
     short result = 0;
     while (!result) {
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(arrow_step_filter, &hit);
         if (hit == 0 || hit == 2) {
             result = kPrefsCancel;
         } else if (hit == 1) {
@@ -635,6 +651,8 @@ short do_memory_prefs(memory_settings* s) {
     popup_initialize(d);
     popup_install(&volume_popup, CurResFile(), d, 0, 5, 4, kVolumesMenu, volumes, &chosen, nullptr, true, false);
     install_page_popup(page_popup, d, 10, &page_item);
+    PageArrowSteps arrows(d);
+    arrows.steps.TrapUpDownArrow(7, 0L, 100L, 1L);
     show_page(d);
     auto percentage = [&] {
         long v = 0;
@@ -645,7 +663,7 @@ short do_memory_prefs(memory_settings* s) {
     short result = 0;
     while (!result) {
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(arrow_step_filter, &hit);
         if (hit == 0 || hit == 2) {
             result = kPrefsCancel;
         } else if (hit == 1) {

@@ -399,18 +399,36 @@ void item_selected(unsigned id) {
 
 OSStatus item_data(ControlRef, DataBrowserItemID id, DataBrowserPropertyID property, DataBrowserItemDataRef data, Boolean set) {
     if (set || !gC || id == 0 || id > gC->items.size()) return errDataBrowserPropertyNotSupported;
-    if (property != FOUR_CHAR_CODE("medi")) return errDataBrowserPropertyNotSupported;
     const CustomizeTreeEntry& e = gC->items[id - 1];
-    // The tree's depth shows as the name's indent.
-    const std::string text = std::string(size_t(e.depth) * 3, ' ') + shown_name(e.element);
-    const TKVStringUTF8 t(text.c_str());
+    // An entry with children opens and closes by its triangle; the browser indents by depth.
+    if (property == kDataBrowserItemIsContainerProperty) return SetDataBrowserItemDataBooleanValue(data, e.container);
+    if (property != FOUR_CHAR_CODE("medi")) return errDataBrowserPropertyNotSupported;
+    const TKVStringUTF8 t(shown_name(e.element).c_str());
     return SetDataBrowserItemDataText(data, t.GetCFStringRef());
+}
+
+// The entries whose parent is that id (0: the top level), in tree order.
+std::vector<DataBrowserItemID> entries_under(unsigned parent) {
+    std::vector<DataBrowserItemID> ids;
+    for (size_t i = 0; gC && i < gC->items.size(); ++i)
+        if (gC->items[i].parent == parent) ids.push_back(DataBrowserItemID(i + 1));
+    return ids;
+}
+
+// An opened entry lists its children below it.
+void container_opened(unsigned id) {
+    const std::vector<DataBrowserItemID> ids = entries_under(id);
+    if (ids.empty() || !gC->browser) return;
+    AddDataBrowserItems(gC->browser, id, UInt32(ids.size()), ids.data(), 0);
+    invalidate(kTree);
 }
 
 void item_notification(ControlRef, DataBrowserItemID id, DataBrowserItemNotification message) {
     if (!gC || id == 0 || id > gC->items.size()) return;
     if (message == kDataBrowserItemSelected) {
         item_selected(id);
+    } else if (message == kDataBrowserContainerOpened) {
+        container_opened(id);
     } else if (message == kDataBrowserItemDeselected && gC->items[id - 1].element == gC->list_element) {
         set_displayed_element(nullptr);
         dispose_list();
@@ -425,8 +443,8 @@ void load_tree() {
         for (CWSMElement* library : CustomizeViewableChildren(brushes, std::string()))
             CustomizeViewableChildren(library, std::string());
     gC->items = CustomizeTreeEntries(&root);
-    std::vector<DataBrowserItemID> ids;
-    for (size_t i = 0; i < gC->items.size(); ++i) ids.push_back(DataBrowserItemID(i + 1));
+    // The top level shows; a container's entries show once it is opened.
+    const std::vector<DataBrowserItemID> ids = entries_under(0);
     if (gC->browser && !ids.empty())
         AddDataBrowserItems(gC->browser, kDataBrowserNoItem, UInt32(ids.size()), ids.data(), 0);
     invalidate(kTree);
@@ -592,6 +610,7 @@ void customize_workspace() {
         column.headerBtnDesc.titleString = title.GetCFStringRef();
         AddDataBrowserListViewColumn(state.browser, &column, 0);
         SetDataBrowserListViewHeaderBtnHeight(state.browser, 0);
+        SetDataBrowserListViewDisclosureColumn(state.browser, FOUR_CHAR_CODE("medi"), false);
         SetDataBrowserSelectionFlags(state.browser, kDataBrowserSelectOnlyOne);
         SetDataBrowserHasScrollBars(state.browser, false, true);
     }
@@ -692,9 +711,25 @@ bool CustomizeTreeRow(const std::string& className, const std::string& key, Rect
         const CWSMElement* e = gC->items[i].element;
         if (e->getClass() != className || e->getKey() != key) continue;
         const DataBrowserItemID id = DataBrowserItemID(i + 1);
+        // Its containers opened from the top down, so that its row is listed.
+        std::vector<DataBrowserItemID> above;
+        for (unsigned p = gC->items[i].parent; p; p = gC->items[p - 1].parent) above.push_back(p);
+        for (auto it = above.rbegin(); it != above.rend(); ++it)
+            if (!IsDataBrowserContainerOpen(gC->browser, *it)) OpenDataBrowserContainer(gC->browser, *it);
         RevealDataBrowserItem(gC->browser, id, FOUR_CHAR_CODE("medi"), false);
         return GetDataBrowserItemPartBounds(gC->browser, id, FOUR_CHAR_CODE("medi"), 0, row) == noErr &&
                !EmptyRect(row);
+    }
+    return false;
+}
+
+bool CustomizeTreeRowListed(const std::string& className, const std::string& key) {
+    for (size_t i = 0; gC && gC->browser && i < gC->items.size(); ++i) {
+        const CWSMElement* e = gC->items[i].element;
+        if (e->getClass() != className || e->getKey() != key) continue;
+        Rect row{0, 0, 0, 0};
+        return GetDataBrowserItemPartBounds(gC->browser, DataBrowserItemID(i + 1), FOUR_CHAR_CODE("medi"), 0, &row) ==
+               noErr;
     }
     return false;
 }

@@ -53,8 +53,11 @@ std::vector<CustomizeTreeEntry> CustomizeTreeEntries(CWSMElement* root);
 
 // The open Customize dialog (null when none), for the running checks: the row of the tree
 // element of that class and key, brought into view, and the rows of the children list with
-// their keys; rectangles local to the dialog's window, false when not shown.
+// their keys; rectangles local to the dialog's window, false when not shown. The tree's row is
+// brought into view by opening the containers above it.
 DialogRef CustomizeDialogShown();
 bool CustomizeTreeRow(const std::string& className, const std::string& key, Rect* row);
+// Whether the tree lists that element's row now (its containers all open), without opening any.
+bool CustomizeTreeRowListed(const std::string& className, const std::string& key);
 std::vector<std::string> CustomizeListKeys();
 bool CustomizeListRow(const std::string& key, Rect* row);

@@ -37,7 +37,7 @@ CustomTileSettings ct_settings;
 
 namespace {
 
-enum : short { kGeneralList = 1, kFillTitle = 116, kSmoothTitle = 117 };
+enum : short { kTitleList = 400, kFillTitle = 40, kSmoothTitle = 41 };
 constexpr int kMargin = 20;
 constexpr int kCacheRows = 50;
 constexpr int kGroutLevel = 128;  // top bytes below are grout in the smoothing's ring
@@ -99,7 +99,7 @@ struct Progress {
         const DocumentServices& ds = document_services();
         if (ds.set_cursor) ds.set_cursor(4);
         unsigned char name[256] = {0};
-        if (ds.get_index_string) ds.get_index_string(name, kGeneralList, title);
+        if (ds.get_index_string) ds.get_index_string(name, kTitleList, title);
         if (ds.wk_start) ds.wk_start(name);
     }
     // True when the user asked to stop.

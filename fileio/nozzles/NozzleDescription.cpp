@@ -54,6 +54,25 @@ int nozzle_grid_fault(NozzleGrid& g, short width, short height) {
     return 0;
 }
 
+namespace {
+
+// A described grid serves a picture that holds at least one item across and down and a cell for
+// every index of its ranks; spare pixels at its right and bottom edges are no fault. An item size
+// or a count below 1 is refused too: it would divide by nothing or index nothing.
+bool described_grid_fits(NozzleGrid& g, short width, short height) {
+    if (g.item_width < 1 || g.item_height < 1) return false;
+    SInt64 indexed = 1;
+    for (SInt16 n : g.rank_items) {
+        if (n < 1) return false;
+        indexed *= n;
+    }
+    g.cols = SInt16(width / g.item_width);
+    g.rows = SInt16(height / g.item_height);
+    return g.cols > 0 && g.rows > 0 && SInt64(g.cols) * g.rows >= indexed;
+}
+
+}  // namespace
+
 bool read_nozzle_description(const std::string& note, short width, short height, NozzleGrid& g) {
     g.rank_items[0] = g.rank_items[1] = g.rank_items[2] = 1;
     if (note.empty()) return false;
@@ -74,7 +93,7 @@ bool read_nozzle_description(const std::string& note, short width, short height,
         return false;
     skip_blanks(&p);
     if (*p) return false;
-    return nozzle_grid_fault(g, width, height) == 0;
+    return described_grid_fits(g, width, height);
 }
 
 std::string nozzle_description(const NozzleGrid& g) {

@@ -17,7 +17,8 @@ struct NozzleGrid {
 
 // The note read against a picture of that size into the grid (what was read before a mismatch
 // stays stored). True only for a description that is whole, followed by nothing but blanks,
-// and acceptable (below).
+// with items of at least one pixel, counts of at least 1 and cells enough for the ranks; the
+// picture need not be a whole number of items.
 bool read_nozzle_description(const std::string& note, short picture_width, short picture_height, NozzleGrid& grid);
 
 // Why a grid cannot serve a picture, as the item-grid dialog checks it: 0 when it can (its

@@ -10,6 +10,7 @@
 #include "brushes/controls/BrushControls.h"
 #include "brushes/engine/ImageHoseState.h"
 #include "brushes/library/CurrentBrush.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -37,10 +38,19 @@ NozzleServices g_services;
 picture* g_read_nozzle = nullptr;
 
 constexpr short kNativeSaveType = 1;
+// The load's registration flags: bit 0 with bit 9, the flags every library-item change carries.
+constexpr short kNozzleLoadFlags = 513;
 constexpr long kMostScaleSelection = 1600;
+constexpr int kBusyCursor = 4, kArrowCursor = -1;
 
 void stop_alert(short index) {
     if (g_services.stop_alert) g_services.stop_alert(index);
+}
+
+// The wait cursor while a sheet is made, the arrow after it.
+void busy_cursor(bool on) {
+    const DocumentServices& ds = document_services();
+    if (ds.set_cursor) ds.set_cursor(on ? kBusyCursor : kArrowCursor);
 }
 
 std::string text(short index) { return g_services.text ? g_services.text(index) : std::string(); }
@@ -274,6 +284,8 @@ void rec_nozzle_load_direct(session_channel* channel) {
 
 void rec_nozzle_load() { rec_nozzle_load_direct(nullptr); }
 
+bool nozzle_loaded_from_file() { return structured_clone_source && structured_clone_source == g_read_nozzle; }
+
 void group_to_structured_clone(cruiser* c) {
     auto* group = dynamic_cast<cruiser_group*>(c);
     if (!group || group->kind != kCruiserGroup) return;
@@ -302,7 +314,7 @@ void group_to_structured_clone(cruiser* c) {
     nozzle_sheet_grid(count, &rows, &cols);
     if (SInt64(rows) * H > kMaxPictureSide || SInt64(cols) * W > kMaxPictureSide || !g_services.new_document)
         return;
-    if (g_services.busy_cursor) g_services.busy_cursor(true);
+    busy_cursor(true);
     const std::string path(GetUserFolderFile(TKVStringUTF8(text(kNozzleSheetNameText).c_str())).StrGet());
     canvas* doc = g_services.new_document(short(rows * H), short(cols * W), 0xFF000000, path);
     std::vector<UInt32> row;
@@ -317,7 +329,7 @@ void group_to_structured_clone(cruiser* c) {
             RIP_pb_put(doc->pd, short(y + r), short(x), width, row.data());
         }
     }
-    if (g_services.busy_cursor) g_services.busy_cursor(false);
+    busy_cursor(false);
     if (!doc) return;
     doc->changed = true;
     NozzleGrid g;
@@ -431,7 +443,7 @@ bool proc_nozzle_load(short mode, session_channel* c, token_header* h, char** te
     switch (mode) {
         case kScriptRegister:
             register_keyword("load_nozzle", proc_nozzle_load);
-            register_token(kNozzleLoadToken, proc_nozzle_load, 0);
+            register_token(kNozzleLoadToken, proc_nozzle_load, kNozzleLoadFlags);
             return true;
         case kScriptTextToToken:
             if (!c || !text || !input_qstring(text, name)) return false;

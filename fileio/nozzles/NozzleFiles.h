@@ -36,7 +36,6 @@ struct NozzleServices {
     // A new document of the size in its own window, the path the file it will be saved to.
     canvas* (*new_document)(short height, short width, UInt32 fill, const std::string& path) = nullptr;
     void (*after_new_document)(canvas* doc) = nullptr;
-    void (*busy_cursor)(bool on) = nullptr;
     // The document saved to its own file in its own type; 0 when written.
     short (*save_document)(canvas* doc) = nullptr;
     void (*menu_update)() = nullptr;
@@ -71,6 +70,9 @@ void structured_clone_open();
 // The nozzle file of that name (a Pascal string) loaded for playback, found in the remembered
 // image-hose folder or asked for; true when a nozzle is loaded.
 bool load_nozzle_playback(const unsigned char* name);
+// Whether the loaded nozzle was read from a file (a recording then starts from its load, not
+// from the nozzle library's current item).
+bool nozzle_loaded_from_file();
 // The loaded nozzle's file name recorded, into every recording channel or the one given.
 void rec_nozzle_load();
 void rec_nozzle_load_direct(session_channel* channel);

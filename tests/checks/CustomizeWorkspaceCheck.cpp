@@ -27,6 +27,8 @@ constexpr const char* kAdded = "Check Space";
 // The Customize dialog's items: Done, the workspace pop-up, Add and Delete.
 constexpr short kDone = 1, kPopup = 11, kAdd = 12, kDelete = 13, kNewName = 3, kElementName = 8;
 constexpr const char* kRenamed = "Zz";
+// The steps the dialog is driven through.
+constexpr int kDriveSteps = 9;
 
 struct Check {
     CheckProgress progress;
@@ -36,6 +38,7 @@ struct Check {
     EventLoopTimerRef timer = nullptr;
     std::string category, hidden, renamed, shown_name;
     bool listed = false;
+    bool closed_at_first = false, library_listed = false, opened = false;
 };
 Check* gCheck = nullptr;
 
@@ -81,12 +84,29 @@ void drive(EventLoopTimerRef, void*) {
     if (c.fires < 6) return;
     c.fires = 0;
     Rect row{0, 0, 0, 0};
+    const std::string library = text_of(brush_library_name);
     switch (c.dialog) {
         case 0:
-            if (!CustomizeTreeRow("brushcategory", c.category, &row)) return;
-            check_click(global_of(d, row, 30));
+            // The tree opens by its triangles: the category shows once the brushes and then its
+            // library are opened.
+            c.closed_at_first = !CustomizeTreeRowListed("brushlibrary", library) &&
+                                !CustomizeTreeRowListed("brushcategory", c.category);
+            if (!CustomizeTreeRow("brushes", "Brushes", &row)) return;
+            check_click(global_of(d, row, 7));
             break;
-        case 1: {
+        case 1:
+            if (!CustomizeTreeRowListed("brushlibrary", library)) return;
+            c.library_listed = !CustomizeTreeRowListed("brushcategory", c.category);
+            if (!CustomizeTreeRow("brushlibrary", library, &row)) return;
+            check_click(global_of(d, row, 14 + 7));
+            break;
+        case 2:
+            if (!CustomizeTreeRowListed("brushcategory", c.category)) return;
+            c.opened = true;
+            if (!CustomizeTreeRow("brushcategory", c.category, &row)) return;
+            check_click(global_of(d, row, 50));
+            break;
+        case 3: {
             const std::vector<std::string> keys = CustomizeListKeys();
             if (keys.size() < 2) return;
             c.listed = true;
@@ -96,24 +116,24 @@ void drive(EventLoopTimerRef, void*) {
             check_click(global_of(d, row, 4 + 5));  // the box
             break;
         }
-        case 2:
+        case 4:
             if (!CustomizeListRow(c.renamed, &row)) return;
             check_click(global_of(d, row, 60));  // the name
             break;
-        case 3: {
+        case 5: {
             GrabScreenToPNG(c.progress.folder + "/customize-rows.png");
             c.shown_name = GetDialogItemString(d, kElementName);
             const Rect b = check_dialog_item_box(d, kElementName);
             check_click({short((b.top + b.bottom) / 2), short(b.right - 3)});
             break;
         }
-        case 4:
+        case 6:
             for (size_t i = 0; i < c.shown_name.size() + 2; ++i) check_key(kVK_Delete, 8);
             check_key(kVK_ANSI_Z, 'Z');
             check_key(kVK_ANSI_Z, 'z');
             break;
-        case 5: check_key(kVK_Tab, '\t'); break;
-        case 6: {
+        case 7: check_key(kVK_Tab, '\t'); break;
+        case 8: {
             GrabScreenToPNG(c.progress.folder + "/customize-renamed.png");
             const Rect b = check_dialog_item_box(d, kDone);
             check_click({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
@@ -198,10 +218,15 @@ void at_wait(const EventRecord&) {
             return;
         }
         case 2: {
-            if ((c.dialog < 7 || CustomizeDialogShown()) && TickCount() - c.progress.since < 3600) return;
+            if ((c.dialog < kDriveSteps || CustomizeDialogShown()) && TickCount() - c.progress.since < 3600) return;
             stop_timer();
             GrabScreenToPNG(c.progress.folder + "/customize-closed.png");
-            if (CustomizeDialogShown() || c.dialog < 7) fail("the Customize dialog worked by input did not end");
+            if (CustomizeDialogShown() || c.dialog < kDriveSteps) fail("the Customize dialog worked by input did not end");
+            say(std::string("the tree showed its top level closed: ") + (c.closed_at_first ? "yes" : "no") +
+                "; the brushes' triangle listed the library: " + (c.library_listed ? "yes" : "no") +
+                "; the library's triangle listed the category: " + (c.opened ? "yes" : "no"));
+            if (!c.closed_at_first || !c.library_listed || !c.opened)
+                fail("the tree did not open container by container through its triangles");
             if (!c.listed) fail("the category's row did not list its variants");
             // What the variant selector shows after the dialog closed.
             CVariantSelector* selector = CVariantSelector::getInstance();

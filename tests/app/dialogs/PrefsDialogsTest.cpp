@@ -13,6 +13,7 @@
 #include "document/undo/UndoStore.h"
 #include "editing/shapes/ShapeDefaults.h"
 #include "platform/resources/Resources.h"
+#include "platform/events/EventTestSupport.h"
 #include "platform/system/Sound.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -168,6 +169,31 @@ TEST_F(PrefsChain, UndoLevelsOutsideOneToThirtyTwoCannotBeConfirmed) {
     answers.Then(Page({{kUndoLevels, "1"}}, 1, {}));
     Run(kUndoPage, answers);
     EXPECT_EQ(max_undo_vector, 1);
+}
+
+// Through the real input path: the up and down arrow keys step a page's number field within its
+// range, and Return confirms what they made.
+TEST_F(PrefsChain, TheArrowKeysStepTheNumberFieldsWithinTheirRanges) {
+    const struct {
+        short page, start;
+        int ups, downs;
+        short want;
+    } kCases[] = {{kUndoPage, 30, 1, 0, 31}, {kUndoPage, 31, 3, 0, 32}, {kUndoPage, 2, 0, 3, 1},
+                  {kMemoryPage, 99, 2, 0, 100}, {kMemoryPage, 50, 0, 1, 49}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(std::to_string(k.page) + " from " + std::to_string(k.start));
+        if (k.page == kUndoPage)
+            redo_max_undo_vector(k.start);
+        else
+            prefs.memory_share = k.start;
+        for (int i = 0; i < k.ups; ++i) FeedKey(0x7E, 0x1E);    // up arrow
+        for (int i = 0; i < k.downs; ++i) FeedKey(0x7D, 0x1F);  // down arrow
+        FeedKey(0x24, 0x0D);                                      // Return
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        Run(k.page, answers);
+        EXPECT_EQ(k.page == kUndoPage ? max_undo_vector : short(prefs.memory_share), k.want);
+    }
 }
 
 TEST_F(PrefsChain, AMemoryShareOfFourKeepsThePageOpenAndFiveIsTaken) {

@@ -8,7 +8,10 @@
 #include "app/dialogs/Alerts.h"
 #include "app/hosts/ScriptShellServices.h"
 #include "SourceTree.h"
+#include "document/canvas/Canvas.h"
+#include "document/pictures/PictureMaker.h"
 #include "editing/selection/PathLibrary.h"
+#include "fileio/nozzles/NozzleFiles.h"
 #include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -49,9 +52,46 @@ TEST(ScriptShellServices, MessagesAreShownInTheirOwnWords) {
     CloseAllResFiles();
 }
 
+// The tokens (number and flags) a full recording starts with, and the data of each.
+struct Started {
+    std::vector<std::pair<short, short>> tokens;
+    std::vector<std::vector<UInt8>> data;
+};
+Started full_recording_start() {
+    Started out;
+    install_script_shell_services();
+    TestTempFolder tmp;
+    EXPECT_TRUE(open_session_file((tmp / "Scripts").c_str(), true));
+    session_channel* c = start_recording_session(true);
+    EXPECT_NE(c, nullptr);
+    if (!c) return out;
+    token_end(c);
+    const short slot = c->slot;
+    session_free(c);
+    session_channel* in = session_init(1, slot, 1, nullptr);
+    EXPECT_NE(in, nullptr);
+    token_header h{};
+    while (in && !session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
+        out.tokens.emplace_back(h.token, h.flags);
+        std::vector<UInt8> data(h.length > 8 ? size_t(h.length - 8) : 0);
+        if (!data.empty() &&
+            session_get_bytes(in, reinterpret_cast<char*>(data.data()), short(data.size()), kElementBytes))
+            break;
+        out.data.push_back(std::move(data));
+    }
+    if (in) {
+        session_term(in);
+        session_free(in);
+    }
+    terminate_scripts();
+    install_script_services(nullptr);
+    return out;
+}
+
 // A full recording starts from the state in its order: the tool, the painting switches and the
 // wind behind the seeds, then the current and the background colour. (No brush library, no
 // paper, no image portfolio and no selection library are open here: their tokens are left out.)
+// A nozzle read from a file is recorded as its load, after the wind.
 TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
     // A paper an earlier test of this program left current is set aside for the recording.
     Str63 paper;
@@ -62,30 +102,33 @@ TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
     close_image_portfolio();
     close_path_library();
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
-    install_script_shell_services();
-    TestTempFolder tmp;
-    ASSERT_TRUE(open_session_file((tmp / "Scripts").c_str(), true));
-    session_channel* c = start_recording_session(true);
-    ASSERT_NE(c, nullptr);
-    token_end(c);
-    const short slot = c->slot;
-    session_free(c);
-    std::vector<std::pair<short, short>> tokens;
-    session_channel* in = session_init(1, slot, 1, nullptr);
-    ASSERT_NE(in, nullptr);
-    token_header h{};
-    while (!session_get_bytes(in, reinterpret_cast<char*>(&h), 8, kElementHeader)) {
-        tokens.emplace_back(h.token, h.flags);
-        if (h.length > 8 && session_get_bytes(in, nullptr, short(h.length - 8), kElementBytes)) break;
-    }
-    session_term(in);
-    session_free(in);
     const std::vector<std::pair<short, short>> want = {
         {263, 0}, {13, 0}, {11, 0}, {105, 0}, {kNewToolToken, 0}, {6, 127}, {kWindDirectionToken, 0},
         {7, 1}, {7, 0}};
-    EXPECT_EQ(tokens, want);
-    terminate_scripts();
-    install_script_services(nullptr);
+    EXPECT_EQ(full_recording_start().tokens, want);
+    // The nozzle file picked through the open dialog, described by its note.
+    NozzleServices s;
+    s.ask_path = [](const unsigned char*, bool) { return std::string("/nozzles/leaves.rif"); };
+    s.read_image = [](const std::string& path, bool) -> canvas* {
+        canvas* doc = make_picture(8, 16, TKVStringUTF8(path.c_str()), 0x00FFFFFF, false);
+        if (!doc) return doc;
+        doc->note = TKVStringUTF8("image hose 2 items (height 8, width 8)");
+        doc->setFileName(TKVStringUTF8("leaves.rif"));
+        return doc;
+    };
+    install_nozzle_services(&s);
+    structured_clone_open();
+    ASSERT_TRUE(nozzle_loaded_from_file());
+    std::vector<std::pair<short, short>> with_nozzle = want;
+    with_nozzle.insert(with_nozzle.begin() + 7, {kNozzleLoadToken, 0});
+    const Started started = full_recording_start();
+    EXPECT_EQ(started.tokens, with_nozzle);
+    if (started.data.size() > 7) {
+        const std::vector<UInt8> name = started.data[7];
+        EXPECT_EQ(std::string(name.begin(), name.end()), std::string("\012leaves.rif", 11) + '\0');
+    }
+    ResetSCloneGlobals();
+    install_nozzle_services(nullptr);
     CloseAllResFiles();
     std::memcpy(cur_grain_name, paper, sizeof paper);
 }

@@ -9,6 +9,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
@@ -526,6 +527,19 @@ TEST_F(CustomTile, AStopOrAStageWithoutMemoryLeavesThePictureAndRecordsNothing) 
         using Alerts = std::vector<std::pair<short, short>>;
         EXPECT_EQ(gAlerts, (c.fail_stage ? Alerts{{1, 11}} : Alerts{})) << c.stop_at << " " << c.fail_stage;
     }
+}
+
+// The run's two stages show their progress under their own titles: the tile fill once, the
+// smoothing once a pass.
+TEST_F(CustomTile, TheFillAndEachSmoothingPassShowTheirProgressTitles) {
+    static std::vector<std::string> titles;
+    titles.clear();
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short list, short index) { GetIndString(out, list, index); };
+    s.wk_start = [](const unsigned char* title) { titles.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]); };
+    install_document_services(&s);
+    do_custom_tile(true);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Custom Tile", "Smoothing the grout", "Smoothing the grout"}));
 }
 
 TEST_F(CustomTile, ItsScriptTextReadsBackAndItsTokenPlaysToTheSamePixels) {

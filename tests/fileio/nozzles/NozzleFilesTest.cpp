@@ -15,6 +15,7 @@
 #include "fileio/formats/IntegerRoot.h"
 #include "fileio/nozzles/NozzleDescription.h"
 #include "fileio/nozzles/NozzleFiles.h"
+#include "scripts/ScriptTestSupport.h"
 
 namespace {
 
@@ -45,20 +46,24 @@ TEST(NozzleDescription, ReadsAgainstThePictureSize) {
         const char* note;
         bool valid;
         SInt16 rank, a, b, c;
+        SInt16 cols = 4, rows = 4;
     } kCases[] = {
         {"image hose 4 by 3 items (height 40, width 30)", true, 2, 4, 3, 1},
         {"Image Hose 4 BY 3 Items (Height 40, Width 30)", true, 2, 4, 3, 1},
         {"  image\those 16 items(height 40,width 30)   ", true, 1, 16, 1, 1},
         {"image hose 2 by 2 by 4 items (height 40, width 30)", true, 3, 2, 2, 4},
+        // Items that leave spare pixels at the edges still give whole cells.
+        {"image hose 4 by 3 items (height 39, width 29)", true, 2, 4, 3, 1},
+        {"image hose 4 items (height 40, width 7)", true, 1, 4, 1, 1, 17, 4},
+        {"image hose 1001 items (height 1, width 1)", true, 1, 1001, 1, 1, 120, 160},
         {"image hose 6 by 3 items (height 40, width 30)", false, 2, 6, 3, 1},      // 18 > 16 cells
         {"image hose 4 items (height 40, width 30) more", false, 1, 4, 1, 1},      // a word after
         {"image hose 4 items (height 40, width 30) )", false, 1, 4, 1, 1},
         {"image hose 4 items (height 40, width 200)", false, 1, 4, 1, 1},          // no item a row
         {"image hose 4 items (height 0, width 0)", false, 1, 4, 1, 1},             // no division by 0
         {"image hose 4 items (height -40, width 30)", false, 1, 4, 1, 1},
-        {"image hose 4 items (height 40, width 7)", false, 1, 4, 1, 1},            // 120 is no multiple
         {"image hose 0 items (height 40, width 30)", false, 1, 0, 1, 1},
-        {"image hose 1001 items (height 1, width 1)", false, 1, 1001, 1, 1},
+        {"image hose -4 by -3 items (height 40, width 30)", false, 2, -4, -3, 1},  // no negative counts
         {"image hose 2 by 2 by 2 by 2 items (height 40, width 30)", false, 3, 2, 2, 2},
         {"image hose 4 images (height 40, width 30)", false, 1, 4, 1, 1},
         {"image_hose 4 items (height 40, width 30)", false, 1, 1, 1, 1},
@@ -73,8 +78,8 @@ TEST(NozzleDescription, ReadsAgainstThePictureSize) {
         EXPECT_EQ(g.rank_items[1], k.b) << k.note;
         EXPECT_EQ(g.rank_items[2], k.c) << k.note;
         if (k.valid) {
-            EXPECT_EQ(g.cols, 4) << k.note;
-            EXPECT_EQ(g.rows, 4) << k.note;
+            EXPECT_EQ(g.cols, k.cols) << k.note;
+            EXPECT_EQ(g.rows, k.rows) << k.note;
         }
     }
     // Only the first 1,024 bytes of a note are read.
@@ -280,6 +285,119 @@ TEST_F(NozzleLoading, GroupsHoldingGroupsMakeNothing) {
     inner->Dispose();
     outer->Dispose();
     empty->Dispose();
+}
+
+// Three image layers of a group make a sheet of 2 by 2 cells of the largest trimmed size under
+// the wait cursor: the top of the stack in the first cell, centred, the last cell empty, and the
+// note counting the three.
+TEST_F(NozzleLoading, AGroupsSheetIsMadeUnderTheWaitCursorWithItsDescription) {
+    InstallRecorder();
+    canvas* doc = Current(40, 40);
+    ASSERT_NE(doc, nullptr);
+    static canvas* sheet = nullptr;
+    static int cursor_while_made = 0;
+    static const std::vector<int>* cursors = nullptr;
+    sheet = nullptr;
+    cursor_while_made = 0;
+    cursors = &calls.cursors;
+    NozzleServices s;
+    s.new_document = [](short height, short width, UInt32 fill, const std::string&) {
+        cursor_while_made = cursors->empty() ? 0 : cursors->back();
+        sheet = make_picture(height, width, "", fill, false);
+        return sheet;
+    };
+    install_nozzle_services(&s);
+    cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("Leaves"));
+    ASSERT_NE(group, nullptr);
+    // Width, height and colour, bottom of the stack first.
+    const struct {
+        short w, h;
+        UInt32 colour;
+    } kLayers[] = {{4, 2, 0x00FF0000}, {6, 3, 0x0000FF00}, {2, 5, 0x000000FF}};
+    for (const auto& k : kLayers) {
+        const Rect r{10, 10, short(10 + k.h), short(10 + k.w)};
+        layer* l = make_floating_picture(doc, &r, 0xFF000000u);
+        ASSERT_NE(l, nullptr);
+        l->origin_h = short(-l->data_left);
+        l->origin_v = short(-l->data_top);
+        l->bounds = r;
+        std::vector<UInt32> row(size_t(k.w), k.colour);
+        for (short y = 0; y < k.h; ++y)
+            RIP_pb_put(l->pd, short(l->data_top + 10 + y), short(l->data_left + 10), k.w, row.data());
+        group->AppendChild(l);
+    }
+    group_to_structured_clone(group);
+    dispose_cruiser(group);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(cursor_while_made, 4);
+    ASSERT_FALSE(calls.cursors.empty());
+    EXPECT_EQ(calls.cursors.back(), -1);
+    EXPECT_EQ(sheet->width, 12);
+    EXPECT_EQ(sheet->height, 10);
+    EXPECT_EQ(std::string(sheet->note.StrGet()), "image hose 3 items (height 5, width 6)");
+    EXPECT_TRUE(sheet->changed);
+    auto at = [&](int x, int y) { return Get(sheet->pd, y, x) & 0x00FFFFFF; };
+    EXPECT_EQ(at(2, 0), kLayers[2].colour);   // the top layer, 2 x 5 centred in cell 0
+    EXPECT_EQ(at(1, 0), 0u);
+    EXPECT_EQ(at(6, 1), kLayers[1].colour);   // the middle one fills cell 1 across
+    EXPECT_EQ(at(1, 6), kLayers[0].colour);   // the bottom one in cell 2, at (1, 6)
+    EXPECT_EQ(at(9, 7), 0u);                  // cell 3 stays empty
+    dispose_picture(sheet);
+    sheet = nullptr;
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+}
+
+// ---- the script forms
+
+class NozzleScripts : public ScriptLibraryFile {
+protected:
+    void SetUp() override {
+        ScriptLibraryFile::SetUp();
+        clear_script_handlers();
+        install_nozzle_scripts();
+        ASSERT_TRUE(initialize_scripts());
+        ASSERT_TRUE(init_parsing());
+    }
+    void TearDown() override {
+        clear_script_handlers();
+        terminate_script_tables();
+        structured_clone_grid = 0;
+        ScriptLibraryFile::TearDown();
+    }
+};
+
+TEST_F(NozzleScripts, TheLoadIsAnEvenPascalStringAndTheCheckBoxesPrintTheirState) {
+    const token_table_entry* load = script_token_entry(kNozzleLoadToken);
+    ASSERT_TRUE(load && load->handler);
+    EXPECT_EQ(load->requirements, 513);
+    // A name of even length gets one zero byte after it, so that the data length is even.
+    const struct {
+        const char* line;
+        std::vector<UInt8> data;
+    } kLoads[] = {{"load_nozzle \"leaves.rif\"", {10, 'l', 'e', 'a', 'v', 'e', 's', '.', 'r', 'i', 'f', 0}},
+                  {"load_nozzle \"leaf.rif\"", {8, 'l', 'e', 'a', 'f', '.', 'r', 'i', 'f', 0}},
+                  {"load_nozzle \"ivy\"", {3, 'i', 'v', 'y'}}};
+    for (const auto& k : kLoads) {
+        const std::vector<UInt8> token = ToToken(k.line);
+        ASSERT_EQ(token.size(), 8 + k.data.size()) << k.line;
+        EXPECT_EQ(token[1], kNozzleLoadToken) << k.line;
+        EXPECT_EQ(token[7], 8 + k.data.size()) << k.line;
+        EXPECT_EQ(std::vector<UInt8>(token.begin() + 8, token.end()), k.data) << k.line;
+        EXPECT_EQ(ToText(token), std::string(k.line) + "\n");
+        EXPECT_TRUE(Run(token, kScriptListElements)) << k.line;
+    }
+    EXPECT_TRUE(ToToken("load_nozzle leaves.rif").empty());
+    for (const char* line : {"use_brush_grid checked", "use_brush_grid unchecked", "add_to_mask checked"}) {
+        const std::vector<UInt8> token = ToToken(line);
+        EXPECT_EQ(ToText(token), std::string(line) + "\n");
+        EXPECT_TRUE(Run(token, kScriptListElements)) << line;
+    }
+    // Played, the grid box sets the hose; the mask box is read and changes nothing.
+    ASSERT_TRUE(Run(ToToken("use_brush_grid checked"), kScriptPlay));
+    EXPECT_EQ(structured_clone_grid, 1);
+    ASSERT_TRUE(Run(ToToken("add_to_mask unchecked"), kScriptPlay));
+    EXPECT_EQ(structured_clone_grid, 1);
 }
 
 }  // namespace
