@@ -42,7 +42,8 @@ void pascal_of(const std::string& s, Str255 out) {
 CGradSelector::CGradSelector() : CDropDownListControl(0) {
     settings_id_ = kGradSettingsId;
     kind_code_ = kGradientsKind;
-    menu_item_offset_ = 2;
+    // The shared display-modes menu holds the modes alone: List is mode 1, Grid mode 2.
+    menu_item_offset_ = 0;
     menu_ = GetMenu(kSelectorModesMenu);
     ReadSettings();
 }

@@ -33,7 +33,8 @@ std::unique_ptr<CPaperSelector> g_instance, g_workspace;
 CPaperSelector::CPaperSelector() : CDropDownListControl(0) {
     settings_id_ = kPaperSettingsId;
     kind_code_ = kPapersKind;
-    menu_item_offset_ = 2;
+    // The shared display-modes menu holds the modes alone: List is mode 1, Grid mode 2.
+    menu_item_offset_ = 0;
     menu_ = GetMenu(kSelectorModesMenu);
     ReadSettings();
 }

@@ -181,7 +181,7 @@ Vexlo::Lumivar::Commands::CCommand* CPortfolioSelector::command_for(unsigned lon
     return command;
 }
 
-CPatternSelector::CPatternSelector() : CPortfolioSelector(pattern_folders(), kPatternSettingsId, kPatternsKind, 2) {}
+CPatternSelector::CPatternSelector() : CPortfolioSelector(pattern_folders(), kPatternSettingsId, kPatternsKind, 0) {}
 
 CPatternSelector* CPatternSelector::getInstance() { return instance(g_patterns, true); }
 CPatternSelector* CPatternSelector::getWorkspaceInstance() { return instance(g_pattern_workspace, false); }

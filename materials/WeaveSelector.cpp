@@ -44,7 +44,8 @@ void pascal_of(const std::string& s, Str255 out) {
 CWeaveSelector::CWeaveSelector() : CDropDownListControl(0) {
     settings_id_ = kWeaveSettingsId;
     kind_code_ = kWeavesKind;
-    menu_item_offset_ = 2;
+    // The shared display-modes menu holds the modes alone: List is mode 1, Grid mode 2.
+    menu_item_offset_ = 0;
     menu_ = GetMenu(kSelectorModesMenu);
     ReadSettings();
 }

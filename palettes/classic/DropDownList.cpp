@@ -505,7 +505,7 @@ void CDropDownListControl::menu_button_hit(EventRecord* event) {
     draw_menu_button(true);
     SetMenuFont(menu_, 1, 10);
     const UInt16 items = CountMenuItems(menu_);
-    for (UInt16 i = 1; i <= items; ++i) CheckMenuItem(menu_, i, i - menu_item_offset_ == mode_);
+    for (UInt16 i = 1; i <= items; ++i) CheckMenuItem(menu_, i, mode_of_item(short(i)) == mode_);
     // The press is local to the list window; the menu opens where it was on the screen.
     Point at = event->where;
     {
@@ -516,7 +516,7 @@ void CDropDownListControl::menu_button_hit(EventRecord* event) {
     draw_menu_button(false);
     const short item = short(pick & 0xFFFF);
     if (item <= 0) return;
-    if (RedoList(item - menu_item_offset_) != 0) {
+    if (RedoList(mode_of_item(item)) != 0) {
         WriteSettings();
         return;
     }

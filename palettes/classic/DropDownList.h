@@ -138,6 +138,8 @@ public:
     // What tests and the running checks read of the layout.
     bool is_open() const { return open_; }
     long display_mode() const { return mode_; }
+    // The display mode an item of the mode menu picks (other values: a command of the menu).
+    long mode_of_item(short item) const { return item - menu_item_offset_; }
     const Rect& view_rect() const { return view_; }
     const Rect& grow_rect() const { return grow_; }
     const Rect& menu_rect() const { return menu_button_; }

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "materials/GradSelector.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
+#include "materials/PatternSelector.h"
+#include "materials/WeaveSelector.h"
 #include "platform/core/MacMemory.h"
 #include "platform/core/PascalStrings.h"
 #include "platform/files/FileReplacement.h"
@@ -32,6 +35,21 @@ void open_two_papers(const TestTempFolder& folder) {
     reset_paper_texture();
     ASSERT_TRUE(open_paper_library(path));
     ASSERT_TRUE(set_paper(reinterpret_cast<const unsigned char*>("\x0B" "Basic Paper")));
+}
+
+// The material selectors share the display-modes menu (List, Grid): its first item is the
+// list mode and its second the grid, in every one of them.
+TEST(MaterialSelectors, TheModeMenusItemsAreTheListAndGridModes) {
+    CPaperSelector papers;
+    CGradSelector gradients;
+    CWeaveSelector weaves;
+    CPatternSelector patterns;
+    CNozzleSelector nozzles;
+    const CDropDownListControl* selectors[] = {&papers, &gradients, &weaves, &patterns, &nozzles};
+    for (const CDropDownListControl* s : selectors) {
+        EXPECT_EQ(s->mode_of_item(1), 1) << s->settings_id();
+        EXPECT_EQ(s->mode_of_item(2), 2) << s->settings_id();
+    }
 }
 
 TEST(PaperSelector, ListsTheLibrarysPapersAndMakesTheChosenOneCurrent) {
