@@ -501,11 +501,13 @@ TEST_F(Stacking, DeleteLayerSparesALockedLayerAndTakesAChosenLayerMask) {
         const bool had = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
         ASSERT_TRUE(had);
         delete_btn_proc(c.even_if_mask);
-        const bool kept = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
-        EXPECT_EQ(!kept, c.layer_goes);
-        if (kept) EXPECT_EQ(a->mask == nullptr, c.mask_goes);
+        const bool stays = !emptyqueue(&doc->children) && cruiser::FromLink(doc->children.previous) == a;
+        EXPECT_EQ(!stays, c.layer_goes);
+        if (stays) {
+            EXPECT_EQ(a->mask == nullptr, c.mask_goes);
+        }
         doc->selected_mask = nullptr;
-        if (kept) a->flags &= ~kCruiserLocked;
+        if (stays) a->flags &= ~kCruiserLocked;
     }
     // The records (and the layers and masks they keep) go while the masks' disposer is there.
     dispose_undo_queue(&doc->undo_queue);
