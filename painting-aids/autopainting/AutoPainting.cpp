@@ -373,8 +373,9 @@ AutoPaintingSettings AutoPainting::NewSettings() {
         r.rotation = style.rotation;
         r.brush_size = style.brush_size;
         r.number_of_strokes = style.number_of_strokes;
-        // The palette's random-strokes button follows the style the settings came from.
-        SetEnableRandomStrokes(r.random_strokes_on);
+        // The random-strokes switch is left as it is: set from the list's first style while
+        // another is chosen, it would disagree with the chosen one and make a custom style of it
+        // whenever a document opens.
     } else {
         const AutoPaintingStyle f = fallback_style();
         r.smart_strokes_on = r.smart_settings_on = true;

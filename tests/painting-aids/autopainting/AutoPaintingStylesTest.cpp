@@ -130,21 +130,6 @@ TEST_F(Styles, TheCustomStyleIsItemOneWhileActiveAndKeptAcrossARestart) {
     EXPECT_FALSE(std::filesystem::exists(gFolder + "/custom.xml"));
 }
 
-TEST_F(Styles, NewSettingsSetTheRandomStrokesButtonFromTheFirstStyle) {
-    for (const int mode : {3, 1}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
-        ap().Reset();
-        write("styles/a.xml", style("A", mode, "0.2"));
-        StylePopup fresh;
-        ap().install_style_popup(&fresh);
-        ap().random_strokes_button_enabled = mode != 3;
-        const AutoPaintingSettings s = ap().NewSettings();
-        EXPECT_EQ(s.random_strokes_on, mode == 3);
-        EXPECT_EQ(ap().random_strokes_button_enabled, mode == 3);
-        EXPECT_EQ(ap().settings().random_strokes_on, mode == 3);
-    }
-}
-
 TEST_F(Styles, SettingsCarryTheStrokeNameCutToItsField) {
     AutoPaintingSettings s = ap().NewSettings();
     s.shape = 5;
