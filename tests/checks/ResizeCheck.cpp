@@ -158,8 +158,11 @@ void run_action(canvas* doc, int step) {
         case kSetup: setup(doc); break;
         case kResize:
             check_pick(*gCheck, "resize", "Canvas", "Resize");
-            // Constrain File Size starts on: item 9 turns it off, then the width is doubled.
-            gCheck->answers->Then(TypedAnswer({{3, std::to_string(2 * gCheck->width)}}, 1, {9}));
+            // Constrain File Size starts on: item 9 turns it off, then both sides are doubled (the
+            // answerer sets the fields' texts, where a painter typing the width sees the height
+            // follow).
+            gCheck->answers->Then(TypedAnswer(
+                {{3, std::to_string(2 * gCheck->width)}, {5, std::to_string(2 * gCheck->height)}}, 1, {9}));
             break;
         case kUndo:
         case kPlayedUndo: check_pick(*gCheck, "resize", "Edit", check_undo_item()); break;
