@@ -284,7 +284,15 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
         }
         if (s->whole && has_items(s->friskets)) exchange_queues(doc->friskets, s->friskets);
     }
-    if (doc == canvas::main_buffer && usvc().render_friskets) usvc().render_friskets(doc);
+    // A selection held as a mask without paths came back in the mask itself: it is traced
+    // again. Rendering the paths (there are none) would have cleared it.
+    if (doc == canvas::main_buffer) {
+        if (doc->selection_flags[kSelMaskWithoutPaths]) {
+            if (usvc().selection_restored) usvc().selection_restored(doc);
+        } else if (usvc().render_friskets) {
+            usvc().render_friskets(doc);
+        }
+    }
     if ((doc->width != width || doc->height != height) && usvc().canvas_resized) usvc().canvas_resized(doc);
     if (svc().update_void_dispatcher) svc().update_void_dispatcher(kResolutionCategory, true);
 }

@@ -422,6 +422,30 @@ TEST_F(Whole, AFlipOfTheCanvasIsExchangedWhole) {
     FreePaths(&doc->friskets);
 }
 
+// After a whole-canvas record a selection held as a mask without paths is traced again, not
+// cleared by rendering paths it does not have; paths are rendered into the mask.
+TEST_F(Whole, AMaskOnlySelectionOutlivesAWholeCanvasUndo) {
+    static int rendered = 0, traced = 0;
+    UndoServices s = undo_services();
+    s.render_friskets = [](canvas*) { ++rendered; };
+    s.selection_restored = [](canvas*) { ++traced; };
+    install_undo_services(&s);
+    for (const bool mask_only : {true, false}) {
+        SCOPED_TRACE(mask_only ? "a mask without paths" : "paths");
+        canvas* doc = Doc(240, 300, 0x11);
+        ASSERT_EQ(doc, canvas::main_buffer);
+        doc->selection_flags[kSelMaskWithoutPaths] = mask_only;
+        rendered = traced = 0;
+        ASSERT_TRUE(init_other_undo(doc, kUndoWholeCanvas, 46, false));
+        save_flip_undo(doc);
+        undo(false);
+        EXPECT_EQ(rendered, mask_only ? 0 : 1);
+        EXPECT_EQ(traced, mask_only ? 1 : 0);
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
 TEST_F(Whole, SelectionPathsAreSavedAndPutBack) {
     canvas* doc = Doc();
     insqueue(&doc->friskets, new queue);
