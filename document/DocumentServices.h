@@ -47,11 +47,8 @@ struct DocumentServices {
     bool (*wk_fraction)(float fraction);  // true when the user cancelled
     // The display moved on without taking a cancel: the cancel keys wait in the queue and
     // nothing is latched as stopped (null: wk_fraction's, its answer ignored). For work that
-    // must not stop halfway, a file being written.
+    // must not stop halfway, a file being written, or a scan that may not be stopped.
     void (*wk_fraction_uncancelled)(float fraction);
-    // The progress display moved to fraction (of 65535); with allow_abort, true when the user
-    // cancelled; without, the cancel keys are not looked at and stay for later. Null: wk_fraction's.
-    bool (*wk_progress)(UInt16 fraction, bool allow_abort);
     void (*wk_done)();
     // True when the user has asked to stop a long operation.
     bool (*test_abort)();

@@ -56,7 +56,7 @@ enum : DialogItemIndex {
     kStartResolutionUnit = 25,
 };
 constexpr short kWidthMenu = 57, kHeightMenu = 58, kResolutionMenu = 54;
-constexpr short kMessages = 1, kKilobytes = 83, kMegabytes = 84, kCurrentSize = 523, kNewSize = 524;
+constexpr short kMessages = 1, kCurrentSize = 523, kNewSize = 524;
 // The unit names by unit code; the two resolution units' names follow the list's other words.
 constexpr short kUnitNames = 6, kPerInchName = 12, kPerCentimetreName = 13;
 constexpr double kLowest = 0.2, kHighest = 10000.0, kArrowStep = 1.0;
@@ -344,17 +344,7 @@ bool run_resize_dialog(canvas* doc, double* scale, double* resolution) {
 
 }  // namespace
 
-std::string resize_memory_text(double width, double height) {
-    const double bytes = width * height * 4.0;
-    char text[64];
-    if (bytes > 1048576.0)
-        std::snprintf(text, sizeof text, "%.0f%s", std::trunc((bytes + 1048575.0) / 1048576.0),
-                      index_string_utf8(kMessages, kMegabytes).c_str());
-    else
-        std::snprintf(text, sizeof text, "%.0f%s", std::trunc((bytes + 1023.0) / 1024.0),
-                      index_string_utf8(kMessages, kKilobytes).c_str());
-    return text;
-}
+std::string resize_memory_text(double width, double height) { return memory_size_text(width * height * 4.0, true); }
 
 void do_resize() {
     canvas* doc = canvas::main_buffer;

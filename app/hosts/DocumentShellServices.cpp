@@ -26,13 +26,7 @@ void install_shell_document_services(DocumentServices& s) {
     s.wk_start = wk_start;
     s.wk_start_after = wk_start_after;
     s.wk_fraction = [](float fraction) { return wk_fraction(fraction, true); };
-    s.wk_fraction_uncancelled = [](float fraction) {
-        const bool held = block_abort;
-        block_abort = true;
-        wk_fraction(fraction, true);
-        block_abort = held;
-    };
-    s.wk_progress = [](UInt16 fraction, bool allow_abort) { return wk_fraction(fraction, allow_abort); };
+    s.wk_fraction_uncancelled = [](float fraction) { wk_fraction(fraction, false); };
     s.wk_done = wk_done;
     s.test_abort = test_abort;
 }

@@ -164,16 +164,19 @@ void change_size_unit(DialogRef d, DialogItemIndex field, short before, short af
 
 }  // namespace
 
-std::string picture_memory_text(long width, long height, long frames) {
-    const double bytes = double(width) * double(height) * 4.0 * double(frames < 1 ? 1 : frames);
+std::string memory_size_text(double bytes, bool megabyte_in_kilobytes) {
     char text[64];
-    if (bytes < 1048576.0)
+    if (bytes < 1048576.0 || (megabyte_in_kilobytes && bytes == 1048576.0))
         std::snprintf(text, sizeof text, "%.0f%s", std::floor((bytes + 1023.0) / 1024.0),
                       index_string_utf8(kMessageList, kKilobytes).c_str());
     else
         std::snprintf(text, sizeof text, "%.0f%s", std::floor((bytes + 1048575.0) / 1048576.0),
                       index_string_utf8(kMessageList, kMegabytes).c_str());
     return text;
+}
+
+std::string picture_memory_text(long width, long height, long frames) {
+    return memory_size_text(double(width) * double(height) * 4.0 * double(frames < 1 ? 1 : frames), false);
 }
 
 bool new_picture_summary(double width, double height, std::string* title, long frames) {

@@ -37,6 +37,9 @@ bool new_picture_size(TKVStringUTF8& name);
 // The memory line's size part for that many frames of the size: kilobytes rounded up below
 // 1,048,576 bytes, megabytes above.
 std::string picture_memory_text(long width, long height, long frames = 1);
+// That many bytes as the size dialogs write them, kilobytes or megabytes rounded up; a whole
+// megabyte itself in kilobytes when `megabyte_in_kilobytes` (the Resize dialog's rule).
+std::string memory_size_text(double bytes, bool megabyte_in_kilobytes);
 // The summary above the size fields for a size in pixels (not yet rounded) and the frames a
 // movie gets (1 for a picture): false, with the title alone, outside 1 to 16,382 pixels in
 // either direction.

@@ -39,10 +39,14 @@ bool wk_fraction(int fraction, bool allow_abort) {
     const UInt32 u = UInt32(fraction);
     const UInt32 limited = u >= 65535u ? 65535u : u;
     const DocumentServices& ds = document_services();
+    const float f = float(limited) / 65535.0f;
     // Without allow_abort the cancel keys are not even looked at: they stay for a loop that
     // may stop, and `aborted` is not set behind the caller's back.
-    if (ds.wk_progress) return ds.wk_progress(UInt16(limited), allow_abort);
-    const bool stop = ds.wk_fraction && ds.wk_fraction(float(limited) / 65535.0f);
+    if (!allow_abort && ds.wk_fraction_uncancelled) {
+        ds.wk_fraction_uncancelled(f);
+        return false;
+    }
+    const bool stop = ds.wk_fraction && ds.wk_fraction(f);
     return allow_abort && stop;
 }
 

@@ -358,6 +358,11 @@ private:
 
 UInt32 displayed(UInt32 c) { return grey_form(c); }
 
+// The current colour as the brush's variability (none: null) varies it, as shown.
+UInt32 variable_pixel(BrushColorModifyProc vary) {
+    return displayed(vary ? variable_around(vary, fore_rgb_color) : fore_rgb_color) & 0x00FFFFFF;
+}
+
 // A square of the colour framed black, the frame two pixels thick when `active`; with `old`
 // the right half of the interior shows the old colour. With the brush's colour variability
 // every inside pixel is a colour of its own, varied around the colour (or the old one).
@@ -400,7 +405,7 @@ void compute_variable_color(char** picture, Rect* area, short status, bool* chan
     Map m{};
     if (!map_of(picture, status, changed, m)) return;
     KeptRandom kept;
-    for (int i = 0; i < m.width * m.height; ++i) m.px[i] = compute_variable_pixel();
+    for (int i = 0; i < m.width * m.height; ++i) m.px[i] = variable_pixel(vary);
 }
 
 void compute_hsv_square(char** picture, Rect* area, short status, bool* changed) {
@@ -481,10 +486,7 @@ void toggle_color_info_hsv(bool hsv) {
     unpack_rgb_fixed();
 }
 
-UInt32 compute_variable_pixel() {
-    BrushColorModifyProc vary = active_variability();
-    return displayed(vary ? variable_around(vary, fore_rgb_color) : fore_rgb_color) & 0x00FFFFFF;
-}
+UInt32 compute_variable_pixel() { return variable_pixel(active_variability()); }
 
 void install_color_picker_procedures() {
     install_operation("color_ring_hit", color_ring_hit);
