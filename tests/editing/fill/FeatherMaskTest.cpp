@@ -158,6 +158,37 @@ TEST_F(FeatherCommand, ChannelsAreFeatheredInTheirOwnPlane) {
     EXPECT_EQ(Value(layer_channel, 9, 8), 255);
 }
 
+// The current layer's transparency is feathered in the layer's own plane, marked as pixels
+// without paths, and one undo gives back its hard edge.
+TEST_F(FeatherCommand, ALayersTransparencyIsFeatheredAndUndone) {
+    layer* l = make_picture_scrap(16, 20, 0xFF000000);
+    ASSERT_NE(l, nullptr);
+    l->bounds = {10, 30, 26, 50};
+    l->origin_h = 30;
+    l->origin_v = 10;
+    std::vector<UInt32> row(20);
+    for (int x = 0; x < 20; ++x) row[size_t(x)] = x < 10 ? 0xFF000000u : 0;
+    for (short y = 0; y < 16; ++y) RIP_pb_put(l->pd, y, 0, 20, row.data());
+    doc->AppendChild(l);
+    set_floating_picture(doc, l);
+    auto alpha = [&](int x, int y) {
+        UInt32 v = 0;
+        RIP_pb_get(l->pd, short(y), short(x), 1, &v);
+        return UInt8(v >> 24);
+    };
+    mask_entry transparency{};
+    transparency.kind = kMaskFloaterTransparency;
+    feather_amount = 0x20000;  // one pass of five values
+    feather_this_mask(&transparency, true, false);
+    EXPECT_EQ(alpha(9, 8), 153);
+    EXPECT_EQ(alpha(7, 8), 255);
+    EXPECT_EQ(alpha(12, 8), 0);
+    EXPECT_NE(l->selection_flags[kSelMaskWithoutPaths], 0);
+    undo(false);
+    EXPECT_EQ(alpha(9, 8), 255);
+    EXPECT_EQ(alpha(10, 8), 0);
+}
+
 // The selection and the selected channel feathered by one command come back with one undo.
 TEST_F(FeatherCommand, ASelectionAndAChannelFeatheredTogetherUndoInOneStep) {
     user_mask* channel = new_user_mask(doc, doc, nullptr);
