@@ -16,6 +16,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
+#include "editing/fill/FillCommand.h"
 #include "editing/fill/PaintBucket.h"
 #include "editing/selection/FloatSelection.h"
 #include "editing/selection/FloaterMoves.h"
@@ -130,6 +131,21 @@ void inval_layer(canvas* doc, cruiser* c) {
 bool is_image_layer(const cruiser* c) {
     const auto* l = dynamic_cast<const layer*>(c);
     return c->kind == kCruiserPicture && l && !l->is_document;
+}
+
+bool drawn_from_record(const cruiser* c) {
+    if (!c) return false;
+    switch (c->kind) {
+        case kCruiserPlugin:
+        case kCruiserText:
+        case kCruiserWatercolor:
+        case kCruiserLiquidInk:
+            return true;
+        case kCruiserPicture:
+            return !is_ordinary_image_layer(c);
+        default:
+            return false;
+    }
 }
 
 cruiser* flip_image_layer(canvas* doc, layer* l, bool with_position, bool horizontal) {
@@ -249,6 +265,11 @@ void flip_selection(bool horizontal) {
     const bool mask = entry && entry->mask &&
                       (entry->kind == kMaskCanvasChannel || entry->kind == kMaskLayerChannel ||
                        entry->kind == kMaskLayerMask);
+    // A current layer drawn from its own record (dynamic, text, wet media) or a reference layer
+    // becomes an image layer first (asked), or nothing is flipped.
+    if (!mask && drawn_from_record(doc->floating_picture) &&
+        (!fill_commit_layer || !fill_commit_layer(doc, true)))
+        return;
     bool rectangular = false, on_floater = false;
     is_selection_effect(doc, &rectangular, &on_floater, nullptr, nullptr, false);
     if (!doc->edit_area) {  // no window to select in: the whole document
@@ -262,11 +283,6 @@ void flip_selection(bool horizontal) {
             temp_resume_broadcasting(was);
             on_floater = doc->floating_picture != nullptr;
         }
-        // A dynamic layer draws itself from its record: it becomes an image layer first (asked),
-        // or nothing is flipped.
-        if (on_floater && doc->floating_picture && doc->floating_picture->kind == kCruiserPlugin &&
-            (!fill_commit_layer || !fill_commit_layer(doc, true)))
-            return;
         if (on_floater && doc->floating_picture) {
             init_operations_undo(token, doc);
             aborted = false;

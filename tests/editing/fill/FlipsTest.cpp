@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -282,34 +283,58 @@ TEST_F(Flipping, AnOddWideLayerKeepsItsMiddleColumn) {
     EXPECT_EQ(At(f, 5, 1), 0xFF0A0B0Cu);
 }
 
-// A current dynamic layer is committed to an image layer (asked) before it flips; refused,
+// A current layer drawn from its own record (a dynamic, text, watercolour or liquid-ink layer,
+// or a reference layer) is committed to an image layer (asked) before it flips; refused,
 // nothing flips and no undo step is left.
-TEST_F(Flipping, ADynamicLayerIsCommittedBeforeItFlips) {
+TEST_F(Flipping, ALayerDrawnFromItsRecordIsCommittedBeforeItFlips) {
     static std::vector<bool> asked;
     static bool commits = false;
-    asked.clear();
-    layer* l = AddLayer(10, 0, 6, 3);
-    Put(l->pd, 0, 1, 0xFF010203);
-    l->selected = 1;
-    set_floating_picture(doc, l);
+    struct Case {
+        const char* what;
+        short kind;
+        UInt8 ref_kind;
+    } const cases[] = {{"dynamic", kCruiserPlugin, 0},
+                       {"text", kCruiserText, 0},
+                       {"watercolour", kCruiserWatercolor, 0},
+                       {"liquid ink", kCruiserLiquidInk, 0},
+                       {"reference", kCruiserPicture, 1}};
     fill_commit_layer = [](canvas* c, bool ask) {
         asked.push_back(ask);
-        if (commits) c->floating_picture->kind = kCruiserPicture;  // stands for the image layer
+        if (commits) {  // stands for the image layer
+            c->floating_picture->kind = kCruiserPicture;
+            static_cast<layer*>(c->floating_picture)->ref_kind = 0;
+        }
         return commits;
     };
-    for (const bool commit : {false, true}) {
-        SCOPED_TRACE(commit ? "committed" : "refused");
-        commits = commit;
-        l->kind = kCruiserPlugin;
-        do_flip_horizontal();
-        layer* f = OnlyLayer();
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->kind, commit ? kCruiserPicture : kCruiserPlugin);
-        EXPECT_EQ(At(f, commit ? 5 : 0, 1), 0xFF010203u);
-        EXPECT_EQ(doc->undo_queue.next != &doc->undo_queue && doc->undo_queue.next != nullptr,
-                  commit);
+    for (const Case& k : cases) {
+        asked.clear();
+        layer* l = AddLayer(10, 0, 6, 3);
+        Put(l->pd, 0, 1, 0xFF010203);
+        l->selected = 1;
+        set_floating_picture(doc, l);
+        for (const bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (commit ? " committed" : " refused"));
+            commits = commit;
+            l = OnlyLayer();
+            ASSERT_NE(l, nullptr);
+            l->kind = k.kind;
+            l->ref_kind = k.ref_kind;
+            do_flip_horizontal();
+            layer* f = OnlyLayer();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->kind, commit ? kCruiserPicture : k.kind);
+            EXPECT_EQ(At(f, commit ? 5 : 0, 1), 0xFF010203u);
+            EXPECT_EQ(doc->undo_queue.next != &doc->undo_queue && doc->undo_queue.next != nullptr,
+                      commit);
+        }
+        EXPECT_EQ(asked, (std::vector<bool>{true, true})) << k.what;
+        set_floating_picture(doc, nullptr);
+        dispose_undo_queue(&doc->undo_queue);
+        while (layer* gone = OnlyLayer()) {
+            remqueue(&gone->link);
+            dispose_cruiser(gone);
+        }
     }
-    EXPECT_EQ(asked, (std::vector<bool>{true, true}));
     fill_commit_layer = nullptr;
 }
 
