@@ -90,6 +90,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/stroke/PointSpooler.h"
+#include "tools/wand/MagicWand.h"
 #include "window/display/Monitors.h"
 #include "window/document/DocumentCreation.h"
 #include "window/objects/WindowObjects.h"
@@ -439,6 +440,11 @@ bool purge_memory() {
     return true;
 }
 
+bool wand_tables() {
+    Vexlo::Lumivar::Tools::wand_init();
+    return true;
+}
+
 bool mosaic_table() {
     init_mosaic_allocation();
     return true;
@@ -582,7 +588,7 @@ const StartUpStep kStage2[] = {
     {"selection paths", frisket_init, kStartUpAlerts, 7},
     {"brushes", brush_module, kStartUpAlerts, 8},
     {"script parsing", script_parsing, kStartUpAlerts, 9},
-    {"magic wand tables", nothing, 0, 0},
+    {"magic wand tables", wand_tables, 0, 0},
     {"raster image processor", raster_image_processor, 0, 0},
     {"default shape", default_shape, 0, 0},
     {"workspace preferences", workspace_preferences, 0, 0},
