@@ -6,20 +6,14 @@
 #include <string>
 
 #include "core/files/KVFile.h"
+#include "core/files/MacKVFile.h"
 #include "platform/cf/CFString.h"
 #include "platform/core/MacErrors.h"
 #include "platform/files/Folders.h"
 
 namespace {
 
-constexpr size_t kRefPathBuffer = 1023;
 constexpr size_t kFolderPathBuffer = 5000;
-
-bool is_folder(const FSRef& ref) {
-    FSCatalogInfo info{};
-    return FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr) == noErr &&
-           (info.nodeFlags & kFSNodeIsDirectoryMask);
-}
 
 // The reference's path when it fits a buffer of `capacity` bytes with its NUL.
 bool path_of(const FSRef& ref, size_t capacity, std::string& out) {
@@ -41,13 +35,8 @@ UserFolderSource g_user_folder = nullptr;
 
 }  // namespace
 
-bool GetPathFromFSRef(TKVStringUTF8& path, const FSRef& ref) {
-    std::string p;
-    if (!path_of(ref, kRefPathBuffer, p)) return false;
-    if (is_folder(ref) && p.back() != '/') p += TKVFile::GetSeparator();
-    path = TKVStringUTF8(p);
-    return true;
-}
+// One road for a reference's path: the core file layer's, which the framework asks too.
+bool GetPathFromFSRef(TKVStringUTF8& path, const FSRef& ref) { return GetPathFromFSRef(path, &ref); }
 
 bool GetPathFromFSRef(TKVStringUTF8& path, const FSRef& folder, const TKVStringUTF8& name,
                       bool add_trailing_separator) {
