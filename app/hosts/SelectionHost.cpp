@@ -186,6 +186,7 @@ void install_services() {
         if (glbLumivar.bdef && glbLumivar.main_buffer) set_pen_type();
     };
     s.clone_source = [] { return clone_source; };
+    s.flo_accomodate = flo_accomodate;
     // Selected paths dragged onto the path library's list are saved there as an item.
     s.over_path_library = over_selection_list;
     s.save_paths_to_library = [](canvas* c) { save_frisket(c); };

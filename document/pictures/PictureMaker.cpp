@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/ClipBoxes.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ layer* make_floating_picture(canvas* c, const Rect* r, UInt32 fill) {
     const int right = std::max(r->right + m, c->bounds.right + m);
     // The margins may take a large document past what a plane can address.
     if (bottom - top > 0x7FFF - kTile || right - left > 0x7FFF - kTile) return nullptr;
+    if (AllocationRefused("floating picture")) return nullptr;
     layer* l = make_picture_scrap(short(bottom - top), short(right - left), fill);
     if (!l) return nullptr;
     l->data_left = short(std::max<int>(r->left, 0) + m);

@@ -25,6 +25,7 @@
 #include "editing/selection/SelectionState.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
 #include "scripts/channels/SessionChannels.h"
+#include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -59,6 +60,12 @@ Rect offset_rect(const Rect& r, int dh, int dv) {
 bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 // The floater goes and the document has no current layer: nothing of the source changed.
+// No room for the floater or its undo record: the change cannot be finished.
+constexpr short kUnfinishedChangeAlert = 249;
+void unfinished_change_alert() {
+    if (dsvc().stop_alert) dsvc().stop_alert(kUnfinishedChangeAlert);
+}
+
 void abandon(canvas* c, layer* f) {
     if (f->link.next) remqueue(&f->link);
     f->link = {nullptr, nullptr};
@@ -164,7 +171,7 @@ bool float_selection(canvas* c, cruiser* source, bool rect_selection, bool copy,
 
     layer* f = make_floating_picture(c, &r, kClear);
     if (!f) {
-        out_of_memory_alert();
+        unfinished_change_alert();
         menu_update();
         return false;
     }
@@ -223,7 +230,7 @@ bool float_selection(canvas* c, cruiser* source, bool rect_selection, bool copy,
                                     ? init_floating_undo(c, source_layer, false, kFloatToken, nullptr)
                                     : init_other_undo(c, kUndoPixelsLayerAdded, kFloatToken, true);
             if (!opened) {
-                out_of_memory_alert();
+                unfinished_change_alert();
                 abandon(c, f);
                 return false;
             }
@@ -250,7 +257,7 @@ bool float_selection(canvas* c, cruiser* source, bool rect_selection, bool copy,
         c->changed = true;
     } else if (with_undo) {
         if (!init_other_undo(c, kUndoLayerAdded, kFloatToken, false)) {
-            out_of_memory_alert();
+            unfinished_change_alert();
             abandon(c, f);
             return false;
         }
@@ -493,6 +500,7 @@ bool proc_float(short mode, session_channel* c, token_header* h, char** text, bo
             if (!read_float_token(c, h, t)) return false;
             canvas* doc = canvas::main_buffer;
             if (!doc) return true;
+            if (const playback_state* m = mapping_of(text)) xform_Rect(m, &t.r);
             if (!is_selection(doc, nullptr)) {
                 if (doc->friskets.next && !emptyqueue(&doc->friskets)) {
                     doc->selection_flags[kSelSelectionActive] = 1;
@@ -506,6 +514,7 @@ bool proc_float(short mode, session_channel* c, token_header* h, char** text, bo
             deselect_floater(doc, false);
             if (float_selection(doc, source, doc->selection_state != 0, t.option != 0, true, true)) {
                 if (dsvc().do_selection_none) dsvc().do_selection_none(doc);
+                if (selection_services().flo_accomodate) selection_services().flo_accomodate(doc);
             } else {
                 mask_list_reset();
                 redo_flo_list();

@@ -116,6 +116,8 @@ struct SelectionServices {
     // Every floating selection, or the control points of the shape tools.
     void (*select_all_layers)(canvas* c) = nullptr;
     void (*deselect_floater)(canvas* c, bool) = nullptr;
+    // The Layers list scrolled so that the document's current layer shows.
+    bool (*flo_accomodate)(canvas* c) = nullptr;
     // The drop-with-mask setting: a drop also selects what it laid down.
     bool (*drop_store_mask)() = nullptr;
     // A layer's wet-paint state follows it when it moves by whole pixels.

@@ -19,6 +19,7 @@
 #include "editing/selection/SelectionState.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
+#include "scripts/playback/Playback.h"
 #include "scripts/ScriptTokenTesting.h"
 
 namespace {
@@ -202,6 +203,55 @@ TEST_F(Floating, RectangleFromALayerIsOpaqueAndLeavesItTransparent) {
     l->bounds = {0, 0, 30, 40};
     doc->selection_rect = {-20, -20, -10, -10};
     EXPECT_FALSE(float_selection(doc, l, true, false, false, true));
+}
+
+// A floater that cannot be made: the change is said to be unfinishable (alert 249, not the row
+// buffers' 11), nothing floats and the document is as it was.
+TEST_F(Floating, AFloaterThatCannotBeMadeIsToldAndLeavesTheDocument) {
+    static std::vector<short> alerts;
+    alerts.clear();
+    const DocumentServices kept = document_services();
+    DocumentServices s = kept;
+    s.stop_alert = [](short n) -> short {
+        alerts.push_back(n);
+        return 1;
+    };
+    install_document_services(&s);
+    doc->selection_rect = {2, 3, 10, 12};
+    const std::vector<UInt32> before = Plane(doc->pd, 40, 30);
+    TestSetAllocationFailure("floating picture");
+    const bool floated = float_selection(doc, doc, true, false, false, true);
+    TestResetAllocationFailures();
+    install_document_services(&kept);
+    EXPECT_FALSE(floated);
+    EXPECT_EQ(alerts, std::vector<short>{249});
+    EXPECT_EQ(doc->floating_picture, nullptr);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    EXPECT_EQ(Plane(doc->pd, 40, 30), before);
+}
+
+// A played float follows the playback's mapping of the recorded rectangle, and the Layers list
+// is scrolled to the new floater.
+TEST_F(Floating, APlayedFloatIsMappedAndShownInTheLayersList) {
+    static int scrolled;
+    scrolled = 0;
+    SelectionServices kept = selection_services();
+    SelectionServices sel = kept;
+    sel.flo_accomodate = [](canvas*) { return ++scrolled > 0; };
+    install_selection_services(&sel);
+    doc->selection_state = 1;
+    doc->selection_flags[kSelSelectionActive] = 0;
+    playback_state state{};
+    state.mapping_active = true;
+    state.scale_x = 2 << 16;
+    state.scale_y = 1 << 16;
+    EXPECT_TRUE(play_script_line(proc_float, kFloatToken,
+                                 "float_selection top 0 left 0 bottom 8 right 8 rectangular", &state));
+    install_selection_services(&kept);
+    ASSERT_NE(Floater(), nullptr);
+    EXPECT_EQ(Floater()->bounds.right, 16);
+    EXPECT_EQ(Floater()->bounds.bottom, 8);
+    EXPECT_EQ(scrolled, 1);
 }
 
 TEST_F(Floating, ScriptTokenIsCheckedFieldByField) {
