@@ -43,6 +43,7 @@
 #include "palettes/panels/LayerOptions.h"
 #include "palettes/panels/LayerStacking.h"
 #include "palettes/panels/SelectionList.h"
+#include "app/hosts/LayerCommit.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "tools/selection/LayerHandles.h"
 #include "tools/selection/LayerPicking.h"
@@ -187,6 +188,7 @@ void install_services() {
     };
     s.clone_source = [] { return clone_source; };
     s.flo_accomodate = flo_accomodate;
+    s.commit_current_layer = [](canvas* c) { return c && commit_layer_asking(c->floating_picture); };
     // Selected paths dragged onto the path library's list are saved there as an item.
     s.over_path_library = over_selection_list;
     s.save_paths_to_library = [](canvas* c) { save_frisket(c); };

@@ -785,8 +785,16 @@ void apply_layer_mask(cruiser* object) {
 
 void layer_mask_apply() {
     canvas* c = current();
+    cruiser* f = c ? c->floating_picture : nullptr;
+    if (!f || !f->mask) return;
+    // A layer drawn from its own record, or a reference layer, becomes an image layer first.
+    const auto* image = dynamic_cast<layer*>(f);
+    if (f->kind != kCruiserPicture || (image && image->ref_kind != 0)) {
+        const SelectionServices& s = selection_services();
+        if (!s.commit_current_layer || !s.commit_current_layer(c)) return;
+    }
     layer* l = current_layer(c);
-    if (!l || !l->mask || l->kind != kCruiserPicture) return;
+    if (!l || !l->mask || l->kind != kCruiserPicture || l->ref_kind != 0) return;
     if (!init_layer_mask_undo(c, l, kApplyLayerMaskToken)) {
         alert(kNoUndoAlert);
         return;

@@ -116,6 +116,9 @@ struct SelectionServices {
     // Every floating selection, or the control points of the shape tools.
     void (*select_all_layers)(canvas* c) = nullptr;
     void (*deselect_floater)(canvas* c, bool) = nullptr;
+    // The current layer made an image layer, asking the painter first; false when refused or
+    // when it could not be made.
+    bool (*commit_current_layer)(canvas* c) = nullptr;
     // The Layers list scrolled so that the document's current layer shows.
     bool (*flo_accomodate)(canvas* c) = nullptr;
     // The drop-with-mask setting: a drop also selects what it laid down.

@@ -298,6 +298,50 @@ TEST_F(MaskCommands, LayerMasksAreMadeAppliedAndDeletedWithUndo) {
     EXPECT_EQ(l->mask, nullptr);
 }
 
+// A layer drawn from its own record (here a watercolour layer) or a reference layer becomes an
+// image layer, asked, before its mask is applied; refused, the mask stays and nothing changes.
+TEST_F(MaskCommands, ApplyingTheMaskOfALayerThatIsNoImageAsksToCommitItFirst) {
+    static int asked;
+    static bool commits;
+    struct Case {
+        const char* what;
+        short kind;
+        UInt8 ref_kind;
+    } const cases[] = {{"watercolour", kCruiserWatercolor, 0}, {"reference", kCruiserPicture, 1}};
+    const SelectionServices kept = selection_services();
+    SelectionServices s = kept;
+    s.commit_current_layer = [](canvas* c) {
+        ++asked;
+        if (commits) {  // stands for the image layer the commit makes
+            c->floating_picture->kind = kCruiserPicture;
+            static_cast<layer*>(c->floating_picture)->ref_kind = 0;
+        }
+        return commits;
+    };
+    install_selection_services(&s);
+    for (const Case& k : cases)
+        for (const bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (commit ? " committed" : " refused"));
+            asked = 0;
+            commits = commit;
+            layer* l = Layer();
+            new_layer_mask();
+            ASSERT_NE(l->mask, nullptr);
+            l->kind = k.kind;
+            l->ref_kind = k.ref_kind;
+            layer_mask_apply();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(l->mask == nullptr, commit);
+            EXPECT_EQ(Alpha(l, 15, 3), commit ? 1 : 0);
+            remqueue(&l->link);
+            l->link = {nullptr, nullptr};
+            set_floating_picture(doc, nullptr);
+            dispose_undo_queue(&doc->undo_queue);
+            dispose_cruiser(l);
+        }
+    install_selection_services(&kept);
+}
+
 // Each change of a layer mask tells the layer list, whose row shows the mask's thumbnail.
 TEST_F(MaskCommands, LayerMaskChangesRedrawTheLayerList) {
     static std::vector<short> told;
