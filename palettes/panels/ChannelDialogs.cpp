@@ -218,14 +218,11 @@ constexpr short kDuplicateDialog = 171;
 void do_copy_mask() {
     canvas* c = canvas::main_buffer;
     if (!c || !c->selected_mask || c->selected_mask->kind == kMaskCanvas) return;
-    // Every entry after the document's own row is a destination.
-    std::vector<mask_entry*> entries;
-    for (short n = 1; mask_entry* e = get_nth_mask(c, n); ++n) entries.push_back(e);
+    // A new channel, then every entry after the document's own row.
     MenuRef menu = NewMenu(kSaveMenu, reinterpret_cast<const unsigned char*>("\0"));
     if (!menu) return;
     append(menu, index_text(400, 197));
-    if (!entries.empty()) AppendMenu(menu, reinterpret_cast<const unsigned char*>("\002(-"));
-    for (mask_entry* e : entries) append(menu, std::string(e->name));
+    stuff_mask_menu(menu);
     DialogRef d = GetNewDialog(kDuplicateDialog, nullptr, reinterpret_cast<WindowRef>(-1));
     if (!d) {
         DisposeMenu(menu);
@@ -250,8 +247,8 @@ void do_copy_mask() {
     if (!confirmed) return;
     if (chosen == 1) {
         do_duplicate_mask(true, nullptr);
-    } else if (chosen >= 3 && size_t(chosen - 3) < entries.size()) {
-        do_duplicate_mask(false, entries[size_t(chosen - 3)]);
+    } else if (chosen >= 3) {
+        if (mask_entry* e = get_indexed_mask(short(chosen - 2), false)) do_duplicate_mask(false, e);
     }
 }
 
