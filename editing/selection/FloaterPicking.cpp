@@ -167,7 +167,10 @@ void select_floater(canvas* c, cruiser* f, bool update_palettes, bool toggle, bo
     }
     reset_lists();
     // A script names the layers by their places, so it picks the same ones in another document.
-    if (record) rec_item_selection_path(false);
+    if (record) {
+        rec_item_selection_path(false);
+        if (svc().flo_accomodate) svc().flo_accomodate(c);
+    }
 }
 
 void deselect_floater(canvas* c, bool record) {
@@ -235,12 +238,16 @@ void pick_floaters_within(canvas* c, cruiser_group* group, const long r[4], bool
     }
     if (group == c) {
         if (cruiser* first = first_selected(c)) {
-            // The first selected becomes current and the others stay selected.
+            // The first selected becomes current and the others stay selected; the pick is
+            // recorded and the Layers list shows the current one.
             set_floating_picture(c, first);
+            menu_update();
+            rec_item_selection_path(false);
+            if (svc().flo_accomodate) svc().flo_accomodate(c);
         } else {
             set_floating_picture(c, nullptr);
+            menu_update();
         }
-        menu_update();
         reset_lists();
     }
 }

@@ -27,6 +27,7 @@
 #include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
+#include "editing/shapes/SelectionPaths.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
@@ -385,6 +386,22 @@ TEST_F(Layers, RubberBandPicksWhatItTouchesAndShiftToggles) {
     deselect_floater(doc, false);
     EXPECT_FALSE(a->selected || b->selected || c->selected);
     EXPECT_EQ(doc->floating_picture, nullptr);
+    // A band that picks records the pick and shows the current layer in the Layers list; one
+    // that picks nothing records nothing.
+    static int scrolled;
+    scrolled = 0;
+    const SelectionServices kept = selection_services();
+    SelectionServices s = kept;
+    s.flo_accomodate = [](canvas*) { return ++scrolled > 0; };
+    install_selection_services(&s);
+    EXPECT_EQ(RecordedTokens([&] { pick_floaters_within(doc, doc, touching, false); }),
+              std::vector<short>{kItemSelectionPathToken});
+    EXPECT_EQ(scrolled, 1);
+    deselect_floater(doc, false);
+    const long empty_place[4] = {40L << 16, 40L << 16, 45L << 16, 45L << 16};
+    EXPECT_TRUE(RecordedTokens([&] { pick_floaters_within(doc, doc, empty_place, false); }).empty());
+    EXPECT_EQ(scrolled, 1);
+    install_selection_services(&kept);
 }
 
 TEST_F(Layers, MovesDuplicatesAndDeletesWithUndo) {
