@@ -233,8 +233,9 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
 
         region = NewRgn();
         RectRgn(region, &window);
+        // Without a window no port is clipped, and none is reset at the end.
         if (port) SetPort(port);
-        if (svc().clip_image_area) svc().clip_image_area(area);
+        if (port && svc().clip_image_area) svc().clip_image_area(area);
         if (!pVisRgn) pVisRgn = NewRgn();
         if (port)
             GetPortVisibleRegion(port, pVisRgn);
