@@ -43,7 +43,6 @@
 #include "palettes/panels/LayerTraversal.h"
 #include "tools/brush/StraightLineStrokes.h"
 #include "tools/clone/ClonePoints.h"
-#include "window/document/EditWindow.h"
 #include "tools/commands/CloneCommands.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
@@ -359,14 +358,6 @@ void install_clone_host() {
     };
     install_embedded_source();
     install_clone_points();
-    // The source window's redraw paints over the clone marker, which is drawn again after it.
-    EditWindowServices w = edit_window_services();
-    static void (*earlier_aids)(LmvrEditArea&) = w.draw_picture_aids;
-    w.draw_picture_aids = [](LmvrEditArea& area) {
-        if (earlier_aids) earlier_aids(area);
-        clone_marker_area_redrawn(area);
-    };
-    install_edit_window_services(&w);
     install_pattern_host();
     install_draw_style();
     install_clone_commands();
@@ -394,4 +385,7 @@ void install_clone_composite_services(CompositeServices& s) {
     };
     s.current_pattern = current_pattern;
     s.tracing_paper_opacity = [] { return prefs.tracing_opacity; };
+    // Every redraw of the source's window, whole or in part, takes the marker off and back.
+    s.clone_marker_onscreen = [] { return clone_marker_onscreen; };
+    s.redraw_clone_marker = redraw_clone_marker;
 }

@@ -106,6 +106,10 @@ struct CompositeServices {
     void (*master_clone_delta)(short* h, short* v);
     picture* (*current_pattern)();
     float (*tracing_paper_opacity)();
+    // The cross marking the clone position in the source's window: whether it is on the screen,
+    // and drawing it by exclusive-or, which takes it off the screen again while it is on.
+    bool (*clone_marker_onscreen)();
+    void (*redraw_clone_marker)();
 
     // The window: the edit area's document and the document window's port (null without a
     // window), clipping to the image area, and what is drawn over the picture.
@@ -114,6 +118,12 @@ struct CompositeServices {
     void (*clip_image_area)(const LmvrEditArea& area);
     bool (*smooth_display)();
     void (*render_grid)(const LmvrEditArea& area, UInt32* band, const Rect& band_rect);
+    // The grid overlay draws past the picture: a perspective grid with its horizon shown.
+    bool (*grid_fills_view)();
+    // A text's caret, selection, box and path handles through picture_to_band into rows ×
+    // columns band pixels, inside clip.
+    void (*screen_render_text_selection)(CText* t, const COffsetAffine2D& picture_to_band,
+                                         UInt32* band, short rows, short columns, const Rect& clip);
     void (*apply_color_transform)(canvas* c, UInt32* pixels, SInt32 row_bytes, short rows);
     void (*draw_tool_overlay)(const LmvrEditArea& area);
     void (*draw_guides)(canvas* c);

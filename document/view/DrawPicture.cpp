@@ -8,6 +8,7 @@
 #include "document/DocumentServices.h"
 #include "document/compositing/Composite.h"
 #include "document/compositing/CompositeServices.h"
+#include "document/layers/CruiserIterator.h"
 #include "document/view/Rasterize.h"
 #include "platform/qd/QDRects.h"
 #include "scripts/registry/ScriptRegistry.h"
@@ -130,6 +131,45 @@ void impasto_band(canvas* c, const Rect& band, UInt32* work, SInt32 work_pixels)
     }
 }
 
+// The tools that show a selected text's caret, selection, box and path handles: the text tool,
+// direct selection and the add and remove point tools.
+bool shows_text_selections(short tool) { return tool == 15 || tool == 16 || tool == 18 || tool == 19; }
+
+// Over everything else the band shows, the selection of each selected text layer it meets.
+void draw_text_selections(canvas* c, const Rect& band) {
+    if (!svc().screen_render_text_selection || !document_services().current_tool ||
+        !shows_text_selections(document_services().current_tool()))
+        return;
+    Rect P;
+    c->transforms.window_rect_to_picture_rect(&band, &P);
+    const short rows = short(band.bottom - band.top), columns = short(band.right - band.left);
+    CruiserIterator it(&c->children, false, true);
+    while (cruiser* l = it.next_item()) {
+        if (l->IsHidden() || l->kind != kCruiserText || !l->selected) continue;
+        CText* text = static_cast<text_cruiser*>(l)->text;
+        Rect meet;
+        if (!text || !SectRect(&l->bounds, &P, &meet)) continue;
+        COffsetAffine2D to_band = c->transforms.picture_to_window;
+        to_band.Translate(
+            CFixedVector2{-(SInt32(band.left) << 16), -(SInt32(band.top) << 16)});
+        svc().screen_render_text_selection(text, to_band, span_buffer, rows, columns,
+                                           Rect{0, 0, rows, columns});
+    }
+}
+
+// The active layer's own mask, shown and selected in the channel list, is drawn over the
+// canvas wherever its values lie, past the layer's bounds. Only this document's own active
+// layer is asked: another document's may be gone.
+bool mask_shown_past_layer(canvas* c) {
+    cruiser* l = cruiser::active_cruiser;
+    if (l != c && (!l || l != c->floating_picture)) return false;
+    if (!l->mask || !svc().layer_mask_selected || !svc().layer_mask_full_rect ||
+        !svc().layer_mask_selected(l, c))
+        return false;
+    const Rect r = svc().layer_mask_full_rect(l);
+    return !EqualRect(&r, &l->bounds);
+}
+
 }  // namespace
 
 bool Lumivar_draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region) {
@@ -144,6 +184,13 @@ bool draw_picture(canvas* c, Rect* picture_rect, RgnHandle update_region) {
 bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update_region) {
     canvas* c = svc().edit_area_canvas ? svc().edit_area_canvas(area) : nullptr;
     if (!c) return false;
+    // The clone marker is drawn by exclusive-or: it comes off before the pixels under it are
+    // drawn, and goes back over them after.
+    const bool marker = svc().clone_marker_onscreen && svc().redraw_clone_marker &&
+                        svc().clone_source && svc().clone_marker_onscreen() &&
+                        svc().clone_source() == c;
+    if (marker) svc().redraw_clone_marker();
+    if (picture_rect && mask_shown_past_layer(c)) picture_rect = nullptr;
     // Lens layers render what changed beneath them first; what they rendered is drawn too.
     Rect lens_area = picture_rect ? *picture_rect : Rect{0, 0, c->height, c->width};
     if (document_services().update_lens) {
@@ -157,7 +204,10 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
 
     Rect window = c->image_rect;
     bool draw = true;
-    if (picture_rect) {
+    if (svc().grid_fills_view && svc().grid_fills_view()) {
+        window = c->view_rect;
+        draw = !EmptyRect(&window);
+    } else if (picture_rect) {
         Fixed r4[8];
         c->_picture_rect_to_window_rect4(picture_rect, r4);
         Rect bounds;
@@ -183,8 +233,9 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
 
         region = NewRgn();
         RectRgn(region, &window);
+        // Without a window no port is clipped, and none is reset at the end.
         if (port) SetPort(port);
-        if (svc().clip_image_area) svc().clip_image_area(area);
+        if (port && svc().clip_image_area) svc().clip_image_area(area);
         if (!pVisRgn) pVisRgn = NewRgn();
         if (port)
             GetPortVisibleRegion(port, pVisRgn);
@@ -204,6 +255,7 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
                 blend_tracing(span_buffer, second, SInt64(rows) * W, opacity);
             }
             if (svc().render_grid) svc().render_grid(area, span_buffer, band);
+            draw_text_selections(c, band);
             // An interrupted band is not shown, so what it drew before the interruption is
             // missed as well.
             if (interrupted && update_region) add_missed_rect(update_region, band);
@@ -231,6 +283,7 @@ bool draw_picture(const LmvrEditArea& area, Rect* picture_rect, RgnHandle update
     }
     if (c->guide_info && c->guide_info->shown && svc().draw_guides) svc().draw_guides(c);
     if (port && svc().draw_annotations) svc().draw_annotations(c);
+    if (marker) svc().redraw_clone_marker();
     return interrupted;
 }
 

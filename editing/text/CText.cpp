@@ -678,7 +678,13 @@ void install_text_composite_services(CompositeServices& s) {
         DTAffine2D view;
         view.Init(&picture_to_band);
         t->Render(view, band, columns, rows, clip, false);
-        if (Editing(t)) t->RenderSelection(view, band, columns, rows, clip);
+    };
+    s.screen_render_text_selection = [](CText* t, const COffsetAffine2D& picture_to_band,
+                                        UInt32* band, short rows, short columns, const Rect& clip) {
+        if (!t) return;
+        DTAffine2D view;
+        view.Init(&picture_to_band);
+        t->RenderSelection(view, band, columns, rows, clip);
     };
     s.rasterize_text_into_layers = [](CText* t, ::layer** body, ::layer** shadow, bool* below) {
         ::layer *b = nullptr, *sh = nullptr;

@@ -496,10 +496,6 @@ void redraw_clone_marker() {
     if (clone_marker_onscreen) xor_marker();
 }
 
-void clone_marker_area_redrawn(LmvrEditArea& area) {
-    if (&area == source_area()) redraw_clone_marker();
-}
-
 void remove_clone_marker() {
     if (!clone_marker_onscreen) return;
     LmvrEditArea* area = source_area();

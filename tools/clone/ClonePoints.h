@@ -10,7 +10,6 @@
 class canvas;
 class picture;
 class DocEvent;
-class LmvrEditArea;
 struct session_channel;
 struct token_header;
 
@@ -71,8 +70,6 @@ bool can_use_tracing_paper(canvas* doc);
 void init_clone_marker();
 void update_clone_marker(short h, short v);
 void redraw_clone_marker();
-// A redraw of the area painted over the marker: when it is the source's, the marker is drawn again.
-void clone_marker_area_redrawn(LmvrEditArea& area);
 void remove_clone_marker();
 
 bool proc_clone_src_add(short mode, session_channel* c, token_header* h, char** text, bool alt);

@@ -166,7 +166,7 @@ void enumerate_grid_lines(const LmvrEditArea& area, void* context, const Rect& P
     if (grid_tracing) {
         if (g.perspective_shown) {
             enumerate_perspective_grid_lines(area, context, real_line);
-        } else {
+        } else if (P.top < P.bottom && P.left < P.right) {
             const bool across = g.kind == 1 || g.kind == 3 || g.kind == 4;
             const bool down = g.kind == 1 || g.kind == 2 || g.kind == 4;
             const std::vector<float> ys =
@@ -199,7 +199,6 @@ void render_grid(const LmvrEditArea& area, UInt32* band, const Rect& band_rect) 
     P.left = std::max<short>(P.left, 0);
     P.bottom = std::min<short>(P.bottom, doc->height);
     P.right = std::min<short>(P.right, doc->width);
-    if (P.bottom <= P.top || P.right <= P.left) return;
     CPicture pixels;
     pixels.Init(rows, cols, reinterpret_cast<CPixel*>(band));
     CRect clip(0, 0, rows, cols);
@@ -208,6 +207,13 @@ void render_grid(const LmvrEditArea& area, UInt32* band, const Rect& band_rect) 
     enumerate_grid_lines(area, &context, P, render_line_proc, render_line_proc_prgrid);
 }
 
-void install_grid_composite_services(CompositeServices& s) { s.render_grid = render_grid; }
+void install_grid_composite_services(CompositeServices& s) {
+    s.render_grid = render_grid;
+    // The horizon runs across the whole view, past the picture's edges.
+    s.grid_fills_view = [] {
+        return grid_tracing && global_grid_definition.perspective_shown &&
+               global_grid_definition.drawing_option;
+    };
+}
 
 }  // namespace Vexlo::Lumivar::Tools

@@ -11,6 +11,7 @@
 #include "window/document/DocEvent.h"
 #include "window/document/EditWindow.h"
 #include "window/document/EventDelegate.h"
+#include "window/document/Zoom.h"
 #include "window/objects/WindowObjects.h"
 
 namespace {
@@ -255,6 +256,12 @@ void LmvrMacEditArea::CursorUpdateTimer(EventLoopTimerRef timer, void* data) {
 void install_edit_area_composite_services(CompositeServices& s) {
     s.edit_area_canvas = [](const LmvrEditArea& area) { return area.GetCanvas(); };
     s.window_port = [](canvas* c) { return c && c->window ? GetWindowPort(c->window) : nullptr; };
+    // The picture is drawn inside the image area, beside the rulers' bands when they are shown.
+    s.clip_image_area = [](const LmvrEditArea& area) {
+        Rect r;
+        clip_image_area(area, &r);
+        ClipRect(&r);
+    };
     // A managed document is shown through its transform; without one its pixels show as they are.
     s.apply_color_transform = [](canvas* c, UInt32* pixels, SInt32 row_bytes, short rows) {
         CMDocument* cm = c ? c->getCMDoc() : nullptr;

@@ -17,6 +17,7 @@
 #include "document/canvas/EmbeddedCloneSource.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/undo/UndoPerform.h"
+#include "document/view/DrawPicture.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "tools/clone/ClonePoints.h"
@@ -317,18 +318,19 @@ TEST_F(EmbeddedSource, TheSaveTypeIsTheWindowsCreatorAndType) {
     EXPECT_EQ(type, FOUR_CHAR_CODE("????"));
 }
 
+// What the window's port holds at a document pixel, drawn or not yet shown.
+UInt32 InWindow(canvas* c, short x, short y) {
+    const Point p{y, x};
+    Point w;
+    c->_picture_point_to_window_point(&p, &w);
+    const PixMap& pm = **GetPortPixMap(GetWindowPort(c->window));
+    return reinterpret_cast<const UInt32*>(pm.baseAddr + SInt64(w.v) * (pm.rowBytes & kPixMapRowBytesMask))[w.h] &
+           0x00FFFFFFu;
+}
+
 // The cross showing the source position during a stroke is drawn again when the source window
 // redraws over it, and goes when removed.
 TEST_F(EmbeddedSource, TheCloneCrossIsDrawnAgainAfterTheSourceWindowRedraws) {
-    // What the window's port holds at a document pixel, drawn or not yet shown.
-    auto InWindow = [](canvas* c, short x, short y) {
-        const Point p{y, x};
-        Point w;
-        c->_picture_point_to_window_point(&p, &w);
-        const PixMap& pm = **GetPortPixMap(GetWindowPort(c->window));
-        return reinterpret_cast<const UInt32*>(pm.baseAddr + SInt64(w.v) * (pm.rowBytes & kPixMapRowBytesMask))[w.h] &
-               0x00FFFFFFu;
-    };
     update_canvas(*doc->edit_area);
     ASSERT_NE(doc->edit_area, nullptr);
     clone_source = doc;
@@ -344,6 +346,25 @@ TEST_F(EmbeddedSource, TheCloneCrossIsDrawnAgainAfterTheSourceWindowRedraws) {
     remove_clone_marker();
     EXPECT_FALSE(clone_marker_onscreen);
     EXPECT_EQ(InWindow(doc, 100, 84), paper);
+}
+
+// A stroke that paints the source itself redraws the part it changed under the cross: the cross
+// stays, and when it moves on the part shows the picture again, not an inverted cross.
+TEST_F(EmbeddedSource, APartRedrawnUnderTheCloneCrossKeepsIt) {
+    update_canvas(*doc->edit_area);
+    clone_source = doc;
+    const UInt32 paper = InWindow(doc, 100, 84);
+    init_clone_marker();
+    update_clone_marker(100, 80);
+    const UInt32 crossed = InWindow(doc, 100, 84);
+    ASSERT_NE(crossed, paper);
+    Rect part{78, 95, 90, 105};
+    Lumivar_draw_picture(doc, &part, nullptr);
+    EXPECT_EQ(InWindow(doc, 100, 84), crossed);
+    update_clone_marker(160, 120);
+    EXPECT_EQ(InWindow(doc, 100, 84), paper);
+    remove_clone_marker();
+    EXPECT_EQ(InWindow(doc, 160, 124), paper);
 }
 
 }  // namespace

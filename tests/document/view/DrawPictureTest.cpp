@@ -155,6 +155,183 @@ TEST_F(DrawPicture, TheSelectedLayerMaskIsShownInPlaceOfItsLayer) {
     cruiser::active_cruiser = active;
 }
 
+// A layer mask shown and selected in the channel list whose values reach past its layer: a
+// redraw of part of the picture draws the whole picture; otherwise just the part.
+TEST_F(DrawPicture, ASelectedLayerMaskPastItsLayerRedrawsTheWholePicture) {
+    Make(60, 300, 0x00FFFFFF);
+    layer* l = AddLayer(0x00204060, 0, 0xFFFF, Rect{10, 20, 50, 200});
+    l->mask = reinterpret_cast<layer_mask*>(&area_token);  // a stand-in: only asked for
+    cruiser* const active = cruiser::active_cruiser;
+    cruiser::active_cruiser = doc->floating_picture = l;
+    static bool selected;
+    static Rect mask_rect;
+    struct Case {
+        const char* what;
+        bool selected;
+        Rect mask;
+        bool whole;
+    } cases[] = {{"past the layer", true, {0, 0, 60, 300}, true},
+                 {"the layer's own bounds", true, {10, 20, 50, 200}, false},
+                 {"not selected", false, {0, 0, 60, 300}, false}};
+    for (const Case& c : cases) {
+        selected = c.selected;
+        mask_rect = c.mask;
+        View(0x10000, kIdentity, 60, 300);
+        services.layer_mask_selected = [](cruiser*, canvas*) { return selected; };
+        services.layer_mask_full_rect = [](cruiser*) { return mask_rect; };
+        Install();
+        Rect part{12, 22, 14, 24};
+        draw_picture(doc, &part, nullptr);
+        EXPECT_EQ(Port(23, 13), 0x204060u) << c.what;
+        EXPECT_EQ(Port(250, 55), c.whole ? 0xFFFFFFu : 0u) << c.what;
+    }
+    // Another document's layer, however its mask lies, is not this document's to widen for.
+    doc->floating_picture = nullptr;
+    selected = true;
+    mask_rect = Rect{0, 0, 60, 300};
+    View(0x10000, kIdentity, 60, 300);
+    Rect part{12, 22, 14, 24};
+    draw_picture(doc, &part, nullptr);
+    EXPECT_EQ(Port(250, 55), 0u) << "another document's layer";
+    l->mask = nullptr;
+    cruiser::active_cruiser = active;
+}
+
+// While the grid overlay reaches past the picture (a perspective grid's horizon), every redraw
+// draws the whole view, the surround beside the picture too; otherwise a redraw of part of the
+// picture draws its window rectangle, and a whole one the picture's part of the view.
+TEST_F(DrawPicture, AGridPastThePictureRedrawsTheWholeView) {
+    Make(60, 300, 0x00102030);
+    static bool fills;
+    // The grid stand-in: every band it is given, painted green.
+    services.render_grid = [](const LmvrEditArea&, UInt32* band, const Rect& r) {
+        std::fill(band, band + SInt64(r.bottom - r.top) * (r.right - r.left), 0x0000FF00u);
+    };
+    services.grid_fills_view = [] { return fills; };
+    Rect part{20, 100, 30, 120};
+    struct Case {
+        const char* what;
+        bool fills;
+        Rect* picture_rect;
+        bool surround, outside_part;  // drawn beside the picture; in it, outside the part
+    } cases[] = {{"horizon, part", true, &part, true, true},
+                 {"horizon, whole", true, nullptr, true, true},
+                 {"no horizon, part", false, &part, false, false},
+                 {"no horizon, whole", false, nullptr, false, true}};
+    for (const Case& c : cases) {
+        fills = c.fills;
+        View(0x10000, kIdentity, 100, 400);
+        doc->image_rect = Rect{0, 0, 60, 300};
+        Rect r = part;
+        draw_picture(doc, c.picture_rect ? &r : nullptr, nullptr);
+        EXPECT_EQ(Port(110, 25), 0x00FF00u) << c.what;
+        EXPECT_EQ(Port(350, 80), c.surround ? 0x00FF00u : 0u) << c.what;
+        EXPECT_EQ(Port(5, 5), c.outside_part ? 0x00FF00u : 0u) << c.what;
+    }
+}
+
+// The clone marker is drawn over the source's window by exclusive-or: a redraw of the window,
+// in part or whole, takes it off before and puts it back after, so that it is still seen and
+// taking it away again leaves the picture. Another document's redraw leaves it alone.
+TEST_F(DrawPicture, TheCloneMarkerComesOffAndBackAroundARedraw) {
+    Make(60, 300, 0x00102030);
+    other = make_picture(60, 300, "/tmp/other.lmv", 0x00405060, false);
+    View(0x10000, kIdentity, 60, 300);
+    static bool on;
+    static picture* source;
+    on = false;
+    services.clone_source = []() -> picture* { return source; };
+    services.clone_marker_onscreen = [] { return on; };
+    // A small cross around window (40, 20).
+    services.redraw_clone_marker = [] {
+        PixMap& pm = **GetGWorldPixMap(current_draw->world);
+        for (auto [h, v] : {std::pair{38, 20}, {39, 20}, {40, 20}, {41, 20}, {42, 20}, {40, 18},
+                            {40, 19}, {40, 21}, {40, 22}}) {
+            auto* row = reinterpret_cast<UInt32*>(pm.baseAddr +
+                                                  SInt64(v) * (pm.rowBytes & kPixMapRowBytesMask));
+            row[h] ^= 0x00FFFFFF;
+        }
+    };
+    Install();
+    draw_picture(doc, nullptr, nullptr);
+    source = doc;
+    services.redraw_clone_marker();
+    on = true;
+    const UInt32 marked = Port(40, 22);
+    ASSERT_NE(marked, 0x102030u);
+    Rect part{18, 36, 24, 44};
+    for (Rect* r : {&part, static_cast<Rect*>(nullptr)}) {
+        Rect drawn = part;
+        draw_picture(doc, r ? &drawn : nullptr, nullptr);
+        EXPECT_EQ(Port(40, 22), marked) << (r ? "part" : "whole");
+        EXPECT_EQ(Port(42, 20), marked) << (r ? "part" : "whole");
+    }
+    services.redraw_clone_marker();
+    on = false;
+    EXPECT_EQ(Port(40, 22), 0x102030u);
+    EXPECT_EQ(Port(42, 20), 0x102030u);
+    // The marker in the source's window stays as it is while another document is drawn.
+    source = other;
+    on = true;
+    static int marker_drawn;
+    marker_drawn = 0;
+    services.redraw_clone_marker = [] { ++marker_drawn; };
+    Install();
+    draw_picture(doc, nullptr, nullptr);
+    EXPECT_EQ(marker_drawn, 0);
+}
+
+// A selected text layer's selection is drawn over all the band shows (an opaque layer above it
+// and the grid) while a tool that edits texts or their paths is current, at its place in a later
+// band too; not for another tool, nor for a text not selected or hidden.
+TEST_F(DrawPicture, TheTextSelectionIsDrawnOverTheBand) {
+    Make(400, 1000, 0x00102030);  // 1,000 pixels across: bands of 262 rows
+    auto* text = new text_cruiser;
+    text->bounds = Rect{300, 500, 340, 600};
+    text->text = reinterpret_cast<CText*>(&area_token);  // a stand-in, only passed on
+    doc->AppendChild(text);
+    AddLayer(0x00204060, 0, 0xFFFF, Rect{0, 0, 400, 1000});
+    services.render_grid = [](const LmvrEditArea&, UInt32* band, const Rect& r) {
+        std::fill(band, band + SInt64(r.bottom - r.top) * (r.right - r.left), 0x0000FF00u);
+    };
+    // The selection stand-in marks the band pixel of the text's picture point (510, 310).
+    services.screen_render_text_selection = [](CText*, const COffsetAffine2D& to_band,
+                                               UInt32* band, short rows, short columns,
+                                               const Rect& clip) {
+        CFixedPoint2 p{510 << 16, 310 << 16};
+        to_band.Transform(p);
+        const int h = p.x >> 16, v = p.y >> 16;
+        if (v >= clip.top && v < clip.bottom && h >= clip.left && h < clip.right && v < rows)
+            band[SInt64(v) * columns + h] = 0x00FF0000u;
+    };
+    static short tool;
+    DocumentServices ds{};
+    ds.current_tool = [] { return tool; };
+    install_document_services(&ds);
+    struct Case {
+        const char* what;
+        short tool;
+        bool selected, hidden, shown;
+    } cases[] = {{"text tool", 15, true, false, true},
+                 {"direct selection", 16, true, false, true},
+                 {"add point", 18, true, false, true},
+                 {"remove point", 19, true, false, true},
+                 {"brush", 1, true, false, false},
+                 {"layer adjuster", 2, true, false, false},
+                 {"not selected", 15, false, false, false},
+                 {"hidden", 15, true, true, false}};
+    for (const Case& c : cases) {
+        tool = c.tool;
+        text->selected = c.selected ? 1 : 0;
+        text->flags = c.hidden ? (text->flags | kCruiserHidden) : (text->flags & ~kCruiserHidden);
+        View(0x10000, kIdentity, 400, 1000, CFixedPoint2{-(7 << 16), 0});  // scrolled 7 left
+        draw_picture(doc, nullptr, nullptr);
+        EXPECT_EQ(Port(503, 310), c.shown ? 0xFF0000u : 0x00FF00u) << c.what;
+        EXPECT_EQ(Port(503, 300), 0x00FF00u) << c.what;
+    }
+    text->text = nullptr;
+}
+
 TEST_F(DrawPicture, ZoomedAndRotatedViewsSampleTheNearestPixel) {
     Make(60, 300, 0x00102030);
     Stack();

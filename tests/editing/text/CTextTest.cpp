@@ -15,6 +15,10 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/pictures/DisplayBuffers.h"
+#include "document/view/DrawPicture.h"
 #include "tests/support/platform/TickClock.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/raster/CFont.h"
@@ -629,6 +633,52 @@ TEST_F(TextIdle, ARedrawShowsTheTextAndTheViewAsTheyAreNow) {
             EXPECT_NE(ho, hi);
         }
     }
+}
+
+// Drawn into its window, a selected text's highlighted characters show over the opaque layer
+// above the text while a tool that edits texts or their paths is current; under another tool
+// nothing of them shows.
+TEST_F(TextIdle, TheHighlightShowsOverTheLayersAbove) {
+    ASSERT_TRUE(composite_init());
+    canvas* doc = Doc(80, 160, 0xFFFFFFFF);
+    ASSERT_NE(doc, nullptr);
+    text_cruiser* t = Typed(doc, 10, 50, "Hello");
+    ASSERT_TRUE(t && t->text && t->text->placement);
+    t->selected = 1;
+    t->text->placement->SetSelection(0, 5);
+    Layer(doc, 80, 160, 0x00204060);  // opaque, over the text
+    static char token;
+    doc->edit_area = reinterpret_cast<LmvrEditArea*>(&token);
+    const CFixedPoint2 origin{0, 0};
+    const Fixed identity[4] = {0x10000, 0, 0, 0x10000};
+    doc->transforms.Init(&origin, &origin, 0x10000, identity);
+    doc->image_rect = doc->view_rect = Rect{0, 0, 80, 160};
+    static GWorldPtr world;
+    world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &doc->image_rect), noErr);
+    static canvas* shown;
+    shown = doc;
+    CompositeServices services{};
+    install_text_composite_services(services);
+    services.edit_area_canvas = [](const LmvrEditArea&) { return shown; };
+    services.window_port = [](canvas*) { return world; };
+    install_composite_services(&services);
+    for (auto [tool_now, shows] : {std::pair<short, bool>{15, true}, {16, true}, {19, true}, {1, false}}) {
+        tool = tool_now;
+        draw_picture(doc, nullptr, nullptr);
+        int highlight = 0;
+        for (short v = 0; v < 80; ++v)
+            for (short h = 0; h < 160; ++h)
+                highlight += (GetPixel32(*GetGWorldPixMap(world), h, v) & 0xFFFFFF) == 0xFFC000;
+        if (shows)
+            EXPECT_GT(highlight, 50) << tool_now;
+        else
+            EXPECT_EQ(highlight, 0) << tool_now;
+    }
+    install_composite_services(nullptr);
+    deinitializeDisplayCode();
+    DisposeGWorld(world);
+    doc->edit_area = nullptr;
 }
 
 // Text to shapes: the current text layer becomes a group of shape layers, one or more for each

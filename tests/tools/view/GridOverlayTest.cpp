@@ -200,6 +200,42 @@ TEST_F(GridOverlay, ThePerspectiveGridPlacesItsHandlesAndTakesASpacingOfNoneAsTe
     EXPECT_GE(blue, 1);
 }
 
+// A band beside the picture, in the grey surround: the perspective grid's horizon runs across
+// the whole view and is drawn there, the regular grid stays inside the picture.
+TEST_F(GridOverlay, TheHorizonIsDrawnBesideThePicture) {
+    Shown& s = Show(400, 200);  // at 100 % the picture's corner is window (100, 100)
+    grid_def& g = global_grid_definition;
+    g.spacing_x = g.spacing_y = 50;
+    g.line_color = g.horizontal_color = g.vertical_color = 0x000000FF;
+    Point w{0, 0};
+    const Point p{50, 0};  // the horizon's row, which the handles' reset puts a quarter down
+    s.area->picture_point_to_window_point(&p, &w);
+    struct Case {
+        const char* what;
+        UInt8 perspective, horizon;
+        bool drawn;
+    } cases[] = {{"horizon", 1, 1, true}, {"regular grid", 0, 0, false}};
+    for (const Case& c : cases) {
+        g.perspective_shown = c.perspective;
+        g.drawing_option = c.horizon;
+        g.show_horizontal = g.show_vertical = 0;
+        g.reset_position = 1;
+        Rect band{0, 0, 400, 90};
+        std::vector<UInt32> px(400 * 90, 0x00FFFFFF);
+        render_grid(*s.area, px.data(), band);
+        int marked = 0;
+        for (UInt32 v : px) marked += (v & 0x00FFFFFF) != 0x00FFFFFF;
+        if (c.drawn) {
+            EXPECT_GE(marked, 80) << c.what;  // the band's width of one row
+            const bool on_row = (px[size_t(w.v) * 90 + 45] & 0x00FFFFFF) != 0x00FFFFFF ||
+                                (px[size_t(w.v - 1) * 90 + 45] & 0x00FFFFFF) != 0x00FFFFFF;
+            EXPECT_TRUE(on_row) << c.what;
+        } else {
+            EXPECT_EQ(marked, 0) << c.what;
+        }
+    }
+}
+
 TEST_F(GridOverlay, TheCompositionGridsAreDrawnWithTheOverlayOff) {
     Shown& s = Show(300, 200);
     grid_tracing = false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "document/view/DrawPicture.h"
 #include "window/display/LiveEditAreaFixture.h"
 #include "window/document/EditWindow.h"
+#include "window/document/Zoom.h"
 
 namespace {
 
@@ -94,4 +96,32 @@ TEST_F(EditAreaControl, AnInterruptedRedrawLeavesTheRestInvalidAndFinishesLater)
     for (short v = image.top; v < image.bottom; v += 5)
         for (short h = image.left; h < image.right; h += 5)
             ASSERT_EQ(PortPixel(h, v), DocumentAt(h, v)) << h << "," << v;
+}
+
+// While the rulers are shown their bands lie over the top and left of the image area: a redraw
+// of the picture, whole or in part, draws beside them and never over them.
+TEST_F(EditAreaControl, ThePictureIsNotDrawnOverTheRulers) {
+    Open(1200, 900);  // larger than the view: the image area is the whole view
+    ASSERT_EQ(doc->image_rect.top, 0);
+    ASSERT_EQ(doc->image_rect.left, 0);
+    static bool rulers;
+    ZoomServices z;
+    z.rulers_shown = [](const LmvrEditArea&) { return rulers; };
+    install_zoom_services(&z);
+    const Point corner{5, 5}, far{120, 120};
+    for (bool shown : {true, false})
+        for (bool whole : {true, false}) {
+            rulers = shown;
+            FillPort(kSentinel);
+            Point a, b;
+            area->window_point_to_picture_point(&corner, &a);
+            area->window_point_to_picture_point(&far, &b);
+            Rect r{a.v, a.h, b.v, b.h};
+            draw_picture(doc, whole ? nullptr : &r, nullptr);
+            const char* what = whole ? "whole" : "part";
+            EXPECT_EQ(PortPixel(100, 5), shown ? kSentinel : DocumentAt(100, 5)) << what;
+            EXPECT_EQ(PortPixel(5, 100), shown ? kSentinel : DocumentAt(5, 100)) << what;
+            EXPECT_EQ(PortPixel(100, 100), DocumentAt(100, 100)) << what;
+        }
+    install_zoom_services(nullptr);
 }
