@@ -14,6 +14,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/selection/Frisket.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
 #include "platform/events/Events.h"
@@ -169,6 +170,7 @@ void make_quick_sliders(DialogRef d) {
         EffectSliderRow r;
         r.item = item, r.label = label, r.min = min, r.max = max, r.step = 655, r.copy = copy;
         r.change = quick_changeproc;
+        r.decimals = 1;  // a power or a factor reads in tenths
         return r;
     };
     local_power = std::clamp<SInt32>(local_power, SInt32(t.power_min), SInt32(t.power_max));
@@ -748,6 +750,13 @@ void field_dialog(bool played_back) {
         fields.clear();
         return;
     }
+    // A layer's outline paths no longer fit the pixels the fields moved: its own mask bytes
+    // stand for its outline, over the whole layer.
+    if (run.to_layer) {
+        free_frisket_queue(&run.target->friskets);
+        run.target->mask_rect = {0, 0, run.target->height, run.target->width};
+        run.target->selection_flags[kSelMaskWithoutPaths] = 1;
+    }
     run.doc_rect = {0, 0, run.doc->height, run.doc->width};
     effect_finish(run, rec_image_warp);
     fields.clear();
@@ -822,8 +831,9 @@ bool proc_image_warp(short mode, session_channel* c, token_header* h, char** tex
                 if (mode == kScriptListElements) add_sl_radio_buttons(149, get_session_offset(c), 3);
                 if (!read_bytes(c, &type, 2, kElementShorts)) return false;
                 for (int k = 0; k < 5; ++k) {
+                    // The values are 2.30 fractions, edited as such over 0 ... 1.
                     if (mode == kScriptListElements)
-                        add_sl_slider_fixed(short(152 + k), get_session_offset(c), 0, 0x10000, 256, 3);
+                        add_sl_Fract(short(152 + k), get_session_offset(c), 0, 0x40000000);
                     if (!read_bytes(c, &v[k], 4, kElementLongs)) return false;
                 }
                 if (mode == kScriptTokenToText) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,17 @@
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
 #include "editing/resample/MipServices.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/ProgramResources.h"
+#include "platform/qd/QDRects.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptListElements.h"
 #include "tests/effects/EffectLayers.h"
@@ -42,6 +46,7 @@ warp_field field_of_values(short type, double x, double y, double dx, double dy,
     return f;
 }
 std::vector<std::pair<short, short>> gAlerts;
+std::vector<script_list_element> gListed;
 
 class Distortions : public ScriptLibraryFile {
 protected:
@@ -125,6 +130,16 @@ protected:
         DisposeHandle(r.buffer);
         return ok;
     }
+    // The script list's elements of a token, into gListed.
+    static bool List(const std::vector<UInt8>& token) {
+        gListed.clear();
+        sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
+        sl_index = 0;
+        display_element[0] = 1;
+        const bool listed = Run(token, kScriptListElements);
+        sl_elt_proc = nullptr;
+        return listed;
+    }
     void Flat(UInt32 v) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) Put(x, y, v);
@@ -190,21 +205,11 @@ TEST_F(Distortions, ASwirlWarpsTheMiddleRecordsItsTokenUndoesAndPlaysBackTheSame
     EXPECT_EQ(Pixels(), swirled) << "the power plays no part in a swirl";
 }
 
-namespace {
-std::vector<script_list_element> gListed;
-}  // namespace
-
 // The script list edits the power and the angle factor with sliders whose low end is below
 // their high end.
 TEST_F(Distortions, QuickWarpsListSlidersRunFromLowToHigh) {
     const std::vector<UInt8> token = ToToken("quick_warp type 3 power 0.5 angle_factor 4");
-    gListed.clear();
-    sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
-    sl_index = 0;
-    display_element[0] = 1;
-    const bool listed = Run(token, kScriptListElements);
-    sl_elt_proc = nullptr;
-    ASSERT_TRUE(listed);
+    ASSERT_TRUE(List(token));
     int sliders = 0;
     for (const script_list_element& e : gListed) {
         if (e.item != 205 && e.item != 206) continue;
@@ -213,6 +218,24 @@ TEST_F(Distortions, QuickWarpsListSlidersRunFromLowToHigh) {
         EXPECT_EQ(e.high, 0x10000) << e.item;
     }
     EXPECT_EQ(sliders, 2);
+}
+
+// The script list edits a field's centre, vector and radius as the 2.30 fractions its token
+// holds, over 0 ... 1, where a 16.16 slider would read 0.5 as 8192.
+TEST_F(Distortions, ImageWarpsListEditsTheFieldsAsFractions) {
+    std::vector<UInt8> token = {0, 113, 0, 0, 0, 0, 0, 32, 0, 1, 0, 1};
+    for (SInt32 v : {0x20000000, 0x10000000, 0x04000000, 0, 0x10000000})
+        for (int s = 24; s >= 0; s -= 8) token.push_back(UInt8(UInt32(v) >> s));
+    ASSERT_TRUE(List(token));
+    std::vector<SInt32> offsets;
+    for (const script_list_element& e : gListed) {
+        if (e.length != 4) continue;
+        EXPECT_EQ(e.type, 12) << e.offset;
+        EXPECT_EQ(e.low, 0) << e.offset;
+        EXPECT_EQ(e.high, 0x40000000) << e.offset;
+        offsets.push_back(e.offset);
+    }
+    EXPECT_EQ(offsets, (std::vector<SInt32>{12, 16, 20, 24, 28}));
 }
 
 TEST_F(Distortions, QuickWarpLeavesASelectedCanvasAlone) {
@@ -227,6 +250,41 @@ TEST_F(Distortions, QuickWarpLeavesASelectedCanvasAlone) {
     perform_scaling(true);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
     EXPECT_EQ(Pixels(), before);
+}
+
+namespace {
+std::vector<std::pair<short, int>> gReadouts;  // (slider item, decimals)
+}  // namespace
+
+// The power and angle-factor sliders read out their values in tenths, also once a type's
+// radio button has made them afresh with its ranges.
+TEST_F(Distortions, QuickWarpsSlidersReadOutTenths) {
+    EffectServices e = effect_services();
+    static std::deque<short> made;
+    made.clear();
+    gReadouts.clear();
+    e.slider_make = [](DialogRef, short item, short, short, const short*, int, long, long, SInt32*, long, bool,
+                       void (*)()) -> void* {
+        made.push_back(item);
+        return &made.back();
+    };
+    e.slider_decimals = [](void* slider, int decimals) {
+        gReadouts.emplace_back(*static_cast<short*>(slider), decimals);
+    };
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    install_effect_services(&e);
+    const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(resources, kResFileNotOpened);
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2, {10}));  // ripple, then Cancel
+        perform_scaling(false);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    CloseResFile(resources);
+    const std::vector<std::pair<short, int>> tenths = {{4, 1}, {5, 1}, {4, 1}, {5, 1}};
+    EXPECT_EQ(gReadouts, tenths);
 }
 
 // A preview smaller than the picture shows the whole picture, not the area under it: with a
@@ -343,6 +401,30 @@ TEST_F(Distortions, ImageWarpMovesTheContentUnderAFieldAndRefusesUnknownFalloffs
     // A count beyond the token's length reads nothing.
     token[9] = 9;
     EXPECT_FALSE(Run(token, kScriptPlay));
+}
+
+// Warping a layer frees the outline paths it carried, which no longer fit its pixels: its mask
+// bytes stand for its outline over the whole layer.
+TEST_F(Distortions, ImageWarpOnALayerLeavesItsMaskWithoutPaths) {
+    layer* l = add_plain_layer(doc, H, W);
+    ASSERT_NE(l, nullptr);
+    if (!l->friskets.next) initqueue(&l->friskets);
+    const BPoint corners[4] = {{4 << 16, 4 << 16}, {20 << 16, 4 << 16}, {20 << 16, 20 << 16}, {4 << 16, 20 << 16}};
+    frisket* outline = make_polygon_frisket(corners, 4);
+    ASSERT_NE(outline, nullptr);
+    insqueue(l->friskets.previous, &outline->link);
+    l->mask_rect = {4, 4, 20, 20};
+    l->selection_flags[kSelMaskWithoutPaths] = 0;
+    set_field_space(l->width, l->height);
+    warp_field f;
+    ASSERT_TRUE(field_from_drag(10, 10, 16, 10, l->width, l->height, 1.0, 0, &f));
+    fields = {f};
+    field_dialog(true);
+    EXPECT_TRUE(emptyqueue(&l->friskets));
+    const Rect whole{0, 0, l->height, l->width};
+    EXPECT_TRUE(EqualRect(&l->mask_rect, &whole));
+    EXPECT_EQ(l->selection_flags[kSelMaskWithoutPaths], 1);
+    doc->floating_picture = nullptr;
 }
 
 TEST(PathStore, PacksBigEndianAndUnpacksWholePointsOnly) {
