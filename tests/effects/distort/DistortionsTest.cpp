@@ -46,7 +46,6 @@ warp_field field_of_values(short type, double x, double y, double dx, double dy,
     return f;
 }
 std::vector<std::pair<short, short>> gAlerts;
-std::vector<script_list_element> gListed;
 
 class Distortions : public ScriptLibraryFile {
 protected:
@@ -130,16 +129,6 @@ protected:
         DisposeHandle(r.buffer);
         return ok;
     }
-    // The script list's elements of a token, into gListed.
-    static bool List(const std::vector<UInt8>& token) {
-        gListed.clear();
-        sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
-        sl_index = 0;
-        display_element[0] = 1;
-        const bool listed = Run(token, kScriptListElements);
-        sl_elt_proc = nullptr;
-        return listed;
-    }
     void Flat(UInt32 v) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) Put(x, y, v);
@@ -209,9 +198,11 @@ TEST_F(Distortions, ASwirlWarpsTheMiddleRecordsItsTokenUndoesAndPlaysBackTheSame
 // their high end.
 TEST_F(Distortions, QuickWarpsListSlidersRunFromLowToHigh) {
     const std::vector<UInt8> token = ToToken("quick_warp type 3 power 0.5 angle_factor 4");
-    ASSERT_TRUE(List(token));
+    bool ok = false;
+    const std::vector<script_list_element> listed = Listed(token, &ok);
+    ASSERT_TRUE(ok);
     int sliders = 0;
-    for (const script_list_element& e : gListed) {
+    for (const script_list_element& e : listed) {
         if (e.item != 205 && e.item != 206) continue;
         ++sliders;
         EXPECT_EQ(e.low, 0) << e.item;
@@ -226,9 +217,11 @@ TEST_F(Distortions, ImageWarpsListEditsTheFieldsAsFractions) {
     std::vector<UInt8> token = {0, 113, 0, 0, 0, 0, 0, 32, 0, 1, 0, 1};
     for (SInt32 v : {0x20000000, 0x10000000, 0x04000000, 0, 0x10000000})
         for (int s = 24; s >= 0; s -= 8) token.push_back(UInt8(UInt32(v) >> s));
-    ASSERT_TRUE(List(token));
+    bool ok = false;
+    const std::vector<script_list_element> listed = Listed(token, &ok);
+    ASSERT_TRUE(ok);
     std::vector<SInt32> offsets;
-    for (const script_list_element& e : gListed) {
+    for (const script_list_element& e : listed) {
         if (e.length != 4) continue;
         EXPECT_EQ(e.type, 12) << e.offset;
         EXPECT_EQ(e.low, 0) << e.offset;
@@ -490,6 +483,42 @@ TEST(PathCaptureTest, KeepsStepsByPaceSmoothsCurvesAndKeepsCorners) {
     back.next(px(0), px(0), 0, 20, Point{0, 0}, 20);
     ASSERT_EQ(pb_npoints, 2);
     EXPECT_EQ(pb_buf[1][0], px(6));
+}
+
+// A recorded path of k points holds 8 × k bytes, its length 24 + 8 × k, and its text carries
+// them 64 bytes to a continuation line.
+TEST_F(Distortions, APathsTokenHoldsItsPointsAndItsTextCarries64BytesALine) {
+    struct Case {
+        short points;
+        size_t lines;
+    } cases[] = {{1, 1}, {8, 1}, {9, 2}, {17, 3}};
+    for (const Case& k : cases) {
+        for (short i = 0; i < k.points; ++i) {
+            const SInt32 p[2] = {SInt32(i) << 16, SInt32(i * 3) << 16};
+            if (i == 0) path_blur_first_point(p);
+            else path_blur_next_point(p);
+        }
+        session_channel* c = Recording();
+        rec_path_blur();
+        const std::vector<UInt8> token = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        ASSERT_GE(token.size(), 8u) << k.points;
+        EXPECT_EQ(SInt32(token[4]) << 24 | token[5] << 16 | token[6] << 8 | token[7], 24 + 8 * k.points);
+        const std::string text = ToText(token);
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 1 + k.lines) << k.points << ": " << text;
+        size_t bytes = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].rfind("  hex_data  ", 0), 0u) << lines[i];
+            const size_t here = (lines[i].size() - 12) / 2;
+            EXPECT_EQ(here, i + 1 < lines.size() ? 64u : size_t(8 * k.points) - bytes) << k.points;
+            bytes += here;
+        }
+        EXPECT_EQ(bytes, size_t(8 * k.points));
+    }
 }
 
 TEST_F(Distortions, TheBlurSmearsAlongThePathFromItsAnchorAndAnEmptyPathLeavesThePicture) {
