@@ -637,6 +637,23 @@ TEST(AutoBrushstrokeSteps, BlurAndDirections) {
     EXPECT_GT(up, 0);
 }
 
+// Without memory for its working rows the blur gives the memory alert and ends, leaving the
+// plane as it was, so that the run is rolled back rather than ended by an exception.
+TEST_F(Distortions, TheBrushstrokesBlurWithoutMemoryAlertsAndLeavesThePlane) {
+    const int w = 30, h = 12;
+    std::vector<UInt8> plane(size_t(w * h), 0);
+    for (int x = 0; x < w; ++x) plane[size_t(x)] = 250;
+    const std::vector<UInt8> before = plane;
+    TestSetAllocationFailure("brushstroke blur");
+    const bool blurred = lowpass_plane(plane, w, h, false);
+    TestResetAllocationFailures();
+    EXPECT_FALSE(blurred);
+    EXPECT_EQ(plane, before);
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 11}}));
+    ASSERT_TRUE(lowpass_plane(plane, w, h, false));
+    EXPECT_NE(plane, before);
+}
+
 // The token carries the random generators' states as the run began, and its play sets them, so
 // that a played run draws the same random values; a token without them still reads and plays.
 TEST_F(Distortions, AutoBrushstrokesTokenCarriesTheRunsRandomStates) {
