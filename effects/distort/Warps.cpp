@@ -42,7 +42,7 @@ namespace {
 enum : short { kQuickWarpDialog = 207, kImageWarpDialog = 148 };
 enum : short { kQuickWarpTitle = 546, kImageWarpTitle = 274 };
 enum : short { kPowerLabel = 120, kAngleFactorLabel = 121, kAmountLabel = 2 };
-enum : short { kStopLists = 1, kUndoMissing = 249 };
+enum : short { kStopLists = 1, kNoMemory = 11, kUndoMissing = 249 };
 
 bool preserving() { return effect_services().preserve_transparency && effect_services().preserve_transparency(); }
 
@@ -213,6 +213,7 @@ const EffectDialog kQuickDialog = [] {
     EffectDialog e;
     e.id = kQuickWarpDialog;
     e.preview_item = 3;
+    e.no_preview_alert = kNoMemory;
     e.fill = [](DialogRef d) {
         local_functype = std::clamp<short>(refl_functype, 0, 4);
         local_power = effect_fixed(refl_pow);
@@ -265,7 +266,7 @@ layer* copy_of_layer(picture* target) {
     layer* copy = make_picture_scrap(target->height, target->width, 0);
     if (!copy || !copy->pd.valid()) {
         dispose_picture_scrap(copy);
-        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
+        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, kNoMemory);
         return nullptr;
     }
     std::vector<UInt32> row(size_t(target->width));
@@ -644,6 +645,8 @@ const EffectDialog kWarpDialog = [] {
     EffectDialog e;
     e.id = kImageWarpDialog;
     e.preview_item = 3;
+    // Its preview is where the fields are drawn: without it nothing can be applied.
+    e.no_preview_alert = kNoMemory;
     e.fill = [](DialogRef d) {
         local_amount = effect_fixed(field_amount);
         gAmountRow[0] = EffectSliderRow{};

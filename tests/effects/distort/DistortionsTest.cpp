@@ -280,6 +280,36 @@ TEST_F(Distortions, QuickWarpsSlidersReadOutTenths) {
     EXPECT_EQ(gReadouts, tenths);
 }
 
+// Without memory for its preview neither warp's dialog opens: the memory alert, and nothing
+// changes.
+TEST_F(Distortions, AWarpWhosePreviewCannotBeMadeGivesTheMemoryAlert) {
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    install_effect_services(&e);
+    const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(resources, kResFileNotOpened);
+    const std::vector<UInt32> before = Pixels();
+    struct Case {
+        const char* warp;
+        void (*run)();
+    } cases[] = {{"Quick Warp", [] { perform_scaling(false); }}, {"Image Warp", [] { field_dialog(false); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warp);
+        gAlerts.clear();
+        TestSetAllocationFailure("dialog preview");
+        {
+            DialogAnswerer answers;
+            c.run();
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        TestResetAllocationFailures();
+        EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 11}}));
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+        EXPECT_EQ(Pixels(), before);
+    }
+    CloseResFile(resources);
+}
+
 // A preview smaller than the picture shows the whole picture, not the area under it: with a
 // warp that moves nothing, the preview's right and bottom edges show the picture's.
 TEST_F(Distortions, TheWarpPreviewsShowTheWholePicture) {
