@@ -18,6 +18,7 @@
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
@@ -617,11 +618,21 @@ bool warp_press(DialogRef d, const EventRecord& e) {
     Point start = e.where;
     GlobalToLocal(&start);
     Point last = start;
+    // The field's reach follows the pointer, the circle drawn before taken away.
+    Rect circle{0, 0, 0, 0};
+    bool drawn = false;
     while (StillDown()) {
         Point now{0, 0};
         GetMouse(&now);
+        if (!drawn || now.h != last.h || now.v != last.v) {
+            if (drawn) draw_field_drag_circle(circle);
+            circle = field_drag_circle(start, now, field_amount);
+            draw_field_drag_circle(circle);
+            drawn = true;
+        }
         last = now;
     }
+    if (drawn) draw_field_drag_circle(circle);
     Point release{0, 0};
     GetMouse(&release);
     if (release.h != 0 || release.v != 0) last = release;
@@ -686,6 +697,25 @@ const EffectDialog kWarpDialog = [] {
 }();
 
 }  // namespace
+
+Rect field_drag_circle(Point press, Point now, double amount) {
+    if (!(amount > 0)) return Rect{now.v, now.h, now.v, now.h};
+    const double length = std::hypot(double(now.h) - press.h, double(now.v) - press.v);
+    const long r = long(std::min(length / amount + 0.5, 16000.0));
+    return Rect{short(now.v - r), short(now.h - r), short(now.v + r), short(now.h + r)};
+}
+
+void draw_field_drag_circle(const Rect& circle) {
+    if (EmptyRect(&circle)) return;
+    PenState kept;
+    GetPenState(&kept);
+    Pattern grey;
+    PenNormal();
+    PenMode(patXor);
+    PenPat(GetQDGlobalsGray(&grey));
+    FrameOval(&circle);
+    SetPenState(&kept);
+}
 
 void image_warp_preview(picture* p, const Rect& whole, const Rect& visible, bool canvas_target) {
     ImageWarpRun w;

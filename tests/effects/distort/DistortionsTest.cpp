@@ -397,6 +397,57 @@ TEST(ImageWarpFields, FalloffsComposeAndStoreAs2_30) {
     EXPECT_DOUBLE_EQ(field_ymax, 1.25);
 }
 
+// While a field is dragged its reach shows as a circle around the pointer, of radius the drag's
+// length over the amount; drawn with an exclusive-or pen, drawing it again takes it away.
+TEST(ImageWarpDrag, TheReachFollowsThePointerAndDrawingItTwiceTakesItAway) {
+    struct Case {
+        Point press, now;
+        double amount;
+        Rect want;
+    } cases[] = {
+        {{10, 10}, {10, 20}, 0.25, {-30, -20, 50, 60}},
+        {{40, 40}, {43, 44}, 1.0, {38, 39, 48, 49}},
+        {{5, 5}, {5, 5}, 0.5, {5, 5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = field_drag_circle(c.press, c.now, c.amount);
+        EXPECT_TRUE(r.top == c.want.top && r.left == c.want.left && r.bottom == c.want.bottom &&
+                    r.right == c.want.right)
+            << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+    }
+    const Rect bounds{0, 0, 64, 64};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds), noErr);
+    const PixMap* map = *GetGWorldPixMap(world);
+    auto pixels = [&] {
+        std::vector<UInt32> out;
+        for (int y = 0; y < 64; ++y) {
+            const auto* row = reinterpret_cast<const UInt32*>(map->baseAddr + y * (map->rowBytes & 0x3FFF));
+            out.insert(out.end(), row, row + 64);
+        }
+        return out;
+    };
+    for (int y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<UInt32*>(map->baseAddr + y * (map->rowBytes & 0x3FFF));
+        for (int x = 0; x < 64; ++x) row[x] = UInt32(x * 4) << 16 | UInt32(y * 4) << 8 | 0x5A;
+    }
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(world);
+    const std::vector<UInt32> before = pixels();
+    const Rect circle = field_drag_circle({32, 12}, {32, 32}, 1.0);
+    draw_field_drag_circle(circle);
+    const std::vector<UInt32> shown = pixels();
+    int changed = 0;
+    for (size_t i = 0; i < shown.size(); ++i) changed += shown[i] != before[i];
+    EXPECT_GT(changed, 20);
+    EXPECT_EQ(shown[size_t(32 * 64 + 32)], before[size_t(32 * 64 + 32)]) << "only the circle's line";
+    draw_field_drag_circle(circle);
+    EXPECT_EQ(pixels(), before);
+    SetPort(saved);
+    DisposeGWorld(world);
+}
+
 TEST_F(Distortions, ImageWarpMovesTheContentUnderAFieldAndRefusesUnknownFalloffs) {
     const std::vector<UInt32> before = Pixels();
     set_field_space(W, H);
