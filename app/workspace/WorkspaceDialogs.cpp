@@ -457,6 +457,25 @@ void on_new_workspace_name(const std::string& name) {
     invalidate(kChildren);
 }
 
+// A material's preview as its list draws it, at the element's preview display; false when no
+// list has the element's item.
+bool draw_item_preview(DialogRef d, const CWSMElement* e, const Rect& inner) {
+    for (const char* list : {"papers", "patterns", "gradients", "weaves", "nozzles"}) {
+        const char* item = WorkspaceItemClass(list);
+        if (!item || e->getClass() != item) continue;
+        CDropDownListControl* control = material_workspace_list(list);
+        if (!control) return false;
+        Str255 key;
+        pascal_text(e->getKey(), key);
+        const long at = control->GetIndexByKey(key);
+        if (at < 0 || at > 32767) return false;
+        control->DrawPreview(&inner, Point{0, short(at)}, GetDialogWindow(d),
+                             CDropDownListControl::PreviewMode(e->getPreviewDisplay()));
+        return true;
+    }
+    return false;
+}
+
 void item_proc(DialogRef d, DialogItemIndex item) {
     GrafPtr saved;
     GetPort(&saved);
@@ -482,7 +501,9 @@ void item_proc(DialogRef d, DialogItemIndex item) {
     } else if (item == kPreview && gC) {
         EraseRect(&box);
         FrameRect(&box);
-        if (gC->preview_element) {
+        Rect inner = box;
+        InsetRect(&inner, 1, 1);
+        if (gC->preview_element && !draw_item_preview(d, gC->preview_element, inner)) {
             MoveTo(box.left + 6, box.top + 18);
             Str255 text;
             pascal_text(shown_name(gC->preview_element), text);
@@ -549,6 +570,24 @@ Boolean customize_filter(DialogRef d, EventRecord* event, DialogItemIndex* item)
             HandleControlClick(gC->browser, p, event->modifiers, nullptr);
             SetPort(saved);
             *item = kTree;
+            return true;
+        }
+        // A press on the preview steps how it shows the element, once released over it.
+        Rect preview = item_box(d, kPreview);
+        if (PtInRect(p, &preview)) {
+            GrafPtr saved;
+            GetPort(&saved);
+            SetPortDialogPort(d);
+            while (StillDown()) {
+            }
+            Point up{0, 0};
+            GetMouse(&up);
+            SetPort(saved);
+            if (gC->preview_element && PtInRect(up, &preview)) {
+                gC->preview_element->togglePreviewDisplay();
+                invalidate(kPreview);
+            }
+            *item = kPreview;
             return true;
         }
         if (PtInRect(p, &gC->children_full)) {

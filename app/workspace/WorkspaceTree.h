@@ -28,6 +28,10 @@ public:
     // The height of the element's row among its parent's children: a portfolio's items show
     // their thumbnails; a stub is not shown.
     short getChildHeight() const;
+    // How the Customize dialog's preview shows the element's item: 0 its natural size, 1 twice
+    // that, 2 fitted to the preview; a press on the preview steps 0, 1, 2 and round again.
+    unsigned char getPreviewDisplay() const { return fPreviewDisplay; }
+    void togglePreviewDisplay() { fPreviewDisplay = static_cast<unsigned char>((fPreviewDisplay + 1) % 3); }
     bool isVisible() const { return fVisible || !canRename(); }
     void setVisible(bool visible) {
         if (canRename()) fVisible = visible;
@@ -66,6 +70,7 @@ private:
     std::string fClass, fKey, fName;
     bool fVisible;
     bool fStub = false;
+    unsigned char fPreviewDisplay = 0;
     std::vector<std::unique_ptr<CWSMElement>> fChildren;
 };
 

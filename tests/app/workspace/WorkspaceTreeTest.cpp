@@ -252,6 +252,11 @@ TEST_F(WorkspaceTree, EachKindOfElementAllowsWhatItsKindDoes) {
     }
     category->setName("My pens");
     EXPECT_EQ(category->getDisplayName(), "My pens");
+    // A press on the preview steps its display: natural size, twice that, fitted, and round.
+    CWSMElement* paper = papers->child("paper", "Basic");
+    std::vector<int> displays;
+    for (int i = 0; i < 4; ++i, paper->togglePreviewDisplay()) displays.push_back(paper->getPreviewDisplay());
+    EXPECT_EQ(displays, (std::vector<int>{0, 1, 2, 0}));
     CloseResFile(resources);
 }
 
