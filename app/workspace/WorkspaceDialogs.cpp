@@ -53,7 +53,7 @@ enum : DialogItemIndex {
 };
 enum : DialogItemIndex { kNewOK = 1, kNewCancel = 2, kNewName = 3, kNewBase = 4 };
 
-constexpr short kRowHeight = 16, kBoxSide = 10, kScrollBand = 15;
+constexpr short kBoxSide = 10, kScrollBand = 15;
 
 std::string dialog_string(short index) {
     TKVStringUTF8 s;
@@ -88,14 +88,9 @@ void pascal_text(const std::string& s, Str255 out) {
     std::memcpy(out + 1, s.data(), out[0]);
 }
 
-// What an element is called on the screen: the user's name, else its key.
-std::string shown_name(const CWSMElement* e) {
-    if (!e) return std::string();
-    return e->getName().empty() ? e->getKey() : e->getName();
-}
+std::string shown_name(const CWSMElement* e) { return e ? e->getDisplayName() : std::string(); }
 
-bool can_rename(const CWSMElement* e) { return e && !e->getKey().empty(); }
-bool is_ordering_supported(const CWSMElement* e) { return e && e->getNumChildren() > 1; }
+bool can_rename(const CWSMElement* e) { return e && e->canRename(); }
 
 }  // namespace
 
@@ -257,8 +252,9 @@ void insert_sub(std::vector<CustomizeTreeEntry>& out, CWSMElement* element, unsi
     for (size_t i = 0; i < element->getNumChildren(); ++i) {
         CWSMElement* c = element->getChild(i);
         if (c->isStubElement()) continue;
-        // A material list or portfolio shows its items in the dialog's list, not in the tree.
-        const bool container = c->getNumViewableChildren() > 0 && !WorkspaceItemClass(c->getClass());
+        // A material list, a portfolio or a category shows its items in the dialog's list, not
+        // in the tree.
+        const bool container = c->isExpandable() && c->getNumViewableChildren() > 0;
         out.push_back({c, container, parent, depth});
         const unsigned id = unsigned(out.size());
         if (container) insert_sub(out, c, id, short(depth + 1));
@@ -347,9 +343,10 @@ CWSMElement* element_in_row(short row) {
 
 void draw_list_item(CWSMElement* e, const Rect& cell, bool selected) {
     EraseRect(&cell);
+    // Only an item of a selector can be hidden: it alone has the box.
     Rect box{short(cell.top + 3), short(cell.left + 4), short(cell.top + 3 + kBoxSide), short(cell.left + 4 + kBoxSide)};
-    FrameRect(&box);
-    if (e->isVisible()) {
+    if (e->isListElement()) FrameRect(&box);
+    if (e->isListElement() && e->isVisible()) {
         MoveTo(box.left + 2, box.top + 2);
         LineTo(box.right - 3, box.bottom - 3);
         MoveTo(box.right - 3, box.top + 2);
@@ -383,7 +380,7 @@ void item_selected(unsigned id) {
         return;
     }
     const Rect bounds{0, 0, short(children.size()), 1};
-    const Point size{short(kRowHeight), short(gC->children.right - gC->children.left)};
+    const Point size{short(element->getChildHeight() - 1), short(gC->children.right - gC->children.left)};
     gC->list = LNew(&gC->children, &bounds, size, 0, GetDialogWindow(gC->dialog), false, false, false, true);
     if (!gC->list) return;
     (*gC->list)->definition = list_proc;
@@ -460,6 +457,25 @@ void on_new_workspace_name(const std::string& name) {
     invalidate(kChildren);
 }
 
+// A material's preview as its list draws it, at the element's preview display; false when no
+// list has the element's item.
+bool draw_item_preview(DialogRef d, const CWSMElement* e, const Rect& inner) {
+    for (const char* list : {"papers", "patterns", "gradients", "weaves", "nozzles"}) {
+        const char* item = WorkspaceItemClass(list);
+        if (!item || e->getClass() != item) continue;
+        CDropDownListControl* control = material_workspace_list(list);
+        if (!control) return false;
+        Str255 key;
+        pascal_text(e->getKey(), key);
+        const long at = control->GetIndexByKey(key);
+        if (at < 0 || at > 32767) return false;
+        control->DrawPreview(&inner, Point{0, short(at)}, GetDialogWindow(d),
+                             CDropDownListControl::PreviewMode(e->getPreviewDisplay()));
+        return true;
+    }
+    return false;
+}
+
 void item_proc(DialogRef d, DialogItemIndex item) {
     GrafPtr saved;
     GetPort(&saved);
@@ -485,7 +501,9 @@ void item_proc(DialogRef d, DialogItemIndex item) {
     } else if (item == kPreview && gC) {
         EraseRect(&box);
         FrameRect(&box);
-        if (gC->preview_element) {
+        Rect inner = box;
+        InsetRect(&inner, 1, 1);
+        if (gC->preview_element && !draw_item_preview(d, gC->preview_element, inner)) {
             MoveTo(box.left + 6, box.top + 18);
             Str255 text;
             pascal_text(shown_name(gC->preview_element), text);
@@ -508,7 +526,7 @@ bool list_click(Point where) {
         CWSMElement* e = element_in_row(row);
         if (!e) return false;
         bool moved = false;
-        if (is_ordering_supported(gC->list_element) && StillDown()) {
+        if (e->isOrderingSupported() && StillDown()) {
             // Dragging: one row a step while the button is down.
             short at = row;
             while (StillDown()) {
@@ -528,7 +546,7 @@ bool list_click(Point where) {
                 invalidate(kChildren);
             }
         }
-        if (!moved && where.h < cell.left + 4 + kBoxSide + 4) {
+        if (!moved && e->isListElement() && where.h < cell.left + 4 + kBoxSide + 4) {
             e->setVisible(!e->isVisible());
             invalidate(kChildren);
         }
@@ -552,6 +570,24 @@ Boolean customize_filter(DialogRef d, EventRecord* event, DialogItemIndex* item)
             HandleControlClick(gC->browser, p, event->modifiers, nullptr);
             SetPort(saved);
             *item = kTree;
+            return true;
+        }
+        // A press on the preview steps how it shows the element, once released over it.
+        Rect preview = item_box(d, kPreview);
+        if (PtInRect(p, &preview)) {
+            GrafPtr saved;
+            GetPort(&saved);
+            SetPortDialogPort(d);
+            while (StillDown()) {
+            }
+            Point up{0, 0};
+            GetMouse(&up);
+            SetPort(saved);
+            if (gC->preview_element && PtInRect(up, &preview)) {
+                gC->preview_element->togglePreviewDisplay();
+                invalidate(kPreview);
+            }
+            *item = kPreview;
             return true;
         }
         if (PtInRect(p, &gC->children_full)) {

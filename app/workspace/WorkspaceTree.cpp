@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/resources/IndexStrings.h"
+#include "app/workspace/CategoryNames.h"
+#include "core/KVStringUTF8.h"
 #include "platform/files/FileReplacement.h"
 
 namespace {
 
 // The tree is never deeper than document > brushes > brushlibrary > brushcategory > variant.
 constexpr size_t kDepth = 5;
+// The container names are entries of this list.
+constexpr short kWorkspaceMessages = 1005;
 
 bool (*gBrushLibraries)(std::vector<std::string>& names) = nullptr;
 
@@ -142,6 +147,43 @@ bool read_file(const std::string& path, std::string& text) {
 
 }  // namespace
 
+bool CWSMElement::isListElement() const {
+    static const char* const kItems[] = {"brushcategory", "variant", "paper", "pattern",   "gradient", "weave",
+                                         "look",          "nozzle",  "image", "selection", "element"};
+    for (const char* item : kItems)
+        if (fClass == item) return true;
+    return false;
+}
+
+bool CWSMElement::isMaterialList() const {
+    static const char* const kLists[] = {"papers", "patterns", "gradients", "weaves",
+                                         "looks",  "nozzles",  "imageportfolio", "selectionportfolio"};
+    for (const char* list : kLists)
+        if (fClass == list) return true;
+    return false;
+}
+
+std::string CWSMElement::getDisplayName() const {
+    if (!fName.empty()) return fName;
+    static const std::pair<const char*, short> kContainers[] = {
+        {"libraries", 1}, {"papers", 2},     {"patterns", 3},        {"gradients", 4},
+        {"weaves", 5},    {"looks", 6},      {"nozzles", 7},         {"brushes", 9},
+        {"portfolios", 10}, {"imageportfolio", 11}, {"selectionportfolio", 12}};
+    for (const auto& [list, index] : kContainers) {
+        if (fClass != list) continue;
+        TKVStringUTF8 text;
+        return GetIndexString(text, kWorkspaceMessages, index) ? text.StrGet() : fKey;
+    }
+    std::string name = fKey;
+    if (fClass == "brushcategory") CCategoryNameLookupTable::getInstance().getName(fKey, name);
+    return name;
+}
+
+short CWSMElement::getChildHeight() const {
+    if (fStub) return 0;
+    return fClass == "imageportfolio" || fClass == "selectionportfolio" ? 35 : 21;
+}
+
 CWSMElement* CWSMElement::findChild(const std::string& className, const std::string& key) const {
     for (const auto& c : fChildren)
         if (c->fClass == className && c->fKey == key) return c.get();
@@ -265,10 +307,9 @@ bool CWSMRootElement::Load(const std::string& path) {
         } else {
             e = open.back()->stubChild(tag.name, *key);
             const std::string* visible = tag.get("visible");
-            // Containers and libraries (the first two levels below the root) stay visible
-            // whatever the file says.
-            if (open.size() >= 3)
-                e->setVisible(visible && std::atol(visible->c_str()) != 0);
+            // Containers and libraries stay visible whatever the file says; a stub keeps what
+            // it read, to be written back so.
+            e->setVisible(visible && std::atol(visible->c_str()) != 0);
             if (const std::string* name = tag.get("name"); name && !name->empty()) e->setName(*name);
             e->table = number(tag.get("substitution-table"));
             e->index = number(tag.get("substitution-index"));

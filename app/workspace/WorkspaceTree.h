@@ -16,9 +16,31 @@ public:
         : fClass(std::move(className)), fKey(std::move(key)), fVisible(visible) {}
     const std::string& getClass() const { return fClass; }
     const std::string& getKey() const { return fKey; }
-    bool isVisible() const { return fVisible; }
-    void setVisible(bool visible) { fVisible = visible; }
+    // What the element's kind allows. A list element stands for one item of a selector (a
+    // brush category, a variant, a material or a portfolio's item): it can be named, hidden
+    // and moved among its neighbours. A stub can be named and keeps the visibility it was
+    // read with. The root, its containers and the brush libraries are always shown, cannot be
+    // named, and open into their children.
+    bool isListElement() const;
+    bool canRename() const { return fStub || isListElement(); }
+    bool isOrderingSupported() const { return !fStub && isListElement(); }
+    bool isExpandable() const { return !fStub && !isListElement() && !isMaterialList(); }
+    // The height of the element's row among its parent's children: a portfolio's items show
+    // their thumbnails; a stub is not shown.
+    short getChildHeight() const;
+    // How the Customize dialog's preview shows the element's item: 0 its natural size, 1 twice
+    // that, 2 fitted to the preview; a press on the preview steps 0, 1, 2 and round again.
+    unsigned char getPreviewDisplay() const { return fPreviewDisplay; }
+    void togglePreviewDisplay() { fPreviewDisplay = static_cast<unsigned char>((fPreviewDisplay + 1) % 3); }
+    bool isVisible() const { return fVisible || !canRename(); }
+    void setVisible(bool visible) {
+        if (canRename()) fVisible = visible;
+    }
     const std::string& getName() const { return fName; }
+    // What the element is called on the screen: the name the user gave it; else a container's
+    // name from the workspace messages, a brush category's from the category lookup, or the
+    // key.
+    std::string getDisplayName() const;
     void setName(const std::string& name) { fName = name == fKey ? std::string() : name; }
     short table = -1, index = -1;
 
@@ -42,9 +64,13 @@ public:
     bool swapChildren(CWSMElement* a, CWSMElement* b);
 
 private:
+    // The six material lists and the two portfolios: their items show in the Customize
+    // dialog's list, not as branches of its tree.
+    bool isMaterialList() const;
     std::string fClass, fKey, fName;
     bool fVisible;
     bool fStub = false;
+    unsigned char fPreviewDisplay = 0;
     std::vector<std::unique_ptr<CWSMElement>> fChildren;
 };
 

@@ -21,6 +21,7 @@
 #include "editing/selection/SelectionState.h"
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
+#include "platform/core/MacMemory.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
@@ -83,17 +84,28 @@ void install_auto_brushstroke_services(const AutoBrushstrokeServices* s) {
 bool lowpass_plane(std::vector<UInt8>& plane, int w, int h, bool report) {
     if (w <= 0 || h <= 0) return true;
     static const int half[9] = {0, 2, 3, 3, 4, 3, 3, 2, 0};
+    // The pass's input, a padded row and the row's sums: without them the blur ends at once,
+    // after the memory alert, the plane as it was.
     std::vector<UInt8> in;
-    std::vector<int> padded(size_t(w) + 8);
+    std::vector<int> padded, sums;
+    try {
+        if (AllocationRefused("brushstroke blur")) throw std::bad_alloc();
+        in.resize(plane.size());
+        padded.resize(size_t(w) + 8);
+        sums.resize(size_t(w));
+    } catch (const std::bad_alloc&) {
+        alert(kNoMemory);
+        return false;
+    }
     float fraction = 0;
     for (int pass = 0; pass < 4; ++pass) {
-        in = plane;
+        std::copy(plane.begin(), plane.end(), in.begin());
         for (int y = 0; y < h; ++y) {
             if (report) {
                 fraction += 1.0f / float(4 * h);
                 if (stopped(fraction)) return false;
             }
-            std::vector<int> sums(size_t(w), 0);
+            std::fill(sums.begin(), sums.end(), 0);
             for (int d = 0; d < 9; ++d) {
                 const int row = std::clamp(y + d - 4, 0, h - 1);
                 const UInt8* src = in.data() + size_t(row) * size_t(w);

@@ -30,7 +30,8 @@ struct PointSetPoint {
 };
 
 // The blur of the mask bytes of a w × h plane: four passes of the radius-4 disc, edges
-// replicated. False when stopped.
+// replicated. False when stopped, or, after the memory alert and with the plane unchanged,
+// when its working rows cannot be had.
 bool lowpass_plane(std::vector<UInt8>& plane, int w, int h, bool report);
 // The two brightness differences at distance r around (x, y) of the unit square; true when
 // they are strong enough to give a direction.

@@ -568,7 +568,7 @@ bool proc_path_blur(short mode, session_channel* c, token_header* h, char** text
             char line[120];
             std::snprintf(line, sizeof line, "path_blur bias %8.5f size %ld\n", bias, long(data.size()));
             script_output(line);
-            write_hex_data(reinterpret_cast<const char*>(data.data()), data.size());
+            write_hex_data(reinterpret_cast<const char*>(data.data()), data.size(), 64);
             return true;
         }
         case kScriptPlay: {

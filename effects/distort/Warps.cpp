@@ -14,9 +14,11 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoStore.h"
 #include "editing/resample/PictureSampling.h"
+#include "editing/selection/Frisket.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
 #include "platform/events/Events.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
 #include "platform/ui/Controls.h"
@@ -41,7 +43,7 @@ namespace {
 enum : short { kQuickWarpDialog = 207, kImageWarpDialog = 148 };
 enum : short { kQuickWarpTitle = 546, kImageWarpTitle = 274 };
 enum : short { kPowerLabel = 120, kAngleFactorLabel = 121, kAmountLabel = 2 };
-enum : short { kStopLists = 1, kUndoMissing = 249 };
+enum : short { kStopLists = 1, kNoMemory = 11, kUndoMissing = 249 };
 
 bool preserving() { return effect_services().preserve_transparency && effect_services().preserve_transparency(); }
 
@@ -169,6 +171,7 @@ void make_quick_sliders(DialogRef d) {
         EffectSliderRow r;
         r.item = item, r.label = label, r.min = min, r.max = max, r.step = 655, r.copy = copy;
         r.change = quick_changeproc;
+        r.decimals = 1;  // a power or a factor reads in tenths
         return r;
     };
     local_power = std::clamp<SInt32>(local_power, SInt32(t.power_min), SInt32(t.power_max));
@@ -211,6 +214,7 @@ const EffectDialog kQuickDialog = [] {
     EffectDialog e;
     e.id = kQuickWarpDialog;
     e.preview_item = 3;
+    e.no_preview_alert = kNoMemory;
     e.fill = [](DialogRef d) {
         local_functype = std::clamp<short>(refl_functype, 0, 4);
         local_power = effect_fixed(refl_pow);
@@ -263,7 +267,7 @@ layer* copy_of_layer(picture* target) {
     layer* copy = make_picture_scrap(target->height, target->width, 0);
     if (!copy || !copy->pd.valid()) {
         dispose_picture_scrap(copy);
-        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, 11);
+        if (effect_services().stop_alert) effect_services().stop_alert(kStopLists, kNoMemory);
         return nullptr;
     }
     std::vector<UInt32> row(size_t(target->width));
@@ -614,11 +618,21 @@ bool warp_press(DialogRef d, const EventRecord& e) {
     Point start = e.where;
     GlobalToLocal(&start);
     Point last = start;
+    // The field's reach follows the pointer, the circle drawn before taken away.
+    Rect circle{0, 0, 0, 0};
+    bool drawn = false;
     while (StillDown()) {
         Point now{0, 0};
         GetMouse(&now);
+        if (!drawn || now.h != last.h || now.v != last.v) {
+            if (drawn) draw_field_drag_circle(circle);
+            circle = field_drag_circle(start, now, field_amount);
+            draw_field_drag_circle(circle);
+            drawn = true;
+        }
         last = now;
     }
+    if (drawn) draw_field_drag_circle(circle);
     Point release{0, 0};
     GetMouse(&release);
     if (release.h != 0 || release.v != 0) last = release;
@@ -642,6 +656,8 @@ const EffectDialog kWarpDialog = [] {
     EffectDialog e;
     e.id = kImageWarpDialog;
     e.preview_item = 3;
+    // Its preview is where the fields are drawn: without it nothing can be applied.
+    e.no_preview_alert = kNoMemory;
     e.fill = [](DialogRef d) {
         local_amount = effect_fixed(field_amount);
         gAmountRow[0] = EffectSliderRow{};
@@ -681,6 +697,25 @@ const EffectDialog kWarpDialog = [] {
 }();
 
 }  // namespace
+
+Rect field_drag_circle(Point press, Point now, double amount) {
+    if (!(amount > 0)) return Rect{now.v, now.h, now.v, now.h};
+    const double length = std::hypot(double(now.h) - press.h, double(now.v) - press.v);
+    const long r = long(std::min(length / amount + 0.5, 16000.0));
+    return Rect{short(now.v - r), short(now.h - r), short(now.v + r), short(now.h + r)};
+}
+
+void draw_field_drag_circle(const Rect& circle) {
+    if (EmptyRect(&circle)) return;
+    PenState kept;
+    GetPenState(&kept);
+    Pattern grey;
+    PenNormal();
+    PenMode(patXor);
+    PenPat(GetQDGlobalsGray(&grey));
+    FrameOval(&circle);
+    SetPenState(&kept);
+}
 
 void image_warp_preview(picture* p, const Rect& whole, const Rect& visible, bool canvas_target) {
     ImageWarpRun w;
@@ -747,6 +782,13 @@ void field_dialog(bool played_back) {
         aborted = false;
         fields.clear();
         return;
+    }
+    // A layer's outline paths no longer fit the pixels the fields moved: its own mask bytes
+    // stand for its outline, over the whole layer.
+    if (run.to_layer) {
+        free_frisket_queue(&run.target->friskets);
+        run.target->mask_rect = {0, 0, run.target->height, run.target->width};
+        run.target->selection_flags[kSelMaskWithoutPaths] = 1;
     }
     run.doc_rect = {0, 0, run.doc->height, run.doc->width};
     effect_finish(run, rec_image_warp);
@@ -822,8 +864,9 @@ bool proc_image_warp(short mode, session_channel* c, token_header* h, char** tex
                 if (mode == kScriptListElements) add_sl_radio_buttons(149, get_session_offset(c), 3);
                 if (!read_bytes(c, &type, 2, kElementShorts)) return false;
                 for (int k = 0; k < 5; ++k) {
+                    // The values are 2.30 fractions, edited as such over 0 ... 1.
                     if (mode == kScriptListElements)
-                        add_sl_slider_fixed(short(152 + k), get_session_offset(c), 0, 0x10000, 256, 3);
+                        add_sl_Fract(short(152 + k), get_session_offset(c), 0, 0x40000000);
                     if (!read_bytes(c, &v[k], 4, kElementLongs)) return false;
                 }
                 if (mode == kScriptTokenToText) {

@@ -61,6 +61,12 @@ void set_field_space(short ncols, short nrows);
 bool field_from_drag(double h0, double v0, double h1, double v1, short ncols, short nrows, double amount,
                      short type, warp_field* out);
 
+// While a field is dragged in the preview, the circle of the reach it will have: centred on
+// the pointer, of radius the drag's length over the amount, in preview pixels.
+Rect field_drag_circle(Point press, Point now, double amount);
+// The circle drawn with a grey exclusive-or pen into the current port: drawn again, it is gone.
+void draw_field_drag_circle(const Rect& circle);
+
 void field_dialog(bool played_back);
 // The dialog's preview of p: the whole rectangle (field space set over it) moved by the fields,
 // fitted into the visible part's pixels with white around it.

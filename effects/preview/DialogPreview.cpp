@@ -11,6 +11,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "editing/selection/SelectionRecords.h"
+#include "platform/core/MacMemory.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
@@ -299,6 +300,7 @@ bool preview_init(DialogRef dialog, picture* p, const Rect* area, const Rect* pr
     g.yoff = height_of(a) < g.rows ? short(0) : short(height_of(a) / 2 - g.rows / 2);
     if (!p) return true;
     try {
+        if (AllocationRefused("dialog preview")) throw std::bad_alloc();
         g.shown.assign(size_t(g.rows) * g.columns, kWhite);
         g.work.assign(size_t(g.rows) * g.columns, kWhite);
     } catch (const std::bad_alloc&) {

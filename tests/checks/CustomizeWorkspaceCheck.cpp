@@ -6,6 +6,7 @@
 
 #include "app/workspace/WorkspaceCommands.h"
 #include "app/workspace/WorkspaceDialogs.h"
+#include "app/workspace/WorkspaceTree.h"
 #include "brushes/library/AddressVariant.h"
 #include "brushes/library/BrushPaths.h"
 #include "brushes/library/BrushSelectors.h"
@@ -25,10 +26,10 @@ namespace {
 constexpr const char* kName = "customize workspace";
 constexpr const char* kAdded = "Check Space";
 // The Customize dialog's items: Done, the workspace pop-up, Add and Delete.
-constexpr short kDone = 1, kPopup = 11, kAdd = 12, kDelete = 13, kNewName = 3, kElementName = 8;
+constexpr short kDone = 1, kPopup = 11, kAdd = 12, kDelete = 13, kNewName = 3, kElementName = 8, kPreview = 7;
 constexpr const char* kRenamed = "Zz";
 // The steps the dialog is driven through.
-constexpr int kDriveSteps = 9;
+constexpr int kDriveSteps = 10;
 
 struct Check {
     CheckProgress progress;
@@ -39,6 +40,7 @@ struct Check {
     std::string category, hidden, renamed, shown_name;
     bool listed = false;
     bool closed_at_first = false, library_listed = false, opened = false;
+    int display_before = -1, display_after = -1;  // the renamed variant's preview display
 };
 Check* gCheck = nullptr;
 
@@ -61,6 +63,13 @@ Point global_of(DialogRef d, const Rect& local, short dh) {
     Rect content{0, 0, 0, 0};
     GetWindowBounds(GetDialogWindow(d), kWindowContentRgn, &content);
     return Point{short(content.top + (local.top + local.bottom) / 2), short(content.left + local.left + dh)};
+}
+
+// The preview display of the category's variant of that key in the current tree; -1 when none.
+int preview_display(const std::string& category, const std::string& key) {
+    CWSMElement* c = CWorkspaceManager::GetInstance().getRootElement().FindInTree("brushcategory", category);
+    const CWSMElement* v = c ? c->findChild("variant", key) : nullptr;
+    return v ? v->getPreviewDisplay() : -1;
 }
 
 void stop_timer() {
@@ -121,19 +130,27 @@ void drive(EventLoopTimerRef, void*) {
             check_click(global_of(d, row, 60));  // the name
             break;
         case 5: {
+            // A press on the preview steps how it shows the element shown.
+            c.display_before = preview_display(c.category, c.renamed);
+            const Rect b = check_dialog_item_box(d, kPreview);
+            check_click({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
+            break;
+        }
+        case 6: {
+            c.display_after = preview_display(c.category, c.renamed);
             GrabScreenToPNG(c.progress.folder + "/customize-rows.png");
             c.shown_name = GetDialogItemString(d, kElementName);
             const Rect b = check_dialog_item_box(d, kElementName);
             check_click({short((b.top + b.bottom) / 2), short(b.right - 3)});
             break;
         }
-        case 6:
+        case 7:
             for (size_t i = 0; i < c.shown_name.size() + 2; ++i) check_key(kVK_Delete, 8);
             check_key(kVK_ANSI_Z, 'Z');
             check_key(kVK_ANSI_Z, 'z');
             break;
-        case 7: check_key(kVK_Tab, '\t'); break;
-        case 8: {
+        case 8: check_key(kVK_Tab, '\t'); break;
+        case 9: {
             GrabScreenToPNG(c.progress.folder + "/customize-renamed.png");
             const Rect b = check_dialog_item_box(d, kDone);
             check_click({short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)});
@@ -228,6 +245,10 @@ void at_wait(const EventRecord&) {
             if (!c.closed_at_first || !c.library_listed || !c.opened)
                 fail("the tree did not open container by container through its triangles");
             if (!c.listed) fail("the category's row did not list its variants");
+            say("a press on the preview stepped its display from " + std::to_string(c.display_before) + " to " +
+                std::to_string(c.display_after));
+            if (c.display_before < 0 || c.display_after != (c.display_before + 1) % 3)
+                fail("a press on the preview did not step its display");
             // What the variant selector shows after the dialog closed.
             CVariantSelector* selector = CVariantSelector::getInstance();
             bool hidden_shown = false;

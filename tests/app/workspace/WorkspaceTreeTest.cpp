@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "SourceTree.h"
+#include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceTree.h"
+#include "platform/resources/Resources.h"
+#include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/TempFolder.h"
 
 namespace {
@@ -202,6 +206,74 @@ TEST_F(WorkspaceTree, CellsFollowTheElementsOrderAndHiddenOnesGo) {
     hiding.child("brushcategory", "X")->setVisible(false);
     EXPECT_EQ(WorkspaceOrder(&hiding, "brushcategory", {"X", "Y"}), (std::vector<size_t>{1}));
     EXPECT_EQ(WorkspaceOrder(&lib, "brushcategory", {}), (std::vector<size_t>{}));
+}
+
+// What each kind of element allows in the Customize dialog and what it is called there: the
+// root, the containers and the brush libraries are always shown, cannot be named and open into
+// their children; an item of a selector can be hidden, named and moved among its neighbours; a
+// stub can be named and hidden but is never moved or shown.
+TEST_F(WorkspaceTree, EachKindOfElementAllowsWhatItsKindDoes) {
+    const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(resources, kResFileNotOpened);
+    CWSMRootElement root;
+    CWSMElement* library = root.FindInTree("brushlibrary", "Lumivar Brushes");
+    CWSMElement* category = library->child("brushcategory", "Pens");
+    CWSMElement* papers = root.FindInTree("papers", "");
+    struct Case {
+        CWSMElement* e;
+        bool rename, order, expand;
+        short height;
+        bool hides;
+        const char* shown;
+    } cases[] = {
+        {&root, false, false, true, 21, false, "Root"},
+        {root.FindInTree("brushes", ""), false, false, true, 21, false, "Brushes"},
+        {library, false, false, true, 21, false, "Lumivar Brushes"},
+        {category, true, true, false, 21, true, "Pens"},
+        {category->child("variant", "Soft"), true, true, false, 21, true, "Soft"},
+        {root.FindInTree("libraries", ""), false, false, true, 21, false, "Libraries"},
+        {papers, false, false, false, 21, false, "Papers"},
+        {papers->child("paper", "Basic"), true, true, false, 21, true, "Basic"},
+        {root.FindInTree("imageportfolio", ""), false, false, false, 35, false, "Images"},
+        {root.FindInTree("imageportfolio", "")->child("image", "Cat"), true, true, false, 21, true, "Cat"},
+        {papers->stubChild("paper", "Gone"), true, false, false, 0, true, "Gone"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.e, nullptr) << c.shown;
+        SCOPED_TRACE(c.e->getClass() + " " + c.e->getKey());
+        EXPECT_EQ(c.e->canRename(), c.rename);
+        EXPECT_EQ(c.e->isOrderingSupported(), c.order);
+        EXPECT_EQ(c.e->isExpandable(), c.expand);
+        EXPECT_EQ(c.e->getChildHeight(), c.height);
+        c.e->setVisible(false);
+        EXPECT_EQ(!c.e->isVisible(), c.hides);
+        c.e->setVisible(true);
+        EXPECT_EQ(c.e->getDisplayName(), c.shown);
+    }
+    category->setName("My pens");
+    EXPECT_EQ(category->getDisplayName(), "My pens");
+    // A press on the preview steps its display: natural size, twice that, fitted, and round.
+    CWSMElement* paper = papers->child("paper", "Basic");
+    std::vector<int> displays;
+    for (int i = 0; i < 4; ++i, paper->togglePreviewDisplay()) displays.push_back(paper->getPreviewDisplay());
+    EXPECT_EQ(displays, (std::vector<int>{0, 1, 2, 0}));
+    CloseResFile(resources);
+}
+
+// The Customize dialog's tree opens down to the brush categories: a category, like a material
+// list or a portfolio, shows its items in the dialog's list and is no branch of the tree.
+TEST_F(WorkspaceTree, TheCustomizeTreeEndsAtCategoriesAndLists) {
+    CWSMRootElement root;
+    CWSMElement* library = root.FindInTree("brushlibrary", "Lumivar Brushes");
+    library->child("brushcategory", "Pens")->child("variant", "Soft");
+    root.FindInTree("papers", "")->child("paper", "Basic");
+    std::vector<std::string> rows;
+    for (const CustomizeTreeEntry& e : CustomizeTreeEntries(&root))
+        rows.push_back(std::string(size_t(e.depth), '.') + e.element->getKey() + (e.container ? " +" : ""));
+    const std::vector<std::string> want = {
+        "Brushes +", ".Lumivar Brushes +", "..Pens", ".Mine & Yours", "Libraries +", ".Papers",
+        ".Patterns", ".Gradients", ".Weaves", ".Looks", ".Nozzles", "Portfolios +", ".Images", ".Selections"};
+    EXPECT_EQ(rows, want);
 }
 
 }  // namespace

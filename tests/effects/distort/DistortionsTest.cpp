@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,17 @@
 #include "document/undo/UndoStore.h"
 #include "editing/fill/FeatherMask.h"
 #include "editing/resample/MipServices.h"
+#include "editing/selection/Frisket.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/distort/AutoBrushstroke.h"
 #include "effects/distort/PathBlur.h"
 #include "effects/distort/Warps.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/preview/DialogPreview.h"
+#include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/MemoryTesting.h"
 #include "tests/support/platform/ProgramResources.h"
+#include "platform/qd/QDRects.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/text/ScriptListElements.h"
 #include "tests/effects/EffectLayers.h"
@@ -190,29 +194,41 @@ TEST_F(Distortions, ASwirlWarpsTheMiddleRecordsItsTokenUndoesAndPlaysBackTheSame
     EXPECT_EQ(Pixels(), swirled) << "the power plays no part in a swirl";
 }
 
-namespace {
-std::vector<script_list_element> gListed;
-}  // namespace
-
 // The script list edits the power and the angle factor with sliders whose low end is below
 // their high end.
 TEST_F(Distortions, QuickWarpsListSlidersRunFromLowToHigh) {
     const std::vector<UInt8> token = ToToken("quick_warp type 3 power 0.5 angle_factor 4");
-    gListed.clear();
-    sl_elt_proc = [](script_list_element* e, short) { gListed.push_back(*e); };
-    sl_index = 0;
-    display_element[0] = 1;
-    const bool listed = Run(token, kScriptListElements);
-    sl_elt_proc = nullptr;
-    ASSERT_TRUE(listed);
+    bool ok = false;
+    const std::vector<script_list_element> listed = Listed(token, &ok);
+    ASSERT_TRUE(ok);
     int sliders = 0;
-    for (const script_list_element& e : gListed) {
+    for (const script_list_element& e : listed) {
         if (e.item != 205 && e.item != 206) continue;
         ++sliders;
         EXPECT_EQ(e.low, 0) << e.item;
         EXPECT_EQ(e.high, 0x10000) << e.item;
     }
     EXPECT_EQ(sliders, 2);
+}
+
+// The script list edits a field's centre, vector and radius as the 2.30 fractions its token
+// holds, over 0 ... 1, where a 16.16 slider would read 0.5 as 8192.
+TEST_F(Distortions, ImageWarpsListEditsTheFieldsAsFractions) {
+    std::vector<UInt8> token = {0, 113, 0, 0, 0, 0, 0, 32, 0, 1, 0, 1};
+    for (SInt32 v : {0x20000000, 0x10000000, 0x04000000, 0, 0x10000000})
+        for (int s = 24; s >= 0; s -= 8) token.push_back(UInt8(UInt32(v) >> s));
+    bool ok = false;
+    const std::vector<script_list_element> listed = Listed(token, &ok);
+    ASSERT_TRUE(ok);
+    std::vector<SInt32> offsets;
+    for (const script_list_element& e : listed) {
+        if (e.length != 4) continue;
+        EXPECT_EQ(e.type, 12) << e.offset;
+        EXPECT_EQ(e.low, 0) << e.offset;
+        EXPECT_EQ(e.high, 0x40000000) << e.offset;
+        offsets.push_back(e.offset);
+    }
+    EXPECT_EQ(offsets, (std::vector<SInt32>{12, 16, 20, 24, 28}));
 }
 
 TEST_F(Distortions, QuickWarpLeavesASelectedCanvasAlone) {
@@ -227,6 +243,71 @@ TEST_F(Distortions, QuickWarpLeavesASelectedCanvasAlone) {
     perform_scaling(true);
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
     EXPECT_EQ(Pixels(), before);
+}
+
+namespace {
+std::vector<std::pair<short, int>> gReadouts;  // (slider item, decimals)
+}  // namespace
+
+// The power and angle-factor sliders read out their values in tenths, also once a type's
+// radio button has made them afresh with its ranges.
+TEST_F(Distortions, QuickWarpsSlidersReadOutTenths) {
+    EffectServices e = effect_services();
+    static std::deque<short> made;
+    made.clear();
+    gReadouts.clear();
+    e.slider_make = [](DialogRef, short item, short, short, const short*, int, long, long, SInt32*, long, bool,
+                       void (*)()) -> void* {
+        made.push_back(item);
+        return &made.back();
+    };
+    e.slider_decimals = [](void* slider, int decimals) {
+        gReadouts.emplace_back(*static_cast<short*>(slider), decimals);
+    };
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    install_effect_services(&e);
+    const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(resources, kResFileNotOpened);
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2, {10}));  // ripple, then Cancel
+        perform_scaling(false);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    CloseResFile(resources);
+    const std::vector<std::pair<short, int>> tenths = {{4, 1}, {5, 1}, {4, 1}, {5, 1}};
+    EXPECT_EQ(gReadouts, tenths);
+}
+
+// Without memory for its preview neither warp's dialog opens: the memory alert, and nothing
+// changes.
+TEST_F(Distortions, AWarpWhosePreviewCannotBeMadeGivesTheMemoryAlert) {
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    install_effect_services(&e);
+    const ResFileRefNum resources = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(resources, kResFileNotOpened);
+    const std::vector<UInt32> before = Pixels();
+    struct Case {
+        const char* warp;
+        void (*run)();
+    } cases[] = {{"Quick Warp", [] { perform_scaling(false); }}, {"Image Warp", [] { field_dialog(false); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warp);
+        gAlerts.clear();
+        TestSetAllocationFailure("dialog preview");
+        {
+            DialogAnswerer answers;
+            c.run();
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        TestResetAllocationFailures();
+        EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 11}}));
+        EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+        EXPECT_EQ(Pixels(), before);
+    }
+    CloseResFile(resources);
 }
 
 // A preview smaller than the picture shows the whole picture, not the area under it: with a
@@ -316,6 +397,57 @@ TEST(ImageWarpFields, FalloffsComposeAndStoreAs2_30) {
     EXPECT_DOUBLE_EQ(field_ymax, 1.25);
 }
 
+// While a field is dragged its reach shows as a circle around the pointer, of radius the drag's
+// length over the amount; drawn with an exclusive-or pen, drawing it again takes it away.
+TEST(ImageWarpDrag, TheReachFollowsThePointerAndDrawingItTwiceTakesItAway) {
+    struct Case {
+        Point press, now;
+        double amount;
+        Rect want;
+    } cases[] = {
+        {{10, 10}, {10, 20}, 0.25, {-30, -20, 50, 60}},
+        {{40, 40}, {43, 44}, 1.0, {38, 39, 48, 49}},
+        {{5, 5}, {5, 5}, 0.5, {5, 5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = field_drag_circle(c.press, c.now, c.amount);
+        EXPECT_TRUE(r.top == c.want.top && r.left == c.want.left && r.bottom == c.want.bottom &&
+                    r.right == c.want.right)
+            << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+    }
+    const Rect bounds{0, 0, 64, 64};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds), noErr);
+    const PixMap* map = *GetGWorldPixMap(world);
+    auto pixels = [&] {
+        std::vector<UInt32> out;
+        for (int y = 0; y < 64; ++y) {
+            const auto* row = reinterpret_cast<const UInt32*>(map->baseAddr + y * (map->rowBytes & 0x3FFF));
+            out.insert(out.end(), row, row + 64);
+        }
+        return out;
+    };
+    for (int y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<UInt32*>(map->baseAddr + y * (map->rowBytes & 0x3FFF));
+        for (int x = 0; x < 64; ++x) row[x] = UInt32(x * 4) << 16 | UInt32(y * 4) << 8 | 0x5A;
+    }
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(world);
+    const std::vector<UInt32> before = pixels();
+    const Rect circle = field_drag_circle({32, 12}, {32, 32}, 1.0);
+    draw_field_drag_circle(circle);
+    const std::vector<UInt32> shown = pixels();
+    int changed = 0;
+    for (size_t i = 0; i < shown.size(); ++i) changed += shown[i] != before[i];
+    EXPECT_GT(changed, 20);
+    EXPECT_EQ(shown[size_t(32 * 64 + 32)], before[size_t(32 * 64 + 32)]) << "only the circle's line";
+    draw_field_drag_circle(circle);
+    EXPECT_EQ(pixels(), before);
+    SetPort(saved);
+    DisposeGWorld(world);
+}
+
 TEST_F(Distortions, ImageWarpMovesTheContentUnderAFieldAndRefusesUnknownFalloffs) {
     const std::vector<UInt32> before = Pixels();
     set_field_space(W, H);
@@ -343,6 +475,30 @@ TEST_F(Distortions, ImageWarpMovesTheContentUnderAFieldAndRefusesUnknownFalloffs
     // A count beyond the token's length reads nothing.
     token[9] = 9;
     EXPECT_FALSE(Run(token, kScriptPlay));
+}
+
+// Warping a layer frees the outline paths it carried, which no longer fit its pixels: its mask
+// bytes stand for its outline over the whole layer.
+TEST_F(Distortions, ImageWarpOnALayerLeavesItsMaskWithoutPaths) {
+    layer* l = add_plain_layer(doc, H, W);
+    ASSERT_NE(l, nullptr);
+    if (!l->friskets.next) initqueue(&l->friskets);
+    const BPoint corners[4] = {{4 << 16, 4 << 16}, {20 << 16, 4 << 16}, {20 << 16, 20 << 16}, {4 << 16, 20 << 16}};
+    frisket* outline = make_polygon_frisket(corners, 4);
+    ASSERT_NE(outline, nullptr);
+    insqueue(l->friskets.previous, &outline->link);
+    l->mask_rect = {4, 4, 20, 20};
+    l->selection_flags[kSelMaskWithoutPaths] = 0;
+    set_field_space(l->width, l->height);
+    warp_field f;
+    ASSERT_TRUE(field_from_drag(10, 10, 16, 10, l->width, l->height, 1.0, 0, &f));
+    fields = {f};
+    field_dialog(true);
+    EXPECT_TRUE(emptyqueue(&l->friskets));
+    const Rect whole{0, 0, l->height, l->width};
+    EXPECT_TRUE(EqualRect(&l->mask_rect, &whole));
+    EXPECT_EQ(l->selection_flags[kSelMaskWithoutPaths], 1);
+    doc->floating_picture = nullptr;
 }
 
 TEST(PathStore, PacksBigEndianAndUnpacksWholePointsOnly) {
@@ -408,6 +564,42 @@ TEST(PathCaptureTest, KeepsStepsByPaceSmoothsCurvesAndKeepsCorners) {
     back.next(px(0), px(0), 0, 20, Point{0, 0}, 20);
     ASSERT_EQ(pb_npoints, 2);
     EXPECT_EQ(pb_buf[1][0], px(6));
+}
+
+// A recorded path of k points holds 8 × k bytes, its length 24 + 8 × k, and its text carries
+// them 64 bytes to a continuation line.
+TEST_F(Distortions, APathsTokenHoldsItsPointsAndItsTextCarries64BytesALine) {
+    struct Case {
+        short points;
+        size_t lines;
+    } cases[] = {{1, 1}, {8, 1}, {9, 2}, {17, 3}};
+    for (const Case& k : cases) {
+        for (short i = 0; i < k.points; ++i) {
+            const SInt32 p[2] = {SInt32(i) << 16, SInt32(i * 3) << 16};
+            if (i == 0) path_blur_first_point(p);
+            else path_blur_next_point(p);
+        }
+        session_channel* c = Recording();
+        rec_path_blur();
+        const std::vector<UInt8> token = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        ASSERT_GE(token.size(), 8u) << k.points;
+        EXPECT_EQ(SInt32(token[4]) << 24 | token[5] << 16 | token[6] << 8 | token[7], 24 + 8 * k.points);
+        const std::string text = ToText(token);
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 1 + k.lines) << k.points << ": " << text;
+        size_t bytes = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].rfind("  hex_data  ", 0), 0u) << lines[i];
+            const size_t here = (lines[i].size() - 12) / 2;
+            EXPECT_EQ(here, i + 1 < lines.size() ? 64u : size_t(8 * k.points) - bytes) << k.points;
+            bytes += here;
+        }
+        EXPECT_EQ(bytes, size_t(8 * k.points));
+    }
 }
 
 TEST_F(Distortions, TheBlurSmearsAlongThePathFromItsAnchorAndAnEmptyPathLeavesThePicture) {
@@ -524,6 +716,23 @@ TEST(AutoBrushstrokeSteps, BlurAndDirections) {
     EXPECT_FALSE(load_gradient(rows, w, h, 0.5, 2.0 / h, &across, &up, 5)) << "row - r above the top counts 0";
     EXPECT_TRUE(load_gradient(rows, w, h, 0.5, 2.0 / h, &across, &up, 2));
     EXPECT_GT(up, 0);
+}
+
+// Without memory for its working rows the blur gives the memory alert and ends, leaving the
+// plane as it was, so that the run is rolled back rather than ended by an exception.
+TEST_F(Distortions, TheBrushstrokesBlurWithoutMemoryAlertsAndLeavesThePlane) {
+    const int w = 30, h = 12;
+    std::vector<UInt8> plane(size_t(w * h), 0);
+    for (int x = 0; x < w; ++x) plane[size_t(x)] = 250;
+    const std::vector<UInt8> before = plane;
+    TestSetAllocationFailure("brushstroke blur");
+    const bool blurred = lowpass_plane(plane, w, h, false);
+    TestResetAllocationFailures();
+    EXPECT_FALSE(blurred);
+    EXPECT_EQ(plane, before);
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 11}}));
+    ASSERT_TRUE(lowpass_plane(plane, w, h, false));
+    EXPECT_NE(plane, before);
 }
 
 // The token carries the random generators' states as the run began, and its play sets them, so
