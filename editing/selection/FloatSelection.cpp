@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
@@ -14,6 +15,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/MetaUndo.h"
 #include "document/undo/UndoOpen.h"
+#include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/fill/TransparencyMask.h"
 #include "editing/selection/FloaterPicking.h"
@@ -24,6 +26,7 @@
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/playback/PlaybackTransforms.h"
 #include "scripts/text/ScriptListElements.h"
@@ -311,6 +314,7 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
     cruiser_group* holder = find_tightest_enclosing_group(c, f);
     auto* l = dynamic_cast<layer*>(holder);
     if (!l || holder == c || l->kind != kCruiserPicture || !l->pd.valid()) return false;
+    inval_floating_selection(c, f);
     // With drop-with-mask on, the floater's coverage becomes the selection: the selection it
     // replaces is kept for undo with the layer's pixels, one step.
     const bool keep_mask = selection_services().drop_store_mask && selection_services().drop_store_mask();
@@ -340,10 +344,15 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
             m.resize(size_t(n));
             nrow.resize(size_t(n));
         } catch (const std::bad_alloc&) {
-            out_of_memory_alert();
+            // What was saved goes back and the record with it.
+            undo(true);
             return false;
         }
         const UInt32 p = f->opacity;
+        // Dye layers add their densities to the layer's; others move its colour towards theirs.
+        const short* absorption = HostInfoStorage::absorption_table;
+        const unsigned char* density = HostInfoStorage::density_table;
+        const bool dye = f->composite_method == 1 && absorption && density;
         const bool depth = c->dd.valid() && f->dd.valid() && l->dd.valid();
         if (depth) {
             fd.resize(size_t(n));
@@ -367,7 +376,11 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
                 if (!trans_mask_load(lp, int((long(p) * (255 - ft) + 256) / 65536), tt, r, g, b))
                     continue;
                 trans_mask_decode(fp, t2, fr, fg, fb);
-                auto move = [a](short x, short to) { return short(x + ((to - x) * a) / 32768); };
+                auto move = [&](short x, short to) {
+                    if (!dye) return short(x + ((to - x) * a) / 32768);
+                    const long d = absorption[x & 0xFF] + (long(absorption[to & 0xFF]) * a + 16384) / 32768;
+                    return short(density[std::clamp<long>(d, 0, Zoziruva::kDensityTableLength - 1)]);
+                };
                 trans_mask_store(&lp, tt, move(r, fr), move(g, fg), move(b, fb));
             }
             RIP_pb_put(l->pd, short(t.top + y), t.left, n, nrow.data());
@@ -414,6 +427,7 @@ bool drop_floater_on_layer(canvas* c, cruiser* floater, bool keep) {
     done_with_undo();
     step.reset();
     recompute_mask_bounds(l, false);
+    if (!keep) inval_floating_selection(c, l);
     if (keep_mask) {
         canvas* saved = canvas::main_buffer;
         canvas::main_buffer = c;

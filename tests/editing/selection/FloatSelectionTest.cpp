@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "LumivarRIPLib/Source/Tiles/HostInfoStorage.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "platform/frameworks/ZoziruvaPigments.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/LayerNames.h"
 #include "document/pictures/PictureMaker.h"
@@ -203,6 +205,43 @@ TEST_F(Floating, RectangleFromALayerIsOpaqueAndLeavesItTransparent) {
     l->bounds = {0, 0, 30, 40};
     doc->selection_rect = {-20, -20, -10, -10};
     EXPECT_FALSE(float_selection(doc, l, true, false, false, true));
+}
+
+// Dropped into its layer, a dye floating selection adds its density to the layer's (a grey
+// over the same grey comes out darker); any other method moves the colour towards its own.
+TEST_F(Floating, ADyeFloatingSelectionAddsItsDensityWhenDropped) {
+    short* const kept_absorption = HostInfoStorage::absorption_table;
+    unsigned char* const kept_density = HostInfoStorage::density_table;
+    HostInfoStorage::absorption_table = Zoziruva::getAbsorptionTable();
+    HostInfoStorage::density_table = Zoziruva::getDensityTable();
+    for (const short method : {0, 1}) {
+        SCOPED_TRACE(method);
+        layer* l = make_picture_scrap(30, 40, 0x00808080);
+        l->bounds = {0, 0, 30, 40};
+        doc->AppendChild(l);
+        ASSERT_TRUE(make_rect_selection(doc, Rect{0, 0, 10, 10}, 0, false));
+        doc->selection_rect = {0, 0, 10, 10};
+        doc->selection_state = 1;
+        doc->selection_flags[kSelDrawModeOn] = 0;
+        set_floating_picture(doc, l);
+        ASSERT_TRUE(float_selection(doc, l, true, true, false, true));
+        layer* f = Floater();
+        ASSERT_NE(f, nullptr);
+        f->composite_method = method;
+        ASSERT_TRUE(drop_floater_on_layer(doc, f, false));
+        const UInt32 v = At(l, 3, 3) & 0xFF;
+        if (method == 1)
+            EXPECT_LT(v, 0x70u);
+        else
+            EXPECT_EQ(v, 0x80u);
+        set_floating_picture(doc, nullptr);
+        remqueue(&l->link);
+        l->link = {nullptr, nullptr};
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_picture_scrap(l);
+    }
+    HostInfoStorage::absorption_table = kept_absorption;
+    HostInfoStorage::density_table = kept_density;
 }
 
 // A floater that cannot be made: the change is said to be unfinishable (alert 249, not the row
