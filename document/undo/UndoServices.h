@@ -48,9 +48,11 @@ struct UndoServices {
     void (*selection_restored)(canvas* doc);
     void (*dispose_user_mask)(user_mask* m);
     void (*destroy_layer_mask)(layer_mask* m);
-    // The channel of a mask entry (the selected one when entry is null), its entry type and the
-    // full rectangle of a layer mask; null when there is none.
-    user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full);
+    // The channel of a mask entry (the selected one when entry is null), its entry type, the
+    // full rectangle of a layer mask and the layer the entry belongs to (null for the canvas's
+    // own); null when there is none.
+    user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full,
+                                   cruiser** owner);
     picture_database* (*user_mask_database)(user_mask* m);
     // A resampled layer mask's values and rectangles exchanged with those the record keeps.
     void (*exchange_layer_mask)(picture_data_swap* s);

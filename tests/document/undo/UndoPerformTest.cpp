@@ -1,6 +1,8 @@
 #include <string>
 
 #include "UndoFixture.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/WetLayers.h"
 #include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
@@ -422,6 +424,29 @@ TEST_F(Whole, AFlipOfTheCanvasIsExchangedWhole) {
     FreePaths(&doc->friskets);
 }
 
+// The wet paint a flip's record keeps comes back with the state that spreads and dries it, and
+// the flipped paint keeps its own when redone.
+TEST_F(Whole, AFlipsUndoGivesTheWetPlaneItsState) {
+    DocumentServices d = document_services();
+    install_wet_media_document_services(d);
+    install_document_services(&d);
+    canvas* doc = Doc(240, 300, 0x11);
+    picture_database::new_database(doc->fd, doc, 300, 240, 0, 0, false, 0, 0);
+    ASSERT_TRUE(doc->fd.valid());
+    Put(doc->fd, 3, 4, 0x00FF0000);
+    ASSERT_TRUE(d.make_digital_wet(doc));
+    DigitalWet* before = doc->digital_wet;
+    ASSERT_TRUE(init_other_undo(doc, kUndoWholeCanvas, 46, false));
+    save_flip_undo(doc);
+    undo(false);
+    ASSERT_NE(doc->digital_wet, nullptr);
+    EXPECT_NE(doc->digital_wet, before);  // a copy: the redo record keeps the flipped state
+    EXPECT_EQ(doc->digital_wet->m_wetRect.left, 4);
+    EXPECT_EQ(doc->digital_wet->m_wetRect.bottom, 4);
+    redo();
+    EXPECT_EQ(doc->digital_wet, before);
+}
+
 // After a whole-canvas record a selection held as a mask without paths is traced again, not
 // cleared by rendering paths it does not have; paths are rendered into the mask.
 TEST_F(Whole, AMaskOnlySelectionOutlivesAWholeCanvasUndo) {
@@ -544,9 +569,11 @@ protected:
     void SetUp() override {
         Performing::SetUp();
         UndoServices s{};
-        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect* full) -> user_mask* {
+        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect* full,
+                                cruiser** owner) -> user_mask* {
             *type = selected_type;
             *full = selected_full;
+            if (owner) *owner = selected_owner;
             return selected;
         };
         s.user_mask_database = [](user_mask* m) { return &m->db; };
@@ -556,12 +583,43 @@ protected:
         selected = nullptr;
         selected_type = 2;
         selected_full = Rect{0, 0, 0, 0};
+        selected_owner = nullptr;
         Performing::TearDown();
     }
     inline static user_mask* selected = nullptr;
     inline static short selected_type = 2;  // a channel; 4 is a layer mask
     inline static Rect selected_full{0, 0, 0, 0};
+    inline static cruiser* selected_owner = nullptr;  // the layer of a layer's channel
 };
+
+// Painting a layer while a layer's channel is selected saves that channel only when it is the
+// painted layer's own; with another layer's channel selected the layer's pixels are saved.
+TEST_F(Channels, ALayersRecordTakesOnlyItsOwnChannel) {
+    canvas* doc = Doc(240, 400, 0);
+    layer* painted = Layer(doc, 100, 100, 0x11);
+    layer* other = Layer(doc, 100, 100, 0x11);
+    user_mask channel;
+    picture_database::new_database(channel.db, doc, 25, 100, 0x44, 0, false, 0, 0);
+    selected = &channel;
+    selected_type = 3;
+    for (cruiser* owner : {static_cast<cruiser*>(painted), static_cast<cruiser*>(other)}) {
+        SCOPED_TRACE(owner == painted ? "its own channel" : "another layer's channel");
+        selected_owner = owner;
+        doc->floating_picture = painted;
+        Rect r{0, 0, 10, 10};
+        save_floating_for_undo_inner(doc, &r, true, 1);
+        undo_stack_entry* e = Newest(doc);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->channel, owner == painted ? &channel : nullptr);
+        picture_database& changed = owner == painted ? channel.db : painted->pd;
+        touch_tile(changed, 0, 0, true);
+        Put(changed, 5, 5, 0x22);
+        done_with_undo();
+        undo(false);
+        EXPECT_EQ(Get(changed, 5, 5), owner == painted ? 0x44u : 0x11u);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
 
 TEST_F(Channels, AChannelsMaskIsSavedAndPutBack) {
     canvas* doc = Doc(240, 400, 0);
