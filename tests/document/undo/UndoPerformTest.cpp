@@ -370,7 +370,7 @@ TEST_F(Performing, AWholeCanvasRecordExchangesADynamicLayersOriginal) {
         SCOPED_TRACE(fromPicture ? "made from a picture" : "without an original");
         canvas* doc = Doc(240, 240, 0x11);
         auto* plugin = new cruiser_plugin;
-        plugin->plugin_flags = fromPicture ? kPluginFromPicture : 0;
+        plugin->plugin_flags = fromPicture ? UInt32(kPluginFromPicture) : 0u;
         plugin->plugin_picture = make_picture_scrap(50, 50, 0x33);
         picture_database::new_database(plugin->pd, plugin, 50, 50, 0x11, 0, false, 0, 0);
         plugin->width = plugin->height = 50;
