@@ -108,6 +108,8 @@ struct DocumentServices {
     // One more count on a pyramid, for a duplicate of a layer rendered from it.
     void (*retain_pyramid)(pyramid*);
     void (*destroy_digital_wet)(DigitalWet*);
+    // A copy of a wet-paint state, owned by the caller; null without memory.
+    DigitalWet* (*copy_digital_wet)(const DigitalWet*);
     bool (*create_impasto_db)(picture*);
     // Rebuilds a watercolour or liquid-ink layer's colour from its planes within r (plane
     // coordinates).

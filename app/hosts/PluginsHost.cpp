@@ -307,6 +307,7 @@ void install_plugins_host() {
 
     UndoServices u = undo_services();
     u.plugin_undo = pf_private_undo;
+    u.plugin_render = pf_render;
     install_undo_services(&u);
     DuplicateServices d = duplicate_services();
     d.copy_plugin = [](cruiser_plugin* src) -> cruiser* { return pf_copy(src); };

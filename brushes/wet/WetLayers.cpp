@@ -18,6 +18,9 @@ bool create_impasto_db(picture* p) {
 
 void install_wet_media_document_services(DocumentServices& s) {
     s.destroy_digital_wet = [](DigitalWet* w) { delete w; };
+    s.copy_digital_wet = [](const DigitalWet* w) -> DigitalWet* {
+        return w ? new (std::nothrow) DigitalWet(*w) : nullptr;
+    };
     s.create_impasto_db = create_impasto_db;
     s.destroy_impasto_map = [](canvas* c) { delete c->impasto_map; };
     s.redraw_wet_layer = [](picture* p, const Rect* r) {

@@ -244,6 +244,7 @@ public:
 
 // Bits of cruiser_plugin::plugin_flags.
 enum : UInt32 {
+    kPluginFromPicture = 0x1,  // made from a picture, which plugin_picture keeps
     kPluginLens = 0x4,
     kPluginOwnSize = 0x8,  // only its plug-in resizes the layer: Canvas Size refuses it
     kPluginLoaded = 0x84,  // either keeps the layer's plug-in loaded

@@ -413,7 +413,7 @@ void dispose_picture_data_swaps(picture_data_swap* s) {
         if (p->dd.valid()) RIP_dispose_database(s->depth);
         if (p->fd.valid()) RIP_dispose_database(s->wet);
         auto* plugin = p->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(p) : nullptr;
-        if (plugin && (plugin->plugin_flags & 0x1)) RIP_dispose_database(s->plugin_color);
+        if (plugin && (plugin->plugin_flags & kPluginFromPicture)) RIP_dispose_database(s->plugin_color);
     }
     auto free_list = [](queue* list, void (*free_one)(queue*)) {
         while (list->next && !emptyqueue(list)) {

@@ -129,7 +129,7 @@ bool init_undo(canvas* doc, bool mask, short token, mask_entry* entry) {
     if (mask && usvc().selected_channel) {
         short type = 0;
         Rect full{0, 0, 0, 0};
-        user_mask* m = usvc().selected_channel(doc, entry, &type, &full);
+        user_mask* m = usvc().selected_channel(doc, entry, &type, &full, nullptr);
         if (m && (type == kLayerMaskEntry || type == kChannelEntry)) {
             e->channel = m;
             w = short((w + 3) / 4);
@@ -169,8 +169,10 @@ bool init_floating_undo(canvas* doc, layer* target, bool mask, short token, mask
     if (mask && usvc().selected_channel) {
         short type = 0;
         Rect full{0, 0, 0, 0};
-        user_mask* m = usvc().selected_channel(doc, entry, &type, &full);
-        if (m && (type == kLayerMaskEntry || type == kLayerEntry)) {
+        cruiser* owner = nullptr;
+        user_mask* m = usvc().selected_channel(doc, entry, &type, &full, &owner);
+        // A channel of another layer is not what painting this layer changes.
+        if (m && (type == kLayerMaskEntry || (type == kLayerEntry && owner == target))) {
             e->channel = m;
             w = short((w + 3) / 4);
             if (type == kLayerMaskEntry) keep_mask_origin(e, full);
@@ -581,6 +583,10 @@ bool save_flip_undo(canvas* doc, PlaneLay lay) {
     copy_swap(doc->pd, s->color, lay, 0xFF000000u);
     copy_swap(doc->dd, s->depth, PlaneLay::AsIs, 0);
     copy_swap(doc->fd, s->wet, lay, 0);
+    // The wet plane the record keeps goes back with its state, or undo would leave the
+    // document's wet paint without the object that spreads and dries it.
+    if (doc->fd.valid() && doc->digital_wet && document_services().copy_digital_wet)
+        s->digital_wet = document_services().copy_digital_wet(doc->digital_wet);
     if (has_paths(doc) && usvc().copy_frisket_queue)
         usvc().copy_frisket_queue(&s->friskets, &doc->friskets);
     save_user_masks_for_undo(doc);

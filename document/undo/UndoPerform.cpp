@@ -127,9 +127,20 @@ void exchange_handles(undo_stack_entry* e, picture* target, canvas* doc) {
 
 void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind);
 
+// The selection rectangle comes back with its record, and its place on the screen with it.
+void exchange_selection_rect(undo_stack_entry* e, canvas* doc) {
+    if (empty(e->saved_rect)) return;
+    std::swap(e->saved_rect, doc->selection_rect);
+    if (doc->edit_area) doc->_screen_bounding_rect(&doc->selection_rect, &doc->selection_screen_rect);
+}
+
+void refresh_path_list() {
+    if (usvc().refresh_path_list) usvc().refresh_path_list();
+}
+
 void perform_pixels(undo_stack_entry* e, canvas* doc) {
     picture* target = e->target_layer;
-    if (!empty(e->saved_rect)) std::swap(e->saved_rect, doc->selection_rect);
+    exchange_selection_rect(e, doc);
     if (!empty(e->saved_mask_rect)) std::swap(e->saved_mask_rect, doc->mask_rect);
     // Every pixel record keeps the straight-line sequence's last point, a layer's as well.
     if (SInt32* r = usvc().rubberlast ? usvc().rubberlast() : nullptr) {
@@ -260,6 +271,12 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
             std::swap(p->digital_wet, s->digital_wet);
             std::swap(p->fd, s->wet);
             std::swap(p->wd, s->water);
+            // A dynamic layer made from a picture keeps that original's colour too; a record
+            // that holds none leaves the original as it is.
+            auto* plugin = p->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(p) : nullptr;
+            if (plugin && (plugin->plugin_flags & kPluginFromPicture) && plugin->plugin_picture &&
+                s->plugin_color.valid())
+                std::swap(plugin->plugin_picture->pd, s->plugin_color);
             if (s->resized) {
                 std::swap(p->td, s->marker);
                 std::swap(p->data_left, s->data_left);
@@ -581,8 +598,19 @@ void after_record(undo_stack_entry* e) {
     canvas* doc = e->target_picture;
     picture* l = e->target_layer;
     if (!doc) return;
-    if (do_pf_rerender) {
-        // Plug-in layers render themselves once their host is there.
+    cruiser* current = doc->floating_picture;
+    auto* plugin =
+        current && current->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(current) : nullptr;
+    // The current dynamic layer's original changed: the layer computes its pixels from it again
+    // (for the rest of the command's records too).
+    if (l != doc && l != current && plugin && l == plugin->plugin_picture) do_pf_rerender = true;
+    if (do_pf_rerender && plugin) {
+        if (!empty(undo_redraw)) {
+            Rect r = undo_redraw;
+            offset(r, short(-plugin->origin_h), short(-plugin->origin_v));
+            if (usvc().plugin_render) usvc().plugin_render(plugin, &r);
+            if (svc().inval_back) svc().inval_back(doc, plugin, &undo_redraw, true, true);
+        }
     } else if (l == doc) {
         if (!empty(undo_redraw)) doc->Invalidate(undo_redraw);
     } else if (svc().inval_back) {
@@ -592,6 +620,7 @@ void after_record(undo_stack_entry* e) {
         if (auto* ly = dynamic_cast<layer*>(l)) recompute_mask_bounds(ly, false);
     }
     doc->changed = true;
+    if (usvc().inval_marquee_bits) usvc().inval_marquee_bits();
     if (usvc().menu_update) usvc().menu_update();
 }
 
@@ -678,6 +707,7 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
     }
     if (usvc().render_friskets) usvc().render_friskets(doc);
     p->selection_flags[kSelMaskWithoutPaths] = 0;
+    refresh_path_list();
     doc->selection_flags[kSelSelectionActive] = shown ? 1 : 0;
     doc->selection_state = UInt8(state);
     follow_selection_with_mode(doc);
@@ -709,7 +739,8 @@ void undo_redo_inner(undo_stack_entry* e) {
             break;
         case 2:
             undo_friskets(e, false, true);
-            if (!empty(e->saved_rect)) std::swap(e->saved_rect, doc->selection_rect);
+            exchange_selection_rect(e, doc);
+            refresh_path_list();
             break;
         case 3:
             layer_added_undo(e, doc);

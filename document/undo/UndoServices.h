@@ -46,11 +46,18 @@ struct UndoServices {
     void (*refeather_paths)(picture* layer);             // a layer's paths again with its feather
     // The selection mask came back: its marching ants are traced again.
     void (*selection_restored)(canvas* doc);
+    // The marching ants' drawn bitmaps are stale: made again at their next drawing.
+    void (*inval_marquee_bits)();
+    // The current document's path display brought up to date (a drawing mode with no paths
+    // and no pixel selection left goes off).
+    void (*refresh_path_list)();
     void (*dispose_user_mask)(user_mask* m);
     void (*destroy_layer_mask)(layer_mask* m);
-    // The channel of a mask entry (the selected one when entry is null), its entry type and the
-    // full rectangle of a layer mask; null when there is none.
-    user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full);
+    // The channel of a mask entry (the selected one when entry is null), its entry type, the
+    // full rectangle of a layer mask and the layer the entry belongs to (null for the canvas's
+    // own); null when there is none.
+    user_mask* (*selected_channel)(canvas* doc, mask_entry* entry, short* type, Rect* full,
+                                   cruiser** owner);
     picture_database* (*user_mask_database)(user_mask* m);
     // A resampled layer mask's values and rectangles exchanged with those the record keeps.
     void (*exchange_layer_mask)(picture_data_swap* s);
@@ -79,6 +86,8 @@ struct UndoServices {
     // Dynamic layers: a plug-in's own step undone or redone (its data, rectangle and flag as
     // the step keeps them); the plug-in is told, and the layer rendered again within rect.
     void (*plugin_undo)(cruiser* layer, void* data, const Rect& rect, UInt8 flag, bool redo);
+    // A dynamic layer computes its pixels again within rect (layer coordinates).
+    void (*plugin_render)(cruiser* layer, const Rect* rect);
 };
 
 void install_undo_services(const UndoServices* services);  // null removes them all

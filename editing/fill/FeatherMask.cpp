@@ -155,10 +155,12 @@ void feather_this_mask(mask_entry* entry, bool played_back, bool selection) {
 
 void install_channel_undo_services() {
     UndoServices s = undo_services();
-    s.selected_channel = [](canvas* doc, mask_entry* entry, short* type, Rect* full) -> user_mask* {
+    s.selected_channel = [](canvas* doc, mask_entry* entry, short* type, Rect* full,
+                            cruiser** owner) -> user_mask* {
         mask_entry* e = entry ? entry : (doc ? doc->selected_mask : nullptr);
         if (!e || !e->mask || e->kind < kMaskCanvasChannel) return nullptr;
         if (type) *type = e->kind;
+        if (owner) *owner = e->layer;
         if (full && e->kind == kMaskLayerMask) *full = static_cast<layer_mask*>(e->mask)->GetFullRect();
         return e->mask;
     };

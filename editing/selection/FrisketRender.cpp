@@ -12,6 +12,7 @@
 #include "editing/fill/Feather.h"
 #include "editing/selection/Marquee.h"
 #include "editing/selection/SelectionCommands.h"
+#include "editing/selection/SelectionPalette.h"
 #include "editing/selection/SelectionState.h"
 
 namespace {
@@ -506,6 +507,8 @@ void install_selection_undo_services() {
         if (doc && doc->edit_area && are_rendered_friskets(doc)) set_marquee_state(doc, true);
     };
     s.set_path_mode = external_set_pencil;
+    s.inval_marquee_bits = inval_marquee_bits;
+    s.refresh_path_list = [] { fri_reset(true); };
     s.selection_restored = [](canvas* c) {
         if (!c || !c->pd.valid()) return;
         invalidate_marquee(&c->mask_rect, &c->marquee_edges);

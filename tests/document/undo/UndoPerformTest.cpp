@@ -1,6 +1,8 @@
 #include <string>
 
 #include "UndoFixture.h"
+#include "brushes/wet/DigitalWet.h"
+#include "brushes/wet/WetLayers.h"
 #include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
@@ -320,6 +322,79 @@ TEST_F(Performing, UndoWithNothingToUndoStillClosesTheOpenRecord) {
     EXPECT_EQ(underpaintings, 1);
 }
 
+// A pixel record of a dynamic layer's original makes the current dynamic layer compute its
+// pixels again over what came back (in its own coordinates); any other layer current leaves it.
+TEST_F(Performing, UndoingADynamicLayersOriginalRendersTheLayerAgain) {
+    static std::vector<Rect> rendered;
+    static int stale = 0;
+    UndoServices s{};
+    s.plugin_render = [](cruiser*, const Rect* r) { rendered.push_back(*r); };
+    s.inval_marquee_bits = [] { ++stale; };
+    install_undo_services(&s);
+    for (const bool pluginCurrent : {true, false}) {
+        SCOPED_TRACE(pluginCurrent ? "the dynamic layer current" : "another layer current");
+        canvas* doc = Doc(300, 300, 0x11);
+        auto* plugin = new cruiser_plugin;
+        plugin->plugin_flags = kPluginFromPicture;
+        plugin->plugin_picture = make_picture_scrap(100, 100, 0x11);
+        for (cruiser* c : {static_cast<cruiser*>(plugin), static_cast<cruiser*>(plugin->plugin_picture)}) {
+            c->origin_h = 30;
+            c->origin_v = 20;
+        }
+        doc->AppendChild(plugin);
+        layer* other = Layer(doc, 10, 10, 0);
+        doc->floating_picture = pluginCurrent ? static_cast<cruiser*>(plugin) : other;
+        Paint(doc, plugin->plugin_picture, 0x22);
+        rendered.clear();
+        stale = 0;
+        undo(false);
+        EXPECT_EQ(Get(plugin->plugin_picture->pd, 5, 5), 0x11u);
+        EXPECT_GT(stale, 0);  // the marching ants are drawn again
+        if (pluginCurrent) {
+            ASSERT_EQ(rendered.size(), 1u);
+            EXPECT_EQ(rendered[0].top, 0);
+            EXPECT_EQ(rendered[0].left, 0);
+            EXPECT_GE(rendered[0].bottom, 10);
+            EXPECT_GE(rendered[0].right, 10);
+        } else {
+            EXPECT_TRUE(rendered.empty());
+        }
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// A whole-canvas record of a dynamic layer made from a picture exchanges that original's
+// colour with what the record keeps; a layer without one keeps its original as it is.
+TEST_F(Performing, AWholeCanvasRecordExchangesADynamicLayersOriginal) {
+    for (const bool fromPicture : {true, false}) {
+        SCOPED_TRACE(fromPicture ? "made from a picture" : "without an original");
+        canvas* doc = Doc(240, 240, 0x11);
+        auto* plugin = new cruiser_plugin;
+        plugin->plugin_flags = fromPicture ? UInt32(kPluginFromPicture) : 0u;
+        plugin->plugin_picture = make_picture_scrap(50, 50, 0x33);
+        picture_database::new_database(plugin->pd, plugin, 50, 50, 0x11, 0, false, 0, 0);
+        plugin->width = plugin->height = 50;
+        doc->AppendChild(plugin);
+        ASSERT_TRUE(init_other_undo(doc, kUndoWholeCanvas, 134, false));
+        picture_data_swap* k = append_picture_swap(Newest(doc), doc, false);
+        ASSERT_NE(k, nullptr);
+        k->picture = plugin;
+        k->height = k->width = 50;
+        k->bounds = plugin->bounds;
+        picture_database::new_database(k->color, plugin, 50, 50, 0x44, 0, false, 0, 0);
+        if (fromPicture)
+            picture_database::new_database(k->plugin_color, plugin, 50, 50, 0x55, 0, false, 0, 0);
+        done_with_undo();
+        undo(false);
+        EXPECT_EQ(Get(plugin->pd, 5, 5), 0x44u);
+        EXPECT_EQ(Get(plugin->plugin_picture->pd, 5, 5), fromPicture ? 0x55u : 0x33u);
+        redo();
+        EXPECT_EQ(Get(plugin->pd, 5, 5), 0x11u);
+        EXPECT_EQ(Get(plugin->plugin_picture->pd, 5, 5), 0x33u);
+        dispose_undo_queue(&doc->undo_queue);
+    }
+}
+
 // The script commands: registered, converted both ways, recorded and played.
 TEST_F(Performing, UndoAndRedoTokens) {
     const script_handler handlers[] = {proc_undo, proc_redo};
@@ -422,6 +497,29 @@ TEST_F(Whole, AFlipOfTheCanvasIsExchangedWhole) {
     FreePaths(&doc->friskets);
 }
 
+// The wet paint a flip's record keeps comes back with the state that spreads and dries it, and
+// the flipped paint keeps its own when redone.
+TEST_F(Whole, AFlipsUndoGivesTheWetPlaneItsState) {
+    DocumentServices d = document_services();
+    install_wet_media_document_services(d);
+    install_document_services(&d);
+    canvas* doc = Doc(240, 300, 0x11);
+    picture_database::new_database(doc->fd, doc, 300, 240, 0, 0, false, 0, 0);
+    ASSERT_TRUE(doc->fd.valid());
+    Put(doc->fd, 3, 4, 0x00FF0000);
+    ASSERT_TRUE(d.make_digital_wet(doc));
+    DigitalWet* before = doc->digital_wet;
+    ASSERT_TRUE(init_other_undo(doc, kUndoWholeCanvas, 46, false));
+    save_flip_undo(doc);
+    undo(false);
+    ASSERT_NE(doc->digital_wet, nullptr);
+    EXPECT_NE(doc->digital_wet, before);  // a copy: the redo record keeps the flipped state
+    EXPECT_EQ(doc->digital_wet->m_wetRect.left, 4);
+    EXPECT_EQ(doc->digital_wet->m_wetRect.bottom, 4);
+    redo();
+    EXPECT_EQ(doc->digital_wet, before);
+}
+
 // After a whole-canvas record a selection held as a mask without paths is traced again, not
 // cleared by rendering paths it does not have; paths are rendered into the mask.
 TEST_F(Whole, AMaskOnlySelectionOutlivesAWholeCanvasUndo) {
@@ -464,6 +562,54 @@ TEST_F(Whole, SelectionPathsAreSavedAndPutBack) {
     EXPECT_EQ(Count(&doc->friskets), 0);
     EXPECT_EQ(doc->selection_state, 0);
     dispose_undo_queue(&doc->undo_queue);
+}
+
+// A selection's rectangle that a record brings back is shown at its place on the screen, and the
+// path display follows the paths coming and going, for a pixel record and a selection record.
+TEST_F(Whole, ASelectionRecordBringsBackItsRectangleOnScreenAndThePathDisplay) {
+    static int refreshed = 0;
+    UndoServices s = undo_services();
+    s.refresh_path_list = [] { ++refreshed; };
+    install_undo_services(&s);
+    int area = 0;
+    for (const bool pixels : {true, false}) {
+        SCOPED_TRACE(pixels ? "a pixel record" : "a selection record");
+        canvas* doc = Doc(240, 300, 0x11);
+        doc->edit_area = reinterpret_cast<LmvrEditArea*>(&area);
+        const Fixed upright[4] = {0x10000, 0, 0, 0x10000};
+        const CFixedPoint2 origin{0, 0};
+        doc->view_scale = 0x20000;
+        doc->transforms.Init(&origin, &origin, 0x20000, upright);
+        doc->view_rect = {0, 0, 1000, 1000};
+        insqueue(&doc->friskets, new queue);
+        doc->selection_state = 1;
+        doc->selection_rect = {10, 20, 30, 40};
+        if (pixels)
+            save_selection_undo(doc, nullptr, 1);
+        else
+            save_frisket_only_undo(doc, 27);
+        done_with_undo();
+        FreePaths(&doc->friskets);
+        doc->selection_state = 0;
+        doc->selection_rect = {0, 0, 0, 0};
+        refreshed = 0;
+        undo(false);
+        EXPECT_EQ(doc->selection_rect.right, 40);
+        const Rect& shown = doc->selection_screen_rect;
+        // Twice the size on the screen; its far edges take in the last pixel's edge.
+        EXPECT_EQ((std::vector<short>{shown.top, shown.left, shown.bottom, shown.right}),
+                  (std::vector<short>{20, 40, 61, 81}));
+        EXPECT_GT(refreshed, 0);  // the paths came back
+        if (!pixels) {
+            refreshed = 0;
+            redo();
+            EXPECT_GT(refreshed, 0);  // and went again
+        }
+        doc->edit_area = nullptr;
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        FreePaths(&doc->friskets);
+    }
 }
 
 }  // namespace
@@ -544,9 +690,11 @@ protected:
     void SetUp() override {
         Performing::SetUp();
         UndoServices s{};
-        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect* full) -> user_mask* {
+        s.selected_channel = [](canvas*, mask_entry*, short* type, Rect* full,
+                                cruiser** owner) -> user_mask* {
             *type = selected_type;
             *full = selected_full;
+            if (owner) *owner = selected_owner;
             return selected;
         };
         s.user_mask_database = [](user_mask* m) { return &m->db; };
@@ -556,12 +704,43 @@ protected:
         selected = nullptr;
         selected_type = 2;
         selected_full = Rect{0, 0, 0, 0};
+        selected_owner = nullptr;
         Performing::TearDown();
     }
     inline static user_mask* selected = nullptr;
     inline static short selected_type = 2;  // a channel; 4 is a layer mask
     inline static Rect selected_full{0, 0, 0, 0};
+    inline static cruiser* selected_owner = nullptr;  // the layer of a layer's channel
 };
+
+// Painting a layer while a layer's channel is selected saves that channel only when it is the
+// painted layer's own; with another layer's channel selected the layer's pixels are saved.
+TEST_F(Channels, ALayersRecordTakesOnlyItsOwnChannel) {
+    canvas* doc = Doc(240, 400, 0);
+    layer* painted = Layer(doc, 100, 100, 0x11);
+    layer* other = Layer(doc, 100, 100, 0x11);
+    user_mask channel;
+    picture_database::new_database(channel.db, doc, 25, 100, 0x44, 0, false, 0, 0);
+    selected = &channel;
+    selected_type = 3;
+    for (cruiser* owner : {static_cast<cruiser*>(painted), static_cast<cruiser*>(other)}) {
+        SCOPED_TRACE(owner == painted ? "its own channel" : "another layer's channel");
+        selected_owner = owner;
+        doc->floating_picture = painted;
+        Rect r{0, 0, 10, 10};
+        save_floating_for_undo_inner(doc, &r, true, 1);
+        undo_stack_entry* e = Newest(doc);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->channel, owner == painted ? &channel : nullptr);
+        picture_database& changed = owner == painted ? channel.db : painted->pd;
+        touch_tile(changed, 0, 0, true);
+        Put(changed, 5, 5, 0x22);
+        done_with_undo();
+        undo(false);
+        EXPECT_EQ(Get(changed, 5, 5), owner == painted ? 0x44u : 0x11u);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
 
 TEST_F(Channels, AChannelsMaskIsSavedAndPutBack) {
     canvas* doc = Doc(240, 400, 0);
