@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/update/MenuCategories.h"
@@ -70,13 +71,23 @@ short shown_degrees(SInt32 angle) {
     return short(std::clamp<SInt64>((SInt64(value) + 32768) >> 16, 0, 359));
 }
 
+std::string spirality_text(SInt32 spirality) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.1f", spirality / 65536.0);
+    // The user's decimal separator, and the first four characters ("-10." of -10).
+    const char point = query_operation<char>("get_decimal_point", '.');
+    for (char* c = text; *c; ++c)
+        if (*c == '.') *c = point;
+    text[4] = 0;
+    return text;
+}
+
 void grad_angle_update_proc(bool immediate) {
     char text[64];
     SInt32 value;
     if (spiral_tracking) {
         value = ramp_spirality;
-        std::snprintf(text, sizeof text, "%4.1f", ramp_spirality / 65536.0);
-        text[4] = 0;
+        std::snprintf(text, sizeof text, "%s", spirality_text(ramp_spirality).c_str());
     } else {
         value = degrees_fixed(ramp_angle);
         Str255 format{0};
@@ -92,16 +103,17 @@ void grad_angle_update_proc(bool immediate) {
     update_text_dispatcher(kGradAngleCategory, p, immediate);
 }
 
-void grad_ring_hit(masked_24_bit_object* o, EventRecord* e) {
-    if (!o || !e) return;
+bool grad_ring_hit(masked_24_bit_object* o, EventRecord* e) {
+    if (!o || !e) return false;
     if (o->owner && o->owner->window) SetPortWindowPort(o->owner->window);
     Point p = e->where;
-    if (!PtInRect(p, &o->rect)) return;
+    // A press off the ring's own pixels is not the ring's: the palette may take it.
+    if (!PtInRect(p, &o->rect)) return false;
     pic_handle pic = o->main_picture;
-    if (!pic || !load_palette_pic(o->owner, pic)) return;
+    if (!pic || !load_palette_pic(o->owner, pic)) return false;
     const int x = p.h - o->rect.left, y = p.v - o->rect.top;
-    if (x < 0 || y < 0 || x >= pic_width(pic) || y >= pic_height(pic)) return;
-    if ((pic_pixels(pic)[y * pic_width(pic) + x] >> 24) == 255) return;
+    if (x < 0 || y < 0 || x >= pic_width(pic) || y >= pic_height(pic)) return false;
+    if ((pic_pixels(pic)[y * pic_width(pic) + x] >> 24) == 255) return false;
     SInt32 angle = ring_angle(o->rect, p.h, p.v, true);
     spiral_tracking = (e->modifiers & cmdKey) && ramp_type_index == kRampSpiral;
     if (spiral_tracking) spiral_angle = angle;
@@ -139,6 +151,7 @@ void grad_ring_hit(masked_24_bit_object* o, EventRecord* e) {
     update_void_dispatcher(kFillSourcePreviewCategory, false);
     update_menu_category(kGradMenuCategory, 0);
     rec_gradation_options();
+    return true;
 }
 
 void grad_ring_ind_proc(masked_24_bit_object* o) {
@@ -184,10 +197,7 @@ void select_two_point_ramp() {
 }
 
 void install_gradient_controls() {
-    install_operation("grad_ring_hit", +[](masked_24_bit_object* o, EventRecord* e) {
-        grad_ring_hit(o, e);
-        return true;
-    });
+    install_operation("grad_ring_hit", grad_ring_hit);
     install_operation("grad_ring_ind_proc", grad_ring_ind_proc);
     install_operation("grad_square_hit", grad_square_hit);
 }

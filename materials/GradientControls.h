@@ -3,6 +3,8 @@
 // in degrees, the preview square that spins while pressed, and their start-up. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "platform/core/MacTypes.h"
 #include "platform/events/Events.h"
 
@@ -13,7 +15,11 @@ extern bool spiral_tracking;
 extern SInt32 spiral_angle;
 
 // A press on the ring, tracked to the release; one off the ring's shape is left alone.
-void grad_ring_hit(masked_24_bit_object* object, EventRecord* event);
+// True when the press was on the ring's own pixels and turned it.
+bool grad_ring_hit(masked_24_bit_object* object, EventRecord* event);
+// The spirality as the angle display shows it while the ring turns it: "%4.1f" with the
+// user's decimal separator, its first four characters.
+std::string spirality_text(SInt32 spirality);
 void grad_ring_ind_proc(masked_24_bit_object* object);
 // Shows the angle in degrees (or, while the spirality is tracked, the spirality).
 void grad_angle_update_proc(bool immediate);

@@ -13,6 +13,7 @@
 #include "editing/fill/FillState.h"
 #include "materials/GradSelector.h"
 #include "materials/Gradient.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "materials/GradientControls.h"
 #include "materials/GradientScripts.h"
 #include "materials/LibraryKinds.h"
@@ -412,6 +413,11 @@ TEST_F(GradientLibraryTest, TheRingTakesTheShortWayAndTheAngleShowsInDegrees) {
     // A stored angle far past one turn is held, not overflowed.
     EXPECT_EQ(shown_degrees(SInt32(0x7fffffff)), 359);
     EXPECT_EQ(shown_degrees(SInt32(-0x7fffffff)), 0);
+    // While the ring turns the spirality, it shows in the user's decimals, cut to four.
+    install_operation("get_decimal_point", +[] { return ','; });
+    EXPECT_EQ(spirality_text(-10 * 65536), "-10,");
+    EXPECT_EQ(spirality_text(0x18000), " 1,5");
+    install_operation("get_decimal_point", +[] { return '.'; });
 }
 
 }  // namespace
