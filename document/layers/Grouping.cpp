@@ -483,10 +483,6 @@ bool holds_watercolour(const cruiser_group* g) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // The clear picture a group is collapsed into, over the group's rectangle, with a depth plane
 // when the document has one so that the members' impasto is carried over. Null when memory
 // runs out.
