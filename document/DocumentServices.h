@@ -50,6 +50,9 @@ struct DocumentServices {
     // must not stop halfway, a file being written, or a scan that may not be stopped.
     void (*wk_fraction_uncancelled)(float fraction);
     void (*wk_done)();
+    // Sets or clears the switch that keeps the progress calls from taking the user's cancel
+    // (work that must not stop halfway); the setting it replaces.
+    bool (*set_block_abort)(bool on);
     // True when the user has asked to stop a long operation.
     bool (*test_abort)();
     PixMapHandle (*make_pixmap)(short height, short width);

@@ -28,5 +28,10 @@ void install_shell_document_services(DocumentServices& s) {
     s.wk_fraction = [](float fraction) { return wk_fraction(fraction, true); };
     s.wk_fraction_uncancelled = [](float fraction) { wk_fraction(fraction, false); };
     s.wk_done = wk_done;
+    s.set_block_abort = [](bool on) {
+        const bool was = block_abort;
+        block_abort = on;
+        return was;
+    };
     s.test_abort = test_abort;
 }

@@ -8,6 +8,7 @@
 #include "app/dialogs/Alerts.h"
 #include "app/dialogs/MessageBox.h"
 #include "app/resources/IndexStrings.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "brushes/wet/LiquidInkLayer.h"
 #include "brushes/wet/WaterColorLayer.h"
 #include "commands/legacy/LegacyOperations.h"
@@ -127,13 +128,18 @@ bool commit_layer(cruiser* c) {
 
 namespace {
 
-bool ask_about(const cruiser* c, const wchar_t* question) {
+// A question of the message boxes naming the layer in quotation marks.
+std::wstring question_about(const cruiser* c, const wchar_t* question) {
     std::wstring text =
         Vexlo::Lumivar::Framework::String::Table::instance().getString(L"Message Boxes", question);
     const std::wstring quoted = L"\"" + std::wstring(c->name) + L"\"";
     const size_t at = text.find(L"{1}");
     if (at != std::wstring::npos) text.replace(at, 3, quoted);
-    return MessageBox::ShowText(text, MessageBox::kYesNo) == MessageBox::kDefault;
+    return text;
+}
+
+bool ask_about(const cruiser* c, const wchar_t* question) {
+    return MessageBox::ShowText(question_about(c, question), MessageBox::kYesNo) == MessageBox::kDefault;
 }
 
 std::vector<cruiser*>* gathered = nullptr;
@@ -158,7 +164,7 @@ bool commit_for_flip(canvas* doc) {
 namespace {
 
 constexpr short kCommitToken = 284;
-constexpr short kQuestionDialog = 155;
+constexpr short kQuestionDialog = 155, kCommitAllDialog = 205;
 constexpr short kDocumentNames = 400;
 enum : DialogItemIndex { kCommitItem = 1, kKeepItem = 2, kQuestionText = 3, kRememberItem = 4 };
 
@@ -219,6 +225,35 @@ bool commit_to_floater(cruiser* c) {
 
 namespace {
 
+// A commit question run (dialog 155 or 205: 1 goes on, 2 cancels, 3 the question, 4 the
+// "Do not ask again" box, starting cleared): whether the user went on; *ticked whether the box
+// was left ticked, whichever button ended it. False without the dialog.
+bool run_commit_question(short dialog, const std::string& text, bool* ticked) {
+    *ticked = false;
+    DialogRef d = GetNewDialog(dialog, nullptr, reinterpret_cast<WindowRef>(-1));
+    if (!d) return false;
+    if (!text.empty()) SetDialogItemString(d, kQuestionText, text);
+    ControlRef remember = nullptr;
+    GetDialogItemAsControl(d, kRememberItem, &remember);
+    if (remember) SetControl32BitValue(remember, 0);
+    SetDialogDefaultItem(d, kCommitItem);
+    SetDialogCancelItem(d, kKeepItem);
+    ShowWindow(GetDialogWindow(d));
+    DialogItemIndex hit = 0;
+    for (;;) {
+        hit = 0;
+        ModalDialog(nullptr, &hit);
+        if (hit == kRememberItem && remember) {
+            *ticked = !*ticked;
+            SetControl32BitValue(remember, *ticked ? 1 : 0);
+            continue;
+        }
+        if (hit == kCommitItem || hit == kKeepItem || hit == 0) break;
+    }
+    DisposeDialog(d);
+    return hit == kCommitItem;
+}
+
 // Dialog 155 run: whether the user chose Commit; a ticked check box sets *answer.
 bool ask_commit(cruiser* c, bool* answer, const std::string& message) {
     canvas* doc = canvas::main_buffer;
@@ -230,29 +265,8 @@ bool ask_commit(cruiser* c, bool* answer, const std::string& message) {
         TKVStringUTF8 said;
         if (item && GetIndexString(said, kDocumentNames, item)) text = std::string(said);
     }
-    DialogRef d = GetNewDialog(kQuestionDialog, nullptr, reinterpret_cast<WindowRef>(-1));
-    if (!d) return false;
-    if (!text.empty()) SetDialogItemString(d, kQuestionText, text);
-    ControlRef remember = nullptr;
-    GetDialogItemAsControl(d, kRememberItem, &remember);
-    if (remember) SetControl32BitValue(remember, 0);
-    SetDialogDefaultItem(d, kCommitItem);
-    SetDialogCancelItem(d, kKeepItem);
-    ShowWindow(GetDialogWindow(d));
     bool ticked = false;
-    DialogItemIndex hit = 0;
-    for (;;) {
-        hit = 0;
-        ModalDialog(nullptr, &hit);
-        if (hit == kRememberItem && remember) {
-            ticked = !ticked;
-            SetControl32BitValue(remember, ticked ? 1 : 0);
-            continue;
-        }
-        if (hit == kCommitItem || hit == kKeepItem || hit == 0) break;
-    }
-    DisposeDialog(d);
-    if (hit != kCommitItem) return false;
+    if (!run_commit_question(kQuestionDialog, text, &ticked)) return false;
     if (answer && ticked) *answer = true;
     return true;
 }
@@ -271,6 +285,16 @@ bool query_commit_floater(cruiser* c, bool* answer, const std::string& message) 
     const bool without_asking = answer && *answer;
     if (!ask_commit_question(c, answer, message)) return false;
     return without_asking || commit_to_floater(c);
+}
+
+bool commit_all_dialog(cruiser* c) {
+    if (!c || prefs.commit_without_asking) return true;
+    const std::wstring text = question_about(c, L"Commit All Box");
+    bool ticked = false;
+    const bool yes = run_commit_question(kCommitAllDialog, std::string(TKVStringUTF8(text)), &ticked);
+    // The box answers for the later collapses even when this one is cancelled.
+    if (ticked) prefs.commit_without_asking = 1;
+    return yes;
 }
 
 bool commit_to_floater_dialog(cruiser* c) {
@@ -403,7 +427,7 @@ void install_layer_commit() {
     install_operation("commit_to_floater_dialog", +[](cruiser* c) { return commit_to_floater_dialog(c); });
     // Collapsing rasterises vector, text, wet and reference members: asked once about the group.
     install_operation("commit_all_dialog", +[](cruiser* c) {
-        return !c || !group_needs_commit(c) || ask_about(c, L"Commit All Box");
+        return !c || !group_needs_commit(c) || commit_all_dialog(c);
     });
     flip_canvas_commit_layers = commit_for_flip;
 }

@@ -29,6 +29,10 @@ bool query_commit_floater(cruiser* layer, bool* answer, const std::string& messa
 bool ask_commit_question(cruiser* layer, bool* answer, const std::string& message);
 // Asks first, unless an earlier question was told not to ask again.
 bool commit_to_floater_dialog(cruiser* layer);
+// Whether the layers of a group to be collapsed may become image layers first (dialog 205,
+// naming it): true at once for none or when the preferences say not to ask; its "Do not ask
+// again" box, once ticked, sets them so even when the question is cancelled.
+bool commit_all_dialog(cruiser* group);
 void forget_commit_answer();
 
 // Every selected layer that is not an image layer made one (a group collapsed, a shape, text,

@@ -87,6 +87,46 @@ void compute_group_rect(cruiser* c) {
     g->origin_v = r.top;
 }
 
+namespace {
+
+// The objects collapse_proc lays for c: a shape's fill and stroke, a text's body and shadow,
+// one for any other layer, a group's shown members'.
+SInt32 objects_laid(cruiser* c) {
+    switch (c->kind) {
+        case kCruiserGroup: {
+            auto* g = static_cast<cruiser_group*>(c);
+            SInt32 n = 0;
+            for (queue* q = g->children.next; q && q != &g->children; q = q->next)
+                if (!cruiser::FromLink(q)->IsHidden()) n += objects_laid(cruiser::FromLink(q));
+            return n;
+        }
+        case kCruiserShape: {
+            const auto* s = static_cast<const shape*>(c);
+            if (s->count < 2) return 0;
+            return ((s->flags & kShapeFilled) ? 1 : 0) +
+                   ((s->flags & kShapeStroked) && s->stroke_width > 0 ? 1 : 0);
+        }
+        case kCruiserText: {
+            const auto* t = static_cast<const text_cruiser*>(c);
+            if (!t->text) return 0;
+            TextLook look;
+            if (composite_services().text_look) composite_services().text_look(t->text, &look);
+            return (look.opacity > 0 ? 1 : 0) +
+                   (look.shadow_method != 0 && look.shadow_opacity > 0 ? 1 : 0);
+        }
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+SInt32 collapsed_group_rect(cruiser* g) {
+    if (!g) return 0;
+    compute_group_rect(g);
+    return g->kind == kCruiserGroup ? objects_laid(g) : 0;
+}
+
 bool lies_within(cruiser* target, cruiser* item) {
     if (!target || !item) return false;
     if (target == item) return true;
@@ -405,8 +445,14 @@ void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_pro
         }
         case kCruiserText: {
             auto* t = static_cast<text_cruiser*>(item);
-            if (!t->text || !cs.rasterize_text_into_layers) return;
+            // Neither a body nor a shadow to show: nothing is drawn.
+            if (!t->text || !cs.rasterize_text_into_layers || objects_laid(t) == 0) return;
             invalidate(doc, t);
+            // The text's rasters come at once and whole: room is made for them first.
+            if (!RIP_memory_prep(UInt64(RIP_GetDesiredFreeMem()))) {
+                alert(kMemoryAlert);
+                return;
+            }
             layer *body = nullptr, *shadow = nullptr;
             bool shadow_below = true;
             if (!cs.rasterize_text_into_layers(t->text, &body, &shadow, &shadow_below)) {
@@ -426,32 +472,6 @@ void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_pro
     }
 }
 
-layer* flatten_group(cruiser_group* g) {
-    canvas* doc = canvas::main_buffer;
-    if (!doc || !g) return nullptr;
-    compute_group_rect(g);
-    const Rect r = g->bounds;
-    if (empty_rect(r)) return nullptr;
-    layer* p = make_floating_picture(doc, &r, 0xFF000000);
-    if (!p) {
-        alert(kMemoryAlert);
-        return nullptr;
-    }
-    p->origin_h = short(r.left - p->data_left);
-    p->origin_v = short(r.top - p->data_top);
-    p->bounds = r;
-    p->layer_flags[kLayerOwnMaskUsed] = 1;
-    p->layer_flags[kLayerOwnMaskInverted] = 0;
-    p->opacity = 0xFFFF;
-    p->feather = 0;
-    p->mask_rect = r;
-    collapse_object = 0;
-    collapse_n_objects = -1;
-    // Each member's layer mask is burnt in: the one layer looks as the group did.
-    collapse_proc(g, p, true, false);
-    return p;
-}
-
 namespace {
 
 bool holds_watercolour(const cruiser_group* g) {
@@ -463,7 +483,53 @@ bool holds_watercolour(const cruiser_group* g) {
     return false;
 }
 
+// The clear picture a group is collapsed into, over the group's rectangle, with a depth plane
+// when the document has one so that the members' impasto is carried over. Null when memory
+// runs out.
+layer* collapse_picture(canvas* doc, cruiser_group* g) {
+    const Rect r = g->bounds;
+    if (empty_rect(r)) return nullptr;
+    layer* p = make_floating_picture(doc, &r, 0xFF000000);
+    if (!p) return nullptr;
+    p->origin_h = short(r.left - p->data_left);
+    p->origin_v = short(r.top - p->data_top);
+    p->bounds = r;
+    p->layer_flags[kLayerOwnMaskUsed] = 1;
+    p->layer_flags[kLayerOwnMaskInverted] = 0;
+    p->opacity = 0xFFFF;
+    p->feather = 0;
+    p->mask_rect = r;
+    if (doc->dd.valid() && document_services().create_impasto_db) {
+        if (!document_services().create_impasto_db(p)) {
+            dispose_picture_scrap(p);
+            return nullptr;
+        }
+        p->composite_depth = Zoziruva::kDepthAdd;
+    }
+    return p;
+}
+
 }  // namespace
+
+layer* flatten_group(cruiser_group* g) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !g) return nullptr;
+    collapsed_group_rect(g);
+    // The newest record may still be filling (a caller's own step): the memory the picture
+    // asks for must not be taken from it.
+    undo_stack_entry* e = emptyqueue(&doc->undo_queue) ? nullptr : newest(doc);
+    const UInt8 was_protected = e ? e->is_protected : 0;
+    if (e) e->is_protected = 1;
+    layer* p = collapse_picture(doc, g);
+    if (e) e->is_protected = was_protected;
+    if (!p) return nullptr;
+    collapse_object = 0;
+    collapse_n_objects = -1;
+    // Each member's layer mask is burnt in: the one layer looks as the group did.
+    collapse_proc(g, p, true, false);
+    return p;
+}
+
 
 bool collapsable_group(cruiser* item) {
     const canvas* doc = canvas::main_buffer;
@@ -476,8 +542,28 @@ layer* collapse_group(cruiser* item) {
     canvas* doc = canvas::main_buffer;
     cruiser_group* g = as_group(item);
     if (!doc || !g || !g->link.next || find_tightest_enclosing_group(doc, g) == nullptr) return nullptr;
-    layer* p = flatten_group(g);
-    if (!p) return nullptr;
+    // A watercolour layer's paint dries on its own layer: played back or converted, such a
+    // group stays a group. (Whether something is current is the menus' test: a text's body and
+    // shadow are collapsed while nothing may be.)
+    if (holds_watercolour(g)) return nullptr;
+    const SInt32 objects = collapsed_group_rect(g);
+    if (empty_rect(g->bounds)) return nullptr;
+    layer* p = collapse_picture(doc, g);
+    if (!p) {
+        alert(kMemoryAlert);
+        return nullptr;
+    }
+    collapse_n_objects = objects;
+    collapse_object = 0;
+    const DocumentServices& ds = document_services();
+    unsigned char title[256] = {0};
+    if (ds.get_index_string) ds.get_index_string(title, 1, kCollapseProgressItem);
+    if (ds.wk_start) ds.wk_start(title);
+    // The collapse is one step: it is not cancelled halfway.
+    const bool held = ds.set_block_abort ? ds.set_block_abort(true) : false;
+    collapse_proc(g, p, true, true);
+    if (ds.set_block_abort) ds.set_block_abort(held);
+    if (ds.wk_done) ds.wk_done();
 
     // The collapsed layer takes the group's place; the record keeps the group for undo.
     undo_stack_entry* e =
@@ -502,4 +588,57 @@ layer* collapse_group(cruiser* item) {
     invalidate(doc, p);
     redo_flo_list();
     return p;
+}
+
+namespace {
+
+// The part of p's rectangle its planes hold.
+Rect held_part(const picture* p) {
+    const Rect plane{p->origin_v, p->origin_h, short(p->origin_v + p->height),
+                     short(p->origin_h + p->width)};
+    Rect r{0, 0, 0, 0};
+    if (!SectRect(&p->bounds, &plane, &r)) return Rect{0, 0, 0, 0};
+    return r;
+}
+
+}  // namespace
+
+layer* merge_alpha_channels(canvas* doc, const std::vector<picture*>& layers) {
+    if (!doc || layers.empty()) return nullptr;
+    // Over every layer's rectangle: what a layer holds outside the first one's is kept too.
+    Rect all{0, 0, 0, 0};
+    for (const picture* p : layers) {
+        const Rect r = held_part(p);
+        if (empty_rect(r)) continue;
+        if (empty_rect(all)) all = r;
+        else UnionRect(&all, &r, &all);
+    }
+    if (empty_rect(all)) return nullptr;
+    layer* m = make_clear_layer(doc, all);
+    if (!m) return nullptr;
+    std::vector<UInt32> src, dst;
+    bool first = true;
+    for (picture* p : layers) {
+        const Rect r = held_part(p);
+        const short width = short(r.right - r.left);
+        if (empty_rect(r) || !p->pd.valid() || !row_buffers(src, dst, width)) continue;
+        const auto* l = dynamic_cast<const layer*>(p);
+        const bool used = !l || l->layer_flags[kLayerOwnMaskUsed] != 0;
+        const bool inverted = l && l->layer_flags[kLayerOwnMaskInverted] != 0;
+        const UInt16 opacity = l ? l->opacity : UInt16(0xFFFF);
+        const short column = short(r.left - m->origin_h);
+        for (short row = r.top; row < r.bottom; ++row) {
+            get_wet_combined(p, short(row - p->origin_v), short(r.left - p->origin_h), width, src.data());
+            const short at = short(row - m->origin_v);
+            // The first layer's pixels as they are; each further one laid over them by its own
+            // coverage, so that two half-covering layers cover three quarters.
+            if (!first) {
+                RIP_pb_get(m->pd, at, column, width, dst.data());
+                collapse_scan(src.data(), dst.data(), width, used, inverted, opacity, false, true);
+            }
+            RIP_pb_put(m->pd, at, column, width, first ? src.data() : dst.data());
+        }
+        first = false;
+    }
+    return m;
 }

@@ -6,6 +6,7 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
@@ -45,36 +46,39 @@ bool select_layers_transparency(canvas* c, const std::vector<cruiser*>& layers, 
     std::vector<picture*> pictures;
     for (cruiser* l : layers) gather(l, pictures);
     if (pictures.empty()) return false;
+    // Several layers' transparencies merged as a collapse lays them: two half-covering layers
+    // cover three quarters.
+    picture* merged = pictures.size() == 1 ? pictures.front() : merge_alpha_channels(c, pictures);
+    if (!merged) return false;
+    const auto dispose_merged = [&] {
+        if (merged != pictures.front()) dispose_picture_scrap(merged);
+    };
     const short w = c->width, h = c->height;
-    std::vector<UInt32> row, merged, source;
+    std::vector<UInt32> row, source;
     try {
         row.resize(size_t(w));
-        merged.resize(size_t(w));
         source.resize(size_t(w));
     } catch (const std::bad_alloc&) {
+        dispose_merged();
         return false;
     }
     Rect whole{0, 0, h, w};
     save_selection_undo(c, &whole, kSelectLayerLabel);
+    const short from = std::max<short>(0, merged->origin_h);
+    const short to = std::min<short>(w, short(merged->origin_h + merged->width));
     for (short y = 0; y < h; ++y) {
-        std::fill(merged.begin(), merged.end(), 0xFF000000u);
-        for (picture* p : pictures) {
-            const short py = short(y - p->origin_v);
-            if (py < 0 || py >= p->height) continue;
-            const short from = std::max<short>(0, p->origin_h);
-            const short to = std::min<short>(w, short(p->origin_h + p->width));
-            if (from >= to) continue;
-            RIP_pb_get(p->pd, py, short(from - p->origin_h), short(to - from), source.data());
-            for (short x = from; x < to; ++x)
-                merged[size_t(x)] = std::min(merged[size_t(x)] & 0xFF000000u, source[size_t(x - from)] & 0xFF000000u);
-        }
+        std::fill(source.begin(), source.end(), 0xFF000000u);
+        const short py = short(y - merged->origin_v);
+        if (py >= 0 && py < merged->height && from < to)
+            RIP_pb_get(merged->pd, py, short(from - merged->origin_h), short(to - from), source.data() + from);
         RIP_pb_get(c->pd, y, 0, w, row.data());
         for (short x = 0; x < w; ++x) {
-            const UInt8 m = combine_transparency(UInt8(row[size_t(x)] >> 24), UInt8(merged[size_t(x)] >> 24), operation);
+            const UInt8 m = combine_transparency(UInt8(row[size_t(x)] >> 24), UInt8(source[size_t(x)] >> 24), operation);
             row[size_t(x)] = (row[size_t(x)] & 0x00FFFFFFu) | (UInt32(m) << 24);
         }
         RIP_pb_put(c->pd, y, 0, w, row.data());
     }
+    dispose_merged();
     done_with_undo();
     if (c->friskets.next && !emptyqueue(&c->friskets)) delete_all_friskets(c);
     canvas* saved = canvas::main_buffer;

@@ -1,6 +1,6 @@
 // A layer's transparency as the document's selection: the layers' opacity (merged when there
-// are several: a pixel is as opaque as the most opaque of them) combined into the selection mask
-// by a mask operation, with undo.
+// are several, each laid over the ones before by its own mask and opacity) combined into the
+// selection mask by a mask operation, with undo.
 #pragma once
 
 #include <vector>

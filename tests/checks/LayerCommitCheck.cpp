@@ -24,6 +24,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/events/KeyCodes.h"
 #include "tests/support/platform/Answerer.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "tests/support/platform/ScreenTesting.h"
 #include "tools/selector/ToolSelection.h"
 #include "tools/selector/ToolSelector.h"
@@ -55,6 +56,10 @@ enum {
     kLayerMask,
     kGroup,
     kCollapse,
+    kGroupShapeTool,
+    kGroupShapeDrag,
+    kShapeGroup,
+    kShapeCollapse,
     kNameClick,
     kNameType,
     kRename,
@@ -99,6 +104,10 @@ const char* const kSaid[kStepCount] = {
     "Layers > Create Layer Mask gave it a mask, whose right half the check sets to hide",
     "Layers > Group put the masked layer into a group",
     "Layers > Collapse made one image layer that shows the member masked",
+    "the rectangle shape tool was chosen again",
+    "a drag made another filled rectangle shape",
+    "Layers > Group put the shape into a group",
+    "Layers > Collapse asked first, and OK with \"Do not ask again\" ticked made one image layer",
     "a click with the text tool placed a third text",
     "typing made a third text layer",
     "Layers > Layer Attributes renamed the text layer",
@@ -382,12 +391,15 @@ void run(canvas* doc, int step) {
         case kTextType: type("Wide"); break;
         case kDropType: type("Ink"); break;
         case kShapeTool:
+        case kGroupShapeTool:
             if (shape_defaults) shape_defaults->flags |= kShapeFilled;
             execute_command("Toolbox|Rectangular_Shape", CMDParams(0, 0, true));
             break;
-        case kShapeDrag: {
-            const Point a = check_global_point(doc, cols(doc, 0.55), rows(doc, 0.5));
-            const Point b = check_global_point(doc, cols(doc, 0.8), rows(doc, 0.75));
+        case kShapeDrag:
+        case kGroupShapeDrag: {
+            const bool first = step == kShapeDrag;
+            const Point a = check_global_point(doc, cols(doc, first ? 0.55 : 0.3), rows(doc, first ? 0.5 : 0.05));
+            const Point b = check_global_point(doc, cols(doc, first ? 0.8 : 0.45), rows(doc, first ? 0.75 : 0.15));
             InjectMouse(kEventMouseDown, a.h, a.v);
             InjectMouse(kEventMouseDragged, short((a.h + b.h) / 2), short((a.v + b.v) / 2));
             InjectMouse(kEventMouseDragged, b.h, b.v);
@@ -431,6 +443,13 @@ void run(canvas* doc, int step) {
             break;
         }
         case kCollapse: pick("Layers", "Collapse"); break;
+        case kShapeGroup: pick("Layers", "Group"); break;
+        case kShapeCollapse:
+            // The question before the group's shape becomes pixels, its box ticked, then OK.
+            gCheck->answers = std::make_unique<DialogAnswerer>();
+            pick("Layers", "Collapse");
+            gCheck->answers->Then(TypedAnswer({}, 1, {4}));
+            break;
         default: break;
     }
 }
@@ -588,7 +607,22 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         }
         case kLayerMask: need(c && c->mask, "a layer mask"); break;
-        case kGroup: need(c && c->kind == kCruiserGroup, "a group"); break;
+        case kGroup:
+        case kShapeGroup: need(c && c->kind == kCruiserGroup, "a group"); break;
+        case kGroupShapeDrag: need(c && c->kind == kCruiserShape, "a shape"); break;
+        case kShapeCollapse: {
+            const auto& asked = gCheck->answers->asked();
+            std::string shown;
+            if (!asked.empty())
+                for (const std::string& l : asked.back().lines) shown += l + " ";
+            check_say("  the question read: " + shown);
+            need(asked.size() == 2 && asked.back().kind == AskKind::Dialog, "the menu's pick, then one question");
+            need(shown.find("they become image layers first") != std::string::npos, "the collapse's question");
+            need(shown.find("Do not ask again") != std::string::npos, "its \"Do not ask again\" box");
+            need(c && c->kind == kCruiserPicture, "an image layer in the group's place");
+            need(prefs.commit_without_asking == 1, "the box kept in the preferences");
+            break;
+        }
         case kCollapse: {
             need(c && c->kind == kCruiserPicture, "an image layer in the group's place");
             const std::vector<UInt32> p = layer_image(doc);

@@ -7,6 +7,7 @@
 
 #include "SourceTree.h"
 #include "app/hosts/LayerCommit.h"
+#include "app/workspace/PreferenceRecords.h"
 #include "document/layers/Cruiser.h"
 #include "document/undo/UndoFixture.h"
 #include "document/undo/UndoPerform.h"
@@ -18,6 +19,7 @@
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "tests/editing/text/TextFonts.h"
+#include "tests/framework/strings/ProgramStrings.h"
 #include "tests/scripts/ScriptTestSupport.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -166,6 +168,61 @@ TEST_F(LayerCommit, ATextWithNothingToShowLeavesAnEmptyImageLayerInItsPlace) {
         if (group) group->group_open = 0;
         doc->floating_picture = nullptr;
         doc->changed = false;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Before a group is collapsed: the question names the group, and its "Do not ask again" box,
+// once ticked, answers for the later collapses (in the preferences), even when this one was
+// cancelled.
+TEST_F(LayerCommit, TheCollapseQuestionsDoNotAskAgainBoxHoldsEvenOnCancel) {
+    // The program's strings and fresh preferences, for this test only.
+    struct Loaded {
+        Loaded() {
+            LoadProgramStrings();
+            prefs = default_prefs_record();
+        }
+        ~Loaded() {
+            prefs = default_prefs_record();
+            Vexlo::Lumivar::Framework::String::Table::finalize();
+        }
+    } const loaded;
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Sketches"));
+    doc->AppendChild(g);
+    struct Round {
+        const char* what;
+        short button;
+        std::vector<short> clicks;
+        bool asked, yes;
+        UInt8 kept;
+    } const rounds[] = {
+        {"cancelled", 2, {}, true, false, 0},
+        {"went on", 1, {}, true, true, 0},
+        {"ticked twice, went on", 1, {4, 4}, true, true, 0},
+        {"ticked, cancelled", 2, {4}, true, false, 1},
+        {"not asked again", 2, {}, false, true, 1},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.what);
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, r.button, r.clicks));
+        EXPECT_EQ(commit_all_dialog(g), r.yes);
+        ASSERT_EQ(answers.asked().size(), r.asked ? 1u : 0u);
+        if (r.asked) {
+            EXPECT_EQ(answers.asked()[0].kind, AskKind::Dialog);
+            EXPECT_NE(shown(answers.asked()[0]).find("\"Sketches\""), std::string::npos)
+                << shown(answers.asked()[0]);
+        }
+        EXPECT_EQ(prefs.commit_without_asking, r.kept);
+    }
+    prefs = default_prefs_record();
+    {
+        DialogAnswerer answers;
+        EXPECT_TRUE(commit_all_dialog(nullptr));
+        EXPECT_TRUE(answers.asked().empty());
     }
 }
 

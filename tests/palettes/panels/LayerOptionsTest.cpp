@@ -276,6 +276,9 @@ TEST_F(Options, PlayedLiquidInkValuesOutsideTheSlidersAreRefused) {
 TEST_F(Options, TransparencyOfTwoSelectedLayersIsMergedAndOneUsesTheItem) {
     layer* a = Add("a", {0, 0, 60, 60}, {5, 5, 10, 10});
     layer* b = Add("b", {0, 0, 60, 60}, {20, 20, 25, 25});
+    // Their pixels' transparency shows, as a new layer's does (without it a layer covers its
+    // rectangle).
+    for (layer* l : {a, b}) l->layer_flags[kLayerOwnMaskUsed] = 1;
     EXPECT_FALSE(select_layer_or_group_transparency(doc, a, 4));
     EXPECT_FALSE(select_layer_or_group_transparency(doc, nullptr, 0));
     // One selected: the given item, selected or not.
@@ -295,6 +298,43 @@ TEST_F(Options, TransparencyOfTwoSelectedLayersIsMergedAndOneUsesTheItem) {
     undo(false);
     EXPECT_EQ(Mask(7, 7), 255);
     EXPECT_EQ(Mask(22, 22), 0);
+}
+
+// Two selected layers that each cover half of a pixel select three quarters of it, as their
+// collapse would cover it; a layer at half opacity above the first counts at half.
+TEST_F(Options, TheTransparencyOfLayersMergesAsTheyAreLaidOverEachOther) {
+    struct Case {
+        const char* what;
+        UInt32 second;
+        UInt16 opacity;
+        double selected;  // of 255, where both lie
+    } const cases[] = {
+        {"two half-covering layers", 0x80000000u, 0xFFFF, 191},
+        {"an opaque layer at half opacity over a half-covering one", 0x00000000u, 0x8000, 191},
+        {"a clear layer over a half-covering one", 0xFF000000u, 0xFFFF, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer* a = Add("a", {0, 0, 20, 20});
+        layer* b = Add("b", {10, 10, 30, 30});
+        const UInt32 half = 0x80000000u;
+        for (short y = 0; y < 20; ++y)
+            for (short x = 0; x < 20; ++x) {
+                RIP_pb_put(a->pd, short(y - a->origin_v), short(x - a->origin_h), 1, &half);
+                RIP_pb_put(b->pd, short(y + 10 - b->origin_v), short(x + 10 - b->origin_h), 1, &c.second);
+            }
+        b->opacity = c.opacity;
+        for (layer* l : {a, b}) l->layer_flags[kLayerOwnMaskUsed] = 1;
+        Select({a, b});
+        ASSERT_TRUE(select_layer_or_group_transparency(doc, a, 0));
+        EXPECT_NEAR(255.0 - Mask(15, 15), c.selected, 2.0);
+        EXPECT_NEAR(255.0 - Mask(5, 5), 127.0, 1.0);
+        for (layer* l : {a, b}) {
+            remqueue(&l->link);
+            if (doc->floating_picture == l) set_floating_picture(doc, nullptr);
+            dispose_cruiser(l);
+        }
+    }
 }
 
 TEST_F(Options, DocumentInformationKeepsTheNoteAndTheOption) {
