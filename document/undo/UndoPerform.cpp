@@ -192,6 +192,17 @@ void layer_added_undo(undo_stack_entry* e, canvas* doc) {
     layers_changed();
 }
 
+// The layer a selection was lifted into is gone again: the selection, back in the mask, limits
+// painting through its inside, and a rectangular one takes the mask's bounds. A drawing mode
+// already on is kept.
+void restore_cut_selection(canvas* doc) {
+    if (doc != canvas::main_buffer || doc->selection_flags[kSelDrawModeOn]) return;
+    if (!doc->selection_flags[kSelMarqueeTraced] && !doc->selection_flags[kSelMaskWithoutPaths])
+        return;
+    if (doc->selection_state) doc->selection_rect = doc->mask_rect;
+    if (usvc().set_path_mode) usvc().set_path_mode(2);
+}
+
 void layer_removed_undo(undo_stack_entry* e, canvas* doc) {
     cruiser* l = e->saved_layer;
     if (!l || !e->saved_neighbour) return;
@@ -216,6 +227,13 @@ void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
     if (previous && e->saved_neighbour && hands_mask_over(e->name_token))
         std::swap(previous->mask, e->saved_neighbour->mask);
     if (previous && !previous->link.next) previous = nullptr;  // no longer in the stack
+    // Undoing an operation leaves no layer selected but the one it makes current; a text
+    // layer being edited keeps its selection.
+    if (e->kind == kUndoOperations && usvc().deselect_all_layers) {
+        const canvas* current = canvas::main_buffer;
+        const cruiser* layer = current ? current->floating_picture : nullptr;
+        if (!layer || layer->kind != kCruiserText) usvc().deselect_all_layers();
+    }
     make_current(doc, previous);
     compute_group_rect(previous);
     if (change_kind) e->kind = redo ? kUndoOperations : kUndoOperationsRedo;
@@ -676,7 +694,14 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
         follow_selection_with_mode(doc);
         return;
     }
-    if (usvc().render_friskets) usvc().render_friskets(doc);
+    if (trace || (e->is_layer_record && !e->in_place)) {
+        // The mask came back with the pixels (a feather or painting of it included): it is
+        // traced as it is, where rendering the paths again would overwrite it.
+        if (usvc().retrace_selection) usvc().retrace_selection(p, doc);
+        p->selection_flags[kSelMarqueeTraced] = 1;
+    } else if (usvc().render_picture_paths) {
+        usvc().render_picture_paths(p);  // the picture's own paths, a layer's as well
+    }
     p->selection_flags[kSelMaskWithoutPaths] = 0;
     doc->selection_flags[kSelSelectionActive] = shown ? 1 : 0;
     doc->selection_state = UInt8(state);
@@ -699,6 +724,7 @@ void undo_redo_inner(undo_stack_entry* e) {
             perform_pixels(e, doc);
             if (e->kind == 6) {
                 layer_added_undo(e, doc);
+                restore_cut_selection(doc);
                 e->kind = 7;
             } else if (e->kind == 7) {
                 layer_removed_undo(e, doc);

@@ -46,6 +46,11 @@ struct UndoServices {
     void (*refeather_paths)(picture* layer);             // a layer's paths again with its feather
     // The selection mask came back: its marching ants are traced again.
     void (*selection_restored)(canvas* doc);
+    // A picture's selection mask came back with its pixels: traced as it is within the
+    // picture's mask_rect into the document's marching ants (the document's own only).
+    void (*retrace_selection)(picture* p, canvas* doc);
+    // A picture's own paths rendered into its selection mask, cleared first.
+    void (*render_picture_paths)(picture* p);
     void (*dispose_user_mask)(user_mask* m);
     void (*destroy_layer_mask)(layer_mask* m);
     // The channel of a mask entry (the selected one when entry is null), its entry type and the
@@ -70,6 +75,8 @@ struct UndoServices {
 
     // Layer stack and palettes.
     void (*layers_changed)();  // the layer palette and the mask list follow the stack
+    // No layer of the current document selected or current.
+    void (*deselect_all_layers)();
     // A document whose size undo or redo just exchanged: what lies in its coordinates other
     // than its planes and paths (its layers, selection bounds, annotations) moved by (dh, dv).
     void (*canvas_size_translate)(canvas* doc, short dh, short dv);

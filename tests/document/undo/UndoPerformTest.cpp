@@ -466,6 +466,59 @@ TEST_F(Whole, SelectionPathsAreSavedAndPutBack) {
     dispose_undo_queue(&doc->undo_queue);
 }
 
+// Paths put back with the pixels of their mask keep that mask: it is traced as it came back. A
+// record of paths alone renders them, and into the picture whose paths they are.
+TEST_F(Whole, RestoredPathsAreTracedOrRenderedInTheirOwnPicture) {
+    static picture* traced;
+    static picture* rendered;
+    static int whole_document_renders;
+    UndoServices s = undo_services();
+    s.retrace_selection = [](picture* p, canvas*) { traced = p; };
+    s.render_picture_paths = [](picture* p) { rendered = p; };
+    s.render_friskets = [](canvas*) { ++whole_document_renders; };
+    install_undo_services(&s);
+    struct Case {
+        const char* name;
+        bool with_pixels, layer_record, traces;
+    };
+    for (const Case& c : {Case{"paths alone", false, false, false},
+                          Case{"the pixels and the paths", true, false, true},
+                          Case{"a layer's paths", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        canvas* doc = Doc();
+        layer* l = Layer(doc, 10, 10, 0);
+        picture* owner = c.layer_record ? static_cast<picture*>(l) : doc;
+        if (!owner->friskets.next) initqueue(&owner->friskets);
+        insqueue(&owner->friskets, new queue);
+        Rect whole{0, 0, doc->height, doc->width};
+        if (c.with_pixels)
+            save_selection_undo(doc, &whole, 1);
+        else
+            save_frisket_only_undo(doc, 27);
+        undo_stack_entry* e = Newest(doc);
+        ASSERT_TRUE(e);
+        if (c.layer_record) {  // as a layer's own record keeps them
+            FreePaths(&e->saved_friskets);
+            insqueue(&e->saved_friskets, new queue);
+            e->target_layer = l;
+            e->is_layer_record = 1;
+        }
+        done_with_undo();
+        FreePaths(&owner->friskets);  // the selection dropped
+        traced = rendered = nullptr;
+        whole_document_renders = 0;
+        undo(false);
+        EXPECT_EQ(Count(&owner->friskets), 1);
+        EXPECT_EQ(traced, c.traces ? owner : nullptr);
+        EXPECT_EQ(rendered, c.traces ? nullptr : owner);
+        EXPECT_EQ(whole_document_renders, 0);
+        EXPECT_EQ(owner->selection_flags[kSelMarqueeTraced], c.traces ? 1 : 0);
+        FreePaths(&owner->friskets);
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -726,5 +779,73 @@ TEST_F(Performing, TheStraightLineSequencesLastPointIsKeptInUndo) {
         redo();
         EXPECT_EQ(gRubberLast[0], 30 << 16) << onLayer;
         EXPECT_EQ(gRubberLast[1], 40 << 16) << onLayer;
+    }
+}
+
+namespace {
+short gPathMode = -1;
+int gDeselections = 0;
+}  // namespace
+
+// Undoing a layer lifted out of a selection brings the selection back in the mask: a
+// rectangular one takes the mask's bounds and painting is limited through its inside, unless a
+// drawing mode is on already or there is no selection in the mask.
+TEST_F(Performing, UndoingALiftedLayerLimitsPaintingToTheSelectionAgain) {
+    UndoServices s = undo_services();
+    s.set_path_mode = [](short mode) { gPathMode = mode; };
+    install_undo_services(&s);
+    struct Case {
+        const char* name;
+        UInt8 traced, mask_only, mode_on, rectangle;
+        bool follows;
+    };
+    for (const Case& c : {Case{"traced paths, a rectangle", 1, 0, 0, 1, true},
+                          Case{"a mask without paths", 0, 1, 0, 0, true},
+                          Case{"a drawing mode on", 1, 0, 1, 1, false},
+                          Case{"no selection in the mask", 0, 0, 0, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        canvas* doc = Doc();
+        layer* lifted = Layer(doc, 10, 10, 0);
+        ASSERT_TRUE(init_other_undo(doc, kUndoPixelsLayerAdded, 1, false));
+        Newest(doc)->saved_neighbour = lifted;
+        doc->selection_flags[kSelMarqueeTraced] = c.traced;
+        doc->selection_flags[kSelMaskWithoutPaths] = c.mask_only;
+        doc->selection_flags[kSelDrawModeOn] = c.mode_on;
+        doc->selection_state = c.rectangle;
+        doc->mask_rect = {1, 2, 30, 40};
+        doc->selection_rect = {0, 0, 10, 10};
+        gPathMode = -1;
+        undo(false);
+        EXPECT_EQ(Count(&doc->children), 0);
+        EXPECT_EQ(gPathMode, c.follows ? 2 : -1);
+        const bool takes_mask = c.follows && c.rectangle;
+        EXPECT_EQ(doc->selection_rect.right, takes_mask ? 40 : 10);
+        EXPECT_EQ(doc->selection_rect.top, takes_mask ? 1 : 0);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// Undoing an operation deselects every layer, but for a text layer being edited; redoing it
+// does not.
+TEST_F(Performing, UndoingAnOperationDeselectsTheLayersButATextLayer) {
+    UndoServices s = undo_services();
+    s.deselect_all_layers = [] { ++gDeselections; };
+    install_undo_services(&s);
+    for (const short current_kind : {short(kCruiserPicture), short(kCruiserText)}) {
+        SCOPED_TRACE(current_kind);
+        canvas* doc = Doc();
+        layer* l = Layer(doc, 10, 10, 0);
+        ASSERT_TRUE(init_operations_undo(94, doc));
+        ASSERT_TRUE(add_undo_trans(l, 3, 4));
+        done_with_undo();
+        l->kind = current_kind;
+        doc->floating_picture = l;
+        gDeselections = 0;
+        undo(false);
+        EXPECT_EQ(gDeselections, current_kind == kCruiserText ? 0 : 1);
+        gDeselections = 0;
+        redo();
+        EXPECT_EQ(gDeselections, 0);
+        l->kind = kCruiserPicture;
     }
 }
