@@ -77,6 +77,10 @@ struct UndoServices {
     void (*layers_changed)();  // the layer palette and the mask list follow the stack
     // No layer of the current document selected or current.
     void (*deselect_all_layers)();
+    // A layer mask made from a layer's transparency, which moves into it (the document gives
+    // the mask's full rectangle); a layer's mask applied to its transparency.
+    void (*layer_mask_from_transparency)(canvas* doc, cruiser* layer);
+    void (*apply_layer_mask)(cruiser* layer);
     // A document whose size undo or redo just exchanged: what lies in its coordinates other
     // than its planes and paths (its layers, selection bounds, annotations) moved by (dh, dv).
     void (*canvas_size_translate)(canvas* doc, short dh, short dv);

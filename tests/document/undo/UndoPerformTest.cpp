@@ -1,6 +1,8 @@
+#include <cstdint>
 #include <string>
 
 #include "UndoFixture.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
@@ -848,4 +850,133 @@ TEST_F(Performing, UndoingAnOperationDeselectsTheLayersButATextLayer) {
         EXPECT_EQ(gDeselections, 0);
         l->kind = kCruiserPicture;
     }
+}
+
+// Undoing a resampling gives the document the selection rectangle of its size then, a layer
+// its bounds as its rectangle, and a group the bounds of its members then.
+TEST_F(Performing, UndoingAResamplingBringsBackTheRectanglesOfThatSize) {
+    canvas* doc = Doc(240, 240, 0x11);
+    auto* g = new cruiser_group;
+    g->kind = kCruiserGroup;
+    doc->AppendChild(g);
+    layer* l = make_picture_scrap(20, 20, 0x11);
+    g->AppendChild(l);
+    l->bounds = {0, 0, 20, 20};
+    compute_group_rect(g);
+    ASSERT_TRUE(init_other_undo(doc, 22, 1, false));
+    undo_stack_entry* e = Newest(doc);
+    auto keep = [&](picture* p, const Rect& bounds) {
+        picture_data_swap* s = new_picture_data_swap();
+        s->resized = 1;
+        s->picture = p;
+        s->height = p->height;
+        s->width = p->width;
+        s->bounds = bounds;
+        s->origin_h = p->origin_h;
+        s->origin_v = p->origin_v;
+        picture_database::new_database(s->color, p, p->width, p->height, p->pd);
+        insqueue(e->picture_swaps.previous, &s->link);
+        return s;
+    };
+    keep(doc, doc->bounds)->selection_rect = {1, 2, 3, 4};  // as it was before
+    keep(l, Rect{0, 0, 10, 10});                            // the layer was smaller
+    done_with_undo();
+    doc->selection_rect = {2, 4, 6, 8};
+    undo(false);
+    EXPECT_EQ(doc->selection_rect.right, 4);
+    EXPECT_EQ(l->selection_rect.bottom, 10);
+    EXPECT_EQ(g->bounds.bottom, 10);
+    redo();
+    EXPECT_EQ(doc->selection_rect.right, 8);
+    EXPECT_EQ(l->selection_rect.bottom, 20);
+    EXPECT_EQ(g->bounds.bottom, 20);
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+// A record of a shape's attributes exchanges them both ways.
+TEST_F(Performing, AShapesAttributesAreExchanged) {
+    canvas* doc = Doc();
+    auto* sh = new shape;
+    sh->kind = kCruiserShape;
+    doc->AppendChild(sh);
+    sh->stroke_width = 0x50000;
+    sh->fill_color = 0x112233;
+    ASSERT_TRUE(init_other_undo(doc, 32, 1, false));
+    ASSERT_TRUE(add_shape_attr_swap(sh));
+    done_with_undo();
+    sh->stroke_width = 0x10000;
+    sh->fill_color = 0x445566;
+    undo(false);
+    EXPECT_EQ(sh->stroke_width, 0x50000);
+    EXPECT_EQ(sh->fill_color, 0x112233u);
+    redo();
+    EXPECT_EQ(sh->stroke_width, 0x10000);
+    EXPECT_EQ(sh->fill_color, 0x445566u);
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+namespace {
+int gMasksMade = 0, gMasksApplied = 0, gMasksDestroyed = 0, gInvalidated = 0;
+}  // namespace
+
+// An applied layer mask is made again from the layer's transparency by undo and applied again
+// by redo, the record keeping no mask that the layer's stands for; where none can be made, the
+// record keeps the mask it holds.
+TEST_F(Performing, AnAppliedLayerMaskIsMadeAgainAndAppliedAgain) {
+    auto* const kept = reinterpret_cast<layer_mask*>(0x1000);  // the mask that was applied
+    auto* const made = reinterpret_cast<layer_mask*>(0x2100);
+    for (const bool can_make : {true, false}) {
+        SCOPED_TRACE(can_make ? "a mask made" : "none made");
+        UndoServices s = undo_services();
+        s.layer_mask_from_transparency = [](canvas*, cruiser* l) {
+            ++gMasksMade;
+            l->mask = reinterpret_cast<layer_mask*>(std::uintptr_t(0x2000 + 0x100 * gMasksMade));
+        };
+        if (!can_make) s.layer_mask_from_transparency = nullptr;
+        s.apply_layer_mask = [](cruiser* l) {
+            EXPECT_TRUE(l->mask);
+            ++gMasksApplied;
+        };
+        s.destroy_layer_mask = [](layer_mask*) { ++gMasksDestroyed; };
+        install_undo_services(&s);
+        gMasksMade = gMasksApplied = gMasksDestroyed = 0;
+        canvas* doc = Doc();
+        layer* l = Layer(doc, 10, 10, 0x11);
+        ASSERT_TRUE(init_other_undo(doc, 38, 1, false));
+        undo_stack_entry* e = Newest(doc);
+        e->saved_layer = l;
+        e->saved_layer_mask = kept;
+        done_with_undo();
+        undo(false);
+        EXPECT_EQ(l->mask, can_make ? made : nullptr);
+        EXPECT_EQ(gMasksDestroyed, can_make ? 1 : 0);  // applied already, it goes
+        EXPECT_EQ(e->saved_layer_mask, can_make ? nullptr : kept);
+        redo();
+        EXPECT_EQ(gMasksApplied, can_make ? 1 : 0);
+        EXPECT_EQ(l->mask, nullptr);
+        EXPECT_EQ(e->saved_layer_mask, can_make ? made : kept);
+        undo(false);
+        EXPECT_EQ(gMasksMade, can_make ? 2 : 0);
+        EXPECT_EQ(gMasksDestroyed, can_make ? 2 : 0);
+        l->mask = nullptr;
+        e->saved_layer_mask = nullptr;
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// A layer mask record redraws the layer also when it exchanges no pixels.
+TEST_F(Performing, ALayerMaskRecordWithoutPixelsStillRedrawsTheLayer) {
+    DocumentServices d = document_services();
+    d.inval_back = [](canvas*, cruiser* layer, Rect*, bool, bool) {
+        if (!layer) ++gInvalidated;
+    };
+    install_document_services(&d);
+    canvas* doc = Doc();
+    layer* l = Layer(doc, 10, 10, 0x11);
+    ASSERT_TRUE(init_layer_mask_undo(doc, l, 1));
+    RIP_dispose_database(Newest(doc)->mask_layer_pixels);
+    done_with_undo();
+    gInvalidated = 0;
+    undo(false);
+    EXPECT_EQ(gInvalidated, 1);
 }
