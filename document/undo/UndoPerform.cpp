@@ -231,12 +231,17 @@ void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
     if (previous && !previous->link.next) previous = nullptr;  // no longer in the stack
     // Undoing an operation leaves no layer selected but the one it makes current; a text
     // layer being edited keeps its selection.
+    bool deselected = false;
     if (e->kind == kUndoOperations && usvc().deselect_all_layers) {
         const canvas* current = canvas::main_buffer;
-        const cruiser* layer = current ? current->floating_picture : nullptr;
-        if (!layer || layer->kind != kCruiserText) usvc().deselect_all_layers();
+        const cruiser* active = current ? current->floating_picture : nullptr;
+        if (!active || active->kind != kCruiserText) {
+            usvc().deselect_all_layers();
+            deselected = true;
+        }
     }
     make_current(doc, previous);
+    if (deselected && previous) previous->selected = 1;  // what the commands that follow act on
     compute_group_rect(previous);
     if (change_kind) e->kind = redo ? kUndoOperations : kUndoOperationsRedo;
     layers_changed();

@@ -827,24 +827,34 @@ TEST_F(Performing, UndoingALiftedLayerLimitsPaintingToTheSelectionAgain) {
     }
 }
 
-// Undoing an operation deselects every layer, but for a text layer being edited; redoing it
-// does not.
+// Undoing an operation deselects every layer but the one it makes current, or keeps the
+// selection of a text layer being edited; redoing it deselects nothing.
 TEST_F(Performing, UndoingAnOperationDeselectsTheLayersButATextLayer) {
     UndoServices s = undo_services();
-    s.deselect_all_layers = [] { ++gDeselections; };
+    s.deselect_all_layers = [] {
+        ++gDeselections;
+        for (queue* q = canvas::main_buffer->children.next; q != &canvas::main_buffer->children;
+             q = q->next)
+            cruiser::FromLink(q)->selected = 0;
+    };
     install_undo_services(&s);
     for (const short current_kind : {short(kCruiserPicture), short(kCruiserText)}) {
         SCOPED_TRACE(current_kind);
         canvas* doc = Doc();
         layer* l = Layer(doc, 10, 10, 0);
+        layer* other = Layer(doc, 10, 10, 0);
+        doc->floating_picture = l;
+        l->selected = other->selected = 1;
         ASSERT_TRUE(init_operations_undo(94, doc));
         ASSERT_TRUE(add_undo_trans(l, 3, 4));
         done_with_undo();
         l->kind = current_kind;
-        doc->floating_picture = l;
         gDeselections = 0;
         undo(false);
         EXPECT_EQ(gDeselections, current_kind == kCruiserText ? 0 : 1);
+        EXPECT_EQ(doc->floating_picture, l);
+        EXPECT_TRUE(l->selected);
+        EXPECT_EQ(other->selected, current_kind == kCruiserText ? 1 : 0);
         gDeselections = 0;
         redo();
         EXPECT_EQ(gDeselections, 0);
@@ -967,8 +977,8 @@ TEST_F(Performing, AnAppliedLayerMaskIsMadeAgainAndAppliedAgain) {
 // A layer mask record redraws the layer also when it exchanges no pixels.
 TEST_F(Performing, ALayerMaskRecordWithoutPixelsStillRedrawsTheLayer) {
     DocumentServices d = document_services();
-    d.inval_back = [](canvas*, cruiser* layer, Rect*, bool, bool) {
-        if (!layer) ++gInvalidated;
+    d.inval_back = [](canvas*, cruiser* above, Rect*, bool, bool) {
+        if (!above) ++gInvalidated;  // the document's own area, not a layer's
     };
     install_document_services(&d);
     canvas* doc = Doc();
