@@ -217,6 +217,7 @@ void install_services() {
     };
     // A layer mask a record kept goes with the record.
     u.destroy_layer_mask = [](layer_mask* m) { dispose_layer_mask(m); };
+    u.deselect_all_layers = deselect_all_items;
     install_undo_services(&u);
 
     using namespace Vexlo::Lumivar::Tools;

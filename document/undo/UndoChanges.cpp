@@ -120,6 +120,8 @@ shape* shape_state_of(shape* s, bool data) {
     return h;
 }
 
+}  // namespace
+
 void perform_swap(undo_swap* s, bool redo) {
     cruiser* l = s->layer;
     switch (s->type) {
@@ -205,6 +207,8 @@ void perform_swap(undo_swap* s, bool redo) {
             break;
     }
 }
+
+namespace {
 
 short add_text_swap(short type, cruiser* layer, short start, short end, const char* text) {
     if (!text) return 0;

@@ -151,3 +151,5 @@ void dispose_undo_swap(undo_stack_entry* entry, undo_swap* swap);
 
 // Performs the swap records: undo from last to first, redo from first to last.
 void perform_swaps(undo_stack_entry* entry, bool redo);
+// Performs one swap record.
+void perform_swap(undo_swap* swap, bool redo);

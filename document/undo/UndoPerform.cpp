@@ -1,6 +1,8 @@
 #include "document/undo/UndoPerform.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -203,6 +205,17 @@ void layer_added_undo(undo_stack_entry* e, canvas* doc) {
     layers_changed();
 }
 
+// The layer a selection was lifted into is gone again: the selection, back in the mask, limits
+// painting through its inside, and a rectangular one takes the mask's bounds. A drawing mode
+// already on is kept.
+void restore_cut_selection(canvas* doc) {
+    if (doc != canvas::main_buffer || doc->selection_flags[kSelDrawModeOn]) return;
+    if (!doc->selection_flags[kSelMarqueeTraced] && !doc->selection_flags[kSelMaskWithoutPaths])
+        return;
+    if (doc->selection_state) doc->selection_rect = doc->mask_rect;
+    if (usvc().set_path_mode) usvc().set_path_mode(2);
+}
+
 void layer_removed_undo(undo_stack_entry* e, canvas* doc) {
     cruiser* l = e->saved_layer;
     if (!l || !e->saved_neighbour) return;
@@ -227,7 +240,19 @@ void perform_operations(undo_stack_entry* e, canvas* doc, bool change_kind) {
     if (previous && e->saved_neighbour && hands_mask_over(e->name_token))
         std::swap(previous->mask, e->saved_neighbour->mask);
     if (previous && !previous->link.next) previous = nullptr;  // no longer in the stack
+    // Undoing an operation leaves no layer selected but the one it makes current; a text
+    // layer being edited keeps its selection.
+    bool deselected = false;
+    if (e->kind == kUndoOperations && usvc().deselect_all_layers) {
+        const canvas* current = canvas::main_buffer;
+        const cruiser* active = current ? current->floating_picture : nullptr;
+        if (!active || active->kind != kCruiserText) {
+            usvc().deselect_all_layers();
+            deselected = true;
+        }
+    }
     make_current(doc, previous);
+    if (deselected && previous) previous->selected = 1;  // what the commands that follow act on
     compute_group_rect(previous);
     if (change_kind) e->kind = redo ? kUndoOperations : kUndoOperationsRedo;
     layers_changed();
@@ -314,6 +339,19 @@ void perform_whole_pictures(undo_stack_entry* e, canvas* doc) {
     if (svc().update_void_dispatcher) svc().update_void_dispatcher(kResolutionCategory, true);
 }
 
+// After a resampling's exchange the document's selection rectangle is the one of its size
+// now, and a layer's is its bounds.
+void resampled_selection_rects(undo_stack_entry* e, canvas* doc) {
+    for (queue* q = e->picture_swaps.next; q && q != &e->picture_swaps; q = q->next) {
+        auto* s = reinterpret_cast<picture_data_swap*>(q);
+        if (!s->resized || !s->picture) continue;
+        if (s->picture == doc)
+            std::swap(doc->selection_rect, s->selection_rect);
+        else
+            s->picture->selection_rect = s->picture->bounds;
+    }
+}
+
 void perform_settings(undo_stack_entry* e, canvas* doc) {
     auto* l = dynamic_cast<layer*>(e->saved_neighbour);
     switch (e->kind) {
@@ -395,6 +433,16 @@ void perform_settings(undo_stack_entry* e, canvas* doc) {
     }
 }
 
+// Each shape attribute exchange, first to last: each exchanges, so the order is the same both
+// ways.
+void perform_shape_attributes(undo_stack_entry* e) {
+    if (!e->swaps.next) return;
+    for (queue* q = e->swaps.next; q != &e->swaps; q = q->next) {
+        auto* s = reinterpret_cast<undo_swap*>(q);
+        if (s->type == kSwapShapeAttributes) perform_swap(s, false);
+    }
+}
+
 void perform_layer_mask(undo_stack_entry* e, canvas* doc) {
     cruiser* c = e->saved_layer;
     if (!c) return;
@@ -409,25 +457,50 @@ void perform_layer_mask(undo_stack_entry* e, canvas* doc) {
             e->saved_layer_mask = nullptr;
             e->kind = 36;
             break;
+        case 38:  // the mask that was applied is made again from the transparency
+            if (!c->mask && usvc().layer_mask_from_transparency)
+                usvc().layer_mask_from_transparency(doc, c);
+            // What the record kept was applied already: a mask made now stands for it. Without
+            // one the record keeps it.
+            if (c->mask && c->mask != e->saved_layer_mask) {
+                if (e->saved_layer_mask && usvc().destroy_layer_mask)
+                    usvc().destroy_layer_mask(e->saved_layer_mask);
+                e->saved_layer_mask = nullptr;
+            }
+            e->kind = 39;
+            break;
+        case 39:
+            if (c->mask) {
+                if (e->saved_layer_mask && e->saved_layer_mask != c->mask &&
+                    usvc().destroy_layer_mask)
+                    usvc().destroy_layer_mask(e->saved_layer_mask);
+                e->saved_layer_mask = c->mask;
+                if (usvc().apply_layer_mask) usvc().apply_layer_mask(c);
+                c->mask = nullptr;
+            }
+            e->kind = 38;
+            break;
         case kUndoLayerMaskPixels: {
             std::swap(c->mask, e->saved_layer_mask);
             auto* p = dynamic_cast<picture*>(c);
-            // A record without its own copy exchanges no pixels.
+            // A record without its own copy exchanges no pixels, nor one without memory for
+            // the rows; the mask and the redraw still change.
             if (p && p->pd.valid() && e->mask_layer_pixels.valid()) {
                 const int w =
                     std::min(p->pd->RGetXTiles(), e->mask_layer_pixels->RGetXTiles()) * 240;
                 const int h =
                     std::min(p->pd->RGetYTiles(), e->mask_layer_pixels->RGetYTiles()) * 240;
-                std::vector<UInt32> a(static_cast<size_t>(w)), b(static_cast<size_t>(w));
-                for (int y = 0; y < h; ++y) {
-                    RIP_pb_get(p->pd, short(y), 0, short(w), a.data());
-                    RIP_pb_get(e->mask_layer_pixels, short(y), 0, short(w), b.data());
-                    RIP_pb_put(p->pd, short(y), 0, short(w), b.data());
-                    RIP_pb_put(e->mask_layer_pixels, short(y), 0, short(w), a.data());
+                std::unique_ptr<UInt32[]> a(new (std::nothrow) UInt32[size_t(w)]);
+                std::unique_ptr<UInt32[]> b(new (std::nothrow) UInt32[size_t(w)]);
+                for (int y = 0; a && b && y < h; ++y) {
+                    RIP_pb_get(p->pd, short(y), 0, short(w), a.get());
+                    RIP_pb_get(e->mask_layer_pixels, short(y), 0, short(w), b.get());
+                    RIP_pb_put(p->pd, short(y), 0, short(w), b.get());
+                    RIP_pb_put(e->mask_layer_pixels, short(y), 0, short(w), a.get());
                 }
-                Rect r = c->bounds;
-                inval_picture_rect(doc, &r);
             }
+            Rect r = c->bounds;
+            inval_picture_rect(doc, &r);
             doc->changed = true;
             break;
         }
@@ -705,7 +778,14 @@ void undo_friskets(undo_stack_entry* e, bool trace, bool take_flags) {
         follow_selection_with_mode(doc);
         return;
     }
-    if (usvc().render_friskets) usvc().render_friskets(doc);
+    if (trace || (e->is_layer_record && !e->in_place)) {
+        // The mask came back with the pixels (a feather or painting of it included): it is
+        // traced as it is, where rendering the paths again would overwrite it.
+        if (usvc().retrace_selection) usvc().retrace_selection(p, doc);
+        p->selection_flags[kSelMarqueeTraced] = 1;
+    } else if (usvc().render_picture_paths) {
+        usvc().render_picture_paths(p);  // the picture's own paths, a layer's as well
+    }
     p->selection_flags[kSelMaskWithoutPaths] = 0;
     refresh_path_list();
     doc->selection_flags[kSelSelectionActive] = shown ? 1 : 0;
@@ -729,6 +809,7 @@ void undo_redo_inner(undo_stack_entry* e) {
             perform_pixels(e, doc);
             if (e->kind == 6) {
                 layer_added_undo(e, doc);
+                restore_cut_selection(doc);
                 e->kind = 7;
             } else if (e->kind == 7) {
                 layer_removed_undo(e, doc);
@@ -799,7 +880,11 @@ void undo_redo_inner(undo_stack_entry* e) {
             break;
         case 22: {  // a resize: the planes, the shapes' outlines and the resolution
             perform_whole_pictures(e, doc);
+            resampled_selection_rects(e, doc);
             perform_swaps(e, false);
+            // A group's bounds follow its members at the size they now have.
+            for (queue* q = doc->children.next; q && q != &doc->children; q = q->next)
+                compute_group_rect(cruiser::FromLink(q));
             const double r = doc->resolution;
             doc->resolution = float(e->saved_resolution);
             e->saved_resolution = r;
@@ -830,8 +915,14 @@ void undo_redo_inner(undo_stack_entry* e) {
             if (usvc().swap_mask_attributes) usvc().swap_mask_attributes(e);
             layers_changed();
             break;
+        case 32:  // a shape's fill, stroke and name, exchanged with what the record keeps
+            perform_shape_attributes(e);
+            layers_changed();
+            break;
         case 36:
         case 37:
+        case 38:
+        case 39:
         case kUndoLayerMaskPixels:
             perform_layer_mask(e, doc);
             break;

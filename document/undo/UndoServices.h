@@ -51,6 +51,11 @@ struct UndoServices {
     // The current document's path display brought up to date (a drawing mode with no paths
     // and no pixel selection left goes off).
     void (*refresh_path_list)();
+    // A picture's selection mask came back with its pixels: traced as it is within the
+    // picture's mask_rect into the document's marching ants (the document's own only).
+    void (*retrace_selection)(picture* p, canvas* doc);
+    // A picture's own paths rendered into its selection mask, cleared first.
+    void (*render_picture_paths)(picture* p);
     void (*dispose_user_mask)(user_mask* m);
     void (*destroy_layer_mask)(layer_mask* m);
     // The channel of a mask entry (the selected one when entry is null), its entry type, the
@@ -77,6 +82,12 @@ struct UndoServices {
 
     // Layer stack and palettes.
     void (*layers_changed)();  // the layer palette and the mask list follow the stack
+    // No layer of the current document selected or current.
+    void (*deselect_all_layers)();
+    // A layer mask made from a layer's transparency, which moves into it (the document gives
+    // the mask's full rectangle); a layer's mask applied to its transparency.
+    void (*layer_mask_from_transparency)(canvas* doc, cruiser* layer);
+    void (*apply_layer_mask)(cruiser* layer);
     // A document whose size undo or redo just exchanged: what lies in its coordinates other
     // than its planes and paths (its layers, selection bounds, annotations) moved by (dh, dv).
     void (*canvas_size_translate)(canvas* doc, short dh, short dv);

@@ -506,6 +506,22 @@ void install_selection_undo_services() {
         render_friskets(doc);
         if (doc && doc->edit_area && are_rendered_friskets(doc)) set_marquee_state(doc, true);
     };
+    s.render_picture_paths = [](picture* p) {
+        if (!p) return;
+        clear_selection_mask(p);
+        Rect changed{0, 0, 0, 0};
+        render_frisket_queue(p, &p->friskets, &changed);
+        canvas* doc = canvas::main_buffer;
+        if (p == doc && doc->edit_area && are_rendered_friskets(doc)) set_marquee_state(doc, true);
+    };
+    s.retrace_selection = [](picture* p, canvas* doc) {
+        // The ants are the current document's selection, their edges from its pool: a layer's
+        // own mask bytes are its transparency, which the ants do not follow.
+        if (!p || p != doc || doc != canvas::main_buffer || !p->pd.valid()) return;
+        invalidate_marquee(&p->mask_rect, &doc->marquee_edges);
+        trace_marquee(p->pd, p->mask_rect, &doc->marquee_edges);
+        if (doc->edit_area && are_rendered_friskets(doc)) set_marquee_state(doc, true);
+    };
     s.set_path_mode = external_set_pencil;
     s.inval_marquee_bits = inval_marquee_bits;
     s.refresh_path_list = [] { fri_reset(true); };

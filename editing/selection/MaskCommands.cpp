@@ -1079,11 +1079,10 @@ void swap_mask_attributes(undo_stack_entry* u) {
     const UInt16 opacity = m->opacity;
     m->opacity = UInt16(u->saved_mask_value);
     u->saved_mask_value = SInt16(opacity);
-    if (u->saved_short_a == kMaskLayerMask) {
-        std::swap(static_cast<layer_mask*>(m)->enabled, u->saved_mask_enabled);
-        return;
-    }
-    if ((u->saved_mask_mode != 0) != (m->view_masked != 0) && m->pixels.valid())
+    // A layer mask's values are not inverted with its mode: only a channel's are.
+    const bool layer_mask_entry = u->saved_short_a == kMaskLayerMask;
+    if (layer_mask_entry) std::swap(static_cast<layer_mask*>(m)->enabled, u->saved_mask_enabled);
+    if (!layer_mask_entry && (u->saved_mask_mode != 0) != (m->view_masked != 0) && m->pixels.valid())
         RIP_invert_mask_database(m->pixels, u->saved_height, u->saved_width);
     std::swap(m->view_masked, u->saved_mask_mode);
     unsigned char name[kMaskNameLength + 1];
@@ -1123,6 +1122,10 @@ void change_mask_attributes(canvas* c, mask_entry* e, const unsigned char* name,
 void install_mask_undo_services() {
     UndoServices u = undo_services();
     u.swap_mask_attributes = swap_mask_attributes;
+    u.layer_mask_from_transparency = [](canvas* doc, cruiser* l) {
+        if (doc && l) copy_transparency_to_layer_mask(l, l, whole(doc), true);
+    };
+    u.apply_layer_mask = apply_layer_mask;
     install_undo_services(&u);
 }
 

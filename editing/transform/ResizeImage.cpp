@@ -225,6 +225,7 @@ bool resize_pixels(picture* p, short nh, short nw, double scale, bool with_undo)
     s->origin_v = p->origin_v;
     s->data_left = p->data_left;
     s->data_top = p->data_top;
+    s->selection_rect = p->selection_rect;  // undo gives the document its rectangle back
     p->height = nh;
     p->width = nw;
     if (p->is_document) {

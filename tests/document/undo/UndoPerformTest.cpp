@@ -1,8 +1,10 @@
+#include <cstdint>
 #include <string>
 
 #include "UndoFixture.h"
 #include "brushes/wet/DigitalWet.h"
 #include "brushes/wet/WetLayers.h"
+#include "document/layers/Grouping.h"
 #include "document/undo/MetaUndo.h"
 #include "document/undo/UndoChanges.h"
 #include "document/undo/UndoPerform.h"
@@ -612,6 +614,59 @@ TEST_F(Whole, ASelectionRecordBringsBackItsRectangleOnScreenAndThePathDisplay) {
     }
 }
 
+// Paths put back with the pixels of their mask keep that mask: it is traced as it came back. A
+// record of paths alone renders them, and into the picture whose paths they are.
+TEST_F(Whole, RestoredPathsAreTracedOrRenderedInTheirOwnPicture) {
+    static picture* traced;
+    static picture* rendered;
+    static int whole_document_renders;
+    UndoServices s = undo_services();
+    s.retrace_selection = [](picture* p, canvas*) { traced = p; };
+    s.render_picture_paths = [](picture* p) { rendered = p; };
+    s.render_friskets = [](canvas*) { ++whole_document_renders; };
+    install_undo_services(&s);
+    struct Case {
+        const char* name;
+        bool with_pixels, layer_record, traces;
+    };
+    for (const Case& c : {Case{"paths alone", false, false, false},
+                          Case{"the pixels and the paths", true, false, true},
+                          Case{"a layer's paths", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        canvas* doc = Doc();
+        layer* l = Layer(doc, 10, 10, 0);
+        picture* owner = c.layer_record ? static_cast<picture*>(l) : doc;
+        if (!owner->friskets.next) initqueue(&owner->friskets);
+        insqueue(&owner->friskets, new queue);
+        Rect whole{0, 0, doc->height, doc->width};
+        if (c.with_pixels)
+            save_selection_undo(doc, &whole, 1);
+        else
+            save_frisket_only_undo(doc, 27);
+        undo_stack_entry* e = Newest(doc);
+        ASSERT_TRUE(e);
+        if (c.layer_record) {  // as a layer's own record keeps them
+            FreePaths(&e->saved_friskets);
+            insqueue(&e->saved_friskets, new queue);
+            e->target_layer = l;
+            e->is_layer_record = 1;
+        }
+        done_with_undo();
+        FreePaths(&owner->friskets);  // the selection dropped
+        traced = rendered = nullptr;
+        whole_document_renders = 0;
+        undo(false);
+        EXPECT_EQ(Count(&owner->friskets), 1);
+        EXPECT_EQ(traced, c.traces ? owner : nullptr);
+        EXPECT_EQ(rendered, c.traces ? nullptr : owner);
+        EXPECT_EQ(whole_document_renders, 0);
+        EXPECT_EQ(owner->selection_flags[kSelMarqueeTraced], c.traces ? 1 : 0);
+        FreePaths(&owner->friskets);
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -906,4 +961,211 @@ TEST_F(Performing, TheStraightLineSequencesLastPointIsKeptInUndo) {
         EXPECT_EQ(gRubberLast[0], 30 << 16) << onLayer;
         EXPECT_EQ(gRubberLast[1], 40 << 16) << onLayer;
     }
+}
+
+namespace {
+short gPathMode = -1;
+int gDeselections = 0;
+}  // namespace
+
+// Undoing a layer lifted out of a selection brings the selection back in the mask: a
+// rectangular one takes the mask's bounds and painting is limited through its inside, unless a
+// drawing mode is on already or there is no selection in the mask.
+TEST_F(Performing, UndoingALiftedLayerLimitsPaintingToTheSelectionAgain) {
+    UndoServices s = undo_services();
+    s.set_path_mode = [](short mode) { gPathMode = mode; };
+    install_undo_services(&s);
+    struct Case {
+        const char* name;
+        UInt8 traced, mask_only, mode_on, rectangle;
+        bool follows;
+    };
+    for (const Case& c : {Case{"traced paths, a rectangle", 1, 0, 0, 1, true},
+                          Case{"a mask without paths", 0, 1, 0, 0, true},
+                          Case{"a drawing mode on", 1, 0, 1, 1, false},
+                          Case{"no selection in the mask", 0, 0, 0, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        canvas* doc = Doc();
+        layer* lifted = Layer(doc, 10, 10, 0);
+        ASSERT_TRUE(init_other_undo(doc, kUndoPixelsLayerAdded, 1, false));
+        Newest(doc)->saved_neighbour = lifted;
+        doc->selection_flags[kSelMarqueeTraced] = c.traced;
+        doc->selection_flags[kSelMaskWithoutPaths] = c.mask_only;
+        doc->selection_flags[kSelDrawModeOn] = c.mode_on;
+        doc->selection_state = c.rectangle;
+        doc->mask_rect = {1, 2, 30, 40};
+        doc->selection_rect = {0, 0, 10, 10};
+        gPathMode = -1;
+        undo(false);
+        EXPECT_EQ(Count(&doc->children), 0);
+        EXPECT_EQ(gPathMode, c.follows ? 2 : -1);
+        const bool takes_mask = c.follows && c.rectangle;
+        EXPECT_EQ(doc->selection_rect.right, takes_mask ? 40 : 10);
+        EXPECT_EQ(doc->selection_rect.top, takes_mask ? 1 : 0);
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// Undoing an operation deselects every layer but the one it makes current, or keeps the
+// selection of a text layer being edited; redoing it deselects nothing.
+TEST_F(Performing, UndoingAnOperationDeselectsTheLayersButATextLayer) {
+    UndoServices s = undo_services();
+    s.deselect_all_layers = [] {
+        ++gDeselections;
+        for (queue* q = canvas::main_buffer->children.next; q != &canvas::main_buffer->children;
+             q = q->next)
+            cruiser::FromLink(q)->selected = 0;
+    };
+    install_undo_services(&s);
+    for (const short current_kind : {short(kCruiserPicture), short(kCruiserText)}) {
+        SCOPED_TRACE(current_kind);
+        canvas* doc = Doc();
+        layer* l = Layer(doc, 10, 10, 0);
+        layer* other = Layer(doc, 10, 10, 0);
+        doc->floating_picture = l;
+        l->selected = other->selected = 1;
+        ASSERT_TRUE(init_operations_undo(94, doc));
+        ASSERT_TRUE(add_undo_trans(l, 3, 4));
+        done_with_undo();
+        l->kind = current_kind;
+        gDeselections = 0;
+        undo(false);
+        EXPECT_EQ(gDeselections, current_kind == kCruiserText ? 0 : 1);
+        EXPECT_EQ(doc->floating_picture, l);
+        EXPECT_TRUE(l->selected);
+        EXPECT_EQ(other->selected, current_kind == kCruiserText ? 1 : 0);
+        gDeselections = 0;
+        redo();
+        EXPECT_EQ(gDeselections, 0);
+        l->kind = kCruiserPicture;
+    }
+}
+
+// Undoing a resampling gives the document the selection rectangle of its size then, a layer
+// its bounds as its rectangle, and a group the bounds of its members then.
+TEST_F(Performing, UndoingAResamplingBringsBackTheRectanglesOfThatSize) {
+    canvas* doc = Doc(240, 240, 0x11);
+    auto* g = new cruiser_group;
+    g->kind = kCruiserGroup;
+    doc->AppendChild(g);
+    layer* l = make_picture_scrap(20, 20, 0x11);
+    g->AppendChild(l);
+    l->bounds = {0, 0, 20, 20};
+    compute_group_rect(g);
+    ASSERT_TRUE(init_other_undo(doc, 22, 1, false));
+    undo_stack_entry* e = Newest(doc);
+    auto keep = [&](picture* p, const Rect& bounds) {
+        picture_data_swap* s = new_picture_data_swap();
+        s->resized = 1;
+        s->picture = p;
+        s->height = p->height;
+        s->width = p->width;
+        s->bounds = bounds;
+        s->origin_h = p->origin_h;
+        s->origin_v = p->origin_v;
+        picture_database::new_database(s->color, p, p->width, p->height, p->pd);
+        insqueue(e->picture_swaps.previous, &s->link);
+        return s;
+    };
+    keep(doc, doc->bounds)->selection_rect = {1, 2, 3, 4};  // as it was before
+    keep(l, Rect{0, 0, 10, 10});                            // the layer was smaller
+    done_with_undo();
+    doc->selection_rect = {2, 4, 6, 8};
+    undo(false);
+    EXPECT_EQ(doc->selection_rect.right, 4);
+    EXPECT_EQ(l->selection_rect.bottom, 10);
+    EXPECT_EQ(g->bounds.bottom, 10);
+    redo();
+    EXPECT_EQ(doc->selection_rect.right, 8);
+    EXPECT_EQ(l->selection_rect.bottom, 20);
+    EXPECT_EQ(g->bounds.bottom, 20);
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+// A record of a shape's attributes exchanges them both ways.
+TEST_F(Performing, AShapesAttributesAreExchanged) {
+    canvas* doc = Doc();
+    auto* sh = new shape;
+    sh->kind = kCruiserShape;
+    doc->AppendChild(sh);
+    sh->stroke_width = 0x50000;
+    sh->fill_color = 0x112233;
+    ASSERT_TRUE(init_other_undo(doc, 32, 1, false));
+    ASSERT_TRUE(add_shape_attr_swap(sh));
+    done_with_undo();
+    sh->stroke_width = 0x10000;
+    sh->fill_color = 0x445566;
+    undo(false);
+    EXPECT_EQ(sh->stroke_width, 0x50000);
+    EXPECT_EQ(sh->fill_color, 0x112233u);
+    redo();
+    EXPECT_EQ(sh->stroke_width, 0x10000);
+    EXPECT_EQ(sh->fill_color, 0x445566u);
+    dispose_undo_queue(&doc->undo_queue);
+}
+
+namespace {
+int gMasksMade = 0, gMasksApplied = 0, gMasksDestroyed = 0, gInvalidated = 0;
+}  // namespace
+
+// An applied layer mask is made again from the layer's transparency by undo and applied again
+// by redo, the record keeping no mask that the layer's stands for; where none can be made, the
+// record keeps the mask it holds.
+TEST_F(Performing, AnAppliedLayerMaskIsMadeAgainAndAppliedAgain) {
+    auto* const kept = reinterpret_cast<layer_mask*>(0x1000);  // the mask that was applied
+    auto* const made = reinterpret_cast<layer_mask*>(0x2100);
+    for (const bool can_make : {true, false}) {
+        SCOPED_TRACE(can_make ? "a mask made" : "none made");
+        UndoServices s = undo_services();
+        s.layer_mask_from_transparency = [](canvas*, cruiser* l) {
+            ++gMasksMade;
+            l->mask = reinterpret_cast<layer_mask*>(std::uintptr_t(0x2000 + 0x100 * gMasksMade));
+        };
+        if (!can_make) s.layer_mask_from_transparency = nullptr;
+        s.apply_layer_mask = [](cruiser* l) {
+            EXPECT_TRUE(l->mask);
+            ++gMasksApplied;
+        };
+        s.destroy_layer_mask = [](layer_mask*) { ++gMasksDestroyed; };
+        install_undo_services(&s);
+        gMasksMade = gMasksApplied = gMasksDestroyed = 0;
+        canvas* doc = Doc();
+        layer* l = Layer(doc, 10, 10, 0x11);
+        ASSERT_TRUE(init_other_undo(doc, 38, 1, false));
+        undo_stack_entry* e = Newest(doc);
+        e->saved_layer = l;
+        e->saved_layer_mask = kept;
+        done_with_undo();
+        undo(false);
+        EXPECT_EQ(l->mask, can_make ? made : nullptr);
+        EXPECT_EQ(gMasksDestroyed, can_make ? 1 : 0);  // applied already, it goes
+        EXPECT_EQ(e->saved_layer_mask, can_make ? nullptr : kept);
+        redo();
+        EXPECT_EQ(gMasksApplied, can_make ? 1 : 0);
+        EXPECT_EQ(l->mask, nullptr);
+        EXPECT_EQ(e->saved_layer_mask, can_make ? made : kept);
+        undo(false);
+        EXPECT_EQ(gMasksMade, can_make ? 2 : 0);
+        EXPECT_EQ(gMasksDestroyed, can_make ? 2 : 0);
+        l->mask = nullptr;
+        e->saved_layer_mask = nullptr;
+        dispose_undo_queue(&doc->redo_queue);
+    }
+}
+
+// A layer mask record redraws the layer also when it exchanges no pixels.
+TEST_F(Performing, ALayerMaskRecordWithoutPixelsStillRedrawsTheLayer) {
+    DocumentServices d = document_services();
+    d.inval_back = [](canvas*, cruiser* above, Rect*, bool, bool) {
+        if (!above) ++gInvalidated;  // the document's own area, not a layer's
+    };
+    install_document_services(&d);
+    canvas* doc = Doc();
+    layer* l = Layer(doc, 10, 10, 0x11);
+    ASSERT_TRUE(init_layer_mask_undo(doc, l, 1));
+    RIP_dispose_database(Newest(doc)->mask_layer_pixels);
+    done_with_undo();
+    gInvalidated = 0;
+    undo(false);
+    EXPECT_EQ(gInvalidated, 1);
 }

@@ -71,6 +71,20 @@ protected:
             for (int x = 0; x < doc->width; ++x) Put(grey, y, x, Mask(x, y) * 0x010101u);
         keep_plane_png(grey, doc->height, doc->width, name);
     }
+    // Undo with the selection code's services, paths freed by it.
+    void InstallUndo() {
+        DocumentServices d = document_services();
+        d.free_frisket_queue = free_frisket_queue;
+        install_document_services(&d);
+        UndoServices none{};
+        install_undo_services(&none);
+        install_selection_undo_services();
+    }
+    void RemoveUndo() {
+        dispose_undo_queue(&doc->undo_queue);
+        dispose_undo_queue(&doc->redo_queue);
+        install_undo_services(nullptr);
+    }
     canvas* doc = nullptr;
 };
 
@@ -242,12 +256,7 @@ TEST_F(Rendering, APathsFeatherSoftensOnlyItsOwnEdge) {
 }
 
 TEST_F(Rendering, UndoRendersTheRestoredPaths) {
-    DocumentServices d = document_services();
-    d.free_frisket_queue = free_frisket_queue;
-    install_document_services(&d);
-    UndoServices none{};
-    install_undo_services(&none);
-    install_selection_undo_services();
+    InstallUndo();
     Add(Rect4(2, 2, 6, 6));
     Render();
     save_frisket_only_undo(doc, 27);
@@ -260,9 +269,31 @@ TEST_F(Rendering, UndoRendersTheRestoredPaths) {
     EXPECT_EQ(Mask(3, 3), 0);
     EXPECT_EQ(Mask(11, 11), 255);
     EXPECT_EQ(countqueue(&doc->friskets), 1);
-    dispose_undo_queue(&doc->undo_queue);
-    dispose_undo_queue(&doc->redo_queue);
-    install_undo_services(nullptr);
+    RemoveUndo();
+}
+
+// A step that kept the mask's pixels brings back the mask as it was, painted beyond its paths
+// or not: the paths come back with it, and the ants are traced from it.
+TEST_F(Rendering, UndoKeepsTheMaskThatCameBackWithThePixels) {
+    InstallUndo();
+    Add(Rect4(2, 2, 6, 6));
+    Render();
+    Put(doc->pd, 20, 20, 0x336699);  // painted into the mask, outside the path
+    doc->mask_rect = {0, 0, doc->height, doc->width};
+    Rect whole{0, 0, doc->height, doc->width};
+    save_selection_undo(doc, &whole, 1);
+    touch_tile(doc->pd, 0, 0, true);
+    FillMask(255);  // the selection dropped
+    free_frisket_queue(&doc->friskets);
+    done_with_undo();
+    undo(false);
+    EXPECT_EQ(countqueue(&doc->friskets), 1);
+    EXPECT_EQ(Mask(3, 3), 0);
+    EXPECT_EQ(Mask(20, 20), 0);
+    EXPECT_EQ(Mask(12, 12), 255);
+    EXPECT_EQ(doc->selection_flags[kSelMarqueeTraced], 1);
+    EXPECT_FALSE(emptyqueue(&doc->marquee_edges));
+    RemoveUndo();
 }
 
 }  // namespace

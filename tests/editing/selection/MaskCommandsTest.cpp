@@ -637,6 +637,33 @@ TEST_F(MaskCommands, ChannelSettingsChangeAsOneUndoStep) {
     EXPECT_EQ(Value(m, 3, 3), 255);
 }
 
+// A layer mask's settings step exchanges its mode and name too, and its enabled flag, but never
+// inverts its values: only a channel's are shown the other way round.
+TEST_F(MaskCommands, ALayerMasksSettingsStepExchangesModeAndNameWithoutInverting) {
+    Layer();
+    new_layer_mask_from_trans(nullptr);
+    mask_entry* e = get_scripted_mask(kMaskLayerMask, 1);
+    ASSERT_NE(e, nullptr);
+    auto* m = static_cast<layer_mask*>(e->mask);
+    const std::string old_name = std::string(m->name);
+    const UInt8 old_mode = m->view_masked, old_enabled = m->enabled;
+    const UInt8 value = Value(m, 3, 3);
+    ASSERT_TRUE(open_mask_attributes_undo(doc, e));
+    done_with_undo();
+    m->view_masked = UInt8(!old_mode);
+    m->name = TKVStringUTF8("Other");
+    m->enabled = UInt8(!old_enabled);
+    undo(false);
+    EXPECT_EQ(m->view_masked, old_mode);
+    EXPECT_EQ(std::string(m->name), old_name);
+    EXPECT_EQ(m->enabled, old_enabled);
+    EXPECT_EQ(Value(m, 3, 3), value);
+    redo();
+    EXPECT_EQ(m->view_masked, UInt8(!old_mode));
+    EXPECT_EQ(std::string(m->name), "Other");
+    EXPECT_EQ(Value(m, 3, 3), value);
+}
+
 TEST_F(MaskCommands, WithoutAnUndoStepNothingIsMadeOrLost) {
     static short shown = 0;
     DocumentServices s = document_services();
