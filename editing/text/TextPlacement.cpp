@@ -484,12 +484,16 @@ void CTextPlacement::InsertAt(unsigned start, const char* text) {
     PasteInner(text, false);
 }
 
+void CTextPlacement::CaretOrSelectionBounds(DTBounds* out) const {
+    if (selStart == selEnd)
+        CalculateCaretBounds(out);
+    else
+        CharRangeBounds(std::min(selStart, selEnd), std::max(selStart, selEnd), out);
+}
+
 void CTextPlacement::SelectAll() {
     DTBounds before;
-    if (selStart == selEnd)
-        CalculateCaretBounds(&before);
-    else
-        CharRangeBounds(std::min(selStart, selEnd), std::max(selStart, selEnd), &before);
+    CaretOrSelectionBounds(&before);
     selStart = 0;
     selEnd = UInt32(characters.size());
     RecomputeCaret();
@@ -813,11 +817,15 @@ bool CTextPlacement::SelectionDown(const Vector2D& point, bool shift,
         const unsigned a = FindInsertionPoint(point);
         unsigned ws, we;
         WordSearch(a, ws, we);
+        // The caret the first click left (or the selection before it) goes with the old area.
+        DTBounds region;
+        CaretOrSelectionBounds(&region);
         selStart = ws, selEnd = we;
         RecomputeCaret();
         DTBounds b;
         CharRangeBounds(ws, we, &b);
-        DrawBounds(b);
+        region.Add(b);
+        DrawBounds(region);
         unsigned last = a;
         while (track && track(mouse)) {
             const unsigned v = FindInsertionPoint(mouse);
@@ -842,10 +850,7 @@ bool CTextPlacement::SelectionDown(const Vector2D& point, bool shift,
         lastClickTick = now;
         const unsigned h = FindInsertionPoint(point);
         DTBounds old;
-        if (selStart == selEnd)
-            CalculateCaretBounds(&old);
-        else
-            CharRangeBounds(std::min(selStart, selEnd), std::max(selStart, selEnd), &old);
+        CaretOrSelectionBounds(&old);
         anchor = previous = h;
         selStart = selEnd = h;
         RecomputeCaret();
