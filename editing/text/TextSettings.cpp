@@ -112,15 +112,27 @@ void apply_slider(CText* t, TextSlider s) {
         r.shadow(t, v);
 }
 
-// The layer drawn over the union of where it was and where it is now.
-void draw_change(text_cruiser* layer, const DTBounds& before) {
+// The layer over the union of where it was and where it is now, three screen pixels round
+// (in whole document pixels, however far the window is zoomed out): drawn at once while a
+// control is dragged, otherwise left to the window's next redraw.
+enum class Redraw { now, later };
+void draw_change(text_cruiser* layer, const DTBounds& before, Redraw when = Redraw::now) {
     if (!layer || !layer->text) return;
-    layer->text->UpdateFloaterBounds();
+    CText* t = layer->text;
+    t->UpdateFloaterBounds();
     DTBounds b = before, after;
-    layer->text->GetDisplayBounds(after);
+    t->GetDisplayBounds(after);
     b.Add(after);
-    b.Inset(-3.0f, -3.0f);
-    layer->text->DrawBounds(b);
+    double margin = 3;
+    if (const CanvasTransforms* w = t->GetWindowTransforms()) {
+        const double scale = double(w->picture_to_window.GetScale()) / 65536.0;
+        if (scale > 0 && std::isfinite(scale)) margin = std::min(std::ceil(3.0 / scale), 32767.0);
+    }
+    b.Inset(-float(margin), -float(margin));
+    if (when == Redraw::now)
+        t->DrawBounds(b);
+    else
+        t->InvalBounds(b);
 }
 
 // One change applied to the current layer: undo record, value, redraw, recording.
@@ -212,7 +224,7 @@ void text_slider_release(TextSlider s) {
     layer->text->GetDisplayBounds(before);
     apply_slider(layer->text, s);
     g_dragging[s] = false;
-    draw_change(layer, before);
+    draw_change(layer, before, Redraw::later);
     finish_text_settings_change(layer, true);
 }
 
@@ -398,7 +410,7 @@ void text_color_change(bool dragging) {
     CPixel c{0};
     c.Put(g_controls.main_colour() & 0xFFFFFFu);
     layer->text->ColorChange(c);
-    draw_change(layer, before);
+    draw_change(layer, before, dragging ? Redraw::now : Redraw::later);
     if (!dragging) {
         g_colour_dragging = false;
         finish_text_settings_change(layer, true);
@@ -418,7 +430,7 @@ void text_shadow_color_change(UInt32 colour) {
     CPixel c{0};
     c.Put(colour & 0xFFFFFFu);
     layer->text->ShadowColorChange(c);
-    draw_change(layer, before);
+    draw_change(layer, before, Redraw::later);
     g_colour_dragging = false;
     finish_text_settings_change(layer, true);
     refresh(kTextColorSelectorCategory);
