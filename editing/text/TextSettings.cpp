@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -14,6 +15,7 @@
 #include "editing/text/FontMenu.h"
 #include "editing/text/TextRecorders.h"
 #include "editing/text/TextScripts.h"
+#include "platform/resources/Resources.h"
 
 text_settings_values text_settings;
 
@@ -149,15 +151,22 @@ void apply(F set) {
     finish_text_settings_change(layer, true);
 }
 
-// The angle indicator beside its label, in whole degrees.
+constexpr short kAngleFormatList = 400, kAngleFormatIndex = 106;
+
+// The angle indicator beside its label, in whole degrees, written with the program's angle
+// format (its one "%d" the number; "%d°" when the strings have none).
 void show_angle(double degrees, bool flag) {
     long whole = long(std::floor(std::clamp(degrees, -1e6, 1e6) + 0.5));
     whole = std::clamp(whole, 0L, 359L);
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%ld\xC2\xB0", whole);
-    unsigned char p[32];
-    p[0] = UInt8(std::clamp(n, 0, 31));
-    std::copy(text, text + p[0], p + 1);
+    Str255 format{0};
+    GetIndString(format, kAngleFormatList, kAngleFormatIndex);
+    std::string text(reinterpret_cast<const char*>(format + 1), format[0]);
+    size_t at = text.find("%d");
+    if (at == std::string::npos) text = "%d\xC2\xB0", at = 0;
+    text.replace(at, 2, std::to_string(whole));
+    unsigned char p[256];
+    p[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::copy(text.begin(), text.begin() + p[0], p + 1);
     if (g_controls.show_text) g_controls.show_text(kTextAngleCategory, p, flag);
 }
 

@@ -663,6 +663,33 @@ TEST_F(TextScripts, TheAngleLabelShowsANewTextsAngleBeforeAnyText) {
     install_text_controls(&c);
     show_text_choices();
     EXPECT_EQ(angle, "0\xC2\xB0");
+    // The program's strings give the format: item 106 of list 400, its "%d" the whole degrees
+    // (a text's angle of 2π − 0.001 shows 359, one of −0.1 shows 0).
+    std::vector<UInt8> list = {0, 106};
+    for (int i = 1; i <= 106; ++i) {
+        const std::string item = i == 106 ? "angle %d deg" : "";
+        list.push_back(UInt8(item.size()));
+        list.insert(list.end(), item.begin(), item.end());
+    }
+    Handle h = NewHandle(Size(list.size()));
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, list.data(), list.size());
+    UseResFile(library);
+    AddResource(h, FOUR_CHAR_CODE("STR#"), 400, reinterpret_cast<ConstStr255Param>("\x07" "strings"));
+    show_text_choices();
+    EXPECT_EQ(angle, "angle 0 deg");
+    canvas* d = Shown(64, 160);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    const struct {
+        float radians;
+        const char* shown;
+    } angles[] = {{float(2 * M_PI - 0.001), "angle 359 deg"}, {-0.1f, "angle 0 deg"}, {0.5f, "angle 29 deg"}};
+    for (const auto& a : angles) {
+        l->text->SetAngle(a.radians);
+        text_angle_update_proc(false);
+        EXPECT_EQ(angle, a.shown) << a.radians;
+    }
     install_text_controls(nullptr);
 }
 
