@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/KVUtils.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/view/CanvasTransforms.h"
@@ -30,7 +31,6 @@ bool gDisplayMessage = true;
 namespace {
 
 constexpr UInt32 kBlinkTicks = 34;
-constexpr UInt32 kDoubleClickTicks = 32;
 constexpr unsigned long kOverlayColour = 0x8080FF;
 constexpr UInt32 kSelectionColour = 0xFFC000;
 constexpr float kLineStrength = 65536.0f;
@@ -811,7 +811,7 @@ bool CTextPlacement::SelectionDown(const Vector2D& point, bool shift,
         }
         ExtendTo(h, previous, anchor);
         while (track && track(mouse)) ExtendTo(FindInsertionPoint(mouse), previous, anchor);
-    } else if (now < lastClickTick + kDoubleClickTicks && Near(point, lastClickPoint)) {
+    } else if (now < lastClickTick + GetDoubleTime() && Near(point, lastClickPoint)) {
         lastClickPoint = point;
         lastClickTick = 0;  // a third click starts afresh
         const unsigned a = FindInsertionPoint(point);
