@@ -11,6 +11,7 @@
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
+#include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
 #include "editing/selection/FloaterMoves.h"
 #include "editing/selection/SelectionState.h"
@@ -517,17 +518,26 @@ void CText::UpdateFloaterBounds() {
     layer->origin_v = layer->bounds.top;
 }
 
-void CText::DrawBounds(const DTBounds& b) {
-    if (b.Null() || !doc || !doc->edit_area) return;
+bool CText::ShownArea(const DTBounds& b, Rect& area) {
+    if (b.Null() || !doc || !doc->edit_area) return false;
     // The window shows the layer only inside its rectangle, which must hold the edit first.
     UpdateFloaterBounds();
     CRect r;
     b.ConvertToRect(&r);
-    Rect area{short(std::max<SInt32>(r.top, 0)), short(std::max<SInt32>(r.left, 0)),
-              short(std::min<SInt32>(r.bottom, doc->height)),
-              short(std::min<SInt32>(r.right, doc->width))};
-    if (area.bottom <= area.top || area.right <= area.left) return;
-    draw_picture(doc, &area, nullptr);
+    area = Rect{short(std::max<SInt32>(r.top, 0)), short(std::max<SInt32>(r.left, 0)),
+                short(std::min<SInt32>(r.bottom, doc->height)),
+                short(std::min<SInt32>(r.right, doc->width))};
+    return area.bottom > area.top && area.right > area.left;
+}
+
+void CText::DrawBounds(const DTBounds& b) {
+    Rect area;
+    if (ShownArea(b, area)) draw_picture(doc, &area, nullptr);
+}
+
+void CText::InvalBounds(const DTBounds& b) {
+    Rect area;
+    if (ShownArea(b, area)) inval_picture_rect(doc, &area);
 }
 
 namespace {

@@ -169,8 +169,10 @@ public:
     void GetShadowDisplayBounds(DTBounds& out) const;
     // The layer's rectangle from the display bounds (unchanged when they are empty).
     void UpdateFloaterBounds();
-    // Draws that part of the document into its window at once.
+    // Draws that part of the document into its window at once, or leaves it to the window's
+    // next redraw.
     void DrawBounds(const DTBounds& b);
+    void InvalBounds(const DTBounds& b);
 
     // Text and shadow, or the editing overlays (caret, selection, origin mark, text box), into
     // a row-major buffer of width × height pixels; t maps the document to the buffer, clip is
@@ -212,6 +214,8 @@ public:
     bool storedFlag1 = false, storedFlag2 = true;
 
 private:
+    // The part of the document under b that its window shows; false when none.
+    bool ShownArea(const DTBounds& b, Rect& area);
     // Drags the curve point at index from the press until the release (the dead zone first);
     // undo_first opens the curve's undo step at the first counted move. True when one counted.
     bool DragCurvePoint(int index, const Point& window, UInt32 modifiers, const TextTrack& track, bool whole,

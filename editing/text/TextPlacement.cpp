@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/KVUtils.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/view/CanvasTransforms.h"
@@ -30,7 +31,6 @@ bool gDisplayMessage = true;
 namespace {
 
 constexpr UInt32 kBlinkTicks = 34;
-constexpr UInt32 kDoubleClickTicks = 32;
 constexpr unsigned long kOverlayColour = 0x8080FF;
 constexpr UInt32 kSelectionColour = 0xFFC000;
 constexpr float kLineStrength = 65536.0f;
@@ -484,12 +484,16 @@ void CTextPlacement::InsertAt(unsigned start, const char* text) {
     PasteInner(text, false);
 }
 
+void CTextPlacement::CaretOrSelectionBounds(DTBounds* out) const {
+    if (selStart == selEnd)
+        CalculateCaretBounds(out);
+    else
+        CharRangeBounds(std::min(selStart, selEnd), std::max(selStart, selEnd), out);
+}
+
 void CTextPlacement::SelectAll() {
     DTBounds before;
-    if (selStart == selEnd)
-        CalculateCaretBounds(&before);
-    else
-        CharRangeBounds(std::min(selStart, selEnd), std::max(selStart, selEnd), &before);
+    CaretOrSelectionBounds(&before);
     selStart = 0;
     selEnd = UInt32(characters.size());
     RecomputeCaret();
@@ -807,17 +811,21 @@ bool CTextPlacement::SelectionDown(const Vector2D& point, bool shift,
         }
         ExtendTo(h, previous, anchor);
         while (track && track(mouse)) ExtendTo(FindInsertionPoint(mouse), previous, anchor);
-    } else if (now < lastClickTick + kDoubleClickTicks && Near(point, lastClickPoint)) {
+    } else if (now < lastClickTick + GetDoubleTime() && Near(point, lastClickPoint)) {
         lastClickPoint = point;
         lastClickTick = 0;  // a third click starts afresh
         const unsigned a = FindInsertionPoint(point);
         unsigned ws, we;
         WordSearch(a, ws, we);
+        // The caret the first click left (or the selection before it) goes with the old area.
+        DTBounds region;
+        CaretOrSelectionBounds(&region);
         selStart = ws, selEnd = we;
         RecomputeCaret();
         DTBounds b;
         CharRangeBounds(ws, we, &b);
-        DrawBounds(b);
+        region.Add(b);
+        DrawBounds(region);
         unsigned last = a;
         while (track && track(mouse)) {
             const unsigned v = FindInsertionPoint(mouse);
@@ -842,10 +850,7 @@ bool CTextPlacement::SelectionDown(const Vector2D& point, bool shift,
         lastClickTick = now;
         const unsigned h = FindInsertionPoint(point);
         DTBounds old;
-        if (selStart == selEnd)
-            CalculateCaretBounds(&old);
-        else
-            CharRangeBounds(std::min(selStart, selEnd), std::max(selStart, selEnd), &old);
+        CaretOrSelectionBounds(&old);
         anchor = previous = h;
         selStart = selEnd = h;
         RecomputeCaret();

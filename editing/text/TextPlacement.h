@@ -178,6 +178,8 @@ private:
     void DrawBounds(const DTBounds& b);
     void RemoveRange(unsigned start, unsigned end);
     void ExtendTo(unsigned h, unsigned& previous, unsigned anchor);
+    // The caret's bounds, or the selection's when there is one.
+    void CaretOrSelectionBounds(DTBounds* out) const;
 
     DTBounds fRedraw{1, 1, 0, 0};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
@@ -14,6 +15,7 @@
 #include "editing/text/FontMenu.h"
 #include "editing/text/TextRecorders.h"
 #include "editing/text/TextScripts.h"
+#include "platform/resources/Resources.h"
 
 text_settings_values text_settings;
 
@@ -112,15 +114,27 @@ void apply_slider(CText* t, TextSlider s) {
         r.shadow(t, v);
 }
 
-// The layer drawn over the union of where it was and where it is now.
-void draw_change(text_cruiser* layer, const DTBounds& before) {
+// The layer over the union of where it was and where it is now, three screen pixels round
+// (in whole document pixels, however far the window is zoomed out): drawn at once while a
+// control is dragged, otherwise left to the window's next redraw.
+enum class Redraw { now, later };
+void draw_change(text_cruiser* layer, const DTBounds& before, Redraw when = Redraw::now) {
     if (!layer || !layer->text) return;
-    layer->text->UpdateFloaterBounds();
+    CText* t = layer->text;
+    t->UpdateFloaterBounds();
     DTBounds b = before, after;
-    layer->text->GetDisplayBounds(after);
+    t->GetDisplayBounds(after);
     b.Add(after);
-    b.Inset(-3.0f, -3.0f);
-    layer->text->DrawBounds(b);
+    double margin = 3;
+    if (const CanvasTransforms* w = t->GetWindowTransforms()) {
+        const double scale = double(w->picture_to_window.GetScale()) / 65536.0;
+        if (scale > 0 && std::isfinite(scale)) margin = std::min(std::ceil(3.0 / scale), 32767.0);
+    }
+    b.Inset(-float(margin), -float(margin));
+    if (when == Redraw::now)
+        t->DrawBounds(b);
+    else
+        t->InvalBounds(b);
 }
 
 // One change applied to the current layer: undo record, value, redraw, recording.
@@ -137,15 +151,22 @@ void apply(F set) {
     finish_text_settings_change(layer, true);
 }
 
-// The angle indicator beside its label, in whole degrees.
+constexpr short kAngleFormatList = 400, kAngleFormatIndex = 106;
+
+// The angle indicator beside its label, in whole degrees, written with the program's angle
+// format (its one "%d" the number; "%d°" when the strings have none).
 void show_angle(double degrees, bool flag) {
     long whole = long(std::floor(std::clamp(degrees, -1e6, 1e6) + 0.5));
     whole = std::clamp(whole, 0L, 359L);
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%ld\xC2\xB0", whole);
-    unsigned char p[32];
-    p[0] = UInt8(std::clamp(n, 0, 31));
-    std::copy(text, text + p[0], p + 1);
+    Str255 format{0};
+    GetIndString(format, kAngleFormatList, kAngleFormatIndex);
+    std::string text(reinterpret_cast<const char*>(format + 1), format[0]);
+    size_t at = text.find("%d");
+    if (at == std::string::npos) text = "%d\xC2\xB0", at = 0;
+    text.replace(at, 2, std::to_string(whole));
+    unsigned char p[256];
+    p[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::copy(text.begin(), text.begin() + p[0], p + 1);
     if (g_controls.show_text) g_controls.show_text(kTextAngleCategory, p, flag);
 }
 
@@ -212,7 +233,7 @@ void text_slider_release(TextSlider s) {
     layer->text->GetDisplayBounds(before);
     apply_slider(layer->text, s);
     g_dragging[s] = false;
-    draw_change(layer, before);
+    draw_change(layer, before, Redraw::later);
     finish_text_settings_change(layer, true);
 }
 
@@ -398,7 +419,7 @@ void text_color_change(bool dragging) {
     CPixel c{0};
     c.Put(g_controls.main_colour() & 0xFFFFFFu);
     layer->text->ColorChange(c);
-    draw_change(layer, before);
+    draw_change(layer, before, dragging ? Redraw::now : Redraw::later);
     if (!dragging) {
         g_colour_dragging = false;
         finish_text_settings_change(layer, true);
@@ -418,7 +439,7 @@ void text_shadow_color_change(UInt32 colour) {
     CPixel c{0};
     c.Put(colour & 0xFFFFFFu);
     layer->text->ShadowColorChange(c);
-    draw_change(layer, before);
+    draw_change(layer, before, Redraw::later);
     g_colour_dragging = false;
     finish_text_settings_change(layer, true);
     refresh(kTextColorSelectorCategory);

@@ -400,6 +400,32 @@ TEST_F(TextLayout, ClicksDragsAndShiftClicksSelect) {
     EXPECT_EQ(p->selEnd, 12u);
 }
 
+// In a window the caret stands a screen pixel beyond its line: the second click of a double
+// click redraws the caret the first one left, as well as the word it selects.
+TEST_F(TextLayout, ADoubleClickRedrawsTheCaretItReplaces) {
+    Type("one two three");
+    CanvasTransforms window;
+    const CFixedPoint2 anchor{0, 0};
+    const Fixed identity[4] = {65536, 0, 0, 65536};
+    window.Init(&anchor, &anchor, 2 * 65536, identity);
+    layer->text->SetWindowTransforms(&window);
+    auto still = [](Vector2D&) { return false; };
+    const Vector2D atTwo(X(4) + 1, -5);
+    p->lastClickTick = 0;
+    ASSERT_TRUE(p->SelectionDown(atTwo, false, still));
+    ASSERT_EQ(p->selStart, 4u);
+    DTBounds caret;
+    p->CalculateCaretBounds(&caret);
+    p->TakeRedraw();
+    ASSERT_TRUE(p->SelectionDown(atTwo, false, still));
+    ASSERT_EQ(p->selEnd, 7u);
+    const DTBounds drawn = p->TakeRedraw();
+    EXPECT_LE(drawn.left, caret.left);
+    EXPECT_LE(drawn.top, caret.top);
+    EXPECT_GE(drawn.bottom, caret.bottom);
+    layer->text->SetWindowTransforms(nullptr);
+}
+
 // The box of an empty text is the caret's line box one screen pixel wide, grown by three; a
 // text ending in a line break takes in the empty line below; the display bounds hold caret,
 // origin mark and glyphs.

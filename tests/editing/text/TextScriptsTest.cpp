@@ -663,6 +663,33 @@ TEST_F(TextScripts, TheAngleLabelShowsANewTextsAngleBeforeAnyText) {
     install_text_controls(&c);
     show_text_choices();
     EXPECT_EQ(angle, "0\xC2\xB0");
+    // The program's strings give the format: item 106 of list 400, its "%d" the whole degrees
+    // (a text's angle of 2π − 0.001 shows 359, one of −0.1 shows 0).
+    std::vector<UInt8> list = {0, 106};
+    for (int i = 1; i <= 106; ++i) {
+        const std::string item = i == 106 ? "angle %d deg" : "";
+        list.push_back(UInt8(item.size()));
+        list.insert(list.end(), item.begin(), item.end());
+    }
+    Handle h = NewHandle(Size(list.size()));
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, list.data(), list.size());
+    UseResFile(library);
+    AddResource(h, FOUR_CHAR_CODE("STR#"), 400, reinterpret_cast<ConstStr255Param>("\x07" "strings"));
+    show_text_choices();
+    EXPECT_EQ(angle, "angle 0 deg");
+    canvas* d = Shown(64, 160);
+    text_cruiser* l = create_text_layer(d, Fixed(10 << 16), Fixed(40 << 16));
+    ASSERT_NE(l, nullptr);
+    const struct {
+        float radians;
+        const char* shown;
+    } angles[] = {{float(2 * M_PI - 0.001), "angle 359 deg"}, {-0.1f, "angle 0 deg"}, {0.5f, "angle 29 deg"}};
+    for (const auto& a : angles) {
+        l->text->SetAngle(a.radians);
+        text_angle_update_proc(false);
+        EXPECT_EQ(angle, a.shown) << a.radians;
+    }
     install_text_controls(nullptr);
 }
 
@@ -709,6 +736,61 @@ TEST_F(TextScripts, TheShadowsOffsetAndColourAreSettingsOfTheirOwn) {
     set_text_settings_for(0);
     install_text_controls(nullptr);
     text_settings = kept_settings;
+}
+
+// A slider let go, or a colour chosen, leaves the layer's old and new area to the window's
+// next redraw, three screen pixels round in whole document pixels (six when the window shows
+// the document at half size); a drag step draws at once and leaves nothing waiting.
+TEST_F(TextScripts, ChangesLetGoLeaveTheirAreaToTheNextRedraw) {
+    static std::vector<Rect> waiting;
+    waiting.clear();
+    struct Kept {
+        DocumentServices services = document_services();
+        ~Kept() { install_document_services(&services); }
+    } kept_services;
+    DocumentServices services = document_services();
+    services.inval_back = [](canvas*, cruiser*, Rect* area, bool, bool) { waiting.push_back(*area); };
+    install_document_services(&services);
+    static UInt32 main = 0x00102030;
+    TextControls c;
+    c.main_colour = [] { return main; };
+    install_text_controls(&c);
+    canvas* d = Shown(300, 400);
+    const CFixedPoint2 anchor{0, 0};
+    const Fixed identity[4] = {65536, 0, 0, 65536};
+    d->transforms.Init(&anchor, &anchor, 65536 / 2, identity);
+    text_cruiser* l = create_text_layer(d, Fixed(120 << 16), Fixed(150 << 16));
+    ASSERT_NE(l, nullptr);
+    for (char ch : std::string("Hi")) insert_text_character(d, UInt32(ch));
+    struct Case {
+        const char* what;
+        void (*change)();
+        bool waits;
+    } cases[] = {
+        {"a drag step", [] { text_slider_set(kTextPointSize, 40 << 16); text_slider_drag(kTextPointSize); }, false},
+        {"the release", [] { text_slider_set(kTextPointSize, 44 << 16); text_slider_release(kTextPointSize); }, true},
+        {"a colour dragged", [] { main = 0x00C02030; text_color_change(true); }, false},
+        {"the colour let go", [] { main = 0x0020C030; text_color_change(false); }, true},
+    };
+    for (const Case& k : cases) {
+        DTBounds before, after;
+        l->text->GetDisplayBounds(before);
+        waiting.clear();
+        k.change();
+        l->text->GetDisplayBounds(after);
+        if (!k.waits) {
+            EXPECT_TRUE(waiting.empty()) << k.what;
+            continue;
+        }
+        ASSERT_EQ(waiting.size(), 1u) << k.what;
+        const Rect& r = waiting[0];
+        before.Add(after);
+        EXPECT_EQ(r.left, short(std::floor(before.left)) - 6) << k.what;
+        EXPECT_EQ(r.top, short(std::floor(before.top)) - 6) << k.what;
+        EXPECT_EQ(r.right, short(std::ceil(before.right)) + 6) << k.what;
+        EXPECT_EQ(r.bottom, short(std::ceil(before.bottom)) + 6) << k.what;
+    }
+    install_text_controls(nullptr);
 }
 
 // The font menu lists the outline fonts, checks the chosen one, follows a layer's font (one
