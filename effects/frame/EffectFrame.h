@@ -74,6 +74,9 @@ struct EffectServices {
     // The system colour picker from rgb (0x00RRGGBB), asking with string list 1's item prompt
     // (0: no prompt); true and *chosen when the user chose one.
     bool (*choose_colour)(UInt32 rgb, UInt32* chosen, short prompt) = nullptr;
+    // Enables or disables the slider (a disabled one is drawn grey without its readout) and
+    // has it redrawn.
+    void (*slider_enable)(void* slider, bool on) = nullptr;
     // popup_install with a menu the caller made (the pop-up owns and disposes of it).
     void* (*popup_install_menu)(DialogRef dialog, short item, short label, short menu_id, MenuRef menu,
                                 short* value) = nullptr;

@@ -425,6 +425,23 @@ void set_value(DialogRef d, short item, bool on) {
     if (ControlRef c = control(d, item)) SetControlValue(c, on ? 1 : 0);
 }
 
+// The sliders and buttons a painter may use follow the two outputs: the line sliders while the
+// lines are made, the colour controls while the colours are, the number of colours only for a
+// palette computed from the picture.
+void enable_row(short item, bool on) {
+    for (EffectSliderRow& r : gRows)
+        if (r.item == item && r.slider && effect_services().slider_enable) effect_services().slider_enable(r.slider, on);
+}
+void show_black_controls() {
+    for (short i = kBlackEdgeItem; i <= kHeavinessItem; ++i) enable_row(i, G.output_black);
+}
+void show_colour_controls(DialogRef d) {
+    enable_row(kNColorsItem, G.output_color && G.color_source == 1);
+    enable_row(kColorEdgeItem, G.output_color);
+    for (short i : {kPictureItem, kSetItem})
+        if (ControlRef c = control(d, i)) HiliteControl(c, G.output_color ? 0 : 255);
+}
+
 // The chips' size (the largest whose grid holds them all, 0 when even 1 does not) and columns.
 void chip_layout(const Rect& box, int n, int* size, int* columns) {
     const int H = box.bottom - box.top, W = box.right - box.left;
@@ -532,6 +549,9 @@ void fill(DialogRef d) {
     sel_index = -1;
     gPresets.open(d, kPresetItem, kPresetLabel);
     g_after_restore = show_settings;
+    if (!gSlidersMade) return;
+    show_black_controls();
+    show_colour_controls(d);
     if (G.output_color) recompute_palette(nullptr);
 }
 
@@ -561,10 +581,12 @@ bool item(DialogRef d, short hit) {
         case kBlackItem:
             G.output_black = G.output_black ? 0 : 1;
             set_value(d, kBlackItem, G.output_black);
+            show_black_controls();
             return true;
         case kColorItem:
             G.output_color = G.output_color ? 0 : 1;
             set_value(d, kColorItem, G.output_color);
+            show_colour_controls(d);
             if (G.output_color) recompute_palette(d);
             else draw_color_palette(d);
             return true;
@@ -575,6 +597,7 @@ bool item(DialogRef d, short hit) {
             if (hit == kPictureItem) sliders_to_parameters();
             set_value(d, kPictureItem, hit == kPictureItem);
             set_value(d, kSetItem, hit == kSetItem);
+            show_colour_controls(d);
             recompute_palette(d);
             return true;
         case kPaletteItem: {

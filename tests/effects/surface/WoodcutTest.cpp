@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "effects/surface/Woodcut.h"
+#include "platform/ui/Controls.h"
 #include "tests/effects/generative/GenerativeDocument.h"
 #include "tests/support/platform/Answerer.h"
 
@@ -104,10 +106,34 @@ protected:
         e.slider_decimals = [](void* slider, int decimals) {
             if (decimals == 0) whole().push_back(*static_cast<short*>(slider));
         };
+        e.slider_enable = [](void* slider, bool on) {
+            const short item = *static_cast<short*>(slider);
+            if (on) disabled_.erase(item);
+            else disabled_.insert(item);
+        };
+        // The dialog is still up as its pop-ups end: what the radio buttons show then.
+        e.popup_terminate = [](DialogRef d) {
+            dimmed_.clear();
+            for (short item : {13, 14}) {
+                ControlRef c = nullptr;
+                if (GetDialogItemAsControl(d, item, &c) == noErr && c && GetControlHilite(c) == 255)
+                    dimmed_.insert(item);
+            }
+        };
         install_effect_services(&e);
         made().clear();
         whole().clear();
+        disabled_.clear();
+        dimmed_.clear();
+        saved_ = G;
     }
+    void TearDown() override {
+        G = saved_;
+        GenerativeDocument::TearDown();
+    }
+    // The sliders disabled, and the source buttons dimmed as the dialog closed.
+    inline static std::set<short> disabled_, dimmed_;
+    woodcut_preset saved_;
     static std::deque<short>& made() {
         static std::deque<short> m;
         return m;
@@ -129,6 +155,49 @@ TEST_F(WoodcutDialog, TheCountSlidersReadOutWholeNumbers) {
     }
     EXPECT_EQ(made(), (std::deque<short>{9, 10, 11, 12, 15, 16}));
     EXPECT_EQ(whole(), (std::vector<short>{10, 15}));
+}
+
+// The controls a painter may use follow the outputs: the line sliders only while lines are made,
+// the colour sliders and the palette's source buttons only while colours are, the number of
+// colours only for a palette computed from the picture; as the dialog opens and as the check
+// boxes and source buttons are clicked.
+TEST_F(WoodcutDialog, TheControlsOfAnOutputTurnedOffAreDisabled) {
+    const std::set<short> none, lines{9, 10, 11, 12}, colours{15, 16}, count{15};
+    const struct Case {
+        const char* what;
+        UInt8 black, colour;
+        SInt16 source;
+        std::vector<short> clicks;
+        std::set<short> disabled;
+        bool buttons_dimmed;
+    } cases[] = {
+        {"both outputs, from the picture", 1, 1, 1, {}, none, false},
+        {"no lines, the colour set", 0, 1, 0, {}, {9, 10, 11, 12, 15}, false},
+        {"no colours", 1, 0, 1, {}, colours, true},
+        {"the lines turned off", 1, 1, 1, {7}, lines, false},
+        {"the lines turned off and on", 1, 1, 1, {7, 7}, none, false},
+        {"the colours turned off", 1, 1, 1, {8}, colours, true},
+        {"the colours turned on, from the picture", 1, 0, 1, {8}, none, false},
+        {"the colours turned on, the colour set", 1, 0, 0, {8}, count, false},
+        {"the colour set chosen", 1, 1, 1, {14}, count, false},
+        {"the colour set, then the picture", 1, 1, 1, {14, 13}, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G = woodcut_preset{};
+        G.output_black = c.black;
+        G.output_color = c.colour;
+        G.color_source = c.source;
+        disabled_.clear();
+        {
+            DialogAnswerer answers;
+            answers.Then(TypedAnswer({}, 2, c.clicks));
+            do_woodcut(0);
+            for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+        }
+        EXPECT_EQ(disabled_, c.disabled);
+        EXPECT_EQ(dimmed_, c.buttons_dimmed ? (std::set<short>{13, 14}) : none);
+    }
 }
 
 }  // namespace
