@@ -186,6 +186,9 @@ struct EffectDialog {
     // A null event before the rest of the program sees it; true when the effect took it (the
     // cursor over the document, say).
     bool (*idle)(DialogRef dialog, const EventRecord& event) = nullptr;
+    // After the rest of the program handled an event while the dialog was up (a colour chosen
+    // in another window, say).
+    void (*after_modal_event)(DialogRef dialog) = nullptr;
     // A key press before the dialog sees it; true when the effect took it.
     bool (*key)(DialogRef dialog, const EventRecord& event) = nullptr;
     // A press in the preview before it pans; true when the effect took it (a drag drawn there).

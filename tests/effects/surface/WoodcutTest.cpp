@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "effects/surface/Woodcut.h"
+#include "effects/colour/VariationSources.h"
+#include "effects/preview/DialogPreview.h"
 #include "platform/ui/Controls.h"
+#include "tests/platform/events/EventTestSupport.h"
 #include "tests/effects/generative/GenerativeDocument.h"
 #include "tests/support/platform/Answerer.h"
 
@@ -197,6 +201,109 @@ TEST_F(WoodcutDialog, TheControlsOfAnOutputTurnedOffAreDisabled) {
         }
         EXPECT_EQ(disabled_, c.disabled);
         EXPECT_EQ(dimmed_, c.buttons_dimmed ? (std::set<short>{13, 14}) : none);
+    }
+}
+
+// A press held on the palette selects each chip the mouse passes, and a Command-press held in the
+// preview each entry whose fill lies nearest the pixel under the mouse; each selection makes its
+// fill the painting colour. A painting colour chosen afterwards elsewhere (the colour picker's
+// window, handled while the dialog is up) becomes the selected entry's fill, which the run uses.
+TEST_F(WoodcutDialog, AHeldPressSelectsEntriesAndTheNextPaintingColourBecomesTheSelectedFill) {
+    struct Drag {
+        bool preview;
+        Point from, to;  // in the dialog
+    };
+    static Drag drag;
+    static std::vector<UInt32> picks, want;
+    static UInt32 paint;
+    static bool chosen;
+    constexpr UInt32 kChosen = 0x123456;
+    VariationServices v;
+    v.main_colour = [] { return paint; };
+    v.set_main_colour = [](UInt32 rgb) {
+        picks.push_back(rgb);
+        paint = rgb;
+    };
+    install_variation_services(&v);
+    EffectServices e = effect_services();
+    e.slider_make = [](DialogRef d, short item, short, short, const short*, int, long, long, SInt32*, long,
+                       bool, void (*)()) -> void* {
+        made().push_back(item);
+        if (item == 16) {
+            SetPortDialogPort(d);
+            const bool preview = drag.preview;
+            const Rect box = effect_item_box(d, preview ? 3 : 17);
+            if (preview) {
+                // Across the picture, which the preview shows from its top left corner.
+                const PreviewState shown = preview_state();
+                const short v = short(box.top + std::min<int>(shown.rows, H) / 2);
+                drag.from = Point{v, short(box.left + 4)};
+                drag.to = Point{v, short(box.left + std::min<int>(shown.columns, W) / 2)};
+            } else {
+                // The chips' size: the largest whose grid holds every entry.
+                const int n = G.n_colors, H = box.bottom - box.top, W = box.right - box.left;
+                int size = 0;
+                while ((H / (size + 3)) * (W / (size + 3)) >= n) ++size;
+                const int pitch = size + 2, columns = W / pitch;
+                auto centre = [&](int k) {
+                    return Point{short(box.top + 1 + (k / columns) * pitch + size / 2),
+                                 short(box.left + 1 + (k % columns) * pitch + size / 2)};
+                };
+                drag.from = centre(1);
+                drag.to = centre(2);
+            }
+            Point a = drag.from, b = drag.to;
+            LocalToGlobal(&a);
+            LocalToGlobal(&b);
+            const UInt32 mods = preview ? cmdKey : 0;
+            ClickWith(FeedMouse, a, {b}, mods);
+        }
+        return &made().back();
+    };
+    // Once the drag is handled: the painter chooses a colour in another window, then OK.
+    e.modal_event = [](EventRecord* event, DialogRef d) {
+        if (event->what != nullEvent || picks.empty() || chosen) return true;
+        chosen = true;
+        paint = kChosen;
+        if (drag.preview) {
+            // What the preview shows at the two places, as the entries nearest it.
+            want.clear();
+            for (Point p : {drag.from, drag.to}) {
+                UInt32 pixel = 0;
+                EXPECT_TRUE(preview_get_pixel(p, &pixel));
+                const UInt32 fill = global_sub_colors[nearest_fill_index(pixel, global_sub_colors, G.n_colors)];
+                if (want.empty() || want.back() != fill) want.push_back(fill);
+            }
+        }
+        SetPortDialogPort(d);
+        const Rect ok = effect_item_box(d, 1);
+        Point o{short((ok.top + ok.bottom) / 2), short((ok.left + ok.right) / 2)};
+        LocalToGlobal(&o);
+        ClickWith(FeedMouse, o, {}, 0);
+        FeedKey(0x35, 0x1B);  // Escape, should OK be missed
+        return true;
+    };
+    install_effect_services(&e);
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "the preview" : "the palette");
+        G = woodcut_preset{};
+        G.output_black = 0;
+        drag = Drag{preview, {0, 0}, {0, 0}};
+        picks.clear();
+        paint = 0;
+        chosen = false;
+        TestResetEvents();
+        do_woodcut(0);
+        TestResetEvents();
+        ASSERT_TRUE(chosen);
+        if (!preview) want = {global_colors[1], global_colors[2]};
+        ASSERT_EQ(want.size(), 2u);  // two entries on the way
+        EXPECT_EQ(picks, want);
+        // The last entry picked now fills with the chosen colour; the first picked kept its own.
+        const short last = nearest_fill_index(want.back(), global_colors, G.n_colors);
+        EXPECT_EQ(global_sub_colors[last], kChosen);
+        EXPECT_EQ(global_colors[last], want.back());
+        undo(false);
     }
 }
 
