@@ -153,9 +153,19 @@ float apply_surface(picture* target, const Rect* rect, short amount, short using
     if (!target || !rect || rect->bottom <= rect->top || rect->right <= rect->left) return 0;
     sync_weights();
     ReliefField field;
-    if (!relief_field(target, *rect, using_source, inverted, soften,
-                      ReliefKind::Surface, &field)) {
+    // A real run shows its progress while it reads (and softens) the field, unless the plain
+    // field's mean slope is known already: its rows then come as quickly as the shading's.
+    const bool known = normaliser && *normaliser != 0;
+    const bool shown = !preview && !silent && (soften > 0 || !known);
+    if (!(shown ? relief_field_shown(target, *rect, using_source, inverted, soften, ReliefKind::Surface, &field,
+                                     kProgressSoften)
+                : relief_field(target, *rect, using_source, inverted, soften, ReliefKind::Surface, &field))) {
         memory_alert();
+        return 0;
+    }
+    if (field.stopped) {
+        undo(true);
+        gLastEnd = RowsEnd::Stopped;
         return 0;
     }
     float norm = normaliser && *normaliser != 0 ? *normaliser
@@ -173,7 +183,7 @@ float apply_surface(picture* target, const Rect* rect, short amount, short using
     // The colours change whatever mask is selected; a channel only serves as a source.
     rule.honours_masks = false;
     rule.silent = silent;
-    gLastEnd = effect_rows(target, *rect, masked, preview, soften > 0 ? kProgressSoften : kProgressShade, rule);
+    gLastEnd = effect_rows(target, *rect, masked, preview, kProgressShade, rule);
     return gLastEnd == RowsEnd::Done ? norm : 0.0f;
 }
 

@@ -346,6 +346,71 @@ TEST_F(Relief, AStopMidRunLeavesPictureUndoAndRecordingAsBefore) {
     }
 }
 
+// A real run shows what it is doing: the value rows (under the mean slope's title for a plain
+// field, the soften's for a softened one), their blur, then the rows it changes. The field of a
+// plain run whose mean slope is known is read with the rows. A stop while the field is read or
+// blurred puts the picture back and leaves no undo step and no recording.
+TEST_F(Relief, TheProgressNamesEachStageAndAStopWhileTheFieldIsMadePutsAllBack) {
+    static std::vector<short> titles;
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short, short index) {
+        out[0] = 2;
+        out[1] = UInt8(index >> 8);
+        out[2] = UInt8(index);
+    };
+    s.wk_start = [](const unsigned char* title) { titles.push_back(short(title[1] << 8 | title[2])); };
+    install_document_services(&s);
+    const std::vector<UInt32> before = Pixels();
+    // The softened field's value rows: every row of the picture, the run covering it whole; then
+    // its blur of radius 2, one pass along every row and every column.
+    constexpr int kFieldRows = H, kBlurRuns = H + W;
+    const struct Case {
+        const char* what;
+        bool glass;
+        SInt32 soften;
+        float normaliser;
+        int stop_at;  // the progress report that stops, 0 for none
+        std::vector<short> titles;
+    } cases[] = {
+        {"glass, plain", true, 0, 0, 0, {178, 177}},
+        {"glass, plain, its mean known", true, 0, 0.5f, 0, {177}},
+        {"glass, softened", true, 2 << 16, 0, 0, {94, 101, 177}},
+        {"surface, plain", false, 0, 0, 0, {94, 95}},
+        {"surface, plain, its mean known", false, 0, 0.5f, 0, {95}},
+        {"surface, softened", false, 2 << 16, 0, 0, {94, 101, 95}},
+        {"glass, stopped in the value rows", true, 2 << 16, 0, 3, {94}},
+        {"glass, stopped in the blur", true, 2 << 16, 0, kFieldRows + 2, {94, 101}},
+        {"surface, stopped in the mean slope's rows", false, 0, 0, 3, {94}},
+        {"surface, stopped in the blur", false, 2 << 16, 0, kFieldRows + 2, {94, 101}},
+        {"glass, stopped in its rows", true, 2 << 16, 0, kFieldRows + kBlurRuns + 3, {94, 101, 177}},
+        {"surface, stopped in its rows", false, 2 << 16, 0, kFieldRows + kBlurRuns + 3, {94, 101, 95}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        titles.clear();
+        gRows = 0;
+        gStopAt = c.stop_at ? c.stop_at : -1;
+        doc->changed = false;
+        gl_using = surface_using = kReliefPaper;
+        gl_soften = surface_soften = c.soften;
+        gl_slope_normalizer = as_slope_normalizer = c.normaliser;
+        const std::vector<short> recorded =
+            RecordedTokens([&c] { c.glass ? do_glass_distortion(1) : do_surface_texture(1); });
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_FALSE(aborted);
+        if (c.stop_at) {
+            EXPECT_TRUE(recorded.empty());
+            EXPECT_EQ(Pixels(), before);
+            EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+            EXPECT_FALSE(doc->changed);
+        } else {
+            EXPECT_EQ(recorded.size(), 1u);
+            undo(false);
+            EXPECT_EQ(Pixels(), before);
+        }
+    }
+}
+
 TEST_F(Relief, GlassScriptTextReadsBackOldTokensPlayWithTheirDefaults) {
     struct Case {
         const char* line;
