@@ -53,6 +53,8 @@ RowsEnd gLastEnd = RowsEnd::Done;
 enum : short { kProgressSoften = 94, kProgressShade = 95 };
 // String list 1: the colour picker's prompt for a light.
 enum : short { kLightColourPrompt = 384 };
+// General messages: the dialog cannot be made; memory is short.
+enum : short { kNoDialogAlert = 217, kNoMemoryAlert = 11 };
 
 // The shading record handed to the lighting object with every pixel, 44 bytes.
 #pragma pack(push, 2)
@@ -543,6 +545,8 @@ const EffectDialog kDialogSpec = [] {
     EffectDialog e;
     e.id = kDialog;
     e.preview_item = kPreviewItem;
+    e.no_dialog_alert = kNoDialogAlert;
+    e.no_preview_alert = kNoMemoryAlert;
     e.fill = [](DialogRef d) {
         emap_impasto& em = surface_lighting();
         panel.d = d;
@@ -558,6 +562,7 @@ const EffectDialog kDialogSpec = [] {
         panel.display_exposure = em.map.empty() ? 4096 : compute_emap_maximum(em.map.data(), em.map_size);
         local_display_exposure = SInt32(panel.display_exposure) * 16;
         local_brightness = local_conc = 0;
+        gRows[0].decimals = 1;  // the soften in tenths of a pixel
         sliders_made = effect_make_sliders(d, gRows, 9);
         install_user_item(d, kSphereItem);
         install_user_item(d, kSwatchItem);
@@ -618,7 +623,10 @@ const EffectDialog kDialogSpec = [] {
             case kSphereItem: sphere_click(d); return false;
             case kSwatchItem: {
                 if (em.light_count <= 0) return false;
-                UInt32 rgb = light_rgb(current_light());
+                // The picker starts from the light's colour, each channel truncated.
+                const illuminant& l = current_light();
+                auto byte = [](float c) { return UInt32(std::clamp(int(255.0 * c), 0, 255)); };
+                UInt32 rgb = byte(l.color[0]) << 16 | byte(l.color[1]) << 8 | byte(l.color[2]);
                 if (!effect_swatch_click(d, kSwatchItem, &rgb, kLightColourPrompt)) return false;
                 set_light_colour(rgb);
                 clear_presets();

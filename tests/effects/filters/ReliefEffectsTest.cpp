@@ -259,6 +259,47 @@ TEST_F(Relief, TheSurfaceLightsColourIsAskedForWithItsPrompt) {
     EXPECT_EQ(colour_prompts_asked(), std::vector<short>{384});
 }
 
+// The soften reads out in tenths of a pixel, the light's colour is offered to the picker with each
+// channel truncated, and a dialog that cannot be made says so and changes nothing.
+TEST_F(Relief, TheSurfaceDialogsSoftenReadoutLightColourAndMissingDialog) {
+    static std::vector<std::pair<short, int>> decimals;
+    static std::vector<UInt32> offered;
+    static short items[32];
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    e.slider_make = [](DialogRef, short item, short, short, const short*, int, long, long, SInt32*, long, bool,
+                       void (*)()) -> void* {
+        items[item] = item;
+        return &items[item];
+    };
+    e.slider_decimals = [](void* slider, int n) { decimals.emplace_back(*static_cast<short*>(slider), n); };
+    e.choose_colour = [](UInt32 rgb, UInt32*, short) {
+        offered.push_back(rgb);
+        return false;
+    };
+    install_effect_services(&e);
+    emap_impasto& em = surface_lighting();
+    em.lights[0].color[0] = 0.5f;
+    em.lights[0].color[1] = 0.2f;
+    em.lights[0].color[2] = 0.999f;
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2, {17}));
+        do_surface_texture(0);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    }
+    EXPECT_EQ(decimals, (std::vector<std::pair<short, int>>{{6, 1}}));
+    EXPECT_EQ(offered, std::vector<UInt32>{0x7F33FEu});
+
+    e.centered_dialog = nullptr;
+    install_effect_services(&e);
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_TRUE(RecordedTokens([] { do_surface_texture(0); }).empty());
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 217}}));
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
 TEST_F(Relief, GlassAlongADirectionMovesByValueTimesScaleSquaredOverTheMean) {
     // A value of 64 everywhere (grey 64) and map 2: every pixel samples 64 x 4 / 64 = 4 to the right.
     for (int y = 0; y < H; ++y)
