@@ -236,9 +236,9 @@ TEST_F(WoodcutDialog, AHeldPressSelectsEntriesAndTheNextPaintingColourBecomesThe
             if (preview) {
                 // Across the picture, which the preview shows from its top left corner.
                 const PreviewState shown = preview_state();
-                const short v = short(box.top + std::min<int>(shown.rows, H) / 2);
-                drag.from = Point{v, short(box.left + 4)};
-                drag.to = Point{v, short(box.left + std::min<int>(shown.columns, W) / 2)};
+                const short row = short(box.top + std::min<int>(shown.rows, H) / 2);
+                drag.from = Point{row, short(box.left + 4)};
+                drag.to = Point{row, short(box.left + std::min<int>(shown.columns, W) / 2)};
             } else {
                 // The chips' size: the largest whose grid holds every entry.
                 const int n = G.n_colors, H = box.bottom - box.top, W = box.right - box.left;
