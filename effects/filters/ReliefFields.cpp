@@ -11,6 +11,7 @@
 #include "effects/colour/VariationSources.h"
 #include "effects/frame/EffectFrame.h"
 #include "effects/tonal/TransferTables.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -154,10 +155,10 @@ struct Grid {
 };
 
 // One box pass of half width h along the rows, then along the columns.
-bool box_pass(Grid& g, short h, bool (*progress)(ReliefStage, int), int* done, int total) {
+bool box_pass(Grid& g, short h, std::vector<SInt32>& run, std::vector<SInt32>& out, bool (*progress)(ReliefStage, int),
+              int* done, int total) {
     if (h <= 0) return true;
     const short window = short(2 * h + 1);
-    std::vector<SInt32> run(size_t(std::max(g.rows, g.columns)) + 2 * size_t(h) + 1), out(run.size());
     for (short y = 0; y < g.rows; ++y) {
         const short n = short(g.columns + 2 * h);
         for (short i = 0; i < n; ++i) run[size_t(i)] = g.get(g.top + y, g.left + i - h);
@@ -236,7 +237,24 @@ bool relief_field(picture* p, const Rect& rect, short using_source, bool inverte
             return true;
         }
     }
-    if (!box_pass(g, p1, progress, &done, total) || !box_pass(g, p2, progress, &done, total)) {
+    // The blur's two runs, the longest a pass reads, once the tile store has made room for them;
+    // without them the field goes on unblurred.
+    const size_t longest = size_t(std::max(g.rows, g.columns)) + 2 * size_t(p1 + p2) + 1;
+    std::vector<SInt32> runs, blurred;
+    bool room = p1 <= 0 || (!AllocationRefused("relief blur runs") &&
+                            RIP_memory_prep(UInt64(256 * (2 * p1 + 1) + 128) + 8 * UInt64(longest)));
+    if (room && p1 > 0) {
+        try {
+            runs.assign(longest, 0);
+            blurred.assign(longest, 0);
+        } catch (const std::bad_alloc&) {
+            room = false;
+        }
+    }
+    if (!room) {
+        if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+    } else if (!box_pass(g, p1, runs, blurred, progress, &done, total) ||
+               !box_pass(g, p2, runs, blurred, progress, &done, total)) {
         f.stopped = true;
         return true;
     }

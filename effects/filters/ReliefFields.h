@@ -54,7 +54,8 @@ enum class ReliefStage { Values, Blur };
 // Builds the field of rect of p. soften 0 or less gives the plain values; otherwise the
 // values of the rectangle grown by the soften's margin are blurred and kept x 64. progress, when
 // given, is told each share done of the stage (0 ... 65536) and answers true to stop (stopped is
-// then set). False when memory runs out.
+// then set). False when memory runs out; when only the blur's runs cannot be had, the memory
+// alert is shown and the values stay unblurred (x 64).
 bool relief_field(picture* p, const Rect& rect, short using_source, bool inverted, SInt32 soften, ReliefKind kind,
                   ReliefField* out, bool (*progress)(ReliefStage stage, int share) = nullptr);
 // relief_field for a real run: a progress display titled by general message values_title while

@@ -452,6 +452,34 @@ TEST_F(Relief, TheProgressNamesEachStageAndAStopWhileTheFieldIsMadePutsAllBack) 
     }
 }
 
+// Without room for the soften's runs the memory alert is shown and the effect goes on with the
+// values unblurred: the relief of a soften below one pixel, which blurs nothing.
+TEST_F(Relief, ASoftenWithoutRoomForItsRunsSaysSoAndGoesOnUnblurred) {
+    for (bool glass : {true, false}) {
+        SCOPED_TRACE(glass ? "glass" : "surface");
+        const std::vector<UInt32> before = Pixels();
+        auto run = [&](SInt32 soften) {
+            gl_using = surface_using = kReliefPaper;
+            gl_soften = surface_soften = soften;
+            gl_slope_normalizer = as_slope_normalizer = 0;
+            const std::vector<short> recorded =
+                RecordedTokens([glass] { glass ? do_glass_distortion(1) : do_surface_texture(1); });
+            EXPECT_EQ(recorded.size(), 1u);
+            const std::vector<UInt32> after = Pixels();
+            undo(false);
+            EXPECT_EQ(Pixels(), before);
+            return after;
+        };
+        const std::vector<UInt32> unblurred = run(0x8000), blurred = run(3 << 16);
+        ASSERT_NE(blurred, unblurred);
+        gAlerts.clear();
+        TestSetAllocationFailure("relief blur runs");
+        EXPECT_EQ(run(3 << 16), unblurred);
+        TestResetAllocationFailures();
+        EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 11}}));
+    }
+}
+
 TEST_F(Relief, GlassScriptTextReadsBackOldTokensPlayWithTheirDefaults) {
     struct Case {
         const char* line;
