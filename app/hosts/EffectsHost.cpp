@@ -308,11 +308,16 @@ void install_effects_host() {
     s.slider_set = [](void* p, long value) { set_slider(static_cast<slider*>(p), value, false); };
     s.slider_click = [](void* p, Point where) {
         auto* sl = static_cast<slider*>(p);
-        if (!pt_in_slider(where, sl)) return false;
+        if (sl->disabled || !pt_in_slider(where, sl)) return false;
         track_slider(sl, &where);
         return true;
     };
     s.slider_draw = [](void* p) { draw_slider(static_cast<slider*>(p)); };
+    s.slider_enable = [](void* p, bool on) {
+        auto* sl = static_cast<slider*>(p);
+        sl->disabled = on ? 0 : 1;
+        inval_slider(sl);
+    };
     s.slider_dispose = [](void* p) { dispose_slider(static_cast<slider*>(p)); };
     s.slider_degrees = [](void* p) { static_cast<slider*>(p)->report_proc = angle_report_proc; };
     s.slider_decimals = [](void* p, int decimals) {

@@ -41,7 +41,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr SInt32 kFixedTwoPi = 411776;
-enum : short { kProgressSoften = 94, kProgressDistort = 177 };
+enum : short { kProgressSoften = 94, kProgressDistort = 177, kProgressNormaliser = 178 };
 enum : short { kGeneralMessages = 1, kUndoMissing = 249 };
 bool gl_mask = false;
 // How the last run's rows ended; a run that could not start counts as done (nothing changed).
@@ -169,8 +169,19 @@ float apply_glass_distortion(picture* target, const Rect* rect, float scale, sho
                           !(effect_services().preserve_transparency && effect_services().preserve_transparency());
     const bool softened = soften > 0;
     ReliefField field;
-    if (!relief_field(target, *rect, using_source, inverted, soften, ReliefKind::Glass, &field))
+    // A real run shows its progress while it reads (and softens) the field, unless the plain
+    // field's mean slope is known already: its rows then come as quickly as the distortion's.
+    const bool known = normaliser && *normaliser != 0;
+    const bool shown = !preview && (softened || !known);
+    if (!(shown ? relief_field_shown(target, *rect, using_source, inverted, soften, ReliefKind::Glass, &field,
+                                     softened ? kProgressSoften : kProgressNormaliser)
+                : relief_field(target, *rect, using_source, inverted, soften, ReliefKind::Glass, &field)))
         return softened ? (memory_alert(), 0.0f) : 0.0f;
+    if (field.stopped) {
+        undo(true);
+        gLastEnd = RowsEnd::Stopped;
+        return 0;
+    }
     // The words sampled: a copy, since every output pixel reads other places of the picture.
     picture* from = behind && !channel && on_layer ? static_cast<picture*>(doc) : target;
     std::vector<UInt32> words;
@@ -224,7 +235,7 @@ float apply_glass_distortion(picture* target, const Rect* rect, float scale, sho
     EffectRule rule;
     rule.context = &c;
     rule.apply_at = glass_row;
-    gLastEnd = effect_rows(target, *rect, masked, preview, softened ? kProgressSoften : kProgressDistort, rule);
+    gLastEnd = effect_rows(target, *rect, masked, preview, kProgressDistort, rule);
     return gLastEnd == RowsEnd::Done ? float(norm) : 0.0f;
 }
 

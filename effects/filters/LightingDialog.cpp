@@ -13,7 +13,9 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
+#include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/resample/PixelLoading.h"
 #include "effects/filters/LightingLibrary.h"
 #include "effects/filters/Lights.h"
 #include "effects/frame/EffectFrame.h"
@@ -87,14 +89,20 @@ int sample_index(int i, int n, int extent) {
     return (i * (extent - 1) + (n - 1) / 2) / (n - 1);
 }
 
+// A layer is sampled over the paper, so that what it leaves clear shows as the document does.
 void sample_picture() {
     const short W = short(g->rect.right - g->rect.left), H = short(g->rect.bottom - g->rect.top);
+    canvas* doc = canvas::main_buffer;
+    layer* floating = doc && g->target != static_cast<picture*>(doc) ? dynamic_cast<layer*>(g->target) : nullptr;
     std::vector<UInt32> row(size_t(std::max<short>(W, 1)));
     for (short i = 0; i < g->rows; ++i) {
         const short r = short(g->rect.top + sample_index(i, g->rows, H));
-        RIP_pb_get(g->target->pd, r, g->rect.left, W, row.data());
-        for (short j = 0; j < g->columns; ++j)
-            g->source[size_t(i) * size_t(g->columns) + size_t(j)] = row[size_t(sample_index(j, g->columns, W))];
+        if (!floating) RIP_pb_get(g->target->pd, r, g->rect.left, W, row.data());
+        for (short j = 0; j < g->columns; ++j) {
+            const short c = short(sample_index(j, g->columns, W));
+            g->source[size_t(i) * size_t(g->columns) + size_t(j)] =
+                floating ? load_pixel_with_paper(doc, floating, short(g->rect.left + c), r) : row[size_t(c)];
+        }
     }
 }
 

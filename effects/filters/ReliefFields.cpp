@@ -7,7 +7,11 @@
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/Cruiser.h"
+#include "document/DocumentServices.h"
 #include "effects/colour/VariationSources.h"
+#include "effects/frame/EffectFrame.h"
+#include "effects/tonal/TransferTables.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -151,23 +155,23 @@ struct Grid {
 };
 
 // One box pass of half width h along the rows, then along the columns.
-bool box_pass(Grid& g, short h, bool (*progress)(int), int* done, int total) {
+bool box_pass(Grid& g, short h, std::vector<SInt32>& run, std::vector<SInt32>& out, bool (*progress)(ReliefStage, int),
+              int* done, int total) {
     if (h <= 0) return true;
     const short window = short(2 * h + 1);
-    std::vector<SInt32> run(size_t(std::max(g.rows, g.columns)) + 2 * size_t(h) + 1), out(run.size());
     for (short y = 0; y < g.rows; ++y) {
         const short n = short(g.columns + 2 * h);
         for (short i = 0; i < n; ++i) run[size_t(i)] = g.get(g.top + y, g.left + i - h);
         soften_1d(run.data(), out.data(), n, window);
         std::copy(out.begin() + h, out.begin() + h + g.columns, g.v.begin() + size_t(y) * size_t(g.columns));
-        if (progress && progress(int(SInt64(++*done) * 65536 / total))) return false;
+        if (progress && progress(ReliefStage::Blur, int(SInt64(++*done) * 65536 / total))) return false;
     }
     for (short x = 0; x < g.columns; ++x) {
         const short n = short(g.rows + 2 * h);
         for (short i = 0; i < n; ++i) run[size_t(i)] = g.get(g.top + i - h, g.left + x);
         soften_1d(run.data(), out.data(), n, window);
         for (short y = 0; y < g.rows; ++y) g.v[size_t(y) * size_t(g.columns) + size_t(x)] = out[size_t(y + h)];
-        if (progress && progress(int(SInt64(++*done) * 65536 / total))) return false;
+        if (progress && progress(ReliefStage::Blur, int(SInt64(++*done) * 65536 / total))) return false;
     }
     return true;
 }
@@ -175,7 +179,7 @@ bool box_pass(Grid& g, short h, bool (*progress)(int), int* done, int total) {
 }  // namespace
 
 bool relief_field(picture* p, const Rect& rect, short using_source, bool inverted, SInt32 soften, ReliefKind kind,
-                  ReliefField* out, bool (*progress)(int)) {
+                  ReliefField* out, bool (*progress)(ReliefStage, int)) {
     if (!p || !out) return false;
     ReliefField& f = *out;
     f = ReliefField{};
@@ -195,7 +199,7 @@ bool relief_field(picture* p, const Rect& rect, short using_source, bool inverte
         for (short y = -1; y < f.rows; ++y) {
             relief_value_row(p, short(rect.top + y), rect.left, f.columns, using_source, inverted, kind,
                              f.values.data() + size_t(y + 1) * size_t(f.columns));
-            if (progress && progress(int(SInt64(y + 1) * 65536 / (f.rows + 1)))) {
+            if (progress && progress(ReliefStage::Values, int(SInt64(y + 1) * 65536 / (f.rows + 1)))) {
                 f.stopped = true;
                 return true;
             }
@@ -223,17 +227,34 @@ bool relief_field(picture* p, const Rect& rect, short using_source, bool inverte
         return false;
     }
     const short p1 = short(r <= 2 ? r : (71 * r) / 100), p2 = short(r <= 2 ? 0 : (71 * r) / 100);
-    const int total = g.rows + (p1 > 0 ? g.rows + g.columns : 0) + (p2 > 0 ? g.rows + g.columns : 0);
+    const int total = (p1 > 0 ? g.rows + g.columns : 0) + (p2 > 0 ? g.rows + g.columns : 0);
     int done = 0;
     for (short y = 0; y < g.rows; ++y) {
         relief_value_row(p, short(g.top + y), g.left, g.columns, using_source, inverted, kind, line.data());
         for (short x = 0; x < g.columns; ++x) g.v[size_t(y) * size_t(g.columns) + size_t(x)] = SInt32(line[size_t(x)]) * 64;
-        if (progress && progress(int(SInt64(++done) * 65536 / total))) {
+        if (progress && progress(ReliefStage::Values, int(SInt64(y + 1) * 65536 / g.rows))) {
             f.stopped = true;
             return true;
         }
     }
-    if (!box_pass(g, p1, progress, &done, total) || !box_pass(g, p2, progress, &done, total)) {
+    // The blur's two runs, the longest a pass reads, once the tile store has made room for them;
+    // without them the field goes on unblurred.
+    const size_t longest = size_t(std::max(g.rows, g.columns)) + 2 * size_t(p1 + p2) + 1;
+    std::vector<SInt32> runs, blurred;
+    bool room = p1 <= 0 || (!AllocationRefused("relief blur runs") &&
+                            RIP_memory_prep(UInt64(256 * (2 * p1 + 1) + 128) + 8 * UInt64(longest)));
+    if (room && p1 > 0) {
+        try {
+            runs.assign(longest, 0);
+            blurred.assign(longest, 0);
+        } catch (const std::bad_alloc&) {
+            room = false;
+        }
+    }
+    if (!room) {
+        if (effect_services().stop_alert) effect_services().stop_alert(1, 11);
+    } else if (!box_pass(g, p1, runs, blurred, progress, &done, total) ||
+               !box_pass(g, p2, runs, blurred, progress, &done, total)) {
         f.stopped = true;
         return true;
     }
@@ -248,6 +269,32 @@ bool relief_field(picture* p, const Rect& rect, short using_source, bool inverte
         }
     }
     return true;
+}
+
+namespace {
+
+short g_values_title = 0, g_shown_title = 0;
+
+bool report_field(ReliefStage stage, int share) {
+    const short title = stage == ReliefStage::Blur ? short(kReliefBlurTitle) : g_values_title;
+    if (title != g_shown_title) {
+        if (g_shown_title && document_services().wk_done) document_services().wk_done();
+        effect_progress_start(title);
+        g_shown_title = title;
+    }
+    return wk_fraction(share, true);
+}
+
+}  // namespace
+
+bool relief_field_shown(picture* p, const Rect& rect, short using_source, bool inverted, SInt32 soften,
+                        ReliefKind kind, ReliefField* out, short values_title) {
+    g_values_title = values_title;
+    g_shown_title = 0;
+    const bool made = relief_field(p, rect, using_source, inverted, soften, kind, out, report_field);
+    if (g_shown_title && document_services().wk_done) document_services().wk_done();
+    g_shown_title = 0;
+    return made;
 }
 
 double relief_normaliser(const ReliefField& f, short stat_kind, ReliefKind kind) {

@@ -48,12 +48,22 @@ struct ReliefField {
     const short* row(short r) const { return values.data() + size_t(r - top + 1) * size_t(columns); }
 };
 
+// What the field is doing when it reports: reading the value rows, or blurring them.
+enum class ReliefStage { Values, Blur };
+
 // Builds the field of rect of p. soften 0 or less gives the plain values; otherwise the
 // values of the rectangle grown by the soften's margin are blurred and kept x 64. progress, when
-// given, is told each share done (0 ... 65536) and answers true to stop (stopped is then set).
-// False when memory runs out.
+// given, is told each share done of the stage (0 ... 65536) and answers true to stop (stopped is
+// then set). False when memory runs out; when only the blur's runs cannot be had, the memory
+// alert is shown and the values stay unblurred (x 64).
 bool relief_field(picture* p, const Rect& rect, short using_source, bool inverted, SInt32 soften, ReliefKind kind,
-                  ReliefField* out, bool (*progress)(int share) = nullptr);
+                  ReliefField* out, bool (*progress)(ReliefStage stage, int share) = nullptr);
+// relief_field for a real run: a progress display titled by general message values_title while
+// the value rows are read and by kReliefBlurTitle while they are blurred, closed at the end; the
+// stop keys end it (stopped set).
+enum : short { kReliefBlurTitle = 101 };
+bool relief_field_shown(picture* p, const Rect& rect, short using_source, bool inverted, SInt32 soften,
+                        ReliefKind kind, ReliefField* out, short values_title);
 
 // The mean of the statistic over the field's rows (the first row's upper neighbour included
 // for Surface; from the second row on for Glass).

@@ -53,6 +53,8 @@ RowsEnd gLastEnd = RowsEnd::Done;
 enum : short { kProgressSoften = 94, kProgressShade = 95 };
 // String list 1: the colour picker's prompt for a light.
 enum : short { kLightColourPrompt = 384 };
+// General messages: the dialog cannot be made; memory is short.
+enum : short { kNoDialogAlert = 217, kNoMemoryAlert = 11 };
 
 // The shading record handed to the lighting object with every pixel, 44 bytes.
 #pragma pack(push, 2)
@@ -153,9 +155,19 @@ float apply_surface(picture* target, const Rect* rect, short amount, short using
     if (!target || !rect || rect->bottom <= rect->top || rect->right <= rect->left) return 0;
     sync_weights();
     ReliefField field;
-    if (!relief_field(target, *rect, using_source, inverted, soften,
-                      ReliefKind::Surface, &field)) {
+    // A real run shows its progress while it reads (and softens) the field, unless the plain
+    // field's mean slope is known already: its rows then come as quickly as the shading's.
+    const bool known = normaliser && *normaliser != 0;
+    const bool shown = !preview && !silent && (soften > 0 || !known);
+    if (!(shown ? relief_field_shown(target, *rect, using_source, inverted, soften, ReliefKind::Surface, &field,
+                                     kProgressSoften)
+                : relief_field(target, *rect, using_source, inverted, soften, ReliefKind::Surface, &field))) {
         memory_alert();
+        return 0;
+    }
+    if (field.stopped) {
+        undo(true);
+        gLastEnd = RowsEnd::Stopped;
         return 0;
     }
     float norm = normaliser && *normaliser != 0 ? *normaliser
@@ -173,7 +185,7 @@ float apply_surface(picture* target, const Rect* rect, short amount, short using
     // The colours change whatever mask is selected; a channel only serves as a source.
     rule.honours_masks = false;
     rule.silent = silent;
-    gLastEnd = effect_rows(target, *rect, masked, preview, soften > 0 ? kProgressSoften : kProgressShade, rule);
+    gLastEnd = effect_rows(target, *rect, masked, preview, kProgressShade, rule);
     return gLastEnd == RowsEnd::Done ? norm : 0.0f;
 }
 
@@ -533,6 +545,8 @@ const EffectDialog kDialogSpec = [] {
     EffectDialog e;
     e.id = kDialog;
     e.preview_item = kPreviewItem;
+    e.no_dialog_alert = kNoDialogAlert;
+    e.no_preview_alert = kNoMemoryAlert;
     e.fill = [](DialogRef d) {
         emap_impasto& em = surface_lighting();
         panel.d = d;
@@ -548,6 +562,7 @@ const EffectDialog kDialogSpec = [] {
         panel.display_exposure = em.map.empty() ? 4096 : compute_emap_maximum(em.map.data(), em.map_size);
         local_display_exposure = SInt32(panel.display_exposure) * 16;
         local_brightness = local_conc = 0;
+        gRows[0].decimals = 1;  // the soften in tenths of a pixel
         sliders_made = effect_make_sliders(d, gRows, 9);
         install_user_item(d, kSphereItem);
         install_user_item(d, kSwatchItem);
@@ -608,7 +623,10 @@ const EffectDialog kDialogSpec = [] {
             case kSphereItem: sphere_click(d); return false;
             case kSwatchItem: {
                 if (em.light_count <= 0) return false;
-                UInt32 rgb = light_rgb(current_light());
+                // The picker starts from the light's colour, each channel truncated.
+                const illuminant& l = current_light();
+                auto byte = [](float c) { return UInt32(std::clamp(int(255.0 * c), 0, 255)); };
+                UInt32 rgb = byte(l.color[0]) << 16 | byte(l.color[1]) << 8 | byte(l.color[2]);
                 if (!effect_swatch_click(d, kSwatchItem, &rgb, kLightColourPrompt)) return false;
                 set_light_colour(rgb);
                 clear_presets();

@@ -476,6 +476,7 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
             *hit = kCancel;
             return true;
         }
+        if (gServices.modal_event && gDialog && gDialog->after_modal_event) gDialog->after_modal_event(dialog);
         return false;
     }
     if ((e->what == keyDown || e->what == autoKey) && gDialog && gDialog->key && gDialog->key(dialog, *e)) {
@@ -494,6 +495,7 @@ Boolean effect_filter(DialogRef dialog, EventRecord* e, DialogItemIndex* hit) {
     }
     if (e->what == updateEvt && reinterpret_cast<WindowRef>(e->message) != GetDialogWindow(dialog)) {
         if (gServices.modal_event) gServices.modal_event(e, dialog);
+        if (gServices.modal_event && gDialog && gDialog->after_modal_event) gDialog->after_modal_event(dialog);
         return false;
     }
     return false;

@@ -74,6 +74,9 @@ struct EffectServices {
     // The system colour picker from rgb (0x00RRGGBB), asking with string list 1's item prompt
     // (0: no prompt); true and *chosen when the user chose one.
     bool (*choose_colour)(UInt32 rgb, UInt32* chosen, short prompt) = nullptr;
+    // Enables or disables the slider (a disabled one is drawn grey without its readout) and
+    // has it redrawn.
+    void (*slider_enable)(void* slider, bool on) = nullptr;
     // popup_install with a menu the caller made (the pop-up owns and disposes of it).
     void* (*popup_install_menu)(DialogRef dialog, short item, short label, short menu_id, MenuRef menu,
                                 short* value) = nullptr;
@@ -183,6 +186,9 @@ struct EffectDialog {
     // A null event before the rest of the program sees it; true when the effect took it (the
     // cursor over the document, say).
     bool (*idle)(DialogRef dialog, const EventRecord& event) = nullptr;
+    // After the rest of the program handled an event while the dialog was up (a colour chosen
+    // in another window, say).
+    void (*after_modal_event)(DialogRef dialog) = nullptr;
     // A key press before the dialog sees it; true when the effect took it.
     bool (*key)(DialogRef dialog, const EventRecord& event) = nullptr;
     // A press in the preview before it pans; true when the effect took it (a drag drawn there).

@@ -425,6 +425,23 @@ void set_value(DialogRef d, short item, bool on) {
     if (ControlRef c = control(d, item)) SetControlValue(c, on ? 1 : 0);
 }
 
+// The sliders and buttons a painter may use follow the two outputs: the line sliders while the
+// lines are made, the colour controls while the colours are, the number of colours only for a
+// palette computed from the picture.
+void enable_row(short item, bool on) {
+    for (EffectSliderRow& r : gRows)
+        if (r.item == item && r.slider && effect_services().slider_enable) effect_services().slider_enable(r.slider, on);
+}
+void show_black_controls() {
+    for (short i = kBlackEdgeItem; i <= kHeavinessItem; ++i) enable_row(i, G.output_black);
+}
+void show_colour_controls(DialogRef d) {
+    enable_row(kNColorsItem, G.output_color && G.color_source == 1);
+    enable_row(kColorEdgeItem, G.output_color);
+    for (short i : {kPictureItem, kSetItem})
+        if (ControlRef c = control(d, i)) HiliteControl(c, G.output_color ? 0 : 255);
+}
+
 // The chips' size (the largest whose grid holds them all, 0 when even 1 does not) and columns.
 void chip_layout(const Rect& box, int n, int* size, int* columns) {
     const int H = box.bottom - box.top, W = box.right - box.left;
@@ -532,7 +549,53 @@ void fill(DialogRef d) {
     sel_index = -1;
     gPresets.open(d, kPresetItem, kPresetLabel);
     g_after_restore = show_settings;
+    if (!gSlidersMade) return;
+    show_black_controls();
+    show_colour_controls(d);
     if (G.output_color) recompute_palette(nullptr);
+}
+
+// The painting colour last seen while the dialog is up: a colour the painter chooses elsewhere
+// becomes the selected entry's fill, so that the palette is edited from the colour picker.
+UInt32 g_seen_colour = 0;
+UInt32 painting_colour() { return variation_services().main_colour ? variation_services().main_colour() : 0; }
+
+// The entry becomes the selected one, its fill the painting colour.
+void select_entry(DialogRef d, short k) {
+    if (k == sel_index) return;
+    sel_index = k;
+    draw_color_palette(d);
+    if (variation_services().set_main_colour) variation_services().set_main_colour(global_sub_colors[k]);
+    g_seen_colour = painting_colour();
+}
+
+// The entry whose chip, enlarged by a pixel on every side, holds the point; -1 for none.
+short chip_at(DialogRef d, Point where) {
+    const Rect box = effect_item_box(d, kPaletteItem);
+    if (where.h < box.left || where.v < box.top) return -1;
+    int s = 0, columns = 1;
+    chip_layout(box, G.n_colors, &s, &columns);
+    const int pitch = s + 2;
+    const int column = (where.h - box.left) / pitch, row = (where.v - box.top) / pitch;
+    const int k = row * columns + column;
+    return column < columns && k < G.n_colors ? short(k) : short(-1);
+}
+
+// Calls at(d, point) at the press and at each place the mouse moves to until the release.
+void track_mouse(Point press, void (*at)(DialogRef, Point), DialogRef d) {
+    at(d, press);
+    Point last = press;
+    for (;;) {
+        Point now{0, 0};
+        MouseTrackingResult r = 0;
+        if (TrackMouseLocation(nullptr, &now, &r) != noErr || r == kMouseTrackingUserCancelled) break;
+        if (now.h != last.h || now.v != last.v) {
+            SetPortDialogPort(d);
+            at(d, now);
+            last = now;
+        }
+        if (r == kMouseTrackingMouseUp) break;
+    }
 }
 
 bool item(DialogRef d, short hit) {
@@ -561,10 +624,12 @@ bool item(DialogRef d, short hit) {
         case kBlackItem:
             G.output_black = G.output_black ? 0 : 1;
             set_value(d, kBlackItem, G.output_black);
+            show_black_controls();
             return true;
         case kColorItem:
             G.output_color = G.output_color ? 0 : 1;
             set_value(d, kColorItem, G.output_color);
+            show_colour_controls(d);
             if (G.output_color) recompute_palette(d);
             else draw_color_palette(d);
             return true;
@@ -575,46 +640,60 @@ bool item(DialogRef d, short hit) {
             if (hit == kPictureItem) sliders_to_parameters();
             set_value(d, kPictureItem, hit == kPictureItem);
             set_value(d, kSetItem, hit == kSetItem);
+            show_colour_controls(d);
             recompute_palette(d);
             return true;
         case kPaletteItem: {
             if (!G.output_color) return false;
             SetPortDialogPort(d);
-            const Point where = effect_press_point(d);
-            DialogItemType kind = 0;
-            Handle h = nullptr;
-            Rect box{0, 0, 0, 0};
-            GetDialogItem(d, kPaletteItem, &kind, &h, &box);
-            const int n = G.n_colors;
-            int s = 0, columns = 1;
-            chip_layout(box, n, &s, &columns);
-            const int pitch = s + 2;
-            const int column = (where.h - box.left) / pitch, row = (where.v - box.top) / pitch;
-            const int k = row * columns + column;
-            if (column < columns && k >= 0 && k < n && k != sel_index) {
-                sel_index = short(k);
-                draw_color_palette(d);
-                if (variation_services().set_main_colour) variation_services().set_main_colour(global_sub_colors[k]);
-            }
+            track_mouse(effect_press_point(d), [](DialogRef dialog, Point where) {
+                const short k = chip_at(dialog, where);
+                if (k >= 0) select_entry(dialog, k);
+            }, d);
             return false;
         }
         default: return false;
     }
 }
 
-// A Command-click in the preview selects the palette entry whose fill is nearest the pixel
-// there and makes its fill the painting colour.
+// A Command-press in the preview selects, while the button is held, the palette entry whose
+// fill is nearest the pixel under the mouse and makes its fill the painting colour.
 DialogRef g_dialog = nullptr;
 
+void pick_at(DialogRef d, Point where) {
+    UInt32 pixel = 0;
+    if (!G.output_color || !preview_get_pixel(where, &pixel)) return;
+    const short k = nearest_fill_index(pixel, global_sub_colors, short(std::clamp<int>(G.n_colors, 1, 256)));
+    if (k >= 0) select_entry(d, k);
+}
+
+bool preview_press(DialogRef d, const EventRecord& e) {
+    if (!(e.modifiers & cmdKey)) return false;
+    const DocumentServices& ds = document_services();
+    if (ds.set_cursor) ds.set_cursor(kPreviewDropperCursor);
+    SetPortDialogPort(d);
+    Point where = e.where;
+    GlobalToLocal(&where);
+    track_mouse(where, pick_at, d);
+    if (ds.set_cursor) ds.set_cursor(kPreviewArrowCursor);
+    return true;
+}
+
+// The preview's own Command-click (one pick) for a press that did not come through the dialog.
 void preview_picked(void*, UInt32 pixel) {
     if (!g_dialog || !G.output_color) return;
-    const short k =
-        nearest_fill_index(pixel, global_sub_colors, short(std::clamp<int>(G.n_colors, 1, 256)));
-    if (k < 0 || k == sel_index) return;
-    sel_index = k;
-    draw_color_palette(g_dialog);
-    if (variation_services().set_main_colour)
-        variation_services().set_main_colour(global_sub_colors[k]);
+    const short k = nearest_fill_index(pixel, global_sub_colors, short(std::clamp<int>(G.n_colors, 1, 256)));
+    if (k >= 0) select_entry(g_dialog, k);
+}
+
+// The painting colour changed elsewhere: the selected entry takes it (the preview is left).
+void follow_painting_colour(DialogRef d) {
+    const UInt32 now = painting_colour();
+    if (now == g_seen_colour) return;
+    g_seen_colour = now;
+    if (sel_index < 0 || sel_index >= G.n_colors) return;
+    global_sub_colors[sel_index] = now & 0x00FFFFFFu;
+    draw_color_palette(d);
 }
 
 void palette_drawer(DialogRef d, DialogItemIndex item) {
@@ -633,8 +712,11 @@ const EffectDialog kDialog = [] {
         GetDialogItem(d, kPaletteItem, &kind, &h, &box);
         SetDialogItem(d, kPaletteItem, userItem, reinterpret_cast<Handle>(NewUserItemUPP(palette_drawer)), &box);
         g_dialog = d;
+        g_seen_colour = painting_colour();
         preview_set_dropper(preview_picked, nullptr);
     };
+    e.preview_press = preview_press;
+    e.after_modal_event = follow_painting_colour;
     e.keep = [] { kept = G; };
     e.restore = [] { G = kept; };
     e.item = item;

@@ -13,6 +13,8 @@
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
 #include "SourceTree.h"
 #include "document/canvas/Canvas.h"
+#include "document/compositing/Composite.h"
+#include "document/compositing/CompositeServices.h"
 #include "document/pictures/PictureMaker.h"
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoServices.h"
@@ -20,7 +22,10 @@
 #include "document/undo/UndoStore.h"
 #include "editing/selection/SelectionRecords.h"
 #include "effects/colour/PopArtScreen.h"
+#include "effects/filters/LightingDialog.h"
 #include "effects/filters/LightingLibrary.h"
+#include "tests/editing/resample/MipServices.h"
+#include "tests/effects/EffectLayers.h"
 #include "effects/frame/EffectFrame.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/resources/Resources.h"
@@ -257,6 +262,62 @@ TEST_F(LightingEffect, EnterWithTheControlKeyHeldIsNoOK) {
         if (ok) undo(false);
         EXPECT_EQ(Pixels(), before) << what;
     });
+}
+
+// On a layer the dialog's preview shows the layer over the paper: its colour where it is opaque,
+// the paper's where it is clear, lit as the run would light them.
+TEST_F(LightingEffect, TheDialogPreviewsALayerOverThePaper) {
+    constexpr UInt32 kPaper = 0x00C02010;
+    // The layer is read and laid over the paper as the program does it.
+    InstallMipServices();
+    ASSERT_TRUE(composite_init());
+    struct Removed {
+        ~Removed() {
+            install_composite_services(nullptr);
+            RemoveMipServices();
+        }
+    } removed;
+    doc->paper_color = kPaper;
+    // Colour over the left half, the right half as clear as the plane around the layer.
+    layer* l = add_coloured_clear_layer(doc, Rect{0, 0, H, W});
+    ASSERT_NE(l, nullptr);
+    UInt32 clear = 0;
+    RIP_pb_get(l->pd, 0, 0, 1, &clear);
+    for (short y = 0; y < H; ++y)
+        for (short x = W / 2; x < W; ++x) RIP_pb_put(l->pd, short(y - l->origin_v), short(x - l->origin_h), 1, &clear);
+    static std::vector<UInt32> shown;
+    static short rows, columns;
+    EffectServices e = effect_services();
+    e.slider_make = [](DialogRef, short, short, short, const short*, int, long, long, SInt32*, long, bool,
+                       void (*)()) -> void* {
+        static char slider;
+        if (shown.empty()) {
+            const UInt32* lit = lighting_preview_pixels(&rows, &columns);
+            if (lit) shown.assign(lit, lit + size_t(rows) * size_t(columns));
+        }
+        return &slider;
+    };
+    install_effect_services(&e);
+    shown.clear();
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2));
+        do_lighting(false);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    }
+    ASSERT_GT(columns, 1);
+    ASSERT_EQ(shown.size(), size_t(rows) * size_t(columns));
+    // Preview place i of n samples the picture's (i (extent - 1) + (n - 1) / 2) / (n - 1).
+    auto sampled = [](int i, int n, int extent) { return (i * (extent - 1) + (n - 1) / 2) / (n - 1); };
+    std::vector<UInt32> source(shown.size()), lit(shown.size());
+    for (short i = 0; i < rows; ++i)
+        for (short j = 0; j < columns; ++j) {
+            const int x = sampled(j, columns, W), y = sampled(i, rows, H);
+            source[size_t(i) * size_t(columns) + size_t(j)] =
+                x < W / 2 ? UInt32(x * 977 + y * 131) & 0x00FFFFFFu : kPaper;
+        }
+    compute_subsamples(source.data(), lit.data(), rows, columns);
+    EXPECT_EQ(shown, lit);
 }
 
 TEST_F(LightingEffect, ATokenWhoseCountPassesItsLengthIsRefused) {

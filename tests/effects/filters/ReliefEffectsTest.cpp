@@ -259,6 +259,47 @@ TEST_F(Relief, TheSurfaceLightsColourIsAskedForWithItsPrompt) {
     EXPECT_EQ(colour_prompts_asked(), std::vector<short>{384});
 }
 
+// The soften reads out in tenths of a pixel, the light's colour is offered to the picker with each
+// channel truncated, and a dialog that cannot be made says so and changes nothing.
+TEST_F(Relief, TheSurfaceDialogsSoftenReadoutLightColourAndMissingDialog) {
+    static std::vector<std::pair<short, int>> decimals;
+    static std::vector<UInt32> offered;
+    static short items[32];
+    EffectServices e = effect_services();
+    e.centered_dialog = [](short id) { return GetNewDialog(id, nullptr, reinterpret_cast<WindowRef>(-1)); };
+    e.slider_make = [](DialogRef, short item, short, short, const short*, int, long, long, SInt32*, long, bool,
+                       void (*)()) -> void* {
+        items[item] = item;
+        return &items[item];
+    };
+    e.slider_decimals = [](void* slider, int n) { decimals.emplace_back(*static_cast<short*>(slider), n); };
+    e.choose_colour = [](UInt32 rgb, UInt32*, short) {
+        offered.push_back(rgb);
+        return false;
+    };
+    install_effect_services(&e);
+    emap_impasto& em = surface_lighting();
+    em.lights[0].color[0] = 0.5f;
+    em.lights[0].color[1] = 0.2f;
+    em.lights[0].color[2] = 0.999f;
+    {
+        DialogAnswerer answers;
+        answers.Then(TypedAnswer({}, 2, {17}));
+        do_surface_texture(0);
+        for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
+    }
+    EXPECT_EQ(decimals, (std::vector<std::pair<short, int>>{{6, 1}}));
+    EXPECT_EQ(offered, std::vector<UInt32>{0x7F33FEu});
+
+    e.centered_dialog = nullptr;
+    install_effect_services(&e);
+    const std::vector<UInt32> before = Pixels();
+    EXPECT_TRUE(RecordedTokens([] { do_surface_texture(0); }).empty());
+    EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 217}}));
+    EXPECT_EQ(Pixels(), before);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
 TEST_F(Relief, GlassAlongADirectionMovesByValueTimesScaleSquaredOverTheMean) {
     // A value of 64 everywhere (grey 64) and map 2: every pixel samples 64 x 4 / 64 = 4 to the right.
     for (int y = 0; y < H; ++y)
@@ -343,6 +384,99 @@ TEST_F(Relief, AStopMidRunLeavesPictureUndoAndRecordingAsBefore) {
         EXPECT_TRUE(emptyqueue(&doc->undo_queue)) << effect;
         EXPECT_FALSE(doc->changed) << effect;
         EXPECT_FALSE(aborted) << effect;
+    }
+}
+
+// A real run shows what it is doing: the value rows (under the mean slope's title for a plain
+// field, the soften's for a softened one), their blur, then the rows it changes. The field of a
+// plain run whose mean slope is known is read with the rows. A stop while the field is read or
+// blurred puts the picture back and leaves no undo step and no recording.
+TEST_F(Relief, TheProgressNamesEachStageAndAStopWhileTheFieldIsMadePutsAllBack) {
+    static std::vector<short> titles;
+    DocumentServices s = document_services();
+    s.get_index_string = [](unsigned char* out, short, short index) {
+        out[0] = 2;
+        out[1] = UInt8(index >> 8);
+        out[2] = UInt8(index);
+    };
+    s.wk_start = [](const unsigned char* title) { titles.push_back(short(title[1] << 8 | title[2])); };
+    install_document_services(&s);
+    const std::vector<UInt32> before = Pixels();
+    // The softened field's value rows: every row of the picture, the run covering it whole; then
+    // its blur of radius 2, one pass along every row and every column.
+    constexpr int kFieldRows = H, kBlurRuns = H + W;
+    const struct Case {
+        const char* what;
+        bool glass;
+        SInt32 soften;
+        float normaliser;
+        int stop_at;  // the progress report that stops, 0 for none
+        std::vector<short> titles;
+    } cases[] = {
+        {"glass, plain", true, 0, 0, 0, {178, 177}},
+        {"glass, plain, its mean known", true, 0, 0.5f, 0, {177}},
+        {"glass, softened", true, 2 << 16, 0, 0, {94, 101, 177}},
+        {"surface, plain", false, 0, 0, 0, {94, 95}},
+        {"surface, plain, its mean known", false, 0, 0.5f, 0, {95}},
+        {"surface, softened", false, 2 << 16, 0, 0, {94, 101, 95}},
+        {"glass, stopped in the value rows", true, 2 << 16, 0, 3, {94}},
+        {"glass, stopped in the blur", true, 2 << 16, 0, kFieldRows + 2, {94, 101}},
+        {"surface, stopped in the mean slope's rows", false, 0, 0, 3, {94}},
+        {"surface, stopped in the blur", false, 2 << 16, 0, kFieldRows + 2, {94, 101}},
+        {"glass, stopped in its rows", true, 2 << 16, 0, kFieldRows + kBlurRuns + 3, {94, 101, 177}},
+        {"surface, stopped in its rows", false, 2 << 16, 0, kFieldRows + kBlurRuns + 3, {94, 101, 95}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        titles.clear();
+        gRows = 0;
+        gStopAt = c.stop_at ? c.stop_at : -1;
+        doc->changed = false;
+        gl_using = surface_using = kReliefPaper;
+        gl_soften = surface_soften = c.soften;
+        gl_slope_normalizer = as_slope_normalizer = c.normaliser;
+        const std::vector<short> recorded =
+            RecordedTokens([&c] { c.glass ? do_glass_distortion(1) : do_surface_texture(1); });
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_FALSE(aborted);
+        if (c.stop_at) {
+            EXPECT_TRUE(recorded.empty());
+            EXPECT_EQ(Pixels(), before);
+            EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+            EXPECT_FALSE(doc->changed);
+        } else {
+            EXPECT_EQ(recorded.size(), 1u);
+            undo(false);
+            EXPECT_EQ(Pixels(), before);
+        }
+    }
+}
+
+// Without room for the soften's runs the memory alert is shown and the effect goes on with the
+// values unblurred: the relief of a soften below one pixel, which blurs nothing.
+TEST_F(Relief, ASoftenWithoutRoomForItsRunsSaysSoAndGoesOnUnblurred) {
+    for (bool glass : {true, false}) {
+        SCOPED_TRACE(glass ? "glass" : "surface");
+        const std::vector<UInt32> before = Pixels();
+        auto run = [&](SInt32 soften) {
+            gl_using = surface_using = kReliefPaper;
+            gl_soften = surface_soften = soften;
+            gl_slope_normalizer = as_slope_normalizer = 0;
+            const std::vector<short> recorded =
+                RecordedTokens([glass] { glass ? do_glass_distortion(1) : do_surface_texture(1); });
+            EXPECT_EQ(recorded.size(), 1u);
+            const std::vector<UInt32> after = Pixels();
+            undo(false);
+            EXPECT_EQ(Pixels(), before);
+            return after;
+        };
+        const std::vector<UInt32> unblurred = run(0x8000), blurred = run(3 << 16);
+        ASSERT_NE(blurred, unblurred);
+        gAlerts.clear();
+        TestSetAllocationFailure("relief blur runs");
+        EXPECT_EQ(run(3 << 16), unblurred);
+        TestResetAllocationFailures();
+        EXPECT_EQ(gAlerts, (std::vector<std::pair<short, short>>{{1, 11}}));
     }
 }
 

@@ -103,12 +103,16 @@ TEST_F(LayerBounds, WhatAnEffectLeavesPastTheLayersContentIsWithinItsBounds) {
          [] {
              gl_using = kReliefLuminance;
              gl_rscale = 4.0f, gl_n_samples = 1, gl_map = 1, gl_quality = 1, gl_soften = 2 << 16;
+             // Every setting of its own: a run or token before may have left others.
+             gl_inverted = false, gl_direc = 0, gl_from_behind = false, gl_slope_normalizer = 0;
              do_glass_distortion(1);
          }},
         {"glass distortion moving the layer's transparency outward", false,
          [] {
+             // The normaliser the run above kept.
              gl_using = kReliefLuminance;
              gl_rscale = 8.0f, gl_n_samples = 1, gl_map = 1, gl_quality = 1, gl_soften = 0, gl_inverted = true;
+             gl_direc = 0, gl_from_behind = false;
              do_glass_distortion(1);
              gl_inverted = false;
          },
