@@ -18,6 +18,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDPorts.h"
 #include "platform/qd/QDRects.h"
+#include "platform/resources/ResourceFork.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/MacWindows.h"
@@ -210,7 +211,42 @@ bool load_palette_pic(const palette* p, pic_handle pic, int channels) {
     return loaded;
 }
 
-short pack_pic(pic_handle picture, short id, const unsigned char*) { return picture || id != -1 ? id : short(-1); }
+namespace {
+
+// While the writer stores a palette, the id the next picture without one takes; -1 otherwise.
+short g_next_stored_picture = -1;
+
+}  // namespace
+
+void store_pictures_from(short firstId) { g_next_stored_picture = firstId; }
+
+short pack_pic(pic_handle picture, short id, const unsigned char* name) {
+    // The text compiler names the pictures' ids itself and holds no pictures.
+    if (g_next_stored_picture < 0) return id;
+    if (!picture) return -1;
+    if (!*picture) LoadResource(picture);
+    const long size = *picture ? GetHandleSize(picture) : 0;
+    if (size <= 0) return -1;
+    Handle copy = NewHandle(size);
+    if (!copy) return -1;
+    std::memcpy(*copy, *picture, size_t(size));
+    if (id == -1) {
+        id = g_next_stored_picture++;
+    } else {
+        SetResLoad(false);
+        Handle old = Get1Resource(FOUR_CHAR_CODE("L3PC"), id);
+        SetResLoad(true);
+        if (old) RemoveResource(old);
+    }
+    if (!err_addresource(copy, FOUR_CHAR_CODE("L3PC"), id, name)) {
+        DisposeHandle(copy);
+        return -1;
+    }
+    SetResAttrs(copy, ResAttributes(GetResAttrs(copy) | resPurgeable));
+    const OSErr written = WriteAndDetachResource(copy);
+    DisposeHandle(copy);
+    return written == noErr ? id : short(-1);
+}
 
 void draw_label(const unsigned char* label, const Rect& box, SInt16 just, bool disabled) {
     if (!label || !label[0]) return;

@@ -71,8 +71,13 @@ pic_handle take_pic_resource(short id, ResType type = FOUR_CHAR_CODE("L3PC"));
 // The picture loaded with the palette's resource file current and its block checked for the
 // channels it holds (4, or 1 for a shadow); false when it cannot be.
 bool load_palette_pic(const palette* p, pic_handle pic, int channels = 4);
-// The id a picture is stored under: its own (-1 for none).
+// The id a picture is stored under. While the writer stores a palette (store_pictures_from with
+// the first free id), the picture is written as an 'L3PC' resource of the current file, under its
+// own id or, without one, the next free id; -1 for no picture or one that could not be written.
+// Otherwise its own id (-1 for none), for the text compiler, which names its pictures' ids.
 short pack_pic(pic_handle picture, short id, const unsigned char* name);
+// -1 ends the storing.
+void store_pictures_from(short firstId);
 // The theme bevel or check box with the label beside or on it.
 void draw_label(const unsigned char* label, const Rect& box, SInt16 just, bool disabled);
 short label_width(const unsigned char* label);

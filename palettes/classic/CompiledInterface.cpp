@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "palettes/classic/Buttons.h"
 #include "palettes/classic/InterfaceState.h"
 #include "palettes/classic/LayerPictures.h"
 #include "palettes/classic/PaletteDrawing.h"
@@ -650,9 +651,12 @@ void write_compiled_palette_data(const std::string& folder) {
     for (queue* q = palettes()->next; q != palettes(); q = q->next) {
         palette* p = palette_of(q);
         if (!p->changed) continue;
+        // Each palette's pictures take ids of their own range.
+        store_pictures_from(short(p->number * 150));
         pack_palette(p, file, 1);
         p->changed = 0;
     }
+    store_pictures_from(-1);
     CloseResFile(file);
 }
 

@@ -7,9 +7,12 @@
 
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "commands/legacy/NameTables.h"
+#include "commands/table/CommandTable.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/ScoreCardPalettes.h"
+#include "palettes/classic/ScoreCards.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
 #include "tools/selector/ToolSelector.h"
@@ -173,7 +176,25 @@ void update_text_dispatcher(short category, const unsigned char* text, bool redr
 long last_update_value(short category) { return in_table(category) ? g_last[category] : 0; }
 
 void update_custom_palettes() {
-    if (g_custom_updater) g_custom_updater();
+    if (g_custom_updater) return g_custom_updater();
+    // A command's enabled test may send values of its own; those do not walk again.
+    static bool walking = false;
+    if (walking) return;
+    walking = true;
+    // The menu-command buttons of the custom palettes' open, shown sections grey out with
+    // their commands.
+    for (long index = kFirstCustomSection; index < CScoreCardMgr::GetCount(); ++index) {
+        score_card_object* section = CScoreCardMgr::GetAt(index);
+        if (!section || !section->Visible() || section->closed) continue;
+        for (TQueue* e = section->objects.next; e != &section->objects; e = e->next) {
+            auto* button = static_cast<palette_obj*>(e);
+            if (button->type != kTypePushButton) continue;
+            unsigned char name[256];
+            get_object_function(button, name);
+            button->Enable(is_command_enabled(std::string(reinterpret_cast<const char*>(name + 1), name[0])), false);
+        }
+    }
+    walking = false;
 }
 void set_custom_palettes_updater(void (*updater)()) { g_custom_updater = updater; }
 

@@ -56,8 +56,9 @@ void update_text_dispatcher(short category, const unsigned char* text, bool redr
 // The last value a dispatcher sent to the category (0 before any; text and void send 0).
 long last_update_value(short category);
 
-// Brings the enabled state of the custom palettes' command buttons up to date; the custom
-// palettes install how (nothing before they do).
+// Brings the enabled state of the custom palettes' command buttons up to date: each push
+// button of an open, shown custom section is enabled while its command is. An updater that is
+// set takes the place of that walk.
 void update_custom_palettes();
 void set_custom_palettes_updater(void (*updater)());
 

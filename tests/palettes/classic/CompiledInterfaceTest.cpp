@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SourceTree.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/InterfacePictures.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
 #include "platform/core/MacMemory.h"
 #include "platform/resources/ResourceFork.h"
@@ -228,6 +231,57 @@ TEST_F(CompiledPalettes, TheWriterStoresTheChangedPalettesInANewFile) {
     EXPECT_EQ(countqueue(&q->states), 2);
     dispose_palette(q);
     CloseResFile(file);
+}
+
+// Pictures made from a document's layers have no id yet: the writer stores each in the file,
+// those without an id under the next of their palette's range, so that the written palette
+// reads back with its pictures.
+TEST_F(CompiledPalettes, TheWriterStoresThePalettesPicturesWithThem) {
+    TestTempFolder folder;
+    palette* p = Build();
+    struct Case {
+        short object, id;
+        bool picture;
+        short stored;  // the id read back
+    };
+    // Objects made from layers go to the front of their list, so 23 is written first.
+    const Case cases[] = {{20, -1, true, 7 * 150 + 1}, {21, 12, true, 12}, {22, -1, false, -1}, {23, -1, true, 7 * 150}};
+    for (const Case& c : cases) {
+        auto* o = static_cast<rect_picture_object*>(
+            add_object(p, nullptr, nullptr, kTypeRectPicture, c.object, Rect{0, 0, 4, 4}, P("pic"), false, false));
+        ASSERT_NE(o, nullptr);
+        o->picture_id = c.id;
+        if (c.picture) {
+            o->picture = make_new_pic(2, 3);
+            pic_pixels(o->picture)[0] = 0xFF000000u | UInt32(c.object);
+        }
+    }
+    write_compiled_palette_data(folder.path());
+    const std::string path = folder / "CompIntf.rsrc";
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    const ResFileRefNum file = FSOpenResFile(&ref, fsRdPerm);
+    ASSERT_NE(file, kResFileNotOpened);
+    EXPECT_EQ(Count1Resources(FOUR_CHAR_CODE("L3PC")), 3);
+    Handle h = Get1Resource(kPaletteResourceType, 7);
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<palette, void (*)(palette*)> q(unpack_palette_data(*h, size_t(GetHandleSize(h)), file),
+                                                   dispose_palette);
+    ASSERT_NE(q, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        rect_picture_object* back = nullptr;
+        for (TQueue* e = q->objects.next; e != &q->objects; e = e->next)
+            if (static_cast<palette_obj*>(e)->id == c.object) back = static_cast<rect_picture_object*>(e);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->picture_id, c.stored);
+        if (c.stored == -1) continue;
+        Handle pic = Get1Resource(FOUR_CHAR_CODE("L3PC"), c.stored);
+        ASSERT_NE(pic, nullptr);
+        EXPECT_TRUE(GetResAttrs(pic) & resPurgeable);
+        EXPECT_EQ(pic_pixels(pic)[0], 0xFF000000u | UInt32(c.object));
+    }
+    EXPECT_TRUE(g_errors.empty());
 }
 
 // The program's own palettes as the build compiled them from their text.

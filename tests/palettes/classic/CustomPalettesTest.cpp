@@ -9,8 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands/menus/WindowMenu.h"
+#include "commands/shortcuts/SCKManager.h"
+#include "commands/table/CommandTable.h"
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/CustomPalettes.h"
@@ -79,6 +82,7 @@ protected:
     void TearDown() override {
         CustomPalettes::DeleteAllPalettes();
         CustomPalettes::install_custom_palette_services(nullptr);
+        CSCKManager::ResetInstance();
         dispose_all_palettes();
         CScoreCardMgr::RemoveAll();
         install_score_card_hooks(nullptr);
@@ -165,6 +169,39 @@ TEST_F(CustomPaletteTest, ButtonsSitOnTheGridAndMenuCommandsGoAfterTheLast) {
     EXPECT_EQ(CustomPalettes::AddMenuCommand(card, P("All"), P("All"), P(std::string(64, 'c'))), nullptr);
     // A command without an icon is refused.
     EXPECT_FALSE(CustomPalettes::AddObjectButton(card, new CCmdSetPaper("Papers", "none", "none")));
+}
+
+// A value sent to any category first greys a custom palette's menu-command buttons whose
+// commands cannot run, and brings back those that can; the position readout, sent on every
+// mouse move, and closed sections are spared the walk.
+TEST_F(CustomPaletteTest, MenuCommandButtonsFollowTheirCommandsAtEachValueSent) {
+    // A document command has its item record and no document to act on.
+    ItemData* item = CSCKManager::NewItem();
+    item->name = "MenuFile|Quick_Clone";
+    CSCKManager::AddItem(item);
+    ASSERT_FALSE(is_command_enabled("MenuFile|Quick_Clone"));
+    score_card_object* card = make();
+    ASSERT_NE(card, nullptr);
+    card->open(false);
+    struct Case {
+        const char* command;
+        bool enabled;
+    } const cases[] = {{"MenuFile|Quick_Clone", false}, {"MenuFile|NoSuchCommand", true}};
+    std::vector<push_btn_object*> buttons;
+    for (const Case& c : cases) {
+        auto* b = dynamic_cast<push_btn_object*>(CustomPalettes::AddMenuCommand(card, P("Go"), P("Go"), P(c.command)));
+        ASSERT_NE(b, nullptr) << c.command;
+        b->Enable(!c.enabled, false);
+        buttons.push_back(b);
+    }
+    update_void_dispatcher(357, false);
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->disabled, cases[i].enabled) << cases[i].command;
+    update_short_dispatcher(40, 1, false);
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->disabled, !cases[i].enabled) << cases[i].command;
+    card->close(false);
+    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->Enable(!cases[i].enabled, false);
+    update_short_dispatcher(40, 1, false);
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->disabled, cases[i].enabled) << cases[i].command;
 }
 
 TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
