@@ -150,10 +150,13 @@ void scan_attach(canvas* c) {
     g_attach = {s, i == 0, shape_points(s)[i].anchor};
 }
 
-// Whatever was selected goes: the floating layer, the selection, the selected points.
+// Whatever was selected goes: the floating layer, the selection, the selected points. It is
+// part of the curve's own step, recorded by the curve's token alone.
 void drop_selections(canvas* c, bool selection_tool) {
+    const bool broadcasting = temp_suspend_broadcasting();
     if (!selection_tool) deselect_floater(c, false);
     do_selection_none(c);
+    temp_resume_broadcasting(broadcasting);
     if (g_scanned > 0) clear_all_selected_bits(c);
 }
 

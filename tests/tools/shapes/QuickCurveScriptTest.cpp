@@ -1,13 +1,18 @@
 // A quick curve's recorded shape block read back from a script's text: its size line, then the
-// bytes as hex_data lines, white space allowed between the bytes.
+// bytes as hex_data lines, white space allowed between the bytes; and a played curve, which
+// records its own token alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "editing/selection/SelectionState.h"
+#include "editing/shapes/ShapeWalker.h"
 #include "scripts/ScriptTestSupport.h"
 #include "scripts/ScriptTokenTesting.h"
 #include "tools/shapes/QuickCurve.h"
+#include "tools/shapes/ShapeToolFixture.h"
 
 namespace {
 
@@ -40,6 +45,81 @@ TEST_F(QuickCurveScripts, TheShapeBlockReadsBackFromItsHexLines) {
         {"quick_curve_data size -1", "", "(refused)"},
     };
     for (const auto& c : cases) EXPECT_EQ(round_trip_lines(proc_quick_curve_data, kQuickCurveDataToken, c.line, c.following), c.expected) << c.line << " | " << c.following;
+}
+
+// A document with a script library to record into.
+class QuickCurvePlay : public ShapeToolTest {
+protected:
+    void SetUp() override {
+        ShapeToolTest::SetUp();
+        install_collecting_script_services();
+        const std::string path = tmp / "Scripts.rsrc";
+        FSSpec spec{};
+        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
+        spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
+        std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
+        ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+        const ResFileRefNum library = FSOpenResFile(&ref, fsRdWrPerm);
+        ASSERT_NE(library, kResFileNotOpened);
+        SetSessionRsrcid(library);
+        initqueue(&session_channels);
+        broadcasting_suspended = false;
+    }
+    void TearDown() override {
+        kill_all_sessions();
+        CloseAllResFiles();
+        SetSessionRsrcid(-1);
+        install_script_services(nullptr);
+        ShapeToolTest::TearDown();
+    }
+    // The bytes recorded while f runs.
+    template <class F>
+    static std::vector<UInt8> Recorded(F f) {
+        session_channel* c = token_start(0, 1);
+        c->flags |= kChannelReceivesBroadcast;
+        f();
+        std::vector<UInt8> bytes = written_bytes(c);
+        token_end(c);
+        session_free(c);
+        return bytes;
+    }
+    static std::vector<short> Tokens(const std::vector<UInt8>& b) {
+        std::vector<short> out;
+        for (size_t at = 0; at + 8 <= b.size();) {
+            out.push_back(short(b[at] << 8 | b[at + 1]));
+            const SInt32 length = SInt32(b[at + 4]) << 24 | b[at + 5] << 16 | b[at + 6] << 8 | b[at + 7];
+            if (length < 8) break;
+            at += size_t(length);
+        }
+        return out;
+    }
+    TestTempFolder tmp;
+};
+
+// Played over an active selection, the curve removes the selection as part of its own step: the
+// recording holds the curve's token and no deselection after it.
+TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAlone) {
+    shape* drawn = shape_maker::Polygon({{10, 10}, {60, 10}, {60, 40}}, true);
+    shape_bounds(drawn);
+    const std::vector<UInt8> token = Recorded([&] { rec_quick_curve_data(drawn); });
+    dispose_cruiser(drawn);
+    ASSERT_EQ(Tokens(token), std::vector<short>{kQuickCurveDataToken});
+    doc->selection_flags[kSelSelectionActive] = 1;
+    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    ASSERT_TRUE(is_selection(doc, nullptr));
+    const std::vector<UInt8> played = Recorded([&] {
+        session_channel r;
+        open_reading_channel(r, token);
+        token_header h{};
+        ASSERT_EQ(session_get_bytes(&r, reinterpret_cast<char*>(&h), 8, kElementHeader), 0);
+        EXPECT_TRUE(proc_quick_curve_data(kScriptPlay, &r, &h, nullptr, false));
+        session_term(&r);
+    });
+    EXPECT_FALSE(is_selection(doc, nullptr));
+    EXPECT_EQ(countqueue(&doc->children), 1);
+    EXPECT_EQ(Tokens(played), std::vector<short>{kQuickCurveDataToken});
 }
 
 }  // namespace
