@@ -52,48 +52,11 @@ class QuickCurvePlay : public ShapeToolTest {
 protected:
     void SetUp() override {
         ShapeToolTest::SetUp();
-        install_collecting_script_services();
-        const std::string path = tmp / "Scripts.rsrc";
-        FSSpec spec{};
-        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
-        spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
-        std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
-        ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
-        FSRef ref;
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
-        const ResFileRefNum library = FSOpenResFile(&ref, fsRdWrPerm);
-        ASSERT_NE(library, kResFileNotOpened);
-        SetSessionRsrcid(library);
-        initqueue(&session_channels);
-        broadcasting_suspended = false;
+        start_script_library(tmp);
     }
     void TearDown() override {
-        kill_all_sessions();
-        CloseAllResFiles();
-        SetSessionRsrcid(-1);
-        install_script_services(nullptr);
+        close_script_library();
         ShapeToolTest::TearDown();
-    }
-    // The bytes recorded while f runs.
-    template <class F>
-    static std::vector<UInt8> Recorded(F f) {
-        session_channel* c = token_start(0, 1);
-        c->flags |= kChannelReceivesBroadcast;
-        f();
-        std::vector<UInt8> bytes = written_bytes(c);
-        token_end(c);
-        session_free(c);
-        return bytes;
-    }
-    static std::vector<short> Tokens(const std::vector<UInt8>& b) {
-        std::vector<short> out;
-        for (size_t at = 0; at + 8 <= b.size();) {
-            out.push_back(short(b[at] << 8 | b[at + 1]));
-            const SInt32 length = SInt32(b[at + 4]) << 24 | b[at + 5] << 16 | b[at + 6] << 8 | b[at + 7];
-            if (length < 8) break;
-            at += size_t(length);
-        }
-        return out;
     }
     TestTempFolder tmp;
 };
@@ -103,13 +66,13 @@ protected:
 TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAlone) {
     shape* drawn = shape_maker::Polygon({{10, 10}, {60, 10}, {60, 40}}, true);
     shape_bounds(drawn);
-    const std::vector<UInt8> token = Recorded([&] { rec_quick_curve_data(drawn); });
+    const std::vector<UInt8> token = recorded_bytes([&] { rec_quick_curve_data(drawn); });
     dispose_cruiser(drawn);
-    ASSERT_EQ(Tokens(token), std::vector<short>{kQuickCurveDataToken});
+    ASSERT_EQ(token_numbers(token), std::vector<short>{kQuickCurveDataToken});
     doc->selection_flags[kSelSelectionActive] = 1;
     doc->selection_flags[kSelMaskWithoutPaths] = 1;
     ASSERT_TRUE(is_selection(doc, nullptr));
-    const std::vector<UInt8> played = Recorded([&] {
+    const std::vector<UInt8> played = recorded_bytes([&] {
         session_channel r;
         open_reading_channel(r, token);
         token_header h{};
@@ -119,7 +82,7 @@ TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAlone) {
     });
     EXPECT_FALSE(is_selection(doc, nullptr));
     EXPECT_EQ(countqueue(&doc->children), 1);
-    EXPECT_EQ(Tokens(played), std::vector<short>{kQuickCurveDataToken});
+    EXPECT_EQ(token_numbers(played), std::vector<short>{kQuickCurveDataToken});
 }
 
 }  // namespace
