@@ -165,7 +165,11 @@ void drop_selections(canvas* c, bool selection_tool) {
 bool join(canvas* c, shape* s, shape* e) {
     const short old_n = e->count, new_n = s->count;
     if (old_n < 1 || new_n < 1 || long(old_n) + new_n - 1 > 32000) return false;
-    if (init_operations_undo(kQuickCurveJoinUndo, c)) add_shape_data_swap(e);
+    // The selection the stroke removes comes back with undo.
+    if (init_operations_undo(kQuickCurveJoinUndo, c)) {
+        add_shape_data_swap(e);
+        save_frisket_undo(c);
+    }
     inval_shape_with_wings(e);
     if (g_attach.at_start) reverse_edges(e);
     if (resize_shape_points(e, short(old_n + new_n - 1)) != 0) {
@@ -203,7 +207,10 @@ shape* attach(canvas* c, shape* s) {
     if ((s->flags & kShapeOpen) && e && cp && shape_pt_in_hotspot(c, g_attach.end, cp[0].anchor) && join(c, s, e)) {
         result = e;
     } else {
-        if (init_operations_undo(kQuickCurveNewUndo, c)) add_undo_insert(s, c, c);
+        if (init_operations_undo(kQuickCurveNewUndo, c)) {
+            add_undo_insert(s, c, c);
+            save_frisket_undo(c);
+        }
         c->AppendChild(s);
         drop_selections(c, false);
         apply_shape_prefs(s, kPrefsFillOpen, kPrefsStrokeOpen);

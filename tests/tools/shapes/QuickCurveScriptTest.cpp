@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "document/undo/UndoPerform.h"
+#include "editing/selection/FrisketRender.h"
+#include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionState.h"
 #include "editing/shapes/ShapeWalker.h"
 #include "scripts/ScriptTestSupport.h"
@@ -52,6 +55,7 @@ class QuickCurvePlay : public ShapeToolTest {
 protected:
     void SetUp() override {
         ShapeToolTest::SetUp();
+        install_selection_undo_services();
         start_script_library(tmp);
     }
     void TearDown() override {
@@ -62,15 +66,15 @@ protected:
 };
 
 // Played over an active selection, the curve removes the selection as part of its own step: the
-// recording holds the curve's token and no deselection after it.
-TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAlone) {
+// recording holds the curve's token and no deselection after it, and undo brings the selection
+// back with the curve gone.
+TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAloneAndUndoesWithTheSelection) {
     shape* drawn = shape_maker::Polygon({{10, 10}, {60, 10}, {60, 40}}, true);
     shape_bounds(drawn);
     const std::vector<UInt8> token = recorded_bytes([&] { rec_quick_curve_data(drawn); });
     dispose_cruiser(drawn);
     ASSERT_EQ(token_numbers(token), std::vector<short>{kQuickCurveDataToken});
-    doc->selection_flags[kSelSelectionActive] = 1;
-    doc->selection_flags[kSelMaskWithoutPaths] = 1;
+    make_rect_selection(doc, Rect{5, 5, 20, 30}, 0, false, 2 << 16);  // a path, feathered
     ASSERT_TRUE(is_selection(doc, nullptr));
     const std::vector<UInt8> played = recorded_bytes([&] {
         session_channel r;
@@ -83,6 +87,10 @@ TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAlone) {
     EXPECT_FALSE(is_selection(doc, nullptr));
     EXPECT_EQ(countqueue(&doc->children), 1);
     EXPECT_EQ(token_numbers(played), std::vector<short>{kQuickCurveDataToken});
+    // Undone, the curve goes and the selection it removed comes back.
+    undo(false);
+    EXPECT_EQ(countqueue(&doc->children), 0);
+    EXPECT_TRUE(is_selection(doc, nullptr));
 }
 
 }  // namespace
