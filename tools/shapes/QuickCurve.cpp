@@ -342,7 +342,10 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only) {
     if (s->flags & kShapeOpen) close_outline(s);
     save_frisket_only_undo(c, tool == 7 ? kPolygonToken : kLassoToken);
     set_marquee_state(c, false);
+    // Part of the step the outline's own token records: no deselection of its own.
+    const bool broadcasting = temp_suspend_broadcasting();
     do_selection_none(c);
+    temp_resume_broadcasting(broadcasting);
     shape_to_selection(c, s, g_style, false, true, frisket_palette_feather);
     external_set_pencil(2);
     set_marquee_state(c, true);
