@@ -80,6 +80,15 @@ bool keep(Point p, UInt32 now, bool straight) {
     return (d2 > 1 && now - g_last_time > 2) || d2 > 9 || ((straight || g_follow) && d2 > 1);
 }
 
+// The point of the outline last shown in the Info palette, the quick curve's own.
+BPoint qc_dig_point{0, 0};
+
+// The outline's newest point, in picture coordinates, shown in the Info palette.
+void show_newest_point() {
+    if (!entry_frisket || !entry_frisket->points || entry_frisket->point_count < 1) return;
+    put_info_point(qc_dig_point, frisket_points(entry_frisket)[entry_frisket->point_count - 1]);
+}
+
 void end_capture() {
     frisket_end_entry();
     g_capturing = false;
@@ -106,6 +115,7 @@ void flush_pending(canvas* c, const long* next, bool straight, bool line) {
         }
     }
     frisket_next_point_pressure(c, m, 0x10000, line);
+    show_newest_point();
     g_before[0] = g_pending[0];
     g_before[1] = g_pending[1];
     g_has_pending = false;
@@ -257,6 +267,7 @@ bool quick_curve_down_start(const DocEvent& event) {
     g_last_time = TickCount();
     window_fixed(g_last, w);
     frisket_first_point_pressure(c, w, 0x10000, false);
+    show_newest_point();
     g_before[0] = w[0];
     g_before[1] = w[1];
     g_has_pending = false;

@@ -220,4 +220,24 @@ TEST_F(LassoTool, AnAddingLassoRecordsItsOutlineAlone) {
     close_script_library();
 }
 
+// While the outline is drawn, the Info palette follows it: the first point and then each point
+// taken, the last the release's.
+TEST_F(LassoTool, TheInfoPaletteFollowsTheOutlineAsItIsDrawn) {
+    static std::vector<Point> shown;
+    shown.clear();
+    const ToolServices kept = tool_services();
+    ToolServices services = kept;
+    services.info_point = [](Point p) { shown.push_back(p); };
+    install_tool_services(&services);
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kLassoTool), kLassoTool);
+    // Points no other stroke ends on: one shown last stays unshown until the point changes.
+    Stroke({P(23, 17), P(63, 17), P(63, 57), P(27, 63)});
+    install_tool_services(&kept);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front().h, 23);
+    EXPECT_EQ(shown.front().v, 17);
+    EXPECT_EQ(shown.back().h, 27);
+    EXPECT_EQ(shown.back().v, 63);
+}
+
 }  // namespace
