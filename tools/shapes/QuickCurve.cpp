@@ -509,6 +509,44 @@ void close_curve_proc(cruiser* layer) {
 
 }  // namespace
 
+namespace {
+
+// The document's one selected anchor moved to the point to(shape, index) names.
+void step_selected_point(short (*to)(const shape* s, short i)) {
+    canvas* c = canvas::main_buffer;
+    if (!c) return;
+    cp_scan.count = 0;
+    control_point_scan(c);
+    if (cp_scan.count != 1) return;
+    shape* s = cp_scan.slots[0].s;
+    const short i = cp_scan.slots[0].index;
+    const bool locked = s ? lock_shape(s) : false;
+    control_point* cp = s ? shape_points(s) : nullptr;
+    const short j = cp ? to(s, i) : i;
+    if (cp && j != i && j >= 0 && j < s->count) {
+        cp[i].flags &= ~kCPSelected;
+        cp[j].flags |= kCPSelected;
+        refresh_closing_record(s);
+        inval_shape_with_wings(s);
+    }
+    if (s) unlock_shape(s, locked);
+}
+
+}  // namespace
+
+void quick_curve_prev_point() {
+    step_selected_point([](const shape*, short i) { return short(i > 0 ? i - 1 : 0); });
+}
+void quick_curve_next_point() {
+    step_selected_point([](const shape* s, short i) { return short(i + 1 < s->count ? i + 1 : i); });
+}
+void quick_curve_start_point() {
+    step_selected_point([](const shape*, short) { return short(0); });
+}
+void quick_curve_end_point() {
+    step_selected_point([](const shape* s, short) { return short(s->count - 1); });
+}
+
 void quick_curve_close() {
     if (!canvas::main_buffer) return;
     for_all_selected_shapes(close_curve_proc);

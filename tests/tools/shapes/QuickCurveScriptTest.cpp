@@ -93,4 +93,36 @@ TEST_F(QuickCurvePlay, APlayedCurveRecordsItsOwnTokenAloneAndUndoesWithTheSelect
     EXPECT_TRUE(is_selection(doc, nullptr));
 }
 
+class QuickCurvePoints : public ShapeToolTest {};
+
+// With one point selected, Page Up, Page Down, Home and End move the selection to the point
+// before, after, first or last, staying at the ends; with two selected nothing moves.
+TEST_F(QuickCurvePoints, TheOneSelectedPointStepsAlongItsShape) {
+    shape* s = Add(shape_maker::Polygon({{10, 10}, {60, 10}, {60, 40}, {10, 40}}, true));
+    control_point* cp = shape_points(s);
+    auto selected = [&] {
+        std::vector<short> out;
+        for (short i = 0; i < s->count; ++i)
+            if (cp[i].flags & kCPSelected) out.push_back(i);
+        return out;
+    };
+    cp[1].flags |= kCPSelected;
+    const struct {
+        void (*step)();
+        std::vector<short> then;
+    } cases[] = {
+        {quick_curve_next_point, {2}}, {quick_curve_next_point, {3}}, {quick_curve_next_point, {3}},
+        {quick_curve_prev_point, {2}}, {quick_curve_start_point, {0}}, {quick_curve_prev_point, {0}},
+        {quick_curve_end_point, {3}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        cases[k].step();
+        EXPECT_EQ(selected(), cases[k].then) << "step " << k;
+    }
+    EXPECT_EQ(Count(&doc->undo_queue), 0);
+    cp[0].flags |= kCPSelected;
+    quick_curve_next_point();
+    EXPECT_EQ(selected(), (std::vector<short>{0, 3}));
+}
+
 }  // namespace
