@@ -553,6 +553,11 @@ void install_view_tool_services() {
     Vexlo::Lumivar::Tools::register_pen_tool();
     Vexlo::Lumivar::Tools::register_quick_curve_tool();
     install_operation("quick_curve_close", &Vexlo::Lumivar::Tools::quick_curve_close);
+    // Page Up, Page Down, Home and End under the shape selection tool.
+    install_operation("previous_quick_curve_point", &Vexlo::Lumivar::Tools::quick_curve_prev_point);
+    install_operation("next_quick_curve_point", &Vexlo::Lumivar::Tools::quick_curve_next_point);
+    install_operation("first_quick_curve_point", &Vexlo::Lumivar::Tools::quick_curve_start_point);
+    install_operation("last_quick_curve_point", &Vexlo::Lumivar::Tools::quick_curve_end_point);
     Vexlo::Lumivar::Tools::register_point_tools();
     install_operation("kill_control_points", &kill_control_points);
     // Delete while the pen or quick curve draws a shape: its last point first.

@@ -650,13 +650,27 @@ void wrap_coord(picture* p, SInt16& x, SInt16& y) {
 
 // ---- single pixels
 
-UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y) {
+namespace {
+
+// The value stored at (x, y) of the plane, 0 where there is none.
+UInt32 StoredPixel(picture* p, PictureLayerType plane, SInt16 x, SInt16 y) {
     Source s;
     if (!SourceOf(p, plane, s)) return 0;
     wrap_coord(p, x, y);
     if (x < 0 || y < 0 || x >= s.w || y >= s.h) return 0;
-    const UInt32 v = s.db->GetPixel(y, x);
+    return s.db->GetPixel(y, x);
+}
+
+}  // namespace
+
+UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y) {
+    const UInt32 v = StoredPixel(p, plane, x, y);
     return plane == kWetPlane && v == 0 ? 0xFFFFFFFFu : v;
+}
+
+// A plug-in is handed the stored value as it is: the wet plane's 0 is not made "no paint".
+UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType plane, SInt16 x, SInt16 y) {
+    return StoredPixel(p, plane, x, y);
 }
 
 UInt32 load_pixel(picture* p, SInt16 x, SInt16 y) { return load_pixel_layer(p, 0, x, y); }

@@ -32,6 +32,8 @@ void wrap_coord(picture* p, SInt16& x, SInt16& y);
 // The plane's pixel at (x, y) after wrap_coord; 0 without the picture or the plane. A wet
 // plane's (3) stored 0 reads as 0xFFFFFFFF.
 UInt32 load_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y);
+// As load_pixel_layer, the stored value returned as it is (a wet plane's 0 and 0xFFFFFFFF alike).
+UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType plane, SInt16 x, SInt16 y);
 UInt32 load_pixel(picture* p, SInt16 x, SInt16 y);
 
 // ---- neighbourhoods and their interpolation

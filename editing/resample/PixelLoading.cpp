@@ -133,12 +133,6 @@ void save_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y, UI
 
 void save_pixel(picture* p, SInt16 x, SInt16 y, UInt32 value) { save_pixel_layer(p, 0, x, y, value); }
 
-UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType plane, SInt16 x, SInt16 y) {
-    const UInt32 v = load_pixel_layer(p, plane, x, y);
-    // The wet plane's stored 0 is what a plug-in reads.
-    return plane == kWetPlane && v == 0xFFFFFFFFu ? 0 : v;
-}
-
 UInt32 load_pixel_undo(canvas* c, SInt16 x, SInt16 y) {
     undo_stack_entry* e = c && c->undo_queue.next ? newest_entry(&c->undo_queue) : nullptr;
     if (!e || !e->ud.valid() || c->width < 1 || c->height < 1) return 0;

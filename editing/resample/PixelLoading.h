@@ -17,8 +17,7 @@ struct mask_entry;
 void save_pixel_layer(picture* p, PictureLayerType plane, SInt16 x, SInt16 y, UInt32 value);
 void save_pixel(picture* p, SInt16 x, SInt16 y, UInt32 value);
 
-// As load_pixel_layer, a stored 0 of the wet plane read as it is.
-UInt32 load_pixel_layer_plugin(picture* p, PictureLayerType plane, SInt16 x, SInt16 y);
+// load_pixel_layer_plugin is declared beside load_pixel_layer, whose read it shares.
 // The canvas as its current undo record saved it, clamped (never wrapped) to the canvas; 0
 // without a record.
 UInt32 load_pixel_undo(canvas* c, SInt16 x, SInt16 y);

@@ -29,16 +29,18 @@ canvas* pp_canvas = nullptr;
 
 bool passed_by(const cruiser* c) { return c->flags & (kCruiserHidden | kCruiserLocked); }
 
-// Every layer below the group, into its groups; false when the visit stopped it.
+// Every layer below the group, into its groups (with open_only, into those open in the layers
+// palette only); false when the visit stopped it.
 template <class Visit>
-bool for_each_layer(cruiser_group* g, bool top_first, Visit visit) {
+bool for_each_layer(cruiser_group* g, bool top_first, Visit visit, bool open_only = false) {
     if (!g || !g->children.next) return true;
     queue* const head = &g->children;
     for (queue* q = top_first ? head->previous : head->next; q != head;
          q = top_first ? q->previous : q->next) {
         cruiser* c = cruiser::FromLink(q);
         if (c->kind == kCruiserGroup) {
-            if (!for_each_layer(static_cast<cruiser_group*>(c), top_first, visit)) return false;
+            if (open_only && !c->group_open) continue;
+            if (!for_each_layer(static_cast<cruiser_group*>(c), top_first, visit, open_only)) return false;
         } else if (!visit(c)) {
             return false;
         }
@@ -181,12 +183,19 @@ short vpi_proc(canvas* c, cruiser* layer) {
     return 0;
 }
 
-bool vpi_hit_test(canvas* c, const BPoint& p) {
+namespace {
+
+bool hit_test(canvas* c, const BPoint& p, bool open_only) {
     vpi_found = false;
     vpi_pt = p;
-    for_each_layer(c, true, [&](cruiser* l) { return vpi_proc(c, l) != 0; });
+    for_each_layer(c, true, [&](cruiser* l) { return vpi_proc(c, l) != 0; }, open_only);
     return vpi_found;
 }
+
+}  // namespace
+
+bool vpi_hit_test(canvas* c, const BPoint& p) { return hit_test(c, p, false); }
+bool vpi_hit_test_open_groups(canvas* c, const BPoint& p) { return hit_test(c, p, true); }
 
 bool rt_pick_p_shape(shape* s, const BPoint& p, Fixed tolerance) {
     return pick(s, p, tolerance, false);

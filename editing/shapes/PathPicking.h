@@ -30,6 +30,8 @@ short vpi_proc(canvas* c, cruiser* layer);
 // Clears vpi_found and tests every layer of the canvas from the top of the stack down, into
 // every group; true on a hit.
 bool vpi_hit_test(canvas* c, const BPoint& p);
+// The same into the groups open in the layers palette only, as the pen's cursor reads them.
+bool vpi_hit_test_open_groups(canvas* c, const BPoint& p);
 
 // The pick distance, 16.16 window pixels, that the outline tests below take (installed at
 // start-up from the shape preferences); without it, or at 0, one picture pixel.

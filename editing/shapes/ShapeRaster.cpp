@@ -491,6 +491,8 @@ bool shape_to_floater(shape* s) {
     }
     layer_mask* mask = s->mask;
     s->mask = nullptr;
+    // The shape's rendering through its mask is of no use to the shape kept for undo.
+    s->DestroyLMCache();
     const bool was_selected = s->selected;
     result->name = s->name;
     insqueue(&s->link, &result->link);

@@ -159,7 +159,8 @@ bool shape_to_selection(canvas* c, shape* s, short mode, bool keep_for_undo, boo
     f->flags |= kFrisketSelected;
     f->feather_radius = feather;
     if (mode == 2) f->flags |= kFrisketInverted;
-    if (record) rec_incremental_frisket_selection(f, mode, is_selection_antialiased() ? 1 : 0, false);
+    // Played back, the step saves the paths for undo first, as drawing it did.
+    if (record) rec_incremental_frisket_selection(f, mode, is_selection_antialiased() ? 1 : 0, true);
     if (mode == 0) {
         free_frisket_queue(&c->friskets);
         clear_selection_mask(c);

@@ -55,35 +55,79 @@ inline void open_reading_channel(session_channel& r, const std::vector<UInt8>& b
     r.next_id = 1;
 }
 
+// Makes "Scripts.rsrc" in the folder, the script library's resource file; its path.
+inline std::string create_script_library(const TestTempFolder& folder) {
+    const std::string path = folder / "Scripts.rsrc";
+    FSSpec spec{};
+    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", folder.path().c_str());
+    spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
+    std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
+    EXPECT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
+    return path;
+}
+
+// Opens the library for writing and records into it.
+inline ResFileRefNum open_script_library(const std::string& path) {
+    FSRef ref;
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    const ResFileRefNum library = FSOpenResFile(&ref, fsRdWrPerm);
+    EXPECT_NE(library, kResFileNotOpened);
+    SetSessionRsrcid(library);
+    return library;
+}
+
+// A library made and opened with no channel yet and broadcasting on, the script reports
+// collected; undone by close_script_library.
+inline ResFileRefNum start_script_library(const TestTempFolder& folder, std::string* path = nullptr) {
+    install_collecting_script_services();
+    const std::string made = create_script_library(folder);
+    if (path) *path = made;
+    const ResFileRefNum library = open_script_library(made);
+    initqueue(&session_channels);
+    broadcasting_suspended = false;
+    return library;
+}
+
+inline void close_script_library() {
+    kill_all_sessions();
+    CloseAllResFiles();
+    SetSessionRsrcid(-1);
+    install_script_services(nullptr);
+}
+
+// The token numbers of a stream of whole tokens.
+inline std::vector<short> token_numbers(const std::vector<UInt8>& bytes) {
+    std::vector<short> out;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const UInt8* b = bytes.data() + at;
+        const SInt32 length = SInt32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+        out.push_back(short(b[0] << 8 | b[1]));
+        if (length < 8) break;
+        at += size_t(length);
+    }
+    return out;
+}
+
+// The bytes broadcast while f runs.
+template <class F>
+std::vector<UInt8> recorded_bytes(F f) {
+    session_channel* c = token_start(0, 1);
+    if (c) c->flags |= kChannelReceivesBroadcast;
+    f();
+    std::vector<UInt8> bytes = c ? written_bytes(c) : std::vector<UInt8>{};
+    if (c) {
+        token_end(c);
+        session_free(c);
+    }
+    return bytes;
+}
+
 // The script library as a resource file, open for writing.
 class ScriptLibraryFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        install_collecting_script_services();
-        path = tmp / "Scripts.rsrc";
-        FSSpec spec{};
-        std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
-        spec.name[0] = UInt8(std::strlen("Scripts.rsrc"));
-        std::memcpy(spec.name + 1, "Scripts.rsrc", spec.name[0]);
-        ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
-        Open();
-        initqueue(&session_channels);
-        broadcasting_suspended = false;
-    }
-    void TearDown() override {
-        kill_all_sessions();
-        CloseAllResFiles();
-        SetSessionRsrcid(-1);
-        install_script_services(nullptr);
-    }
-    void Open() {
-        FSRef ref;
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
-                  noErr);
-        library = FSOpenResFile(&ref, fsRdWrPerm);
-        ASSERT_NE(library, kResFileNotOpened);
-        SetSessionRsrcid(library);
-    }
+    void SetUp() override { library = start_script_library(tmp, &path); }
+    void TearDown() override { close_script_library(); }
+    void Open() { library = open_script_library(path); }
     // Closes and opens the file again, so that only what was written to disk is there.
     void Reopen() {
         CloseResFile(library);
@@ -173,20 +217,7 @@ protected:
     // The token numbers recorded while f runs.
     template <class F>
     static std::vector<short> RecordedTokens(F f) {
-        session_channel* c = Recording();
-        f();
-        const std::vector<UInt8> bytes = written_bytes(c);
-        std::vector<short> out;
-        for (size_t at = 0; at + 8 <= bytes.size();) {
-            const UInt8* b = bytes.data() + at;
-            const SInt32 length = SInt32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
-            out.push_back(short(b[0] << 8 | b[1]));
-            if (length < 8) break;
-            at += size_t(length);
-        }
-        token_end(c);
-        session_free(c);
-        return out;
+        return token_numbers(recorded_bytes(f));
     }
 
     TestTempFolder tmp;

@@ -23,8 +23,9 @@ Dir unit(double x, double y) {
     return l > 0 ? Dir{x / l, y / l} : Dir{0, 0};
 }
 
+// The half is added before truncating toward zero, so a negative value lands one unit nearer zero.
 SInt32 fixed(double v) {
-    const double f = std::floor(v * 65536.0 + 0.5);
+    const double f = std::trunc(v * 65536.0 + 0.5);
     return SInt32(std::clamp(f, -2147483647.0, 2147483647.0));
 }
 BPoint fixed_point(double x, double y) { return {fixed(x), fixed(y)}; }

@@ -382,7 +382,8 @@ int set_shapes_cursor(canvas* c, const BPoint& p) {
     }
     const bool quick = pen_subtool_index == 1;
     int cursor = quick ? kQuickCurveCursor : kPenCursor;
-    if (c && vpi_hit_test(c, p) && vpi_point_code == kHitAnchor && is_open_end(vpi_shape, vpi_cp_index)) {
+    // Only what the layers palette shows: a closed group's shapes offer no end.
+    if (c && vpi_hit_test_open_groups(c, p) && vpi_point_code == kHitAnchor && is_open_end(vpi_shape, vpi_cp_index)) {
         if (vpi_shape == candidate)
             cursor = quick ? kQuickCurveEndCursor : vpi_cp_index == other_end && other_end != selected_end
                                                         ? kPenCloseCursor

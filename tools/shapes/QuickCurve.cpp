@@ -80,6 +80,15 @@ bool keep(Point p, UInt32 now, bool straight) {
     return (d2 > 1 && now - g_last_time > 2) || d2 > 9 || ((straight || g_follow) && d2 > 1);
 }
 
+// The point of the outline last shown in the Info palette, the quick curve's own.
+BPoint qc_dig_point{0, 0};
+
+// The outline's newest point, in picture coordinates, shown in the Info palette.
+void show_newest_point() {
+    if (!entry_frisket || !entry_frisket->points || entry_frisket->point_count < 1) return;
+    put_info_point(qc_dig_point, frisket_points(entry_frisket)[entry_frisket->point_count - 1]);
+}
+
 void end_capture() {
     frisket_end_entry();
     g_capturing = false;
@@ -106,6 +115,7 @@ void flush_pending(canvas* c, const long* next, bool straight, bool line) {
         }
     }
     frisket_next_point_pressure(c, m, 0x10000, line);
+    show_newest_point();
     g_before[0] = g_pending[0];
     g_before[1] = g_pending[1];
     g_has_pending = false;
@@ -150,10 +160,13 @@ void scan_attach(canvas* c) {
     g_attach = {s, i == 0, shape_points(s)[i].anchor};
 }
 
-// Whatever was selected goes: the floating layer, the selection, the selected points.
+// Whatever was selected goes: the floating layer, the selection, the selected points. It is
+// part of the curve's own step, recorded by the curve's token alone.
 void drop_selections(canvas* c, bool selection_tool) {
+    const bool broadcasting = temp_suspend_broadcasting();
     if (!selection_tool) deselect_floater(c, false);
     do_selection_none(c);
+    temp_resume_broadcasting(broadcasting);
     if (g_scanned > 0) clear_all_selected_bits(c);
 }
 
@@ -162,7 +175,11 @@ void drop_selections(canvas* c, bool selection_tool) {
 bool join(canvas* c, shape* s, shape* e) {
     const short old_n = e->count, new_n = s->count;
     if (old_n < 1 || new_n < 1 || long(old_n) + new_n - 1 > 32000) return false;
-    if (init_operations_undo(kQuickCurveJoinUndo, c)) add_shape_data_swap(e);
+    // The selection the stroke removes comes back with undo.
+    if (init_operations_undo(kQuickCurveJoinUndo, c)) {
+        add_shape_data_swap(e);
+        save_frisket_undo(c);
+    }
     inval_shape_with_wings(e);
     if (g_attach.at_start) reverse_edges(e);
     if (resize_shape_points(e, short(old_n + new_n - 1)) != 0) {
@@ -200,7 +217,10 @@ shape* attach(canvas* c, shape* s) {
     if ((s->flags & kShapeOpen) && e && cp && shape_pt_in_hotspot(c, g_attach.end, cp[0].anchor) && join(c, s, e)) {
         result = e;
     } else {
-        if (init_operations_undo(kQuickCurveNewUndo, c)) add_undo_insert(s, c, c);
+        if (init_operations_undo(kQuickCurveNewUndo, c)) {
+            add_undo_insert(s, c, c);
+            save_frisket_undo(c);
+        }
         c->AppendChild(s);
         drop_selections(c, false);
         apply_shape_prefs(s, kPrefsFillOpen, kPrefsStrokeOpen);
@@ -247,6 +267,7 @@ bool quick_curve_down_start(const DocEvent& event) {
     g_last_time = TickCount();
     window_fixed(g_last, w);
     frisket_first_point_pressure(c, w, 0x10000, false);
+    show_newest_point();
     g_before[0] = w[0];
     g_before[1] = w[1];
     g_has_pending = false;
@@ -332,7 +353,10 @@ void quick_curve_down_finalize(const DocEvent& event, bool open_only) {
     if (s->flags & kShapeOpen) close_outline(s);
     save_frisket_only_undo(c, tool == 7 ? kPolygonToken : kLassoToken);
     set_marquee_state(c, false);
+    // Part of the step the outline's own token records: no deselection of its own.
+    const bool broadcasting = temp_suspend_broadcasting();
     do_selection_none(c);
+    temp_resume_broadcasting(broadcasting);
     shape_to_selection(c, s, g_style, false, true, frisket_palette_feather);
     external_set_pencil(2);
     set_marquee_state(c, true);
@@ -484,6 +508,44 @@ void close_curve_proc(cruiser* layer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document's one selected anchor moved to the point to(shape, index) names.
+void step_selected_point(short (*to)(const shape* s, short i)) {
+    canvas* c = canvas::main_buffer;
+    if (!c) return;
+    cp_scan.count = 0;
+    control_point_scan(c);
+    if (cp_scan.count != 1) return;
+    shape* s = cp_scan.slots[0].s;
+    const short i = cp_scan.slots[0].index;
+    const bool locked = s ? lock_shape(s) : false;
+    control_point* cp = s ? shape_points(s) : nullptr;
+    const short j = cp ? to(s, i) : i;
+    if (cp && j != i && j >= 0 && j < s->count) {
+        cp[i].flags &= ~kCPSelected;
+        cp[j].flags |= kCPSelected;
+        refresh_closing_record(s);
+        inval_shape_with_wings(s);
+    }
+    if (s) unlock_shape(s, locked);
+}
+
+}  // namespace
+
+void quick_curve_prev_point() {
+    step_selected_point([](const shape*, short i) { return short(i > 0 ? i - 1 : 0); });
+}
+void quick_curve_next_point() {
+    step_selected_point([](const shape* s, short i) { return short(i + 1 < s->count ? i + 1 : i); });
+}
+void quick_curve_start_point() {
+    step_selected_point([](const shape*, short) { return short(0); });
+}
+void quick_curve_end_point() {
+    step_selected_point([](const shape* s, short) { return short(s->count - 1); });
+}
 
 void quick_curve_close() {
     if (!canvas::main_buffer) return;

@@ -45,6 +45,13 @@ bool proc_quick_curve_data(short mode, session_channel* channel, token_header* h
 // Closes every selected open shape of the current document with a straight segment from its
 // last point to its first, each one undo step and one "quick_curve_close" token.
 void quick_curve_close();
+// With exactly one control point of the current document selected, the selection moves to the
+// point before it, after it, or to its shape's first or last point, staying at the ends (Page
+// Up, Page Down, Home and End under the shape selection tool); no undo step, no token.
+void quick_curve_prev_point();
+void quick_curve_next_point();
+void quick_curve_start_point();
+void quick_curve_end_point();
 bool proc_quick_curve_close(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
 
 class CShapesQuickCurveTool : public CTool {

@@ -13,12 +13,14 @@
 
 BPoint dig_point{0, 0};
 
-void put_dig_point(const BPoint& p) {
-    if (p.x == dig_point.x && p.y == dig_point.y) return;
-    dig_point = p;
+void put_info_point(BPoint& shown, const BPoint& p) {
+    if (p.x == shown.x && p.y == shown.y) return;
+    shown = p;
     const auto& tools = Vexlo::Lumivar::Tools::tool_services();
     if (tools.info_point) tools.info_point(Point{SInt16((p.y + 0x8000) >> 16), SInt16((p.x + 0x8000) >> 16)});
 }
+
+void put_dig_point(const BPoint& p) { put_info_point(dig_point, p); }
 
 BPoint shape_tool_picture_point(canvas* c, Point window, bool snap) {
     if (!c) return {SInt32(window.h) << 16, SInt32(window.v) << 16};

@@ -82,3 +82,6 @@ constexpr int kShapeDragCursor = 143;
 // The point last shown in the Info palette's read-out; shown again only when it changed.
 extern BPoint dig_point;
 void put_dig_point(const BPoint& p);
+// The picture point p in the Info palette's read-out unless it is shown, the point last shown
+// by that caller.
+void put_info_point(BPoint& shown, const BPoint& p);

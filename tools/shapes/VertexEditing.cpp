@@ -312,7 +312,8 @@ bool do_curve_move(canvas* c, GrafPort* port, const BPoint& from, ShapeDragSourc
             cp[i].c2 = add(was_i.c2, d);
             cp[next].anchor = add(was_next.anchor, d);
             cp[next].c1 = add(was_next.c1, d);
-            if (prev >= 0 && prev != next) cp[prev].c2 = add(was_prev_c2, d);
+            // On a closed path of two points prev is next: its segment back moves with it.
+            if (prev >= 0) cp[prev].c2 = add(was_prev_c2, d);
         } else {
             BPoint n1, n2;
             if (move_curve(was_i.anchor, was_i.c1, was_i.c2, was_next.anchor, t, d, &n1, &n2)) {

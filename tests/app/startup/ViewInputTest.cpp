@@ -27,12 +27,16 @@
 #include "app/workspace/PrefsDialogData.h"
 #include "brushes/library/CurrentBrush.h"
 #include "commands/legacy/FunctionDispatcher.h"
+#include "commands/table/CommandTable.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
 #include "document/DocumentFixture.h"
 #include "document/DocumentServices.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/shapes/ShapeMaker.h"
+#include "editing/shapes/ShapePoints.h"
+#include "editing/shapes/ShapeWalker.h"
 #include "document/undo/UndoPerform.h"
 #include "fileio/movies/FrameStackFile.h"
 #include "document/undo/UndoServices.h"
@@ -435,6 +439,29 @@ TEST_F(ViewInput, TheCurrentToolSaysWhetherItSelectsPointsDirectly) {
         EXPECT_EQ(query_operation("using_direct_select_tool", false, c.modifiers), c.direct)
             << c.tool << " " << c.modifiers;
     }
+}
+
+// Under the shape selection tool the frame keys' commands step the one selected point along its
+// shape: Page Down to the next, Page Up back, End to the last, Home to the first.
+TEST_F(ViewInput, TheFrameKeysStepTheSelectedPointUnderTheShapeSelectionTool) {
+    shape* s = shape_maker::Polygon({{10, 10}, {60, 10}, {60, 40}, {10, 40}}, true);
+    shape_bounds(s);
+    doc->AppendChild(s);
+    control_point* cp = shape_points(s);
+    cp[1].flags |= kCPSelected;
+    set_tool(16);
+    const struct {
+        const char* command;
+        short then;
+    } cases[] = {{"MenuOther|Previous_FrameNode", 2}, {"MenuOther|Next_FrameNode", 1},
+                 {"MenuOther|Last_FrameNode", 3}, {"MenuOther|First_FrameNode", 0}};
+    for (const auto& c : cases) {
+        execute_command(c.command, CMDParams{});
+        for (short i = 0; i < s->count; ++i)
+            EXPECT_EQ((cp[i].flags & kCPSelected) != 0, i == c.then) << c.command << " point " << i;
+    }
+    remqueue(&s->link);
+    dispose_cruiser(s);
 }
 
 // Choosing the perspective grid tool, or its page coming back for another document, shows the

@@ -60,6 +60,9 @@ TEST_F(PixelLoading, PluginUndoAndWetReads) {
     EXPECT_EQ(load_pixel_layer(p, 3, 2, 2), 0xFFFFFFFFu);
     EXPECT_EQ(load_pixel_layer_plugin(p, 3, 2, 2), 0u);
     EXPECT_EQ(load_pixel_layer_plugin(p, 0, 2, 2), 0x00102030u);
+    // A plug-in reads what is stored: a stored all-ones wet pixel is not taken for "no paint".
+    Put(p->fd, 3, 3, 0xFFFFFFFF);
+    EXPECT_EQ(load_pixel_layer_plugin(p, 3, 3, 3), 0xFFFFFFFFu);
 
     // Wet paint is applied only where the picture carries it, in the layer form for a layer.
     CompositeServices services{};

@@ -169,9 +169,9 @@ protected:
         ochan = nullptr;
         return ok ? out : "(failed)";
     }
-    // The tokens recorded while f runs.
+    // The tokens recorded while f runs, and their header flags into flags when given.
     template <class Fn>
-    std::vector<short> Recorded(Fn f) {
+    std::vector<short> Recorded(Fn f, std::vector<UInt16>* flags = nullptr) {
         session_channel* c = Recording();
         f();
         std::vector<short> out;
@@ -180,6 +180,7 @@ protected:
             const UInt8* b = bytes.data() + at;
             const SInt32 length = SInt32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
             out.push_back(short(b[0] << 8 | b[1]));
+            if (flags) flags->push_back(UInt16(b[2] << 8 | b[3]));
             if (length < 8) break;
             at += size_t(length);
         }
@@ -591,8 +592,11 @@ TEST_F(PathScripts, APixelSelectionTakesNoFeatherAndTheSliderGoesBackToZero) {
 }
 
 TEST_F(PathScripts, ANewRectangleTakesTheFeatherAndIsRecordedAsItsPath) {
-    EXPECT_EQ(Recorded([&] { make_rect_selection(doc, Rect{5, 5, 20, 30}, 0, false, F(2)); }).back(),
+    std::vector<UInt16> flags;
+    EXPECT_EQ(Recorded([&] { make_rect_selection(doc, Rect{5, 5, 20, 30}, 0, false, F(2)); }, &flags).back(),
               kIncrementalFrisketSelectionToken);
+    // Played back, it saves an undo step first, as drawing it did.
+    EXPECT_TRUE(flags.back() & kPathTokenCreatesUndo);
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(Nth(0)->feather_radius, F(2));
     EXPECT_GT(Mask(5, 12), 0);

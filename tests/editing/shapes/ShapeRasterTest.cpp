@@ -353,9 +353,12 @@ TEST_F(ShapeConversions, AShapeBecomesOneImageLayerWithUndo) {
     s->selected = 1;
     doc->AppendChild(s);
     layer* above = Layer(doc, 300, 300, 0xFF000000);
+    ASSERT_NE(s->CreateLMCache(), nullptr);
     ASSERT_TRUE(init_operations_undo(1, doc));
     ASSERT_TRUE(shape_to_floater(s));
     done_with_undo();
+    // The shape kept for undo holds no rendering of itself: the layer took its place.
+    EXPECT_EQ(s->GetCachedPicture(), nullptr);
     ASSERT_EQ(countqueue(&doc->children), 3);
     EXPECT_EQ(At(0), below);
     auto* merged = static_cast<layer*>(At(1));

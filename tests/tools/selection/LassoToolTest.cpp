@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "document/undo/UndoPerform.h"
+#include "editing/selection/PathScripts.h"
 #include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 #include "platform/tablet/TabletEvents.h"
+#include "scripts/ScriptTestSupport.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/shapes/QuickCurve.h"
@@ -200,6 +202,42 @@ TEST_F(LassoTool, SwitchingToolsAbandonsTheOutlineAndAPressInsideTheSelectionSta
     EXPECT_EQ(lasso_code(e), 0);
     e.modifiers = 0x0100;
     EXPECT_EQ(lasso_code(e), 4);
+}
+
+// A lasso that adds to the selection records its outline alone: the selection it joins is not
+// recorded as removed first.
+TEST_F(LassoTool, AnAddingLassoRecordsItsOutlineAlone) {
+    TestTempFolder tmp;
+    start_script_library(tmp);
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kLassoTool), kLassoTool);
+    Stroke({P(20, 20), P(60, 20), P(60, 60), P(20, 60)});
+    ASSERT_TRUE(is_selection(doc, nullptr));
+    const std::vector<UInt8> added =
+        recorded_bytes([&] { Stroke({P(70, 10), P(110, 10), P(110, 30), P(70, 30)}, 0x0200); });
+    EXPECT_EQ(token_numbers(added), std::vector<short>{kIncrementalFrisketSelectionToken});
+    EXPECT_TRUE(Selected(40, 40));
+    EXPECT_TRUE(Selected(90, 20));
+    close_script_library();
+}
+
+// While the outline is drawn, the Info palette follows it: the first point and then each point
+// taken, the last the release's.
+TEST_F(LassoTool, TheInfoPaletteFollowsTheOutlineAsItIsDrawn) {
+    static std::vector<Point> shown;
+    shown.clear();
+    const ToolServices kept = tool_services();
+    ToolServices services = kept;
+    services.info_point = [](Point p) { shown.push_back(p); };
+    install_tool_services(&services);
+    ASSERT_EQ(CToolSelector::Instance().SetNewTool(kLassoTool), kLassoTool);
+    // Points no other stroke ends on: one shown last stays unshown until the point changes.
+    Stroke({P(23, 17), P(63, 17), P(63, 57), P(27, 63)});
+    install_tool_services(&kept);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front().h, 23);
+    EXPECT_EQ(shown.front().v, 17);
+    EXPECT_EQ(shown.back().h, 27);
+    EXPECT_EQ(shown.back().v, 63);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(CurveFit, SampledCurvesFitWithFewSegmentsNearEverySample) {
         double worst = 0;
         for (const FitPoint& p : *c.points) worst = std::max(worst, Off(cp, c.closed, p));
         EXPECT_LT(worst, 1.0) << "closed " << c.closed;
-        EXPECT_EQ(cp[0].anchor.x, SInt32(std::floor((*c.points)[0].x * 65536 + 0.5)));
+        EXPECT_EQ(cp[0].anchor.x, SInt32(std::trunc((*c.points)[0].x * 65536 + 0.5)));
     }
 }
 
@@ -65,6 +65,11 @@ TEST(CurveFit, StraightStrokesAndTooFewPoints) {
     EXPECT_EQ(line[0].c1.x, line[0].anchor.x);
     EXPECT_EQ(line[0].c2.x, 90 << 16);
     EXPECT_EQ(line[1].flags, 0);
+    // A point left of the picture: 16.16 is v·65536 + 1/2 truncated toward zero, not floored.
+    const std::vector<control_point> left = fit_curve({{-0.00003, 10, false}, {-90.00001, 50, true}}, false);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].anchor.x, -1);
+    EXPECT_EQ(left[1].anchor.x, SInt32(std::trunc(-90.00001 * 65536 + 0.5)));
     EXPECT_TRUE(fit_curve({{10, 10, false}}, false).empty());
     EXPECT_TRUE(fit_curve({{10, 10, false}, {20, 10, false}}, true).empty());
 }

@@ -189,6 +189,16 @@ TEST_F(PenTool, TheCursorTellsAClosingClickFromAContinuingOne) {
     EXPECT_EQ(set_shapes_cursor(doc, Px(20, 20)), kPenCloseCursor);
     EXPECT_EQ(set_shapes_cursor(doc, Px(100, 20)), kPenContinueCursor);
     EXPECT_EQ(set_shapes_cursor(doc, Px(150, 150)), kPenCursor);
+    // An open shape's end inside a group closed in the layers palette is not offered; opened,
+    // it is.
+    cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("G"));
+    doc->AppendChild(group);
+    shape* inside = Polygon({{120, 120}, {170, 120}}, true);
+    shape_bounds(inside);
+    group->AppendChild(inside);
+    EXPECT_EQ(set_shapes_cursor(doc, Px(170, 120)), kPenCursor);
+    group->group_open = 1;
+    EXPECT_EQ(set_shapes_cursor(doc, Px(170, 120)), kPenContinueCursor);
 }
 
 class PenScripts : public ScriptHandlersFile {

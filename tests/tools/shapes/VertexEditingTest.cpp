@@ -66,6 +66,15 @@ TEST_F(VertexEditing, AStraightSegmentMovesWhole) {
     EXPECT_TRUE(Same(cp[4].anchor, cp[0].anchor));
     undo(false);
     EXPECT_TRUE(Same(shape_points(s)[0].anchor, Px(20, 20)));
+    // A closed path of two points: its segment back is moved with it and stays straight.
+    shape* two = Add(Polygon({{20, 120}, {80, 120}}));
+    PointsDrag down({Px(50, 130)});
+    ASSERT_TRUE(do_curve_move(doc, nullptr, Px(50, 120), down, nullptr));
+    cp = shape_points(two);
+    EXPECT_TRUE(Same(cp[0].anchor, Px(20, 130)));
+    EXPECT_TRUE(Same(cp[1].anchor, Px(80, 130)));
+    EXPECT_TRUE(Same(cp[0].c2, cp[1].anchor));
+    EXPECT_TRUE(Same(cp[1].c2, cp[0].anchor));
     // Off the path nothing happens.
     PointsDrag none({Px(50, 60)});
     EXPECT_FALSE(do_curve_move(doc, nullptr, Px(50, 50), none, nullptr));
