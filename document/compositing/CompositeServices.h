@@ -71,6 +71,8 @@ struct CompositeServices {
     // Made on demand: new image layers of a shape's fill and stroke (either may come back
     // null); false on failure.
     bool (*rasterize_shape_into_floaters)(shape* s, layer** fill, layer** stroke);
+    // The shape's place on the screen with its handles' reach, redrawn (a collapse takes it).
+    void (*inval_shape_with_wings)(shape* s);
     // A text's body and shadow as new image layers (either null when not shown) and whether the
     // shadow lies below; false on failure, with whatever was made handed back. Its look, and its
     // outlines as shape layers made inside group.

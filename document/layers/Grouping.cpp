@@ -431,7 +431,12 @@ void collapse_proc(cruiser* item, picture* dest, bool apply_masks, bool show_pro
             const bool filled = s->flags & kShapeFilled;
             const bool stroked = (s->flags & kShapeStroked) && s->stroke_width > 0;
             if (s->count < 2 || (!filled && !stroked)) return;
-            invalidate(doc, s);
+            // A collapse (it counts its objects) redraws the shape with its handles' reach; the
+            // cached renderings of groups draw it without touching the screen or the caches.
+            if (collapse_n_objects >= 1 && cs.inval_shape_with_wings)
+                cs.inval_shape_with_wings(s);
+            else
+                invalidate(doc, s);
             layer *fill = nullptr, *stroke = nullptr;
             if (!cs.rasterize_shape_into_floaters || !cs.rasterize_shape_into_floaters(s, &fill, &stroke)) {
                 for (layer* l : {fill, stroke}) dispose_picture_scrap(l);

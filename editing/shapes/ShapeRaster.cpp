@@ -515,6 +515,7 @@ bool shape_to_floater(shape* s) {
 void install_shape_composite_services(CompositeServices& s) {
     s.render_shape = composite_render_shape;
     s.rasterize_shape_into_floaters = rasterize_shape_into_floaters;
+    s.inval_shape_with_wings = inval_shape_with_wings;
     s.screen_render_shape = [](shape* sh, const COffsetAffine2D& t, UInt32* band, short rows,
                                short columns, const Rect& clip, bool stroke) {
         screen_render_shape(sh, t, band, columns, rows, clip, stroke);

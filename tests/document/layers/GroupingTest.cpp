@@ -208,6 +208,30 @@ TEST_F(Collapse, EachMemberCountsTheObjectsItIsLaidAs) {
     }
 }
 
+// A collapse redraws each shape it takes with its handles' reach; the flattening that the
+// cached renderings and the drop shadow use leaves the screen and the caches alone.
+TEST_F(Collapse, ACollapseRedrawsItsShapesWithTheirHandles) {
+    static std::vector<shape*> redrawn;
+    redrawn.clear();
+    CompositeServices cs = composite_services();
+    cs.inval_shape_with_wings = [](shape* sh) { redrawn.push_back(sh); };
+    install_composite_services(&cs);
+    for (const bool collapse : {false, true}) {
+        SCOPED_TRACE(collapse ? "collapse" : "flatten");
+        redrawn.clear();
+        cruiser_group* g = Group(doc);
+        add_test_layer(g, 0, 0, 0xFFFF, Rect{1, 1, 3, 3});
+        auto* sh = new shape;
+        sh->flags = kShapeFilled;
+        sh->count = 4;
+        sh->bounds = Rect{2, 2, 6, 6};
+        g->AppendChild(sh);
+        layer* made = collapse ? collapse_group(g) : flatten_group(g);
+        EXPECT_EQ(redrawn, collapse ? std::vector<shape*>{sh} : std::vector<shape*>{});
+        if (!collapse && made) dispose_picture_scrap(made);
+    }
+}
+
 // A collapse shows its progress titled by its string, one report an object, and may not be
 // cancelled halfway.
 TEST_F(Collapse, ACollapseReportsItsProgressWithoutTakingACancel) {
