@@ -169,8 +169,8 @@ void install_mosaic_host() {
     m.clone_colour = [](SInt16 x, SInt16 y, UInt32* colour) {
         if (!bdef.clone_sample) return 0;
         if (!clone_source) return -1;
-        clone_get(y, x, 1, colour);
-        return 1;
+        // A tile takes the source's own pixel at its centre, whatever the clone map.
+        return clone_source_pixel(x, y, colour) ? 1 : -1;
     };
     m.clones_colour = [] { return bdef.clone_sample != 0; };
     m.site_placed = show_tesselation_site;
