@@ -35,6 +35,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
+#include "document/view/DrawPicture.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/colour/VariationSources.h"
@@ -152,6 +153,10 @@ void install_mosaic_host() {
         if (!r) return rerender_mosaic(doc);
         rerender_mosaic_rect(doc, SInt32(r->left) << 16, SInt32(r->top) << 16, SInt32(r->right) << 16,
                              SInt32(r->bottom) << 16, false);
+    };
+    m.draw_now = [](canvas* doc, const Rect& r) {
+        Rect area = r;
+        Lumivar_draw_picture(doc, &area, nullptr);
     };
     m.current_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
     m.vary_colour = [](SInt32 message, UInt32* hsv) { return jitter_hsvcolor(message, nullptr, hsv); };
