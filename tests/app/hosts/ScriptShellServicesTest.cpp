@@ -31,6 +31,7 @@
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/tokens/ScriptTokens.h"
 #include "brushes/engine/ImageHoseState.h"
+#include "editing/resample/MipServices.h"
 #include "tools/selector/ToolSelection.h"
 
 namespace {
@@ -152,6 +153,11 @@ TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
 // the library's last item is no part of the state and the recording names no nozzle.
 TEST(ScriptShellServices, AFullRecordingNamesALibraryNozzleOnlyWhileOneIsLoaded) {
     const MaterialsSetAside aside;
+    // A library nozzle carries mip levels, which the picture services free with it.
+    InstallMipServices();
+    struct MipsGone {
+        ~MipsGone() { RemoveMipServices(); }
+    } mips_gone;
     TestTempFolder tmp;
     const std::string app = tmp / "app", user = tmp / "user";
     const std::string library = app + "/Nozzles";
