@@ -35,6 +35,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/pictures/ObeyFrisket.h"
+#include "document/view/DrawPicture.h"
 #include "effects/colour/ColourEffects.h"
 #include "effects/colour/SelectiveColour.h"
 #include "effects/colour/VariationSources.h"
@@ -153,6 +154,10 @@ void install_mosaic_host() {
         rerender_mosaic_rect(doc, SInt32(r->left) << 16, SInt32(r->top) << 16, SInt32(r->right) << 16,
                              SInt32(r->bottom) << 16, false);
     };
+    m.draw_now = [](canvas* doc, const Rect& r) {
+        Rect area = r;
+        Lumivar_draw_picture(doc, &area, nullptr);
+    };
     m.current_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
     m.vary_colour = [](SInt32 message, UInt32* hsv) { return jitter_hsvcolor(message, nullptr, hsv); };
     // Spooler positions are global: made local to the current port, then picture points.
@@ -169,8 +174,8 @@ void install_mosaic_host() {
     m.clone_colour = [](SInt16 x, SInt16 y, UInt32* colour) {
         if (!bdef.clone_sample) return 0;
         if (!clone_source) return -1;
-        clone_get(y, x, 1, colour);
-        return 1;
+        // A tile takes the source's own pixel at its centre, whatever the clone map.
+        return clone_source_pixel(x, y, colour) ? 1 : -1;
     };
     m.clones_colour = [] { return bdef.clone_sample != 0; };
     m.site_placed = show_tesselation_site;

@@ -38,6 +38,7 @@
 #include "materials/PatternBodies.h"
 #include "materials/PortfolioScripts.h"
 #include "editing/selection/PathLibraryScripts.h"
+#include "brushes/engine/ImageHoseState.h"
 #include "fileio/nozzles/NozzleFiles.h"
 #include "materials/PaperScripts.h"
 #include "palettes/panels/ColorRecording.h"
@@ -162,10 +163,11 @@ void record_full_state(session_channel* channel) {
     rec_gradation_state_direct(channel);
     rec_weaving_state_direct(channel);
     rec_pattern_state_direct(channel);
-    // A nozzle read from a file plays back by loading that file again.
+    // A nozzle read from a file plays back by loading that file again; without a nozzle the
+    // library's last item is no part of the state, so nothing is recorded.
     if (nozzle_loaded_from_file())
         rec_nozzle_load_direct(channel);
-    else
+    else if (structured_clone_source)
         rec_nozzle_state_direct(channel);
     rec_portfolio_state_direct(channel);
     rec_path_state_direct(channel);

@@ -47,6 +47,8 @@
 namespace {
 
 constexpr short kDialogId = 301, kResetAlert = 302;
+// The colour picker's prompt for the grout swatch (string list 1).
+constexpr short kGroutPrompt = 534;
 constexpr short kActionsMenu = 301, kPagesMenu = 302, kModesMenu = 303;
 enum : short {
     kDone = 1,
@@ -202,7 +204,7 @@ void set_tool(short tool) {
 void choose_grout() {
     UInt32 chosen = 0;
     if (!effect_services().choose_colour ||
-        !effect_services().choose_colour(g->grout & 0x00FFFFFFu, &chosen, 0))
+        !effect_services().choose_colour(g->grout & 0x00FFFFFFu, &chosen, kGroutPrompt))
         return;
     canvas* doc = g->doc;
     if (init_other_undo(doc, kUndoMosaicGrout, kMosaicGroutToken, false)) {

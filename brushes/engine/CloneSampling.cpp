@@ -139,3 +139,19 @@ void clone_get_lum(SInt16 v, SInt16 h, SInt16 count, UInt32* dst) {
 void clone_get_composited(SInt16 v, SInt16 h, SInt16 count, UInt32* dst) {
     fetch(v, h, count, dst, Outside::Keep);
 }
+
+bool clone_source_pixel(SInt16 h, SInt16 v, UInt32* colour) {
+    picture* src = glbLumivar.clone_source ? *glbLumivar.clone_source : nullptr;
+    if (!src || !colour) return false;
+    Source s{src, 0, 0, false};
+    if (glbFunc.zvtGetPictureSize(src, &s.height, &s.width) != 0 || s.height <= 0 || s.width <= 0)
+        return false;
+    s.composited = glbFunc.picture_is_canvas && glbFunc.picture_is_canvas(src) && glbFunc.pb_get_composited;
+    SInt16 mode = 0, shift = 0;
+    if (glbFunc.get_pattern && glbFunc.get_pattern(src, &mode, &shift)) {
+        read_pattern(s, mode, shift, v, h, 1, colour);
+        return true;
+    }
+    read(s, std::clamp<SInt32>(v, 0, s.height - 1), std::clamp<SInt32>(h, 0, s.width - 1), 1, colour);
+    return true;
+}

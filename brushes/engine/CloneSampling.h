@@ -13,3 +13,7 @@ void clone_get_lum(SInt16 v, SInt16 h, SInt16 count, UInt32* dst);
 // A one-point clone's (h, v) is already the source position here; a document source reads the
 // composite of its layers, and pixels outside a plain source keep what dst held.
 void clone_get_composited(SInt16 v, SInt16 h, SInt16 count, UInt32* dst);
+// The source's own pixel at (h, v), not through the clone map: a document source's layers
+// composited, a repeating source wrapped by its mode, any other clamped to its nearest edge.
+// False without a clone source.
+bool clone_source_pixel(SInt16 h, SInt16 v, UInt32* colour);

@@ -178,7 +178,10 @@ void invalidate(canvas* doc, const Rect* r) {
 }
 
 void flush_update(canvas* doc) {
-    if (!g.update_virgin) invalidate(doc, &g.update);
+    if (!g.update_virgin) {
+        invalidate(doc, &g.update);
+        if (mosaic_services().draw_now) mosaic_services().draw_now(doc, g.update);
+    }
     g.update_virgin = true;
     g.update_time = TickCount();
     g.update_counter = 0;

@@ -203,6 +203,7 @@ void rerender_mosaic_rect(canvas* doc, SInt32 left, SInt32 top, SInt32 right, SI
     });
     if (progress) progress_end();
     invalidate(doc, &area);
+    if (!progress && mosaic_services().draw_now) mosaic_services().draw_now(doc, area);
 }
 
 void rerender_mosaic(canvas* doc) {

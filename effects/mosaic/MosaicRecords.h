@@ -75,6 +75,9 @@ struct MosaicServices {
     // The document's picture painted again from its tiles within r (the whole picture, with
     // progress, when r is null).
     void (*rerender)(canvas* doc, const Rect* r) = nullptr;
+    // The document's picture within r drawn in its window at once: a stroke that holds the
+    // event loop shows its tiles as they are laid.
+    void (*draw_now)(canvas* doc, const Rect& r) = nullptr;
     // A mosaic operation recorded as a script token (its name) for doc.
     void (*record)(canvas* doc, const char* token) = nullptr;
     // The current colour (0x00RRGGBB) and the current brush's colour variability: message 2

@@ -53,13 +53,13 @@ const char* const kSaid[kStepCount] = {
     "a drag made an oval the selection",
     "Canvas > Make Mosaic again: its action pop-up reset the mosaic, turned Respect Edge on, "
     "stroked the oval and filled it, Ctrl+Z took the last ring of the filling back, Rerender "
-    "painted a scribbled tile again, and Done closed it",
+    "painted a scribbled tile again, the grout swatch asked for its colour, and Done closed it",
     "Edit > Undo took the tiles laid last back",
 };
 constexpr short kOvalTop = 20, kOvalLeft = 30, kOvalWidth = 120, kOvalHeight = 80;
 
 constexpr UInt32 kNewColour = 0x00C03020;
-enum : short { kDone = 1, kEraseTool = 7, kColourTool = 8, kSelectTool = 9, kActions = 11 };
+enum : short { kDone = 1, kEraseTool = 7, kColourTool = 8, kSelectTool = 9, kGroutSwatch = 10, kActions = 11 };
 
 struct Check : CheckProgress {
     EventLoopTimerRef timer = nullptr;
@@ -78,7 +78,7 @@ struct Check : CheckProgress {
     bool second = false, shown2 = false, reset2 = false, edge = false, fill_undone = false,
          rerendered = false;
     long edge_count = 0, after_stroke = 0, after_fill = 0, after_undo = 0, at_done = 0, closed = 0;
-    std::string shown_after_stroke, shown_after_fill;
+    std::string shown_after_stroke, shown_after_fill, grout_prompt;
     int apply_tile_pixels = 0;
     SInt32 scribbled_at[2] = {0, 0};
     UInt32 scribbled_tile = 0;
@@ -212,10 +212,22 @@ bool drive_second(Check& c, DialogRef d, canvas* doc) {
             c.rerendered = picture_at(doc, c.scribbled_at) != 0x0000FF00u;
             if (ScreenPixels screen; GrabScreen(&screen))
                 WritePixelsPNG(screen, c.folder + "/mosaic-dialog-rerendered.png");
+            // The grout swatch asks for its colour; the picker is cancelled, so the undo steps
+            // stay as they were.
+            c.answers->Cancel(AskKind::ColorPicker);
+            check_click(check_dialog_item_centre(d, kGroutSwatch));
+            return true;
+        case 107: {
+            const auto& asked = c.answers->asked();
+            const auto picker = std::find_if(asked.begin(), asked.end(),
+                                             [](const Asked& a) { return a.kind == AskKind::ColorPicker; });
+            if (picker == asked.end()) return false;
+            c.grout_prompt = picker->title;
             c.at_done = get_tile_count(doc);
             check_click(check_dialog_item_centre(d, kDone));
             stop();
             return true;
+        }
         default:
             return false;
     }
@@ -468,7 +480,9 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             need(c.after_fill > c.after_stroke, "tiles filling the oval");
             need(c.fill_undone && c.after_undo >= c.after_stroke,
                  "Ctrl+Z took tiles of the filling back");
+            check_say("  the grout swatch's colour picker asked \"" + c.grout_prompt + "\"");
             need(c.rerendered, "Rerender painted the tile again");
+            need(c.grout_prompt == "Choose the grout color:", "the grout swatch's own prompt");
             need(c.shown_after_stroke == "Stroke Selection" &&
                      c.shown_after_fill == "Fill Selection",
                  "the pop-up shows the action chosen");

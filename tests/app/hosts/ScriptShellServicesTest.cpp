@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +19,19 @@
 #include "tests/support/platform/TempFolder.h"
 #include "scripts/ScriptServices.h"
 #include "brushes/controls/WindDirection.h"
+#include "materials/CurrentPattern.h"
+#include "materials/FloatingItems.h"
 #include "materials/ImagePortfolio.h"
+#include "materials/PatternBodies.h"
+#include "materials/PatternLibrary.h"
+#include "materials/PortfolioFile.h"
 #include "materials/PaperTexture.h"
 #include "scripts/channels/SessionChannels.h"
 #include "scripts/library/ScriptLibrary.h"
 #include "scripts/sessions/RecordingSession.h"
 #include "scripts/tokens/ScriptTokens.h"
+#include "brushes/engine/ImageHoseState.h"
+#include "editing/resample/MipServices.h"
 #include "tools/selector/ToolSelection.h"
 
 namespace {
@@ -88,19 +96,29 @@ Started full_recording_start() {
     return out;
 }
 
+// A paper an earlier test of this program left current is set aside for the recording, and so
+// are an image portfolio and a selection library an earlier test opened: the recording would
+// carry them. The paper comes back and the program's resources close at the end.
+struct MaterialsSetAside {
+    Str63 paper;
+    MaterialsSetAside() {
+        std::memcpy(paper, cur_grain_name, sizeof paper);
+        cur_grain_name[0] = 0;
+        close_image_portfolio();
+        close_path_library();
+    }
+    ~MaterialsSetAside() {
+        CloseAllResFiles();
+        std::memcpy(cur_grain_name, paper, sizeof paper);
+    }
+};
+
 // A full recording starts from the state in its order: the tool, the painting switches and the
 // wind behind the seeds, then the current and the background colour. (No brush library, no
 // paper, no image portfolio and no selection library are open here: their tokens are left out.)
 // A nozzle read from a file is recorded as its load, after the wind.
 TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
-    // A paper an earlier test of this program left current is set aside for the recording.
-    Str63 paper;
-    std::memcpy(paper, cur_grain_name, sizeof paper);
-    cur_grain_name[0] = 0;
-    // So are an image portfolio and a selection library an earlier test opened: the recording
-    // would carry them.
-    close_image_portfolio();
-    close_path_library();
+    const MaterialsSetAside aside;
     ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
     const std::vector<std::pair<short, short>> want = {
         {263, 0}, {13, 0}, {11, 0}, {105, 0}, {kNewToolToken, 0}, {6, 127}, {kWindDirectionToken, 0},
@@ -129,8 +147,53 @@ TEST(ScriptShellServices, AFullRecordingStartsFromTheStateInItsOrder) {
     }
     ResetSCloneGlobals();
     install_nozzle_services(nullptr);
-    CloseAllResFiles();
-    std::memcpy(cur_grain_name, paper, sizeof paper);
+}
+
+// A nozzle chosen from a library is recorded as that library's item; once the hose has no nozzle
+// the library's last item is no part of the state and the recording names no nozzle.
+TEST(ScriptShellServices, AFullRecordingNamesALibraryNozzleOnlyWhileOneIsLoaded) {
+    const MaterialsSetAside aside;
+    // A library nozzle carries mip levels, which the picture services free with it.
+    InstallMipServices();
+    struct MipsGone {
+        ~MipsGone() { RemoveMipServices(); }
+    } mips_gone;
+    TestTempFolder tmp;
+    const std::string app = tmp / "app", user = tmp / "user";
+    const std::string library = app + "/Nozzles";
+    std::filesystem::create_directories(app);
+    ASSERT_TRUE(create_port_file(library, kPortNozzles));
+    portfolio_port* port = open_port_file(library);
+    ASSERT_TRUE(port);
+    structured_clone_item_width = structured_clone_item_height = 8;
+    structured_clone_rank_1_items = 2;
+    structured_clone_rank_2_items = structured_clone_rank_3_items = 1;
+    structured_clone_index_rank = 1;
+    layer* item = make_picture_scrap(8, 16, 0xFF000000);
+    ASSERT_TRUE(item);
+    item->bounds = Rect{0, 0, 8, 16};
+    Str255 name = "\006Leaves";
+    attr_pointer at;
+    save_floating_item(port, item, name, true, 0, 0, &at);
+    close_port_file(port);
+    dispose_picture_scrap(item);
+    ASSERT_FALSE(at.null());
+    ASSERT_TRUE(open_all_nozzle_libraries(app, user));
+    ASSERT_TRUE(instantiate_nozzle(name, kNullAttr));
+    ASSERT_TRUE(structured_clone_source);
+    ASSERT_NE(OpenProgramResourcesForTest(ProgramResourcesPath()), kResFileNotOpened);
+    auto names_nozzle = [] {
+        for (const auto& t : full_recording_start().tokens)
+            if (t.first == kNozzleChangeToken || t.first == kNozzleBodyToken || t.first == kNozzleLoadToken)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(names_nozzle());
+    ResetSCloneGlobals();
+    ASSERT_FALSE(structured_clone_source);
+    EXPECT_FALSE(names_nozzle());
+    dispose_current_pattern_and_nozzle();
+    close_pattern_and_nozzle_libraries();
 }
 
 }  // namespace

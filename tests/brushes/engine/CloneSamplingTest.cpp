@@ -70,6 +70,29 @@ TEST_F(CloneSampling, APlainSourceReadsInsideAndGivesEachRoutineItsOutsideValue)
     EXPECT_EQ(run(clone_get, 0, 0, 1)[0], 0x12345678u);
 }
 
+// A mosaic tile's colour is the source's own pixel at its centre: the clone map is not applied
+// and a point beyond the source takes its nearest edge.
+TEST_F(CloneSampling, TheSourcePixelIgnoresTheCloneMapAndClampsToTheEdges) {
+    source(20, 100);
+    host.shorts[16] = 1;
+    host.shorts[7] = 10;  // a one-point map: source = destination + (10, 2)
+    host.shorts[8] = 2;
+    const struct {
+        SInt16 h, v;
+        UInt32 want;
+    } cases[] = {{0, 0, place(0, 0)},   {37, 11, place(11, 37)}, {-3, 5, place(5, 0)},
+                 {150, 25, place(19, 99)}, {99, -40, place(0, 99)}};
+    for (const auto& c : cases) {
+        UInt32 got = 0x12345678;
+        EXPECT_TRUE(clone_source_pixel(c.h, c.v, &got));
+        EXPECT_EQ(got, c.want) << c.h << "," << c.v;
+    }
+    host.clone_source = nullptr;
+    UInt32 untouched = 0x12345678;
+    EXPECT_FALSE(clone_source_pixel(0, 0, &untouched));
+    EXPECT_EQ(untouched, 0x12345678u);
+}
+
 TEST_F(CloneSampling, RepeatingSourcesWrapByTheirMode) {
     layer* s = source(20, 10);
     s->pattern_flag = 1;

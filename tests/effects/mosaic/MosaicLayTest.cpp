@@ -89,6 +89,46 @@ TEST_F(MosaicLay, AStrokeLaysARowOfTilesWithinTheirTolerancesAndGroutBetween) {
     EXPECT_EQ(get_tile_count(doc), long(row.size()));
 }
 
+// A stroke holds the event loop, so the window is drawn at once in batches of more than seven
+// tiles and again at the end; each tile lies within one drawn rectangle. An area painted again
+// without progress is drawn at once too, with progress it is left to the window's update.
+std::vector<Rect> g_drawn;
+TEST_F(MosaicLay, TheWindowIsDrawnAtOnceInBatchesWhileTilesAreLaid) {
+    g_drawn.clear();
+    MosaicServices m = mosaic_services();
+    m.draw_now = [](canvas*, const Rect& r) { g_drawn.push_back(r); };
+    install_mosaic_services(&m);
+    Stroke(10, 40, 210, 40);
+    const std::vector<mosaic_tile*> row = Tiles(doc);
+    ASSERT_GE(row.size(), 17u);
+    EXPECT_GE(g_drawn.size(), 3u);
+    EXPECT_LE(g_drawn.size(), row.size());
+    for (mosaic_tile* t : row) {
+        // The outline's bounds less the fraction of a pixel its edges hardly cover.
+        const tile_boundary* o = t->outline;
+        const bool drawn = std::any_of(g_drawn.begin(), g_drawn.end(), [&](const Rect& r) {
+            return r.left <= (o->left >> 16) + 1 && r.top <= (o->top >> 16) + 1 &&
+                   r.right >= (o->right >> 16) && r.bottom >= (o->bottom >> 16);
+        });
+        EXPECT_TRUE(drawn) << (o->left >> 16) << "," << (o->top >> 16);
+    }
+    const struct {
+        bool progress;
+        size_t drawn;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : cases) {
+        g_drawn.clear();
+        rerender_mosaic_rect(doc, 20 << 16, 30 << 16, 60 << 16, 50 << 16, c.progress);
+        ASSERT_EQ(g_drawn.size(), c.drawn) << c.progress;
+        if (c.drawn) {
+            EXPECT_EQ(g_drawn[0].left, 20);
+            EXPECT_EQ(g_drawn[0].top, 30);
+            EXPECT_EQ(g_drawn[0].right, 60);
+            EXPECT_EQ(g_drawn[0].bottom, 50);
+        }
+    }
+}
+
 TEST_F(MosaicLay, ASecondRowIsCutAgainstTheFirst) {
     Stroke(10, 40, 210, 40);
     const std::vector<mosaic_tile*> first = Tiles(doc);
