@@ -1,4 +1,5 @@
 #include "window/document/EditArea.h"
+#include "window/document/EditWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,7 +398,8 @@ void LmvrEditArea::MoveViewport(int dx, int dy) {
     SavePortHelper port(window_);
     draw_gray_area();
     draw_picture(doc_, nullptr, nullptr);
-    DrawExtras();
+    // The picture was drawn afresh over the scrolled pixels: what lies over it comes back too.
+    draw_view_aids(*this);
 }
 
 void LmvrEditArea::DrawExtras() {

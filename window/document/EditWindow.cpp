@@ -217,6 +217,13 @@ bool update_canvas(LmvrEditArea& area) {
     } else {
         draw_picture(c, nullptr, nullptr);
     }
+    draw_view_aids(area);
+    if (!brush_creator(area) && c) SetWindowModified(area.GetWindow(), bool(c->changed));
+    return true;
+}
+
+void draw_view_aids(LmvrEditArea& area) {
+    canvas* c = area.GetCanvas();
     const bool current = c && c == canvas::main_buffer;
     if (current && current_tool() == kEditLayerAdjuster && count_selected(c) > 0)
         display_floater_selection_indicators(area, c);
@@ -230,8 +237,6 @@ bool update_canvas(LmvrEditArea& area) {
             g_services.show_selection_handles(area);
     }
     area.DrawExtras();
-    if (!brush_creator(area) && c) SetWindowModified(area.GetWindow(), bool(c->changed));
-    return true;
 }
 
 namespace {

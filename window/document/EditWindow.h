@@ -27,6 +27,9 @@ bool TrackSpaceKey(const DocEvent& event);
 // Redraws the area with its overlays; false when the picture was interrupted (its undrawn
 // part stays invalid and the overlays wait for the next update).
 bool update_canvas(LmvrEditArea& area);
+// What is drawn over the picture after it: the layer adjuster's indicators and handles, the
+// tools' aids, control points and selection handles, the rulers.
+void draw_view_aids(LmvrEditArea& area);
 
 // The selection indicators of the selected layers of a group, in exclusive-or so that a second
 // call erases them: handles for shapes and text, corner brackets for other layers.

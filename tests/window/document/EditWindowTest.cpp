@@ -349,5 +349,9 @@ TEST_F(EditWindowEvents, TheRedrawDrawsWhatLiesOverThePictureInItsOrder) {
     canvas::main_buffer = s.doc;
     update_canvas(*s.area);
     EXPECT_EQ(drawn, (std::vector<std::string>{"aids", "points", "handles"}));
+    // A scroll draws the picture afresh over the moved pixels, and what lies over it again.
+    drawn.clear();
+    s.area->MoveViewport(0, 1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"aids", "points", "handles"}));
     canvas::main_buffer = nullptr;
 }
