@@ -19,6 +19,7 @@
 #include "platform/qd/QDRects.h"
 #include "platform/qd/QDText.h"
 #include "palettes/classic/UpdateTable.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "window/document/SavePortHelper.h"
 #include "window/dispatch/MainDispatcher.h"
 #include "window/display/Monitors.h"
@@ -95,7 +96,19 @@ void get_object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
     if (!tip) tip = kEmpty;
     switch (o->type) {
         case kMaskedPicture: case kButton: case kProgram: case kSlider: case kPopUp: case kPush: case kMini:
-        case kDisplayText: case kNarrowSlider: case kRadioButton: case kEditText: case kPicture:
+        case kDisplayText: case kNarrowSlider: case kRadioButton: case kEditText:
+            is_valid_tool_tip(text, tip);
+            break;
+        case kPicture:
+            // A custom palette's button speaks for its command, whose text is longer than the
+            // button's own field keeps.
+            if (auto* custom = dynamic_cast<const Vexlo::Lumivar::Commands::CCustomPalCommand*>(o->command)) {
+                const std::string& said = custom->GetToolTip();
+                unsigned char own[256];
+                own[0] = UInt8(std::min<size_t>(said.size(), 255));
+                std::memcpy(own + 1, said.data(), own[0]);
+                if (is_valid_tool_tip(text, own)) break;
+            }
             is_valid_tool_tip(text, tip);
             break;
         case kDrawn:

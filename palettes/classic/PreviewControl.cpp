@@ -93,8 +93,9 @@ void CPreviewCtrl::UpdatePreview() {
 }
 
 bool CPreviewCtrl::OnMouseDown(short h, short v) {
-    const Point p{v, h};
-    if (!hand_enabled || !(PtInRect(p, &view_rect) || h == view_rect.right || v == view_rect.bottom)) return false;
+    // The view's edges count as inside; a point beside them does not.
+    const bool inside = h >= view_rect.left && h <= view_rect.right && v >= view_rect.top && v <= view_rect.bottom;
+    if (!hand_enabled || !inside) return false;
     dragging = true;
     last_h = h;
     last_v = v;

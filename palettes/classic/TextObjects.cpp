@@ -238,13 +238,17 @@ edit_text_object::edit_text_object(short objectId, short objectType, UInt32 f, p
 edit_text_object::edit_text_object(const slider_object* source, palette* p, palette_state* s)
     : palette_obj(source->id, kTypeEditText, kObjTakesClicks | kObjAnchorLeft | kObjAnchorTop, p, s, &source->rect,
                   source->name) {
+    // The slider's field keeps its arrow and drop-down slider, in the interface font; its text
+    // area runs on past the field so that a long value never wraps.
+    flags |= kObjSliderEditField;
     minimum = source->minimum, maximum = source->maximum, step = source->increment;
     readout_kind = source->readout_kind;
-    font_id = source->font_id, font_size = source->font_size;
+    font_id = -1, font_size = source->font_size;
     std::memcpy(tip, source->tip, sizeof tip);
     std::memcpy(command_name, source->command_name, sizeof command_name);
     std::memcpy(update_name, source->update_name, sizeof update_name);
-    if (p && p->window) make_field(false);
+    if (p && p->window) make_field(true);
+    make_slider_form();
     AddRemoveUpdateTable(true);
     flags |= kObjRegistered;
     SetFixed(source->current(), false);
@@ -382,6 +386,8 @@ bool edit_text_object::hit(EventRecord* event) {
         SavePortHelper port(owner->window);
         const Point local = event->where;
         if (PtInRect(local, &ro_rect)) {
+            // What was typed is committed before the drop-down slider takes over the value.
+            if (get_obj_with_focus() == this) deactivate_obj_with_focus();
             // Held: wait for a move sideways or the double-click time before the pop-up.
             const UInt32 start = TickCount();
             while (StillDown() && TickCount() - start < GetDblTime()) {

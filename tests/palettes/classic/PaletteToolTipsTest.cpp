@@ -13,6 +13,7 @@
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
+#include "palettes/commands/CustomPalCommands.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/qd/QDText.h"
 #include "window/display/Monitors.h"
@@ -140,6 +141,28 @@ TEST_F(ToolTips, AnObjectsOwnTextReplacesItsNameAndNoneHidesIt) {
     EXPECT_EQ(S(text), "Mix the colours");
     ASSERT_TRUE(authored->set_text_field("tip", "(none)"));
     EXPECT_EQ(show_tool_tip(p, Point{20, 20}), nullptr);
+}
+
+// A custom palette's button shows its command's tooltip whole, past the 63 characters of the
+// button's own field; a command without one leaves the button's own text.
+TEST_F(ToolTips, ACustomButtonShowsItsCommandsTooltip) {
+    const std::string longTip(120, 'w');
+    const Rect r{10, 50, 40, 80};
+    struct Case {
+        std::string commandTip, ownTip, shown;
+    } cases[] = {{longTip, "short", longTip}, {"", "own", "own"}, {"(none)", "own", ""}, {"", "", "Button"}};
+    struct Command : Vexlo::Lumivar::Commands::CCustomPalCommand {
+        using CCustomPalCommand::CCustomPalCommand;
+        void Execute() override {}
+    };
+    for (const Case& c : cases) {
+        rect_picture_object button(7, kTypeRectPicture, 0, p, nullptr, &r, P("Button"));
+        button.command = new Command("Brush", c.commandTip);
+        ASSERT_TRUE(button.set_text_field("tip", c.ownTip));
+        unsigned char text[256] = {0};
+        object_tool_tip(&button, text, Point{20, 60});
+        EXPECT_EQ(S(text), c.shown) << c.commandTip << " / " << c.ownTip;
+    }
 }
 
 TEST_F(ToolTips, TheTooltipWaitsForMoreThanTenTicksOfRestAndGoesWhenThePointerMoves) {

@@ -76,6 +76,21 @@ TEST(PreviewControl, AWidePicturePansAcrossOnlyAndStopsAtItsEdges) {
     EXPECT_FALSE(c.dragging);
 }
 
+// The hand takes a press on the view's edges too, and none beside them.
+TEST(PreviewControl, TheHandTakesPressesWithinTheViewAndOnItsEdges) {
+    const struct {
+        short h, v;
+        bool taken;
+    } cases[] = {{20, 10, true},   {220, 50, true},  {120, 110, true}, {220, 110, true},
+                 {220, 300, false}, {500, 110, false}, {19, 50, false}, {120, 111, false}};
+    for (const auto& c : cases) {
+        Recording r;
+        r.SetImageInfo(600, 400);
+        EXPECT_EQ(r.OnMouseDown(c.h, c.v), c.taken) << c.h << ", " << c.v;
+        EXPECT_EQ(r.dragging, c.taken) << c.h << ", " << c.v;
+    }
+}
+
 TEST(PreviewControl, TemporaryFilesTakeTheNextFreeNumberAndNeverOpenAnExistingOne) {
     TestTempFolder folder;
     std::ofstream(folder / "PreviewTmpFile1.tmp") << "kept";

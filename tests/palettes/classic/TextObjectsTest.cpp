@@ -190,6 +190,51 @@ TEST_F(TextObjects, TheSliderFormWithoutASettingShowsTheFieldsValue) {
     }
 }
 
+// The property bar's field made from a brush slider is the slider form too: the arrow button
+// and its drop-down slider, the interface font, and a text area that never wraps.
+TEST_F(TextObjects, AFieldMadeFromASliderAtRunTimeIsTheSliderForm) {
+    const Rect r{4, 100, 24, 160};
+    slider_object source(3, kTypeSlider, kObjAnchorTop | kObjAnchorLeft | kObjTakesClicks, &owner, &page, &r,
+                         pstr("Opacity"));
+    const long range[3] = {0, kOne, 655}, readout[1] = {7};
+    source.set_number_field("range", range, 3);
+    source.set_number_field("readout", readout, 1);
+    source.set_text_field("command", "Set Brush Opacity");
+    source.font_id = 4, source.font_size = 12;
+    edit_text_object f(&source, &owner, &page);
+    EXPECT_EQ(f.type, kTypeEditText);
+    EXPECT_TRUE(f.flags & kObjSliderEditField);
+    EXPECT_TRUE(f.HasRORect());
+    EXPECT_EQ(f.font_id, -1);
+    EXPECT_NE(f.legacy, nullptr);
+    EXPECT_NE(f.popup, nullptr);
+    ASSERT_NE(f.field, nullptr);
+    const Rect& view = (*f.field)->viewRect;
+    const Rect& dest = (*f.field)->destRect;
+    EXPECT_EQ(dest.right - dest.left, view.right - view.left + 256);
+    f.IdealResize();
+    EXPECT_EQ(f.ro_rect.left, f.rect.right);
+    EXPECT_EQ(f.ro_rect.right - f.ro_rect.left, 10);
+    EXPECT_EQ(f.bounds.right, f.ro_rect.right);
+}
+
+// A value typed into the slider form is committed before its arrow opens the drop-down slider.
+TEST_F(TextObjects, TheArrowCommitsWhatWasTyped) {
+    edit_text_object* f = SliderForm(7, 0, kOne, 655);
+    ASSERT_NE(f, nullptr);
+    EventRecord e = Press(Centre(f->rect), {}, Centre(f->rect));
+    ASSERT_TRUE(f->hit(&e));
+    ASSERT_EQ(get_obj_with_focus(), f);
+    Type(f, "40");
+    EXPECT_TRUE(g_ran_commands.empty());
+    e = Press(Centre(f->ro_rect), {}, Centre(f->ro_rect));
+    EXPECT_TRUE(f->hit(&e));
+    EXPECT_EQ(get_obj_with_focus(), nullptr);
+    EXPECT_FALSE(f->editing());
+    ASSERT_EQ(g_ran_commands.size(), 1u);
+    EXPECT_EQ(g_ran_commands[0].command, "Set Brush Opacity");
+}
+
 TEST_F(TextObjects, ADisabledFieldIgnoresClicks) {
     edit_text_object* f = SliderForm(7, 0, kOne, 655);
     f->Enable(false, false);
