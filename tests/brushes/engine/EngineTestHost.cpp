@@ -40,6 +40,9 @@ void EngineTest::SetUp() {
     // What an earlier test's stroke left behind in the engine, as before any stroke.
     for (int i = 0; i < 4; ++i) backwards[i] = i == 0 || i == 3 ? 0x10000 : 0;
     cbrush_do_depth = 0;
+    // A stroke's first point starts its opacity cap; a test's stroke that never reaches its end
+    // would leave the cap holding for the next test's dabs, painted outside any stroke.
+    end_stroke_cap();
     switch_stroke_cap(true);
 }
 
