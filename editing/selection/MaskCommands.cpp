@@ -676,7 +676,8 @@ void do_copy_to_floater_mask() {
 
 void new_layer_mask() {
     canvas* c = current();
-    layer* l = current_layer(c);
+    // Any layer the menu offers it for: image, shape, wet-media and text layers alike.
+    cruiser* l = c ? c->floating_picture : nullptr;
     if (!l || l->mask) return;
     if (!initialize_layer_mask(l, l->bounds, whole(c), 255)) return;
     if (!init_other_undo(c, kUndoLayerMaskAdded, kNewLayerMaskToken, false)) {
@@ -811,7 +812,7 @@ void layer_mask_apply() {
 
 void layer_mask_delete() {
     canvas* c = current();
-    layer* l = current_layer(c);
+    cruiser* l = c ? c->floating_picture : nullptr;
     if (!l || !l->mask) return;
     // The record keeps the mask; without one it stays.
     if (!init_other_undo(c, kUndoLayerMaskRemoved, kDeleteLayerMaskToken, false)) {
@@ -831,7 +832,7 @@ void layer_mask_delete() {
 
 void layer_mask_enable() {
     canvas* c = current();
-    layer* l = current_layer(c);
+    cruiser* l = c ? c->floating_picture : nullptr;
     if (!l || !l->mask) return;
     l->mask->enabled = l->mask->enabled ? 0 : 1;
     c->Invalidate(l->bounds);

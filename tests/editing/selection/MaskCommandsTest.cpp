@@ -298,6 +298,30 @@ TEST_F(MaskCommands, LayerMasksAreMadeAppliedAndDeletedWithUndo) {
     EXPECT_EQ(l->mask, nullptr);
 }
 
+// A shape layer, which the menu offers it for, takes a layer mask, turns it off and on and
+// gives it up, each step undone.
+TEST_F(MaskCommands, AShapeLayerTakesALayerMaskAndGivesItUp) {
+    auto* sh = new shape;
+    sh->bounds = {10, 30, 26, 50};
+    doc->AppendChild(sh);
+    set_floating_picture(doc, sh);
+    new_layer_mask();
+    ASSERT_NE(sh->mask, nullptr);
+    EXPECT_EQ(sh->mask->outside_value, 255);
+    layer_mask_enable();
+    EXPECT_EQ(sh->mask->enabled, 0);
+    layer_mask_enable();
+    layer_mask_delete();
+    EXPECT_EQ(sh->mask, nullptr);
+    undo(false);
+    EXPECT_NE(sh->mask, nullptr);
+    undo(false);
+    EXPECT_EQ(sh->mask, nullptr);
+    set_floating_picture(doc, nullptr);
+    dispose_undo_queue(&doc->undo_queue);
+    dispose_undo_queue(&doc->redo_queue);
+}
+
 // A layer drawn from its own record (here a watercolour layer) or a reference layer becomes an
 // image layer, asked, before its mask is applied; refused, the mask stays and nothing changes.
 TEST_F(MaskCommands, ApplyingTheMaskOfALayerThatIsNoImageAsksToCommitItFirst) {
