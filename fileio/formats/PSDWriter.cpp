@@ -21,6 +21,7 @@
 #include "fileio/formats/PSDFormat.h"
 #include "fileio/formats/PSDOffsets.h"
 #include "fileio/native/OutputFiles.h"
+#include "painting-aids/grids/GridDefinition.h"
 #include "platform/core/ByteOrder.h"
 
 using namespace psd;
@@ -31,8 +32,6 @@ const DocumentServices& svc() { return document_services(); }
 
 constexpr short kWritingTitle = 2, kBackgroundName = 3;
 constexpr short kGeneralList = 1, kShadowSuffix = 259;
-// The grid cycle written with guides, in pixels: the program keeps no grid of its own here.
-constexpr UInt32 kGridCycle = 18;
 
 enum class Kind { Background, Image, Lower, Upper };
 
@@ -441,8 +440,9 @@ void Writer::resources() {
         be16(0);
         be32(UInt32(data + (data & 1)));
         be32(1);
-        be32(kGridCycle * 32);
-        be32(kGridCycle * 32);
+        // The grid the painter set travels with the guides, in 1/32 pixel.
+        be32(UInt32(SInt32(global_grid_definition.spacing_x * 32.0f)));
+        be32(UInt32(SInt32(global_grid_definition.spacing_y * 32.0f)));
         be32(UInt32(vertical_.size() + horizontal_.size()));
         auto guides = [&](const std::vector<Fixed>& list, UInt8 direction) {
             for (auto it = list.rbegin(); it != list.rend(); ++it) {

@@ -24,6 +24,7 @@
 #include "fileio/formats/PSDFiles.h"
 #include "fileio/formats/PSDFormat.h"
 #include "fileio/formats/PSDOffsets.h"
+#include "painting-aids/grids/GridDefinition.h"
 #include "platform/core/ByteOrder.h"
 #include "tests/color/management/ProfileFiles.h"
 
@@ -482,6 +483,29 @@ TEST_F(PSDFiles, SectionLengthsAreTheFormulasAndTheBytesWritten) {
         EXPECT_EQ(ReadBigEndian16(b.data() + at + 4 + section), raw ? 0 : 1);
         EXPECT_EQ(ReadBigEndian32(b.data() + at + 4), section - 8);
         EXPECT_EQ(ReadBigEndian16(b.data() + at + 8), 4);
+    }
+}
+
+TEST_F(PSDFiles, GuidesCarryTheGridSpacingInThirtySecondsOfAPixel) {
+    struct Restore {
+        grid_def kept = global_grid_definition;
+        ~Restore() { global_grid_definition = kept; }
+    } restore;
+    const struct {
+        float x, y;
+        UInt32 want_x, want_y;
+    } cases[] = {{20, 15, 640, 480}, {12.5f, 7.26f, 400, 232}, {1, 300, 32, 9600}};
+    for (const auto& c : cases) {
+        global_grid_definition.spacing_x = c.x;
+        global_grid_definition.spacing_y = c.y;
+        canvas* doc = Picture(6, 8, "grid.psd");
+        add_guide_direct(doc, Fixed(3 << 16), true);
+        const std::string b = Save(doc, false, false);
+        const size_t at = b.find(std::string("8BIM\x04\x08", 6));
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(ReadBigEndian32(b.data() + at + 12), 1u);
+        EXPECT_EQ(ReadBigEndian32(b.data() + at + 16), c.want_x) << c.x;
+        EXPECT_EQ(ReadBigEndian32(b.data() + at + 20), c.want_y) << c.y;
     }
 }
 
