@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
@@ -11,6 +12,8 @@
 #include "materials/FillPreview.h"
 #include "materials/Gradient.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 
@@ -120,6 +123,46 @@ TEST_F(Gradient, TheTwoColourGradientFollowsTheCurrentColours) {
     EXPECT_EQ(entry(4096), gBack);
     update_global_ramp();
     EXPECT_TRUE(ramp_changed);
+}
+
+// Writes down what the palettes are told about the gradient.
+struct Listener : palette_obj {
+    explicit Listener(std::vector<std::string>& log, short category) : log(log), category(category) {}
+    void Update(bool redraw) override { log.push_back(std::to_string(category) + (redraw ? " now" : " later")); }
+    void SetString(const unsigned char* s, bool) override {
+        log.push_back(std::to_string(category) + " text " + std::string(reinterpret_cast<const char*>(s + 1), s[0]));
+    }
+    std::vector<std::string>& log;
+    short category;
+};
+
+TEST_F(Gradient, ChangesTellTheNameAndRedrawTheSquare) {
+    init_update_table();
+    std::vector<std::string> log;
+    Listener name(log, 205), square(log, kGradSquareCategory);
+    insert_into_update_array(205, &name);
+    insert_into_update_array(kGradSquareCategory, &square);
+    struct Case {
+        const char* what;
+        void (*change)();
+        std::vector<std::string> want;  // what the name and the square hear, in order
+    } cases[] = {
+        {"made", init_global_ramp, {"name", "207 later"}},
+        {"recoloured", update_global_ramp, {"name", "207 later"}},
+        {"typed", [] { external_set_ramp_type(kRampRadial); }, {"207 now"}},
+        {"ordered", [] { external_set_ramp_grad_order(2); }, {"207 now"}},
+    };
+    for (const Case& k : cases) {
+        log.clear();
+        k.change();
+        std::vector<std::string> want;
+        for (const std::string& w : k.want)
+            want.push_back(w == "name" ? "205 text " + std::string(reinterpret_cast<const char*>(global_ramp_name + 1),
+                                                                   global_ramp_name[0])
+                                       : w);
+        EXPECT_EQ(log, want) << k.what;
+    }
+    init_update_table();
 }
 
 TEST_F(Gradient, ColourListsMixNeighbouringColours) {
