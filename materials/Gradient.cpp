@@ -7,6 +7,7 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/update/MenuCategories.h"
 #include "core/FixedMath.h"
 #include "document/layers/Cruiser.h"
 #include "editing/fill/FillState.h"
@@ -634,6 +635,7 @@ void external_set_ramp_type(SInt16 type) {
     refresh_previews(true);
     update_short_dispatcher(kRampTypeCategory, type, false);
     update_short_dispatcher(kFillWithCategory, fill_with, false);
+    update_menu_category(kGradMenuCategory, 0);
 }
 
 void external_set_ramp_grad_order(SInt16 order) {
@@ -646,6 +648,7 @@ void external_set_ramp_grad_order(SInt16 order) {
     refresh_previews(true);
     update_short_dispatcher(kRampOrderCategory, order, false);
     update_short_dispatcher(kFillWithCategory, fill_with, false);
+    update_menu_category(kGradMenuCategory, 0);
 }
 
 void reset_gradient() {

@@ -9,6 +9,7 @@
 #include "editing/fill/FillState.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
+#include "commands/update/MenuUpdateTable.h"
 #include "materials/FillPreview.h"
 #include "materials/Gradient.h"
 #include "palettes/classic/ClassicPalettes.h"
@@ -135,6 +136,7 @@ struct Listener : palette_obj {
     std::vector<std::string>& log;
     short category;
 };
+std::vector<std::string>* gMenuLog = nullptr;
 
 TEST_F(Gradient, ChangesTellTheNameAndRedrawTheSquare) {
     init_update_table();
@@ -142,6 +144,14 @@ TEST_F(Gradient, ChangesTellTheNameAndRedrawTheSquare) {
     Listener name(log, 205), square(log, kGradSquareCategory);
     insert_into_update_array(205, &name);
     insert_into_update_array(kGradSquareCategory, &square);
+    // A gradient button that greys with the gradient menu category.
+    clear_menu_update_table();
+    Listener button(log, 98);
+    insert_item_in_menu_update_table(98, create_menu_updt_table_item(nullptr, 0, 0, 2, &button));
+    gMenuLog = &log;
+    install_operation("enable_disable_palette_object", +[](bool enable, palette_obj*, bool) {
+        gMenuLog->push_back(enable ? "98 enable" : "98 disable");
+    });
     struct Case {
         const char* what;
         void (*change)();
@@ -149,8 +159,8 @@ TEST_F(Gradient, ChangesTellTheNameAndRedrawTheSquare) {
     } cases[] = {
         {"made", init_global_ramp, {"name", "207 later"}},
         {"recoloured", update_global_ramp, {"name", "207 later"}},
-        {"typed", [] { external_set_ramp_type(kRampRadial); }, {"207 now"}},
-        {"ordered", [] { external_set_ramp_grad_order(2); }, {"207 now"}},
+        {"typed", [] { external_set_ramp_type(kRampRadial); }, {"207 now", "98 disable"}},
+        {"ordered", [] { external_set_ramp_grad_order(2); }, {"207 now", "98 disable"}},
     };
     for (const Case& k : cases) {
         log.clear();
@@ -162,6 +172,9 @@ TEST_F(Gradient, ChangesTellTheNameAndRedrawTheSquare) {
                                        : w);
         EXPECT_EQ(log, want) << k.what;
     }
+    clear_menu_update_table();
+    legacy_operations::clear();
+    gMenuLog = nullptr;
     init_update_table();
 }
 
