@@ -7,10 +7,12 @@
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "LumivarRIPLib/Source/RIPCalls.h"
+#include "commands/update/MenuCategories.h"
 #include "core/FixedMath.h"
 #include "document/layers/Cruiser.h"
 #include "editing/fill/FillState.h"
 #include "fileio/formats/IntegerRoot.h"
+#include "materials/GradientLibrary.h"
 #include "palettes/classic/ClassicPalettes.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
@@ -68,8 +70,9 @@ UInt32* table() { return static_cast<UInt32*>(sample_ramp); }
 // The 16-bit fraction of a turn of the working angle.
 SInt32 angle_fraction(SInt32 angle) { return SInt32(std::trunc(angle / kTwoPi * 65536.0)); }
 
-void refresh_previews() {
-    update_void_dispatcher(kGradSquareCategory, false);
+// square_now: a type or order button was pressed, so the square follows it at once.
+void refresh_previews(bool square_now = false) {
+    update_void_dispatcher(kGradSquareCategory, square_now);
     update_void_dispatcher(kRampStripCategory, false);
     update_void_dispatcher(kFillSourcePreviewCategory, false);
 }
@@ -594,6 +597,7 @@ void init_global_ramp() {
     set_name(name);
     gCache.valid = false;
     ramp_changed = true;
+    update_grad_name();
     refresh_previews();
 }
 
@@ -606,6 +610,7 @@ void update_global_ramp() {
         c[1] = fore();
     }
     ramp_changed = true;
+    update_grad_name();
     refresh_previews();
 }
 
@@ -627,9 +632,10 @@ void external_set_ramp_type(SInt16 type) {
     r->type = type;
     ramp_changed = true;
     fill_with = kFillWithGradient;
-    refresh_previews();
+    refresh_previews(true);
     update_short_dispatcher(kRampTypeCategory, type, false);
     update_short_dispatcher(kFillWithCategory, fill_with, false);
+    update_menu_category(kGradMenuCategory, 0);
 }
 
 void external_set_ramp_grad_order(SInt16 order) {
@@ -639,9 +645,10 @@ void external_set_ramp_grad_order(SInt16 order) {
     r->order = order;
     ramp_changed = true;
     fill_with = kFillWithGradient;
-    refresh_previews();
+    refresh_previews(true);
     update_short_dispatcher(kRampOrderCategory, order, false);
     update_short_dispatcher(kFillWithCategory, fill_with, false);
+    update_menu_category(kGradMenuCategory, 0);
 }
 
 void reset_gradient() {

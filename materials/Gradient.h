@@ -22,6 +22,8 @@ constexpr int kSampleRampEntries = 8192;
 constexpr short kFillSourcePreviewCategory = 138, kRampStripCategory = 140,
                 kFillWithCategory = 181, kRampOrderCategory = 206, kGradSquareCategory = 207,
                 kRampTypeCategory = 209;
+// The menu-update category of the gradient-related menu items and buttons.
+constexpr short kGradMenuCategory = 98;
 // The two-colour gradient's name: string 339 of list 1.
 constexpr short kTwoColorNameIndex = 339;
 

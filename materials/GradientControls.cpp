@@ -27,7 +27,6 @@ namespace {
 
 constexpr SInt32 kTurn = 411776, kHalfTurn = 205888;
 constexpr short kAngleFormatList = 400, kAngleFormatIndex = 106;
-constexpr short kGradMenuCategory = 98;
 
 RampRecord* record() { return global_ramp && *global_ramp ? reinterpret_cast<RampRecord*>(*global_ramp) : nullptr; }
 

@@ -2,15 +2,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "LumivarRIPLib/Source/ColorConversions.h"
 #include "editing/fill/FillState.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "commands/menus/WindowMenu.h"
+#include "commands/update/MenuUpdateTable.h"
 #include "materials/FillPreview.h"
 #include "materials/Gradient.h"
 #include "palettes/classic/ClassicPalettes.h"
+#include "palettes/classic/PaletteModel.h"
+#include "palettes/classic/UpdateTable.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/MacMemory.h"
 
@@ -120,6 +124,58 @@ TEST_F(Gradient, TheTwoColourGradientFollowsTheCurrentColours) {
     EXPECT_EQ(entry(4096), gBack);
     update_global_ramp();
     EXPECT_TRUE(ramp_changed);
+}
+
+// Writes down what the palettes are told about the gradient.
+struct Listener : palette_obj {
+    explicit Listener(std::vector<std::string>& log, short category) : log(log), category(category) {}
+    void Update(bool redraw) override { log.push_back(std::to_string(category) + (redraw ? " now" : " later")); }
+    void SetString(const unsigned char* s, bool) override {
+        log.push_back(std::to_string(category) + " text " + std::string(reinterpret_cast<const char*>(s + 1), s[0]));
+    }
+    std::vector<std::string>& log;
+    short category;
+};
+std::vector<std::string>* gMenuLog = nullptr;
+
+TEST_F(Gradient, ChangesTellTheNameAndRedrawTheSquare) {
+    init_update_table();
+    std::vector<std::string> log;
+    Listener name(log, 205), square(log, kGradSquareCategory);
+    insert_into_update_array(205, &name);
+    insert_into_update_array(kGradSquareCategory, &square);
+    // A gradient button that greys with the gradient menu category.
+    clear_menu_update_table();
+    Listener button(log, 98);
+    insert_item_in_menu_update_table(98, create_menu_updt_table_item(nullptr, 0, 0, 2, &button));
+    gMenuLog = &log;
+    install_operation("enable_disable_palette_object", +[](bool enable, palette_obj*, bool) {
+        gMenuLog->push_back(enable ? "98 enable" : "98 disable");
+    });
+    struct Case {
+        const char* what;
+        void (*change)();
+        std::vector<std::string> want;  // what the name and the square hear, in order
+    } cases[] = {
+        {"made", init_global_ramp, {"name", "207 later"}},
+        {"recoloured", update_global_ramp, {"name", "207 later"}},
+        {"typed", [] { external_set_ramp_type(kRampRadial); }, {"207 now", "98 disable"}},
+        {"ordered", [] { external_set_ramp_grad_order(2); }, {"207 now", "98 disable"}},
+    };
+    for (const Case& k : cases) {
+        log.clear();
+        k.change();
+        std::vector<std::string> want;
+        for (const std::string& w : k.want)
+            want.push_back(w == "name" ? "205 text " + std::string(reinterpret_cast<const char*>(global_ramp_name + 1),
+                                                                   global_ramp_name[0])
+                                       : w);
+        EXPECT_EQ(log, want) << k.what;
+    }
+    clear_menu_update_table();
+    legacy_operations::clear();
+    gMenuLog = nullptr;
+    init_update_table();
 }
 
 TEST_F(Gradient, ColourListsMixNeighbouringColours) {
