@@ -87,11 +87,16 @@ char answer_of(int fd) {
     return answer;
 }
 
-// Where a test's folder leaves room for a socket's path (its own folder, a name and the
-// socket's name): the temporary folder, unless that lies too deep for a socket address.
+// Where a test's folder leaves room for a socket's path: the temporary folder, unless that
+// lies too deep for a socket address once it holds the test's folder ("/lumivar-test-held-"
+// and six letters), the program's private folder ("/lumivar-" and the user's number) and the
+// socket's name ("/lumivar-", sixteen digits, ".socket").
 std::string room_for_a_socket() {
     const std::string base = TestTempFolder::TemporaryBase();
-    return base.size() + 64 < sizeof(sockaddr_un{}.sun_path) ? base : "/tmp";
+    constexpr size_t kTestFolder = 25, kPrivateFolder = 9 + 10, kSocketName = 32;
+    return base.size() + kTestFolder + kPrivateFolder + kSocketName < sizeof(sockaddr_un{}.sun_path)
+               ? base
+               : "/tmp";
 }
 
 class HandOver : public ::testing::Test {
