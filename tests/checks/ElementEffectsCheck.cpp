@@ -382,13 +382,13 @@ void run(canvas* doc, int step) {
             select_only(doc, c.group);
             check_pick(c, "element effects", "Layers", "Create Drop Shadow");
             // The dialog keeps Collapse checked from the merge: a click clears it. Then No.
-            c.answers->Then(TypedAnswer({}, 1, {9})).PressButton(AskKind::Alert, 2);
+            c.answers->Then(TypedAnswer({}, 1, {9})).PressButton(AskKind::Dialog, 2);
             break;
         }
         case kGroupShadow:
             select_only(doc, c.group);
             check_pick(c, "element effects", "Layers", "Create Drop Shadow");
-            c.answers->Then(TypedAnswer({}, 1)).PressButton(AskKind::Alert, 1);
+            c.answers->Then(TypedAnswer({}, 1)).PressButton(AskKind::Dialog, 1);
             break;
         default: break;
     }
@@ -508,11 +508,13 @@ std::string unseen(canvas* doc, int step, const std::string& png) {
             break;
         case kRefuseGroup:
         case kGroupShadow: {
-            // The menu pick's own answerer: what this step's command asked.
+            // The menu pick's own answerer: what this step's command asked, the commit question
+            // (a dialog of its own, with its don't-ask-again box) after the shadow's dialog.
             std::string question;
-            for (const auto& a : c.answers->asked())
-                if (a.kind == AskKind::Alert)
-                    for (const std::string& l : a.lines) question += l + " ";
+            const auto& asked = c.answers->asked();
+            for (size_t i = 1; i < asked.size(); ++i)
+                if (asked[i].kind == AskKind::Alert || asked[i].kind == AskKind::Dialog)
+                    for (const std::string& l : asked[i].lines) question += l + " ";
             say("Create Drop Shadow on a group asked: " + question);
             need(question.find("Pair") != std::string::npos, "the group's commit question was not asked");
             if (step == kRefuseGroup) {
