@@ -31,6 +31,7 @@
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
 #include "bench/app/BenchHomeEnvironment.h"
+#include "platform/ae/DocumentHandOver.h"
 #include "tests/support/platform/TempFolder.h"
 
 #if LUMIVAR_HAVE_XCB_DAMAGE
@@ -201,6 +202,7 @@ public:
         xcb_flush(connection_);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        remove_hand_over_socket(home);
         // Its windows go as the server notices the closed connection: wait for that, so that
         // the next run starts on a bare screen.
         while (count_top_level_windows() > top_level_windows_ &&
@@ -224,6 +226,22 @@ public:
     }
 
 private:
+    // A program killed leaves its hand-over socket where it listened: found as the program found
+    // it, in the environment it ran in, and taken away with its private folder when that empties.
+    static void remove_hand_over_socket(const std::string& home) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string kept = runtime ? runtime : "";
+        setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+        const std::string socket = HandOverSocketPath(home + "/config/Lumivar");
+        if (runtime)
+            setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        if (socket.empty()) return;
+        unlink(socket.c_str());
+        rmdir(socket.substr(0, socket.rfind('/')).c_str());
+    }
+
     // In the child: the program on this display, with `home` for its home and settings.
     [[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& home) {
