@@ -71,6 +71,9 @@ struct ScriptServices {
     void (*not_kept)(const std::string& folder);
     // The user asked to stop what runs (command-period); sets `aborted` when so.
     bool (*test_abort)();
+    // Draws the windows whose updates wait, so that a script played to its end in one call
+    // shows its work as it goes.
+    void (*draw_pending_updates)();
 };
 
 void install_script_services(const ScriptServices* services);  // null removes them all

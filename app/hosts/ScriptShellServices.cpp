@@ -4,6 +4,7 @@
 #include "app/dialogs/FieldDialog.h"
 #include "app/dialogs/ScriptLibraryDialog.h"
 #include "app/hosts/BrushEngineHost.h"
+#include "window/dispatch/MainDispatcher.h"
 #include "app/resources/IndexStrings.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/dialogs/MessageBox.h"
@@ -260,6 +261,7 @@ void install_script_shell_services() {
         .finish_painting_undo = done_with_undo,
         .not_kept = tell_work_not_kept,
         .test_abort = test_abort,
+        .draw_pending_updates = [] { MainDispatcher::HandleOldUpdateEvents(); },
     };
     install_script_services(&services);
     install_header_token_scripts();

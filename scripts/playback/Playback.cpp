@@ -215,8 +215,12 @@ bool play_one_token(playback_state* state) {
 
 bool playback_step(playback_state* state, bool handle_events) {
     if (!state) return false;
-    // Played to the end in one call, a script is stopped by the user between its tokens.
-    if (handle_events && script_services().test_abort && script_services().test_abort()) return false;
+    // Played to the end in one call, a script keeps its windows drawn and is stopped by the user
+    // between its tokens.
+    if (handle_events) {
+        if (script_services().draw_pending_updates) script_services().draw_pending_updates();
+        if (script_services().test_abort && script_services().test_abort()) return false;
+    }
     StreamFaultGathering faults;
     const bool more = play_one_token(state);
     if (faults.faults() == 0) return more;

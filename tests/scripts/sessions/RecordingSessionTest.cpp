@@ -448,6 +448,30 @@ TEST_F(Sessions, PlayingToTheEndStopsWhenTheUserAsks) {
     }
 }
 
+// Played to its end in one call, a script draws the windows' waiting updates before each of its
+// tokens; played a token an idle turn, it leaves them to the event loop, which draws them there.
+TEST_F(Sessions, PlayingToTheEndDrawsTheWaitingUpdatesBeforeEachToken) {
+    const short slot = RecordNamed("Drawn", 3);
+    static std::vector<int> drawn_after;  // the instructions played at each drawing
+    drawn_after.clear();
+    ScriptServices s = script_services();
+    s.draw_pending_updates = [] { drawn_after.push_back(gInstructionPlays); };
+    install_script_services(&s);
+    ASSERT_TRUE(playback_session(slot, 1));
+    ASSERT_EQ(gInstructionPlays, 3);
+    for (int played = 0; played <= 3; ++played)
+        EXPECT_NE(std::find(drawn_after.begin(), drawn_after.end(), played), drawn_after.end())
+            << "no drawing after " << played << " instructions";
+
+    drawn_after.clear();
+    ASSERT_TRUE(playback_init(slot, 1));
+    while (playback_step(global_pbs, false)) {
+    }
+    playback_stop(true);
+    EXPECT_EQ(gInstructionPlays, 6);
+    EXPECT_TRUE(drawn_after.empty());
+}
+
 // While frames are saved, a changed document turns to a new frame once the interval has passed
 // since the last one, and a stroke token goes on there under an undo record of its own.
 TEST_F(Sessions, PlaybackSavingFramesTurnsToANewFrameAtTheInterval) {
