@@ -19,9 +19,11 @@
 //                             every core the process may use, in alternate rounds
 //                             (AlternateRounds.h counters; frames: ours over a 16 ms frame;
 //                             busy_programs: the other programs keeping cores busy); in the same
-//                             rounds the full-size preview (every cell's S x S block written, the
-//                             road of a layer with depth, shown at full resolution) on the team:
-//                             full_size_ns, its spread and full_size_frames
+//                             rounds, after the peer, the full-size preview of kept cells (every
+//                             cell's S x S block written: the tool's road at a cell side that is
+//                             not a power of two, and, with a depth sample a cell, of a layer
+//                             with depth) on the team: full_size_ns, its spread and
+//                             full_size_frames
 // Counters for the frame: frame_ms and ms_over_16, the frame's time over a 16 ms frame. The
 // peers map through a true homography and ours through perspective-corrected edges: the same
 // work, not the same pixels.
@@ -62,7 +64,7 @@ struct Pictures {
     IPictureDatabase* target = new IPictureDatabase();
     // The view-scale preview's blocks, one a 4 x 4 cell of the target.
     IPictureDatabase* blocks = new IPictureDatabase();
-    DistortCells cells;
+    DistortCells cells, fullSizeCells;
     std::vector<UInt32> flat = std::vector<UInt32>(size_t(kW) * kH);
     Pictures() {
         ITileManager::finalize();
@@ -212,7 +214,8 @@ void BM_PreviewFrameUnderLoad(benchmark::State& state) {
     UseTheProgramsThreads();
     Pictures p;
     const DistortJob job = p.ViewScaleJob();
-    const DistortJob fullSize = p.Job(4, true);
+    DistortJob fullSize = p.Job(4, true);
+    fullSize.cells = &p.fullSizeCells;
     ApplyDistort(job);
     ApplyDistort(fullSize);
     const int cores = AllowedCores();
@@ -221,13 +224,13 @@ void BM_PreviewFrameUnderLoad(benchmark::State& state) {
     {
         const BusyPrograms load(cores, BusyPrograms::kSpinning);
         state.counters["busy_programs"] = load.Count();
-        alternate_rounds_between(
+        alternate_rounds_around(
             state,
             [&] {
                 team = WorkerTeam();
                 ApplyDistort(job);
             },
-            [&] { ApplyDistort(job, cores); },
+            [&] { ApplyDistort(job, cores); }, [] {},
             [&] { full.push_back(nanoseconds([&] { ApplyDistort(fullSize); })); }, 7);
     }
     const RoundsSummary f = summarise_rounds(full);

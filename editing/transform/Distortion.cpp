@@ -1330,12 +1330,14 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
         from = std::max(from, plain->rowLo);
         to = std::min(to, plain->rowHi);
     }
-    // A view-scale preview of kept cells with neither selection nor depth, at a side that is a
-    // power of two: a sample certainly in one cell off the source's edges takes that cell's
-    // kept pixel (without its transparency onto the canvas) at its block, as WriteCell gives.
-    const bool viewRun = samples && job.preview_at_view_scale && run.cells && !job.has_selection &&
-                         !job.sample_depth && (S & (S - 1)) == 0;
-    const int shift = viewRun ? __builtin_ctz(unsigned(S)) : 0;
+    // A zoomed-out preview of kept cells with neither selection nor depth (at the view's scale
+    // at a side that is a power of two): a sample certainly in one cell off the source's edges
+    // takes that cell's kept pixel (without its transparency onto the canvas) at its block, as
+    // WriteCell gives.
+    const bool atViewScale = job.preview_at_view_scale;
+    const bool sampleRun = samples && run.cells && !job.has_selection && !job.sample_depth &&
+                           (!atViewScale || (S & (S - 1)) == 0);
+    const int shift = sampleRun && atViewScale ? __builtin_ctz(unsigned(S)) : 0;
     const UInt32 keep = job.target_is_canvas ? 0x00FFFFFFu : 0xFFFFFFFFu;
     // The first and last sample columns.
     const int xFirst = int(UpToMultiple(xLo, S)), xLast = int(UpToMultiple(xHi - S + 1, S));
@@ -1405,7 +1407,7 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 }
                 startFrom(ci);
                 writeOne(ci, j, x, y);
-                if (viewRun && ci < W - 1 && j < H - 1) {
+                if (sampleRun && ci < W - 1 && j < H - 1) {
                     // The samples that follow in row of cells j, each certainly in one cell off
                     // the source's edges: the cell's kept pixel straight into its block.
                     const UInt32* const cellRow = run.cells->source.data() + size_t(j) * size_t(W);
@@ -1418,13 +1420,17 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                         const double nt = d * double(nx);
                         while (past(m) < nt) ++m;
                         if (m > W || shortOf(m) <= nt || m - 1 >= W - 1) break;
-                        const int bx = nx >> shift, c = bx + cOff;
                         const UInt32 v = cellRow[m - 1] & keep;
-                        const HeldTiles::Cursor& k = scratch.previewAt;
-                        if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1)
-                            k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
-                        else if (run.preview.Inside(bx, by))
-                            run.preview.Store(bx, by, v, scratch.previewAt);
+                        if (!atViewScale) {
+                            run.preview.FillBlock(nx, y, S, v, scratch.previewAt);
+                        } else {
+                            const int bx = nx >> shift, c = bx + cOff;
+                            const HeldTiles::Cursor& k = scratch.previewAt;
+                            if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1)
+                                k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
+                            else if (run.preview.Inside(bx, by))
+                                run.preview.Store(bx, by, v, scratch.previewAt);
+                        }
                         ++scratch.pixels;
                         ++step;
                         at = nx;
