@@ -9,19 +9,28 @@
 //                             nearest fetch once (pixman_ns, ours_over_pixman)
 //   BM_PreviewFrame           one preview frame of the same layer at 25 % (cells of 4 pixels),
 //                             after the first frame has made the preview picture's tiles, on the
-//                             team WorkerTeam gives
-//   BM_PreviewFrameUnderLoad  the same frame while as many other processes as the cores this
+//                             team WorkerTeam gives, drawn as the transform tool draws it at 25 %:
+//                             one pixel a cell into blocks at the view's scale (what the window
+//                             shows), the cells' pixels kept from frame to frame and the last
+//                             frame's blocks cleared by the workers that draw
+//   BM_PreviewFrameUnderLoad  that frame while as many other processes as the cores this
 //                             one may run on each keep a core busy (a machine load of the core
 //                             count), ours on the team WorkerTeam gives against the same code on
 //                             every core the process may use, in alternate rounds
 //                             (AlternateRounds.h counters; frames: ours over a 16 ms frame;
-//                             busy_programs: the other programs keeping cores busy)
+//                             busy_programs: the other programs keeping cores busy); in the same
+//                             rounds, after the peer, the full-size preview of kept cells (every
+//                             cell's S x S block written: the tool's road at a cell side that is
+//                             not a power of two, and, with a depth sample a cell, of a layer
+//                             with depth) on the team: full_size_ns, its spread and
+//                             full_size_frames
 // Counters for the frame: frame_ms and ms_over_16, the frame's time over a 16 ms frame. The
 // peers map through a true homography and ours through perspective-corrected edges: the same
 // work, not the same pixels.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -29,6 +38,7 @@
 #include "LumivarRIPLib/Source/Threads/WorkerTeam.h"
 #include "bench/ProgramThreads.h"
 #include "LumivarRIPLib/Source/Tiles/ITileManager.h"
+#include "LumivarRIPLib/Source/Tiles/TileGeometry.h"
 #include "bench/AlternateRounds.h"
 #include "bench/BusyPrograms.h"
 #include "bench/SmokeRun.h"
@@ -52,6 +62,9 @@ struct Pictures {
     IPictureDatabase* source = new IPictureDatabase();
     IPictureDatabase* mask = new IPictureDatabase();
     IPictureDatabase* target = new IPictureDatabase();
+    // The view-scale preview's blocks, one a 4 x 4 cell of the target.
+    IPictureDatabase* blocks = new IPictureDatabase();
+    DistortCells cells, fullSizeCells;
     std::vector<UInt32> flat = std::vector<UInt32>(size_t(kW) * kH);
     Pictures() {
         ITileManager::finalize();
@@ -59,6 +72,7 @@ struct Pictures {
         source->new_database(kW, kH, 0, 0, 0, 0);
         mask->new_database(kW, kH, 0, 0, 0, 0);
         target->new_database(kOutW, kOutH, 0xFF000000u, 0, 0, 0);
+        blocks->new_database((kOutW + 3) / 4, (kOutH + 3) / 4, 0xFF000000u, 0, 0, 0);
         UInt32 s = 98;
         for (UInt32& p : flat) {
             s ^= s << 13;
@@ -69,7 +83,7 @@ struct Pictures {
         for (int y = 0; y < kH; ++y) source->pb_put(short(y), 0, kW, flat.data() + size_t(y) * kW);
     }
     ~Pictures() {
-        for (IPictureDatabase* db : {source, mask, target}) db->dispose_database();
+        for (IPictureDatabase* db : {source, mask, target, blocks}) db->dispose_database();
     }
     DistortJob Job(long cell, bool preview) const {
         DistortJob j;
@@ -87,6 +101,29 @@ struct Pictures {
             j.canvas_height = kOutH;
             j.canvas_width = kOutW;
         }
+        return j;
+    }
+    // The transform tool's frame at 25 %: one pixel a cell into the blocks, the cells' pixels
+    // kept, and first the blocks the last frame's outline can have reached (its box with the
+    // cells' slack) cleared.
+    DistortJob ViewScaleJob() {
+        DistortJob j = Job(4, true);
+        j.preview = {blocks, 0, 0, blocks->GetYTiles() * kTileSize, blocks->GetXTiles() * kTileSize};
+        j.preview_at_view_scale = true;
+        j.cells = &cells;
+        double l = kOutline[0].x, r = l, t = kOutline[0].y, b = t;
+        for (const CDoublePoint& c : kOutline) {
+            l = std::min(l, c.x);
+            r = std::max(r, c.x);
+            t = std::min(t, c.y);
+            b = std::max(b, c.y);
+        }
+        const int slack = 2 + 3;
+        j.preview_clear = Rect{short(std::max(0, (int(t) - slack) >> 2)),
+                               short(std::max(0, (int(l) - slack) >> 2)),
+                               short(std::min((kOutH + 3) / 4, ((int(b) + slack - 1) >> 2) + 1)),
+                               short(std::min((kOutW + 3) / 4, ((int(r) + slack - 1) >> 2) + 1))};
+        j.preview_clear_value = 0xFF000000u;
         return j;
     }
 };
@@ -156,7 +193,7 @@ BENCHMARK(BM_DistortInTurn)
 void BM_PreviewFrame(benchmark::State& state) {
     UseTheProgramsThreads();
     Pictures p;
-    const DistortJob job = p.Job(4, true);
+    const DistortJob job = p.ViewScaleJob();
     // The tool's first drawing, when the preview picture's tiles are first made: the frames of
     // a drag that follow find them made, as timed here.
     ApplyDistort(job);
@@ -176,21 +213,30 @@ BENCHMARK(BM_PreviewFrame)->Iterations(SmokeIterations(5))->Unit(benchmark::kMil
 void BM_PreviewFrameUnderLoad(benchmark::State& state) {
     UseTheProgramsThreads();
     Pictures p;
-    const DistortJob job = p.Job(4, true);
+    const DistortJob job = p.ViewScaleJob();
+    DistortJob fullSize = p.Job(4, true);
+    fullSize.cells = &p.fullSizeCells;
     ApplyDistort(job);
+    ApplyDistort(fullSize);
     const int cores = AllowedCores();
     int team = 0;
+    std::vector<double> full;
     {
         const BusyPrograms load(cores, BusyPrograms::kSpinning);
         state.counters["busy_programs"] = load.Count();
-        alternate_rounds(
+        alternate_rounds_around(
             state,
             [&] {
                 team = WorkerTeam();
                 ApplyDistort(job);
             },
-            [&] { ApplyDistort(job, cores); }, 7);
+            [&] { ApplyDistort(job, cores); }, [] {},
+            [&] { full.push_back(nanoseconds([&] { ApplyDistort(fullSize); })); }, 7);
     }
+    const RoundsSummary f = summarise_rounds(full);
+    state.counters["full_size_ns"] = f.median;
+    state.counters["full_size_spread"] = f.spread;
+    state.counters["full_size_frames"] = f.median / 16e6;
     state.counters["cores"] = cores;
     state.counters["ours_team"] = team;
     state.counters["frames"] = state.counters["ours_ns"] / 16e6;

@@ -1330,6 +1330,15 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
         from = std::max(from, plain->rowLo);
         to = std::min(to, plain->rowHi);
     }
+    // A zoomed-out preview of kept cells with neither selection nor depth (at the view's scale
+    // at a side that is a power of two): a sample certainly in one cell off the source's edges
+    // takes that cell's kept pixel (without its transparency onto the canvas) at its block, as
+    // WriteCell gives.
+    const bool atViewScale = job.preview_at_view_scale;
+    const bool sampleRun = samples && run.cells && !job.has_selection && !job.sample_depth &&
+                           (!atViewScale || (S & (S - 1)) == 0);
+    const int shift = sampleRun && atViewScale ? __builtin_ctz(unsigned(S)) : 0;
+    const UInt32 keep = job.target_is_canvas ? 0x00FFFFFFu : 0xFFFFFFFFu;
     // The first and last sample columns.
     const int xFirst = int(UpToMultiple(xLo, S)), xLast = int(UpToMultiple(xHi - S + 1, S));
     for (int y = int(UpToMultiple(from, S)); y <= to; y += S) {
@@ -1398,6 +1407,36 @@ bool PixelRows(const Run& run, const PixelGrid& g, int from, int to, PixelScratc
                 }
                 startFrom(ci);
                 writeOne(ci, j, x, y);
+                if (sampleRun && ci < W - 1 && j < H - 1) {
+                    // The samples that follow in row of cells j, each certainly in one cell off
+                    // the source's edges: the cell's kept pixel straight into its block.
+                    const UInt32* const cellRow = run.cells->source.data() + size_t(j) * size_t(W);
+                    const int by = y >> shift, r = by + run.preview.RowOffset();
+                    const int cOff = run.preview.ColumnOffset();
+                    int at = x;
+                    while (step < n) {
+                        const int nx = at + int(d) * S;
+                        if (nx < bandLo || nx > bandHi) break;
+                        const double nt = d * double(nx);
+                        while (past(m) < nt) ++m;
+                        if (m > W || shortOf(m) <= nt || m - 1 >= W - 1) break;
+                        const UInt32 v = cellRow[m - 1] & keep;
+                        if (!atViewScale) {
+                            run.preview.FillBlock(nx, y, S, v, scratch.previewAt);
+                        } else {
+                            const int bx = nx >> shift, c = bx + cOff;
+                            const HeldTiles::Cursor& k = scratch.previewAt;
+                            if (r >= k.r0 && r < k.r1 && c >= k.c0 && c < k.c1)
+                                k.data[(r - k.r0) * kTileSize + (c - k.c0)] = v;
+                            else if (run.preview.Inside(bx, by))
+                                run.preview.Store(bx, by, v, scratch.previewAt);
+                        }
+                        ++scratch.pixels;
+                        ++step;
+                        at = nx;
+                    }
+                    continue;
+                }
                 if (!quick || ci == W - 1 || j == H - 1 || scratch.source.j != j) continue;
                 // The pixels that follow in the target's tile, each certainly in one cell (of
                 // the source row's tile, off the source's edges): the same writing, straight

@@ -17,6 +17,14 @@ namespace {
 
 constexpr UInt32 kEmpty = 0xFF000000u;
 
+// A source of w x h pixels drawn onto an outline at cells of `cell` pixels.
+struct ZoomedOutline {
+    const char* what;
+    short w, h;
+    CDoublePoint corners[4];
+    long cell;
+};
+
 class DistortionTest : public TileStoreTest {
 protected:
     void SetUp() override { UsePool(60); }
@@ -588,20 +596,14 @@ TEST_F(DistortionTest, ACommitPixelByPixelWritesWhatTheCellLoopWrites) {
 // and depth that the full-resolution rendering gives the block's first pixel (or left clear);
 // at the view's scale it writes that block as one pixel.
 TEST_F(DistortionTest, AZoomedOutPreviewWritesBlocksOfTheFullRenderingsSamples) {
-    struct Case {
-        const char* what;
-        short w, h;
-        CDoublePoint corners[4];
-        long cell;
-    };
-    const Case cases[] = {
+    const ZoomedOutline cases[] = {
         {"enlarged at 50 %", 40, 30, {{3, 2}, {117, 2}, {117, 95}, {3, 95}}, 2},
         {"perspective at 33 %", 80, 60, {{40, 5}, {80, 5}, {118, 110}, {2, 110}}, 3},
         {"tilted at 25 %", 80, 60, {{4, 8}, {110, 2}, {100, 115}, {9, 100}}, 4},
         {"off the picture's top-left at 20 %", 90, 90, {{-13, -7}, {100, -3}, {95, 110}, {-9, 101}}, 5},
     };
     constexpr short kSide = 120;
-    for (const Case& c : cases) {
+    for (const ZoomedOutline& c : cases) {
         MakeSource(0, 0, c.w, c.h);
         for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
         job.cell_size = c.cell;
@@ -771,6 +773,71 @@ TEST_F(DistortionTest, AViewScalePreviewClearsItsGivenPositionsAndThenDraws) {
         }
         Dispose(want);
         job.preview = {};
+    }
+}
+
+// The tool's zoomed-out frames of kept cells (neither selection nor depth), at the view's scale
+// and at full size, are the blocks the cell loop draws, onto the canvas (without the cells'
+// transparency) and onto a layer, on any team, the first frame and the next, over outlines
+// whose blocks cross tile seams.
+TEST_F(DistortionTest, AZoomedOutFrameOfKeptCellsDrawsTheCellLoopsBlocks) {
+    const ZoomedOutline cases[] = {
+        {"in perspective", 1200, 200, {{30.5, 20.25}, {1150.75, 5.5}, {1230.2, 300.6}, {2.1, 260.3}}, 4},
+        {"rotated by 30 degrees", 600, 200, {{150.3, 10.7}, {669.9, 310.7}, {569.9, 483.9}, {50.3, 183.9}}, 2},
+        {"mirrored", 260, 260, {{550.5, 8.25}, {12.75, 30.5}, {40.125, 555.5}, {520.5, 540.25}}, 2},
+        {"enlarged", 200, 150, {{1700.5, 3.25}, {2100.5, 40.5}, {2050.7, 400.2}, {1690.1, 380.6}}, 8},
+        {"at cells of three", 400, 300, {{10.5, 12.25}, {760.5, 30.75}, {740.2, 590.4}, {20.6, 570.3}}, 3},
+    };
+    for (const ZoomedOutline& c : cases) {
+        MakeSource(0, 0, c.w, c.h);
+        for (int i = 0; i < 4; ++i) job.corners[i] = c.corners[i];
+        double right = 0, bottom = 0;
+        for (const CDoublePoint& p : c.corners) {
+            right = std::max(right, p.x);
+            bottom = std::max(bottom, p.y);
+        }
+        job.cell_size = c.cell;
+        // At the view's scale or at full size, onto the canvas or onto a layer.
+        const std::pair<bool, bool> roads[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+        for (const auto& [atViewScale, canvas] : roads) {
+            const double side = atViewScale ? double(c.cell) : 1.0;
+            const short bw = short(right / side + 4), bh = short(bottom / side + 4);
+            ASSERT_GT(bw, kTileSize) << c.what;
+            job.preview_at_view_scale = atViewScale;
+            job.target_is_canvas = canvas;
+            IPictureDatabase* want = Make(bw, bh, kEmpty);
+            job.preview = {want, 0, 0, bh, bw};
+            job.by_pixel = false;
+            ApplyDistort(job, 1);
+            job.by_pixel = true;
+            std::vector<UInt32> a(static_cast<size_t>(bw)), b(a.size());
+            DistortCells kept;
+            job.cells = &kept;
+            for (int threads : {1, 5})
+                for (int frame = 0; frame < 2; ++frame) {
+                    IPictureDatabase* got = Make(bw, bh, kEmpty);
+                    job.preview = {got, 0, 0, bh, bw};
+                    ApplyDistort(job, threads);
+                    int drawn = 0;
+                    for (short y = 0; y < bh; ++y) {
+                        want->pb_get(y, 0, bw, a.data());
+                        got->pb_get(y, 0, bw, b.data());
+                        const auto [wanted, found] = std::mismatch(a.begin(), a.end(), b.begin());
+                        ASSERT_TRUE(wanted == a.end())
+                            << c.what << (atViewScale ? " at the view's scale" : " at full size")
+                            << (canvas ? " onto the canvas" : " onto a layer") << " on " << threads
+                            << " threads, frame " << frame << ", at " << (wanted - a.begin()) << ", "
+                            << y << ": " << std::hex << *found << " for " << *wanted;
+                        drawn += int(a.size()) - int(std::count(a.begin(), a.end(), kEmpty));
+                    }
+                    EXPECT_GT(drawn, 2000) << c.what;
+                    Dispose(got);
+                }
+            job.cells = nullptr;
+            Dispose(want);
+        }
+        job.preview = {};
+        job.preview_at_view_scale = false;
     }
 }
 
