@@ -34,6 +34,20 @@ bool (*canvas_size_parameters)(cruiser* target, CanvasMargins* margins) = nullpt
 void (*canvas_size_plugin_resized)(cruiser* layer, const CanvasMargins& m) = nullptr;
 void (*canvas_size_view_changed)(canvas* doc) = nullptr;
 
+bool canvas_size_mask_plane(canvas* doc, picture_database& plane, picture_database& out, long nw, long nh, long sx,
+                            long sy, long dx, long dy, long columns, long rows, std::vector<UInt32>& row) {
+    if (!picture_database::new_database(out, doc, short(nw), short(nh), plane->GetConstValue(), 0, false, 0, 0) ||
+        !out.valid())
+        return false;
+    if (columns <= 0) return true;
+    if (row.size() < size_t(columns)) row.resize(size_t(columns));
+    for (long y = 0; y < rows; ++y) {
+        RIP_pb_get_mask(plane, short(sy + y), short(sx), short(columns), row.data(), 3, false);
+        RIP_pb_put_mask(out, short(dy + y), short(dx), short(columns), row.data(), 3, false);
+    }
+    return true;
+}
+
 namespace {
 
 constexpr short kMemoryAlert = 11, kSizeAlert = 20, kNoUndoAlert = 249, kOwnSizeAlert = 574;
@@ -76,17 +90,8 @@ bool resized_plane(canvas* doc, picture_database& plane, picture_database& out, 
 
 bool resized_mask(canvas* doc, picture_database& plane, picture_database& out, long nw, long nh,
                   const Span& columns, const Span& rows, std::vector<UInt32>& row) {
-    if (!picture_database::new_database(out, doc, short(nw), short(nh), plane->GetConstValue(), 0, false, 0, 0) ||
-        !out.valid())
-        return false;
-    if (columns.count <= 0) return true;
-    for (long y = 0; y < rows.count; ++y) {
-        RIP_pb_get_mask(plane, short(rows.source + y), short(columns.source), short(columns.count), row.data(), 3,
-                        false);
-        RIP_pb_put_mask(out, short(rows.destination + y), short(columns.destination), short(columns.count),
-                        row.data(), 3, false);
-    }
-    return true;
+    return canvas_size_mask_plane(doc, plane, out, nw, nh, columns.source, rows.source, columns.destination,
+                                  rows.destination, columns.count, rows.count, row);
 }
 
 Rect moved(Rect r, short dh, short dv) {

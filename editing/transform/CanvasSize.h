@@ -54,6 +54,11 @@ extern void (*canvas_size_plugin_resized)(cruiser* layer, const CanvasMargins& m
 // Installed by the window: the edit area's rectangles and scroll bars follow a new document size.
 extern void (*canvas_size_view_changed)(canvas* doc);
 
+// A channel's new mask plane of nw x nh, the plane's constant everywhere but the `columns` x
+// `rows` values copied from (sx, sy) to (dx, dy); false (out unmade) when memory runs out.
+bool canvas_size_mask_plane(canvas* doc, picture_database& plane, picture_database& out, long nw, long nh, long sx,
+                            long sy, long dx, long dy, long columns, long rows, std::vector<UInt32>& row);
+
 // The command on its target (see canvas_size_target): with given false the margins come from the
 // dialog. An out-of-range result for the document or a single layer shows the size alert and
 // changes and records nothing; a group's members that would fall below one pixel keep their size.

@@ -15,6 +15,7 @@
 #include "document/undo/UndoPerform.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/Frisket.h"
+#include "editing/selection/SelectionRecords.h"
 #include "editing/selection/SelectionState.h"
 
 namespace {
@@ -156,8 +157,14 @@ void annotations_follow(picture* l, short origin_h, short origin_v, picture_data
 
 }  // namespace
 
-bool do_canvas_size_on_floater(canvas* doc, picture* l, const CanvasMargins& m) {
-    if (!doc || !l || !l->pd.valid()) return false;
+namespace {
+
+// One picture's planes and channels at the size the margins give its rectangle, the surviving
+// region in its place, the old ones kept in the command's record; false (with the memory alert)
+// when they cannot be made. Every plane is made before any changes; a channel that cannot be
+// made after them leaves the ones before it changed.
+bool resize_picture_planes(canvas* doc, picture* l, const CanvasMargins& m, bool own_border) {
+    if (!l->pd.valid()) return false;
     const Rect b = l->bounds;
     const long w = b.right - b.left, h = b.bottom - b.top;
     long nw = 0, nh = 0;
@@ -222,10 +229,44 @@ bool do_canvas_size_on_floater(canvas* doc, picture* l, const CanvasMargins& m) 
     l->origin_v = short(b.top - m.top);
     l->bounds = {l->origin_v, l->origin_h, short(l->origin_v + nh), short(l->origin_h + nw)};
     l->SetCacheDirty(true);
-    if (auto* lay = dynamic_cast<layer*>(l)) normalize_layer_border(lay);
+    if (own_border)
+        if (auto* lay = dynamic_cast<layer*>(l)) normalize_layer_border(lay);
     doc->changed = true;
+    // Its channels, each under a record of its own, as the document's are.
+    if (l->masks.next)
+        for (queue* q = l->masks.next; q != &l->masks; q = q->next) {
+            auto* c = reinterpret_cast<user_mask*>(q);
+            if (!c->pixels.valid()) continue;
+            picture_database fresh;
+            if (!canvas_size_mask_plane(doc, c->pixels, fresh, nw, nh, x0 + sc, y0 + sr, dc, dr, columns, rows,
+                                        row)) {
+                stop_alert(kMemoryAlert);
+                return false;
+            }
+            picture_data_swap* k = e ? append_picture_swap(e, doc, false) : nullptr;
+            if (k) k->channel = c;
+            std::swap(c->pixels, fresh);
+            if (k)
+                std::swap(k->color, fresh);
+            else
+                RIP_dispose_database(fresh);
+        }
     return true;
 }
+
+}  // namespace
+
+bool do_canvas_size_on_floater(canvas* doc, picture* l, const CanvasMargins& m) {
+    if (!doc || !l || !resize_picture_planes(doc, l, m, true)) return false;
+    // A dynamic layer made from a picture works on that original, which takes the margins too.
+    auto* plugin = l->kind == kCruiserPlugin ? dynamic_cast<cruiser_plugin*>(l) : nullptr;
+    if (plugin && (plugin->plugin_flags & kPluginFromPicture) && plugin->plugin_picture &&
+        plugin->plugin_picture->pd.valid())
+        resize_picture_planes(doc, plugin->plugin_picture, m, false);
+    return true;
+}
+
+
 
 namespace {
 

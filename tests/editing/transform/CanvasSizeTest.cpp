@@ -272,6 +272,53 @@ TEST_F(CanvasSizing, ADynamicLayerThatSetsItsOwnSizeIsRefusedWithItsAlert) {
     EXPECT_EQ(gPluginTold, (std::vector<short>{1, 2, 3, 4}));
 }
 
+// A layer's channels take its margins in register with its pixels, and a dynamic layer made
+// from a picture has that original grown with it; undo brings both back at their old size.
+TEST_F(CanvasSizing, ALayersChannelsAndADynamicLayersOriginalTakeItsMargins) {
+    layer* l = AddLayer(10, 4, 20, 10);
+    Put(l->pd, 5, 3, 0xFF00AA00);
+    auto* c = new user_mask;
+    ASSERT_TRUE(new_mask_plane(c->pixels, l->width, l->height, 0));
+    const UInt8 marked = 200;
+    RIP_pb_put_mask_packed(c->pixels, 3, 5, 1, &marked);
+    if (!l->masks.next) initqueue(&l->masks);
+    insqueue(l->masks.previous, &c->link);
+    doc->floating_picture = l;
+    canvas_size(true, 2, 3, 0, 0);
+    ASSERT_EQ(l->width, 23);
+    ASSERT_EQ(l->height, 12);
+    EXPECT_EQ(Get(l->pd, 8, 5), 0xFF00AA00u);
+    EXPECT_EQ(Channel(c, 8, 5), 200);
+    EXPECT_EQ(Channel(c, 5, 3), 0);
+    EXPECT_EQ(Records(), 1);
+    undo(false);
+    EXPECT_EQ(l->width, 20);
+    EXPECT_EQ(Channel(c, 5, 3), 200);
+    dispose_undo_queue(&doc->undo_queue);
+    doc->floating_picture = nullptr;
+    remqueue(&l->link);
+    dispose_picture(l);
+
+    auto* p = new cruiser_plugin;
+    p->plugin_flags = kPluginLens | kPluginFromPicture;
+    ASSERT_TRUE(picture_database::new_database(p->pd, p, 10, 10, 0xFF000000u, 0, false, 0, 0));
+    p->width = p->height = 10;
+    p->bounds = {0, 0, 10, 10};
+    p->plugin_picture = make_picture_scrap(10, 10, 0x00000000);
+    p->plugin_picture->bounds = {0, 0, 10, 10};
+    Put(p->plugin_picture->pd, 3, 3, 0xFF112233);
+    doc->AppendChild(p);
+    doc->floating_picture = p;
+    canvas_size(true, 1, 2, 0, 0);
+    EXPECT_EQ(p->width, 12);
+    EXPECT_EQ(p->plugin_picture->width, 12);
+    EXPECT_EQ(p->plugin_picture->height, 11);
+    EXPECT_EQ(Get(p->plugin_picture->pd, 5, 4), 0xFF112233u);
+    undo(false);
+    EXPECT_EQ(p->plugin_picture->width, 10);
+    EXPECT_EQ(Get(p->plugin_picture->pd, 3, 3), 0xFF112233u);
+}
+
 TEST_F(CanvasSizing, AFrameStackKeepsItsSizeWithoutAWord) {
     doc->is_frame_stack = 1;
     canvas_size(true, 1, 2, 3, 4);
