@@ -17,6 +17,7 @@ void (*picture::destroy_mip)(Mip*) = nullptr;
 namespace {
 
 const DocumentServices& svc() { return document_services(); }
+constexpr int kBusyCursor = 4;
 
 // Unlinks every element of the list and hands it to release.
 template <class F>
@@ -294,6 +295,8 @@ void dispose_picture_scrap(picture* p) {
 }
 
 cruiser_group* make_empty_cruiser_group(const Rect* bounds, const TKVStringUTF8& name) {
+    // Groups are made in the midst of longer work, which gives the cursor back when it ends.
+    if (svc().set_cursor) svc().set_cursor(kBusyCursor);
     auto* g = new (std::nothrow) cruiser_group;
     if (!g) return nullptr;
     g->kind = kCruiserGroup;

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "document/DocumentFixture.h"
+#include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
 #include "tests/support/platform/TempFolder.h"
 
@@ -66,7 +67,7 @@ TEST_F(Pictures, GivenPlaneIsSharedNotCopied) {
     EXPECT_TRUE(db.valid());  // the caller still holds it
 }
 
-TEST_F(Pictures, BusyCursorStaysForTheCallerAfterADocumentButNotAfterAScrap) {
+TEST_F(Pictures, BusyCursorStaysForTheCallerAfterADocumentOrAGroupButNotAfterAScrap) {
     InstallRecorder();
     canvas* c = make_picture(10, 10, "", 0, true);
     EXPECT_EQ(calls.cursors, std::vector<int>{4});
@@ -76,6 +77,12 @@ TEST_F(Pictures, BusyCursorStaysForTheCallerAfterADocumentButNotAfterAScrap) {
     EXPECT_EQ(s->width_unit, 2);
     EXPECT_EQ(s->resolution_unit_2, 1);
     EXPECT_EQ(s->is_document, 0);
+    // A group is made in the midst of longer work, which gives the cursor back when it ends.
+    calls.cursors.clear();
+    cruiser_group* g = make_empty_cruiser_group(nullptr, TKVStringUTF8("Group"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(calls.cursors, std::vector<int>{4});
+    dispose_cruiser(g);
     dispose_picture(c);
     dispose_picture_scrap(s);
 }
