@@ -10,6 +10,7 @@
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/compositing/Composite.h"
 #include "document/layers/Cruiser.h"
@@ -40,6 +41,7 @@ const PatternCaptureServices* gServices = nullptr;
 
 constexpr short kGeneralMessages = 1, kUntitledItem = 6;
 constexpr short kOffsetLabel = 102;
+constexpr int kWatchCursor = 4, kArrowCursor = -1;
 constexpr short kTypeElement = 440, kOffsetElement = 443, kNameElement = 444;
 constexpr short kMemoryAlert = 11, kNoPictureAlert = 249;
 constexpr short kLongestName = 31;
@@ -90,21 +92,29 @@ void tile_preview(picture*, const Rect& visible, bool) {
     preview_write_end(dst, height);
 }
 
-void redraw_preview() {
+void redraw_preview(bool under_watch = false) {
+    const DocumentServices& ds = document_services();
+    if (under_watch && ds.set_cursor) ds.set_cursor(kWatchCursor);
     picture* p = nullptr;
     Rect visible{0, 0, 0, 0};
     preview_clip_rect(&p, &visible, false);
     if (p) tile_preview(p, visible, false);
+    if (under_watch && ds.set_cursor) ds.set_cursor(kArrowCursor);
     draw_preview();
 }
 
-void offset_changed() {
+}  // namespace
+
+void capture_preview_update() {
     cp_half_drop_offset = double(gLocalOffset) / 65536.0;
     recompute_shift();
-    redraw_preview();
+    // The tiling is rebuilt under the watch at each step of the slider.
+    redraw_preview(true);
 }
 
-EffectSliderRow gOffsetRow{kCaptureOffsetItem, kOffsetLabel, 0, 0x10000, 0x100, &gLocalOffset, true, offset_changed};
+namespace {
+
+EffectSliderRow gOffsetRow{kCaptureOffsetItem, kOffsetLabel, 0, 0x10000, 0x100, &gLocalOffset, true, capture_preview_update};
 
 void set_radio(DialogRef d, short item, bool on) {
     DialogItemType kind = 0;

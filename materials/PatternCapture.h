@@ -33,6 +33,10 @@ struct PatternCaptureServices {
 };
 void install_pattern_capture_services(const PatternCaptureServices* services);
 
+// The offset slider's change procedure: the dialog's offset taken, the preview's tiling rebuilt
+// under the watch cursor and drawn.
+void capture_preview_update();
+
 // The settings of the last capture, kept for the next within a run: type 1 to 3, offset 0 to 1
 // and the name (Pascal, at most 31 characters).
 extern short cp_wrap_around_type;

@@ -58,6 +58,14 @@ TEST(PatternCapture, TheTilingIsSeamlessEverywhereForEachType) {
 
 class PeriodSearch : public DocumentTest {};
 
+// Each step of the offset slider rebuilds the preview's tiling under the watch and gives the
+// arrow back before it is drawn.
+TEST_F(PeriodSearch, TheOffsetSliderRebuildsThePreviewUnderTheWatch) {
+    InstallRecorder();
+    capture_preview_update();
+    EXPECT_EQ(calls.cursors, (std::vector<int>{4, -1}));
+}
+
 TEST_F(PeriodSearch, TheBottomRowMovedFivePixelsIsFoundAsAHorizontalShiftOfFive) {
     const short w = 20, h = 8;
     layer* l = make_picture_scrap(h, w, 0xFF000000);
