@@ -11,11 +11,14 @@
 #include "core/files/MacKVFile.h"
 #include "fileio/documents/ExtraFormats.h"
 #include "framework/mac/FileDialog.h"
+#include "framework/strings/StringTable.h"
 #include "platform/ae/AEDataModel.h"
 #include "platform/cf/CFString.h"
 #include "platform/nav/Navigation.h"
 
 namespace {
+
+constexpr OSType kAllTypes = FOUR_CHAR_CODE("****");
 
 struct DialogState {
     std::vector<OSType> types;
@@ -23,6 +26,9 @@ struct DialogState {
     NavEventUPP custom = nullptr;
     const SFDirectory* start = nullptr;
     bool save = false;
+    // An open dialog's type pop-up: entry 0 lists every offered type, entry i the i-th alone.
+    bool type_popup = false;
+    OSType filter_type = kAllTypes;
 };
 DialogState state;
 
@@ -32,8 +38,19 @@ std::string prompt_text(const unsigned char* prompt) {
     return s;
 }
 
+// The types the open dialog's list shows now.
+bool offered(OSType type) {
+    if (state.filter_type != kAllTypes) return type == state.filter_type;
+    return std::find(state.types.begin(), state.types.end(), type) != state.types.end();
+}
+
 void event_proc(NavEventCallbackMessage selector, NavCBRecPtr parms, void*) {
     if (!parms) return;
+    if (selector == kNavCBPopupMenuSelect && state.type_popup && parms->eventData.param) {
+        const auto* picked = static_cast<const NavMenuItemSpec*>(parms->eventData.param);
+        const size_t entry = picked->menuType;
+        state.filter_type = entry == 0 || entry > state.types.size() ? kAllTypes : state.types[entry - 1];
+    }
     if (selector == kNavCBCustomize) {
         // The area is the caller's to negotiate.
         if (state.custom) state.custom(selector, parms, nullptr);
@@ -76,15 +93,30 @@ Boolean filter_proc(AEDesc* item, void*, void*, NavFilterModes) {
         return false;
     if (info.finderInfo.finderFlags & kIsInvisible) return false;
     if ((info.nodeFlags & kFSNodeIsDirectoryMask) || state.types.empty()) return true;
-    for (OSType t : state.types)
-        if (t == info.finderInfo.fileType) return true;
+    if (offered(info.finderInfo.fileType)) return true;
     OSType derived = 0;
     GetFileTypeFromExt(&ref, &derived);
-    for (OSType t : state.types)
-        if (t == derived) return true;
-    return std::find(state.types.begin(), state.types.end(), kExtraFormatFiles) !=
-               state.types.end() &&
-           extra_save_type_of_name(ref.path) >= 0;
+    if (offered(derived)) return true;
+    return offered(kExtraFormatFiles) && extra_save_type_of_name(ref.path) >= 0;
+}
+
+// The open dialog's type pop-up: every offered type, then each alone, by the names of the
+// "File Type Names" strings (a type without one shows its code). False when it cannot be set.
+bool set_type_popup(NavDialogRef dialog) {
+    std::vector<OSType> entries{kAllTypes};
+    entries.insert(entries.end(), state.types.begin(), state.types.end());
+    std::vector<CFStringRef> names;
+    for (OSType t : entries) {
+        const std::string key = "File Type Names|" + std::to_string(int32_t(t));
+        std::wstring name = Vexlo::Lumivar::Framework::String::Table::instance().getString(key);
+        if (name.empty())
+            for (int shift = 24; shift >= 0; shift -= 8) name += wchar_t((t >> shift) & 0xFF);
+        if (CFStringRef made = CFStringCreateWithWideString(name)) names.push_back(made);
+    }
+    const bool set = names.size() == entries.size() &&
+                     NavDialogSetPopupTypes(dialog, names.data(), short(names.size()), 0) == noErr;
+    for (CFStringRef n : names) CFRelease(n);
+    return set;
 }
 
 // A specification of a full path; a file that does not exist yet is named all the same.
@@ -122,7 +154,8 @@ NavDialogCreationOptions options(const unsigned char* prompt, bool save) {
     NavGetDefaultDialogCreationOptions(&o);
     o.optionFlags &= ~(kNavSelectDefaultLocation | kNavAllowMultipleFiles |
                        (save ? kNavAllowStationery : kNavAllowPreviews));
-    o.optionFlags |= kNavNoTypePopup | (save ? 0u : UInt32(kNavDontAutoTranslate));
+    o.optionFlags |= (state.type_popup ? 0u : UInt32(kNavNoTypePopup)) |
+                     (save ? 0u : UInt32(kNavDontAutoTranslate));
     if (state.start && state.start->negVRefNum) o.optionFlags |= kNavSelectDefaultLocation;
     o.windowTitle = CFStringCreateWithWideString(utf8_to_w(prompt_text(prompt)));
     o.clientName = CFStringCreateWithWideString(L"Lumivar");
@@ -219,18 +252,24 @@ bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, sh
 }
 
 bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
-                      const OSType* types, IFileDialogLocations& kind, NavEventUPP eventProc) {
+                      const OSType* types, IFileDialogLocations& kind, NavEventUPP eventProc,
+                      bool typePopup) {
     SFDirectory dir = starting_folder(kind);
     state = DialogState{};
     state.custom = eventProc;
     if (types && numTypes > 0) state.types.assign(types, types + numTypes);
     state.start = &dir;
+    state.type_popup = typePopup && !state.types.empty();
     NavDialogCreationOptions o = options(prompt, false);
     o.optionFlags |= kNavAllowMultipleFiles;
     NavDialogRef dialog = nullptr;
     const OSStatus err = NavCreateGetFileDialog(&o, nullptr, event_proc, nullptr, filter_proc, nullptr, &dialog);
     release(o);
     if (err != noErr || !dialog) return false;
+    if (state.type_popup && !set_type_popup(dialog)) {
+        NavDialogDispose(dialog);
+        return false;
+    }
     NavDialogRun(dialog);
     NavReplyRecord reply{};
     paths.clear();

@@ -35,10 +35,11 @@ class TKVStringUTF8;
 // kind the chosen file's folder once the user confirmed; a cancelled dialog changes nothing.
 bool POpenFileDialog(FSSpec* spec, OSType* type, const unsigned char* prompt, short numTypes,
                      const OSType* types, IFileDialogLocations& kind);
-// The open dialog letting more than one file be chosen; the full paths chosen.
+// The open dialog letting more than one file be chosen; the full paths chosen. With a type
+// pop-up the user may list the files of one of the types alone.
 bool POpenFilesDialog(std::vector<std::string>& paths, const unsigned char* prompt, short numTypes,
                       const OSType* types, IFileDialogLocations& kind,
-                      NavEventUPP eventProc = nullptr);
+                      NavEventUPP eventProc = nullptr, bool typePopup = false);
 bool PSaveFileDialog(FSSpec* spec, const unsigned char* prompt, const unsigned char* defaultName,
                      OSType type, IFileDialogLocations& kind, const OSType* kinds = nullptr,
                      short kindCount = 0, OSType* chosen = nullptr,

@@ -417,7 +417,7 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
         kinds.push_back(FOUR_CHAR_CODE("MooV"));
         reset_open_area(true);
         if (!POpenFilesDialog(paths, nullptr, short(kinds.size()), kinds.data(),
-                              FileLocationMgr::FileOpen(), open_area_events))
+                              FileLocationMgr::FileOpen(), open_area_events, true))
             return;
         // With numbered files on, the first picture selected and the last one chosen make the
         // sequence.

@@ -51,8 +51,8 @@ struct NavRun {
     std::function<void(const std::string& folder)> entered;
     // The file the list selects now changed (empty: none or a folder).
     std::function<void(const std::string& path)> selected;
-    // A save's type pop-up, the entry shown, and picking another: the name the dialog then
-    // shows.
+    // The type pop-up, the entry shown, and picking another: the name a save dialog then shows
+    // (an open dialog's list is filtered again through `shows`).
     std::vector<std::string> popup;
     int popupChosen = 0;
     std::function<std::string(int entry)> pickPopup;

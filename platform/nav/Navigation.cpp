@@ -382,7 +382,7 @@ bool Answered(OpaqueNavDialogRef& d, DialogAnswering& answerer, const std::strin
         }
     }
     if (a.popUpEntry >= 0) {
-        if (d.kind != AskKind::PutFile || size_t(a.popUpEntry) >= d.popupTypes.size()) {
+        if (size_t(a.popUpEntry) >= d.popupTypes.size()) {
             answerer.Fail("no pop-up entry " + std::to_string(a.popUpEntry));
             return false;
         }
@@ -522,13 +522,14 @@ bool RunOnScreen(OpaqueNavDialogRef& d, const std::string& start) {
         if (const SaveKind* k = KindOf(t)) run.nameFilters.push_back(FilterOf(*k));
     run.chosenFilter = int(d.saveType);
     // The type pop-up shows in the custom area when the dialog has no kinds of its own; picking
-    // an entry gives the name its type's extension at once.
+    // an entry gives a save's name its type's extension at once, and lists an open's files
+    // again through its filter.
     if (d.saveTypes.empty() && !d.popupTypes.empty()) {
         run.popup = d.popupTypes;
         run.popupChosen = int(d.popupType);
         run.pickPopup = [dp](int entry) {
             if (entry >= 0) PickPopupType(*dp, size_t(entry));
-            return dp->saveName;
+            return dp->kind == AskKind::PutFile ? dp->saveName : std::string();
         };
     }
     bool accepted = RunNavDialogOnScreen(run) && run.accepted && !run.paths.empty();
@@ -628,7 +629,8 @@ OSStatus NavDialogSetSaveFileTypes(NavDialogRef d, const OSType* types, short co
 
 OSStatus NavDialogSetPopupTypes(NavDialogRef d, const CFStringRef* names, short count,
                                 short selected) {
-    if (!d || d->kind != AskKind::PutFile || (count > 0 && !names)) return paramErr;
+    if (!d || (d->kind != AskKind::PutFile && d->kind != AskKind::GetFile) || (count > 0 && !names))
+        return paramErr;
     d->popupTypes.clear();
     for (short i = 0; i < count; ++i) d->popupTypes.push_back(Text(names[i]));
     d->popupType = selected >= 0 && selected < count ? size_t(selected) : 0;

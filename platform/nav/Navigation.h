@@ -192,10 +192,10 @@ OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSTyp
 OSStatus NavDialogSetSaveFileTypes(NavDialogRef dialog, const OSType* types, short count);
 // The kind the save was made as: the name's extension's, else the one chosen.
 OSType NavDialogGetSaveFileType(NavDialogRef dialog);
-// The entries of a save dialog's type pop-up, by name (copied), the one at `selected` shown
-// first. Picking another calls the event procedure with kNavCBPopupMenuSelect, which may set the
-// name through NavDialogSetSaveFileName; a test answerer sees them as "pop-up A | B" and picks
-// one through its answer's pop-up entry.
+// The entries of a save or open dialog's type pop-up, by name (copied), the one at `selected`
+// shown first. Picking another calls the event procedure with kNavCBPopupMenuSelect, which may
+// set a save's name through NavDialogSetSaveFileName; an open's list is then filtered again.
+// A test answerer sees them as "pop-up A | B" and picks one through its answer's pop-up entry.
 OSStatus NavDialogSetPopupTypes(NavDialogRef dialog, const CFStringRef* names, short count,
                                 short selected);
 OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions,

@@ -113,7 +113,8 @@ bool RunNavDialogOnScreen(NavRun& run) {
             dialog.selectNameFilter(filters[run.chosenFilter]);
     }
     if (run.showInvisible) dialog.setFilter(dialog.filter() | QDir::Hidden);
-    dialog.setProxyModel(new NavFilter(run));
+    auto* filter = new NavFilter(run);
+    dialog.setProxyModel(filter);
     for (const std::string& path : run.selection) dialog.selectFile(QString::fromStdString(path));
     // The custom area, below the browser: each item drawn at its box, read again after every
     // change the caller may have made to them.
@@ -178,9 +179,15 @@ bool RunNavDialogOnScreen(NavRun& run) {
             for (const std::string& entry : run.popup) popup->addItem(QString::fromStdString(entry));
             popup->setCurrentIndex(run.popupChosen);
             QObject::connect(popup, &QComboBox::activated, &dialog,
-                             [&dialog, &run, &refresh](int entry) {
+                             [&dialog, &run, &refresh, filter](int entry) {
                                  if (!run.pickPopup) return;
-                                 dialog.selectFile(QString::fromStdString(run.pickPopup(entry)));
+                                 const std::string name = run.pickPopup(entry);
+                                 // A save shows its name with the type's extension; an open
+                                 // lists the files of the type picked.
+                                 if (run.kind == AskKind::PutFile)
+                                     dialog.selectFile(QString::fromStdString(name));
+                                 else
+                                     filter->invalidate();
                                  refresh();
                              });
             auto* row = new QHBoxLayout;

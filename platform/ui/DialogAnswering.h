@@ -40,7 +40,7 @@ struct Answer {
     bool byInput = false;
     // Open dialogs: files selected one at a time before the choice, as the user's clicks would.
     std::vector<std::string> selectedFirst;
-    // Save dialogs: the entry of the type pop-up picked before the name (-1 none); a path
+    // Save and open dialogs: the entry of the type pop-up picked before the name (-1 none); a path
     // ending with the separator is the folder, the name the one the dialog then shows.
     short popUpEntry = -1;
     // Save dialogs: entries picked in the custom area's pop-up menus after the type pop-up's,

@@ -317,6 +317,49 @@ TEST_F(DocumentFile, NumberedFilesDimTheBrowseButton) {
     }
 }
 
+// The Open dialog's type pop-up: its first entry lists every type offered, each other entry its
+// type's files alone, a file's type taken from its extension where it has no other.
+TEST_F(DocumentFile, OpensTypePopUpListsTheFilesOfTheTypePicked) {
+    Answer options;
+    options.kind = AskKind::Dialog;
+    options.button = 1;
+    const std::string jpeg = tmp / "study.jpg", png = tmp / "study.png";
+    Pick("Save As...", {SaveTo(jpeg), options});
+    Pick("Save As...", {SaveTo(png)});
+    Pick("Close", {});
+    ASSERT_TRUE(std::filesystem::exists(jpeg) && std::filesystem::exists(png));
+    struct Case {
+        short entry;  // picked in the pop-up (-1: left at its first)
+        std::string file;
+        bool shown;
+    };
+    // The entries: all, the native type, JPEG, PNG, ...
+    const Case cases[] = {{-1, png, true}, {0, jpeg, true}, {2, jpeg, true},
+                          {2, png, false}, {3, png, true},  {3, jpeg, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.entry) + " " + k.file);
+        DialogAnswerer answers;
+        answers.PickMenuItem("File", {"Open..."});
+        Answer open;
+        open.kind = AskKind::GetFile;
+        open.paths = {k.file};
+        open.popUpEntry = k.entry;
+        answers.Then(open);
+        ClickFileMenu();
+        EXPECT_EQ(answers.failures().empty(), k.shown);
+        ASSERT_GE(answers.asked().size(), 2u);
+        bool listed = false;
+        for (const std::string& l : answers.asked()[1].lines)
+            listed |= l.rfind("pop-up All Readable Documents | Lumivar document | JPEG picture | PNG picture", 0) == 0;
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(buffers.size(), k.shown ? 1u : 0u);
+        if (!buffers.empty()) {
+            doc = buffers.front();
+            Pick("Close", {});
+        }
+    }
+}
+
 // A layered document saved as a native file through the dialog and opened again, from the Open
 // dialog and from the recent documents, gives back its layers and pixels; a write that cannot
 // be done leaves the old file as it was and says so.
