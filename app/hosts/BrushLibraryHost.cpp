@@ -14,6 +14,7 @@
 #include "app/startup/MainLoop.h"
 #include "app/workspace/FileDialogLocations.h"
 #include "app/workspace/PreferenceRecords.h"
+#include "app/workspace/WorkspaceCommands.h"
 #include "brushes/library/BrushLibraries.h"
 #include "brushes/library/BrushLooks.h"
 #include "brushes/library/BrushPaths.h"
@@ -171,13 +172,6 @@ void select_cloner_variant(short list, short category_item, short variant_item) 
     goto_brush_by_key(category, variant);
 }
 
-void reload_selector(const char* name, bool) {
-    if (std::string(name) == "CLookSelector") update_looks_selector();
-    if (std::string(name) == "CGradSelector") update_grad_selector();
-    if (std::string(name) == "CPatternSelector") update_pattern_selector();
-    if (std::string(name) == "CNozzleSelector") update_nozzle_selector();
-}
-
 }  // namespace
 
 void toggle_auto_build_brush() {
@@ -225,5 +219,5 @@ void install_brush_library_host() {
     install_operation("edit_look", edit_look);
     install_operation("brush_looks_library_btn_proc", open_looks_library);
     install_operation("brush_looks_library_default_proc", open_default_looks_library);
-    install_operation("CWorkspaceManager::ReloadSelector", reload_selector);
+    install_workspace_reloads();
 }

@@ -26,6 +26,7 @@
 #include "app/workspace/WorkspaceDialogs.h"
 #include "app/workspace/WorkspaceSelection.h"
 #include "brushes/library/BrushLibraries.h"
+#include "brushes/library/BrushLooks.h"
 #include "brushes/library/BrushSelectors.h"
 #include "brushes/library/CurrentBrush.h"
 #include "color/management/CMSettings.h"
@@ -317,6 +318,60 @@ void CWorkspaceManager::ResetBrushes() {
 
 bool CWorkspaceManager::SaveCurrentWorkspaceSettings() {
     return fRoot.Save(GetCurrentWorkspaceSettingsFileName());
+}
+
+void CWorkspaceManager::ReloadElement(const std::string& className) {
+    CWSMElement* element = fRoot.FindInTree(className, "");
+    // The element's children come again from the items there are now and what the current
+    // workspace's file makes of them.
+    (element ? element : &fRoot)->cleanUp();
+    LoadCurrentWorkspaceSettings();
+}
+
+namespace {
+
+// A material selector shown again after its library changed: the tree's list for it read
+// again first when asked, then the selector's cells made again from the library.
+void reload_selector(const char* name, bool reload_tree) {
+    struct Reload {
+        const char* selector;
+        const char* workspace_class;
+        void (*update)();
+    };
+    static const Reload kReloads[] = {
+        {"CPaperSelector", "papers", update_paper_selector},
+        {"CLookSelector", "looks", update_looks_selector},
+        {"CGradSelector", "gradients", update_grad_selector},
+        {"CPatternSelector", "patterns", update_pattern_selector},
+        {"CNozzleSelector", "nozzles", update_nozzle_selector},
+        {"CWeaveSelector", "weaves", update_weave_selector},
+    };
+    for (const Reload& r : kReloads) {
+        if (!name || std::strcmp(name, r.selector) != 0) continue;
+        if (reload_tree) CWorkspaceManager::GetInstance().ReloadElement(r.workspace_class);
+        r.update();
+    }
+}
+
+// A portfolio's list shown again after its library changed, the tree's list for it read again
+// first when asked.
+void reload_buddy(const char* name, bool reload_tree) {
+    const bool images = name && std::strcmp(name, "CImageListBuddy") == 0;
+    const bool selections = name && std::strcmp(name, "CSelectionBuddy") == 0;
+    if (!images && !selections) return;
+    if (reload_tree)
+        CWorkspaceManager::GetInstance().ReloadElement(images ? "imageportfolio" : "selectionportfolio");
+    if (images)
+        redo_portfolio();
+    else
+        redo_friskets();
+}
+
+}  // namespace
+
+void install_workspace_reloads() {
+    install_operation("CWorkspaceManager::ReloadSelector", reload_selector);
+    install_operation("CWorkspaceManager::ReloadBuddy", reload_buddy);
 }
 
 void CWorkspaceManager::InstallTree() {

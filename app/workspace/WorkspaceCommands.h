@@ -78,6 +78,9 @@ public:
     CWSMRootElement& getRootElement() { return fRoot; }
     std::string GetCurrentWorkspaceSettingsFileName() const;
     bool LoadCurrentWorkspaceSettings();
+    // The tree's element of that class (the root when there is none) emptied and the current
+    // workspace's settings read again, after a library behind it changed.
+    void ReloadElement(const std::string& className);
     bool SaveCurrentWorkspaceSettings();
     // The brushes branch made again from the brush libraries there are now, with what the
     // workspace's file says of them: after libraries or variants came or went.
@@ -121,3 +124,7 @@ public:
 
 extern const CommandHook kWorkspaceCommandHooks[];
 extern const size_t kWorkspaceCommandHookCount;
+
+// The material selectors' and portfolios' reloads the libraries ask for by name
+// ("CWorkspaceManager::ReloadSelector", "CWorkspaceManager::ReloadBuddy").
+void install_workspace_reloads();

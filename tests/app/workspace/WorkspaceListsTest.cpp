@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/workspace/WorkspaceCommands.h"
 #include "app/workspace/WorkspaceDialogs.h"
 #include "brushes/library/BrushLooks.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
 #include "materials/PaperTexture.h"
@@ -121,6 +123,51 @@ TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
     std::vector<std::string> keys;
     for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
     EXPECT_EQ(keys, (std::vector<std::string>{"Fine", "Coarse"}));
+    install_drop_down_workspace_filter(nullptr);
+    CPaperSelector::finalize();
+    close_paper_library();
+    reset_paper_texture();
+}
+
+// A library that changed asks its selector to be shown again: the tree's list for it is read
+// again from the current workspace's file (what the tree gained since is gone) and the
+// selector's cells follow it; the paper selector is reloaded as the others are.
+TEST_F(WorkspaceLists, ReloadingASelectorReadsItsListFromTheWorkspaceAgain) {
+    TestTempFolder folder;
+    const std::string path = folder / "Papers";
+    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic", 40}, {"Coarse", 200}, {"Fine", 20}}));
+    reset_paper_texture();
+    ASSERT_TRUE(open_paper_library(path));
+    install_drop_down_workspace_filter(filter_workspace_cells);
+    install_workspace_reloads();
+    CPaperSelector::finalize();
+    CPaperSelector* papers = CPaperSelector::getInstance();
+    ASSERT_NE(papers, nullptr);
+    CWorkspaceManager& manager = CWorkspaceManager::GetInstance();
+    const std::string settings = manager.GetCurrentWorkspaceSettingsFileName();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    const bool had = std::filesystem::exists(settings);
+    const std::string kept = folder / "kept.xml";
+    if (had) std::filesystem::copy_file(settings, kept);
+    // The workspace's file hides Basic; the tree then shows it again without saving.
+    root().FindInTree("papers", "")->child("paper", "Basic")->setVisible(false);
+    ASSERT_TRUE(manager.SaveCurrentWorkspaceSettings());
+    root().FindInTree("papers", "")->child("paper", "Basic")->setVisible(true);
+    root().FindInTree("imageportfolio", "")->child("image", "Sky")->setName("Clouds");
+    CWorkspaceManager::ResetSelectors(false);
+    ASSERT_EQ(papers->GetCellCount(), 3u);
+    call_operation("CWorkspaceManager::ReloadSelector", "CPaperSelector", true);
+    std::vector<std::string> keys;
+    for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Coarse", "Fine"}));
+    // A portfolio's reload reads its list again too.
+    call_operation("CWorkspaceManager::ReloadBuddy", "CImageListBuddy", true);
+    const CWSMElement* sky = root().FindInTree("imageportfolio", "")->findChild("image", "Sky");
+    EXPECT_TRUE(!sky || sky->getName().empty());
+    if (had)
+        std::filesystem::copy_file(kept, settings, std::filesystem::copy_options::overwrite_existing);
+    else
+        std::filesystem::remove(settings);
     install_drop_down_workspace_filter(nullptr);
     CPaperSelector::finalize();
     close_paper_library();
