@@ -88,6 +88,7 @@ Quillfern::Quillfern(const char* name) : CocoaBundle(name) {
     add_option_ = reinterpret_cast<AddOptionToSelectProc>(Lookup("AddOptionToSelect"));
     set_checkbox_ = reinterpret_cast<SetCheckboxValueProc>(Lookup("SetCheckboxValue"));
     share_picture_ = reinterpret_cast<SharePagePictureProc>(Lookup("SharePagePicture"));
+    set_view_bounds_ = reinterpret_cast<SetWebViewBoundsProc>(Lookup("SetWebViewBounds"));
 }
 
 Quillfern::~Quillfern() = default;
@@ -211,7 +212,15 @@ void CWebControl::Move(const Rect& frame, const Rect& clip) {
     OffsetRect(&c, content.left, content.top);
     Rect bounds{0, 0, 0, 0};
     if (!SectRect(&f, &c, &bounds)) bounds = Rect{0, 0, 0, 0};
+    // The page keeps the whole frame, less its sides, wherever the clip cuts the window: what
+    // is cut is hidden, and the rest stays where it stood.
+    Rect view = f;
+    OffsetRect(&view, short(-bounds.left), short(-bounds.top));
+    view.left = short(view.left + kViewInset);
+    view.right = short(view.right - kViewInset);
     SetWindowBounds(w, kWindowStructureRgn, &bounds);
+    if (SetWebViewBoundsProc set_view = Quillfern::GetInstance()->SetWebViewBounds())
+        set_view(web_view_, view.top, view.left, view.bottom, view.right);
     DrawWindowNow(w);
 }
 

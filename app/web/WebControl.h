@@ -43,6 +43,7 @@ public:
     DestroyWebWindowProc DestroyWebWindow() const { return destroy_; }
     RunJavaScriptProc RunJavaScript() const { return run_script_; }
     UnsolicitedConnectionAllowedProc UnsolicitedConnectionAllowed() const { return reachable_; }
+    SetWebViewBoundsProc SetWebViewBounds() const { return set_view_bounds_; }
 
     void SetupLumivarURLCallback(WebURLCallback callback);
     void ServerWasReachedCallback(WebReachabilityCallback callback) { server_reached_ = callback; }
@@ -74,6 +75,7 @@ private:
     SetFrameLoadCallbackProc frame_load_ = nullptr;
     SetCheckboxValueProc set_checkbox_ = nullptr;
     SharePagePictureProc share_picture_ = nullptr;
+    SetWebViewBoundsProc set_view_bounds_ = nullptr;
 };
 
 class CWebControl {
@@ -84,6 +86,8 @@ public:
     };
     static constexpr size_t kLongestURL = 1023;
     static constexpr size_t kScriptBuffer = 1032;
+    // How far the page stands in from the frame's left and right sides.
+    static constexpr short kViewInset = 3;
 
     CWebControl();
     CWebControl(WindowRef host, const Rect& frame);

@@ -79,6 +79,11 @@ struct WebWindow {
     std::vector<UInt32> pixels;
     // The pixels' pages put in place while the page loads, before its first drawing writes them.
     PagePrefault prefault;
+    // The web view's place in the window's content, where the page is laid out and drawn; until
+    // the program places it, the view fills the window. The view may reach past the window's
+    // sides: only its part within them shows.
+    Rect view{0, 0, 0, 0};
+    bool view_placed = false;
     short width = 0, height = 0;
     EventHandlerRef handler = nullptr;
     EventLoopTimerRef report = nullptr;
@@ -89,6 +94,8 @@ struct WebWindow {
 
 constexpr int kMargin = 8;
 constexpr UInt32 kPageBackground = 0xFFFFFFFFu;
+// What the window shows where its web view does not reach.
+constexpr UInt32 kWindowBackground = 0xFFFFFFFFu;
 
 // The outline font the engine's font stands for: the installed face of that family and style,
 // else the family, else the interface font.
@@ -120,23 +127,31 @@ void flush(WebWindow* w) {
     PixMapHandle map = GetPortPixMap(port);
     if (!map || !(*map)->baseAddr) return;
     const PixMap& pm = **map;
-    const int rows = std::min<int>(w->height, pm.bounds.bottom - pm.bounds.top);
-    const int columns = std::min<int>(w->width, pm.bounds.right - pm.bounds.left);
+    const int rows = pm.bounds.bottom - pm.bounds.top, columns = pm.bounds.right - pm.bounds.left;
+    // The view's pixels within the window, the window's background round them.
+    const int first = std::clamp<int>(w->view.left, 0, columns);
+    const int last = std::clamp<int>(w->view.left + w->width, first, columns);
     for (int v = 0; v < rows; ++v) {
         auto* row = reinterpret_cast<UInt32*>(pm.baseAddr + v * (pm.rowBytes & kPixMapRowBytesMask));
-        std::copy_n(w->pixels.begin() + long(v) * w->width, columns, row);
+        const int page_row = v - w->view.top;
+        if (page_row < 0 || page_row >= w->height || first == last) {
+            std::fill_n(row, columns, kWindowBackground);
+            continue;
+        }
+        std::fill_n(row, first, kWindowBackground);
+        std::copy_n(w->pixels.begin() + long(page_row) * w->width + (first - w->view.left), last - first, row + first);
+        std::fill_n(row + last, columns - last, kWindowBackground);
     }
     QDFlushPortBuffer(port, nullptr);
 }
 
-// Lays the page out at the window's width and draws it: the background, then every glyph run
-// of every fragment, each character's outline filled through the scan converter.
+// Lays the page out at its view's width and draws it: the background, then every glyph run of
+// every fragment, each character's outline filled through the scan converter.
 void draw(WebWindow* w) {
     if (!w->window) return;
-    Rect bounds{0, 0, 0, 0};
-    GetWindowPortBounds(w->window, &bounds);
-    w->width = short(std::max(0, bounds.right - bounds.left));
-    w->height = short(std::max(0, bounds.bottom - bounds.top));
+    if (!w->view_placed) GetWindowPortBounds(w->window, &w->view);
+    w->width = short(std::max(0, w->view.right - w->view.left));
+    w->height = short(std::max(0, w->view.bottom - w->view.top));
     w->prefault.Wait();
     QTextDocument& doc = w->document;
     UInt32 background = kPageBackground;
@@ -345,7 +360,7 @@ OSStatus window_handler(EventHandlerCallRef, EventRef event, void* data) {
     Rect content{0, 0, 0, 0};
     GetWindowBounds(w->window, kWindowContentRgn, &content);
     settle(w);
-    const QPointF local(where.h - content.left - kMargin, where.v - content.top - kMargin);
+    const QPointF local(where.h - content.left - w->view.left - kMargin, where.v - content.top - w->view.top - kMargin);
     const std::string link = w->document.documentLayout()->anchorAt(local).toStdString();
     if (link.empty()) return noErr;
     // A checkbox's link carries its new state.
@@ -519,6 +534,20 @@ __attribute__((visibility("default"))) void SetWebWindowBounds(void* window, sho
 
 __attribute__((visibility("default"))) void* GetWebView(void* window) { return of(window); }
 
+// Places the web view in its window's content: the page is laid out at the view's width and
+// drawn at its place, at the window's next drawing; an empty or inverted place shows no page.
+__attribute__((visibility("default"))) void SetWebViewBounds(void* webView, short top, short left, short bottom,
+                                                             short right) {
+    WebWindow* w = nullptr;
+    for (const auto& [window, page] : g_windows)
+        if (page == webView) w = page;
+    if (!w) return;
+    w->view = Rect{top, left, std::max(top, bottom), std::max(left, right)};
+    w->view_placed = true;
+    w->drawing_stale = true;
+    invalidate(w);
+}
+
 }  // extern "C"
 
 // What a page shows, for those who read the screen: its text as laid out, and where a link
@@ -547,10 +576,10 @@ __attribute__((visibility("default"))) Boolean FindPicture(void* window, const c
     if (image == w->state.images.end()) return false;
     for (const DrawnPicture& p : w->drawn) {
         if (p.name != image->second) continue;
-        *top = short(p.rect.top());
-        *left = short(p.rect.left());
-        *bottom = short(p.rect.bottom() + 1);
-        *right = short(p.rect.right() + 1);
+        *top = short(w->view.top + p.rect.top());
+        *left = short(w->view.left + p.rect.left());
+        *bottom = short(w->view.top + p.rect.bottom() + 1);
+        *right = short(w->view.left + p.rect.right() + 1);
         return true;
     }
     return false;
@@ -569,7 +598,7 @@ __attribute__((visibility("default"))) Boolean FindLinkPoint(void* window, const
             const int at = fragment.position() - block.position();
             const QTextLine line = layout->lineForTextPosition(at);
             if (!line.isValid()) continue;
-            const QPointF origin = layout->position() + QPointF(kMargin, kMargin);
+            const QPointF origin = layout->position() + QPointF(w->view.left + kMargin, w->view.top + kMargin);
             if (h) *h = short(origin.x() + line.cursorToX(at) + 3);
             if (v) *v = short(origin.y() + line.y() + line.height() / 2);
             return true;

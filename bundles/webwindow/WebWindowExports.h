@@ -31,4 +31,7 @@ typedef Boolean (*UnsolicitedConnectionAllowedProc)(const char* host,
 typedef void (*SharePagePictureProc)(const char* path, const UInt32* argb, int width, int height);
 typedef void (*SetWebWindowBoundsProc)(void* window, short top, short left, short bottom,
                                        short right);
+// The web view's place within its window, in the window's content coordinates.
+typedef void (*SetWebViewBoundsProc)(void* webView, short top, short left, short bottom,
+                                     short right);
 }
