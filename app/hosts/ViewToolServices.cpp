@@ -455,6 +455,7 @@ void install_paint_bucket() {
     BucketControlServices controls;
     controls.push_fixed = [](short category, long v) { update_fixed_dispatcher(category, v, false); };
     controls.push_short = [](short category, short v) { update_short_dispatcher(category, v, false); };
+    controls.push_short_now = [](short category, short v) { update_short_dispatcher(category, v, true); };
     controls.push_bool = [](short category, bool v) { update_bool_dispatcher(category, v, false); };
     controls.notify = [](short category) { update_void_dispatcher(category, false); };
     controls.show_fill_source = [](bool colour, bool gradient) {
