@@ -601,6 +601,17 @@ void init_global_ramp() {
     refresh_previews();
 }
 
+void fresh_global_ramp() {
+    if (global_ramp) DisposeHandle(global_ramp);
+    global_ramp = nullptr;
+    init_global_ramp();
+}
+
+void apply_ramp_angle() {
+    if (RampRecord* r = record()) r->angle = ramp_angle;
+    ramp_changed = true;
+}
+
 void update_global_ramp() {
     RampRecord* r = record();
     if (!two_color(r)) return;

@@ -94,6 +94,11 @@ void compute_grad_square(Handle pic, const Rect* rect, short status, bool flag);
 void compute_linear_grad(Handle pic, const Rect* rect, short status, bool flag);
 
 void init_global_ramp();
+// Any current gradient given up for a fresh two-colour one (init_global_ramp keeps one that is
+// not two-colour).
+void fresh_global_ramp();
+// The current gradient, when there is one, takes ramp_angle; the sampled gradient is made again.
+void apply_ramp_angle();
 void update_global_ramp();
 SInt16 get_global_ramp_type();
 SInt16 get_global_ramp_grad_order();

@@ -773,13 +773,13 @@ void install_material_services() {
     fill_gradient.fit_bitset = bitsetextents;
     static const Vexlo::Lumivar::Tools::BucketGradientServices bucket{
         [] {
-            init_global_ramp();
+            fresh_global_ramp();
             external_set_ramp_type(kRampLinear);
             external_set_ramp_grad_order(0);
         },
-        [](SInt32 angle) {
-            ramp_angle = angle;
-            ramp_changed = true;
+        [](const SInt32* angle) {
+            if (angle) ramp_angle = *angle;
+            apply_ramp_angle();
         }};
     Vexlo::Lumivar::Tools::install_bucket_gradient_services(&bucket);
     // The gradient squares of the palettes' program-drawn rectangles.

@@ -18,6 +18,7 @@
 #include "app/dialogs/DialogPlacement.h"
 #include "app/resources/IndexStrings.h"
 #include "app/resources/StringSubstitution.h"
+#include "app/resources/ToolboxUtilities.h"
 #include "app/startup/MenuLoading.h"
 #include "app/hosts/TransformToolHost.h"
 #include "app/workspace/InterfaceStateFile.h"
@@ -239,9 +240,10 @@ void install_classic_palettes() {
         return c;
     }();
     CustomPalettes::install_custom_palette_services(&custom);
+    // A long search for a command's library stops on the user's cancel, as scripts and effects do.
     Vexlo::Lumivar::Commands::install_library_folders(
         [] { return ContentsManager::GetInstance().GetInstallFolder(); },
-        [] { return ContentsManager::GetInstance().GetUserFolder(); });
+        [] { return ContentsManager::GetInstance().GetUserFolder(); }, test_abort);
     PaletteLayoutServices layouts;
     layouts.open_settings_file = open_settings_file;
     layouts.close_settings_file = close_settings_file;
@@ -455,6 +457,7 @@ void install_paint_bucket() {
     BucketControlServices controls;
     controls.push_fixed = [](short category, long v) { update_fixed_dispatcher(category, v, false); };
     controls.push_short = [](short category, short v) { update_short_dispatcher(category, v, false); };
+    controls.push_short_now = [](short category, short v) { update_short_dispatcher(category, v, true); };
     controls.push_bool = [](short category, bool v) { update_bool_dispatcher(category, v, false); };
     controls.notify = [](short category) { update_void_dispatcher(category, false); };
     controls.show_fill_source = [](bool colour, bool gradient) {

@@ -34,7 +34,10 @@ void install_bucket_control_services(const BucketControlServices* services) {
     g_controls = services ? *services : BucketControlServices{};
 }
 
-void bucket_control_push(short category, short value) { push_short(category, value); }
+void bucket_control_push(short category, short value, bool now) {
+    if (now && g_controls.push_short_now) g_controls.push_short_now(category, value);
+    else push_short(category, value);
+}
 void bucket_control_notify(short category) { notify(category); }
 
 void set_bucket_tolerance(long v) {

@@ -19,14 +19,16 @@ extern SInt32 mask_threshold;        // the cel fill's threshold, 16.16 in 0..1
 struct BucketControlServices {
     void (*push_fixed)(short category, long value) = nullptr;
     void (*push_short)(short category, short value) = nullptr;
+    // A value drawn at once rather than at the next update (push_short when unset).
+    void (*push_short_now)(short category, short value) = nullptr;
     void (*push_bool)(short category, bool value) = nullptr;
     void (*notify)(short category) = nullptr;
     // The fill source shown: the current colour, the current gradient.
     void (*show_fill_source)(bool colour, bool gradient) = nullptr;
 };
 void install_bucket_control_services(const BucketControlServices* services);
-// A value to a control of category, or the control told to redraw.
-void bucket_control_push(short category, short value);
+// A value to a control of category (drawn at once with now), or the control told to redraw.
+void bucket_control_push(short category, short value, bool now = false);
 void bucket_control_notify(short category);
 
 // v is 16.16; the setting is v rounded to a whole number.

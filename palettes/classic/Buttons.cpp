@@ -113,7 +113,10 @@ bool track_custom_button_move(palette_obj* o, const EventRecord* event) {
     const short result = DoDragDropRect(global(o->bounds), start, short(10), &moved, CustomPaletteDragProc);
     // A Shift-click that never leaves the press is a click like any other.
     if (result == 0) return false;
-    if (result == 2) CustomPalettes::MoveButton(o, Point{short(start.v + moved.v), short(start.h + moved.h)});
+    if (result == 2)
+        CustomPalettes::MoveButton(o, Point{short(start.v + moved.v), short(start.h + moved.h)});
+    else
+        CustomPalettes::InvalidateButtonSection(o);  // a cancelled drag or a drop back on the button
     return true;
 }
 

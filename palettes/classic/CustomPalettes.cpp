@@ -307,6 +307,13 @@ bool ButtonArea(palette_obj* button, Rect* area) {
     return true;
 }
 
+bool InvalidateButtonSection(palette_obj* button) {
+    score_card_object* card = custom_command(button) ? card_of(button) : nullptr;
+    if (!card || !card->owner || !card->owner->window) return false;
+    InvalWindowRect(card->owner->window, &card->bounds);
+    return true;
+}
+
 bool MoveButton(palette_obj* button, Point where) {
     CCustomPalCommand* command = custom_command(button);
     score_card_object* card = command ? card_of(button) : nullptr;

@@ -49,6 +49,9 @@ bool MoveButton(palette_obj* button, Point where);
 // The content area (local to its window) of the palette that holds the custom button; false
 // when the object is no custom palette's button.
 bool ButtonArea(palette_obj* button, Rect* area);
+// The palette that holds the custom button drawn again (its header and content), as after a
+// drag of the button that moved nothing; false when the object is no custom palette's button.
+bool InvalidateButtonSection(palette_obj* button);
 void DeleteCustomPalettes(score_card_object** cards, long count);
 void DeleteAllPalettes();
 void RebuildCustomPalettesMenu();

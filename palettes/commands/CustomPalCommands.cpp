@@ -28,6 +28,7 @@ const MaterialLibraryOps* g_materials[size_t(MaterialKind::Count)] = {};
 const BrushCommandOps* g_brush = nullptr;
 std::string (*g_application_folder)() = nullptr;
 std::string (*g_user_folder)() = nullptr;
+bool (*g_search_abort)() = nullptr;
 
 // A Pascal copy of a text (cut to 255).
 struct Pascal {
@@ -290,16 +291,20 @@ const MaterialLibraryOps* material_library_ops(MaterialKind kind) {
     return kind < MaterialKind::Count ? g_materials[size_t(kind)] : nullptr;
 }
 void install_brush_command_ops(const BrushCommandOps* ops) { g_brush = ops; }
-void install_library_folders(std::string (*application_folder)(), std::string (*user_folder)()) {
+void install_library_folders(std::string (*application_folder)(), std::string (*user_folder)(),
+                             bool (*test_abort)()) {
     g_application_folder = application_folder;
     g_user_folder = user_folder;
+    g_search_abort = test_abort;
 }
 
 namespace {
 
 // The first file of the name (and one of the extensions) in the folder's tree, searched folder
-// by folder, at most 199 subfolders a folder; empty when there is none.
-std::string find_in_tree(const std::filesystem::path& root, const std::string& name, const char* const* extensions) {
+// by folder, at most 199 subfolders a folder; empty when there is none. The user's cancel is
+// asked before each entry: a search of a large tree stops when the user asks (aborted is set).
+std::string find_in_tree(const std::filesystem::path& root, const std::string& name, const char* const* extensions,
+                         bool& aborted) {
     namespace fs = std::filesystem;
     std::deque<fs::path> folders{root};
     std::error_code ec;
@@ -308,6 +313,10 @@ std::string find_in_tree(const std::filesystem::path& root, const std::string& n
         folders.pop_front();
         std::vector<fs::path> below;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (g_search_abort && g_search_abort()) {
+                aborted = true;
+                return std::string();
+            }
             const fs::path p = it->path();
             // Links are not followed: a loop of them would search for ever.
             if (it->is_directory(ec) && !it->is_symlink(ec)) {
@@ -334,8 +343,10 @@ std::string find_library_file(const std::string& name, const char* const* extens
     const fs::path user = g_user_folder ? fs::path(g_user_folder()) : fs::path();
     const std::string fallback = user / name;
     if (name.empty()) return fallback;
-    std::string found = g_application_folder ? find_in_tree(g_application_folder(), name, extensions) : std::string();
-    if (found.empty() && !user.empty()) found = find_in_tree(user, name, extensions);
+    bool aborted = false;
+    std::string found =
+        g_application_folder ? find_in_tree(g_application_folder(), name, extensions, aborted) : std::string();
+    if (found.empty() && !aborted && !user.empty()) found = find_in_tree(user, name, extensions, aborted);
     return found.empty() ? fallback : found;
 }
 

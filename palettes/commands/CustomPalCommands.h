@@ -145,10 +145,12 @@ const MaterialLibraryOps* material_library_ops(MaterialKind kind);
 // Where a library of that name lies: the first file of the name (and one of the extensions,
 // when any are given) in the application's folder tree, searched folder by folder, at most 199
 // subfolders a folder, then likewise in the user content folder's tree; else that name in the
-// user content folder. A name that is no plain file name gives an empty path. The folders are
-// installed at start-up.
+// user content folder. A name that is no plain file name gives an empty path. The user's cancel
+// (test_abort) is asked before each entry of the search; when the user cancels, the search stops
+// with that name in the user content folder. The folders and the cancel are installed at start-up.
 std::string find_library_file(const std::string& name, const char* const* extensions);
-void install_library_folders(std::string (*application_folder)(), std::string (*user_folder)());
+void install_library_folders(std::string (*application_folder)(), std::string (*user_folder)(),
+                             bool (*test_abort)() = nullptr);
 
 // What the brush kind runs, installed at start-up (the brush selection and the tool).
 struct BrushCommandOps {

@@ -190,7 +190,8 @@ void set_fill_parms(SInt16 what, SInt16 with, SInt16 direction) {
     const SInt16 source = with >= 1 && with <= 3 ? SInt16(with - 1) : 0;
     if (mode != what_to_fill) {
         what_to_fill = mode;
-        bucket_control_push(kWhatToFillCategory, mode);
+        // A script's change of mode shows on the palette at once, while the script still plays.
+        bucket_control_push(kWhatToFillCategory, mode, true);
         set_tool(30);
     }
     if (source != fill_with) {
@@ -201,11 +202,12 @@ void set_fill_parms(SInt16 what, SInt16 with, SInt16 direction) {
     }
     if (cel != layer_to_fill) {
         layer_to_fill = cel;
-        bucket_control_push(kWhatToFillCategory, cel);
+        bucket_control_push(kWhatToFillCategory, cel, true);
         set_tool(30);
     }
-    if (direction >= 0 && direction < 8 && g_gradient.set_angle)
-        g_gradient.set_angle(kDirectionAngles[direction]);
+    // Direction 8 (or any other) keeps the angle, which the current gradient still takes.
+    if (g_gradient.set_angle)
+        g_gradient.set_angle(direction >= 0 && direction < 8 ? &kDirectionAngles[direction] : nullptr);
 }
 
 bool proc_paintbucket_down(short mode, session_channel* c, token_header* h, char** text, bool) {

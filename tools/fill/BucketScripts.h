@@ -20,8 +20,10 @@ void rec_lumivar3_paintbucket_down(Point p);
 
 // The current gradient as the option commands change it; unset entries do nothing.
 struct BucketGradientServices {
-    void (*fresh_gradient)() = nullptr;           // a new current gradient, linear, in order
-    void (*set_angle)(SInt32 angle) = nullptr;   // 16.16 radians
+    void (*fresh_gradient)() = nullptr;  // a new current gradient, linear, in order
+    // The gradient angle, 16.16 radians, set (null leaves it), then given to the current
+    // gradient, which is made again.
+    void (*set_angle)(const SInt32* angle) = nullptr;
 };
 void install_bucket_gradient_services(const BucketGradientServices* services);
 

@@ -11,11 +11,13 @@
 #include "editing/fill/SeedFill.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRegions.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/fill/BucketScripts.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/stroke/StrokeDrawing.h"
 #include "window/document/EditArea.h"
+#include "window/document/Zoom.h"
 #include "window/rulers/Rulers.h"
 
 namespace Vexlo::Lumivar::Tools {
@@ -48,16 +50,28 @@ void whole_picture_limit() {
     rt_limit = pb_picture ? Rect{0, 0, pb_picture->height, pb_picture->width} : Rect{0, 0, 0, 0};
 }
 
-// Frames r in exclusive-or mode within the edit area, so a second frame takes it away.
+// Frames r in exclusive-or mode, clipped to the edit area's image area (a limit reaching past
+// the picture leaves the rulers and the desk alone), so a second frame takes it away.
 void xor_frame(const DocEvent& event, const Rect& r) {
     if (!event.window) return;
     GrafPtr saved;
     GetPort(&saved);
     SetPortWindowPort(event.window);
+    RgnHandle full = NewRgn();
+    if (full) GetClip(full);
+    if (event.area) {
+        Rect image{0, 0, 0, 0};
+        clip_image_area(*event.area, &image);
+        ClipRect(&image);
+    }
     PenNormal();
     PenMode(patXor);
     FrameRect(&r);
     PenNormal();
+    if (full) {
+        SetClip(full);
+        DisposeRgn(full);
+    }
     SetPort(saved);
 }
 

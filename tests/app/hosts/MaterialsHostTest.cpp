@@ -20,6 +20,9 @@
 #include "materials/LibraryMover.h"
 #include "materials/LibraryKinds.h"
 #include "commands/legacy/LegacyOperations.h"
+#include "editing/fill/BucketSettings.h"
+#include "editing/fill/FillState.h"
+#include "tools/fill/BucketScripts.h"
 #include "platform/core/MacMemory.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -105,6 +108,38 @@ TEST_F(Materials, TheTwoColourGradientFollowsTheBrushColours) {
     set_brush_colors(0x00000000, 0x00FFFFFF);
     EXPECT_EQ(GradientLookup(0.0f), 0x00FFFFFFu);
     EXPECT_EQ(GradientLookup(1.0f), 0x00000000u);
+}
+
+// The bucket's oldest script options: choosing the gradient gives up a library gradient for a
+// fresh two-colour one, and the direction turns the current gradient itself (direction 8 keeps
+// the angle, and the gradient is still made again).
+TEST_F(Materials, TheBucketsOldestOptionsStartAFreshGradientAndTurnTheCurrentOne) {
+    install_material_services();
+    reset_bucket_settings();
+    Handle library = NewHandleClear(Size(sizeof(RampRecord) + 12));
+    auto* three = reinterpret_cast<RampRecord*>(*library);
+    three->kind = kRampColorList;
+    three->count = 3;
+    three->type = 2;
+    three->order = 1;
+    ASSERT_TRUE(set_ramp(library, reinterpret_cast<const unsigned char*>("\x07Library")));
+    Vexlo::Lumivar::Tools::set_fill_parms(0, 2, 2);
+    EXPECT_EQ(fill_with, kFillWithGradient);
+    ASSERT_TRUE(global_ramp);
+    const auto now = [] { return reinterpret_cast<const RampRecord*>(*global_ramp); };
+    EXPECT_EQ(now()->count, kRampTwoColors);
+    EXPECT_EQ(now()->type, 0);
+    EXPECT_EQ(now()->order, 0);
+    EXPECT_EQ(ramp_angle, 205888);  // half a turn
+    EXPECT_EQ(now()->angle, 205888);
+    ramp_changed = false;
+    Vexlo::Lumivar::Tools::set_fill_parms(0, 2, 8);
+    EXPECT_EQ(now()->angle, 205888);
+    EXPECT_TRUE(ramp_changed);
+    // The next test finds the start-up's gradient, unturned.
+    ramp_angle = 0;
+    apply_ramp_angle();
+    reset_bucket_settings();
 }
 
 }  // namespace

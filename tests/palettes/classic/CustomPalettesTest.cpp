@@ -27,6 +27,7 @@
 #include "platform/core/MacMemory.h"
 #include "platform/events/EventTestSupport.h"
 #include "tests/support/platform/MenuTesting.h"
+#include "tests/support/platform/WindowTesting.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -96,6 +97,18 @@ protected:
         std::ostringstream out;
         CustomPalettes::WriteScoreCardData(s, out, true);
         return out.str();
+    }
+    // A Shift-drag from one point of the card's window to another (local to it), as the screen
+    // feeds it, given to the palette.
+    void ShiftDrag(score_card_object* card, Point from, Point to) {
+        const Rect g = ContentOf(card->owner->window);
+        FeedMouse(kEventMouseDown, short(from.h + g.left), short(from.v + g.top), shiftKey);
+        FeedMouse(kEventMouseDragged, short(to.h + g.left), short(to.v + g.top), shiftKey);
+        FeedMouse(kEventMouseUp, short(to.h + g.left), short(to.v + g.top), shiftKey);
+        EventRecord e = Next(mDownMask);
+        e.where = Point{short(e.where.v - g.top), short(e.where.h - g.left)};
+        e.modifiers = EventModifiers(shiftKey);
+        palette_mouse_down(card->owner, &e);
     }
 };
 
@@ -210,16 +223,8 @@ TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
     ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("B", 1, 0)));
     auto* a = static_cast<palette_obj*>(card->objects.next);
     auto* command = dynamic_cast<CCustomPalCommand*>(a->command);
-    const Rect g = ContentOf(card->owner->window);
     auto drag = [&](palette_obj* o, Point to) {
-        const Point from{short((o->rect.top + o->rect.bottom) / 2), short((o->rect.left + o->rect.right) / 2)};
-        FeedMouse(kEventMouseDown, short(from.h + g.left), short(from.v + g.top), shiftKey);
-        FeedMouse(kEventMouseDragged, short(to.h + g.left), short(to.v + g.top), shiftKey);
-        FeedMouse(kEventMouseUp, short(to.h + g.left), short(to.v + g.top), shiftKey);
-        EventRecord e = Next(mDownMask);
-        e.where = Point{short(e.where.v - g.top), short(e.where.h - g.left)};
-        e.modifiers = EventModifiers(shiftKey);
-        palette_mouse_down(card->owner, &e);
+        ShiftDrag(card, Point{short((o->rect.top + o->rect.bottom) / 2), short((o->rect.left + o->rect.right) / 2)}, to);
     };
     // Onto B's cell: it goes right of B, past the taken cell.
     const short top = card->rect.bottom;
@@ -267,6 +272,35 @@ TEST_F(CustomPaletteTest, AShiftClickThatNeverLeavesThePressRunsTheButton) {
         EXPECT_EQ(a->rect.left, before.left) << c.dh;
     }
     set_button_command_runner(nullptr);
+}
+
+// A Shift-drag that moves nothing (dropped back on the button) still draws the palette again,
+// header and content.
+TEST_F(CustomPaletteTest, AShiftDragThatMovesNothingDrawsThePaletteAgain) {
+    score_card_object* card = CustomPalettes::Create(Rect{100, 100, 300, 400}, -1, P("Grid"), 120, true);
+    ASSERT_TRUE(CustomPalettes::AddObjectButton(card, paper("A", 1, 0)));
+    auto* a = static_cast<palette_obj*>(card->objects.next);
+    WindowRef window = card->owner->window;
+    const Rect g = ContentOf(window);
+    const Point from{short((a->rect.top + a->rect.bottom) / 2), short(a->rect.left + 4)};
+    const Point back{from.v, short(from.h + 22)};
+    Rect all{-32768, -32768, 32767, 32767};
+    ValidWindowRect(window, &all);
+    ASSERT_FALSE(update_pending(window));
+    ShiftDrag(card, from, back);
+    RgnHandle waiting = NewRgn();
+    GetWindowRegion(window, kWindowUpdateRgn, waiting);
+    Rect box{0, 0, 0, 0};
+    GetRegionBounds(waiting, &box);
+    DisposeRgn(waiting);
+    Rect section = card->bounds;  // the update region is held in global coordinates
+    OffsetRect(&section, g.left, g.top);
+    EXPECT_FALSE(EmptyRect(&box));
+    EXPECT_LE(box.top, section.top);
+    EXPECT_LE(box.left, section.left);
+    EXPECT_GE(box.bottom, section.bottom);
+    EXPECT_GE(box.right, section.right);
+    EXPECT_EQ(a->rect.left, short(card->rect.left + 10 + 44)) << "the button stays in its cell";
 }
 
 TEST_F(CustomPaletteTest, DeletingThePalettesLastCardDisposesOfItsPalette) {

@@ -181,4 +181,45 @@ TEST(CustomPalCommands, AMaterialOpensItsLibraryWhenAnotherIsOpenAndRecordsOnlyA
     fs::remove_all(g_user);
 }
 
+// The user's cancel is asked before each entry of the search for a library: once the user
+// cancels, nothing more is read and the name is taken as the user folder's own.
+int g_asked = 0, g_cancel_at = 0;
+TEST(CustomPalCommands, TheSearchForALibraryStopsWhenTheUserCancels) {
+    namespace fs = std::filesystem;
+    g_app = (fs::temp_directory_path() / ("cpc-cancel-app-" + std::to_string(::getpid()))).string();
+    g_user = g_app + "-user";
+    // Three entries at the top, the library one folder down, and one more in the user's tree.
+    fs::create_directories(g_app + "/Brushes");
+    fs::create_directories(g_app + "/Support/Papers");
+    std::ofstream(g_app + "/ReadMe.txt") << "x";
+    std::ofstream(g_app + "/Support/Papers/Other.lib") << "x";
+    fs::create_directories(g_user + "/Mine");
+    std::ofstream(g_user + "/Mine/Own.lib") << "x";
+    install_library_folders([] { return g_app; }, [] { return g_user; },
+                            [] { return ++g_asked >= g_cancel_at && g_cancel_at > 0; });
+    struct Case {
+        const char* name;
+        int cancel_at;  // the question the user cancels at; 0 never
+        std::string found;
+        int asked;  // -1: not counted
+    } cases[] = {
+        {"Other.lib", 0, g_app + "/Support/Papers/Other.lib", -1},
+        {"Own.lib", 0, g_user + "/Mine/Own.lib", -1},
+        {"Other.lib", 1, g_user + "/Other.lib", 1},
+        {"Other.lib", 3, g_user + "/Other.lib", 3},
+        // A cancel in the application's tree searches no further in the user's.
+        {"Own.lib", 4, g_user + "/Own.lib", 4},
+    };
+    for (const Case& c : cases) {
+        g_asked = 0;
+        g_cancel_at = c.cancel_at;
+        EXPECT_EQ(find_library_file(c.name, nullptr), c.found) << c.name << " " << c.cancel_at;
+        if (c.asked >= 0) EXPECT_EQ(g_asked, c.asked) << c.name << " " << c.cancel_at;
+        else EXPECT_GT(g_asked, 3) << "asked before each entry";
+    }
+    install_library_folders(nullptr, nullptr);
+    fs::remove_all(g_app);
+    fs::remove_all(g_user);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -25,6 +26,7 @@ namespace {
 using namespace Vexlo::Lumivar::Tools;
 
 SInt32 gAngle = -1;
+int gAngleCalls = 0;
 int gFreshGradients = 0;
 
 // A current white document of 20 x 12 and the bucket's script commands registered.
@@ -45,10 +47,14 @@ protected:
         reset_bucket_settings();
         rt_limit_yet = false;
         gAngle = -1;
+        gAngleCalls = 0;
         gFreshGradients = 0;
         BucketGradientServices g;
         g.fresh_gradient = [] { ++gFreshGradients; };
-        g.set_angle = [](SInt32 a) { gAngle = a; };
+        g.set_angle = [](const SInt32* a) {
+            ++gAngleCalls;
+            if (a) gAngle = *a;
+        };
         install_bucket_gradient_services(&g);
         clear_script_handlers();
         install_bucket_scripts();
@@ -59,6 +65,7 @@ protected:
         clear_script_handlers();
         terminate_script_tables();
         install_bucket_gradient_services(nullptr);
+        install_bucket_control_services(nullptr);
         reset_bucket_settings();
         canvas::main_buffer = nullptr;
         pb_picture = nullptr;
@@ -199,19 +206,28 @@ TEST_F(BucketScripts, SeedDataBuildsItsHueTableAndPlaysAsNothing) {
 }
 
 TEST_F(BucketScripts, OptionCommandsSetTheBucketAndRecordThemselvesAgain) {
+    static std::vector<std::pair<short, short>> shown_now;
+    shown_now.clear();
+    BucketControlServices controls;
+    controls.push_short_now = [](short category, short v) { shown_now.emplace_back(category, v); };
+    install_bucket_control_services(&controls);
     // The oldest options: what 4 is the cel fill, with 2 the gradient; direction 8 keeps the
-    // gradient's angle.
+    // gradient's angle. The palette's "What To Fill" shows the change at once.
     EXPECT_EQ(Played("paint_bucket_options what 4 with 2 direction 8"), std::vector<short>{51});
+    EXPECT_EQ(shown_now, (std::vector<std::pair<short, short>>{{kWhatToFillCategory, kFillCel},
+                                                               {kWhatToFillCategory, 1}}));
     EXPECT_EQ(what_to_fill, kFillCel);
     EXPECT_EQ(layer_to_fill, 1);
     EXPECT_EQ(fill_with, kFillWithGradient);
     EXPECT_EQ(gFreshGradients, 1);
     EXPECT_EQ(gAngle, -1);
+    EXPECT_EQ(gAngleCalls, 1) << "the current gradient takes the kept angle and is made again";
     Played("paint_bucket_options what 3 with 1 direction 2");
     EXPECT_EQ(what_to_fill, kFillWholePicture);
     EXPECT_EQ(layer_to_fill, 0);
     EXPECT_EQ(fill_with, 0);
     EXPECT_EQ(gAngle, 205888);  // half a turn
+    EXPECT_EQ(gAngleCalls, 2);
 
     // The limit holds for the next scripted click, until an option command.
     EXPECT_EQ(Played("paint_bucket_limit_rect top 1 left 2 bottom 5 right 9"),

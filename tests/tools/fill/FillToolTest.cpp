@@ -186,4 +186,38 @@ TEST_F(BucketTool, ADragSetsALimitSymmetricAboutTheClickAndASmallOneDoesNot) {
     EXPECT_EQ(At(11, 11), kGreen);
 }
 
+// The limit frame drawn while the bucket is dragged keeps to the picture's area: a limit that
+// reaches past the picture's edge (it is symmetric about the click) leaves the desk as it was.
+TEST_F(BucketTool, TheLimitFrameDrawnWhileDraggingKeepsToThePicturesArea) {
+    pb_buffer = doc;
+    pb_picture = doc;
+    bucketloc = Point{40, 5};
+    rt_limit_onscreen = false;
+    auto window_point = [&](short x, short y) {
+        Point p{y, x}, w{0, 0};
+        area->picture_point_to_window_point(&p, &w);
+        return w;
+    };
+    const Point to = window_point(40, 50);
+    const Point off = window_point(-30, 40), on = window_point(10, 30);
+    const Rect image = doc->image_rect;
+    ASSERT_LT(off.h, image.left) << "the limit's left side must lie off the picture";
+    ASSERT_TRUE(on.h >= image.left && on.v >= image.top);
+    constexpr UInt32 kDesk = 0x00808080;
+    FillPort(kDesk);
+    bucket_move(DocEvent(window, WinPoint(to.h, to.v), true, 0));
+    EXPECT_TRUE(rt_limit_onscreen);
+    EXPECT_EQ(rt_limit.left, -30);
+    EXPECT_EQ(rt_limit.right, 40);
+    EXPECT_NE(PortPixel(on.h, on.v), kDesk) << "the frame's top, on the picture, is drawn";
+    EXPECT_EQ(PortPixel(off.h, window_point(0, 40).v), kDesk) << "the frame's left side, off the picture";
+    // Back at the click the limit is empty: the frame is only taken away.
+    const Point at = window_point(5, 40);
+    bucket_move(DocEvent(window, WinPoint(at.h, at.v), true, 0));
+    EXPECT_FALSE(rt_limit_onscreen);
+    EXPECT_EQ(PortPixel(on.h, on.v), kDesk);
+    pb_buffer = nullptr;
+    pb_picture = nullptr;
+}
+
 }  // namespace
