@@ -443,6 +443,36 @@ void CDialogHandler::AddHandler(short item) {
     GetDialogItem(dialog_, item, &type, &h, &r);
     SetDialogItem(dialog_, item, userItem, reinterpret_cast<Handle>(DialogGenericHandler), &r);
 }
+void CDialogHandler::AddHandler(short item, UserItemUPP procedure) {
+    if (!dialog_) return;
+    if (!procedure) return AddHandler(item);
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    SetDialogItem(dialog_, item, userItem, reinterpret_cast<Handle>(procedure), &r);
+}
+void CDialogHandler::EnableDItem(short item) { set_item_disabled(item, false); }
+void CDialogHandler::DisableDItem(short item) { set_item_disabled(item, true); }
+void CDialogHandler::set_item_disabled(short item, bool disabled) {
+    if (!dialog_) return;
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    type = DialogItemType(disabled ? type | itemDisable : type & ~itemDisable);
+    SetDialogItem(dialog_, item, type, h, &r);
+}
+Handle CDialogHandler::GetHandle(short item) {
+    if (!dialog_) return nullptr;
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(dialog_, item, &c) == noErr && c) return reinterpret_cast<Handle>(c);
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    return h;
+}
 CDialogControl* CDialogHandler::FindControl(short item) {
     for (CDialogControl& c : controls_)
         if (c.item == item) return &c;
@@ -646,6 +676,18 @@ void CDialogHandler::UpdateFromEditSlider(short editItem, bool rewrite) {
 
 void CDialogHandler::DrawSquare(short item, short pictureId, bool selected, bool inset) {
     if (dialog_) DrawPictureSquare(dialog_, ItemRect(item), pictureId, selected, inset);
+}
+
+void save_window_location(WindowRef window, short& h, short& v) {
+    Rect c{0, 0, 0, 0};
+    if (window) GetWindowBounds(window, kWindowContentRgn, &c);
+    h = c.left;
+    v = c.top;
+}
+
+void restore_window_location(short hDefault, short vDefault, short& h, short& v, bool) {
+    h = hDefault;
+    v = vDefault;
 }
 
 void DrawPictureSquare(DialogRef dialog, const Rect& r, short pictureId, bool selected,

@@ -332,3 +332,72 @@ TEST_F(DialogKit, ASecondClickOnAToolIsADoubleClickAndARadioSetSendsOneMessage) 
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<DialogItemIndex> g_drawn;
+
+DialogItemType KindOf(DialogRef d, short item) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(d, item, &type, &h, &r);
+    return type;
+}
+
+// A click on a disabled item reaches no handler; enabled again, it does. An item given a
+// procedure of the caller's is drawn by it; the handle of a control item is its control.
+TEST_F(DialogKit, ADisabledItemTakesNoClickAndAnItemMayBeDrawnByTheCallersProcedure) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    const auto& second = d.tabs.tabs()[1];
+    const Point tab = Global(d, 5, short(-160 + second.offset + second.width / 2));
+    struct Round {
+        bool disabled;
+        short selected;
+    } rounds[] = {{true, 5}, {false, 8}};
+    for (const Round& r : rounds) {
+        if (r.disabled) d.DisableDItem(5);
+        else d.EnableDItem(5);
+        EXPECT_EQ((KindOf(d.dialog(), 5) & itemDisable) != 0, r.disabled);
+        EXPECT_EQ(KindOf(d.dialog(), 5) & 0x7F, userItem);  // the kind itself kept
+        ClickAt(tab);
+        ClickAt(Global(d, 1));
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        EXPECT_TRUE(d.DoModal(false));
+        EXPECT_TRUE(answers.failures().empty());
+        EXPECT_EQ(d.tabs.GetSelected(), r.selected) << r.disabled;
+    }
+
+    g_drawn.clear();
+    d.AddHandler(10, [](DialogRef, DialogItemIndex item) { g_drawn.push_back(item); });
+    DrawDialog(d.dialog());
+    EXPECT_EQ(g_drawn, std::vector<DialogItemIndex>{10});
+
+    ControlRef ok = nullptr;
+    ASSERT_EQ(GetDialogItemAsControl(d.dialog(), 1, &ok), noErr);
+    EXPECT_EQ(d.GetHandle(1), reinterpret_cast<Handle>(ok));
+    DialogItemType type = 0;
+    Handle field = nullptr;
+    Rect box;
+    GetDialogItem(d.dialog(), 4, &type, &field, &box);
+    EXPECT_NE(field, nullptr);
+    EXPECT_EQ(d.GetHandle(4), field);
+}
+
+TEST_F(DialogKit, AWindowsPlaceIsItsContentOriginAndTheRestoredPlaceTheDefault) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    WindowRef w = GetDialogWindow(d.dialog());
+    MoveWindow(w, 123, 77, false);
+    short h = 0, v = 0;
+    save_window_location(w, h, v);
+    EXPECT_EQ(h, 123);
+    EXPECT_EQ(v, 77);
+    restore_window_location(40, 50, h, v, true);
+    EXPECT_EQ(h, 40);
+    EXPECT_EQ(v, 50);
+}
+
+}  // namespace
