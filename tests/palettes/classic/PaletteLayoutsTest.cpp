@@ -207,6 +207,40 @@ TEST_F(Layouts, ALayoutSavedByNameComesBackFromTheMenuAndGoesWhenRemoved) {
     EXPECT_EQ(names(), std::vector<std::string>{"Desk"});
 }
 
+// The windows behind the remove dialog are drawn while it is up (the program's handling takes
+// their updates), not left stale until it closes; Escape cancels it, removing nothing.
+TEST_F(Layouts, TheWindowsBehindTheRemoveDialogAreDrawnWhileItIsUp) {
+    ASSERT_TRUE(save("Desk"));
+    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+        BeginUpdate(w);
+        EndUpdate(w);
+    }
+    const Rect bounds{300, 300, 400, 400};
+    WindowRef behind = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &behind), noErr);
+    ShowWindow(behind);
+    const Rect all{0, 0, 100, 100};
+    InvalWindowRect(behind, &all);
+    auto waiting = [&] {
+        RgnHandle update = NewRgn();
+        GetWindowRegion(behind, kWindowUpdateRgn, update);
+        const bool pending = !EmptyRgn(update);
+        DisposeRgn(update);
+        return pending;
+    };
+    EXPECT_TRUE(waiting());
+    FeedKey(0, 0x1B);
+    {
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        remove_palette_layout();
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_FALSE(waiting());
+    EXPECT_EQ(names(), std::vector<std::string>{"Desk"});
+    DisposeWindow(behind);
+}
+
 TEST_F(Layouts, SavingIsRefusedPastSixteenUnderTheReservedNameAndAsksBeforeReplacing) {
     for (int i = 1; i <= kMaxPaletteLayouts; ++i) ASSERT_TRUE(save("L" + std::to_string(i)));
     EXPECT_FALSE(save("One more"));
