@@ -746,9 +746,13 @@ void hide_palettes(bool remember) {
     for (compiled_interface_object* o : palette_objects_in_window_order()) {
         palette* p = o->owner();
         if (!p || !p->window) continue;
-        o->shown = IsWindowVisible(p->window);
-        if (remember) o->previous_shown = o->shown;
-        if (!o->shown) continue;
+        const bool visible = IsWindowVisible(p->window);
+        // Hidden for a while only (the program sent to the background), a palette keeps its mark
+        // and one already put away keeps it too, so that the palettes come back however often
+        // the hiding is asked before the showing.
+        if (remember) o->shown = o->previous_shown = visible;
+        else if (visible) o->shown = true;
+        if (!visible) continue;
         ShowHidePaletteWindow(p, false, false, false);
         if (remember) o->shown = false;
     }

@@ -322,6 +322,22 @@ TEST_F(Layouts, HideAllRemembersShowAllRestoresAndOpeningOneEndsTheHiddenMode) {
     EXPECT_TRUE(palettes_hidden);
 }
 
+// The program sent to the background hides the shown palettes without forgetting them: told so
+// twice before it comes back, it still shows them all again, and the one the user had closed
+// stays closed.
+TEST_F(Layouts, HidingForTheBackgroundTwiceStillShowsThePalettesAgain) {
+    palette* a = CPaletteMgr::GetAt(1);
+    palette* b = CPaletteMgr::GetAt(2);
+    toggle_palette(b);
+    ASSERT_FALSE(IsWindowVisible(b->window));
+    hide_palettes(false);
+    hide_palettes(false);
+    EXPECT_FALSE(IsWindowVisible(a->window));
+    show_palettes(false);
+    EXPECT_TRUE(IsWindowVisible(a->window));
+    EXPECT_FALSE(IsWindowVisible(b->window));
+}
+
 // The windows of the newer interface (the drawer follows "brushes-visible") go and come back with
 // the classic palettes.
 TEST_F(Layouts, HideAllAndShowAllTakeTheNewerInterfacesWindowsThroughTheirSources) {
