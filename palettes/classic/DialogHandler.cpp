@@ -852,7 +852,14 @@ short CDialogHandler::handle_event(EventRecord& e) {
             if (e.what == nullEvent) InitCursor();
             DialogRef which = nullptr;
             DialogItemIndex item = 0;
+            // A Return the dialog does not accept on is a key for it like any other: the toolbox
+            // would otherwise take it for the default button.
+            const bool plainReturn = (e.what == keyDown || e.what == autoKey) &&
+                                     char(e.message & charCodeMask) == '\r' && !return_accepts;
+            const DialogItemIndex defaultItem = plainReturn ? GetDialogDefaultItem(dialog_) : 0;
+            if (plainReturn) SetDialogDefaultItem(dialog_, 0);
             const bool chosen = DialogSelect(&e, &which, &item);
+            if (plainReturn) SetDialogDefaultItem(dialog_, defaultItem);
             if (e.what == updateEvt) OnUpdateEvent();
             if (!chosen || which != dialog_) return 0;
             if (item == 1 || item == 2) return item;

@@ -153,6 +153,28 @@ TEST_F(DialogKit, TheScriptAcceptsOnlyWhenOkAgreesAndCancelCallsOnCancel) {
     }
 }
 
+// Return accepts only while the dialog lets it; otherwise it is a key like any other and the
+// dialog goes on, where Enter still accepts and Escape cancels.
+TEST_F(DialogKit, ReturnAcceptsOnlyWhenAllowedAndEnterAlways) {
+    struct Case {
+        bool returnAccepts;
+        std::vector<UInt8> keys;
+        bool accepted;
+    } cases[] = {{true, {'\r'}, true}, {false, {'\r', 0x1B}, false}, {false, {'\r', 3}, true}};
+    for (const Case& c : cases) {
+        KitDialog d;
+        ASSERT_NE(d.dialog(), nullptr);
+        d.return_accepts = c.returnAccepts;
+        for (UInt8 k : c.keys) Key(k);
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        EXPECT_EQ(d.DoModal(false), c.accepted) << c.returnAccepts << " " << c.keys.size();
+        EXPECT_TRUE(answers.failures().empty());
+        EXPECT_EQ(d.oks, c.accepted ? 1 : 0);
+        EXPECT_EQ(d.cancelled, !c.accepted);
+    }
+}
+
 // The strip's tabs come from their pictures: their height and ends set the tabs' sizes, the
 // selected tab stands 2 pixels higher with its lighter face, and its name is drawn over it.
 TEST_F(DialogKit, TabsAreDrawnFromTheirPicturesAtTheirSizes) {
