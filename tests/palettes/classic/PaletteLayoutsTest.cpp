@@ -264,6 +264,26 @@ TEST_F(Layouts, SavingIsRefusedPastSixteenUnderTheReservedNameAndAsksBeforeRepla
     EXPECT_EQ(names().size(), 15u);
 }
 
+// A name past the dialog's 63 characters is refused and the field offered again with the
+// default name; a shorter one then saves.
+TEST_F(Layouts, ANameTooLongIsRefusedAndTheDialogAsksAgain) {
+    DialogAnswerer answers;
+    answers.Then(TypedAnswer({{3, std::string(64, 'n')}}, 1));
+    answers.Then(TypedAnswer({{3, "Short"}}, 1));
+    EXPECT_TRUE(save_palette_layout(nullptr));
+    EXPECT_TRUE(answers.failures().empty());
+    EXPECT_EQ(names(), std::vector<std::string>{"Short"});
+    ASSERT_EQ(answers.asked().size(), 2u);
+    Str255 untitled;
+    GetIndString(untitled, 1, 6);
+    const std::string fallback(reinterpret_cast<char*>(untitled + 1), untitled[0]);
+    ASSERT_FALSE(fallback.empty());
+    bool offered = false;
+    for (const std::string& line : answers.asked()[1].lines)
+        offered = offered || line.find(fallback) != std::string::npos;
+    EXPECT_TRUE(offered) << fallback;
+}
+
 TEST_F(Layouts, APartnerRecordIsNeverListedAndStandsForTheLayoutBelowIt) {
     palette* tools = CPaletteMgr::GetAt(1);
     const Rect at = content(tools);
