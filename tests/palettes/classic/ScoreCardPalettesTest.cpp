@@ -614,6 +614,41 @@ TEST_F(SectionPalettes, TheGrowBoxResizesALoneSectionWithinItsLimits) {
     EXPECT_EQ(minimum.right, kSystemScrollBar + 211);
 }
 
+// A resizable palette without sections: the edge follows the pointer back only once the pointer
+// passes where the minimum was reached, and no drag makes it larger than it was at the press.
+TEST_F(SectionPalettes, APlainPaletteShrinksToItsObjectsAndNeverGrowsPastItsSizeAtThePress) {
+    palette* p = add_palette(P("Plain"), Rect{0, 0, 120, 150}, 30, 0, 0, false);
+    ASSERT_NE(p, nullptr);
+    p->flags |= kPaletteResizable;
+    add_object(p, nullptr, nullptr, kTypeVerticalRail, 1, Rect{10, 10, 60, 14}, P("rail"), false, false);
+    ShowWindow(p->window);
+    Rect minimum;
+    calculate_min_pal_rect(p, &minimum);
+    EXPECT_EQ(minimum.bottom, 60 + 12);
+    EXPECT_EQ(minimum.right, 14 + 12);
+    auto size = [&] {
+        Rect port;
+        GetWindowPortBounds(p->window, &port);
+        return Point{short(port.bottom - port.top), short(port.right - port.left)};
+    };
+    auto corner = [&] {
+        const Rect grow = palette_grow_box(p);
+        return Point{short(grow.top + 5), short(grow.left + 5)};
+    };
+    // 300 up and left, then 100 back: still short of where the minimum was met, so no growth.
+    Point at = corner();
+    press(p, at, {Point{short(at.v - 300), short(at.h - 300)}, Point{short(at.v - 200), short(at.h - 200)}});
+    EXPECT_EQ(size().v, 72);
+    EXPECT_EQ(size().h, 26);
+    // Larger than at the press it does not get.
+    at = corner();
+    press(p, at, {Point{short(at.v + 80), short(at.h + 80)}});
+    EXPECT_EQ(size().v, 72);
+    EXPECT_EQ(size().h, 26);
+    EXPECT_EQ(p->height, 72);
+    EXPECT_EQ(p->width, 26);
+}
+
 TEST_F(SectionPalettes, DisposingForgetsThePaletteOnlyWhereItIsStored) {
     palette* a = create_empty_score_card_palette(Rect{100, 100, 200, 317});
     ASSERT_NE(a, nullptr);
