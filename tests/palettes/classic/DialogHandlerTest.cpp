@@ -332,6 +332,30 @@ TEST_F(DialogKit, AnInvalidFieldChangesNothingAndIsRewrittenWhenTheFocusMoves) {
     EXPECT_EQ(n, 0);
 }
 
+// A disabled slider does not follow a press, yet the press still brings the dialog's value and
+// the edit field to the slider's value.
+TEST_F(DialogKit, ADisabledSliderIgnoresAPressButItsFieldAndValueFollowIt) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    ASSERT_NE(d.size.legacy, nullptr);
+    d.size.legacy->disabled = 1;
+    d.size.value = 0x4000;  // set by the dialog, the parameter not told yet
+    const Rect bar = d.size.legacy->bar_rect;
+    Point near_end{short((bar.top + bar.bottom) / 2), short(bar.right - 2)};
+    SetPortDialogPort(d.dialog());
+    LocalToGlobal(&near_end);
+    FeedMouse(kEventMouseUp, near_end.h, near_end.v);  // ends a press that would be tracked
+    EventRecord e{};
+    e.what = mouseDown;
+    e.where = near_end;
+    d.OnEvent(3, &e);
+    EXPECT_EQ(d.size.value, 0x4000);
+    EXPECT_DOUBLE_EQ(d.value, 0.25);
+    unsigned char text[256];
+    d.GetText(4, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "25.0");
+}
+
 TEST_F(DialogKit, ASecondClickOnAToolIsADoubleClickAndARadioSetSendsOneMessage) {
     KitDialog d;
     CRadioSetDialog set(&d);
