@@ -17,7 +17,9 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
@@ -647,6 +649,35 @@ TEST_F(SectionPalettes, APlainPaletteShrinksToItsObjectsAndNeverGrowsPastItsSize
     EXPECT_EQ(size().h, 26);
     EXPECT_EQ(p->height, 72);
     EXPECT_EQ(p->width, 26);
+}
+
+// Over an open section its objects give their tooltips; a closed section shows none for the
+// objects it hides.
+TEST_F(SectionPalettes, AClosedSectionShowsNoTooltipForItsObjects) {
+    add_object(source, find_state_in_pal(source, 37), nullptr, kTypeRectProgram, 2, Rect{4, 4, 30, 60}, P("Grain"),
+               false, false);
+    build_new_brush_controls_palette();
+    score_card_object* section = CScoreCardMgr::GetAt(37);
+    ASSERT_NE(section, nullptr);
+    palette* p = section->owner;
+    ASSERT_NE(p, nullptr);
+    section->Show(false);
+    section->open(false);
+    ASSERT_TRUE(score_card_synch(p, true, true));
+    palette_obj* grain = nullptr;
+    for (TQueue* e = section->objects.next; e != &section->objects; e = e->next)
+        if (static_cast<palette_obj*>(e)->type == kTypeRectProgram) grain = static_cast<palette_obj*>(e);
+    ASSERT_NE(grain, nullptr);
+    const Point at{short((grain->rect.top + grain->rect.bottom) / 2),
+                   short((grain->rect.left + grain->rect.right) / 2)};
+    WindowRef tip = show_tool_tip(p, at);
+    ASSERT_NE(tip, nullptr);
+    set_global_tool_tip(tip);
+    EXPECT_EQ(global_tool_tip_text(), "Grain");
+    dispose_global_tool_tip();
+    section->close(false);
+    ASSERT_TRUE(score_card_synch(p, true, true));
+    EXPECT_EQ(show_tool_tip(p, at), nullptr);
 }
 
 TEST_F(SectionPalettes, DisposingForgetsThePaletteOnlyWhereItIsStored) {
