@@ -163,7 +163,7 @@ public:
 
     // The display: the palette's object draws and clicks through these.
     void OnDraw(WindowRef window, const Rect& area) override;
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     void GetScrollMetrics(unsigned long* min, unsigned long* max, unsigned long* value,
                           unsigned long* page) const override;
     bool ChangeMode(short mode) override;

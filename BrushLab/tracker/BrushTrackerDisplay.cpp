@@ -85,9 +85,10 @@ public:
         gTrackerParent = mObject;
         if (BLTrackerBuddy* list = main_list()) list->OnDraw(window, area);
     }
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override {
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override {
         if (text) text[0] = 0;
-        if (BLTrackerBuddy* list = main_list()) list->OnToolTip(area, where, text);
+        BLTrackerBuddy* list = main_list();
+        return list && list->OnToolTip(area, where, text);
     }
     void ResetData() override {}
 
@@ -216,11 +217,12 @@ void BLTrackerBuddy::GetItemString(unsigned long index, unsigned char* text) con
     if (const BLTrackerItem* item = GetItem(index + 1)) copy_pascal(text, item->getDisplayName());
 }
 
-void BLTrackerBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
-    if (!text) return;
+bool BLTrackerBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (!text) return false;
     text[0] = 0;
     const long index = MapPointToIndex(area, where);
     if (index >= 1) GetItemString((unsigned long)(index - 1), text);
+    return text[0] != 0;
 }
 
 void BLTrackerBuddy::OnDraw(WindowRef window, const Rect& area) {

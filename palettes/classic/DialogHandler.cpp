@@ -443,6 +443,36 @@ void CDialogHandler::AddHandler(short item) {
     GetDialogItem(dialog_, item, &type, &h, &r);
     SetDialogItem(dialog_, item, userItem, reinterpret_cast<Handle>(DialogGenericHandler), &r);
 }
+void CDialogHandler::AddHandler(short item, UserItemUPP procedure) {
+    if (!dialog_) return;
+    if (!procedure) return AddHandler(item);
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    SetDialogItem(dialog_, item, userItem, reinterpret_cast<Handle>(procedure), &r);
+}
+void CDialogHandler::EnableDItem(short item) { set_item_disabled(item, false); }
+void CDialogHandler::DisableDItem(short item) { set_item_disabled(item, true); }
+void CDialogHandler::set_item_disabled(short item, bool disabled) {
+    if (!dialog_) return;
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    type = DialogItemType(disabled ? type | itemDisable : type & ~itemDisable);
+    SetDialogItem(dialog_, item, type, h, &r);
+}
+Handle CDialogHandler::GetHandle(short item) {
+    if (!dialog_) return nullptr;
+    ControlRef c = nullptr;
+    if (GetDialogItemAsControl(dialog_, item, &c) == noErr && c) return reinterpret_cast<Handle>(c);
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(dialog_, item, &type, &h, &r);
+    return h;
+}
 CDialogControl* CDialogHandler::FindControl(short item) {
     for (CDialogControl& c : controls_)
         if (c.item == item) return &c;
@@ -648,6 +678,18 @@ void CDialogHandler::DrawSquare(short item, short pictureId, bool selected, bool
     if (dialog_) DrawPictureSquare(dialog_, ItemRect(item), pictureId, selected, inset);
 }
 
+void save_window_location(WindowRef window, short& h, short& v) {
+    Rect c{0, 0, 0, 0};
+    if (window) GetWindowBounds(window, kWindowContentRgn, &c);
+    h = c.left;
+    v = c.top;
+}
+
+void restore_window_location(short hDefault, short vDefault, short& h, short& v, bool) {
+    h = hDefault;
+    v = vDefault;
+}
+
 void DrawPictureSquare(DialogRef dialog, const Rect& r, short pictureId, bool selected,
                        bool inset) {
     if (!dialog) return;
@@ -810,7 +852,14 @@ short CDialogHandler::handle_event(EventRecord& e) {
             if (e.what == nullEvent) InitCursor();
             DialogRef which = nullptr;
             DialogItemIndex item = 0;
+            // A Return the dialog does not accept on is a key for it like any other: the toolbox
+            // would otherwise take it for the default button.
+            const bool plainReturn = (e.what == keyDown || e.what == autoKey) &&
+                                     char(e.message & charCodeMask) == '\r' && !return_accepts;
+            const DialogItemIndex defaultItem = plainReturn ? GetDialogDefaultItem(dialog_) : 0;
+            if (plainReturn) SetDialogDefaultItem(dialog_, 0);
             const bool chosen = DialogSelect(&e, &which, &item);
+            if (plainReturn) SetDialogDefaultItem(dialog_, defaultItem);
             if (e.what == updateEvt) OnUpdateEvent();
             if (!chosen || which != dialog_) return 0;
             if (item == 1 || item == 2) return item;

@@ -145,6 +145,13 @@ public:
     // indicator with it.
     void MoveControl(short item, Point delta);
     void AddHandler(short item);
+    // The item drawn by the caller's procedure instead.
+    void AddHandler(short item, UserItemUPP procedure);
+    // The item's disabled bit in its kind: a disabled item is still drawn and takes no click.
+    void EnableDItem(short item);
+    void DisableDItem(short item);
+    // The item's handle: its control for a control item, null for no item.
+    Handle GetHandle(short item);
     // The window's reference constant as the pop-up chain wants it, and back to the handler.
     void StdRefCon();
     void CustRefCon();
@@ -197,6 +204,7 @@ protected:
 private:
     // One event of the loop: 1 accept, 2 cancel, 0 go on.
     short handle_event(EventRecord& e);
+    void set_item_disabled(short item, bool disabled);
     short run_answered();
     CSlider* slider_of(short item);
 };
@@ -206,4 +214,9 @@ extern short gCurrentSlider;
 void CDialogSliderChangeCallBack();
 // A picture button of a dialog: the picture on a grey face (inset by 2 when inset) and a 2-pixel
 // frame about r, red for the chosen button and white for the others.
+// A window's place for the next opening: its content origin in global coordinates. Nothing
+// is kept between openings, so the place to restore is the caller's default.
+void save_window_location(WindowRef window, short& h, short& v);
+void restore_window_location(short hDefault, short vDefault, short& h, short& v, bool flag);
+
 void DrawPictureSquare(DialogRef dialog, const Rect& r, short pictureId, bool selected, bool inset);

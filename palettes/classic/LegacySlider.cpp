@@ -12,6 +12,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/core/FixMath.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/Events.h"
@@ -291,7 +292,13 @@ void draw_legacy_slider(slider* s, const Rect* clip, short pos) {
         paint(clip ? Rect{f.top, std::max(f.left, clip->left), f.bottom, std::min(f.right, clip->right)} : f,
               kLiteGray);
         if (s->use_picture) {
-            // The value's picture is the dialog's; without one the bar keeps its background.
+            // The bar shows the dialog's picture whole, whatever the value.
+            Rect shown = b;
+            if (clip) shown.left = std::max(shown.left, clip->left), shown.right = std::min(shown.right, clip->right);
+            if (shown.left < shown.right) {
+                DrawPikt(s->picture_id, b, shown, s->window);
+                SetPortWindowPort(s->window);
+            }
         } else if (pos != 0) {
             Rect value{b.top, b.left, b.bottom, short(b.left + pos)};
             if (clip) value.left = std::max(value.left, clip->left), value.right = std::min(value.right, clip->right);

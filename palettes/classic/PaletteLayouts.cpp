@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Lists.h"
 #include "platform/ui/MacWindows.h"
+#include "window/dispatch/MainDispatcher.h"
 #include "window/display/Monitors.h"
 #include "window/objects/WindowObjects.h"
 
@@ -590,8 +591,19 @@ void draw_remove_list(DialogRef, DialogItemIndex) {
     LUpdate(nullptr, g_removeList);
 }
 
-Boolean remove_filter(DialogRef, EventRecord* event, DialogItemIndex* item) {
+Boolean remove_filter(DialogRef dialog, EventRecord* event, DialogItemIndex* item) {
     if (!event || !g_removeList) return false;
+    // What is not the dialog's (the windows behind it waiting to be drawn or (de)activated, the
+    // program sent to the background and back) goes to the program's handling while a dialog is
+    // up; should that refuse, the dialog ends as cancelled.
+    const bool other = (event->what == updateEvt || event->what == activateEvt) &&
+                       reinterpret_cast<WindowRef>(event->message) != GetDialogWindow(dialog);
+    if (other || event->what == osEvt) {
+        if (process_modal_event(event, dialog, false, nullptr)) return false;
+        *item = 2;
+        return true;
+    }
+    if (event->what == activateEvt) LActivate((event->modifiers & activeFlag) != 0, g_removeList);
     if (event->what == mouseDown) {
         Point local = event->where;
         GlobalToLocal(&local);
@@ -734,9 +746,13 @@ void hide_palettes(bool remember) {
     for (compiled_interface_object* o : palette_objects_in_window_order()) {
         palette* p = o->owner();
         if (!p || !p->window) continue;
-        o->shown = IsWindowVisible(p->window);
-        if (remember) o->previous_shown = o->shown;
-        if (!o->shown) continue;
+        const bool visible = IsWindowVisible(p->window);
+        // Hidden for a while only (the program sent to the background), a palette keeps its mark
+        // and one already put away keeps it too, so that the palettes come back however often
+        // the hiding is asked before the showing.
+        if (remember) o->shown = o->previous_shown = visible;
+        else if (visible) o->shown = true;
+        if (!visible) continue;
         ShowHidePaletteWindow(p, false, false, false);
         if (remember) o->shown = false;
     }

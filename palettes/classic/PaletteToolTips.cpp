@@ -113,9 +113,11 @@ void get_object_tool_tip(palette_obj* o, unsigned char* text, Point local) {
             break;
         case kDrawn:
             if (auto* drawn = dynamic_cast<quickdraw_rect_object*>(o); drawn && drawn->buddy) {
-                // The helper names what lies under the point; nothing when it leaves the text empty.
+                // The helper names what lies under the point: an answer without a text names the
+                // object, a refusal leaves nothing whatever it wrote.
                 text[0] = 0;
-                drawn->buddy->OnToolTip(o->rect, local, text);
+                if (!drawn->buddy->OnToolTip(o->rect, local, text)) text[0] = 0;
+                else if (!text[0]) copy(text, o->name);
             } else {
                 is_valid_tool_tip(text, tip);
             }

@@ -17,8 +17,9 @@ public:
     virtual void OnHit(WindowRef window, const Rect& area, Point where, long when,
                        unsigned short modifiers) = 0;
     virtual void OnDraw(WindowRef window, const Rect& area) = 0;
-    // Fills the tool-tip text (a Pascal string).
-    virtual void OnToolTip(const Rect& area, Point where, unsigned char* text) = 0;
+    // Fills the tool-tip text (a Pascal string); true when it answered for the point, false when
+    // there is no tooltip there. An answer that leaves the text empty shows the object's name.
+    virtual bool OnToolTip(const Rect& area, Point where, unsigned char* text) = 0;
     // Where the tooltip of the point goes: its top left (local), for a tip of one line, when the
     // helper wants it beside what it names rather than below the pointer; false leaves it there.
     virtual bool ToolTipPlace(const Rect&, Point, Point*) const { return false; }

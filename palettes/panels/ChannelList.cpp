@@ -111,10 +111,11 @@ mask_entry* mask_list_entry_at(const Rect& area, Point where) {
     return n > kMostRows ? nullptr : get_nth_mask(d, n);
 }
 
-void CMaskThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text) {
-    if (!text) return;
+bool CMaskThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (!text) return false;
     text[0] = 0;
     if (mask_entry* e = mask_list_entry_at(area, where)) label_of(e, text);
+    return text[0] != 0;
 }
 
 void CMaskThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,

@@ -21,7 +21,7 @@ public:
 
     void OnHit(WindowRef window, const Rect& area, Point where, long when,
                unsigned short modifiers) override;
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     void ResetData() override {}
     void OnDraw(WindowRef window, const Rect& area) override;
     void OnDrawItem(short index, const Rect& list, WindowRef window);

@@ -32,8 +32,9 @@ public:
     explicit CColorMixerBuddy(quickdraw_rect_object* owner) : owner_(owner) {}
     void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
     void OnDraw(WindowRef, const Rect&) override {}
-    void OnToolTip(const Rect&, Point, unsigned char* text) override {
+    bool OnToolTip(const Rect&, Point, unsigned char* text) override {
         if (text) text[0] = 0;
+        return false;
     }
     void GetLimits(short& minWidth, short& maxWidth, short& minHeight, short& maxHeight) override;
     bool IsValidLayerType(short kind) override { return kind == 2; }

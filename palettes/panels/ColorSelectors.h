@@ -33,7 +33,7 @@ public:
     void OnDraw(WindowRef window, const Rect& area) override;
     // Opens the list under the rectangle (local to the window).
     void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
-    void OnToolTip(const Rect&, Point, unsigned char*) override {}
+    bool OnToolTip(const Rect&, Point, unsigned char*) override { return false; }
     void SetColor(UInt32 colour) {
         if (colour_) *colour_ = colour & 0xFFFFFF;
     }

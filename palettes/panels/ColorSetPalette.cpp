@@ -238,18 +238,20 @@ void CColorSetBuddy::OnHit(WindowRef, const Rect& area, Point where, long, unsig
     redraw();
 }
 
-void CColorSetBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
-    if (!text) return;
+bool CColorSetBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (!text) return false;
     text[0] = 0;
     const Geometry g = geometry(area);
     // The column is not held to the row, so a point right of the last column names an entry of
     // the next row.
     const long index = (long(where.v - g.inside.top) / g.height + color_set_row_scroll()) * g.per_row +
                        long(where.h - g.inside.left) / g.width;
-    if (where.v < g.inside.top || where.h < g.inside.left || index < 0 || index >= colors_in_current_set()) return;
+    if (where.v < g.inside.top || where.h < g.inside.left || index < 0 || index >= colors_in_current_set())
+        return false;
     const std::string name = color_set_name(SInt16(index));
     text[0] = UInt8(std::min<size_t>(name.size(), 255));
     std::memcpy(text + 1, name.data(), text[0]);
+    return text[0] != 0;
 }
 
 void CColorSetBuddy::OnParentResize(short, short) { redraw(); }

@@ -21,7 +21,7 @@ public:
     bool IsValidLayerType(short kind) override { return kind == 2; }
     bool IsDirectDraw() override { return true; }
     void OnDirectDraw(char** picture, const Rect& update, const Rect& object) override;
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     // A palette of a new size shows the swatches that fit it.
     void OnParentResize(short, short) override;
     void ResetData() override {}

@@ -107,17 +107,18 @@ void CColorSwatchBuddy::OnHit(WindowRef, const Rect& area, Point where, long, un
     if (changed) redraw();
 }
 
-void CColorSwatchBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
-    if (!text) return;
+bool CColorSwatchBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (!text) return false;
     text[0] = 0;
     const int index = swatch_index_at(area.right - area.left, where.h - area.left);
-    if (index < 0) return;
+    if (index < 0) return false;
     const UInt32 rgb = swatches().GetColour(UInt16(index));
     char b[40];
     const int n = std::snprintf(b, sizeof b, "R:%u G:%u B:%u", unsigned(rgb >> 16 & 255), unsigned(rgb >> 8 & 255),
                                 unsigned(rgb & 255));
     text[0] = UInt8(std::clamp(n, 0, 39));
     std::copy(b, b + text[0], text + 1);
+    return text[0] != 0;
 }
 
 void install_color_swatch_panel() {

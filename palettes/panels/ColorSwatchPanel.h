@@ -24,7 +24,7 @@ public:
 
     void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
     void OnDraw(WindowRef, const Rect&) override {}
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     void OnParentResize(short, short) override { ResetSwatches(); }
     bool IsValidLayerType(short kind) override { return kind == 2; }
     bool IsDirectDraw() override { return true; }

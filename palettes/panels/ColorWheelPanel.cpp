@@ -306,8 +306,8 @@ bool CColorWheelBuddy::OnKeyDown(unsigned char code, unsigned long modifiers) {
     return true;
 }
 
-void CColorWheelBuddy::OnToolTip(const Rect&, Point, unsigned char* text) {
-    if (!color_tooltip_shown() || !text) return;
+bool CColorWheelBuddy::OnToolTip(const Rect&, Point, unsigned char* text) {
+    if (!color_tooltip_shown() || !text) return false;
     const UInt32 modifiers = GetCurrentKeyModifiers();
     char b[64];
     const UInt32 rgb = cur_rgb_color ? *cur_rgb_color : fore_rgb_color;
@@ -322,6 +322,7 @@ void CColorWheelBuddy::OnToolTip(const Rect&, Point, unsigned char* text) {
     const size_t n = std::min<size_t>(std::char_traits<char>::length(b), 255);
     text[0] = UInt8(n);
     std::copy(b, b + n, text + 1);
+    return text[0] != 0;
 }
 
 // ---- modes

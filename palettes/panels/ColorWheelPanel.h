@@ -18,7 +18,7 @@ public:
 
     void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
     void OnDraw(WindowRef, const Rect&) override {}
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     void OnParentResize(short dh, short dv) override;
     void GetLimits(short& minWidth, short& minHeight, short& maxWidth, short& maxHeight) override;
     // Keeps the panel square.

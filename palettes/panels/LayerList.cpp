@@ -249,8 +249,9 @@ bool CFloThumbList::ToolTipText(const Rect& list, Point where, unsigned char* te
     return true;
 }
 
-void CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+bool CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text) {
     if (text && !ToolTipText(area, where, text)) text[0] = 0;
+    return text && text[0] != 0;
 }
 
 bool CFloThumbList::ToolTipPlace(const Rect& list, Point where, Point* at) const {

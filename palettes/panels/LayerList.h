@@ -50,7 +50,7 @@ public:
     // the list follow.
     bool OnWheel(long delta) override;
     // The row's label, or an empty text off the rows.
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     // The tip of a row lies at the height of that row, centred on it, just right of the list,
     // so that it hides none of the rows; false off the rows.
     bool ToolTipPlace(const Rect& list, Point where, Point* at) const override;

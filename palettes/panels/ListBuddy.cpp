@@ -213,14 +213,15 @@ void CListBuddy::DrawPreview(const unsigned char* key, WindowRef window, const R
     }
 }
 
-void CListBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
-    if (!text) return;
+bool CListBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (!text) return false;
     text[0] = 0;
-    if (items_.empty()) return;
+    if (items_.empty()) return false;
     const long index = MapPointToIndex(area, where);
-    if (index < 1 || size_t(index) > items_.size() || !items_[size_t(index) - 1]) return;
+    if (index < 1 || size_t(index) > items_.size() || !items_[size_t(index) - 1]) return false;
     // The raw key, not its display string.
     copy_key(text, items_[size_t(index) - 1]->key);
+    return text[0] != 0;
 }
 
 Handle CListBuddy::GetSelectedIcon() const {

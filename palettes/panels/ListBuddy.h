@@ -27,7 +27,7 @@ public:
 
     void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
     void OnDraw(WindowRef window, const Rect& area) override;
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     // Filters, keeps the selection in range, scrolls to it and calls OnChange.
     void ResetData() override;
 

@@ -303,11 +303,12 @@ void CSelectionBuddy::TearOff(Point global) {
     place_path_item(area->GetCanvas(), BPoint{SInt32(at[0] - origin_.x), SInt32(at[1] - origin_.y)}, row->id);
 }
 
-void CSelectionBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
-    if (!text) return;
+bool CSelectionBuddy::OnToolTip(const Rect& area, Point where, unsigned char* text) {
+    if (!text) return false;
     text[0] = 0;
     const short row = selection_list_row_at(area, where);
     if (row >= 0) label_of(rows()[size_t(row)], text);
+    return text[0] != 0;
 }
 
 void CSelectionBuddy::OnDraw(WindowRef window, const Rect& area) {

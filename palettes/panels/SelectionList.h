@@ -22,7 +22,7 @@ public:
 
     void OnHit(WindowRef window, const Rect& area, Point where, long when, unsigned short modifiers) override;
     void OnDraw(WindowRef window, const Rect& area) override;
-    void OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
     // The items again from the current library.
     void ResetData() override;
     // The selected row becomes the library's current item.

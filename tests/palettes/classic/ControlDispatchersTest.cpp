@@ -42,7 +42,7 @@ class Helper : public CPalettedBuddy {
 public:
     void OnHit(WindowRef, const Rect&, Point, long, unsigned short) override {}
     void OnDraw(WindowRef, const Rect&) override {}
-    void OnToolTip(const Rect&, Point, unsigned char*) override {}
+    bool OnToolTip(const Rect&, Point, unsigned char*) override { return false; }
     void ResetData() override {}
 };
 Helper g_helper;

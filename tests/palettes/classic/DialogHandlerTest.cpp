@@ -153,6 +153,28 @@ TEST_F(DialogKit, TheScriptAcceptsOnlyWhenOkAgreesAndCancelCallsOnCancel) {
     }
 }
 
+// Return accepts only while the dialog lets it; otherwise it is a key like any other and the
+// dialog goes on, where Enter still accepts and Escape cancels.
+TEST_F(DialogKit, ReturnAcceptsOnlyWhenAllowedAndEnterAlways) {
+    struct Case {
+        bool returnAccepts;
+        std::vector<UInt8> keys;
+        bool accepted;
+    } cases[] = {{true, {'\r'}, true}, {false, {'\r', 0x1B}, false}, {false, {'\r', 3}, true}};
+    for (const Case& c : cases) {
+        KitDialog d;
+        ASSERT_NE(d.dialog(), nullptr);
+        d.return_accepts = c.returnAccepts;
+        for (UInt8 k : c.keys) Key(k);
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        EXPECT_EQ(d.DoModal(false), c.accepted) << c.returnAccepts << " " << c.keys.size();
+        EXPECT_TRUE(answers.failures().empty());
+        EXPECT_EQ(d.oks, c.accepted ? 1 : 0);
+        EXPECT_EQ(d.cancelled, !c.accepted);
+    }
+}
+
 // The strip's tabs come from their pictures: their height and ends set the tabs' sizes, the
 // selected tab stands 2 pixels higher with its lighter face, and its name is drawn over it.
 TEST_F(DialogKit, TabsAreDrawnFromTheirPicturesAtTheirSizes) {
@@ -310,6 +332,30 @@ TEST_F(DialogKit, AnInvalidFieldChangesNothingAndIsRewrittenWhenTheFocusMoves) {
     EXPECT_EQ(n, 0);
 }
 
+// A disabled slider does not follow a press, yet the press still brings the dialog's value and
+// the edit field to the slider's value.
+TEST_F(DialogKit, ADisabledSliderIgnoresAPressButItsFieldAndValueFollowIt) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    ASSERT_NE(d.size.legacy, nullptr);
+    d.size.legacy->disabled = 1;
+    d.size.value = 0x4000;  // set by the dialog, the parameter not told yet
+    const Rect bar = d.size.legacy->bar_rect;
+    Point near_end{short((bar.top + bar.bottom) / 2), short(bar.right - 2)};
+    SetPortDialogPort(d.dialog());
+    LocalToGlobal(&near_end);
+    FeedMouse(kEventMouseUp, near_end.h, near_end.v);  // ends a press that would be tracked
+    EventRecord e{};
+    e.what = mouseDown;
+    e.where = near_end;
+    d.OnEvent(3, &e);
+    EXPECT_EQ(d.size.value, 0x4000);
+    EXPECT_DOUBLE_EQ(d.value, 0.25);
+    unsigned char text[256];
+    d.GetText(4, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "25.0");
+}
+
 TEST_F(DialogKit, ASecondClickOnAToolIsADoubleClickAndARadioSetSendsOneMessage) {
     KitDialog d;
     CRadioSetDialog set(&d);
@@ -329,6 +375,75 @@ TEST_F(DialogKit, ASecondClickOnAToolIsADoubleClickAndARadioSetSendsOneMessage) 
     for (const auto& [m, item] : d.messages) kinds.push_back(m);
     EXPECT_EQ(kinds, (std::vector<OSType>{'chrd', 'dbck', 'chrd'}));
     EXPECT_EQ(set.GetSelected(), 9);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<DialogItemIndex> g_drawn;
+
+DialogItemType KindOf(DialogRef d, short item) {
+    DialogItemType type = 0;
+    Handle h = nullptr;
+    Rect r;
+    GetDialogItem(d, item, &type, &h, &r);
+    return type;
+}
+
+// A click on a disabled item reaches no handler; enabled again, it does. An item given a
+// procedure of the caller's is drawn by it; the handle of a control item is its control.
+TEST_F(DialogKit, ADisabledItemTakesNoClickAndAnItemMayBeDrawnByTheCallersProcedure) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    const auto& second = d.tabs.tabs()[1];
+    const Point tab = Global(d, 5, short(-160 + second.offset + second.width / 2));
+    struct Round {
+        bool disabled;
+        short selected;
+    } rounds[] = {{true, 5}, {false, 8}};
+    for (const Round& r : rounds) {
+        if (r.disabled) d.DisableDItem(5);
+        else d.EnableDItem(5);
+        EXPECT_EQ((KindOf(d.dialog(), 5) & itemDisable) != 0, r.disabled);
+        EXPECT_EQ(KindOf(d.dialog(), 5) & 0x7F, userItem);  // the kind itself kept
+        ClickAt(tab);
+        ClickAt(Global(d, 1));
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        EXPECT_TRUE(d.DoModal(false));
+        EXPECT_TRUE(answers.failures().empty());
+        EXPECT_EQ(d.tabs.GetSelected(), r.selected) << r.disabled;
+    }
+
+    g_drawn.clear();
+    d.AddHandler(10, [](DialogRef, DialogItemIndex item) { g_drawn.push_back(item); });
+    DrawDialog(d.dialog());
+    EXPECT_EQ(g_drawn, std::vector<DialogItemIndex>{10});
+
+    ControlRef ok = nullptr;
+    ASSERT_EQ(GetDialogItemAsControl(d.dialog(), 1, &ok), noErr);
+    EXPECT_EQ(d.GetHandle(1), reinterpret_cast<Handle>(ok));
+    DialogItemType type = 0;
+    Handle field = nullptr;
+    Rect box;
+    GetDialogItem(d.dialog(), 4, &type, &field, &box);
+    EXPECT_NE(field, nullptr);
+    EXPECT_EQ(d.GetHandle(4), field);
+}
+
+TEST_F(DialogKit, AWindowsPlaceIsItsContentOriginAndTheRestoredPlaceTheDefault) {
+    KitDialog d;
+    ASSERT_NE(d.dialog(), nullptr);
+    WindowRef w = GetDialogWindow(d.dialog());
+    MoveWindow(w, 123, 77, false);
+    short h = 0, v = 0;
+    save_window_location(w, h, v);
+    EXPECT_EQ(h, 123);
+    EXPECT_EQ(v, 77);
+    restore_window_location(40, 50, h, v, true);
+    EXPECT_EQ(h, 40);
+    EXPECT_EQ(v, 50);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "SourceTree.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/classic/LegacyPopup.h"
+#include "palettes/panels/PaletteUtilities.h"
 #include "platform/events/EventTestSupport.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
@@ -158,6 +159,48 @@ TEST_F(LegacyControls, AMovedIndicatorLeavesTheSliderAsIfDrawnAfresh) {
         const std::vector<UInt32> moved = shown();
         draw_slider(s);
         EXPECT_EQ(moved, shown()) << to / 65536.0;
+    }
+}
+
+// A slider that shows a picture in its bar draws the picture there, over the light grey, in
+// place of the value's colour; a moved indicator leaves it as if drawn afresh.
+TEST_F(LegacyControls, ASliderWithAPictureShowsItInItsBar) {
+    MakeSlider();
+    s->use_picture = 1;
+    s->picture_id = 12201;  // the selected tab's middle
+    PixMap* pixels = *GetPortPixMap(GetWindowPort(window));
+    const Rect bar = s->bar_rect;
+    auto bar_pixels = [&] {
+        std::vector<UInt32> out;
+        for (short y = bar.top; y < bar.bottom; ++y)
+            for (short x = bar.left; x < bar.right; ++x) out.push_back(GetPixel32(pixels, x, y) & 0xFFFFFF);
+        return out;
+    };
+    // What the picture alone gives over the bar's background, the indicator kept far right.
+    set_slider_value(s, 10 * 0x10000L);
+    draw_slider(s);
+    const std::vector<UInt32> drawn = bar_pixels();
+    SetPortWindowPort(window);
+    const RGBColor grey{0xDDDD, 0xDDDD, 0xDDDD};
+    RGBForeColor(&grey);
+    PaintRect(&bar);
+    Rect left = bar;
+    left.right = short(bar.right - 12);
+    DrawPikt(12201, bar, left, window);
+    const std::vector<UInt32> alone = bar_pixels();
+    const size_t width = size_t(bar.right - bar.left);
+    bool pictured = false;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        if (i % width >= width - 12) continue;  // the indicator's place
+        EXPECT_EQ(drawn[i], alone[i]) << i % width << "," << i / width;
+        pictured = pictured || drawn[i] != 0xDDDDDDu;
+    }
+    EXPECT_TRUE(pictured);
+    for (long to : {-10 * 0x10000L, 3 * 0x10000L, 10 * 0x10000L}) {
+        set_slider(s, to, false);
+        const std::vector<UInt32> moved = bar_pixels();
+        draw_slider(s);
+        EXPECT_EQ(moved, bar_pixels()) << to / 65536.0;
     }
 }
 

@@ -207,6 +207,40 @@ TEST_F(Layouts, ALayoutSavedByNameComesBackFromTheMenuAndGoesWhenRemoved) {
     EXPECT_EQ(names(), std::vector<std::string>{"Desk"});
 }
 
+// The windows behind the remove dialog are drawn while it is up (the program's handling takes
+// their updates), not left stale until it closes; Escape cancels it, removing nothing.
+TEST_F(Layouts, TheWindowsBehindTheRemoveDialogAreDrawnWhileItIsUp) {
+    ASSERT_TRUE(save("Desk"));
+    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+        BeginUpdate(w);
+        EndUpdate(w);
+    }
+    const Rect bounds{300, 300, 400, 400};
+    WindowRef behind = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &behind), noErr);
+    ShowWindow(behind);
+    const Rect all{0, 0, 100, 100};
+    InvalWindowRect(behind, &all);
+    auto waiting = [&] {
+        RgnHandle update = NewRgn();
+        GetWindowRegion(behind, kWindowUpdateRgn, update);
+        const bool pending = !EmptyRgn(update);
+        DisposeRgn(update);
+        return pending;
+    };
+    EXPECT_TRUE(waiting());
+    FeedKey(0, 0x1B);
+    {
+        DialogAnswerer answers;
+        answers.AnswerByInput();
+        remove_palette_layout();
+        EXPECT_TRUE(answers.failures().empty());
+    }
+    EXPECT_FALSE(waiting());
+    EXPECT_EQ(names(), std::vector<std::string>{"Desk"});
+    DisposeWindow(behind);
+}
+
 TEST_F(Layouts, SavingIsRefusedPastSixteenUnderTheReservedNameAndAsksBeforeReplacing) {
     for (int i = 1; i <= kMaxPaletteLayouts; ++i) ASSERT_TRUE(save("L" + std::to_string(i)));
     EXPECT_FALSE(save("One more"));
@@ -228,6 +262,26 @@ TEST_F(Layouts, SavingIsRefusedPastSixteenUnderTheReservedNameAndAsksBeforeRepla
     EXPECT_EQ(id_of("L5"), kFirstLayoutId);
     EXPECT_EQ(g_alerts, (std::vector<short>{kReplaceLayoutAlert, kReplaceLayoutAlert}));
     EXPECT_EQ(names().size(), 15u);
+}
+
+// A name past the dialog's 63 characters is refused and the field offered again with the
+// default name; a shorter one then saves.
+TEST_F(Layouts, ANameTooLongIsRefusedAndTheDialogAsksAgain) {
+    DialogAnswerer answers;
+    answers.Then(TypedAnswer({{3, std::string(64, 'n')}}, 1));
+    answers.Then(TypedAnswer({{3, "Short"}}, 1));
+    EXPECT_TRUE(save_palette_layout(nullptr));
+    EXPECT_TRUE(answers.failures().empty());
+    EXPECT_EQ(names(), std::vector<std::string>{"Short"});
+    ASSERT_EQ(answers.asked().size(), 2u);
+    Str255 untitled;
+    GetIndString(untitled, 1, 6);
+    const std::string fallback(reinterpret_cast<char*>(untitled + 1), untitled[0]);
+    ASSERT_FALSE(fallback.empty());
+    bool offered = false;
+    for (const std::string& line : answers.asked()[1].lines)
+        offered = offered || line.find(fallback) != std::string::npos;
+    EXPECT_TRUE(offered) << fallback;
 }
 
 TEST_F(Layouts, APartnerRecordIsNeverListedAndStandsForTheLayoutBelowIt) {
@@ -286,6 +340,22 @@ TEST_F(Layouts, HideAllRemembersShowAllRestoresAndOpeningOneEndsTheHiddenMode) {
     toggle_palette(a);
     update_show_hide();
     EXPECT_TRUE(palettes_hidden);
+}
+
+// The program sent to the background hides the shown palettes without forgetting them: told so
+// twice before it comes back, it still shows them all again, and the one the user had closed
+// stays closed.
+TEST_F(Layouts, HidingForTheBackgroundTwiceStillShowsThePalettesAgain) {
+    palette* a = CPaletteMgr::GetAt(1);
+    palette* b = CPaletteMgr::GetAt(2);
+    toggle_palette(b);
+    ASSERT_FALSE(IsWindowVisible(b->window));
+    hide_palettes(false);
+    hide_palettes(false);
+    EXPECT_FALSE(IsWindowVisible(a->window));
+    show_palettes(false);
+    EXPECT_TRUE(IsWindowVisible(a->window));
+    EXPECT_FALSE(IsWindowVisible(b->window));
 }
 
 // The windows of the newer interface (the drawer follows "brushes-visible") go and come back with

@@ -11,6 +11,7 @@
 
 #include "palettes/classic/Buttons.h"
 #include "palettes/classic/CompiledInterface.h"
+#include "palettes/classic/PalettedBuddy.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
 #include "palettes/commands/CustomPalCommands.h"
@@ -162,6 +163,36 @@ TEST_F(ToolTips, ACustomButtonShowsItsCommandsTooltip) {
         unsigned char text[256] = {0};
         object_tool_tip(&button, text, Point{20, 60});
         EXPECT_EQ(S(text), c.shown) << c.commandTip << " / " << c.ownTip;
+    }
+}
+
+// A drawn object's tooltip is its helper's answer: its text, the object's name when it answers
+// without one, nothing when it declines whatever it wrote.
+TEST_F(ToolTips, ADrawnObjectShowsItsHelpersTextItsNameOrNothing) {
+    struct Helper : CPalettedBuddy {
+        Helper(bool a, const char* s) : answers(a), says(s) {}
+        void OnHit(WindowRef, const Rect&, Point, long, unsigned short) override {}
+        void OnDraw(WindowRef, const Rect&) override {}
+        bool OnToolTip(const Rect&, Point, unsigned char* text) override {
+            std::memcpy(text, P(says), std::strlen(says) + 1);
+            return answers;
+        }
+        void ResetData() override {}
+        bool answers;
+        const char* says;
+    };
+    struct Case {
+        bool answers;
+        const char* says;
+        const char* shown;
+    } cases[] = {{true, "R:1 G:2 B:3", "R:1 G:2 B:3"}, {true, "", "Mixer"}, {false, "stale", ""}, {false, "", ""}};
+    const Rect r{50, 50, 80, 80};
+    for (const Case& c : cases) {
+        quickdraw_rect_object drawn(9, 0, 0, p, nullptr, &r, P("Mixer"));
+        drawn.buddy = new Helper(c.answers, c.says);
+        unsigned char text[256] = {0};
+        object_tool_tip(&drawn, text, Point{60, 60});
+        EXPECT_EQ(S(text), c.shown) << c.answers << " " << c.says;
     }
 }
 

@@ -198,7 +198,10 @@ public:
         g_calls.push_back("hit " + std::to_string(where.h));
     }
     void OnDraw(WindowRef, const Rect& r) override { g_calls.push_back("draw " + std::to_string(r.left)); }
-    void OnToolTip(const Rect&, Point, unsigned char* text) override { text[0] = 0; }
+    bool OnToolTip(const Rect&, Point, unsigned char* text) override {
+        text[0] = 0;
+        return false;
+    }
     void ResetData() override {}
     bool OnKeyDown(unsigned char key, unsigned long) override {
         g_calls.push_back(std::string("key ") + char(key));

@@ -17,7 +17,9 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
+#include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/Rails.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
@@ -612,6 +614,70 @@ TEST_F(SectionPalettes, TheGrowBoxResizesALoneSectionWithinItsLimits) {
     Rect minimum;
     calculate_min_pal_rect(p, &minimum);
     EXPECT_EQ(minimum.right, kSystemScrollBar + 211);
+}
+
+// A resizable palette without sections: the edge follows the pointer back only once the pointer
+// passes where the minimum was reached, and no drag makes it larger than it was at the press.
+TEST_F(SectionPalettes, APlainPaletteShrinksToItsObjectsAndNeverGrowsPastItsSizeAtThePress) {
+    palette* p = add_palette(P("Plain"), Rect{0, 0, 120, 150}, 30, 0, 0, false);
+    ASSERT_NE(p, nullptr);
+    p->flags |= kPaletteResizable;
+    add_object(p, nullptr, nullptr, kTypeVerticalRail, 1, Rect{10, 10, 60, 14}, P("rail"), false, false);
+    ShowWindow(p->window);
+    Rect minimum;
+    calculate_min_pal_rect(p, &minimum);
+    EXPECT_EQ(minimum.bottom, 60 + 12);
+    EXPECT_EQ(minimum.right, 14 + 12);
+    auto size = [&] {
+        Rect port;
+        GetWindowPortBounds(p->window, &port);
+        return Point{short(port.bottom - port.top), short(port.right - port.left)};
+    };
+    auto corner = [&] {
+        const Rect grow = palette_grow_box(p);
+        return Point{short(grow.top + 5), short(grow.left + 5)};
+    };
+    // 300 up and left, then 100 back: still short of where the minimum was met, so no growth.
+    Point at = corner();
+    press(p, at, {Point{short(at.v - 300), short(at.h - 300)}, Point{short(at.v - 200), short(at.h - 200)}});
+    EXPECT_EQ(size().v, 72);
+    EXPECT_EQ(size().h, 26);
+    // Larger than at the press it does not get.
+    at = corner();
+    press(p, at, {Point{short(at.v + 80), short(at.h + 80)}});
+    EXPECT_EQ(size().v, 72);
+    EXPECT_EQ(size().h, 26);
+    EXPECT_EQ(p->height, 72);
+    EXPECT_EQ(p->width, 26);
+}
+
+// Over an open section its objects give their tooltips; a closed section shows none for the
+// objects it hides.
+TEST_F(SectionPalettes, AClosedSectionShowsNoTooltipForItsObjects) {
+    add_object(source, find_state_in_pal(source, 37), nullptr, kTypeRectProgram, 2, Rect{4, 4, 30, 60}, P("Grain"),
+               false, false);
+    build_new_brush_controls_palette();
+    score_card_object* section = CScoreCardMgr::GetAt(37);
+    ASSERT_NE(section, nullptr);
+    palette* p = section->owner;
+    ASSERT_NE(p, nullptr);
+    section->Show(false);
+    section->open(false);
+    ASSERT_TRUE(score_card_synch(p, true, true));
+    palette_obj* grain = nullptr;
+    for (TQueue* e = section->objects.next; e != &section->objects; e = e->next)
+        if (static_cast<palette_obj*>(e)->type == kTypeRectProgram) grain = static_cast<palette_obj*>(e);
+    ASSERT_NE(grain, nullptr);
+    const Point at{short((grain->rect.top + grain->rect.bottom) / 2),
+                   short((grain->rect.left + grain->rect.right) / 2)};
+    WindowRef tip = show_tool_tip(p, at);
+    ASSERT_NE(tip, nullptr);
+    set_global_tool_tip(tip);
+    EXPECT_EQ(global_tool_tip_text(), "Grain");
+    dispose_global_tool_tip();
+    section->close(false);
+    ASSERT_TRUE(score_card_synch(p, true, true));
+    EXPECT_EQ(show_tool_tip(p, at), nullptr);
 }
 
 TEST_F(SectionPalettes, DisposingForgetsThePaletteOnlyWhereItIsStored) {
