@@ -1,9 +1,16 @@
 #include "app/hosts/PixelMaps.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <new>
 
+#include "app/contents/ContentsManager.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "platform/cg/CGContext.h"
+#include "platform/events/Events.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/core/MacMemory.h"
 #include "platform/ui/MacWindows.h"
 #include "window/objects/WindowObjects.h"
@@ -201,7 +208,69 @@ bool DoUpdateEvent(EventRecord* event) {
     return false;
 }
 
-bool ShowPoof(Point, float) {
-    // The system's picture of the animation does not exist here; callers go on without it.
-    return false;
+namespace {
+
+// "poof.png" of the installation folder, five frames stacked top to bottom; null without it.
+CGImageRef poof_picture() {
+    const std::string path = ContentsManager::GetInstance().GetInstallFolder() + "/poof.png";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[4096];
+    // The program's own small picture; a larger file is not it.
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (1u << 20);)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    CGImageRef image = nullptr;
+    if (CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr)) {
+        image = CGImageCreateWithPNGDataProvider(data, nullptr, true, kCGRenderingIntentDefault);
+        CGDataProviderRelease(data);
+    }
+    return image;
+}
+
+}  // namespace
+
+bool ShowPoof(Point where, float size) {
+    CGImageRef image = poof_picture();
+    if (!image) return false;
+    constexpr int kFrames = 5;
+    float width = float(CGImageGetWidth(image));
+    float height = float(CGImageGetHeight(image) / kFrames);
+    if (size > 0 && size < width) {
+        const float full = height;
+        height = std::min(height, size);
+        if (full > size) width = size;
+    }
+    Rect bounds;
+    bounds.top = short(where.v - int(height * 0.5f));
+    bounds.left = short(where.h - int(0.5f * width));
+    bounds.bottom = short(bounds.top + int(height));
+    bounds.right = short(bounds.left + int(width));
+    WindowRef window = nullptr;
+    if (height < 1 || width < 1 ||
+        CreateNewWindow(kOverlayWindowClass, kWindowIgnoreClicksAttribute | kWindowNoShadowAttribute,
+                        &bounds, &window) != noErr ||
+        !window) {
+        CGImageRelease(image);
+        return false;
+    }
+    ShowWindow(window);
+    CGrafPtr port = GetWindowPort(window);
+    // Each step shows the next frame: the whole strip drawn one frame higher.
+    for (int frame = 0; frame < kFrames; ++frame) {
+        CGContextRef c = nullptr;
+        if (QDBeginCGContext(port, &c) == noErr && c) {
+            CGContextClearRect(c, CGRectMake(0, 0, width, height));
+            // The context's y runs upwards: frame 0, the strip's top, shows first.
+            const float y = height - kFrames * height + frame * height;
+            CGContextDrawImage(c, CGRectMake(0, y, width, kFrames * height), image);
+            QDEndCGContext(port, &c);
+        }
+        QDFlushPortBuffer(port, nullptr);
+        Delay(4, nullptr);  // 1/15 second
+    }
+    DisposeWindow(window);
+    CGImageRelease(image);
+    return true;
 }

@@ -39,5 +39,7 @@ bool rects_overlap(const Rect* a, const Rect* b);
 // Redraws the window of an update event through its window object; true when the update was
 // put off because the edit window is busy.
 bool DoUpdateEvent(EventRecord* event);
-// The system's vanishing animation at a global point; false when its picture is not available.
+// The vanishing animation ("poof.png" of the installation folder, five frames 1/15 second
+// apart) centred on a global point, no larger than size where that is smaller than the picture;
+// false, and no window, when the picture is not available.
 bool ShowPoof(Point where, float size);

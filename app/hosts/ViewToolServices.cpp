@@ -20,6 +20,7 @@
 #include "app/resources/StringSubstitution.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "app/startup/MenuLoading.h"
+#include "app/hosts/PixelMaps.h"
 #include "app/hosts/TransformToolHost.h"
 #include "app/workspace/InterfaceStateFile.h"
 #include "app/workspace/PreferenceRecords.h"
@@ -237,6 +238,7 @@ void install_classic_palettes() {
             GetIndString(text, kCustomPaletteStrings, 1);
             return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
         };
+        c.show_poof = ShowPoof;
         return c;
     }();
     CustomPalettes::install_custom_palette_services(&custom);

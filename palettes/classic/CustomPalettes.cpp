@@ -322,6 +322,16 @@ bool MoveButton(palette_obj* button, Point where) {
     if (!PtInRect(where, &area)) {
         command->RemoveFromUpdateTable(button);
         TQueue::Remove(button);
+        if (g_services && g_services->show_poof) {
+            // The button vanishes where it was dropped, on the screen.
+            GrafPtr saved;
+            GetPort(&saved);
+            SetPortWindowPort(card->owner->window);
+            Point global = where;
+            LocalToGlobal(&global);
+            SetPort(saved);
+            g_services->show_poof(global, 64.0f);
+        }
         delete button;
     } else {
         // Its own cell does not count as taken.

@@ -76,6 +76,9 @@ struct CustomPaletteServices {
     std::string (*user_folder)() = nullptr;
     // The default palette name's text ("Custom Palette", say).
     std::string (*default_name)() = nullptr;
+    // The vanishing animation at a global point, of at most that size; false when it cannot
+    // be shown.
+    bool (*show_poof)(Point where, float size) = nullptr;
 };
 void install_custom_palette_services(const CustomPaletteServices* services);
 

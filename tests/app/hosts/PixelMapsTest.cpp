@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "app/contents/ContentsManager.h"
 #include "app/hosts/PixelMaps.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "platform/ui/MacWindows.h"
+#include "tests/SourceTree.h"
+#include "tests/support/platform/TempFolder.h"
 #include "window/objects/WindowObjects.h"
 
 TEST(PixelMaps, MapsCarryTheirLayoutAndOwnTheirPixels) {
@@ -116,8 +120,23 @@ TEST(PixelMaps, UpdateOfABusyEditWindowIsPutOff) {
     set_edit_null_active(false);
     attach_object(w1, nullptr);
     attach_object(w2, nullptr);
-    Point p{10, 10};
-    EXPECT_FALSE(ShowPoof(p, 32));
+}
+
+// The vanishing animation plays from the program's own picture, and without it says so; either
+// way no window is left.
+TEST(PixelMaps, ThePoofPlaysFromTheProgramsPictureAndLeavesNoWindow) {
+    TestTempFolder empty;
+    const struct {
+        std::string install;
+        bool played;
+    } cases[] = {{SourceTreePath("resources"), true}, {empty.path(), false}};
+    for (const auto& c : cases) {
+        ContentsManager::GetInstance().SetInstallFolder(c.install);
+        WindowRef front = FrontWindow();
+        EXPECT_EQ(ShowPoof(Point{200, 300}, 64), c.played) << c.install;
+        EXPECT_EQ(FrontWindow(), front);
+    }
+    ContentsManager::GetInstance().SetInstallFolder("");
 }
 
 // A window's update takes the global tooltip down while tooltips are on; off, nothing shows one.

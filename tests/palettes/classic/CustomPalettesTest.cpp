@@ -47,6 +47,8 @@ const unsigned char* P(const std::string& text) {
 std::string name_of(const score_card_object* s) { return std::string(reinterpret_cast<const char*>(s->name + 1), s->name[0]); }
 
 std::string g_folder;
+// The vanishing animations asked for: where (global) and how large.
+std::vector<std::pair<Point, float>> g_poofs;
 
 // A paper command carrying its own 34 x 34 icon.
 CCmdSetPaper* paper(const std::string& key, short column, short row) {
@@ -74,9 +76,14 @@ protected:
             CustomPalettes::CustomPaletteServices s;
             s.user_folder = [] { return g_folder + "/"; };
             s.default_name = [] { return std::string("Custom Palette"); };
+            s.show_poof = [](Point where, float size) {
+                g_poofs.emplace_back(where, size);
+                return true;
+            };
             return s;
         }();
         CustomPalettes::install_custom_palette_services(&services);
+        g_poofs.clear();
         // The program's own sections hold 0 to 46.
         for (long i = 0; i < kFirstCustomSection; ++i) CScoreCardMgr::SetAt(i, nullptr);
     }
@@ -232,11 +239,18 @@ TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
     EXPECT_EQ(command->column, 2);
     EXPECT_EQ(command->row, 0);
     EXPECT_EQ(a->rect.left, card->rect.left + 10 + 2 * 44);
-    // Off the palette's content: the button goes.
-    drag(a, Point{short(top - 30), short(card->rect.left + 20)});
+    EXPECT_TRUE(g_poofs.empty());
+    // Off the palette's content: the button goes, vanishing where it was dropped.
+    const Point away{short(top - 30), short(card->rect.left + 20)};
+    drag(a, away);
     size_t left = 0;
     for (TQueue* e = card->objects.next; e != &card->objects; e = e->next) ++left;
     EXPECT_EQ(left, 1u);
+    const Rect g = ContentOf(card->owner->window);
+    ASSERT_EQ(g_poofs.size(), 1u);
+    EXPECT_EQ(g_poofs[0].first.v, away.v + g.top);
+    EXPECT_EQ(g_poofs[0].first.h, away.h + g.left);
+    EXPECT_EQ(g_poofs[0].second, 64.0f);
 }
 
 // Moving a button needs the pointer to leave the press: a Shift-click that stays is a click,
