@@ -45,8 +45,12 @@ TEST(ContentsManager, DomainsAreTheInstallationAndTheUsersFoldersAndCanBeMoved) 
     EXPECT_EQ(m.GetInstallFolder(), install);
 }
 
-// Empty data and configuration folders of a test's own.
+// Empty data and configuration folders of a test's own. Once they are gone (the settings put
+// back first) the program's folders are found again, so that no later test writes into them.
 struct FreshFolders {
+    struct Relocate {
+        ~Relocate() { ContentsManager::GetInstance().SetUserFolder(""); }
+    } relocate;
     TestTempFolder home;
     TestEnvironmentSetting data{"XDG_DATA_HOME", home / "data"};
     TestEnvironmentSetting config{"XDG_CONFIG_HOME", home / "config"};

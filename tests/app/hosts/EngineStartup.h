@@ -14,6 +14,7 @@
 #include "brushes/library/BrushSelectors.h"
 #include "materials/PaperLibrary.h"
 #include "materials/PaperSelector.h"
+#include "materials/PaperState.h"
 #include "materials/PaperTexture.h"
 #include "platform/resources/Resources.h"
 #include "tests/SourceTree.h"
@@ -40,6 +41,13 @@ inline bool start_brush_engine_for_tests() {
     if (materials && GetGrainRsrcid() == kResFileNotOpened) {
         if (!open_grain_file(papers)) return false;
         std::memcpy(grain_file_name, name.data(), name.size());
+        // A test that reset the paper texture left no current paper: the start-up's first one
+        // is current again.
+        Str255 first;
+        if ((!cur_grain_name[0] || !grain_body) && first_paper_name(first)) {
+            select_paper(first, false);
+            init_paper_textures();
+        }
     }
     // A paper list another test made while no library was open is read again from this one.
     if (CPaperSelector* made = CPaperSelector::getExistingInstance(false)) {

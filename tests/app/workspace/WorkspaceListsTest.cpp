@@ -10,6 +10,7 @@
 
 #include "app/workspace/WorkspaceCommands.h"
 #include "app/workspace/WorkspaceDialogs.h"
+#include "app/workspace/WorkspaceSelection.h"
 #include "brushes/library/BrushLooks.h"
 #include "commands/legacy/LegacyOperations.h"
 #include "materials/PaperLibrary.h"
@@ -143,12 +144,11 @@ TEST_F(WorkspaceLists, ReloadingASelectorReadsItsListFromTheWorkspaceAgain) {
     CPaperSelector::finalize();
     CPaperSelector* papers = CPaperSelector::getInstance();
     ASSERT_NE(papers, nullptr);
+    // The workspaces of this test's own folder.
+    WorkspaceSelection::GetInstance().SetWorkspacesFolder(folder / "ws", folder / "prefs");
     CWorkspaceManager& manager = CWorkspaceManager::GetInstance();
-    const std::string settings = manager.GetCurrentWorkspaceSettingsFileName();
-    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
-    const bool had = std::filesystem::exists(settings);
-    const std::string kept = folder / "kept.xml";
-    if (had) std::filesystem::copy_file(settings, kept);
+    std::filesystem::create_directories(
+        std::filesystem::path(manager.GetCurrentWorkspaceSettingsFileName()).parent_path());
     // The workspace's file hides Basic; the tree then shows it again without saving.
     root().FindInTree("papers", "")->child("paper", "Basic")->setVisible(false);
     ASSERT_TRUE(manager.SaveCurrentWorkspaceSettings());
@@ -164,10 +164,6 @@ TEST_F(WorkspaceLists, ReloadingASelectorReadsItsListFromTheWorkspaceAgain) {
     call_operation("CWorkspaceManager::ReloadBuddy", "CImageListBuddy", true);
     const CWSMElement* sky = root().FindInTree("imageportfolio", "")->findChild("image", "Sky");
     EXPECT_TRUE(!sky || sky->getName().empty());
-    if (had)
-        std::filesystem::copy_file(kept, settings, std::filesystem::copy_options::overwrite_existing);
-    else
-        std::filesystem::remove(settings);
     install_drop_down_workspace_filter(nullptr);
     CPaperSelector::finalize();
     close_paper_library();
