@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/contents/ContentsManager.h"
 #include "app/dialogs/DialogPlacement.h"
+#include "app/resources/InstallPictures.h"
 #include "app/resources/ToolboxUtilities.h"
 #include "platform/cg/CGContext.h"
 #include "platform/core/Ticks.h"
@@ -61,22 +61,7 @@ short marker_at(UInt16 fraction) {
 
 // "progress.png" of the installation folder; null without it.
 CGImageRef picture() {
-    if (wk_png) return wk_png;
-    const std::string path = ContentsManager::GetInstance().GetInstallFolder() + "/progress.png";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[4096];
-    // The program's own small picture; a larger file is not it.
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (1u << 20);)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(),
-                                                          nullptr);
-    if (data) {
-        wk_png = CGImageCreateWithPNGDataProvider(data, nullptr, true, kCGRenderingIntentDefault);
-        CGDataProviderRelease(data);
-    }
+    if (!wk_png) wk_png = install_folder_picture("progress.png");
     return wk_png;
 }
 

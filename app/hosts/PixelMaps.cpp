@@ -1,12 +1,9 @@
 #include "app/hosts/PixelMaps.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
 #include <new>
 
-#include "app/contents/ContentsManager.h"
+#include "app/resources/InstallPictures.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "platform/cg/CGContext.h"
 #include "platform/events/Events.h"
@@ -208,31 +205,9 @@ bool DoUpdateEvent(EventRecord* event) {
     return false;
 }
 
-namespace {
-
-// "poof.png" of the installation folder, five frames stacked top to bottom; null without it.
-CGImageRef poof_picture() {
-    const std::string path = ContentsManager::GetInstance().GetInstallFolder() + "/poof.png";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[4096];
-    // The program's own small picture; a larger file is not it.
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (1u << 20);)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    CGImageRef image = nullptr;
-    if (CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr)) {
-        image = CGImageCreateWithPNGDataProvider(data, nullptr, true, kCGRenderingIntentDefault);
-        CGDataProviderRelease(data);
-    }
-    return image;
-}
-
-}  // namespace
-
 bool ShowPoof(Point where, float size) {
-    CGImageRef image = poof_picture();
+    // Five frames stacked top to bottom.
+    CGImageRef image = install_folder_picture("poof.png");
     if (!image) return false;
     constexpr int kFrames = 5;
     float width = float(CGImageGetWidth(image));
