@@ -690,7 +690,7 @@ void quickdraw_rect_object::Enable(bool enable, bool redraw) { enable_flag(this,
 short quickdraw_rect_object::GetCursor(EventRecord* event) {
     if (!event) return -1;
     if (in_resize_zone(event->where)) return kResizeCursor;
-    return buddy && !disabled ? buddy->GetCursor(event) : -1;
+    return buddy && !disabled ? buddy->GetCursor(rect, event) : -1;
 }
 
 bool quickdraw_rect_object::HandlesOptionKey(EventRecord*) const {
