@@ -810,6 +810,7 @@ bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool opti
         auto* flat = static_cast<rect_flat_color_object*>(o);
         flat->colour = pic_pixels(pixels)[0];
         flat->second_colour = 0;
+        flat->split = 0;
         dispose_pic(pixels);
         return true;
     }

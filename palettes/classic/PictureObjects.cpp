@@ -1,5 +1,6 @@
 #include "palettes/classic/PictureObjects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PalettedBuddy.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ScoreCards.h"
@@ -419,8 +421,10 @@ bool rect_flat_color_object::draw(char**, Rect* area, short pass) {
     } else if (split == -1) {
         paint(rect, second_colour);
     } else {
-        paint(Rect{rect.top, rect.left, rect.bottom, split}, second_colour);
-        paint(Rect{rect.top, split, rect.bottom, rect.right}, colour);
+        // A split outside the object paints it whole in one of the colours, never beside it.
+        const short at = std::clamp(split, rect.left, rect.right);
+        paint(Rect{rect.top, rect.left, rect.bottom, at}, second_colour);
+        paint(Rect{rect.top, at, rect.bottom, rect.right}, colour);
     }
     return true;
 }
@@ -644,8 +648,11 @@ bool quickdraw_rect_object::hit(EventRecord* event) {
     if (disabled) return false;
     deactivate_obj_with_focus();
     const Point where = event ? event->where : Point{0, 0};
-    // Resizing the palette from a list's bottom edge is left to the palette windows.
-    if (in_resize_zone(where)) return true;
+    // A list's bottom edge resizes its palette: its section grows or shrinks with it.
+    if (in_resize_zone(where)) {
+        TrackPaletteResize(owner, where, score_card, false);
+        return true;
+    }
     if (buddy) {
         buddy->OnHit(owner ? owner->window : nullptr, rect, where, event ? long(event->when) : 0,
                      event ? event->modifiers : 0);

@@ -108,6 +108,8 @@ TEST_F(LayerPictures, ObjectsMadeFromALayerTakeItsPixels) {
     auto* flat = static_cast<rect_flat_color_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeFlatColor, 6, l, false, false));
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->colour, 0x00112233u);  // the layer's top-left pixel
+    EXPECT_EQ(flat->second_colour, 0u);
+    EXPECT_EQ(flat->split, 0);
     auto* shadow = static_cast<shaped_shadow_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeShapedShadow, 7, l, false, false));
     ASSERT_NE(shadow, nullptr);
     ASSERT_NE(shadow->picture, nullptr);

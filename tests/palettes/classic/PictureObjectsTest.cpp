@@ -111,6 +111,15 @@ TEST_F(Pictures, AFlatColourSplitsWhileHighlighted) {
     EXPECT_EQ(WindowPixel(owner.window, 39, 20), 0xFF0000u);
     EXPECT_EQ(WindowPixel(owner.window, 40, 20), 0x0000FFu);
     EXPECT_EQ(WindowPixel(owner.window, 59, 20), 0x0000FFu);
+    // A split left of the object (one made from a layer splits at 0) paints the object in the
+    // colour and nothing beside it.
+    const UInt32 beside = WindowPixel(owner.window, 10, 20);
+    EXPECT_NE(beside, 0x0000FFu);
+    o->split = 0;
+    SetPortWindowPort(owner.window);
+    o->draw(nullptr, &all, kDrawWindow);
+    EXPECT_EQ(WindowPixel(owner.window, 20, 20), 0x0000FFu);
+    EXPECT_EQ(WindowPixel(owner.window, 10, 20), beside);
     EXPECT_FALSE(o->draw(nullptr, &all, kDrawOffscreen));
 }
 
@@ -221,10 +230,18 @@ TEST_F(Pictures, AQuickdrawRectangleDrawsAndTakesClicksThroughItsHelper) {
     e.message = 'x';
     EXPECT_TRUE(o->hit(&e));
     EXPECT_TRUE(o->keydown(&e));
-    // The bottom strip of a layer list resizes the palette.
+    // The bottom strip of a layer list shows the resize cursor, and dragging it resizes the
+    // palette, the list's own helper not asked.
     e.where = Point{78, 50};
     EXPECT_EQ(o->GetCursor(&e), 119);
-    EXPECT_TRUE(o->hit(&e));
+    owner.flags |= kPaletteResizable;
+    page.width = owner.width = 300, page.height = owner.height = 200;
+    EventRecord drag = Press(Point{78, 50}, {Point{60, 50}, Point{48, 50}});
+    EXPECT_TRUE(o->hit(&drag));
+    Rect port;
+    GetWindowPortBounds(owner.window, &port);
+    EXPECT_EQ(port.bottom - port.top, 170);
+    EXPECT_EQ(port.right - port.left, 300);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"draw 10", "hit 50", "key x"}));
     o->Enable(false, false);
     EXPECT_FALSE(o->hit(&e));
