@@ -139,7 +139,8 @@ bool masked_24_bit_object::draw(char** pic, Rect* area, short pass) {
     }
     if ((flags & kObjShowsIndicator) && area_meets(shadow_rect, area)) {
         if (!load_palette_pic(owner, indicator_picture)) return false;
-        masked_copy(indicator_picture, shadow_rect, pic, area, false);
+        // Faint with the picture it marks.
+        masked_copy(indicator_picture, shadow_rect, pic, area, disabled != 0);
     }
     if (overlay_picture && area_meets(overlay_rect, area)) {
         if (!load_palette_pic(owner, overlay_picture)) return false;

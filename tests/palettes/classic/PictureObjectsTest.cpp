@@ -175,6 +175,37 @@ TEST_F(Pictures, APictureButtonRunsItsCommandWhenReleasedOnIt) {
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
 }
 
+// A disabled masked picture shows faint, and so does its indicator; enabled, both are whole.
+TEST_F(Pictures, ADisabledMaskedPictureShowsItsIndicatorFaintToo) {
+    const Rect r{10, 10, 30, 30};
+    auto* o = Kept(new masked_24_bit_object(1, 0, kObjAnchorTop | kObjAnchorLeft | kObjShowsIndicator, &owner,
+                                            &page, &r, reinterpret_cast<const unsigned char*>("\x01m")));
+    o->shadow_rect = Rect{40, 10, 44, 14};
+    auto solid = [](short h, short w, UInt32 colour) {
+        pic_handle pic = make_new_pic(h, w);
+        const Rect all{0, 0, h, w};
+        fill_pic_rect(pic, &all, colour);
+        return pic;
+    };
+    o->main_picture = solid(20, 20, 0x00FF0000);
+    o->indicator_picture = solid(4, 4, 0x000000FF);
+    struct Case {
+        bool enabled;
+        bool whole;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        o->Enable(c.enabled, false);
+        Rect area{0, 0, 60, 60};
+        pic_handle pic = solid(60, 60, 0x00FFFFFF);
+        EXPECT_TRUE(o->draw(pic, &area, kDrawOffscreen));
+        const UInt32 ring = pic_pixels(pic)[20 * 60 + 20] & 0xFFFFFF, mark = pic_pixels(pic)[42 * 60 + 12] & 0xFFFFFF;
+        EXPECT_EQ(ring == 0xFF0000u, c.whole) << c.enabled;
+        EXPECT_EQ(mark == 0x0000FFu, c.whole) << c.enabled;
+        EXPECT_NE(mark, 0xFFFFFFu) << c.enabled;
+        dispose_pic(pic);
+    }
+}
+
 TEST_F(Pictures, AMaskedPictureOutsideAnySectionRedrawsAndMovesWithItsAnchors) {
     static int drawn = 0;
     drawn = 0;
