@@ -800,9 +800,8 @@ bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool opti
         return shadow->picture != nullptr;
     }
     case kTypeRectProgram: {
-        auto* program = static_cast<rect_program_object*>(o);
-        program->picture = make_new_pic(short(l->bounds.bottom - l->bounds.top), short(l->bounds.right - l->bounds.left));
-        return program->picture != nullptr;
+        // Made blank at the layer's size with the object; its procedures draw it.
+        return static_cast<rect_program_object*>(o)->picture != nullptr;
     }
     case kTypeFlatColor: {
         pic_handle pixels = buffer_to_pic(l);

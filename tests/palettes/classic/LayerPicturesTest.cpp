@@ -13,6 +13,8 @@
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/PaletteObject.h"
+#include "platform/core/MacMemory.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ protected:
         l->name = std::string("Swatch");
     }
     void TearDown() override {
+        TestSetMemoryLimit(-1);
         while (owner.objects.next != &owner.objects) {
             TQueue* e = owner.objects.next;
             TQueue::Remove(e);
@@ -114,6 +117,19 @@ TEST_F(LayerPictures, ObjectsMadeFromALayerTakeItsPixels) {
     ASSERT_NE(shadow, nullptr);
     ASSERT_NE(shadow->picture, nullptr);
     EXPECT_EQ(pic8_pixels(shadow->picture)[2], 0xFF);
+    // A program-drawn square holds one blank picture of the layer's size, and gives back all it
+    // took when it goes.
+    // Counted against a limit, the memory held is exact.
+    TestSetMemoryLimit(Size(1) << 40);
+    const long free = FreeMem();
+    auto* program = static_cast<rect_program_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeRectProgram, 9, l, false, false));
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->picture, nullptr);
+    EXPECT_EQ(pic_height(program->picture), 2);
+    EXPECT_EQ(pic_width(program->picture), 3);
+    TQueue::Remove(program);
+    delete program;
+    EXPECT_EQ(FreeMem(), free);
     EXPECT_TRUE(g_alerts.empty());
     // A layer without pixels gives the object no picture, and stop alert 11.
     RIP_dispose_database(l->pd);
