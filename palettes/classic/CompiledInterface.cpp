@@ -782,7 +782,8 @@ bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool opti
         if (!blank && !(icon->picture = buffer_to_pic(l))) return false;
         if (o->type != kTypeRadioIconX) return true;
         auto* x = static_cast<rect_rb_icon_X_object*>(o);
-        x->second_picture = blank ? duplicate_pic(icon->picture) : buffer_to_pic(l);
+        // A blank icon is made with both its blank pictures.
+        if (!blank) x->second_picture = buffer_to_pic(l);
         return x->second_picture != nullptr;
     }
     case kTypePictureMenu:

@@ -12,6 +12,7 @@
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/PaletteObject.h"
 #include "platform/core/MacMemory.h"
 #include "tests/support/platform/MemoryTesting.h"
@@ -130,6 +131,14 @@ TEST_F(LayerPictures, ObjectsMadeFromALayerTakeItsPixels) {
     TQueue::Remove(program);
     delete program;
     EXPECT_EQ(FreeMem(), free);
+    // A blank two-picture icon holds its two blank pictures and nothing more.
+    auto* icon = static_cast<rect_rb_icon_X_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeRadioIconX, 10, l, true, false));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->picture, nullptr);
+    ASSERT_NE(icon->second_picture, nullptr);
+    EXPECT_NE(icon->second_picture, icon->picture);
+    EXPECT_EQ(pic_width(icon->second_picture), 3);
+    EXPECT_EQ(FreeMem(), free - GetHandleSize(icon->picture) - GetHandleSize(icon->second_picture));
     EXPECT_TRUE(g_alerts.empty());
     // A layer without pixels gives the object no picture, and stop alert 11.
     RIP_dispose_database(l->pd);
