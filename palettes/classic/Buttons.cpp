@@ -101,6 +101,8 @@ bool track_custom_button_move(palette_obj* o, const EventRecord* event) {
     Rect area{0, 0, 0, 0};
     if (!event || !o->owner || !o->owner->window || !CustomPalettes::ButtonArea(o, &area)) return false;
     SetPortWindowPort(o->owner->window);
+    // A field being typed in gives up its text before the button moves.
+    deactivate_obj_with_focus();
     auto global = [](Rect r) {
         Point tl{r.top, r.left}, br{r.bottom, r.right};
         LocalToGlobal(&tl);

@@ -782,7 +782,8 @@ bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool opti
         if (!blank && !(icon->picture = buffer_to_pic(l))) return false;
         if (o->type != kTypeRadioIconX) return true;
         auto* x = static_cast<rect_rb_icon_X_object*>(o);
-        x->second_picture = blank ? duplicate_pic(icon->picture) : buffer_to_pic(l);
+        // A blank icon is made with both its blank pictures.
+        if (!blank) x->second_picture = buffer_to_pic(l);
         return x->second_picture != nullptr;
     }
     case kTypePictureMenu:
@@ -800,9 +801,8 @@ bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool opti
         return shadow->picture != nullptr;
     }
     case kTypeRectProgram: {
-        auto* program = static_cast<rect_program_object*>(o);
-        program->picture = make_new_pic(short(l->bounds.bottom - l->bounds.top), short(l->bounds.right - l->bounds.left));
-        return program->picture != nullptr;
+        // Made blank at the layer's size with the object; its procedures draw it.
+        return static_cast<rect_program_object*>(o)->picture != nullptr;
     }
     case kTypeFlatColor: {
         pic_handle pixels = buffer_to_pic(l);
@@ -810,6 +810,7 @@ bool take_layer_pictures(palette_obj* o, const picture* l, bool blank, bool opti
         auto* flat = static_cast<rect_flat_color_object*>(o);
         flat->colour = pic_pixels(pixels)[0];
         flat->second_colour = 0;
+        flat->split = 0;
         dispose_pic(pixels);
         return true;
     }

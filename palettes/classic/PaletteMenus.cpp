@@ -20,6 +20,8 @@
 #include "palettes/panels/PaletteUtilities.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/qd/QDRegions.h"
+#include "platform/qd/QDText.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/MacWindows.h"
@@ -382,9 +384,11 @@ bool rect_picture_menu_object::draw(char**, Rect* area, short pass) {
     if (pass != kDrawWindow || !area_meets(bounds, area)) return false;
     if (!load_palette_pic(owner, picture)) return false;
     set_port_of(this);
-    const ThemeButtonDrawInfo info{kThemeStateActive, ThemeButtonValue((flags & kObjHighlighted) ? 1 : 0), 0};
+    const bool pressed = (flags & kObjHighlighted) != 0;
+    const ThemeButtonDrawInfo info{kThemeStateActive, ThemeButtonValue(pressed ? 1 : 0), 0};
     DrawThemeButton(&rect, kThemeSmallBevelButton, &info);
-    AlphaBlit(picture, rect, area, false);
+    // Pressed while its menu is open, the picture shows faint over the pressed bevel.
+    AlphaBlit(picture, rect, area, pressed);
     return true;
 }
 
@@ -513,6 +517,21 @@ bool menu_bar_object::draw(char** pic, Rect* area, short pass) {
 
 bool menu_bar_object::hit(EventRecord* event) {
     set_port_of(this);
+    // What the window still owes is drawn first, so that the title's highlight inverts what
+    // shows.
+    if (owner && owner->window) {
+        RgnHandle pending = NewRgn();
+        GetWindowRegion(owner->window, kWindowUpdateRgn, pending);
+        if (!EmptyRgn(pending)) {
+            RgnHandle visible = NewRgn();
+            GetPortVisibleRegion(GetWindowPort(owner->window), visible);
+            Rect shown{0, 0, 0, 0};
+            GetRegionBounds(visible, &shown);
+            draw_palette(owner, &shown, 0);
+            DisposeRgn(visible);
+        }
+        DisposeRgn(pending);
+    }
     short live = 0;
     for (short i = 4; i >= 0 && !live; --i)
         if (GetMenuHandle(MenuID(menu_ids[i]))) live = short(i + 1);
@@ -543,6 +562,8 @@ bool menu_bar_object::hit(EventRecord* event) {
     if (interface_string_width(title) >= spacing - 2 && index + 1 != menu_count)
         interface_limit_length(title, short(spacing - 2));
     const short width = interface_string_width(title);
+    TextFont(0);
+    TextSize(12);
     const short x = short(bounds.left + first_offset + index * spacing + a);
     Rect highlight{bounds.top, short(x - 2), short(bounds.bottom - 1), short(x + width + 2)};
     InvertRect(&highlight);

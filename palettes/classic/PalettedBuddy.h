@@ -35,7 +35,7 @@ public:
     virtual void OnDirectDraw(char**, const Rect&, const Rect&) {}
     virtual bool HasTransparency() { return true; }
     // The cursor over the helper's area for the event's point and keys; -1 leaves it to the object.
-    virtual short GetCursor(const EventRecord*) { return -1; }
+    virtual short GetCursor(const Rect&, const EventRecord*) { return -1; }
     virtual void ResetData() = 0;
 };
 

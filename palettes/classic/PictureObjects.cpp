@@ -1,5 +1,6 @@
 #include "palettes/classic/PictureObjects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/PackedFields.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PalettedBuddy.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/ScoreCards.h"
@@ -137,7 +139,8 @@ bool masked_24_bit_object::draw(char** pic, Rect* area, short pass) {
     }
     if ((flags & kObjShowsIndicator) && area_meets(shadow_rect, area)) {
         if (!load_palette_pic(owner, indicator_picture)) return false;
-        masked_copy(indicator_picture, shadow_rect, pic, area, false);
+        // Faint with the picture it marks.
+        masked_copy(indicator_picture, shadow_rect, pic, area, disabled != 0);
     }
     if (overlay_picture && area_meets(overlay_rect, area)) {
         if (!load_palette_pic(owner, overlay_picture)) return false;
@@ -419,8 +422,10 @@ bool rect_flat_color_object::draw(char**, Rect* area, short pass) {
     } else if (split == -1) {
         paint(rect, second_colour);
     } else {
-        paint(Rect{rect.top, rect.left, rect.bottom, split}, second_colour);
-        paint(Rect{rect.top, split, rect.bottom, rect.right}, colour);
+        // A split outside the object paints it whole in one of the colours, never beside it.
+        const short at = std::clamp(split, rect.left, rect.right);
+        paint(Rect{rect.top, rect.left, rect.bottom, at}, second_colour);
+        paint(Rect{rect.top, at, rect.bottom, rect.right}, colour);
     }
     return true;
 }
@@ -644,8 +649,11 @@ bool quickdraw_rect_object::hit(EventRecord* event) {
     if (disabled) return false;
     deactivate_obj_with_focus();
     const Point where = event ? event->where : Point{0, 0};
-    // Resizing the palette from a list's bottom edge is left to the palette windows.
-    if (in_resize_zone(where)) return true;
+    // A list's bottom edge resizes its palette: its section grows or shrinks with it.
+    if (in_resize_zone(where)) {
+        TrackPaletteResize(owner, where, score_card, false);
+        return true;
+    }
     if (buddy) {
         buddy->OnHit(owner ? owner->window : nullptr, rect, where, event ? long(event->when) : 0,
                      event ? event->modifiers : 0);
@@ -690,7 +698,7 @@ void quickdraw_rect_object::Enable(bool enable, bool redraw) { enable_flag(this,
 short quickdraw_rect_object::GetCursor(EventRecord* event) {
     if (!event) return -1;
     if (in_resize_zone(event->where)) return kResizeCursor;
-    return buddy && !disabled ? buddy->GetCursor(event) : -1;
+    return buddy && !disabled ? buddy->GetCursor(rect, event) : -1;
 }
 
 bool quickdraw_rect_object::HandlesOptionKey(EventRecord*) const {

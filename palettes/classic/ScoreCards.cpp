@@ -539,8 +539,31 @@ void browser_object::CreateWebControl() {
         if (CreateNewWindow(kPlainWindowClass, kWindowNoTitleBarAttribute, &at, &view) != noErr) view = nullptr;
         if (!view) return;
     }
+    bind_to(w);
     place();
     ShowWindow(view);
+    // The view takes the keyboard; a field being typed in gives up its text first.
+    deactivate_obj_with_focus();
+    set_obj_with_focus(this);
+}
+
+void browser_object::bind_to(WindowRef palette) {
+    if (CreateWindowGroup(kWindowGroupAttrMoveTogether, &group) != noErr) {
+        group = nullptr;
+        return;
+    }
+    SetWindowGroupParent(group, GetWindowGroup(palette));
+    SetWindowGroup(palette, group);
+    SetWindowGroup(view, group);
+    // Over the palette, without taking the activation from the document.
+    BringToFront(view);
+    ChangeWindowGroupAttributes(group, kWindowGroupAttrLayerTogether, 0);
+}
+
+void browser_object::unbind() {
+    // The palette window goes back to the group it was in.
+    if (group) ReleaseWindowGroup(group);
+    group = nullptr;
 }
 
 void browser_object::place() {
@@ -550,14 +573,17 @@ void browser_object::place() {
     GetWindowBounds(w, kWindowContentRgn, &content);
     Rect inside{0, 0, short(content.bottom - content.top), short(content.right - content.left)};
     if (score_card) palette_get_content_rect(score_card->owner, &inside);
+    // Placing the view moves it alone.
+    if (group) ChangeWindowGroupAttributes(group, 0, kWindowGroupAttrMoveTogether);
     if (web && g_browser_views.move) {
         g_browser_views.move(web, rect, inside);
-        return;
+    } else {
+        Rect shown;
+        if (!SectRect(&rect, &inside, &shown)) shown = Rect{rect.top, rect.left, rect.top, rect.left};
+        MoveWindow(view, short(content.left + shown.left), short(content.top + shown.top), false);
+        SizeWindow(view, short(shown.right - shown.left), short(shown.bottom - shown.top), true);
     }
-    Rect shown;
-    if (!SectRect(&rect, &inside, &shown)) shown = Rect{rect.top, rect.left, rect.top, rect.left};
-    MoveWindow(view, short(content.left + shown.left), short(content.top + shown.top), false);
-    SizeWindow(view, short(shown.right - shown.left), short(shown.bottom - shown.top), true);
+    if (group) ChangeWindowGroupAttributes(group, kWindowGroupAttrMoveTogether, 0);
 }
 
 void browser_object::ShowWebControl() {
@@ -578,6 +604,9 @@ void browser_object::HideWebControl() {
         DisposeWindow(view);
     }
     view = nullptr;
+    unbind();
+    // The keyboard was the view's.
+    if (get_obj_with_focus() == this) set_obj_with_focus(nullptr);
 }
 
 void browser_object::ShowHide(bool show) { show ? ShowWebControl() : HideWebControl(); }

@@ -148,7 +148,12 @@ struct browser_object : palette_obj {
     char page[1024] = {0};
     bool disabled = false;
     bool show_pending = false;
+    // Binds the view's window to the palette's while the view is there: they move and come
+    // forward together.
+    WindowGroupRef group = nullptr;
 
 private:
     void place();
+    void bind_to(WindowRef palette);
+    void unbind();
 };

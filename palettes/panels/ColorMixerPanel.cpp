@@ -235,7 +235,7 @@ void CColorMixerBuddy::OnHit(WindowRef window, const Rect& area, Point where, lo
     MixerLButtonDown(window, area, &event);
 }
 
-short CColorMixerBuddy::GetCursor(const EventRecord* event) {
+short CColorMixerBuddy::GetCursor(const Rect&, const EventRecord* event) {
     return GetMixerPaletteCursor(event ? event->modifiers : GetCurrentKeyModifiers(), space_down());
 }
 

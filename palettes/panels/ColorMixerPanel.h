@@ -41,7 +41,7 @@ public:
     bool IsDirectDraw() override { return true; }
     void OnDirectDraw(char** picture, const Rect& update, const Rect& object) override;
     bool HasTransparency() override { return false; }
-    short GetCursor(const EventRecord* event) override;
+    short GetCursor(const Rect& area, const EventRecord* event) override;
     void ResetData() override {}
 
 private:

@@ -254,6 +254,20 @@ bool CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text
     return text && text[0] != 0;
 }
 
+short CFloThumbList::GetCursor(const Rect& area, const EventRecord* event) {
+    constexpr short kTransparencyCursors = 407;
+    if (!event) return -1;
+    const Rect inner{area.top, area.left, short(area.bottom - 1), short(area.right - 1)};
+    const short row = GetItemAtPoint(area, event->where);
+    if (row < 0 || !object_at_row(row)) return -1;
+    // The row as a press takes it.
+    const short h = GetItemHeight();
+    const Rect r{short(inner.top + (row - GetStartIndex()) * h), inner.left,
+                 short(inner.top + (row - GetStartIndex() + 1) * h), inner.right};
+    const short mode = GetTransparencyMode(event->modifiers, event->where, r);
+    return mode >= 0 && mode <= 3 ? short(kTransparencyCursors + mode) : short(-1);
+}
+
 bool CFloThumbList::ToolTipPlace(const Rect& list, Point where, Point* at) const {
     const short row = GetItemAtPoint(list, where);
     if (!at || row < 0) return false;

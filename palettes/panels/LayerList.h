@@ -51,6 +51,9 @@ public:
     bool OnWheel(long delta) override;
     // The row's label, or an empty text off the rows.
     bool OnToolTip(const Rect& area, Point where, unsigned char* text) override;
+    // With command over a row right of its eye box, the cursor of the transparency operation a
+    // press would do (407 replace, 408 add, 409 subtract, 410 intersect); -1 elsewhere.
+    short GetCursor(const Rect& area, const EventRecord* event) override;
     // The tip of a row lies at the height of that row, centred on it, just right of the list,
     // so that it hides none of the rows; false off the rows.
     bool ToolTipPlace(const Rect& list, Point where, Point* at) const override;

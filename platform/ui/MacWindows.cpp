@@ -1068,6 +1068,13 @@ OSStatus SetWindowGroupParent(WindowGroupRef group, WindowGroupRef parent) {
     return noErr;
 }
 
+OSStatus ChangeWindowGroupAttributes(WindowGroupRef group, UInt32 setTheseAttributes,
+                                     UInt32 clearTheseAttributes) {
+    if (!GroupValid(group) || group->builtIn) return paramErr;
+    group->attributes = (group->attributes | setTheseAttributes) & ~clearTheseAttributes;
+    return noErr;
+}
+
 OSStatus ReleaseWindowGroup(WindowGroupRef group) {
     if (!GroupValid(group) || group->builtIn) return paramErr;
     for (WindowRef w : S().windows)

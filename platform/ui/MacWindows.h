@@ -165,6 +165,9 @@ OSStatus GetWindowGroupAttributes(WindowGroupRef group, UInt32* outAttributes);
 OSStatus SetWindowGroupLevel(WindowGroupRef group, CGWindowLevel level);
 OSStatus GetWindowGroupLevel(WindowGroupRef group, CGWindowLevel* outLevel);
 OSStatus ReleaseWindowGroup(WindowGroupRef group);
+// Sets, then clears, attributes of a group that was made (not of the built-in ones).
+OSStatus ChangeWindowGroupAttributes(WindowGroupRef group, UInt32 setTheseAttributes,
+                                     UInt32 clearTheseAttributes);
 OSStatus SetWindowGroup(WindowRef window, WindowGroupRef group);
 WindowGroupRef GetWindowGroup(WindowRef window);
 

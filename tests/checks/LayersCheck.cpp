@@ -26,6 +26,7 @@
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerList.h"
+#include "tools/cursor/CCursor.h"
 #include "palettes/panels/LayersSection.h"
 #include "palettes/panels/ThumbListSettings.h"
 #include "palettes/panels/LayerTraversal.h"
@@ -62,7 +63,7 @@ const char* const kScript = "Stacking";
 // lock box and name.
 enum { kShow = kLayers + 1, kLarge, kScrollDown, kScrollPage, kScrollUp, kEye, kLock, kPick, kSmall, kUpOne, kUpTwo,
        kFootClear, kWheelDown, kWheelUp, kPartialRow, kSelectTop, kShiftMiddle, kEyeHide, kEyeShow, kCloseGroup, kOpenGroup, kOpacity, kComposite, kCaution, kUndoComposite,
-       kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
+       kUndoOpacity, kReplay, kMergeMode, kUndoMerge, kCommandOverRow, kTransparency, kMaskSwitch, kDrag, kUndoDrag, kOptions,
        kPickFourth, kFourthMaskOn, kPickThird, kThirdMaskOn, kPickTopAgain, kMaskInverted, kMaskOff, kMaskOn, kAllForFloat, kFloatTop, kFeather, kUndoFeather, kDeleteButton,
        kUndoDelete, kShapeTool, kShapeDrag, kFill, kStroke, kAutoSelect, kAdjusterPick, kControlsRecorded,
        kOpenFlat, kBackToLayered, kNewAgain, kLargeAgain, kPaletteStepCount };
@@ -98,6 +99,7 @@ const char* const kPaletteSaid[kPaletteStepCount] = {
     "the recorded pop-up and slider played back gave the same pixels",
     "setting current-merge-mode to alg_screen screened the top layer",
     "Edit > Undo Composite Method took the screen back",
+    "with command held over the top layer's name the pointer shows the load-transparency cursor",
     "a command-click on the top layer's name loaded its transparency as the selection",
     "a click on the top layer's mask thumbnail switched painting to its layer mask",
     "a drag of the top layer's row to the fourth row moved it down the stack",
@@ -647,6 +649,14 @@ void palette_run(canvas* doc, int step) {
                 fail("no \"current-merge-mode\" source");
             break;
         case kUndoMerge: pick("Edit", "Undo Composite Method"); break;
+        case kCommandOverRow: {
+            Shown s = shown_palette();
+            if (!s.list) return fail("the layers palette has no layer list");
+            const short rh = CFloThumbList().GetItemHeight();
+            InjectMouse(kEventMouseMoved, short(s.origin.h + s.list->rect.left + 60),
+                        short(s.origin.v + s.list->rect.top + rh / 2), 0x100);
+            break;
+        }
         case kTransparency: click_row_at(0, 60, 0x100); break;
         case kMaskSwitch: {
             layer* t = gCheck->top;
@@ -881,6 +891,10 @@ std::string palette_unseen(canvas* doc, int step, const std::string& png) {
         }
         case kMergeMode: need(gCheck->top->composite_method == 12, "the top layer screened"); break;
         case kUndoMerge: need(gCheck->top->composite_method == 11, "the top layer multiplied again"); break;
+        case kCommandOverRow:
+            need(Vexlo::Lumivar::CCursor::current() == 407, "the cursor asked is " + std::to_string(Vexlo::Lumivar::CCursor::current()) + ", not 407");
+            need(Vexlo::Lumivar::CCursor::current_image() == 407, "the load-transparency cursor has no image");
+            break;
         case kTransparency: {
             UInt32 inside = 0, outside = 0;
             RIP_pb_get(doc->pd, 20, 20, 1, &inside);

@@ -233,9 +233,13 @@ TEST_F(CustomPaletteTest, AShiftDragMovesAButtonToAFreeCellOrOffThePalette) {
     auto drag = [&](palette_obj* o, Point to) {
         ShiftDrag(card, Point{short((o->rect.top + o->rect.bottom) / 2), short((o->rect.left + o->rect.right) / 2)}, to);
     };
-    // Onto B's cell: it goes right of B, past the taken cell.
+    // Onto B's cell: it goes right of B, past the taken cell; the keyboard's object lets go.
     const short top = card->rect.bottom;
+    auto* b = static_cast<palette_obj*>(a->next);
+    set_obj_with_focus(b);
     drag(a, Point{short(top + 20), short(card->rect.left + 10 + 44 + 20)});
+    EXPECT_EQ(get_obj_with_focus(), nullptr);
+    set_obj_with_focus(nullptr);
     EXPECT_EQ(command->column, 2);
     EXPECT_EQ(command->row, 0);
     EXPECT_EQ(a->rect.left, card->rect.left + 10 + 2 * 44);

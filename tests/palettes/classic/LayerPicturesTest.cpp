@@ -12,7 +12,10 @@
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteMenus.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/RadioIcons.h"
 #include "palettes/classic/PaletteObject.h"
+#include "platform/core/MacMemory.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ protected:
         l->name = std::string("Swatch");
     }
     void TearDown() override {
+        TestSetMemoryLimit(-1);
         while (owner.objects.next != &owner.objects) {
             TQueue* e = owner.objects.next;
             TQueue::Remove(e);
@@ -108,10 +112,33 @@ TEST_F(LayerPictures, ObjectsMadeFromALayerTakeItsPixels) {
     auto* flat = static_cast<rect_flat_color_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeFlatColor, 6, l, false, false));
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->colour, 0x00112233u);  // the layer's top-left pixel
+    EXPECT_EQ(flat->second_colour, 0u);
+    EXPECT_EQ(flat->split, 0);
     auto* shadow = static_cast<shaped_shadow_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeShapedShadow, 7, l, false, false));
     ASSERT_NE(shadow, nullptr);
     ASSERT_NE(shadow->picture, nullptr);
     EXPECT_EQ(pic8_pixels(shadow->picture)[2], 0xFF);
+    // A program-drawn square holds one blank picture of the layer's size, and gives back all it
+    // took when it goes.
+    // Counted against a limit, the memory held is exact.
+    TestSetMemoryLimit(Size(1) << 40);
+    const long free = FreeMem();
+    auto* program = static_cast<rect_program_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeRectProgram, 9, l, false, false));
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->picture, nullptr);
+    EXPECT_EQ(pic_height(program->picture), 2);
+    EXPECT_EQ(pic_width(program->picture), 3);
+    TQueue::Remove(program);
+    delete program;
+    EXPECT_EQ(FreeMem(), free);
+    // A blank two-picture icon holds its two blank pictures and nothing more.
+    auto* icon = static_cast<rect_rb_icon_X_object*>(add_layer_object(&owner, nullptr, nullptr, kTypeRadioIconX, 10, l, true, false));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->picture, nullptr);
+    ASSERT_NE(icon->second_picture, nullptr);
+    EXPECT_NE(icon->second_picture, icon->picture);
+    EXPECT_EQ(pic_width(icon->second_picture), 3);
+    EXPECT_EQ(FreeMem(), free - GetHandleSize(icon->picture) - GetHandleSize(icon->second_picture));
     EXPECT_TRUE(g_alerts.empty());
     // A layer without pixels gives the object no picture, and stop alert 11.
     RIP_dispose_database(l->pd);

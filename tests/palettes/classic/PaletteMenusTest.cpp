@@ -12,6 +12,7 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PictureObjects.h"
 #include "tests/support/platform/Answerer.h"
+#include "platform/qd/QDDrawing.h"
 #include "platform/ui/Menus.h"
 
 namespace {
@@ -260,6 +261,68 @@ TEST_F(PaletteMenus, APictureMenuSendsItsPickByNameOrAsAMenuPick) {
     Rect all{0, 0, 200, 300};
     SetPortWindowPort(owner.window);
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
+}
+
+// While its menu is open the picture button shows pressed: its picture at half strength over
+// the pressed bevel, then whole again.
+TEST_F(PaletteMenus, APictureMenuShowsItsPictureFaintWhilePressed) {
+    const Rect r{50, 10, 74, 34};
+    auto* o = Kept(new rect_picture_menu_object(4, 0, kObjAnchorTop | kObjAnchorLeft, &owner, &page, &r, P("Sizes")));
+    o->picture = make_new_pic(24, 24);
+    const Rect whole{0, 0, 24, 24};
+    fill_pic_rect(o->picture, &whole, 0xCC0000);
+    Rect all{0, 0, 200, 300};
+    auto red_at_centre = [&] {
+        SetPortWindowPort(owner.window);
+        EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
+        RGBColor c;
+        GetCPixel(22, 62, &c);
+        return UInt32(c.red >> 8) << 16 | UInt32(c.green >> 8) << 8 | UInt32(c.blue >> 8);
+    };
+    EXPECT_EQ(red_at_centre(), 0xCC0000u);
+    o->flags |= kObjHighlighted;
+    EXPECT_NE(red_at_centre(), 0xCC0000u);
+    o->flags &= ~UInt32(kObjHighlighted);
+    EXPECT_EQ(red_at_centre(), 0xCC0000u);
+}
+
+// Counts its drawings in the window's pass.
+struct Drawn : palette_obj {
+    Drawn(palette* p, const Rect& r) : palette_obj(1, 99, 0, p, nullptr, &r, nullptr) {}
+    bool draw(char**, Rect*, short pass) override { return pass == kDrawWindow && ++times; }
+    int times = 0;
+};
+
+// A click on a menu bar draws first what the window still owes, so that the title's highlight
+// inverts what shows; the port is left in the plain font the menus measure with.
+TEST_F(PaletteMenus, AMenuBarClickDrawsThePendingUpdateFirst) {
+    palette_menu(7);
+    const Rect r{0, 0, 16, 300};
+    auto* layer = new menu_bar_object(5, 0, 0, &owner, &page, &r, P("bar"));
+    for (auto [f, v] : std::initializer_list<std::pair<const char*, long>>{{"offset", 8}, {"spacing", 60}, {"count", 1}, {"menu1", 7}})
+        EXPECT_TRUE(layer->set_number_field(f, &v, 1)) << f;
+    menu_bar_object* o = Stored(layer);
+    ASSERT_NE(o, nullptr);
+    Drawn probe(&owner, Rect{40, 10, 60, 60});
+    owner.objects.PushBack(&probe);
+    Rect whole;
+    GetWindowPortBounds(owner.window, &whole);
+    for (bool pending : {true, false}) {
+        SCOPED_TRACE(pending);
+        if (pending)
+            InvalWindowRect(owner.window, &whole);
+        else
+            ValidWindowRect(owner.window, &whole);
+        probe.times = 0;
+        DialogAnswerer answers;
+        answers.PickPopUpItem({"25%"});
+        EventRecord e = Press(Point{8, 20});
+        EXPECT_TRUE(o->hit(&e));
+        EXPECT_EQ(probe.times > 0, pending);
+        EXPECT_EQ(GetWindowPort(owner.window)->txFont, 0);
+        EXPECT_EQ(GetWindowPort(owner.window)->txSize, 12);
+    }
+    TQueue::Remove(&probe);
 }
 
 TEST_F(PaletteMenus, AMenuBarOpensTheMenuUnderThePointerAndPassesThePick) {

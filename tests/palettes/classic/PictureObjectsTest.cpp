@@ -111,6 +111,15 @@ TEST_F(Pictures, AFlatColourSplitsWhileHighlighted) {
     EXPECT_EQ(WindowPixel(owner.window, 39, 20), 0xFF0000u);
     EXPECT_EQ(WindowPixel(owner.window, 40, 20), 0x0000FFu);
     EXPECT_EQ(WindowPixel(owner.window, 59, 20), 0x0000FFu);
+    // A split left of the object (one made from a layer splits at 0) paints the object in the
+    // colour and nothing beside it.
+    const UInt32 beside = WindowPixel(owner.window, 10, 20);
+    EXPECT_NE(beside, 0x0000FFu);
+    o->split = 0;
+    SetPortWindowPort(owner.window);
+    o->draw(nullptr, &all, kDrawWindow);
+    EXPECT_EQ(WindowPixel(owner.window, 20, 20), 0x0000FFu);
+    EXPECT_EQ(WindowPixel(owner.window, 10, 20), beside);
     EXPECT_FALSE(o->draw(nullptr, &all, kDrawOffscreen));
 }
 
@@ -164,6 +173,37 @@ TEST_F(Pictures, APictureButtonRunsItsCommandWhenReleasedOnIt) {
     SetPortWindowPort(owner.window);
     o->Enable(true, false);
     EXPECT_TRUE(o->draw(nullptr, &all, kDrawWindow));
+}
+
+// A disabled masked picture shows faint, and so does its indicator; enabled, both are whole.
+TEST_F(Pictures, ADisabledMaskedPictureShowsItsIndicatorFaintToo) {
+    const Rect r{10, 10, 30, 30};
+    auto* o = Kept(new masked_24_bit_object(1, 0, kObjAnchorTop | kObjAnchorLeft | kObjShowsIndicator, &owner,
+                                            &page, &r, reinterpret_cast<const unsigned char*>("\x01m")));
+    o->shadow_rect = Rect{40, 10, 44, 14};
+    auto solid = [](short h, short w, UInt32 colour) {
+        pic_handle pic = make_new_pic(h, w);
+        const Rect all{0, 0, h, w};
+        fill_pic_rect(pic, &all, colour);
+        return pic;
+    };
+    o->main_picture = solid(20, 20, 0x00FF0000);
+    o->indicator_picture = solid(4, 4, 0x000000FF);
+    struct Case {
+        bool enabled;
+        bool whole;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        o->Enable(c.enabled, false);
+        Rect area{0, 0, 60, 60};
+        pic_handle pic = solid(60, 60, 0x00FFFFFF);
+        EXPECT_TRUE(o->draw(pic, &area, kDrawOffscreen));
+        const UInt32 ring = pic_pixels(pic)[20 * 60 + 20] & 0xFFFFFF, mark = pic_pixels(pic)[42 * 60 + 12] & 0xFFFFFF;
+        EXPECT_EQ(ring == 0xFF0000u, c.whole) << c.enabled;
+        EXPECT_EQ(mark == 0x0000FFu, c.whole) << c.enabled;
+        EXPECT_NE(mark, 0xFFFFFFu) << c.enabled;
+        dispose_pic(pic);
+    }
 }
 
 TEST_F(Pictures, AMaskedPictureOutsideAnySectionRedrawsAndMovesWithItsAnchors) {
@@ -224,10 +264,18 @@ TEST_F(Pictures, AQuickdrawRectangleDrawsAndTakesClicksThroughItsHelper) {
     e.message = 'x';
     EXPECT_TRUE(o->hit(&e));
     EXPECT_TRUE(o->keydown(&e));
-    // The bottom strip of a layer list resizes the palette.
+    // The bottom strip of a layer list shows the resize cursor, and dragging it resizes the
+    // palette, the list's own helper not asked.
     e.where = Point{78, 50};
     EXPECT_EQ(o->GetCursor(&e), 119);
-    EXPECT_TRUE(o->hit(&e));
+    owner.flags |= kPaletteResizable;
+    page.width = owner.width = 300, page.height = owner.height = 200;
+    EventRecord drag = Press(Point{78, 50}, {Point{60, 50}, Point{48, 50}});
+    EXPECT_TRUE(o->hit(&drag));
+    Rect port;
+    GetWindowPortBounds(owner.window, &port);
+    EXPECT_EQ(port.bottom - port.top, 170);
+    EXPECT_EQ(port.right - port.left, 300);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"draw 10", "hit 50", "key x"}));
     o->Enable(false, false);
     EXPECT_FALSE(o->hit(&e));

@@ -1,6 +1,7 @@
 // Collapsible sections of a palette: opened, closed, hidden and shown, their headers' parts
 // clicked, and their own objects drawn and clicked only while open; the browser object's panel.
 #include "palettes/classic/ScoreCards.h"
+#include "palettes/classic/PaletteWindows.h"
 
 #include <string>
 #include <utility>
@@ -251,6 +252,41 @@ TEST_F(Sections, ABrowserShowsAPlainPanelOnlyInsideASectionOfAShownPalette) {
     EXPECT_EQ(view.top, palette.top + 35);
     cards[0]->close(false);
     EXPECT_EQ(b->GetWebControl(), nullptr);
+}
+
+// The view's window is bound to the palette's: a dragged palette takes the view along, placing
+// the view moves no palette, and the object has the keyboard; once the view goes, the palette
+// window is back in its own group.
+TEST_F(Sections, ABrowsersViewMovesWithItsPaletteWindow) {
+    const Rect r{30, 10, 80, 190};
+    const WindowGroupRef own = GetWindowGroup(owner.window);
+    auto* b = new browser_object(5, 0, 0, &owner, nullptr, &r, P("web"));
+    cards[0]->adopt(b);
+    cards[0]->open(false);
+    Rect all{0, 0, 200, 300};
+    EXPECT_TRUE(b->draw(nullptr, &all, kDrawWindow));
+    ASSERT_NE(b->GetWebControl(), nullptr);
+    const WindowGroupRef bound = GetWindowGroup(b->GetWebControl());
+    EXPECT_EQ(GetWindowGroup(owner.window), bound);
+    EXPECT_NE(bound, own);
+    EXPECT_EQ(GetWindowGroupParent(bound), own);
+    EXPECT_EQ(get_obj_with_focus(), b);
+    auto bounds = [](WindowRef w) {
+        Rect at{0, 0, 0, 0};
+        GetWindowBounds(w, kWindowContentRgn, &at);
+        return at;
+    };
+    const Rect palette = bounds(owner.window);
+    cards[0]->translate(0, 5);
+    EXPECT_EQ(bounds(owner.window).top, palette.top);
+    EXPECT_EQ(bounds(b->GetWebControl()).top, palette.top + 35);
+    MoveWindow(owner.window, short(palette.left + 40), short(palette.top + 20), false);
+    EXPECT_EQ(bounds(b->GetWebControl()).top, palette.top + 55);
+    EXPECT_EQ(bounds(b->GetWebControl()).left, palette.left + 50);
+    cards[0]->close(false);
+    EXPECT_EQ(b->GetWebControl(), nullptr);
+    EXPECT_EQ(GetWindowGroup(owner.window), own);
+    set_obj_with_focus(nullptr);
 }
 
 // With the program's web control installed the object's view is a web view: made over the

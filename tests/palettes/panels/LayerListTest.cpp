@@ -25,6 +25,7 @@
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
+#include "platform/resources/Resources.h"
 #include "tests/support/platform/Answerer.h"
 #include "tests/support/platform/ProgramResources.h"
 #include "tests/support/platform/TickClock.h"
@@ -570,6 +571,30 @@ TEST_F(LayerListAsking, ControlClickOpensTheLayerMenuAndADoubleClickTheOptionsBy
     }
     TestUseRealClock();
     bottom->kind = kCruiserPicture;
+}
+
+// Over a row, right of its eye box, command shows the transparency cursor of the operation a
+// press would do (replace, shift adding, option subtracting, both intersecting); the program
+// carries those cursors.
+TEST_F(LayerListAsking, CommandOverARowShowsTheCursorOfTheTransparencyOperation) {
+    const struct {
+        unsigned short modifiers;
+        Point at;
+        short cursor;
+    } cases[] = {
+        {0x100, {30, 60}, 407}, {0x300, {30, 60}, 408}, {0x900, {30, 60}, 409}, {0xB00, {30, 60}, 410},
+        {0x000, {30, 60}, -1},   // no command
+        {0x100, {30, 5}, -1},    // in the eye box
+        {0x100, {130, 60}, -1},  // below the rows
+    };
+    for (const auto& c : cases) {
+        EventRecord e{};
+        e.where = c.at;
+        e.modifiers = c.modifiers;
+        EXPECT_EQ(list.GetCursor(area, &e), c.cursor) << c.modifiers << " " << c.at.v << "," << c.at.h;
+        if (c.cursor != -1) EXPECT_NE(Get1Resource(FOUR_CHAR_CODE("CURS"), c.cursor), nullptr) << c.cursor;
+    }
+    EXPECT_EQ(list.GetCursor(area, nullptr), -1);
 }
 
 TEST_F(LayerListAsking, CommandClickLoadsTheTransparencyButInTheEyeBoxItToggles) {
