@@ -10,6 +10,7 @@
 #include "palettes/classic/PaletteDrawing.h"
 #include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
@@ -442,7 +443,9 @@ void update_hilite(palette_state* s, short number, short split, bool on, bool re
             o->flags |= kObjHighlighted;
         else
             o->flags &= ~UInt32(kObjHighlighted);
-        (void)split;  // the flat-colour objects that take it come with the picture objects
+        // A flat colour lights only the part left of the split (a slider's lit position: the
+        // half beside its track).
+        if (auto* flat = dynamic_cast<rect_flat_color_object*>(o)) flat->split = on ? split : short(-1);
         if (any)
             UnionRect(&all, &o->rect, &all);
         else
