@@ -12,6 +12,7 @@
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/Sliders.h"
@@ -405,6 +406,11 @@ Rect (*g_first_place_clearance)() = nullptr;
 
 void set_section_first_place_clearance(Rect (*keep_clear)()) { g_first_place_clearance = keep_clear; }
 
+void verify_onscreen(Rect& r, short snapBorders) {
+    Monitors::instance().ensureVisible(r, false);
+    edge_snap(snapBorders, &r);
+}
+
 palette* build_new_score_card_palette(short number, short count, const score_card_element_descriptor* d) {
     if (!d || count <= 0) return nullptr;
     palette* p = new_section_palette_record();
@@ -424,7 +430,7 @@ palette* build_new_score_card_palette(short number, short count, const score_car
     Rect r = saved.rect;
     const bool placed = known && !(r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0);
     if (placed) {
-        Monitors::instance().ensureVisible(r, false);
+        verify_onscreen(r, saved.snap_borders);
         p->width = p->collapsed_width = short(r.right - r.left);
         p->height = p->collapsed_height = short(r.bottom - r.top);
     } else {
