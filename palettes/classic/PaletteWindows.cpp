@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
@@ -14,6 +15,7 @@
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
@@ -219,7 +221,10 @@ void attach_palette_window(palette* p) {
     InstallEventHandler(GetWindowEventTarget(p->window), bounds_changing, 1, kMoving, p, nullptr);
     static const EventTypeSpec kContext[] = {{kEventClassWindow, kEventWindowContextualMenuSelect}};
     InstallEventHandler(GetWindowEventTarget(p->window), context_select, 1, kContext, p, nullptr);
-    auto object = std::make_unique<compiled_interface_object>(p);
+    std::unique_ptr<compiled_interface_object> object(
+        AllocationRefused("compiled interface object") ? nullptr : new (std::nothrow) compiled_interface_object(p));
+    // The window takes no events without it; the palettes built at run time are given up.
+    if (!object) return classic_palette_error("insufficient memory to create compiled interface object");
     attach_object(p->window, object.get());
     window_objects()[p] = std::move(object);
 }

@@ -23,6 +23,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/qd/QDPorts.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -59,6 +60,8 @@ protected:
         interface_data().clear();
         install_interface_state_services(nullptr);
         install_score_card_hooks(nullptr);
+        TestResetAllocationFailures();
+        install_classic_palette_services(nullptr);
         EventsFixture::TearDown();
     }
     static std::vector<short> order(palette* p) {
@@ -701,6 +704,46 @@ TEST_F(SectionPalettes, ASavedPlaceComesBackOnItsScreenAgainstTheEdgesItKept) {
         EXPECT_EQ(g.right - g.left, 230) << c.borders;
         DisposePalette(p);
     }
+}
+
+
+TEST_F(SectionPalettes, RefusedMemoryBuildsNoPaletteAndSaysWhy) {
+    static std::vector<std::string> errors;
+    errors.clear();
+    ClassicPaletteServices services;
+    services.error = [](const char* text) { errors.emplace_back(text); };
+    install_classic_palette_services(&services);
+    struct Case {
+        const char* what;
+        const char* told;
+    } cases[] = {
+        {"palette record", "no memory for palette record"},
+        {"compiled interface object", "insufficient memory to create compiled interface object"},
+    };
+    const long palettesBefore = CPaletteMgr::GetCount();
+    for (const Case& c : cases) {
+        errors.clear();
+        TestSetAllocationFailure(c.what);
+        score_card_element_descriptor d;
+        d.index = 20;
+        EXPECT_EQ(build_new_score_card_palette(6, 1, &d), nullptr) << c.what;
+        EXPECT_EQ(create_empty_score_card_palette(Rect{100, 100, 200, 317}), nullptr) << c.what;
+        TestResetAllocationFailures();
+        EXPECT_EQ(errors, (std::vector<std::string>{c.told, c.told})) << c.what;
+        // Nothing else changed: no palette, no section, the page keeps its objects.
+        EXPECT_EQ(CPaletteMgr::GetAt(6), nullptr) << c.what;
+        EXPECT_EQ(CPaletteMgr::GetCount(), palettesBefore) << c.what;
+        EXPECT_EQ(CScoreCardMgr::GetAt(20), nullptr) << c.what;
+        palette* S = nullptr;
+        palette_state* T = nullptr;
+        ASSERT_TRUE(find_palette_state_objects(4, 20, S, T));
+        EXPECT_NE(T->objects.next, &T->objects) << c.what;
+        EXPECT_EQ(palettes()->previous, &source->link) << c.what;
+    }
+    install_classic_palette_services(nullptr);
+    score_card_element_descriptor d;
+    d.index = 20;
+    EXPECT_NE(build_new_score_card_palette(6, 1, &d), nullptr);
 }
 
 }  // namespace
