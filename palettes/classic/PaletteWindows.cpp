@@ -9,6 +9,7 @@
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PictureObjects.h"
@@ -327,6 +328,17 @@ bool palette_mouse_wheel(Point global, long delta) {
 
 namespace {
 
+// Drawing after a size change is clipped to the whole window, not to the object that asked.
+void clip_to_port(palette* p) {
+    if (!p->window) return;
+    GrafPtr saved = CurrentPort();
+    SetPortWindowPort(p->window);
+    Rect all{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &all);
+    ClipRect(&all);
+    SetPort(saved);
+}
+
 // A page taller than the room below the palette grows it upward, and it goes back down when a
 // shorter page follows. A page that grew keeps the palette's foot no lower than it was (floor, global),
 // so that a palette resting above the screen's foot grows up from where it rests.
@@ -374,6 +386,7 @@ void size_to_page(palette* p) {
     const short was = short(before.bottom - before.top);
     const Rect foot = window_rect(p->window, kWindowStructureRgn);
     SizeWindow(p->window, width, height, true);
+    clip_to_port(p);
     // A page of the height shown already leaves the palette where it is.
     if (height != was) keep_page_on_screen(p, height > was ? foot.bottom : short(SHRT_MAX));
     if (height > was && visible(p)) BringToFront(p->window);
@@ -385,7 +398,7 @@ void change_palette_state(palette* p, short page, bool toFront) {
     if (!p) return;
     show_page_objects(p->current_state, false);
     inval_all(p);
-    if (toFront && visible(p)) SelectWindow(p->window);
+    if (toFront && visible(p)) palette_to_front(p->window);
     palette_state* shown = nullptr;
     if (page != 0) {
         for (queue* q = p->states.next; q != &p->states; q = q->next)
@@ -414,13 +427,15 @@ void temp_switch_palette_states(palette* p) {
     const short width = s ? s->width : p->width, height = s ? s->height : p->height;
     const bool sizes = ch > 0 || cw > 0;
     if ((s && !(p->flags & kPaletteCollapsible)) || !sizes) {
-        if (ch <= 0 && cw <= 0) change_palette_state(p, 0, true);
+        // Only a palette without any collapsed size shows no page; one below zero does nothing.
+        if (ch == 0 && cw == 0) change_palette_state(p, 0, true);
         return;
     }
     if (collapsed) {
         collapsed = 0;
         if (p->window) {
             SizeWindow(p->window, width, height, true);
+            clip_to_port(p);
             const Rect below{ch, 0, height, width};
             InvalWindowRect(p->window, &below);
         }
@@ -434,7 +449,7 @@ void temp_switch_palette_states(palette* p) {
             }
         }
     }
-    if (visible(p)) SelectWindow(p->window);
+    if (visible(p)) palette_to_front(p->window);
 }
 
 void update_hilite(palette_state* s, short number, short split, bool on, bool redraw) {
