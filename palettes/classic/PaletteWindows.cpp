@@ -5,14 +5,18 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PaletteToolTips.h"
+#include "palettes/classic/PictureObjects.h"
 #include "palettes/classic/ScoreCardPalettes.h"
 #include "palettes/classic/Sliders.h"
 #include "palettes/classic/TextObjects.h"
+#include "platform/core/MacMemory.h"
 #include "platform/core/Ticks.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/qd/QDPorts.h"
@@ -218,7 +222,10 @@ void attach_palette_window(palette* p) {
     InstallEventHandler(GetWindowEventTarget(p->window), bounds_changing, 1, kMoving, p, nullptr);
     static const EventTypeSpec kContext[] = {{kEventClassWindow, kEventWindowContextualMenuSelect}};
     InstallEventHandler(GetWindowEventTarget(p->window), context_select, 1, kContext, p, nullptr);
-    auto object = std::make_unique<compiled_interface_object>(p);
+    std::unique_ptr<compiled_interface_object> object(
+        AllocationRefused("compiled interface object") ? nullptr : new (std::nothrow) compiled_interface_object(p));
+    // The window takes no events without it; the palettes built at run time are given up.
+    if (!object) return classic_palette_error("insufficient memory to create compiled interface object");
     attach_object(p->window, object.get());
     window_objects()[p] = std::move(object);
 }
@@ -321,6 +328,17 @@ bool palette_mouse_wheel(Point global, long delta) {
 
 namespace {
 
+// Drawing after a size change is clipped to the whole window, not to the object that asked.
+void clip_to_port(palette* p) {
+    if (!p->window) return;
+    GrafPtr saved = CurrentPort();
+    SetPortWindowPort(p->window);
+    Rect all{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &all);
+    ClipRect(&all);
+    SetPort(saved);
+}
+
 // A page taller than the room below the palette grows it upward, and it goes back down when a
 // shorter page follows. A page that grew keeps the palette's foot no lower than it was (floor, global),
 // so that a palette resting above the screen's foot grows up from where it rests.
@@ -368,6 +386,7 @@ void size_to_page(palette* p) {
     const short was = short(before.bottom - before.top);
     const Rect foot = window_rect(p->window, kWindowStructureRgn);
     SizeWindow(p->window, width, height, true);
+    clip_to_port(p);
     // A page of the height shown already leaves the palette where it is.
     if (height != was) keep_page_on_screen(p, height > was ? foot.bottom : short(SHRT_MAX));
     if (height > was && visible(p)) BringToFront(p->window);
@@ -379,7 +398,7 @@ void change_palette_state(palette* p, short page, bool toFront) {
     if (!p) return;
     show_page_objects(p->current_state, false);
     inval_all(p);
-    if (toFront && visible(p)) SelectWindow(p->window);
+    if (toFront && visible(p)) palette_to_front(p->window);
     palette_state* shown = nullptr;
     if (page != 0) {
         for (queue* q = p->states.next; q != &p->states; q = q->next)
@@ -408,13 +427,15 @@ void temp_switch_palette_states(palette* p) {
     const short width = s ? s->width : p->width, height = s ? s->height : p->height;
     const bool sizes = ch > 0 || cw > 0;
     if ((s && !(p->flags & kPaletteCollapsible)) || !sizes) {
-        if (ch <= 0 && cw <= 0) change_palette_state(p, 0, true);
+        // Only a palette without any collapsed size shows no page; one below zero does nothing.
+        if (ch == 0 && cw == 0) change_palette_state(p, 0, true);
         return;
     }
     if (collapsed) {
         collapsed = 0;
         if (p->window) {
             SizeWindow(p->window, width, height, true);
+            clip_to_port(p);
             const Rect below{ch, 0, height, width};
             InvalWindowRect(p->window, &below);
         }
@@ -428,7 +449,7 @@ void temp_switch_palette_states(palette* p) {
             }
         }
     }
-    if (visible(p)) SelectWindow(p->window);
+    if (visible(p)) palette_to_front(p->window);
 }
 
 void update_hilite(palette_state* s, short number, short split, bool on, bool redraw) {
@@ -442,7 +463,9 @@ void update_hilite(palette_state* s, short number, short split, bool on, bool re
             o->flags |= kObjHighlighted;
         else
             o->flags &= ~UInt32(kObjHighlighted);
-        (void)split;  // the flat-colour objects that take it come with the picture objects
+        // A flat colour lights only the part left of the split (a slider's lit position: the
+        // half beside its track).
+        if (auto* flat = dynamic_cast<rect_flat_color_object*>(o)) flat->split = on ? split : short(-1);
         if (any)
             UnionRect(&all, &o->rect, &all);
         else

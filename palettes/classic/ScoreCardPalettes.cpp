@@ -12,9 +12,11 @@
 #include "framework/strings/StringTable.h"
 #include "palettes/classic/CompiledInterface.h"
 #include "palettes/classic/PaletteDrawing.h"
+#include "palettes/classic/PaletteLayouts.h"
 #include "palettes/classic/PaletteResize.h"
 #include "palettes/classic/PaletteWindows.h"
 #include "palettes/classic/Sliders.h"
+#include "platform/core/MacMemory.h"
 #include "platform/events/Events.h"
 #include "platform/qd/QDDrawing.h"
 #include "platform/qd/QDPorts.h"
@@ -101,10 +103,13 @@ void relink_section(score_card_object* s, palette* p, TQueue* after) {
 }
 
 palette* new_section_palette_record() {
-    auto* p = new (std::nothrow) palette;
+    auto* p = AllocationRefused("palette record") ? nullptr : new (std::nothrow) palette;
     if (!p) classic_palette_error("no memory for palette record");
     return p;
 }
+
+// A window made without its window object (memory refused, told already) takes no events.
+bool has_window_object(const palette* p) { return !p->window || palette_window_object(p); }
 
 // The scroll bar at the window's right edge, its procedures found by "Palette Scroll".
 bool add_scroll_bar(palette* p, const Rect& r) {
@@ -405,6 +410,11 @@ Rect (*g_first_place_clearance)() = nullptr;
 
 void set_section_first_place_clearance(Rect (*keep_clear)()) { g_first_place_clearance = keep_clear; }
 
+void verify_onscreen(Rect& r, short snapBorders) {
+    Monitors::instance().ensureVisible(r, false);
+    edge_snap(snapBorders, &r);
+}
+
 palette* build_new_score_card_palette(short number, short count, const score_card_element_descriptor* d) {
     if (!d || count <= 0) return nullptr;
     palette* p = new_section_palette_record();
@@ -424,7 +434,7 @@ palette* build_new_score_card_palette(short number, short count, const score_car
     Rect r = saved.rect;
     const bool placed = known && !(r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0);
     if (placed) {
-        Monitors::instance().ensureVisible(r, false);
+        verify_onscreen(r, saved.snap_borders);
         p->width = p->collapsed_width = short(r.right - r.left);
         p->height = p->collapsed_height = short(r.bottom - r.top);
     } else {
@@ -445,6 +455,10 @@ palette* build_new_score_card_palette(short number, short count, const score_car
     const unsigned char empty[1] = {0};
     p->window = create_floating_palette(r, false, false, empty, false);
     attach_palette_window_handlers(p);
+    if (!has_window_object(p)) {
+        DisposePalette(p);
+        return nullptr;
+    }
     insqueue(palettes()->previous, &p->link);
     CPaletteMgr::SetAt(number, p);
     short position = 0;
@@ -522,6 +536,10 @@ palette* create_empty_score_card_palette(const Rect& r) {
         return nullptr;
     }
     attach_palette_window_handlers(p);
+    if (!has_window_object(p)) {
+        DisposePalette(p);
+        return nullptr;
+    }
     long number = 6;
     while (number < CPaletteMgr::GetCount() && CPaletteMgr::GetAt(number)) ++number;
     p->number = short(number);

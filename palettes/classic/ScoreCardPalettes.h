@@ -63,6 +63,9 @@ void build_new_brush_controls_palette();
 // of: the brush drawer's handle at the screen's edge. Start-up installs it; none by default.
 void set_section_first_place_clearance(Rect (*keep_clear)());
 palette* build_new_score_card_palette(short number, short count, const score_card_element_descriptor* d);
+// A saved place (global content) brought onto a screen, then put against the screen edges its
+// snap-border bits name.
+void verify_onscreen(Rect& r, short snapBorders);
 void add_score_card(palette* p, short sourcePalette, short index, short spare, const char* updateName,
                     short menuId, bool open, bool shown, short height, short& position);
 // An empty, shown section palette over the rectangle (global); null when it cannot be made.

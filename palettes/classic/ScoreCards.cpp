@@ -27,6 +27,14 @@ namespace {
 
 ScoreCardPaletteHooks g_hooks;
 
+// The palette's stack laid out again and its window fitted, keeping `inView` (when given) in
+// sight.
+void refit_stack(palette* p, bool resize, score_card_object* inView) {
+    if (g_hooks.synch) g_hooks.synch(p, resize, true);
+    if (g_hooks.auto_resize) g_hooks.auto_resize(p, inView, false);
+    if (g_hooks.redo_scroll_bar) g_hooks.redo_scroll_bar(p, true);
+}
+
 constexpr short kTitleThemeFont = 1;
 constexpr short kDragCursor = 205, kHeaderCursor = 140;
 constexpr ThemeBrush kHeaderRuleBrush = 40;
@@ -382,9 +390,7 @@ void score_card_object::move_following(short dv) {
 
 void score_card_object::after_change(score_card_object* opened, bool wholeWindow) {
     if (!owner) return;
-    if (g_hooks.synch) g_hooks.synch(owner, true, true);
-    if (g_hooks.auto_resize) g_hooks.auto_resize(owner, opened, false);
-    if (g_hooks.redo_scroll_bar) g_hooks.redo_scroll_bar(owner, true);
+    refit_stack(owner, true, opened);
     if (!owner->window) return;
     Rect window{0, 0, 0, 0};
     GetWindowBounds(owner->window, kWindowContentRgn, &window);
@@ -473,20 +479,39 @@ void score_card_object::LayoutCustomControls() {
     });
 }
 
+namespace {
+// Once every section has changed: one layout pass, the window fitted to the stack (with the
+// section given kept in view) and drawn again whole. Fitting after each section would scroll
+// to every one in turn and leave the stack at the last.
+void after_all_changed(palette* p, score_card_object* inView) {
+    if (!p) return;
+    refit_stack(p, false, inView);
+    if (!p->window) return;
+    Rect all{0, 0, 0, 0};
+    GetWindowPortBounds(p->window, &all);
+    InvalWindowRect(p->window, &all);
+}
+}  // namespace
+
 void score_card_open_all(palette* p) {
-    each_section(p, [](score_card_object* s) { s->open(true); });
+    each_section(p, [](score_card_object* s) { s->open(false); });
+    after_all_changed(p, nullptr);
 }
 
 void score_card_close_all(palette* p) {
-    each_section(p, [](score_card_object* s) { s->close(true); });
+    each_section(p, [](score_card_object* s) { s->close(false); });
+    after_all_changed(p, nullptr);
 }
 
 void score_card_focus(score_card_object* section) {
     if (!section) return;
     each_section(section->owner, [&](score_card_object* s) {
-        if (s != section) s->close(true);
+        if (s == section)
+            s->open(false);
+        else
+            s->close(false);
     });
-    section->open(true);
+    after_all_changed(section->owner, section);
 }
 
 // --- Browser -----------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "palettes/PaletteFixture.h"
+#include "platform/qd/QDRects.h"
+#include "platform/qd/QDRegions.h"
 #include "window/display/Monitors.h"
 #include "window/document/EditWindow.h"
 #include "palettes/classic/CompiledInterface.h"
@@ -157,6 +159,50 @@ TEST_F(PaletteWindows, TheZoomBoxCollapsesAndExpandsOrShowsNoPage) {
     EXPECT_EQ(owner.current_state_number, 0);
     owner.current_state = &page;
     owner.current_state_number = 1;
+}
+
+// A page switch asked to bring its palette forward, and the zoom box, put the palette's window
+// object in front of the other palettes' (right after the list's first), as a show does.
+TEST_F(PaletteWindows, APageSwitchAndTheZoomBoxBringThePaletteForward) {
+    palette* front = Palette(8, 600, 300, 50, 50);
+    palette* other = Palette(9, 700, 300, 50, 50);
+    attach_palette_window(front);
+    attach_palette_window(&owner);
+    attach_palette_window(other);
+    compiled_interface_object* mine = palette_window_object(&owner);
+    auto to_back = [&] {
+        unlink_object(mine);
+        link_object_after(palette_window_object(other), mine);
+    };
+    auto after_first = [&] { return first_window_object() && first_window_object()->next() == mine; };
+    to_back();
+    // The page's size is drawn unclipped by the object whose press switched it.
+    const Rect narrow{0, 0, 5, 5};
+    ClipRect(&narrow);
+    change_palette_state(&owner, 1, false);
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
+    Rect bounds, port;
+    GetRegionBounds(clip, &bounds);
+    DisposeRgn(clip);
+    GetWindowPortBounds(window, &port);
+    EXPECT_TRUE(EqualRect(&bounds, &port));
+    EXPECT_EQ(palette_window_object(other)->next(), mine);  // not asked: left where it was
+    change_palette_state(&owner, 1, true);
+    EXPECT_TRUE(after_first());
+    to_back();
+    owner.flags = kPaletteCollapsible;
+    page.collapsed_height = 16;
+    temp_switch_palette_states(&owner);
+    EXPECT_TRUE(page.collapsed);
+    EXPECT_TRUE(after_first());
+    // Collapsed sizes below zero are no sizes, but neither are they the zero that shows no page.
+    page.collapsed = 0;
+    page.collapsed_height = -1;
+    temp_switch_palette_states(&owner);
+    EXPECT_EQ(owner.current_state, &page);
+    EXPECT_FALSE(page.collapsed);
+    for (palette* p : {front, &owner, other}) detach_palette_window(p);
 }
 
 TEST_F(PaletteWindows, ScreenEdgesPullWithinSixteenPixels) {

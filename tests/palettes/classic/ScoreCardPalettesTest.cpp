@@ -25,6 +25,7 @@
 #include "palettes/classic/UpdateTable.h"
 #include "platform/events/EventTestSupport.h"
 #include "platform/qd/QDPorts.h"
+#include "tests/support/platform/MemoryTesting.h"
 #include "window/display/Monitors.h"
 
 namespace {
@@ -61,6 +62,8 @@ protected:
         interface_data().clear();
         install_interface_state_services(nullptr);
         install_score_card_hooks(nullptr);
+        TestResetAllocationFailures();
+        install_classic_palette_services(nullptr);
         EventsFixture::TearDown();
     }
     static std::vector<short> order(palette* p) {
@@ -694,6 +697,119 @@ TEST_F(SectionPalettes, DisposingForgetsThePaletteOnlyWhereItIsStored) {
     CPaletteMgr::SetAt(number, nullptr);
     DisposePalette(b);
     EXPECT_EQ(CPaletteMgr::GetAt(number + 1), nullptr);
+}
+
+
+TEST_F(SectionPalettes, OpeningAllFitsTheStackOnceAndFocusKeepsItsSectionInView) {
+    // Sixteen sections of 200 pixels: open, more than a screen holds.
+    std::vector<score_card_element_descriptor> d(16);
+    for (short i = 0; i < 16; ++i) {
+        d[size_t(i)].index = short(20 + i);
+        d[size_t(i)].height = 200;
+    }
+    palette* p = build_new_score_card_palette(6, short(d.size()), d.data());
+    ASSERT_NE(p, nullptr);
+    ShowHidePaletteWindow(p, true, true, false);
+    short minimum, total, offset, shown;
+    score_card_open_all(p);
+    for (score_card_object* s : score_card_sections(p)) EXPECT_FALSE(s->closed) << s->section_index;
+    score_card_list_metrics(p, minimum, total, offset, shown);
+    EXPECT_GT(total, shown);
+    // The stack still shows its top: opening them all scrolls to none of them.
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(CScoreCardMgr::GetAt(20)->rect.top, 0);
+    // Focusing the last opens it alone, in view.
+    score_card_object* last = CScoreCardMgr::GetAt(35);
+    score_card_focus(last);
+    for (score_card_object* s : score_card_sections(p)) EXPECT_EQ(s->closed, s != last) << s->section_index;
+    score_card_list_metrics(p, minimum, total, offset, shown);
+    EXPECT_GE(last->bounds.top, 0);
+    // (The stack's height leaves out the last open section's bottom row.)
+    EXPECT_LE(last->bounds.bottom, shown + 1);
+    score_card_close_all(p);
+    for (score_card_object* s : score_card_sections(p)) EXPECT_TRUE(s->closed) << s->section_index;
+    score_card_list_metrics(p, minimum, total, offset, shown);
+    EXPECT_EQ(total, 16 * 17);
+    EXPECT_EQ(offset, 0);
+}
+
+TEST_F(SectionPalettes, ASavedPlaceComesBackOnItsScreenAgainstTheEdgesItKept) {
+    const Rect screen = Monitors::instance().findBestMonitor(Rect{100, 100, 200, 200});
+    const short top = short(screen.top + 100), right = short(screen.right - 30);
+    struct Case {
+        short borders, index, right, top;
+    } cases[] = {
+        {0, 20, right, top},
+        {4, 21, screen.right, top},
+        {2 | 4, 22, screen.right, screen.top},
+    };
+    for (const Case& c : cases) {
+        // The saved entry of palette 6 says where it was and which edges it kept.
+        std::vector<char>& record = interface_data();
+        save_interface_data_header h;
+        ASSERT_TRUE(get_interface_data_header(h));
+        bool found = false;
+        for (int i = 0; i < h.count && !found; ++i) {
+            char* at = record.data() + sizeof h + size_t(i) * sizeof(save_palette_state_info);
+            save_palette_state_info e;
+            std::memcpy(&e, at, sizeof e);
+            if (e.number != 6) continue;
+            e.rect = Rect{top, short(right - 230), short(top + 200), right};
+            e.snap_borders = c.borders;
+            std::memcpy(at, &e, sizeof e);
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        score_card_element_descriptor d;
+        d.index = c.index;
+        palette* p = build_new_score_card_palette(6, 1, &d);
+        ASSERT_NE(p, nullptr);
+        const Rect g = global(p);
+        EXPECT_EQ(g.right, c.right) << c.borders;
+        EXPECT_EQ(g.top, c.top) << c.borders;
+        EXPECT_EQ(g.right - g.left, 230) << c.borders;
+        DisposePalette(p);
+    }
+}
+
+
+TEST_F(SectionPalettes, RefusedMemoryBuildsNoPaletteAndSaysWhy) {
+    static std::vector<std::string> errors;
+    errors.clear();
+    ClassicPaletteServices services;
+    services.error = [](const char* text) { errors.emplace_back(text); };
+    install_classic_palette_services(&services);
+    struct Case {
+        const char* what;
+        const char* told;
+    } cases[] = {
+        {"palette record", "no memory for palette record"},
+        {"compiled interface object", "insufficient memory to create compiled interface object"},
+    };
+    const long palettesBefore = CPaletteMgr::GetCount();
+    for (const Case& c : cases) {
+        errors.clear();
+        TestSetAllocationFailure(c.what);
+        score_card_element_descriptor d;
+        d.index = 20;
+        EXPECT_EQ(build_new_score_card_palette(6, 1, &d), nullptr) << c.what;
+        EXPECT_EQ(create_empty_score_card_palette(Rect{100, 100, 200, 317}), nullptr) << c.what;
+        TestResetAllocationFailures();
+        EXPECT_EQ(errors, (std::vector<std::string>{c.told, c.told})) << c.what;
+        // Nothing else changed: no palette, no section, the page keeps its objects.
+        EXPECT_EQ(CPaletteMgr::GetAt(6), nullptr) << c.what;
+        EXPECT_EQ(CPaletteMgr::GetCount(), palettesBefore) << c.what;
+        EXPECT_EQ(CScoreCardMgr::GetAt(20), nullptr) << c.what;
+        palette* S = nullptr;
+        palette_state* T = nullptr;
+        ASSERT_TRUE(find_palette_state_objects(4, 20, S, T));
+        EXPECT_NE(T->objects.next, &T->objects) << c.what;
+        EXPECT_EQ(palettes()->previous, &source->link) << c.what;
+    }
+    install_classic_palette_services(nullptr);
+    score_card_element_descriptor d;
+    d.index = 20;
+    EXPECT_NE(build_new_score_card_palette(6, 1, &d), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/PaletteFixture.h"
+#include "palettes/classic/PictureObjects.h"
 
 namespace {
 
@@ -206,6 +207,19 @@ TEST_F(NarrowSliders, ThePositionsLightTheirObjects) {
     EXPECT_FALSE(lit[0]->flags & kObjHighlighted);
     update_hilite(&page, -1, -1, false, false);
     EXPECT_TRUE(lit[1]->flags & kObjHighlighted);
+    // A flat colour among them lights left of the split it is given, and whole again after.
+    const Rect swatch{0, 0, 8, 40};
+    auto* flat = new rect_flat_color_object(60, kTypeFlatColor, 0, &owner, &page, &swatch, nullptr);
+    flat->highlight_number = 51;
+    flat->split = 12;
+    page.objects.PushBack(flat);
+    made.emplace_back(flat);
+    update_hilite(&page, 51, 20, true, false);
+    EXPECT_TRUE(flat->flags & kObjHighlighted);
+    EXPECT_EQ(flat->split, 20);
+    update_hilite(&page, 51, 20, false, false);
+    EXPECT_FALSE(flat->flags & kObjHighlighted);
+    EXPECT_EQ(flat->split, -1);
     // A drag lights the slider's group and the position under the thumb, and clears them after.
     EventRecord e = Press(Point{6, 16}, {Point{30, 16}}, Point{30, 16});
     ASSERT_TRUE(n->hit(&e));
