@@ -136,8 +136,13 @@ private:
     void decode_channel(long rows, long width, long long end,
                         const std::vector<UInt16>* table, long long data_at,
                         const std::function<void(long y, const UInt8* bytes)>& row);
+    void report_row() {
+        if (progress_) progress_->step(long(std::min<long long>(in_.at(), in_.length()) * 65535 / in_.length()), 65535);
+    }
 
     Input in_;
+    // Moved by each row read, as the part of the file read so far.
+    FormatProgress* progress_ = nullptr;
     TKVStringUTF8 path_;
     bool reverting_, reuse_paths_answer_, clear_mask_byte_, placing_, ask_;
     // A CMYK file's inks go through the colour engine when a CMYK profile describes them.
@@ -414,9 +419,30 @@ void Reader::layer_records(long long end) {
         unshown = unshown || (first && first != FOUR_CHAR_CODE("luni") &&
                               first != FOUR_CHAR_CODE("lrFX") && first != FOUR_CHAR_CODE("tySh"));
     }
+    channel_data_ = in_.at();
+    // A record's pixels come from its channels' data, which must be in the file: a rectangle
+    // larger than the document is taken only as far as that data can hold it, so that no claim
+    // of a damaged or hostile file is made room for.
+    const long long area = i64(height_) * width_;
+    long long data = channel_data_;
+    for (const LayerRecord& r : records_) {
+        long long own = 0, mask = 0;
+        for (const ChannelEntry& e : r.channels) {
+            own += e.length;
+            if (e.id == -2) mask += e.length;
+        }
+        data += own;
+        if (data > end) fail(kPSDDamagedAlert);
+        auto holds = [&](long long w, long long h, long long bytes) {
+            return w * h <= area || input_can_hold(w, h, bytes, kPackBitsPixelsPerByte);
+        };
+        if (r.section == 0 && !holds(i64(r.right) - r.left, i64(r.bottom) - r.top, own - mask))
+            fail(kFormatClaimsTooMuchAlert);
+        if (r.has_mask && !holds(i64(r.mask_right) - r.mask_left, i64(r.mask_bottom) - r.mask_top, mask))
+            fail(kFormatClaimsTooMuchAlert);
+    }
     // Content the program cannot show opens as pixels only, if the user agrees.
     if (unshown && svc().caution_alert && svc().caution_alert(kPSDUnshownContentAlert) != 1) fail(0);
-    channel_data_ = in_.at();
 }
 
 void Reader::decode_channel(long rows, long width, long long end,
@@ -431,6 +457,7 @@ void Reader::decode_channel(long rows, long width, long long end,
         for (long y = 0; y < rows; ++y) {
             in_.read(bytes_.data(), size_t(width));
             row(y, bytes_.data());
+            report_row();
         }
         return;
     }
@@ -442,6 +469,7 @@ void Reader::decode_channel(long rows, long width, long long end,
         // A row whose code runs short is damaged; one that runs long stops at its row.
         if (!unpack_bits(coded_.data(), n, bytes_.data(), size_t(width))) fail(kPSDDamagedAlert);
         row(y, bytes_.data());
+        report_row();
     }
 }
 
@@ -807,6 +835,7 @@ canvas* Reader::run() {
                             !records_[0].mask_channel;
     }
     FormatProgress progress(kPSDStrings, kReadingTitle);
+    progress_ = &progress;
     doc_ = new_read_document(short(height_), short(width_), path_, reverting_);
     if (!doc_) fail(0);
     if (mode == 3 && !profile_.empty() && doc_->getCMDoc())
@@ -839,6 +868,7 @@ canvas* Reader::run() {
     const bool extras = channels_read_ > base_;
     if (!(bottom_is_canvas_ && record_count_ >= 0 && !extras)) composite(composite_at);
     progress.step(1, 1);
+    progress_ = nullptr;
     doc_->paper_color = read_paper_colour();
     doc_->selection_rect = Rect{0, 0, short(height_), short(width_)};
     canvas* done = doc_;
@@ -864,8 +894,19 @@ canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverti
         if (report_errors && f.alert) {
             if (f.alert == kFormatMemoryAlert || f.alert == kFormatClaimsTooMuchAlert)
                 format_alert(f.alert);
-            else if (svc().stop_alert)
+            else if (svc().stop_alert) {
+                // The depth alert names the file, the layer-data alert its path.
+                if ((f.alert == kPSDDepthAlert || f.alert == kPSDLayerDataAlert) && svc().param_text) {
+                    const std::string whole(path.StrGet() ? path.StrGet() : "");
+                    const std::string named =
+                        f.alert == kPSDDepthAlert ? whole.substr(whole.rfind('/') + 1) : whole;
+                    unsigned char p0[256];
+                    p0[0] = UInt8(std::min<size_t>(named.size(), 255));
+                    std::memcpy(p0 + 1, named.data(), p0[0]);
+                    svc().param_text(p0, nullptr, nullptr, nullptr);
+                }
                 svc().stop_alert(f.alert);
+            }
         }
     } catch (const std::bad_alloc&) {
         if (report_errors) format_alert(kFormatMemoryAlert);
