@@ -231,6 +231,23 @@ TEST_F(Stacking, GroupingTakesTheTopmostPlaceAndUndoAndUngroupPutTheLayersBack) 
     dispose_undo_queue(&doc->undo_queue);
 }
 
+TEST_F(Stacking, AGroupSelectedInsideAnOpenGroupIsUngroupedInItsPlace) {
+    cruiser_group* outer = Group(doc, "outer", true);
+    Add(outer, "w", {0, 0, 5, 5});
+    cruiser_group* inner = Group(outer, "inner", false);
+    Add(inner, "x", {10, 20, 30, 40});
+    cruiser* y = Add(inner, "y", {0, 0, 10, 10});
+    Add(doc, "z", {0, 0, 5, 5});
+    Select({inner});
+    set_floating_picture(doc, inner);
+    ungroup_btn_proc();
+    EXPECT_EQ(Order(doc), "outer[w x y] z");
+    EXPECT_EQ(doc->floating_picture, y);
+    undo(false);
+    EXPECT_EQ(Order(doc), "outer[w inner[x y]] z");
+    dispose_undo_queue(&doc->undo_queue);
+}
+
 TEST_F(Stacking, GroupBoundsFollowTheirMembersAtEveryDepth) {
     cruiser_group* outer = Group(doc, "outer", true);
     cruiser_group* inner = Group(outer, "inner", true);
