@@ -37,9 +37,6 @@ constexpr short kReadingTitle = 1;
 constexpr long kMostRecordChannels = 56;
 constexpr long kMostExtraChannels = 32;
 
-// The last answer to the paths question, given again when the caller asks for it.
-short g_convert_paths_reply = 1;
-
 struct Failure {
     short alert;
 };
@@ -237,8 +234,9 @@ void Reader::resources(long long end) {
 
 void Reader::path_resource(UInt32 size, const unsigned char* name) {
     if (paths_answer_ == -2) {
-        paths_answer_ = reuse_paths_answer_ ? g_convert_paths_reply : ask_to_convert_paths_to_shapes();
-        if (paths_answer_ >= 0) g_convert_paths_reply = paths_answer_;
+        paths_answer_ = reuse_paths_answer_ || reusing_paths_answer ? convert_paths_reply
+                                                                     : ask_to_convert_paths_to_shapes();
+        if (paths_answer_ >= 0) convert_paths_reply = paths_answer_;
         if (paths_answer_ == 2) fail(0);
     }
     if (paths_answer_ == 0) return;

@@ -18,6 +18,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/PathsToShapes.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "fileio/formats/FormatSupport.h"
@@ -979,6 +980,44 @@ TEST_F(PSDFiles, TheDepthAndLayerDataAlertsNameTheFile) {
         EXPECT_EQ(calls.alerts, std::vector<short>{c.alert});
         EXPECT_EQ(named, c.name);
     }
+}
+
+TEST_F(PSDFiles, ThePathsAnswerIsKeptForARecordedOpenAndGivenAgainWhenOneIsPlayed) {
+    static int asked;
+    asked = 0;
+    struct Restore {
+        ~Restore() {
+            install_convert_paths_question(nullptr);
+            convert_paths_reply = 0;
+            reusing_paths_answer = false;
+        }
+    } restore;
+    install_convert_paths_question([]() -> short {
+        ++asked;
+        return 1;
+    });
+    const std::string b = Save(Rich("paths.psd"), false);
+    auto shapes = [](canvas* doc) {
+        long n = 0;
+        for (cruiser* c : Items(doc)) n += c->kind == kCruiserShape;
+        return n;
+    };
+    // Asked, the answer is what a recorded open then carries.
+    convert_paths_reply = 0;
+    canvas* asking = Open(b);
+    ASSERT_NE(asking, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shapes(asking), 1);
+    EXPECT_EQ(convert_paths_reply, 1);
+    // A played open that recorded "drop them" is not asked and drops them.
+    convert_paths_reply = 0;
+    reusing_paths_answer = true;
+    canvas* played = Open(b);
+    reusing_paths_answer = false;
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shapes(played), 0);
+    EXPECT_TRUE(!played->friskets.next || emptyqueue(&played->friskets));
 }
 
 TEST_F(PSDFiles, AGroupEndWithoutItsBeginningIsRefused) {
