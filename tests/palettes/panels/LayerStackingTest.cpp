@@ -484,6 +484,35 @@ TEST_F(Stacking, OpeningOrClosingAGroupRebuildsTheChannelList) {
     }
 }
 
+// Grouping and ungrouping, from the buttons or a script, make another layer active: the channel
+// list follows it.
+TEST_F(Stacking, GroupingAndUngroupingRebuildTheChannelList) {
+    for (bool played : {false, true}) {
+        SCOPED_TRACE(played ? "played tokens" : "the buttons");
+        clear_all_selected(doc);
+        layer* a = Add(doc, "a", Rect{0, 0, 10, 10});
+        ASSERT_TRUE(initialize_layer_mask(a, a->bounds, Rect{0, 0, 10, 10}, 255));
+        Select({a});
+        mask_list_reset();
+        ASSERT_NE(find_mask_entry_from_user_mask(a->mask), nullptr);
+        if (played)
+            EXPECT_TRUE(Play(proc_float_group, 93, 1));
+        else
+            group_btn_proc(false);
+        ASSERT_EQ(doc->floating_picture->kind, kCruiserGroup);
+        EXPECT_EQ(find_mask_entry_from_user_mask(a->mask), nullptr) << "grouped";
+        if (played)
+            EXPECT_TRUE(Play(proc_float_group, 93, 0));
+        else
+            ungroup_btn_proc();
+        ASSERT_EQ(doc->floating_picture, a);
+        EXPECT_NE(find_mask_entry_from_user_mask(a->mask), nullptr) << "ungrouped";
+        set_floating_picture(doc, nullptr);
+        mask_list_reset();
+    }
+    dispose_undo_queue(&doc->undo_queue);
+}
+
 // Delete Layer deletes the selected layers, but never a locked one; with the active layer's mask
 // the chosen channel it deletes that mask, unless told to delete the layer even so.
 TEST_F(Stacking, DeleteLayerSparesALockedLayerAndTakesAChosenLayerMask) {
