@@ -434,7 +434,9 @@ void Reader::layer_records(long long end) {
         auto holds = [&](long long w, long long h, long long bytes) {
             return w * h <= area || input_can_hold(w, h, bytes, kPackBitsPixelsPerByte);
         };
-        if (r.section == 0 && !holds(i64(r.right) - r.left, i64(r.bottom) - r.top, own - mask))
+        // Group records make no pictures.
+        if (r.section == kGroupOpen || r.section == kGroupClosed || r.section == kGroupEnd) continue;
+        if (!holds(i64(r.right) - r.left, i64(r.bottom) - r.top, own - mask))
             fail(kFormatClaimsTooMuchAlert);
         if (r.has_mask && !holds(i64(r.mask_right) - r.mask_left, i64(r.mask_bottom) - r.mask_top, mask))
             fail(kFormatClaimsTooMuchAlert);

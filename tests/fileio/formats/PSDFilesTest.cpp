@@ -913,6 +913,11 @@ TEST_F(PSDFiles, ARecordClaimingMoreThanItsDataCanHoldIsRefusedBeforeRoomIsMade)
     HandLaid huge;
     huge.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
     huge.Record(0, 0, 16000, 16000, {-1, 0, 1, 2}, Nine, "", 0x08, std::string(4, '\0'), 40);
+    // The same layer with a section block of a kind that makes no group: it is a layer still.
+    HandLaid sectioned;
+    sectioned.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+    sectioned.Record(0, 0, 16000, 16000, {-1, 0, 1, 2}, Nine, "8BIMlsct" + be32s(4) + be32s(5), 0x08,
+                     std::string(4, '\0'), 40);
     HandLaid masked;
     masked.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
     masked.Record(0, 0, 4, 6, {-1, 0, 1, 2}, Nine, "", 0x08,
@@ -920,7 +925,8 @@ TEST_F(PSDFiles, ARecordClaimingMoreThanItsDataCanHoldIsRefusedBeforeRoomIsMade)
     const struct {
         const char* what;
         std::string bytes;
-    } cases[] = {{"a layer", huge.Bytes()}, {"a layer mask", masked.Bytes()}};
+    } cases[] = {{"a layer", huge.Bytes()}, {"a layer of another section kind", sectioned.Bytes()},
+                 {"a layer mask", masked.Bytes()}};
     for (const auto& c : cases) {
         std::vector<short> alerts;
         EXPECT_EQ(Open(c.bytes, &alerts), nullptr) << c.what;
