@@ -897,12 +897,24 @@ TEST_F(PSDFiles, HandLaidFilesKeepTheirChannelsAndGuides) {
         // Row 1, column 1 of plane 0 (and of planes 1, 2 in RGB).
         EXPECT_EQ(Pixels(doc)[7] & 0xFFFFFF, grey ? 0x080808u : 0x083058u) << mode;
     }
-    // A guide at 337/32 of a pixel stands at pixel 10.
+    // Forty display records before the guides: the channels take the first ones' colours and the
+    // guide after them, at 337/32 of a pixel, stands at pixel 10.
     HandLaid f;
-    f.resources = HandLaid::Resource(1032, be32s(1) + be32s(32) + be32s(32) + be32s(1) + be32s(337) +
+    f.channels = 5;
+    std::string display;
+    for (unsigned k = 0; k < 40; ++k)
+        display += be16s(0) + be16s(k * 257) + be16s(0x8080) + be16s(0) + be16s(0) + be16s(50) +
+                   std::string(2, '\0');
+    f.resources = HandLaid::Resource(1007, display) +
+                  HandLaid::Resource(1032, be32s(1) + be32s(32) + be32s(32) + be32s(1) + be32s(337) +
                                                std::string(1, '\0'));
     canvas* doc = Open(f.Bytes());
     ASSERT_NE(doc, nullptr);
+    const std::vector<user_mask*> kept = channels_of(doc);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0]->color, 0xFF008000u);
+    EXPECT_EQ(kept[1]->color, 0xFF018000u);
+    EXPECT_EQ(kept[1]->opacity, 32768);
     ASSERT_FALSE(emptyqueue(&doc->guide_info->vertical));
     EXPECT_EQ(guide_of(doc->guide_info->vertical.next)->position, 10 << 16);
 }

@@ -509,6 +509,7 @@ TEST_F(Stacking, GroupingAndUngroupingRebuildTheChannelList) {
         EXPECT_NE(find_mask_entry_from_user_mask(a->mask), nullptr) << "ungrouped";
         set_floating_picture(doc, nullptr);
         mask_list_reset();
+        dispose_layer_mask(static_cast<cruiser*>(a));
     }
     dispose_undo_queue(&doc->undo_queue);
 }
