@@ -638,7 +638,7 @@ void Reader::make_layers() {
         const bool empty = r.bottom <= r.top || r.right <= r.left;
         const Rect whole{0, 0, short(height_), short(width_)};
         layer* l = make_floating_picture(doc_, empty ? &whole : &bounds, 0xFF000000);
-        if (!l) fail(kFormatMemoryAlert);
+        if (!l) fail(kPSDLayerNotMadeAlert);
         if (open.empty())
             doc_->AppendChild(l);
         else
@@ -657,7 +657,7 @@ void Reader::make_layers() {
         l->layer_flags[kLayerOwnMaskUsed] = 1;
         if (r.has_mask && r.mask_bottom > r.mask_top && r.mask_right > r.mask_left) {
             const Rect m{short(r.mask_top), short(r.mask_left), short(r.mask_bottom), short(r.mask_right)};
-            if (!initialize_layer_mask(l, m, m, r.mask_default)) fail(kFormatMemoryAlert);
+            if (!initialize_layer_mask(l, m, m, r.mask_default)) fail(kPSDMaskNotMadeAlert);
             l->mask->linked = (r.mask_flags & 1) ? 0 : 1;
             l->mask->enabled = (r.mask_flags & 2) ? 0 : 1;
         }

@@ -30,6 +30,7 @@
 #include "painting-aids/grids/GridDefinition.h"
 #include "platform/core/ByteOrder.h"
 #include "tests/color/management/ProfileFiles.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -1036,6 +1037,24 @@ TEST_F(PSDFiles, ThePathsAnswerIsKeptForARecordedOpenAndGivenAgainWhenOneIsPlaye
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(shapes(played), 0);
     EXPECT_TRUE(!played->friskets.next || emptyqueue(&played->friskets));
+}
+
+TEST_F(PSDFiles, ALayerOrLayerMaskThatCannotBeMadeIsSaidByItsOwnAlert) {
+    struct Reset {
+        ~Reset() { TestResetAllocationFailures(); }
+    } reset;
+    const std::string b = Save(Rich("short.psd"), false);
+    const struct {
+        const char* refused;
+        short alert;
+    } cases[] = {{"floating picture", kPSDLayerNotMadeAlert}, {"layer mask", kPSDMaskNotMadeAlert}};
+    for (const auto& c : cases) {
+        TestResetAllocationFailures();
+        TestSetAllocationFailure(c.refused);
+        std::vector<short> alerts;
+        EXPECT_EQ(Open(b, &alerts), nullptr) << c.refused;
+        EXPECT_EQ(alerts, std::vector<short>{c.alert}) << c.refused;
+    }
 }
 
 TEST_F(PSDFiles, AGroupEndWithoutItsBeginningIsRefused) {
