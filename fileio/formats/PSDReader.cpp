@@ -251,6 +251,8 @@ void Reader::path_resource(UInt32 size, const unsigned char* name) {
             c[knots - 1].fl = SInt32((c[knots - 1].fl & 0xF0) | 0x10000);
         }
         if (!bezier_to_frisket(current)) fail(kFormatMemoryAlert);
+        // A path read comes in selected, as one placed from the path library does.
+        current->flags = UInt16((current->flags & ~(kFrisketSelected | kFrisketControlPoints)) | kFrisketSelected);
         frisket_bounds(current);
         frisket* parent = nullptr;
         if (current->flags & kFrisketBezierClosed) {

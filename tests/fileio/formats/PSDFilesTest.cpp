@@ -717,6 +717,11 @@ TEST_F(PSDFiles, AnEnclosedSubpathBecomesAHoleInEitherOrder) {
         frisket* hole = frisket_of(outer->holes.next);
         EXPECT_EQ(frisket_cpts(hole)[0].x, 10 << 16);
         EXPECT_TRUE(hole->flags & kFrisketInverted);
+        // Each comes in selected, its outline made from its curve.
+        for (frisket* f : {outer, hole}) {
+            EXPECT_TRUE(f->flags & kFrisketSelected);
+            EXPECT_FALSE(f->flags & kFrisketControlPoints);
+        }
     }
 }
 
