@@ -1044,6 +1044,75 @@ TEST_F(PSDFiles, ThePathsAnswerIsKeptForARecordedOpenAndGivenAgainWhenOneIsPlaye
     EXPECT_TRUE(!played->friskets.next || emptyqueue(&played->friskets));
 }
 
+TEST_F(PSDFiles, AnOpenSubpathReadsBackOpenItsLastKnotLinkedToNothing) {
+    // Knots at a quarter and three quarters of the picture (8.24 fractions), the second one
+    // unlinked.
+    const auto knot = [](UInt16 selector, unsigned at) {
+        std::string r = be16s(selector);
+        for (int k = 0; k < 3; ++k) r += be32s(at) + be32s(at);
+        return r;
+    };
+    HandLaid f;
+    f.rows = 8;
+    f.columns = 8;
+    const std::string records = be16s(3) + be16s(2) + std::string(22, '\0') + knot(4, 0x400000) + knot(5, 0xC00000);
+    f.resources = HandLaid::Resource(2000, records);
+    canvas* doc = Open(f.Bytes());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->friskets.next && !emptyqueue(&doc->friskets));
+    frisket* path = frisket_of(doc->friskets.next);
+    EXPECT_EQ(doc->friskets.next->next, &doc->friskets) << "one path";
+    EXPECT_FALSE(path->flags & kFrisketBezierClosed);
+    ASSERT_EQ(path->cpt_count, 2);
+    EXPECT_EQ(frisket_cpts(path)[0].fl, 0x10000);
+    EXPECT_EQ(frisket_cpts(path)[1].fl, 0x10000) << "the open end is no unlinked knot";
+    EXPECT_EQ(frisket_cpts(path)[1].x, 6 << 16);
+    EXPECT_GT(path->point_count, 0);
+}
+
+// The caution questions' numbers as asked, each given the same answer.
+struct Question {
+    static short ask(short n) {
+        numbers.push_back(n);
+        return answer;
+    }
+    inline static std::vector<short> numbers;
+    inline static short answer = 1;
+};
+
+TEST_F(PSDFiles, ContentThatCannotBeShownIsOpenedOnlyWhenTheUserAgrees) {
+    DocumentServices services = document_services();
+    services.caution_alert = &Question::ask;
+    install_document_services(&services);
+    // A layer whose first block the program cannot show, and one whose first block it can.
+    const auto with_first_block = [](const char* key) {
+        HandLaid f;
+        f.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+        f.Record(1, 1, 3, 5, {-1, 0, 1, 2}, Nine, std::string("8BIM") + key + be32s(4) + be32s(7));
+        return f.Bytes();
+    };
+    const struct {
+        const char* key;
+        short answer;
+        bool report_errors, asks, opens;
+    } cases[] = {
+        {"lyid", 1, true, true, true},  {"lyid", 2, true, true, false},
+        {"lyid", 2, false, true, false}, {"luni", 2, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " answered " + std::to_string(c.answer));
+        Question::numbers.clear();
+        Question::answer = c.answer;
+        calls.alerts.clear();
+        std::stringstream in(with_first_block(c.key), std::ios::in | std::ios::binary);
+        canvas* doc = Keep(open_PhotoShop(in, TKVStringUTF8("shown.psd"), false, false, false, false, c.report_errors));
+        EXPECT_EQ(doc != nullptr, c.opens);
+        EXPECT_EQ(Question::numbers, c.asks ? std::vector<short>{kPSDUnshownContentAlert} : std::vector<short>{});
+        // Declining is no failure to tell of.
+        EXPECT_TRUE(calls.alerts.empty());
+    }
+}
+
 TEST_F(PSDFiles, ALayerOrLayerMaskThatCannotBeMadeIsSaidByItsOwnAlert) {
     struct Reset {
         ~Reset() { TestResetAllocationFailures(); }
