@@ -19,7 +19,6 @@
 #include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 
-short convert_paths_reply = 0;
 
 namespace {
 
@@ -210,6 +209,11 @@ bool play_open(const open_fields& f) {
     // A file that is not there is said by the opening's own alert.
     if (!s.open_document) return false;
     const TKVStringUTF8 file(path);
+    // The file's paths are treated as the recorded open's answer says, without asking.
+    struct Reusing {
+        Reusing() { reusing_paths_answer = true; }
+        ~Reusing() { reusing_paths_answer = false; }
+    } reusing;
     s.open_document(&file, true, nullptr, nullptr, true);
     canvas* doc = canvas::main_buffer;
     const bool opened = doc && std::string(doc->getFullPathPOSIX().StrGet()) == path;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editing/selection/PathsToShapes.h"
 #include "scripts/registry/ScriptRegistry.h"
 
 enum : short {
@@ -21,8 +22,8 @@ enum : short {
     kSaveAsUncompressed = 2,
 };
 
-// The answer to whether stored paths become shapes, carried by a recorded open (0 to 2).
-extern short convert_paths_reply;
+// The answer to whether stored paths become shapes, carried by a recorded open (0 to 2), is
+// convert_paths_reply (editing/selection/PathsToShapes.h).
 
 // Stop alert 13600 with the path: it is longer than a script's path holds, and nothing was
 // recorded. Cutting it would name another file.

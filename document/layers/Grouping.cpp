@@ -1,6 +1,7 @@
 #include "document/layers/Grouping.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -228,11 +229,20 @@ void ungroup_one_item(cruiser* item) {
 void ungroup_items() {
     canvas* doc = canvas::main_buffer;
     if (!doc || !doc->floating_picture) return;
+    // Every selected group, at any depth: one inside an open group (or a layer holding layers)
+    // is ungrouped in its own list. As the selection's walks do, a closed group is not entered,
+    // nor a selected group's own members looked at.
     std::vector<cruiser*> groups;
-    for (queue* q = doc->children.next; q != &doc->children; q = q->next) {
-        cruiser* c = cruiser::FromLink(q);
-        if (c->selected && c->kind == kCruiserGroup) groups.push_back(c);
-    }
+    std::function<void(cruiser_group*)> gather = [&](cruiser_group* list) {
+        for (queue* q = list->children.next; q != &list->children; q = q->next) {
+            cruiser* c = cruiser::FromLink(q);
+            if (c->selected && c->kind == kCruiserGroup)
+                groups.push_back(c);
+            else if (c->kind == kCruiserGroup ? c->group_open != 0 : is_cruiser_container(c))
+                gather(as_group(c));
+        }
+    };
+    gather(doc);
     for (cruiser* g : groups) ungroup_one_item(g);
     redo_flo_list();
 }

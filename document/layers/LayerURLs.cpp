@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "document/layers/Cruiser.h"
+
 namespace {
 
 // Main thread only, as the layer tree is.
@@ -14,8 +16,11 @@ std::unordered_map<const cruiser*, TKVStringUTF8>& urls() {
 
 const TKVStringUTF8& cruiser_url(const cruiser* c) {
     static const TKVStringUTF8 none;
+    if (!c) return none;
     const auto it = urls().find(c);
-    return it == urls().end() ? none : it->second;
+    if (it != urls().end()) return it->second;
+    // An area made an image-map area in its options dialog keeps its link as its note.
+    return (c->flags & kCruiserURLActive) ? c->note : none;
 }
 
 void set_cruiser_url(const cruiser* c, const TKVStringUTF8& url) {

@@ -15,6 +15,8 @@ enum : UInt32 {
     kCruiserMapPolygon = 0x2000,
 };
 
+// The item's own address, else for an active image-map area its note (where the layer's options
+// keep the link), else empty.
 const TKVStringUTF8& cruiser_url(const cruiser* c);
 // An empty address forgets the item's.
 void set_cruiser_url(const cruiser* c, const TKVStringUTF8& url);

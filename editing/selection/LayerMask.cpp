@@ -10,6 +10,7 @@
 #include "document/compositing/CompositeServices.h"
 #include "editing/resample/ResampleKernels.h"
 #include "editing/selection/SelectionRecords.h"
+#include "platform/core/MacMemory.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ bool initialize_layer_mask(cruiser* c, const Rect& r1, const Rect& r2, UInt8 fil
     c->mask_shown = c->mask_view = c->mask_view_aux = 0;
     if (c->mask) return false;
     const Rect u = unite(r1, r2);
+    if (AllocationRefused("layer mask")) return false;
     auto* m = new (std::nothrow) layer_mask;
     if (!m) return false;
     if (!new_plane(m->pixels, width_of(u), height_of(u), UInt32(fill) * 0x01010101u)) {

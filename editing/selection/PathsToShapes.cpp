@@ -214,6 +214,9 @@ void convert_frisket_q_to_shapes(queue* paths, canvas* c) {
     gCanvas = nullptr;
 }
 
+short convert_paths_reply = 0;
+bool reusing_paths_answer = false;
+
 void install_convert_paths_question(short (*show)()) { gQuestion = show; }
 
 short ask_to_convert_paths_to_shapes() {

@@ -26,6 +26,11 @@ void install_convert_paths_question(short (*show)());
 // 1 convert, 0 drop the paths and go on reading, 2 stop reading the file; -1 when no box is
 // installed.
 short ask_to_convert_paths_to_shapes();
+// The answer last given to it by a file's reader (or by a played open), which a recorded open
+// carries; while reusing_paths_answer is set (a played open) the readers take it again instead
+// of asking.
+extern short convert_paths_reply;
+extern bool reusing_paths_answer;
 
 void rec_convert_to_shape();
 bool proc_convert_to_shape(short mode, session_channel* c, token_header* h, char** text, bool alt);

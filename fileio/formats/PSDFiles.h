@@ -26,6 +26,9 @@ constexpr short kPSDUnshownContentAlert = 13107;  // caution: Open or Cancel
 constexpr short kPSDTooLargeAlert = 13108;
 constexpr short kPSDGroupsAlert = 13109;
 constexpr short kPSDPathFailedAlert = 13110;
+// A layer, or a layer's mask, of the file could not be made.
+constexpr short kPSDLayerNotMadeAlert = 249;
+constexpr short kPSDMaskNotMadeAlert = 777;
 
 // 0 written, 1 failed (after its alert), 3 cancelled by the user. save_alpha adds the
 // document's channels; with_resources and interactive change nothing in the file.

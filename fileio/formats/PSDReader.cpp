@@ -37,9 +37,6 @@ constexpr short kReadingTitle = 1;
 constexpr long kMostRecordChannels = 56;
 constexpr long kMostExtraChannels = 32;
 
-// The last answer to the paths question, given again when the caller asks for it.
-short g_convert_paths_reply = 1;
-
 struct Failure {
     short alert;
 };
@@ -136,8 +133,13 @@ private:
     void decode_channel(long rows, long width, long long end,
                         const std::vector<UInt16>* table, long long data_at,
                         const std::function<void(long y, const UInt8* bytes)>& row);
+    void report_row() {
+        if (progress_) progress_->step(long(std::min<long long>(in_.at(), in_.length()) * 65535 / in_.length()), 65535);
+    }
 
     Input in_;
+    // Moved by each row read, as the part of the file read so far.
+    FormatProgress* progress_ = nullptr;
     TKVStringUTF8 path_;
     bool reverting_, reuse_paths_answer_, clear_mask_byte_, placing_, ask_;
     // A CMYK file's inks go through the colour engine when a CMYK profile describes them.
@@ -232,8 +234,9 @@ void Reader::resources(long long end) {
 
 void Reader::path_resource(UInt32 size, const unsigned char* name) {
     if (paths_answer_ == -2) {
-        paths_answer_ = reuse_paths_answer_ ? g_convert_paths_reply : ask_to_convert_paths_to_shapes();
-        if (paths_answer_ >= 0) g_convert_paths_reply = paths_answer_;
+        paths_answer_ = reuse_paths_answer_ || reusing_paths_answer ? convert_paths_reply
+                                                                     : ask_to_convert_paths_to_shapes();
+        if (paths_answer_ >= 0) convert_paths_reply = paths_answer_;
         if (paths_answer_ == 2) fail(0);
     }
     if (paths_answer_ == 0) return;
@@ -248,6 +251,8 @@ void Reader::path_resource(UInt32 size, const unsigned char* name) {
             c[knots - 1].fl = SInt32((c[knots - 1].fl & 0xF0) | 0x10000);
         }
         if (!bezier_to_frisket(current)) fail(kFormatMemoryAlert);
+        // A path read comes in selected, as one placed from the path library does.
+        current->flags = UInt16((current->flags & ~(kFrisketSelected | kFrisketControlPoints)) | kFrisketSelected);
         frisket_bounds(current);
         frisket* parent = nullptr;
         if (current->flags & kFrisketBezierClosed) {
@@ -414,9 +419,32 @@ void Reader::layer_records(long long end) {
         unshown = unshown || (first && first != FOUR_CHAR_CODE("luni") &&
                               first != FOUR_CHAR_CODE("lrFX") && first != FOUR_CHAR_CODE("tySh"));
     }
+    channel_data_ = in_.at();
+    // A record's pixels come from its channels' data, which must be in the file: a rectangle
+    // larger than the document is taken only as far as that data can hold it, so that no claim
+    // of a damaged or hostile file is made room for.
+    const long long area = i64(height_) * width_;
+    long long data = channel_data_;
+    for (const LayerRecord& r : records_) {
+        long long own = 0, mask = 0;
+        for (const ChannelEntry& e : r.channels) {
+            own += e.length;
+            if (e.id == -2) mask += e.length;
+        }
+        data += own;
+        if (data > end) fail(kPSDDamagedAlert);
+        auto holds = [&](long long w, long long h, long long bytes) {
+            return w * h <= area || input_can_hold(w, h, bytes, kPackBitsPixelsPerByte);
+        };
+        // Group records make no pictures.
+        if (r.section == kGroupOpen || r.section == kGroupClosed || r.section == kGroupEnd) continue;
+        if (!holds(i64(r.right) - r.left, i64(r.bottom) - r.top, own - mask))
+            fail(kFormatClaimsTooMuchAlert);
+        if (r.has_mask && !holds(i64(r.mask_right) - r.mask_left, i64(r.mask_bottom) - r.mask_top, mask))
+            fail(kFormatClaimsTooMuchAlert);
+    }
     // Content the program cannot show opens as pixels only, if the user agrees.
     if (unshown && svc().caution_alert && svc().caution_alert(kPSDUnshownContentAlert) != 1) fail(0);
-    channel_data_ = in_.at();
 }
 
 void Reader::decode_channel(long rows, long width, long long end,
@@ -431,6 +459,7 @@ void Reader::decode_channel(long rows, long width, long long end,
         for (long y = 0; y < rows; ++y) {
             in_.read(bytes_.data(), size_t(width));
             row(y, bytes_.data());
+            report_row();
         }
         return;
     }
@@ -442,6 +471,7 @@ void Reader::decode_channel(long rows, long width, long long end,
         // A row whose code runs short is damaged; one that runs long stops at its row.
         if (!unpack_bits(coded_.data(), n, bytes_.data(), size_t(width))) fail(kPSDDamagedAlert);
         row(y, bytes_.data());
+        report_row();
     }
 }
 
@@ -610,7 +640,7 @@ void Reader::make_layers() {
         const bool empty = r.bottom <= r.top || r.right <= r.left;
         const Rect whole{0, 0, short(height_), short(width_)};
         layer* l = make_floating_picture(doc_, empty ? &whole : &bounds, 0xFF000000);
-        if (!l) fail(kFormatMemoryAlert);
+        if (!l) fail(kPSDLayerNotMadeAlert);
         if (open.empty())
             doc_->AppendChild(l);
         else
@@ -629,7 +659,7 @@ void Reader::make_layers() {
         l->layer_flags[kLayerOwnMaskUsed] = 1;
         if (r.has_mask && r.mask_bottom > r.mask_top && r.mask_right > r.mask_left) {
             const Rect m{short(r.mask_top), short(r.mask_left), short(r.mask_bottom), short(r.mask_right)};
-            if (!initialize_layer_mask(l, m, m, r.mask_default)) fail(kFormatMemoryAlert);
+            if (!initialize_layer_mask(l, m, m, r.mask_default)) fail(kPSDMaskNotMadeAlert);
             l->mask->linked = (r.mask_flags & 1) ? 0 : 1;
             l->mask->enabled = (r.mask_flags & 2) ? 0 : 1;
         }
@@ -807,6 +837,7 @@ canvas* Reader::run() {
                             !records_[0].mask_channel;
     }
     FormatProgress progress(kPSDStrings, kReadingTitle);
+    progress_ = &progress;
     doc_ = new_read_document(short(height_), short(width_), path_, reverting_);
     if (!doc_) fail(0);
     if (mode == 3 && !profile_.empty() && doc_->getCMDoc())
@@ -839,6 +870,7 @@ canvas* Reader::run() {
     const bool extras = channels_read_ > base_;
     if (!(bottom_is_canvas_ && record_count_ >= 0 && !extras)) composite(composite_at);
     progress.step(1, 1);
+    progress_ = nullptr;
     doc_->paper_color = read_paper_colour();
     doc_->selection_rect = Rect{0, 0, short(height_), short(width_)};
     canvas* done = doc_;
@@ -864,8 +896,19 @@ canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverti
         if (report_errors && f.alert) {
             if (f.alert == kFormatMemoryAlert || f.alert == kFormatClaimsTooMuchAlert)
                 format_alert(f.alert);
-            else if (svc().stop_alert)
+            else if (svc().stop_alert) {
+                // The depth alert names the file, the layer-data alert its path.
+                if ((f.alert == kPSDDepthAlert || f.alert == kPSDLayerDataAlert) && svc().param_text) {
+                    const std::string whole(path.StrGet() ? path.StrGet() : "");
+                    const std::string named =
+                        f.alert == kPSDDepthAlert ? whole.substr(whole.rfind('/') + 1) : whole;
+                    unsigned char p0[256];
+                    p0[0] = UInt8(std::min<size_t>(named.size(), 255));
+                    std::memcpy(p0 + 1, named.data(), p0[0]);
+                    svc().param_text(p0, nullptr, nullptr, nullptr);
+                }
                 svc().stop_alert(f.alert);
+            }
         }
     } catch (const std::bad_alloc&) {
         if (report_errors) format_alert(kFormatMemoryAlert);

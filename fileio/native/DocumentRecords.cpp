@@ -351,11 +351,6 @@ short write_resources(canvas* doc, RIFF_IO_Block* b, bool with_previews) {
     return 0;
 }
 
-namespace {
-// The last answer to the paths question, repeated while files are read with the answer reused.
-short g_convert_paths_reply = 1;
-}  // namespace
-
 bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reuse) {
     g_damaged.clear();
     if (!doc) return true;
@@ -392,8 +387,8 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
         // Asked, the stored paths become outline shapes or go.
         short answer = -1;
         if (found && ask && !emptyqueue(&doc->friskets)) {
-            answer = reuse ? g_convert_paths_reply : ask_to_convert_paths_to_shapes();
-            if (answer >= 0) g_convert_paths_reply = answer;
+            answer = reuse || reusing_paths_answer ? convert_paths_reply : ask_to_convert_paths_to_shapes();
+            if (answer >= 0) convert_paths_reply = answer;
             if (answer == 1) convert_frisket_q_to_shapes(&doc->friskets, doc);
             if (answer >= 0) free_frisket_queue(&doc->friskets);
             if (answer == 2) return false;

@@ -16,6 +16,7 @@
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/layers/Grouping.h"
+#include "document/layers/LayerURLs.h"
 #include "document/undo/UndoOpen.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/FloaterMoves.h"
@@ -261,7 +262,6 @@ enum : short { kThresholdSlider = 7, kAmountSlider = 8 };
 constexpr short kPictureDialog = 128, kLiquidInkDialog = 542, kWaterColorDialog = 543, kInfoDialog = 1002;
 constexpr short kNoteLabels = 25, kNoteText = 9, kLinkText = 10;
 constexpr short kSliderLabels = 2, kThresholdText = 171, kAmountText = 172;
-constexpr UInt32 kImageMap = 0x400, kImageMapRect = 0x800, kImageMapOval = 0x1000, kImageMapPolygon = 0x2000;
 constexpr SInt32 kLowestThreshold = -0x8000, kHighestThreshold = 0x20000, kHighestAmount = 0xA0000;
 
 ControlRef control(DialogRef d, short item) {
@@ -368,8 +368,8 @@ bool floating_picture_name_dialog(cruiser* c, short* top, short* left, std::stri
     Fields f{*top, *left, *name, *note};
     DialogRef d = open_dialog(kPictureDialog, c, f);
     if (!d) return false;
-    bool image_map = (c->flags & kImageMap) != 0;
-    short shape_radio = (c->flags & kImageMapPolygon) ? kPolygonRadio : (c->flags & kImageMapOval) ? kOvalRadio : kRectangleRadio;
+    bool image_map = (c->flags & kCruiserURLActive) != 0;
+    short shape_radio = (c->flags & kCruiserMapPolygon) ? kPolygonRadio : (c->flags & kCruiserMapOval) ? kOvalRadio : kRectangleRadio;
     const short first_mask = get_item_mask_value();
     short mask_radio = masking_radio(first_mask);
     show_image_map(d, image_map, c->kind == kCruiserShape);
@@ -388,12 +388,12 @@ bool floating_picture_name_dialog(cruiser* c, short* top, short* left, std::stri
                 if (!read_short(d, kTop, &f.top) || !read_short(d, kLeft, &f.left)) break;
                 f.note = GetDialogItemString(d, kNote);
                 if (!image_map) {
-                    c->flags &= ~kImageMap;
+                    c->flags &= ~kCruiserURLActive;
                 } else {
-                    c->flags &= ~(kImageMapRect | kImageMapOval | kImageMapPolygon);
-                    c->flags |= kImageMap | (shape_radio == kOvalRadio      ? kImageMapOval
-                                             : shape_radio == kPolygonRadio ? kImageMapPolygon
-                                                                            : kImageMapRect);
+                    c->flags &= ~(kCruiserMapRectangle | kCruiserMapOval | kCruiserMapPolygon);
+                    c->flags |= kCruiserURLActive | (shape_radio == kOvalRadio      ? kCruiserMapOval
+                                                     : shape_radio == kPolygonRadio ? kCruiserMapPolygon
+                                                                                    : kCruiserMapRectangle);
                 }
                 if (masking_mode(mask_radio) != first_mask) external_set_item_mask(masking_mode(mask_radio));
                 confirmed = true;
@@ -506,7 +506,7 @@ bool wet_layer_name_dialog(cruiser* c, short id, short* top, short* left, std::s
             // wrapped number would move the layer somewhere else.
             if (name_accepted(d, f) && read_short(d, kTop, &f.top) && read_short(d, kLeft, &f.left)) {
                 f.note = GetDialogItemString(d, kNote);
-                c->flags &= ~kImageMap;
+                c->flags &= ~kCruiserURLActive;
                 confirmed = true;
                 break;
             }

@@ -231,14 +231,17 @@ void toggle_drop_with_mask() { store_on_drop_changeproc(0, !drop_store_mask); }
 
 // ---- grouping ---------------------------------------------------------------------------------
 
+// Grouping and ungrouping make another layer the active one: the channel list follows it.
 void group_btn_proc(bool no_undo) {
     if (group_items(no_undo) && !no_undo) rec_float_group(true);
+    mask_list_reset();
     reset_palette();
 }
 
 void ungroup_btn_proc() {
     ungroup_items();
     rec_float_group(false);
+    mask_list_reset();
     reset_palette();
 }
 
@@ -493,6 +496,7 @@ bool proc_float_group(short mode, session_channel* c, token_header* h, char** te
         if (group) group_items(false);
         else ungroup_items();
         rec_float_group(group);
+        mask_list_reset();
         reset_palette();
     }, proc_float_group, kLayerNeeds);
 }

@@ -109,20 +109,22 @@ UInt32 GIFTables::rgb(short i) const {
 }
 
 int make_GIF_colortables(canvas* doc, GIFTables& t, short count, bool transparent,
-                         bool web_background, bool all_frames) {
+                         bool web_background, bool all_frames, FormatProgress* progress) {
     if (!doc || doc->width < 1 || doc->height < 1 || !begin_tables(t, count)) return -1;
     std::vector<UInt32> row;
     if (!allocate(row, size_t(doc->width) + 16) || !init_quantize(kGIFQuantizeBits)) return -1;
     multiframe_file* stack = all_frames && doing_frame_stack() ? frame_chan : nullptr;
     if (stack) {
         const long frames = stack->header.frame_count;
+        // The frames one after the other, so that the display only moves forward.
         for (SInt32 i = 0; i < frames; ++i) {
             stack->current_frame = i;
-            if (load_frame_from_file(stack, i, doc)) add_rows(doc, row, nullptr, 0, 0);
+            if (load_frame_from_file(stack, i, doc))
+                add_rows(doc, row, progress, long(i) * doc->height, frames * doc->height);
         }
         stack->current_frame = stack->header.frame_count;
     } else {
-        add_rows(doc, row, nullptr, 0, 0);
+        add_rows(doc, row, progress, 0, doc->height);
     }
     const int result = finish_tables(t, transparent, web_background);
     term_quantize();
@@ -143,12 +145,12 @@ int get_color_table_from_color_set(GIFTables& t, short count, bool transparent, 
 }
 
 int gif_tables_for(canvas* doc, GIFTables& t, short count, bool use_color_set, bool transparent,
-                   bool web_background, bool animation) {
+                   bool web_background, bool animation, FormatProgress* progress) {
     if (use_color_set && gif_color_set_usable())
         return get_color_table_from_color_set(t, count, transparent, web_background);
     if (!animation && gPluginOutput && globalColorTable)
         return get_gif_color_table(t, count, transparent, web_background);
-    return make_GIF_colortables(doc, t, count, transparent, web_background, animation);
+    return make_GIF_colortables(doc, t, count, transparent, web_background, animation, progress);
 }
 
 void start_create_gif_color_table() {

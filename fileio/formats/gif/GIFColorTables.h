@@ -11,6 +11,7 @@
 #include "platform/qd/QDPorts.h"
 
 class canvas;
+class FormatProgress;
 
 // The settings keep the last choice until the program quits; they are not preferences.
 extern short n_bits;             // bits per index; 9 in the dialogs stands for the colour set
@@ -55,9 +56,10 @@ struct GIFTables {
 
 // The tables of count colours (2 to 256) from the document's composited colours, with
 // all_frames from every frame of its frame stack (the stack's current frame left at the last);
-// the last entry the transparent colour when transparent. 0, or -1 when memory runs out.
+// the last entry the transparent colour when transparent. 0, or -1 when memory runs out. With a
+// progress display the rows read fill its first quarter.
 int make_GIF_colortables(canvas* doc, GIFTables& tables, short count, bool transparent, bool web_background,
-                         bool all_frames);
+                         bool all_frames, FormatProgress* progress = nullptr);
 int get_color_table_from_color_set(GIFTables& tables, short count, bool transparent,
                                    bool web_background);
 // From the colours gathered since start_create_gif_color_table.
@@ -71,7 +73,8 @@ void set_GIF_options(short bits, bool interlaced, bool dither, bool transparent,
 // The table a write or preview uses: the colour set's when chosen and usable, the gathered one
 // during a plug-in export (not for animations), else the picture's. 0 or -1.
 int gif_tables_for(canvas* doc, GIFTables& tables, short count, bool use_color_set,
-                   bool transparent, bool web_background, bool animation);
+                   bool transparent, bool web_background, bool animation,
+                   FormatProgress* progress = nullptr);
 
 // Rows of pixels to indices: setup before the first row of a pass (diffusion), term after.
 class GIFRowMapper {

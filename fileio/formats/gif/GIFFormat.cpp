@@ -218,7 +218,7 @@ int create_GIF(canvas* doc, bool show_options, const TKVStringUTF8& real_name) {
     FormatProgress progress(kGIFTexts, kGIFWritingTitle);
     // A frame stack's still picture is its current frame alone: no other frame is loaded.
     GIFTables tables;
-    if (gif_tables_for(doc, tables, count, g_use_color_set, GIFtransparent, backgroundWWW, false) != 0) {
+    if (gif_tables_for(doc, tables, count, g_use_color_set, GIFtransparent, backgroundWWW, false, &progress) != 0) {
         format_alert(kFormatMemoryAlert);
         return kGIFFailed;
     }
@@ -301,7 +301,7 @@ int create_GIF_animation() {
         }
     } frame_back{stack, remembered};
     GIFTables tables;
-    if (gif_tables_for(doc, tables, count, g_use_color_set, GIFtransparent, backgroundWWW, true) != 0) {
+    if (gif_tables_for(doc, tables, count, g_use_color_set, GIFtransparent, backgroundWWW, true, &progress) != 0) {
         format_alert(kGIFEncodeAlert);
         return kGIFFailed;
     }

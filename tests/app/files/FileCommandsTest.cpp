@@ -73,6 +73,7 @@ struct Calls {
     SInt16 type = 0;
     bool uncompressed = false;
     std::vector<std::string> opened;  // the paths asked for; an empty one for the dialog
+    std::vector<bool> answer_reused;   // for each, whether the paths question was to be answered again
     std::vector<std::string> readable;  // what opening finds
     std::vector<std::string> closed;
     std::vector<short> stops;
@@ -129,6 +130,7 @@ FileCommandServices fake_services() {
                          bool) {
         const std::string p = path ? path->StrGet() : "";
         gCalls->opened.push_back(p);
+        gCalls->answer_reused.push_back(reusing_paths_answer);
         for (const std::string& r : gCalls->readable)
             if (r == p || (p.empty() && !r.empty())) {
                 gCalls->docs.push_back(std::make_unique<canvas>());
@@ -732,6 +734,9 @@ TEST_F(FileCommands, OpenCarriesTheConvertPathsAnswerAndIsRecordedAgainWhenPlaye
     calls.readable = {"/tmp/x.rif"};
     ASSERT_TRUE(Run(two, kScriptPlay));
     EXPECT_EQ(calls.opened, (std::vector<std::string>{"/tmp/x.rif"}));
+    // The file's readers give the recorded answer instead of asking, for that open only.
+    EXPECT_EQ(calls.answer_reused, std::vector<bool>{true});
+    EXPECT_FALSE(reusing_paths_answer);
     EXPECT_EQ(convert_paths_reply, 2);
     EXPECT_EQ(Recorded(), two);
     // A file that is not there fails the playback (the opening said why).

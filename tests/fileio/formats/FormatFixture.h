@@ -22,6 +22,12 @@
 #include "editing/selection/SelectionRecords.h"
 #include "tests/support/platform/TempFolder.h"
 
+// Progress reports a test has seen (FormatTest::RecordProgress).
+struct ProgressSeen {
+    int cancellable = 0;
+    std::vector<float> uncancelled;
+};
+
 class FormatTest : public DocumentTest {
 protected:
     void SetUp() override {
@@ -40,6 +46,21 @@ protected:
         return c;
     }
     std::string At(const std::string& name) const { return tmp.path() + "/" + name; }
+    // The progress reports of the work that follows: those that may take a cancel (the user
+    // asks to stop at each) counted, the fractions of the others kept.
+    inline static ProgressSeen progress_seen;
+    void RecordProgress() {
+        progress_seen = {};
+        DocumentServices s = document_services();
+        s.wk_start = [](const unsigned char*) {};
+        s.wk_done = [] {};
+        s.wk_fraction = [](float) {
+            ++progress_seen.cancellable;
+            return true;
+        };
+        s.wk_fraction_uncancelled = [](float f) { progress_seen.uncancelled.push_back(f); };
+        install_document_services(&s);
+    }
 
     static UInt32 Pattern(int y, int x) {
         return UInt32((x * 37 + y * 11) & 255) << 16 | UInt32((x * 5 + y * 53) & 255) << 8 |

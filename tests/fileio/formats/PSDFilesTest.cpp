@@ -5,9 +5,11 @@
 // damaged files refused with their alerts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FormatFixture.h"
@@ -16,6 +18,7 @@
 #include "document/compositing/Composite.h"
 #include "document/layers/CruiserIterator.h"
 #include "document/pictures/PictureMaker.h"
+#include "editing/selection/PathsToShapes.h"
 #include "editing/text/CText.h"
 #include "editing/text/TextFonts.h"
 #include "fileio/formats/FormatSupport.h"
@@ -27,6 +30,7 @@
 #include "painting-aids/grids/GridDefinition.h"
 #include "platform/core/ByteOrder.h"
 #include "tests/color/management/ProfileFiles.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -713,8 +717,17 @@ TEST_F(PSDFiles, AnEnclosedSubpathBecomesAHoleInEitherOrder) {
         frisket* hole = frisket_of(outer->holes.next);
         EXPECT_EQ(frisket_cpts(hole)[0].x, 10 << 16);
         EXPECT_TRUE(hole->flags & kFrisketInverted);
+        // Each comes in selected, its outline made from its curve.
+        for (frisket* f : {outer, hole}) {
+            EXPECT_TRUE(f->flags & kFrisketSelected);
+            EXPECT_FALSE(f->flags & kFrisketControlPoints);
+        }
     }
 }
+
+// Big-endian fields of files patched or laid out by hand.
+std::string be16s(unsigned v) { return std::string{char(v >> 8), char(v)}; }
+std::string be32s(unsigned v) { return be16s(v >> 16) + be16s(v & 0xFFFF); }
 
 TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
     canvas* doc = Rich("hostile.psd");
@@ -724,8 +737,6 @@ TEST_F(PSDFiles, DamagedFilesAreRefusedWithTheirAlerts) {
         b.replace(at, bytes.size(), bytes);
         return b;
     };
-    auto be16s = [](unsigned v) { return std::string{char(v >> 8), char(v)}; };
-    auto be32s = [&](unsigned v) { return be16s(v >> 16) + be16s(v & 0xFFFF); };
     const size_t section = SectionAt(good);
     // The first record's channel count stands after the count and the rectangle.
     const size_t first_record = section + 4 + 4 + 2;
@@ -823,6 +834,301 @@ TEST_F(PSDTextFiles, TextIsWrittenAsItsPixelsAndEmptyTextNotAtAll) {
         for (UInt32 p : row) covered += (p >> 24) < 0x80;
     }
     EXPECT_GT(covered, 10);
+}
+
+// Files laid out by hand, every channel uncompressed: the header, the resources, the layer
+// records with their channel data, and the composite's planes.
+struct HandLaid {
+    UInt16 channels = 3, mode = 3;
+    UInt32 rows = 4, columns = 6;
+    std::string resources;  // whole resources
+    SInt16 count = 0;       // layer records
+    std::string records, channel_data;
+    // Plane c's byte at (y, x); the composite holds every channel of the header.
+    UInt8 (*plane)(int c, int y, int x) = [](int c, int y, int x) { return UInt8(c * 40 + y * 7 + x); };
+
+    static std::string Resource(UInt16 id, const std::string& data) {
+        std::string r = "8BIM" + be16s(id) + std::string(2, '\0') + be32s(UInt32(data.size())) + data;
+        if (data.size() & 1) r += '\0';
+        return r;
+    }
+    // One record over top, left, bottom, right with a channel per id, each of its rows filled
+    // with value(id) (or only `bytes` of it); blocks are whole additional-information blocks.
+    void Record(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right, const std::vector<short>& ids,
+                UInt8 (*value)(short id), const std::string& blocks = "", UInt8 flags = 0x08,
+                const std::string& mask_block = std::string(4, '\0'), long bytes = -1) {
+        const UInt32 n = bytes >= 0 ? UInt32(bytes) : UInt32(bottom - top) * UInt32(right - left);
+        records += be32s(UInt32(top)) + be32s(UInt32(left)) + be32s(UInt32(bottom)) + be32s(UInt32(right));
+        records += be16s(UInt32(ids.size()));
+        for (short id : ids) {
+            records += be16s(UInt16(id)) + be32s(2 + n);
+            channel_data += be16s(0) + std::string(n, char(value(id)));
+        }
+        const std::string name = std::string(1, '\x03') + "Ink";
+        const std::string extra = mask_block + be32s(0) + name + blocks;
+        records += "8BIMnorm" + std::string(1, '\xFF') + '\0' + char(flags) + '\0' + be32s(UInt32(extra.size())) + extra;
+        ++count;
+    }
+    std::string Bytes() const {
+        std::string b = "8BPS" + be16s(1) + std::string(6, '\0') + be16s(channels) + be32s(rows) +
+                        be32s(columns) + be16s(8) + be16s(mode);
+        b += be32s(0) + be32s(UInt32(resources.size())) + resources;
+        if (count == 0) {
+            b += be32s(0);
+        } else {
+            std::string info = be16s(UInt16(count)) + records + channel_data;
+            if (info.size() & 1) info += '\0';
+            b += be32s(UInt32(info.size() + 8)) + be32s(UInt32(info.size())) + info + be32s(0);
+        }
+        b += be16s(0);
+        for (int c = 0; c < channels; ++c)
+            for (UInt32 y = 0; y < rows; ++y)
+                for (UInt32 x = 0; x < columns; ++x) b += char(plane(c, int(y), int(x)));
+        return b;
+    }
+};
+
+UInt8 Nine(short) { return 9; }
+
+TEST_F(PSDFiles, HandLaidFilesKeepTheirChannelsAndGuides) {
+    // Forty channels of RGB keep 32 extra ones; a grey file's second channel is its one channel.
+    for (const auto& [mode, channels, kept, grey] :
+         {std::tuple{3, 40, 32u, false}, std::tuple{1, 2, 1u, true}, std::tuple{7, 3, 2u, true}}) {
+        HandLaid f;
+        f.mode = UInt16(mode);
+        f.channels = UInt16(channels);
+        canvas* doc = Open(f.Bytes());
+        ASSERT_NE(doc, nullptr) << mode;
+        EXPECT_EQ(channels_of(doc).size(), kept) << mode;
+        // Row 1, column 1 of plane 0 (and of planes 1, 2 in RGB).
+        EXPECT_EQ(Pixels(doc)[7] & 0xFFFFFF, grey ? 0x080808u : 0x083058u) << mode;
+    }
+    // Forty display records before the guides: the channels take the first ones' colours and the
+    // guide after them, at 337/32 of a pixel, stands at pixel 10.
+    HandLaid f;
+    f.channels = 5;
+    std::string display;
+    for (unsigned k = 0; k < 40; ++k)
+        display += be16s(0) + be16s(k * 257) + be16s(0x8080) + be16s(0) + be16s(0) + be16s(50) +
+                   std::string(2, '\0');
+    f.resources = HandLaid::Resource(1007, display) +
+                  HandLaid::Resource(1032, be32s(1) + be32s(32) + be32s(32) + be32s(1) + be32s(337) +
+                                               std::string(1, '\0'));
+    canvas* doc = Open(f.Bytes());
+    ASSERT_NE(doc, nullptr);
+    const std::vector<user_mask*> kept = channels_of(doc);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0]->color, 0xFF008000u);
+    EXPECT_EQ(kept[1]->color, 0xFF018000u);
+    EXPECT_EQ(kept[1]->opacity, 32768);
+    ASSERT_FALSE(emptyqueue(&doc->guide_info->vertical));
+    EXPECT_EQ(guide_of(doc->guide_info->vertical.next)->position, 10 << 16);
+}
+
+TEST_F(PSDFiles, ARecordClaimingMoreThanItsDataCanHoldIsRefusedBeforeRoomIsMade) {
+    // A layer of 16,000 x 16,000 whose channels hold 40 bytes each, and a layer whose mask block
+    // claims that size without a mask channel: neither is made room for.
+    HandLaid huge;
+    huge.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+    huge.Record(0, 0, 16000, 16000, {-1, 0, 1, 2}, Nine, "", 0x08, std::string(4, '\0'), 40);
+    // The same layer with a section block of a kind that makes no group: it is a layer still.
+    HandLaid sectioned;
+    sectioned.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+    sectioned.Record(0, 0, 16000, 16000, {-1, 0, 1, 2}, Nine, "8BIMlsct" + be32s(4) + be32s(5), 0x08,
+                     std::string(4, '\0'), 40);
+    HandLaid masked;
+    masked.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+    masked.Record(0, 0, 4, 6, {-1, 0, 1, 2}, Nine, "", 0x08,
+                  be32s(20) + be32s(0) + be32s(0) + be32s(16000) + be32s(16000) + std::string(4, '\0'));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"a layer", huge.Bytes()}, {"a layer of another section kind", sectioned.Bytes()},
+                 {"a layer mask", masked.Bytes()}};
+    for (const auto& c : cases) {
+        std::vector<short> alerts;
+        EXPECT_EQ(Open(c.bytes, &alerts), nullptr) << c.what;
+        EXPECT_EQ(alerts, std::vector<short>{kFormatClaimsTooMuchAlert}) << c.what;
+    }
+    // A layer reaching past the document with its data whole opens.
+    HandLaid wide;
+    wide.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+    wide.Record(-2, -2, 300, 400, {-1, 0, 1, 2}, Nine);
+    canvas* doc = Open(wide.Bytes());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Items(doc).size(), 1u);
+    EXPECT_EQ(static_cast<layer*>(Items(doc)[0])->bounds.right, 400);
+}
+
+TEST_F(PSDFiles, ReadingMovesTheProgressRowByRowWithoutTakingACancel) {
+    RecordProgress();
+    HandLaid f;
+    f.rows = 30;
+    f.Record(0, 0, 30, 6, {0, 1, 2}, Nine);
+    f.Record(2, 1, 12, 5, {-1, 0, 1, 2}, Nine);
+    ASSERT_NE(Open(f.Bytes()), nullptr);
+    EXPECT_EQ(progress_seen.cancellable, 0);
+    // Every row of the layers' channels (3 x 30 + 4 x 10), then the end.
+    const std::vector<float>& reported = progress_seen.uncancelled;
+    ASSERT_GE(reported.size(), 131u);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_GT(reported.front(), 0.0f);
+    EXPECT_LT(reported[reported.size() / 2], 0.9f);
+    EXPECT_EQ(reported.back(), 1.0f);
+}
+
+TEST_F(PSDFiles, TheDepthAndLayerDataAlertsNameTheFile) {
+    static std::string named;
+    named.clear();
+    DocumentServices s = document_services();
+    s.param_text = [](ConstStr255Param p0, ConstStr255Param, ConstStr255Param, ConstStr255Param) {
+        named.assign(reinterpret_cast<const char*>(p0 + 1), p0[0]);
+    };
+    install_document_services(&s);
+    HandLaid deep;
+    std::string b = deep.Bytes();
+    b[23] = 16;
+    HandLaid long_extra;
+    // A block whose length runs past its record's extra data.
+    long_extra.Record(0, 0, 4, 6, {0, 1, 2}, Nine, "8BIMluni" + be32s(400) + be32s(0));
+    const struct {
+        std::string bytes;
+        short alert;
+        std::string name;
+    } cases[] = {{b, kPSDDepthAlert, "deep.psd"}, {long_extra.Bytes(), kPSDLayerDataAlert, "/art/deep.psd"}};
+    for (const auto& c : cases) {
+        named.clear();
+        calls.alerts.clear();
+        std::stringstream in(c.bytes, std::ios::in | std::ios::binary);
+        EXPECT_EQ(open_PhotoShop(in, TKVStringUTF8("/art/deep.psd"), false, false, false, false, true), nullptr);
+        EXPECT_EQ(calls.alerts, std::vector<short>{c.alert});
+        EXPECT_EQ(named, c.name);
+    }
+}
+
+TEST_F(PSDFiles, ThePathsAnswerIsKeptForARecordedOpenAndGivenAgainWhenOneIsPlayed) {
+    static int asked;
+    asked = 0;
+    struct Restore {
+        ~Restore() {
+            install_convert_paths_question(nullptr);
+            convert_paths_reply = 0;
+            reusing_paths_answer = false;
+        }
+    } restore;
+    install_convert_paths_question([]() -> short {
+        ++asked;
+        return 1;
+    });
+    const std::string b = Save(Rich("paths.psd"), false);
+    auto shapes = [](canvas* doc) {
+        long n = 0;
+        for (cruiser* c : Items(doc)) n += c->kind == kCruiserShape;
+        return n;
+    };
+    // Asked, the answer is what a recorded open then carries.
+    convert_paths_reply = 0;
+    canvas* asking = Open(b);
+    ASSERT_NE(asking, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shapes(asking), 1);
+    EXPECT_EQ(convert_paths_reply, 1);
+    // A played open that recorded "drop them" is not asked and drops them.
+    convert_paths_reply = 0;
+    reusing_paths_answer = true;
+    canvas* played = Open(b);
+    reusing_paths_answer = false;
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shapes(played), 0);
+    EXPECT_TRUE(!played->friskets.next || emptyqueue(&played->friskets));
+}
+
+TEST_F(PSDFiles, AnOpenSubpathReadsBackOpenItsLastKnotLinkedToNothing) {
+    // Knots at a quarter and three quarters of the picture (8.24 fractions), the second one
+    // unlinked.
+    const auto knot = [](UInt16 selector, unsigned at) {
+        std::string r = be16s(selector);
+        for (int k = 0; k < 3; ++k) r += be32s(at) + be32s(at);
+        return r;
+    };
+    HandLaid f;
+    f.rows = 8;
+    f.columns = 8;
+    const std::string records = be16s(3) + be16s(2) + std::string(22, '\0') + knot(4, 0x400000) + knot(5, 0xC00000);
+    f.resources = HandLaid::Resource(2000, records);
+    canvas* doc = Open(f.Bytes());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->friskets.next && !emptyqueue(&doc->friskets));
+    frisket* path = frisket_of(doc->friskets.next);
+    EXPECT_EQ(doc->friskets.next->next, &doc->friskets) << "one path";
+    EXPECT_FALSE(path->flags & kFrisketBezierClosed);
+    ASSERT_EQ(path->cpt_count, 2);
+    EXPECT_EQ(frisket_cpts(path)[0].fl, 0x10000);
+    EXPECT_EQ(frisket_cpts(path)[1].fl, 0x10000) << "the open end is no unlinked knot";
+    EXPECT_EQ(frisket_cpts(path)[1].x, 6 << 16);
+    EXPECT_GT(path->point_count, 0);
+}
+
+// The caution questions' numbers as asked, each given the same answer.
+struct Question {
+    static short ask(short n) {
+        numbers.push_back(n);
+        return answer;
+    }
+    inline static std::vector<short> numbers;
+    inline static short answer = 1;
+};
+
+TEST_F(PSDFiles, ContentThatCannotBeShownIsOpenedOnlyWhenTheUserAgrees) {
+    DocumentServices services = document_services();
+    services.caution_alert = &Question::ask;
+    install_document_services(&services);
+    // A layer whose first block the program cannot show, and one whose first block it can.
+    const auto with_first_block = [](const char* key) {
+        HandLaid f;
+        f.Record(0, 0, 4, 6, {0, 1, 2}, Nine);
+        f.Record(1, 1, 3, 5, {-1, 0, 1, 2}, Nine, std::string("8BIM") + key + be32s(4) + be32s(7));
+        return f.Bytes();
+    };
+    const struct {
+        const char* key;
+        short answer;
+        bool report_errors, asks, opens;
+    } cases[] = {
+        {"lyid", 1, true, true, true},  {"lyid", 2, true, true, false},
+        {"lyid", 2, false, true, false}, {"luni", 2, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " answered " + std::to_string(c.answer));
+        Question::numbers.clear();
+        Question::answer = c.answer;
+        calls.alerts.clear();
+        std::stringstream in(with_first_block(c.key), std::ios::in | std::ios::binary);
+        canvas* doc = Keep(open_PhotoShop(in, TKVStringUTF8("shown.psd"), false, false, false, false, c.report_errors));
+        EXPECT_EQ(doc != nullptr, c.opens);
+        EXPECT_EQ(Question::numbers, c.asks ? std::vector<short>{kPSDUnshownContentAlert} : std::vector<short>{});
+        // Declining is no failure to tell of.
+        EXPECT_TRUE(calls.alerts.empty());
+    }
+}
+
+TEST_F(PSDFiles, ALayerOrLayerMaskThatCannotBeMadeIsSaidByItsOwnAlert) {
+    struct Reset {
+        ~Reset() { TestResetAllocationFailures(); }
+    } reset;
+    const std::string b = Save(Rich("short.psd"), false);
+    const struct {
+        const char* refused;
+        short alert;
+    } cases[] = {{"floating picture", kPSDLayerNotMadeAlert}, {"layer mask", kPSDMaskNotMadeAlert}};
+    for (const auto& c : cases) {
+        TestResetAllocationFailures();
+        TestSetAllocationFailure(c.refused);
+        std::vector<short> alerts;
+        EXPECT_EQ(Open(b, &alerts), nullptr) << c.refused;
+        EXPECT_EQ(alerts, std::vector<short>{c.alert}) << c.refused;
+    }
 }
 
 TEST_F(PSDFiles, AGroupEndWithoutItsBeginningIsRefused) {

@@ -470,21 +470,11 @@ TEST_F(TIFFReading, DamagedAndUnsupportedFilesAreRefusedWithTheirAlerts) {
 // row without offering a cancel, so a user asking to stop is not taken up (and the request is
 // left waiting) and every row is done.
 TEST_F(TIFFReading, TheSaveAndTheReadReportEveryRowWithoutTakingACancel) {
-    static int cancellable = 0, uncancelled = 0;
-    DocumentServices s = document_services();
-    s.wk_start = [](const unsigned char*) {};
-    s.wk_done = [] {};
-    // The user asks to stop at every report that may take it.
-    s.wk_fraction = [](float) {
-        ++cancellable;
-        return true;
-    };
-    s.wk_fraction_uncancelled = [](float) { ++uncancelled; };
-    install_document_services(&s);
+    RecordProgress();
     canvas* doc = Picture(30, 12, "busy.tif");
     for (bool save : {true, false}) {
         SCOPED_TRACE(save ? "the save" : "the read");
-        cancellable = uncancelled = 0;
+        progress_seen = {};
         if (save) {
             EXPECT_FALSE(create_TIFF(doc, false, false));
         } else {
@@ -492,8 +482,8 @@ TEST_F(TIFFReading, TheSaveAndTheReadReportEveryRowWithoutTakingACancel) {
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(OpenedListing(back), Listing(12, 30, Pixels(doc)));
         }
-        EXPECT_EQ(cancellable, 0);
-        EXPECT_EQ(uncancelled, 30);
+        EXPECT_EQ(progress_seen.cancellable, 0);
+        EXPECT_EQ(progress_seen.uncancelled.size(), 30u);
     }
 }
 

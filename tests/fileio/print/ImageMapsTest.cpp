@@ -82,6 +82,17 @@ TEST_F(ImageMaps, LayersWithoutAnActiveURLAreCountedButListNoArea) {
     EXPECT_TRUE(Has(Lines(".NCSA.map"), "# 3 total floaters, 0 have URLs"));
 }
 
+TEST_F(ImageMaps, AnAreaMadeInTheLayersOptionsLinksToItsNote) {
+    // As the layer options dialog leaves it: the area's switches set and its link in the note.
+    layer* l = Layer("Door", {10, 20, 110, 220}, kCruiserURLActive | kCruiserMapRectangle, "");
+    l->AddNote(TKVStringUTF8("http://n/"));
+    Layer("Noted", {0, 0, 10, 10}, kCruiserMapRectangle, "")->AddNote(TKVStringUTF8("not a link"));
+    WriteAll();
+    EXPECT_TRUE(Has(Lines(".CS.htm"), "<area shape=\"rect\" href=\"http://n/\" coords=\"20,10,220,110\" alt=\"Door\">"));
+    EXPECT_TRUE(Has(Lines(".CS.htm"), "<!-- 2 total floaters, 1 have URLs -->"));
+    EXPECT_TRUE(Has(Lines(".NCSA.map"), "rect http://n/ 20,10 220,110"));
+}
+
 TEST_F(ImageMaps, EachKindOfAreaInEachMap) {
     const Rect box{10, 20, 110, 220};
     Layer("Box", box, kCruiserURLActive | kCruiserMapRectangle, "http://a/");

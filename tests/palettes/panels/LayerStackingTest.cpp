@@ -231,6 +231,23 @@ TEST_F(Stacking, GroupingTakesTheTopmostPlaceAndUndoAndUngroupPutTheLayersBack) 
     dispose_undo_queue(&doc->undo_queue);
 }
 
+TEST_F(Stacking, AGroupSelectedInsideAnOpenGroupIsUngroupedInItsPlace) {
+    cruiser_group* outer = Group(doc, "outer", true);
+    Add(outer, "w", {0, 0, 5, 5});
+    cruiser_group* inner = Group(outer, "inner", false);
+    Add(inner, "x", {10, 20, 30, 40});
+    cruiser* y = Add(inner, "y", {0, 0, 10, 10});
+    Add(doc, "z", {0, 0, 5, 5});
+    Select({inner});
+    set_floating_picture(doc, inner);
+    ungroup_btn_proc();
+    EXPECT_EQ(Order(doc), "outer[w x y] z");
+    EXPECT_EQ(doc->floating_picture, y);
+    undo(false);
+    EXPECT_EQ(Order(doc), "outer[w inner[x y]] z");
+    dispose_undo_queue(&doc->undo_queue);
+}
+
 TEST_F(Stacking, GroupBoundsFollowTheirMembersAtEveryDepth) {
     cruiser_group* outer = Group(doc, "outer", true);
     cruiser_group* inner = Group(outer, "inner", true);
@@ -465,6 +482,36 @@ TEST_F(Stacking, OpeningOrClosingAGroupRebuildsTheChannelList) {
         remqueue(&g->link);
         dispose_cruiser(g);
     }
+}
+
+// Grouping and ungrouping, from the buttons or a script, make another layer active: the channel
+// list follows it.
+TEST_F(Stacking, GroupingAndUngroupingRebuildTheChannelList) {
+    for (bool played : {false, true}) {
+        SCOPED_TRACE(played ? "played tokens" : "the buttons");
+        clear_all_selected(doc);
+        layer* a = Add(doc, "a", Rect{0, 0, 10, 10});
+        ASSERT_TRUE(initialize_layer_mask(a, a->bounds, Rect{0, 0, 10, 10}, 255));
+        Select({a});
+        mask_list_reset();
+        ASSERT_NE(find_mask_entry_from_user_mask(a->mask), nullptr);
+        if (played)
+            EXPECT_TRUE(Play(proc_float_group, 93, 1));
+        else
+            group_btn_proc(false);
+        ASSERT_EQ(doc->floating_picture->kind, kCruiserGroup);
+        EXPECT_EQ(find_mask_entry_from_user_mask(a->mask), nullptr) << "grouped";
+        if (played)
+            EXPECT_TRUE(Play(proc_float_group, 93, 0));
+        else
+            ungroup_btn_proc();
+        ASSERT_EQ(doc->floating_picture, a);
+        EXPECT_NE(find_mask_entry_from_user_mask(a->mask), nullptr) << "ungrouped";
+        set_floating_picture(doc, nullptr);
+        mask_list_reset();
+        dispose_layer_mask(static_cast<cruiser*>(a));
+    }
+    dispose_undo_queue(&doc->undo_queue);
 }
 
 // Delete Layer deletes the selected layers, but never a locked one; with the active layer's mask

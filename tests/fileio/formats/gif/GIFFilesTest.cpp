@@ -94,6 +94,18 @@ TEST_F(GIFFiles, AStillFileHasItsHeaderTableDescriptorSubBlocksAndTrailerInOrder
     EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(GIFFiles, TheColourTableFillsTheFirstQuarterOfTheProgressRowByRow) {
+    canvas* doc = Painting(40, 30, "progress.gif");
+    RecordProgress();
+    Save(doc, Options{6});
+    const std::vector<float>& seen = progress_seen.uncancelled;
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    // One report for each row gathered into the table, then the rows written.
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](float f) { return f < 0.25f; }), 40);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1.0f);
+}
+
 TEST_F(GIFFiles, WrittenFilesDecodeAlikeInImageMagickPillowAndOurs) {
     struct Case {
         const char* name;
