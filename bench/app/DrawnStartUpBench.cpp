@@ -30,6 +30,7 @@
 
 #include "bench/AlternateRounds.h"
 #include "bench/SmokeRun.h"
+#include "bench/VirtualXServer.h"
 #include "bench/app/BenchHomeEnvironment.h"
 #include "platform/ae/DocumentHandOver.h"
 #include "tests/support/platform/TempFolder.h"
@@ -76,36 +77,11 @@ struct DrawnRun {
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int fd[2];
-        if (pipe(fd) != 0) {
-            why_ = "no pipe for the X server's display number";
+        if (server_.name().empty()) {
+            why_ = server_.why();
             return;
         }
-        server_ = fork();
-        if (server_ == 0) {
-            // A benchmark that dies (its output closed under it) takes its server along.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fd[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            const std::string number = std::to_string(fd[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1600x1000x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fd[1]);
-        std::string number;
-        char c;
-        while (read(fd[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fd[0]);
-        if (server_ < 0 || number.empty()) {
-            why_ = "the virtual X server (Xvfb) did not start";
-            return;
-        }
-        name_ = ":" + number;
+        name_ = server_.name();
         connection_ = xcb_connect(name_.c_str(), nullptr);
         if (xcb_connection_has_error(connection_)) {
             why_ = "no connection to the virtual X server";
@@ -128,10 +104,6 @@ public:
     }
     ~VirtualDisplay() {
         if (connection_) xcb_disconnect(connection_);
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -268,7 +240,7 @@ private:
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) free(event);
     }
 
-    pid_t server_ = -1;
+    VirtualXServer server_;
     std::string name_;
     std::string why_;
     xcb_connection_t* connection_ = nullptr;

@@ -24,11 +24,21 @@
 // work included) come with it.
 // PenToPixelStartingBrush/R/B: the program's starting brush at radius R and 60 % opacity (a
 // stroke its opacity cap holds), on a calm machine (B 0) and with two thirds busy (B 1).
+// "push_pixels" is the mean size of the screen's pushes, "pushes_per_packet" how many a packet.
+// PenToPixelPushFloor/S/B: the floor under the rows above, the same push without the program: a
+// plain X client on the same display puts an S x S square of fresh pixels into a window of its
+// own at every packet's time (200 a second) and reads one of them back, as the rows read the
+// screen; p95_ms from the packet's time until the pixel is read. S 30, 56 and 133 give the
+// pushes' sizes the rows measure (push_pixels) for the starting brush at radius 12, the round
+// brush and the starting brush at radius 60; B as above, the same busy programs.
 // RoadThroughput and EngineThroughput: the same strokes as fast as they go, through the whole
 // road and through the engine's three entries alone with the points the road handed it (no
 // screen updates); points and dabs per second. The road's overhead is the ratio of the two
 // times (RoadThroughput / EngineThroughput).
 #include <benchmark/benchmark.h>
+#if LUMIVAR_HAVE_XCB_DAMAGE
+#include <xcb/xcb.h>
+#endif
 
 #include <QImage>
 #include <QInputDevice>
@@ -41,6 +51,7 @@
 #include <cstdlib>
 #include <memory>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "LumivarRIPLib/Source/RIPCalls.h"
@@ -51,6 +62,7 @@
 #include "bench/AlternateRounds.h"
 #include "bench/BusyPrograms.h"
 #include "bench/SmokeRun.h"
+#include "bench/VirtualXServer.h"
 #include "brushes/engine/BrushEngineBoundary.h"
 #include "brushes/engine/BrushExpressions.h"
 #include "brushes/engine/MethodTable.h"
@@ -455,6 +467,9 @@ void pen_to_pixel(benchmark::State& state, float starting_radius, int busy) {
     gProgramPump = GetTabletInputPump();
     gProgramWait = GetTabletInputWait();
     gOurs = Percentiles{};
+    long paints_before = 0;
+    long long area_before = 0;
+    GetScreenPaints(&paints_before, &area_before);
     for (auto _ : state) {
         // A first stroke not counted: the window system and the caches warm up.
         for (int s = -1; s < kStrokes; ++s) {
@@ -511,6 +526,14 @@ void pen_to_pixel(benchmark::State& state, float starting_radius, int busy) {
     state.counters["picture_p99_ms"] = percentile(o.picture_ms, 0.99);
     state.counters["seen"] = o.screen_ms.empty() ? 0 : double(o.seen) / double(o.screen_ms.size());
     state.counters["packets"] = double(o.screen_ms.size());
+    // The screen's pushes over the run (the strokes' and the uncounted first one's): how many a
+    // packet and how large each, in pixels.
+    long paints_after = 0;
+    long long area_after = 0;
+    GetScreenPaints(&paints_after, &area_after);
+    const double pushes = double(paints_after - paints_before);
+    state.counters["pushes_per_packet"] = pushes / double(gPackets * (kStrokes + 1));
+    state.counters["push_pixels"] = pushes > 0 ? double(area_after - area_before) / pushes : 0;
     // The strokes' own 95th percentiles: their median and spread ((slowest - fastest) / median).
     const RoundsSummary strokes = summarise_rounds(o.stroke_p95_ms);
     state.counters["stroke_p95_median_ms"] = strokes.median;
@@ -545,6 +568,77 @@ BENCHMARK(PenToPixelStartingBrush)
     ->Iterations(SmokeIterations(1))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#if LUMIVAR_HAVE_XCB_DAMAGE
+// The push floor's plain client: a window of its own on the display the run is given.
+void PenToPixelPushFloor(benchmark::State& state) {
+    const int side = int(state.range(0));
+    // The display the run is given, else (off screen) one of its own.
+    std::unique_ptr<VirtualXServer> own;
+    const char* given = std::getenv("DISPLAY");
+    if (!given || !*given) {
+        own = std::make_unique<VirtualXServer>();
+        if (own->name().empty()) {
+            state.SkipWithError(own->why().c_str());
+            return;
+        }
+    }
+    xcb_connection_t* c = xcb_connect(own ? own->name().c_str() : given, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        state.SkipWithError("no connection to the X display");
+        return;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 1015, 815, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, window, 0, nullptr);
+    xcb_map_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::unique_ptr<BusyPrograms> load;
+    if (state.range(1)) load = std::make_unique<BusyPrograms>(two_thirds_busy(), BusyPrograms::kInBursts);
+    std::vector<uint32_t> pixels(size_t(side) * size_t(side));
+    std::vector<double> ms;
+    const int pushes = SmokeRun() ? 20 : 800;  // 4 s
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int k = 0; k < pushes; ++k) {
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(k * kPacketSeconds)));
+            const auto arrived = Clock::now();
+            std::fill(pixels.begin(), pixels.end(), k & 1 ? 0x00902818u : 0x00203080u);
+            // Squares along a row of the window, each where the one before is not.
+            const int16_t x = int16_t((k * side) % (1015 - side)), y = int16_t(100 + k % 2 * side);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(side), uint16_t(side),
+                          x, y, 0, screen->root_depth, uint32_t(pixels.size() * 4),
+                          reinterpret_cast<const uint8_t*>(pixels.data()));
+            free(xcb_get_image_reply(
+                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x + side / 2),
+                                 int16_t(y + side / 2), 1, 1, ~0u),
+                nullptr));
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - arrived).count());
+        }
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p95_ms"] = percentile(ms, 0.95);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["push_pixels"] = double(side) * side;
+    state.counters["busy_programs"] = load ? load->Count() : 0;
+    state.counters["load_average"] = load_average();
+    load.reset();
+    xcb_disconnect(c);
+}
+BENCHMARK(PenToPixelPushFloor)
+    ->ArgsProduct({{30, 56, 133}, {0, 1}})
+    ->Iterations(SmokeIterations(1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
 // ---- throughput
 
