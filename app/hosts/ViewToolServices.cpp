@@ -353,6 +353,7 @@ void install_tool_selection() {
     s.paint_bucket_options = paint_bucket_options;
     // A double-click on the brush tool opens the brush library dialog.
     s.open_brush_library = do_brush_library;
+    s.adjust_docking_windows = adjust_docking_windows;
     s.is_brush_creator_pad = [](LmvrEditArea* area) {
         return area && area->GetCanvas() && area->GetCanvas()->brush_lab_canvas != 0;
     };

@@ -400,7 +400,10 @@ void tool_double_click(short index) {
     canvas* doc = canvas::main_buffer;
     switch (index) {
         case 0:
-            if (area && !pad && g_sel.open_brush_library) g_sel.open_brush_library();
+            if (area && !pad && g_sel.open_brush_library) {
+                g_sel.open_brush_library();
+                if (g_sel.adjust_docking_windows) g_sel.adjust_docking_windows();
+            }
             return;
         case 3:
         case 4:

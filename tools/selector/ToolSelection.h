@@ -130,6 +130,8 @@ struct ToolSelectionServices {
     void (*text_tool_change_redraw)(canvas* doc) = nullptr;
     // Double-click actions.
     void (*open_brush_library)() = nullptr;
+    // The docked palettes laid out again (the brush selector may have changed its size).
+    void (*adjust_docking_windows)() = nullptr;
     void (*toggle_window_selection)(canvas* doc, LmvrEditArea* area) = nullptr;
     void (*paint_bucket_options)() = nullptr;
     void (*zoom_to_fit)() = nullptr;

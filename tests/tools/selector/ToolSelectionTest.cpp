@@ -11,6 +11,7 @@
 #include "scripts/text/ScriptTextInput.h"
 #include "tools/selector/ToolSelector.h"
 #include "window/document/DocumentCreation.h"
+#include "window/document/EditArea.h"
 
 using namespace Vexlo::Lumivar::Tools;
 
@@ -255,6 +256,31 @@ TEST_F(ToolSelection, ToolNamesAndDoubleClicks) {
     tool_double_click(short(13));
     tool_double_click(shape);  // index 0 without an edit area: nothing
     EXPECT_EQ(asked.beeps, 1);
+}
+
+// A double click on the brush tool in a document opens the brush library and then lays the
+// docked palettes out again; on a Brush Creator pad, or without a document, neither.
+TEST_F(ToolSelection, ADoubleClickOnTheBrushOpensItsLibraryThenDocksThePalettes) {
+    static std::vector<std::string> calls;
+    ToolSelectionServices s = Fake();
+    s.open_brush_library = [] { calls.push_back("library"); };
+    s.adjust_docking_windows = [] { calls.push_back("dock"); };
+    install_tool_selection_services(&s);
+    // Only the area's being there counts here.
+    alignas(LmvrEditArea) unsigned char stand_in[sizeof(LmvrEditArea)];
+    struct Case {
+        bool area, pad;
+        std::vector<std::string> calls;
+    } cases[] = {{true, false, {"library", "dock"}}, {true, true, {}}, {false, false, {}}};
+    for (const Case& c : cases) {
+        calls.clear();
+        asked.pad = c.pad;
+        LmvrEditArea::SetCurrent(c.area ? reinterpret_cast<LmvrEditArea*>(stand_in) : nullptr);
+        tool_double_click(short(0));
+        EXPECT_EQ(calls, c.calls) << c.area << c.pad;
+    }
+    LmvrEditArea::SetCurrent(nullptr);
+    asked.pad = false;
 }
 
 TEST_F(ToolSelection, ScriptLinesOfNewToolAndSubTool) {
