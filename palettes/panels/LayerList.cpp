@@ -773,15 +773,16 @@ void CFloThumbList::OnWaterColorFlow(WindowRef window, const Rect& area, short p
 
 namespace {
 
-// The layers palette's list, when its page is the one shown in a visible window, redraws the
-// flowing watercolour layer's row with the icon's new frame.
+// The layers palette's list, when its page is the one shown in a visible window that is not
+// folded to its collapsed size, redraws the flowing watercolour layer's row with the icon's
+// new frame.
 void show_water_color_flow(water_color_layer* wet, short icon, short) {
     canvas* d = doc();
     auto* object = dynamic_cast<quickdraw_rect_object*>(get_qdraw_rect_object(kFloaterList));
     auto* list = object ? dynamic_cast<CFloThumbList*>(object->buddy) : nullptr;
     palette* owner = object ? object->owner : nullptr;
     if (!d || !list || !owner || !owner->window || !IsWindowVisible(owner->window) ||
-        object->state_number != owner->current_state_number)
+        owner->collapsed || object->state_number != owner->current_state_number)
         return;
     for (short i = 0; i < list->GetLastIndex(); ++i)
         if (get_indexed_floating_picture(i) == wet)

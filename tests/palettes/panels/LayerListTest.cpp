@@ -16,6 +16,7 @@
 #include "palettes/classic/PalettedBuddy.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/UpdateTable.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/LayersPanel.h"
@@ -224,6 +225,59 @@ TEST_F(LayerList, ARowsTooltipHidesNoRowBelowIt) {
         EXPECT_GE(tip.left, content.left + area.right) << "over the list";
     }
     dispose_all_palettes();
+}
+
+// The flowing watercolour's frame reaches the layers palette's list only while the palette
+// is shown open: folded to its collapsed size the list is not on screen, and nothing is drawn.
+TEST_F(LayerList, AFlowingWatercolourFrameIsNotDrawnIntoAFoldedPalette) {
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(file, kResFileNotOpened);
+    install_layer_list_operations();
+    ASSERT_NE(water_color_layer::flow_indicator, nullptr);
+    Monitors::instance().recalculate();
+    set_palette_windows_enabled(true);
+    static const unsigned char kName[] = "\x06" "Layers";
+    palette* p = add_palette(kName, Rect{0, 0, 300, 200}, 1, 0, 0, false);
+    ASSERT_NE(p, nullptr);
+    ShowWindow(p->window);
+    static const unsigned char kList[] = "\x0c" "Floater List";
+    const Rect area{10, 10, 130, 170};
+    auto* o = dynamic_cast<quickdraw_rect_object*>(add_object(p, nullptr, nullptr, kTypeQDrawRect, 1, area, kList, false, false));
+    ASSERT_NE(o, nullptr);
+    delete o->buddy;
+    auto* shown = new CFloThumbList;
+    o->buddy = shown;
+    insert_into_update_array(192, o);
+    FloatersThumbnailModeChange(1);
+    gnFloListHeight = short(area.bottom - area.top);
+    top->kind = kCruiserWatercolor;
+    const Rect icon = CFloThumbList::kind_picture_rect(
+        shown->row_rect(0, Rect{area.top, area.left, short(area.bottom - 1), short(area.right - 1)}));
+    const auto drawn = [&] {
+        SetPortWindowPort(p->window);
+        PaintRect(nullptr, icon, 0xFFFFFF, false);
+        water_color_layer::flow_indicator(reinterpret_cast<water_color_layer*>(top), 145, 0);
+        SetPortWindowPort(p->window);
+        for (short v = icon.top; v < icon.bottom; ++v)
+            for (short h = icon.left; h < icon.right; ++h) {
+                RGBColor c;
+                GetCPixel(h, v, &c);
+                if ((c.red >> 8) != 0xFF || (c.green >> 8) != 0xFF || (c.blue >> 8) != 0xFF) return true;
+            }
+        return false;
+    };
+    const struct {
+        UInt8 collapsed;
+        bool drawn;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.collapsed));
+        p->collapsed = c.collapsed;
+        EXPECT_EQ(drawn(), c.drawn);
+    }
+    remove_from_update_array(192, o);
+    dispose_all_palettes();
+    CloseResFile(file);
 }
 
 TEST_F(LayerList, TheScrollBarStepsAndPagesTheFirstRowWithinTheList) {
