@@ -141,14 +141,8 @@ void install_brush_controls_host() {
     hooks.enable_group = enable_group;
     hooks.color_squares_update = color_squares_update;
     hooks.primary_color_active = primary_is_active;
-    hooks.set_slider_title = [](short category, const unsigned char* title) {
-        for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
-            if (auto* s = dynamic_cast<slider_object*>(o)) s->set_title(title);
-    };
-    hooks.set_slider_tip = [](short category, const unsigned char* tip) {
-        for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
-            if (auto* s = dynamic_cast<slider_object*>(o)) std::memcpy(s->tip, tip, size_t(tip[0]) + 1 < sizeof s->tip ? size_t(tip[0]) + 1 : sizeof s->tip);
-    };
+    hooks.set_slider_title = set_slider_title_in_updt_cat;
+    hooks.set_slider_tip = set_slider_tt_in_updt_cat;
     hooks.brushing_tool = [] {
         const short tool = Vexlo::Lumivar::Tools::CToolSelector::CurrentTool();
         return brush_prop_bar_state(tool) != 0;

@@ -278,7 +278,7 @@ bool fit_one(frisket* f, bool prefer_lines) {
     f->cpt_count = 0;
     f->flags = UInt16((f->flags | kFrisketBezierClosed) & ~kFrisketCptsLocked);
     if (fit.points.empty() || fit.points.size() > 32767) return true;
-    Handle h = NewHandle(Size(fit.points.size() * sizeof(cpt)));
+    Handle h = AllocationRefused("path curve") ? nullptr : NewHandle(Size(fit.points.size() * sizeof(cpt)));
     if (!h) return false;
     std::memcpy(*h, fit.points.data(), fit.points.size() * sizeof(cpt));
     f->cpts = h;

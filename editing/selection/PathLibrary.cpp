@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "document/canvas/Canvas.h"
 #include "document/undo/UndoOpen.h"
@@ -65,8 +66,12 @@ void flatten_all(queue* paths) {
 bool loaded_data(Handle h, std::vector<UInt8>& data) {
     if (!h || !*h) return false;
     const Size n = GetHandleSize(h);
-    if (n < 0) return false;
-    data.assign(reinterpret_cast<const UInt8*>(*h), reinterpret_cast<const UInt8*>(*h) + n);
+    if (n < 0 || AllocationRefused("path item data")) return false;
+    try {
+        data.assign(reinterpret_cast<const UInt8*>(*h), reinterpret_cast<const UInt8*>(*h) + n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (gServices.to_stored_form && !data.empty())
         gServices.to_stored_form(kPathItemType, data.data(), UInt32(data.size()));
     return true;

@@ -182,11 +182,12 @@ std::string item_name_of(short id) {
 bool place_path_item(canvas* c, const BPoint& offset, short id) {
     if (!c) return false;
     const std::string name = item_name_of(id);
-    if (name.empty() || !install_path_item(c, offset, id)) return false;
+    // A script recorded self-contained carries the item before its placing; an item it cannot
+    // carry is refused (and told) rather than placed where the script would not find it.
+    if (name.empty() || !ok_frisket_place(name) || !install_path_item(c, offset, id)) return false;
     assure_frisket_display(c);
     fri_reset(true);
     if (gScriptServices.update_rt_corner_info) gScriptServices.update_rt_corner_info(false);
-    ok_frisket_place(name);
     rec_frisket_place(offset, name);
     return true;
 }

@@ -111,13 +111,15 @@ void walk_read_paths(queue* paths) {
         if (f->group) {
             if (!f->open) walk_read_paths(&f->holes);
         } else {
-            if (!frisket_cpts(f)) frisket_to_bezier(f, nullptr, false);
+            if (!frisket_cpts(f) && !frisket_to_bezier(f, nullptr, false)) gDataLoss = true;
             if (frisket_cpts(f) && f->cpt_count > 0) {
                 if (shape* s = curve_shape(f)) {
                     gMade.push_back(s);
                     shape_bounds(s);
                     remqueue(q);
                     freefrisket(f);
+                } else {
+                    gDataLoss = true;
                 }
             }
         }
@@ -201,10 +203,11 @@ bool convert_friskets_to_shapes(canvas* c) {
     return true;
 }
 
-void convert_frisket_q_to_shapes(queue* paths, canvas* c) {
-    if (!paths || !paths->next || !c) return;
+bool convert_frisket_q_to_shapes(queue* paths, canvas* c) {
+    if (!paths || !paths->next || !c) return true;
     gCanvas = c;
     gMade.clear();
+    gDataLoss = false;
     walk_read_paths(paths);
     for (shape* s : gMade) {
         s->flags &= ~UInt32(kShapeFilled | kShapeStroked);
@@ -212,6 +215,7 @@ void convert_frisket_q_to_shapes(queue* paths, canvas* c) {
     }
     gMade.clear();
     gCanvas = nullptr;
+    return !gDataLoss;
 }
 
 short convert_paths_reply = 0;

@@ -17,8 +17,9 @@ constexpr short kConvertToShapeToken = 229;  // also the kind of its undo record
 bool convert_friskets_to_shapes(canvas* c);
 // Every path of the list (members of closed groups too, open groups passed over) becomes an
 // outline shape of the canvas, neither filled nor stroked, at the top of its stack; the
-// converted paths leave the list and are freed.
-void convert_frisket_q_to_shapes(queue* paths, canvas* c);
+// converted paths leave the list and are freed. False when a path's curve could not be fitted
+// or its shape made (it stays in the list).
+bool convert_frisket_q_to_shapes(queue* paths, canvas* c);
 
 // The question whether the paths a document file stores become outline shapes: the box start-up
 // installs answers 1 (yes) or any other button; unset, nothing is asked and the paths stay.

@@ -14,6 +14,7 @@
 #include "document/pictures/PictureMaker.h"
 #include "document/view/DrawPicture.h"
 #include "editing/selection/FloaterMoves.h"
+#include "editing/selection/FloaterPicking.h"
 #include "editing/selection/SelectionState.h"
 #include "document/undo/UndoPerform.h"
 #include "platform/core/MacMemory.h"
@@ -736,7 +737,9 @@ void link_new_text(canvas* doc, text_cruiser* layer) {
         add_undo_insert(layer, doc, doc);
         done_with_undo();
     }
-    if (doc->floating_picture) doc->floating_picture->selected = 0;
+    // The new text is chosen alone: every layer chosen before lets go, drawn without its marks.
+    if (is_floating(doc)) deselect_floater(doc, false);
+    else deselect_all_floaters(doc);
     set_floating_picture(doc, layer);
     layer->selected = 1;
     doc->changed = true;

@@ -35,6 +35,11 @@ const unsigned char kFrisketsName[] =
     "\x08"
     "Friskets";
 
+
+namespace {
+// The alert of an allocation that failed.
+constexpr short kMemoryAlert = 11;
+}  // namespace
 namespace {
 
 using Bytes = std::vector<UInt8>;
@@ -389,7 +394,10 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
         if (found && ask && !emptyqueue(&doc->friskets)) {
             answer = reuse || reusing_paths_answer ? convert_paths_reply : ask_to_convert_paths_to_shapes();
             if (answer >= 0) convert_paths_reply = answer;
-            if (answer == 1) convert_frisket_q_to_shapes(&doc->friskets, doc);
+            // A path that could not become a shape goes with the rest: the painter is told.
+            if (answer == 1 && !convert_frisket_q_to_shapes(&doc->friskets, doc) &&
+                document_services().stop_alert)
+                document_services().stop_alert(kMemoryAlert);
             if (answer >= 0) free_frisket_queue(&doc->friskets);
             if (answer == 2) return false;
         }

@@ -66,9 +66,11 @@ void frame(const Rect& r, UInt32 colour) {
     RGBForeColor(&black);
 }
 
-// A downward triangle from `top`, between left and right, one pixel narrower at each end a row.
-void down_triangle(short top, short left, short right) {
-    for (short row = top, a = left, b = right; a < b; ++row, ++a, --b) fill(Rect{row, a, short(row + 1), b}, 0);
+// A downward triangle from `top`, between left and right, one pixel narrower at each end a row,
+// stopping above `bottom`.
+void down_triangle(short top, short left, short right, short bottom) {
+    for (short row = top, a = left, b = right; a < b && row < bottom; ++row, ++a, --b)
+        fill(Rect{row, a, short(row + 1), b}, 0);
 }
 
 }  // namespace
@@ -719,7 +721,8 @@ void CDropDownListControl::draw_closed_button(const Rect& button) {
                                            : ThemeDrawState(kThemeStateActive);
     const ThemeButtonDrawInfo info{state, 0, kThemeAdornmentNone};
     DrawThemeButton(&button, kThemeSmallBevelButton, &info, nullptr, nullptr, nullptr);
-    down_triangle(short(control_rect_.bottom - 5 - 3), short(button.left + 2), short(control_rect_.right - 2));
+    down_triangle(short(control_rect_.bottom - 5), short(button.left + 2), short(control_rect_.right - 2),
+                  control_rect_.bottom);
 }
 
 void CDropDownListControl::draw_closed() {

@@ -401,6 +401,25 @@ void slider_object::set_title(const unsigned char* title) {
     if (legacy) set_slider_title(legacy, title);
 }
 
+namespace {
+template <typename Each>
+void for_sliders_in(short category, Each each) {
+    for (palette_obj* o = get_next_obj_in_upd_cat(nullptr, category); o; o = get_next_obj_in_upd_cat(o, category))
+        if (auto* s = dynamic_cast<slider_object*>(o)) each(*s);
+}
+}  // namespace
+
+void set_slider_title_in_updt_cat(short category, const unsigned char* title) {
+    if (title) for_sliders_in(category, [title](slider_object& s) { s.set_title(title); });
+}
+
+void set_slider_tt_in_updt_cat(short category, const unsigned char* tip) {
+    if (!tip) return;
+    // A tip longer than the field holds is cut to it.
+    const std::string text(reinterpret_cast<const char*>(tip + 1), tip[0]);
+    for_sliders_in(category, [&text](slider_object& s) { set_name_field(s.tip, text); });
+}
+
 void slider_object::MoveToPalette(palette* p) {
     palette_obj::MoveToPalette(p);
     if (legacy) set_slider_window(legacy, p ? p->window : nullptr);

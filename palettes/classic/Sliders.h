@@ -103,6 +103,11 @@ private:
     void make_field();
 };
 
+// Every slider of the update category takes the title (redrawn at the next update), or the tooltip
+// text (cut to the field's 63 characters; nothing is redrawn). A null text changes nothing.
+void set_slider_title_in_updt_cat(short category, const unsigned char* title);
+void set_slider_tt_in_updt_cat(short category, const unsigned char* tip);
+
 // Binds every slider made so far to its feature's variable: the palettes may be read before
 // every feature has installed its stuffing procedures, and a slider left on its own value shows
 // 0 whatever its feature holds. Called once the features are installed.

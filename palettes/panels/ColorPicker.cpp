@@ -475,13 +475,8 @@ void toggle_color_info_hsv(bool hsv) {
         Str255 title, tip;
         GetIndString(title, kNames, short((hsv ? kHsvTitles : kRgbTitles) + i));
         GetIndString(tip, kNames, short((hsv ? kHsvTips : kRgbTips) + i));
-        for (palette_obj* o = get_slider_object(kSliderCategories[i]); o;
-             o = get_next_obj_in_upd_cat(o, kSliderCategories[i])) {
-            auto* slider = dynamic_cast<slider_object*>(o);
-            if (!slider) continue;
-            if (title[0]) slider->set_title(title);
-            if (tip[0]) set_name_field(slider->tip, std::string(reinterpret_cast<const char*>(tip + 1), tip[0]));
-        }
+        if (title[0]) set_slider_title_in_updt_cat(kSliderCategories[i], title);
+        if (tip[0]) set_slider_tt_in_updt_cat(kSliderCategories[i], tip);
     }
     unpack_rgb_fixed();
 }

@@ -60,6 +60,10 @@ void CImageListBuddy::OnChange() {
     auto* item = selected >= 1 ? dynamic_cast<CImageListItem*>(Item(selected - 1)) : nullptr;
     if (!item) return;
     if (gSource && gSource->set_current) gSource->set_current(*item);
+    // The chosen image's name goes with it, for the controls that show it.
+    unsigned char shown[256];
+    GetItemString(selected - 1, shown);
+    update_text_dispatcher(kCurrentImageCategory, shown, false);
     update_void_dispatcher(kCurrentImageCategory, true);
 }
 

@@ -20,6 +20,10 @@
 #include "editing/selection/MaskCommands.h"
 #include "editing/selection/SelectionCommands.h"
 #include "editing/selection/SelectionRecords.h"
+#include "editing/text/TextSettings.h"
+#include "document/DocumentServices.h"
+#include "document/layers/LayerNames.h"
+#include "palettes/panels/LayerAttributes.h"
 #include "tools/selector/ToolSelector.h"
 #include "document/undo/UndoStore.h"
 #include "document/undo/UndoChanges.h"
@@ -283,6 +287,7 @@ namespace {
 constexpr unsigned short kCommandKey = 0x100, kShiftKey = 0x200, kOptionKey = 0x800, kControlKey = 0x1000;
 constexpr short kEyeBoxWidth = 19;
 constexpr short kTransformToolId = 3;
+constexpr short kLayerAdjusterToolId = 2;
 constexpr short kMaskListCategory = 222;
 enum : short {
     kPickUpUnderlyingColor = 274,
@@ -362,6 +367,24 @@ bool save_visibility_for_undo(canvas* d) {
     return true;
 }
 
+// A layer's area drawn again, with the lens layers above it (the layer among them when it
+// changed itself) told what changed under them.
+void inval_layer_back(canvas* d, cruiser* c, bool changed) {
+    Rect r = cruiser_inval_rect(c);
+    if (document_services().inval_back)
+        document_services().inval_back(d, c, &r, true, changed);
+    else
+        d->Invalidate(r);
+}
+
+// What shows a layer's change on screen: an image layer holding it, which is drawn as one
+// with its members, else the layer itself.
+cruiser* shown_whole(canvas* d, cruiser* c) {
+    cruiser_group* around = find_tightest_enclosing_group(d, c);
+    if (around && around != d && around->kind == kCruiserPicture) return around;
+    return c;
+}
+
 // A container's members take its new state.
 void set_hidden_deep(cruiser* c, bool hidden) {
     set_hidden_flag(c, hidden);
@@ -433,7 +456,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             for (cruiser* o : flipped) {
                 set_hidden_deep(o, !was_hidden);
                 if (o->is_document) d->Invalidate(Rect{0, 0, d->height, d->width});
-                else d->Invalidate(cruiser_inval_rect(o));
+                else inval_layer_back(d, shown_whole(d, o), true);
             }
             if (undoable) done_with_undo();
             d->changed = true;
@@ -524,14 +547,26 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
             if (!first->is_document && guard.AcceptStateChange()) {
                 set_floating_picture(d, first);
                 rec_item_selection_path(false);
+                show_adjuster_layer_page();
+                // A text layer chosen here is edited as its text, not its shadow.
+                if (first->kind == kCruiserText && first->selected) {
+                    set_text_settings_for(0);
+                    if (CToolSelector::CurrentTool() == kLayerAdjusterToolId)
+                        display_marquee_changeproc(0, display_item_marquee);
+                }
                 if (redraw_all) d->Invalidate();
             }
         }
+        // The current layer is drawn again with its marks.
+        if (cruiser* current = d->floating_picture; current && !current->is_document)
+            inval_layer_back(d, current, false);
     }
     if (box_hit) {
         handle_rec_floater_list_attributes(nullptr, create_specific_selection_path(c), c->group_open != 0,
                                            !c->IsHidden());
         if (disclosure_hit) init_flo_list();
+        // A plain layer's lock is drawn again where it lies (an eye click drew its rows above).
+        else if (lock_hit && !is_container(c)) inval_layer_back(d, c, false);
     }
     mask_list_reset();
     flo_reset(false);
@@ -788,15 +823,16 @@ void CFloThumbList::OnWaterColorFlow(WindowRef window, const Rect& area, short p
 
 namespace {
 
-// The layers palette's list, when its page is the one shown in a visible window, redraws the
-// flowing watercolour layer's row with the icon's new frame.
+// The layers palette's list, when its page is the one shown in a visible window that is not
+// folded to its collapsed size, redraws the flowing watercolour layer's row with the icon's
+// new frame.
 void show_water_color_flow(water_color_layer* wet, short icon, short) {
     canvas* d = doc();
     auto* object = dynamic_cast<quickdraw_rect_object*>(get_qdraw_rect_object(kFloaterList));
     auto* list = object ? dynamic_cast<CFloThumbList*>(object->buddy) : nullptr;
     palette* owner = object ? object->owner : nullptr;
     if (!d || !list || !owner || !owner->window || !IsWindowVisible(owner->window) ||
-        object->state_number != owner->current_state_number)
+        owner->collapsed || object->state_number != owner->current_state_number)
         return;
     for (short i = 0; i < list->GetLastIndex(); ++i)
         if (get_indexed_floating_picture(i) == wet)

@@ -524,6 +524,12 @@ void make_active(canvas* doc, cruiser* c) {
 
 }  // namespace
 
+void show_adjuster_layer_page() {
+    if (palette* options = CPaletteMgr::GetAt(kToolOptionsPalette);
+        options && current_tool() == kLayerAdjusterTool)
+        change_palette_state(options, kLayerOptionsPage, false);
+}
+
 void select_all_floating_selections() {
     canvas* doc = current();
     if (!doc) return;
@@ -544,10 +550,7 @@ void select_all_floating_selections() {
     if (floating_picture_selection(&r, &n, &first)) {
         make_active(doc, first);
         menu_update();
-        // The layer adjuster's options show the layer page.
-        if (palette* options = CPaletteMgr::GetAt(kToolOptionsPalette);
-            options && current_tool() == kLayerAdjusterTool)
-            change_palette_state(options, kLayerOptionsPage, false);
+        show_adjuster_layer_page();
         // A script selects the same layers by their places.
         rec_item_selection_path(true);
         flo_accomodate(doc);

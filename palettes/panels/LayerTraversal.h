@@ -70,6 +70,8 @@ void set_lock_proc(cruiser* c);
 void set_unlock_proc(cruiser* c);
 
 void select_all_floating_selections();
+// With the layer adjuster current, its options palette shows the layer page.
+void show_adjuster_layer_page();
 void deselect_all_floating_selections(canvas* document);
 void deselect_all_items();
 void flo_deselect(canvas* document);

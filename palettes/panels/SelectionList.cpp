@@ -191,6 +191,10 @@ void CSelectionBuddy::OnChange() {
     g_current = short(Selected() - 1);
     set_path(row->id);
     for (CSelectionBuddy* panel : panels()) panel->SetSelected(Selected());
+    // The chosen item's name goes with it, for the controls that show it.
+    unsigned char shown[256];
+    label_of(*row, shown);
+    update_text_dispatcher(kPreviewCategory, shown, false);
     update_void_dispatcher(kPreviewCategory, true);
 }
 

@@ -63,8 +63,16 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
     if (CText* t = text_tool_target(doc);
         t && t->SelectionDown(point, event.modifiers, GetWindowPort(event.window)))
         return;
+    // The font, size and justification shown at the click are put back where making the text
+    // moved them (taking an empty text away, or loading the new one, reloads the controls):
+    // the justification then goes to the new text too, as a step of its own.
+    const short font = text_settings.font_index, align = text_settings.align;
+    const Fixed size = text_settings.point_size;
     // Editing the layer before ends here: left empty, it goes.
     if (!create_text_layer(doc, Fixed(f[0]), Fixed(f[1]))) return;
+    if (text_settings.font_index != font) set_font_index(UInt32(font));
+    if (text_settings.point_size != size) text_slider_set(kTextPointSize, size);
+    if (text_settings.align != align) set_text_align(align);
     // What is typed next is the text's: the controls leave its shadow.
     set_text_settings_for(0);
     CTool::OnMouseUp(event);

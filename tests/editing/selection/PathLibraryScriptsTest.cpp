@@ -15,6 +15,7 @@
 #include "scripts/text/ScriptText.h"
 #include "scripts/text/ScriptTextInput.h"
 #include "tests/editing/selection/SelectionDocument.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -236,8 +237,9 @@ TEST_F(PathLibraryScripts, TheOffsetIsMappedAndASelfContainedScriptCarriesTheIte
     const std::vector<short> tokens =
         RecordedTokens([&] { EXPECT_TRUE(place_path_item(doc, BPoint{0, 0}, path_item_named("Seed"))); });
     script_fully_self_contained = false;
+    // The data once, before its placing (which the item is checked for before it is placed).
     ASSERT_GE(tokens.size(), 2u);
-    EXPECT_EQ(tokens[tokens.size() - 2], kPathBodyToken);
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), kPathBodyToken), 1);
     EXPECT_EQ(tokens.back(), kPlacePathToken);
     const std::vector<short> plain =
         RecordedTokens([&] { EXPECT_TRUE(place_path_item(doc, BPoint{0, 0}, path_item_named("Seed"))); });
@@ -251,7 +253,8 @@ namespace {
 std::vector<short> gAlerts;
 
 // While a script is recorded self-contained, an item whose data cannot be read is told to the
-// painter with the out-of-memory alert and refused; otherwise placing asks nothing.
+// painter with the out-of-memory alert and refused, and placing it places nothing; otherwise
+// placing asks nothing.
 TEST_F(PathLibraryScripts, AnItemThatCannotBeEmbeddedIsToldAndRefused) {
     DocumentServices d{};
     install_selection_document_services(d);
@@ -270,6 +273,16 @@ TEST_F(PathLibraryScripts, AnItemThatCannotBeEmbeddedIsToldAndRefused) {
     EXPECT_TRUE(tokens.empty());
     EXPECT_TRUE(kept);
     EXPECT_EQ(gAlerts, std::vector<short>{11});
+    // An item placed that the recording cannot carry is told and not placed, nor recorded.
+    script_fully_self_contained = true;
+    TestSetAllocationFailure("path item data");
+    const std::vector<short> placing =
+        RecordedTokens([&] { EXPECT_FALSE(place_path_item(doc, BPoint{0, 0}, path_item_named("Seed"))); });
+    TestResetAllocationFailures();
+    script_fully_self_contained = false;
+    EXPECT_TRUE(placing.empty());
+    EXPECT_EQ(Paths(), 0);
+    EXPECT_EQ(gAlerts, (std::vector<short>{11, 11}));
     DocumentServices plain{};
     install_selection_document_services(plain);
     install_document_services(&plain);

@@ -181,11 +181,32 @@ TEST_F(TextIdle, TheCaretBlinksOnlyUnderTheTextToolInTheSelectedTextLayer) {
     TestUseRealClock();
 }
 
-// A new text layer goes on top as the selected floating layer; Undo takes it out, Redo puts the
-// same layer back.
+// A new text layer goes on top as the selected floating layer, the only one selected (the
+// layers chosen before, in a group too, let go); Undo takes it out, Redo puts the same layer back.
 TEST_F(TextIdle, MakingATextLayerIsUndone) {
     canvas* doc = Doc(64, 64, 0xFFFFFFFF);
     ASSERT_NE(doc, nullptr);
+    for (const bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "a current layer" : "none current");
+        canvas* d = Doc(64, 64, 0xFFFFFFFF);
+        ASSERT_NE(d, nullptr);
+        layer* chosen = Layer(d, 4, 4, 0xFF000000);
+        cruiser_group* group = make_empty_cruiser_group(nullptr, TKVStringUTF8("group"));
+        layer* member = make_picture_scrap(4, 4, 0xFF000000);
+        ASSERT_TRUE(chosen && group && member);
+        d->AppendChild(group);
+        group->AppendChild(member);
+        chosen->selected = member->selected = 1;
+        d->floating_picture = floating ? chosen : nullptr;
+        text_cruiser* made = new_text(Fixed(10 << 16), Fixed(30 << 16), d, nullptr);
+        ASSERT_NE(made, nullptr);
+        link_new_text(d, made);
+        EXPECT_EQ(d->floating_picture, made);
+        EXPECT_TRUE(made->selected);
+        EXPECT_FALSE(chosen->selected);
+        EXPECT_FALSE(member->selected);
+    }
+    canvas::main_buffer = doc;
     text_cruiser* layer = new_text(Fixed(10 << 16), Fixed(30 << 16), doc, nullptr);
     ASSERT_NE(layer, nullptr);
     link_new_text(doc, layer);

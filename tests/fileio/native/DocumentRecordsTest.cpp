@@ -19,6 +19,7 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
 #include "platform/frameworks/ZoziruvaLighting.h"
+#include "tests/support/platform/MemoryTesting.h"
 
 namespace {
 
@@ -261,6 +262,42 @@ TEST_F(DocumentRecords, StoredPathsAreAskedAboutWhenTheReaderAsks) {
     EXPECT_EQ(paths_of(back), 2);
     EXPECT_TRUE(ReadBack(file));
     EXPECT_EQ(paths_of(back), 2) << "not asked, the paths are read as they are";
+}
+
+// Converting the stored paths tells the painter, with the memory alert, when a path's curve
+// could not be made; the paths go all the same and the file still opens.
+TEST_F(DocumentRecords, StoredPathsLostInTheirConversionAreAlerted) {
+    const BPoint tri[3] = {{2 << 16, 3 << 16}, {10 << 16, 3 << 16}, {2 << 16, 12 << 16}};
+    frisket* path = make_polygon_frisket(tri, 3);
+    ASSERT_NE(path, nullptr);
+    insqueue(doc->friskets.previous, &path->link);
+    const std::string file = write_block(doc);
+    install_convert_paths_question([] { return short(1); });
+    DocumentServices s = document_services();
+    static std::vector<short> alerts;
+    s.stop_alert = [](short n) {
+        alerts.push_back(n);
+        return short(1);
+    };
+    install_document_services(&s);
+    const struct {
+        bool refused;
+        long shapes;
+        std::vector<short> alerts;
+    } cases[] = {{false, 1, {}}, {true, 0, {11}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        alerts.clear();
+        const long before = layers_of(back);
+        if (c.refused) TestSetAllocationFailure("path curve");
+        const bool read = ReadBack(file, false, true);
+        TestResetAllocationFailures();
+        EXPECT_TRUE(read);
+        EXPECT_EQ(alerts, c.alerts);
+        EXPECT_EQ(paths_of(back), 0);
+        EXPECT_EQ(layers_of(back) - before, c.shapes);
+    }
+    install_convert_paths_question(nullptr);
 }
 
 // The records converted here, against their bytes in the file (no flippers are installed in

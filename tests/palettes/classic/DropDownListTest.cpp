@@ -15,6 +15,8 @@
 #include "palettes/classic/LegacySlider.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "platform/core/MacMemory.h"
+#include "platform/qd/QDDrawing.h"
+#include "platform/qd/QDPorts.h"
 #include "platform/ui/MenuTracking.h"
 #include "tests/platform/events/EventTestSupport.h"
 #include "window/dispatch/MainDispatcher.h"
@@ -157,6 +159,37 @@ TEST_F(DropDownLists, AnEmptySelectorHasNoItemAndOpensEmpty) {
     d.ShowListWindow(control);
     EXPECT_TRUE(d.is_open());
     EXPECT_EQ(d.cell_at(Point{10, 10}), -1);
+}
+
+// The closed control's arrow: its widest row 5 pixels above the control's bottom, from 2 pixels
+// inside the button to 2 inside the control's right, one pixel narrower at each end a row
+// lower; on a wide button it stops at the control's bottom.
+TEST_F(DropDownLists, TheClosedControlsArrowPointsDownFromFiveAboveItsBottom) {
+    Items d({"a"});
+    const struct {
+        Rect rect;
+        std::vector<Point> black, not_black;  // h, v as Point{v, h}
+    } cases[] = {
+        // button 20..32: rows 15 (22..29), 16, 17, 18 (25..26)
+        {{0, 0, 20, 32}, {{15, 22}, {15, 29}, {16, 23}, {18, 25}, {18, 26}}, {{14, 22}, {12, 22}, {15, 30}, {18, 24}, {19, 25}}},
+        // button 20..44: rows 15 (22..41) on to the bottom, none below it
+        {{0, 0, 20, 44}, {{15, 22}, {19, 26}, {19, 37}}, {{20, 31}, {21, 31}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rect.right);
+        const Rect whole{0, 0, 40, 60};
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(NewGWorld(&world, 32, &whole), noErr);
+        GrafPtr saved = CurrentPort();
+        SetPort(world);
+        EraseRect(&whole);
+        d.OnDraw(nullptr, c.rect, false);
+        const PixMap* pm = *GetGWorldPixMap(world);
+        for (Point p : c.black) EXPECT_EQ(GetPixel32(pm, p.h, p.v) & 0xFFFFFF, 0u) << p.h << "," << p.v;
+        for (Point p : c.not_black) EXPECT_NE(GetPixel32(pm, p.h, p.v) & 0xFFFFFF, 0u) << p.h << "," << p.v;
+        SetPort(saved);
+        DisposeGWorld(world);
+    }
 }
 
 TEST_F(DropDownLists, TheLayoutFollowsTheModeAndOpensUnderTheControl) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "commands/legacy/LegacyOperations.h"
 #include "palettes/PaletteFixture.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/UpdateTable.h"
 
 namespace {
 
@@ -151,6 +155,28 @@ TEST_F(Sliders, ADisabledSliderTakesNoClick) {
     EventRecord e = Press(InBox(s), {}, InBox(s));
     EXPECT_FALSE(s->hit(&e));
     EXPECT_EQ(get_obj_with_focus(), nullptr);
+}
+
+// Every slider of an update category takes a new title and tooltip; a tooltip longer than the
+// field holds is cut to its 63 characters, never copied past it with its own length.
+TEST_F(Sliders, TheSlidersOfACategoryTakeATitleAndATooltipCutToTheField) {
+    constexpr short kCategory = 107;
+    slider_object* sliders[] = {Slider(7, 0, kOne, 655), Slider(7, 0, kOne, 655)};
+    for (slider_object* s : sliders) {
+        ASSERT_TRUE(s && s->legacy && s->legacy->has_title);
+        insert_into_update_array(kCategory, s);
+    }
+    set_slider_title_in_updt_cat(kCategory, pstr("Hue"));
+    const std::string said(100, 't');
+    unsigned char tip[256];
+    tip[0] = UInt8(said.size());
+    std::memcpy(tip + 1, said.data(), said.size());
+    set_slider_tt_in_updt_cat(kCategory, tip);
+    for (slider_object* s : sliders) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->legacy->title + 1), s->legacy->title[0]), "Hue");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->tip + 1), s->tip[0]), said.substr(0, 63));
+        remove_from_update_array(kCategory, s);
+    }
 }
 
 class NarrowSliders : public PaletteFixture {

@@ -16,6 +16,12 @@
 #include "palettes/classic/PalettedBuddy.h"
 #include "palettes/classic/PaletteToolTips.h"
 #include "palettes/classic/PictureObjects.h"
+#include "palettes/classic/PaletteWindows.h"
+#include "palettes/classic/UpdateTable.h"
+#include "document/DocumentServices.h"
+#include "editing/selection/SelectionRecords.h"
+#include "editing/text/TextSettings.h"
+#include "tools/selector/ToolSelector.h"
 #include "palettes/panels/LayerList.h"
 #include "palettes/panels/LayerTraversal.h"
 #include "palettes/panels/LayersPanel.h"
@@ -227,6 +233,59 @@ TEST_F(LayerList, ARowsTooltipHidesNoRowBelowIt) {
     dispose_all_palettes();
 }
 
+// The flowing watercolour's frame reaches the layers palette's list only while the palette
+// is shown open: folded to its collapsed size the list is not on screen, and nothing is drawn.
+TEST_F(LayerList, AFlowingWatercolourFrameIsNotDrawnIntoAFoldedPalette) {
+    const ResFileRefNum file = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(file, kResFileNotOpened);
+    install_layer_list_operations();
+    ASSERT_NE(water_color_layer::flow_indicator, nullptr);
+    Monitors::instance().recalculate();
+    set_palette_windows_enabled(true);
+    static const unsigned char kName[] = "\x06" "Layers";
+    palette* p = add_palette(kName, Rect{0, 0, 300, 200}, 1, 0, 0, false);
+    ASSERT_NE(p, nullptr);
+    ShowWindow(p->window);
+    static const unsigned char kList[] = "\x0c" "Floater List";
+    const Rect area{10, 10, 130, 170};
+    auto* o = dynamic_cast<quickdraw_rect_object*>(add_object(p, nullptr, nullptr, kTypeQDrawRect, 1, area, kList, false, false));
+    ASSERT_NE(o, nullptr);
+    delete o->buddy;
+    auto* shown = new CFloThumbList;
+    o->buddy = shown;
+    insert_into_update_array(192, o);
+    FloatersThumbnailModeChange(1);
+    gnFloListHeight = short(area.bottom - area.top);
+    top->kind = kCruiserWatercolor;
+    const Rect icon = CFloThumbList::kind_picture_rect(
+        shown->row_rect(0, Rect{area.top, area.left, short(area.bottom - 1), short(area.right - 1)}));
+    const auto drawn = [&] {
+        SetPortWindowPort(p->window);
+        PaintRect(nullptr, icon, 0xFFFFFF, false);
+        water_color_layer::flow_indicator(reinterpret_cast<water_color_layer*>(top), 145, 0);
+        SetPortWindowPort(p->window);
+        for (short v = icon.top; v < icon.bottom; ++v)
+            for (short h = icon.left; h < icon.right; ++h) {
+                RGBColor c;
+                GetCPixel(h, v, &c);
+                if ((c.red >> 8) != 0xFF || (c.green >> 8) != 0xFF || (c.blue >> 8) != 0xFF) return true;
+            }
+        return false;
+    };
+    const struct {
+        UInt8 collapsed;
+        bool drawn;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.collapsed));
+        p->collapsed = c.collapsed;
+        EXPECT_EQ(drawn(), c.drawn);
+    }
+    remove_from_update_array(192, o);
+    dispose_all_palettes();
+    CloseResFile(file);
+}
+
 TEST_F(LayerList, TheScrollBarStepsAndPagesTheFirstRowWithinTheList) {
     FloatersThumbnailModeChange(0);
     gnFloListHeight = 40;  // two rows of six
@@ -434,6 +493,73 @@ TEST_F(LayerListPress, APlainClickSelectsOneShiftAddsAndBelowTheRowsLetsGo) {
     EXPECT_TRUE(top->selected);
     Press(Point{130, 60});
     EXPECT_FALSE(top->selected);
+}
+
+// With the layer adjuster current, a layer picked in the list shows the adjuster's layer page;
+// a text layer picked is edited as its text (not its shadow) and its indicators are drawn
+// again as the switch stands.
+TEST_F(LayerListPress, PickingWithTheAdjusterShowsTheLayerPageAndATextAsItsText) {
+    using Vexlo::Lumivar::Tools::CToolSelector;
+    set_palette_windows_enabled(true);
+    static const unsigned char kName[] = "\x0c" "Tool Options", kLayer[] = "\x05" "Layer", kOther[] = "\x05" "Other";
+    palette* options = add_palette(kName, Rect{0, 0, 100, 100}, 3, 0, 0, false);
+    ASSERT_NE(options, nullptr);
+    add_state(options, kLayer, Rect{0, 0, 100, 100}, 7, 0);
+    add_state(options, kOther, Rect{0, 0, 100, 100}, 1, 0);
+    ASSERT_EQ(options->current_state_number, 1);
+    auto* text = new text_cruiser;
+    text->name = TKVStringUTF8("text");
+    doc->AppendChild(text);  // the top row
+    const short tool = CToolSelector::CurrentTool();
+    CToolSelector::Instance().SetNewTool(2);
+    const bool marquee = display_item_marquee;
+    display_item_marquee = true;
+    update_bool_dispatcher(197, false, false);
+    set_text_settings_for(1);
+    Press(Point{10, 60});
+    EXPECT_EQ(doc->floating_picture, text);
+    EXPECT_EQ(options->current_state_number, 7);
+    EXPECT_EQ(GetTextSettingsFor(), 0);
+    EXPECT_EQ(last_update_value(197), 1);
+    change_palette_state(options, 1, false);
+    set_text_settings_for(1);
+    CToolSelector::Instance().SetNewTool(tool);
+    Press(Point{30, 60});  // top, an image layer
+    EXPECT_EQ(doc->floating_picture, top);
+    EXPECT_EQ(GetTextSettingsFor(), 1) << "only a text layer's controls change";
+    set_text_settings_for(0);
+    display_item_marquee = marquee;
+    dispose_all_palettes();
+}
+
+// A layer's area is drawn again through the layer stack, so that lens layers above it render
+// what changed: the current layer after a pick, the layer shown or hidden by its eye box (itself
+// changed), a plain layer locked by its lock box (after the current one).
+TEST_F(LayerListPress, APickAnEyeOrALockBoxDrawsTheLayerAgainThroughTheStack) {
+    static std::vector<std::pair<cruiser*, bool>> told;
+    const DocumentServices kept = document_services();
+    DocumentServices s = kept;
+    s.inval_back = [](canvas*, cruiser* layer, Rect*, bool redraw, bool include) {
+        if (redraw) told.emplace_back(layer, include);
+    };
+    install_document_services(&s);
+    using Told = std::vector<std::pair<cruiser*, bool>>;
+    const struct {
+        Point at;
+        Told expected;
+    } cases[] = {
+        {{90, 60}, {{bottom, false}}},                  // bottom's name
+        {{10, 5}, {{top, true}}},                       // top's eye
+        {{70, 110}, {{bottom, false}, {deep, false}}},  // deep's lock
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expected.back().first->name));
+        told.clear();
+        Press(c.at);
+        EXPECT_EQ(told, c.expected);
+    }
+    EXPECT_NE(deep->flags & kCruiserLocked, 0u);
+    install_document_services(&kept);
 }
 
 // A shape picked in the list has all its points picked, so its points show and move with it;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "palettes/classic/DropDownList.h"
+#include "palettes/classic/UpdateTable.h"
+#include "tests/support/palettes/PalettesTesting.h"
 #include "platform/events/Events.h"
 #include "platform/ui/MacWindows.h"
 
@@ -48,6 +51,16 @@ struct Panel : CListBuddy {
     void DoubleClick() override { ++doubles; }
     int changes = 0, doubles = 0;
 };
+
+// Images of the portfolio named by their keys.
+void add_images(std::vector<std::unique_ptr<CImageListItem>>& items, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        auto item = std::make_unique<CImageListItem>();
+        item->key[0] = UInt8(std::strlen(name));
+        std::memcpy(item->key + 1, name, item->key[0]);
+        items.push_back(std::move(item));
+    }
+}
 
 class ListPanel : public ::testing::Test {
 protected:
@@ -180,14 +193,7 @@ TEST_F(ListPanel, ClicksSelectAndOnlyTwoNearPressesInTimeMakeADoubleClick) {
 std::vector<std::string> gPlaced;
 TEST_F(ListPanel, APortfolioImageDoubleClickedIsPlacedInTheViewAndDraggedAsItsOutline) {
     static const ImageListSource source{
-        [](std::vector<std::unique_ptr<CImageListItem>>& items) {
-            for (const char* name : {"Rose", "Leaf"}) {
-                auto item = std::make_unique<CImageListItem>();
-                item->key[0] = UInt8(std::strlen(name));
-                std::memcpy(item->key + 1, name, item->key[0]);
-                items.push_back(std::move(item));
-            }
-        },
+        [](std::vector<std::unique_ptr<CImageListItem>>& items) { add_images(items, {"Rose", "Leaf"}); },
         nullptr, [](const CImageListItem&, Point) {},
         [](const CImageListItem& item, short* height, short* width) {
             *height = short(10 * item.key[0]);
@@ -218,6 +224,30 @@ TEST_F(ListPanel, APortfolioImageDoubleClickedIsPlacedInTheViewAndDraggedAsItsOu
         EXPECT_EQ(gPlaced, std::vector<std::string>{"Leaf"});
     }
     install_image_list_source(nullptr);
+}
+
+// Choosing an image tells the controls of "Current Image" its shown name (the key's display
+// string), then has them drawn again.
+TEST_F(ListPanel, AChosenImageSendsItsShownNameToTheCurrentImageControls) {
+    TextUpdateProbe shown;
+    static const ImageListSource source{
+        [](std::vector<std::unique_ptr<CImageListItem>>& items) { add_images(items, {"rose", "leaf"}); },
+        nullptr, nullptr, nullptr, nullptr};
+    install_image_list_source(&source);
+    install_drop_down_display_string([](const std::string& key) { return key == "leaf" ? std::string("Green Leaf") : key; });
+    insert_into_update_array(kCurrentImageCategory, &shown);
+    {
+        CImageListBuddy list(false);
+        list.ResetData();
+        ASSERT_EQ(list.ItemCount(), 2u);
+        PostEvent(mouseUp, 0);
+        list.OnHit(window, area, Point{10, 40}, 100, 0);  // the second cell
+        EXPECT_EQ(list.Selected(), 2u);
+    }
+    remove_from_update_array(kCurrentImageCategory, &shown);
+    install_drop_down_display_string(nullptr);
+    install_image_list_source(nullptr);
+    EXPECT_EQ(shown.said, (std::vector<std::string>{"rose", "update", "Green Leaf", "update"}));
 }
 
 }  // namespace

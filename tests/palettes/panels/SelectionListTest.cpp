@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "editing/selection/PathLibrary.h"
 #include "editing/selection/PathTransforms.h"
 #include "editing/selection/SelectionCommands.h"
+#include "palettes/classic/UpdateTable.h"
+#include "tests/support/palettes/PalettesTesting.h"
 #include "platform/events/Events.h"
 #include "tests/support/platform/TempFolder.h"
 #include "platform/ui/MacWindows.h"
@@ -83,6 +87,23 @@ TEST_F(SelectionListPanel, EveryPanelShowsTheLibrarysCurrentItemAndFollowsAChoic
     redo_friskets();
     EXPECT_EQ(list.Selected(), 6u);
     EXPECT_EQ(current_path_item(), id_of(5));
+}
+
+// Choosing an item tells the controls of "Current Selection" its name, then has them drawn again.
+TEST_F(SelectionListPanel, AChosenItemSendsItsNameToTheCurrentSelectionControls) {
+    TextUpdateProbe shown;
+    constexpr short kCurrentSelection = 376;
+    CSelectionBuddy list(true);
+    list.ResetData();
+    insert_into_update_array(kCurrentSelection, &shown);
+    Click(list, Point{short(2 * kSelectionRowHeight + 10), 40}, 1000);
+    remove_from_update_array(kCurrentSelection, &shown);
+    EXPECT_EQ(list.Selected(), 3u);
+    // The name once, before the controls are drawn (the library's own change draws them too).
+    ASSERT_GE(shown.said.size(), 2u);
+    EXPECT_EQ(shown.said[0], "Three");
+    EXPECT_EQ(std::count(shown.said.begin(), shown.said.end(), "Three"), 1);
+    EXPECT_EQ(shown.said.back(), "update");
 }
 
 // Another library opened starts at its first item, though its items share the ids of the

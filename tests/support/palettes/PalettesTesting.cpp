@@ -40,3 +40,9 @@ palette* start_section_palettes(short pageHeight) {
     interface_data() = create_new_interface_data();
     return source;
 }
+
+void TextUpdateProbe::SetString(const unsigned char* text, bool) {
+    if (text) said.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void TextUpdateProbe::Update(bool) { said.emplace_back("update"); }

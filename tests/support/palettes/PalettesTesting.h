@@ -1,7 +1,20 @@
 // Test resets of what the palettes keep for the process.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "palettes/classic/PaletteObject.h"
+
 struct palette;
+
+// An object of the update table that writes down, in order, each text it is handed and each
+// update ("update").
+struct TextUpdateProbe : palette_obj {
+    void SetString(const unsigned char* text, bool redraw) override;
+    void Update(bool redraw) override;
+    std::vector<std::string> said;
+};
 
 // The running default place of new palette entries goes back to its start.
 void reset_default_palette_place();

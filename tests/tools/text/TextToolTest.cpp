@@ -5,12 +5,15 @@
 
 #include "core/fonts/FontList.h"
 #include "document/canvas/Guides.h"
+#include "document/undo/UndoServices.h"
+#include "document/undo/UndoStore.h"
 #include "document/layers/Cruiser.h"
 #include "editing/shapes/raster/CFont.h"
 #include "editing/shapes/raster/CScanConverter.h"
 #include "editing/text/CText.h"
 #include "editing/text/DTShape.h"
 #include "editing/text/TextFonts.h"
+#include "editing/text/TextScripts.h"
 #include "editing/text/TextSettings.h"
 #include "painting-aids/grids/GridDefinition.h"
 #include "painting-aids/grids/GridSnapping.h"
@@ -96,6 +99,43 @@ TEST_F(TextToolPress, ANewTextPutsTheControlsOnTheText) {
     ASSERT_NE(doc->floating_picture, nullptr);
     EXPECT_EQ(doc->floating_picture->kind, kCruiserText);
     EXPECT_EQ(GetTextSettingsFor(), 0);
+}
+
+// Taking away an empty text loads the controls from the layers it leaves; the size and
+// justification the controls showed at the click are put back, the justification on the new
+// text too, as an undo step and a recorded change of its own.
+TEST_F(TextToolPress, ANewTextKeepsTheControlsShownAtTheClick) {
+    const UndoServices kept_undo = undo_services();
+    UndoServices u = kept_undo;
+    // As the program's palettes do: the controls follow the current layer.
+    u.layers_changed = [] {
+        if (canvas::main_buffer) update_text_state(canvas::main_buffer->floating_picture);
+    };
+    install_undo_services(&u);
+    text_slider_set(kTextPointSize, 12 << 16);
+    set_text_align(1);
+    Pressed(20, 20);
+    insert_text_character(doc, 'a');
+    Pressed(60, 20);
+    // Shown on the controls, not yet taken by the empty text.
+    text_slider_set(kTextPointSize, 48 << 16);
+    text_settings.align = 2;
+    ASSERT_NE(doc->floating_picture, nullptr);
+    doc->floating_picture->selected = 1;
+    Point p{40, 90}, w{0, 0};
+    area->picture_point_to_window_point(&p, &w);
+    CTextTool tool;
+    tool.OnMouseDown(DocEvent(window, WinPoint(w.h, w.v), true, 0));
+    install_undo_services(&kept_undo);
+    ASSERT_NE(doc->floating_picture, nullptr);
+    ASSERT_EQ(doc->floating_picture->kind, kCruiserText);
+    auto* made = static_cast<text_cruiser*>(doc->floating_picture);
+    EXPECT_EQ(text_settings.point_size, Fixed(48 << 16));
+    EXPECT_EQ(text_settings.align, 2);
+    EXPECT_EQ(made->text->GetJustification(), 2);
+    const undo_stack_entry* last = newest_entry(&doc->undo_queue);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->name_token, kTextParameterChangeToken);
 }
 
 }  // namespace
