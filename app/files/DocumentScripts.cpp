@@ -19,7 +19,6 @@
 #include "scripts/text/ScriptTextOutput.h"
 #include "scripts/tokens/TokenWriter.h"
 
-
 namespace {
 
 constexpr SInt32 kHeaderLength = 8;

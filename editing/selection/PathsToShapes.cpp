@@ -223,6 +223,12 @@ bool reusing_paths_answer = false;
 
 void install_convert_paths_question(short (*show)()) { gQuestion = show; }
 
+short convert_paths_answer(bool reuse) {
+    const short answer = reuse || reusing_paths_answer ? convert_paths_reply : ask_to_convert_paths_to_shapes();
+    if (answer >= 0) convert_paths_reply = answer;
+    return answer;
+}
+
 short ask_to_convert_paths_to_shapes() {
     if (!gQuestion) return -1;
     // The box's two buttons: Yes converts, No drops the paths and the file still opens.

@@ -32,6 +32,9 @@ short ask_to_convert_paths_to_shapes();
 // of asking.
 extern short convert_paths_reply;
 extern bool reusing_paths_answer;
+// What a file's reader does with its stored paths: the answer last given when reuse or
+// reusing_paths_answer is set, else the question's, which is then remembered.
+short convert_paths_answer(bool reuse);
 
 void rec_convert_to_shape();
 bool proc_convert_to_shape(short mode, session_channel* c, token_header* h, char** text, bool alt);

@@ -266,8 +266,6 @@ bool do_canvas_size_on_floater(canvas* doc, picture* l, const CanvasMargins& m) 
     return true;
 }
 
-
-
 namespace {
 
 bool clear(const UInt32* p, long n) {

@@ -234,9 +234,7 @@ void Reader::resources(long long end) {
 
 void Reader::path_resource(UInt32 size, const unsigned char* name) {
     if (paths_answer_ == -2) {
-        paths_answer_ = reuse_paths_answer_ || reusing_paths_answer ? convert_paths_reply
-                                                                     : ask_to_convert_paths_to_shapes();
-        if (paths_answer_ >= 0) convert_paths_reply = paths_answer_;
+        paths_answer_ = convert_paths_answer(reuse_paths_answer_);
         if (paths_answer_ == 2) fail(0);
     }
     if (paths_answer_ == 0) return;

@@ -35,12 +35,10 @@ const unsigned char kFrisketsName[] =
     "\x08"
     "Friskets";
 
-
 namespace {
+
 // The alert of an allocation that failed.
 constexpr short kMemoryAlert = 11;
-}  // namespace
-namespace {
 
 using Bytes = std::vector<UInt8>;
 
@@ -392,8 +390,7 @@ bool read_resources(canvas* doc, RIFF_IO_Block* b, bool skip, bool ask, bool reu
         // Asked, the stored paths become outline shapes or go.
         short answer = -1;
         if (found && ask && !emptyqueue(&doc->friskets)) {
-            answer = reuse || reusing_paths_answer ? convert_paths_reply : ask_to_convert_paths_to_shapes();
-            if (answer >= 0) convert_paths_reply = answer;
+            answer = convert_paths_answer(reuse);
             // A path that could not become a shape goes with the rest: the painter is told.
             if (answer == 1 && !convert_frisket_q_to_shapes(&doc->friskets, doc) &&
                 document_services().stop_alert)

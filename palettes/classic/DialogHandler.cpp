@@ -436,16 +436,10 @@ void CDialogHandler::CustRefCon() {
     SetWRefCon(w, self);
 }
 
-void CDialogHandler::AddHandler(short item) {
-    DialogItemType type = 0;
-    Handle h = nullptr;
-    Rect r;
-    GetDialogItem(dialog_, item, &type, &h, &r);
-    SetDialogItem(dialog_, item, userItem, reinterpret_cast<Handle>(DialogGenericHandler), &r);
-}
+void CDialogHandler::AddHandler(short item) { AddHandler(item, DialogGenericHandler); }
 void CDialogHandler::AddHandler(short item, UserItemUPP procedure) {
     if (!dialog_) return;
-    if (!procedure) return AddHandler(item);
+    if (!procedure) procedure = DialogGenericHandler;
     DialogItemType type = 0;
     Handle h = nullptr;
     Rect r;

@@ -258,6 +258,15 @@ bool CFloThumbList::OnToolTip(const Rect& area, Point where, unsigned char* text
     return text && text[0] != 0;
 }
 
+namespace {
+// The rectangle a press takes for a row (inner: the list less its frame's last pixel), the
+// eye box at its left.
+Rect press_row_rect(const Rect& inner, short row, short first, short height) {
+    return Rect{short(inner.top + (row - first) * height), inner.left, short(inner.top + (row - first + 1) * height),
+                inner.right};
+}
+}  // namespace
+
 short CFloThumbList::GetCursor(const Rect& area, const EventRecord* event) {
     constexpr short kTransparencyCursors = 407;
     if (!event) return -1;
@@ -265,9 +274,7 @@ short CFloThumbList::GetCursor(const Rect& area, const EventRecord* event) {
     const short row = GetItemAtPoint(area, event->where);
     if (row < 0 || !object_at_row(row)) return -1;
     // The row as a press takes it.
-    const short h = GetItemHeight();
-    const Rect r{short(inner.top + (row - GetStartIndex()) * h), inner.left,
-                 short(inner.top + (row - GetStartIndex() + 1) * h), inner.right};
+    const Rect r = press_row_rect(inner, row, GetStartIndex(), GetItemHeight());
     const short mode = GetTransparencyMode(event->modifiers, event->where, r);
     return mode >= 0 && mode <= 3 ? short(kTransparencyCursors + mode) : short(-1);
 }
@@ -419,8 +426,7 @@ void CFloThumbList::OnHit(WindowRef window, const Rect& area, Point where, long,
     // The current tool is asked once, before the selection or the current layer changes.
     CToolSelector::StateManager guard;
     const bool transform_tool = CToolSelector::CurrentTool() == kTransformToolId;
-    const Rect r{short(inner.top + (row - GetStartIndex()) * h), inner.left,
-                 short(inner.top + (row - GetStartIndex() + 1) * h), inner.right};
+    const Rect r = press_row_rect(inner, row, GetStartIndex(), h);
     bool eye_hit = false, lock_hit = false, disclosure_hit = false, redraw_all = false;
     if (c) {
         const unsigned short keys = modifiers & (kCommandKey | kShiftKey | kOptionKey | kControlKey);

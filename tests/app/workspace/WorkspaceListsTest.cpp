@@ -39,6 +39,28 @@ protected:
     void SetUp() override { root().reset(); }
     void TearDown() override { root().reset(); }
     static CWSMRootElement& root() { return CWorkspaceManager::GetInstance().getRootElement(); }
+    // A library of three papers in the folder opened, its list filtered by the tree: a list of
+    // this library's papers, not one an earlier test left.
+    static CPaperSelector* OpenThreePapers(const TestTempFolder& folder) {
+        const std::string path = folder / "Papers";
+        if (!write_flat_paper_library(path, {{"Basic", 40}, {"Coarse", 200}, {"Fine", 20}})) return nullptr;
+        reset_paper_texture();
+        if (!open_paper_library(path)) return nullptr;
+        install_drop_down_workspace_filter(filter_workspace_cells);
+        CPaperSelector::finalize();
+        return CPaperSelector::getInstance();
+    }
+    static void ClosePapers() {
+        install_drop_down_workspace_filter(nullptr);
+        CPaperSelector::finalize();
+        close_paper_library();
+        reset_paper_texture();
+    }
+    static std::vector<std::string> Keys(CPaperSelector* papers) {
+        std::vector<std::string> keys;
+        for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
+        return keys;
+    }
 };
 
 }  // namespace
@@ -107,27 +129,15 @@ TEST_F(WorkspaceLists, PortfolioItemsFollowTheTree) {
 // workspace's order and hide what it hides.
 TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
     TestTempFolder folder;
-    const std::string path = folder / "Papers";
-    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic", 40}, {"Coarse", 200}, {"Fine", 20}}));
-    reset_paper_texture();
-    ASSERT_TRUE(open_paper_library(path));
-    install_drop_down_workspace_filter(filter_workspace_cells);
-    // A list of this library's papers, not one an earlier test left.
-    CPaperSelector::finalize();
-    CPaperSelector* papers = CPaperSelector::getInstance();
+    CPaperSelector* papers = OpenThreePapers(folder);
     ASSERT_NE(papers, nullptr);
     ASSERT_EQ(papers->GetCellCount(), 3u);
     CWSMElement* list = root().FindInTree("papers", "");
     list->child("paper", "Fine");
     list->child("paper", "Basic")->setVisible(false);
     CWorkspaceManager::ResetSelectors(false);
-    std::vector<std::string> keys;
-    for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
-    EXPECT_EQ(keys, (std::vector<std::string>{"Fine", "Coarse"}));
-    install_drop_down_workspace_filter(nullptr);
-    CPaperSelector::finalize();
-    close_paper_library();
-    reset_paper_texture();
+    EXPECT_EQ(Keys(papers), (std::vector<std::string>{"Fine", "Coarse"}));
+    ClosePapers();
 }
 
 // A library that changed asks its selector to be shown again: the tree's list for it is read
@@ -135,14 +145,8 @@ TEST_F(WorkspaceLists, ResettingTheSelectorsAppliesTheTreeAgain) {
 // selector's cells follow it; the paper selector is reloaded as the others are.
 TEST_F(WorkspaceLists, ReloadingASelectorReadsItsListFromTheWorkspaceAgain) {
     TestTempFolder folder;
-    const std::string path = folder / "Papers";
-    ASSERT_TRUE(write_flat_paper_library(path, {{"Basic", 40}, {"Coarse", 200}, {"Fine", 20}}));
-    reset_paper_texture();
-    ASSERT_TRUE(open_paper_library(path));
-    install_drop_down_workspace_filter(filter_workspace_cells);
     install_workspace_reloads();
-    CPaperSelector::finalize();
-    CPaperSelector* papers = CPaperSelector::getInstance();
+    CPaperSelector* papers = OpenThreePapers(folder);
     ASSERT_NE(papers, nullptr);
     // The workspaces of this test's own folder.
     WorkspaceSelection::GetInstance().SetWorkspacesFolder(folder / "ws", folder / "prefs");
@@ -157,17 +161,12 @@ TEST_F(WorkspaceLists, ReloadingASelectorReadsItsListFromTheWorkspaceAgain) {
     CWorkspaceManager::ResetSelectors(false);
     ASSERT_EQ(papers->GetCellCount(), 3u);
     call_operation("CWorkspaceManager::ReloadSelector", "CPaperSelector", true);
-    std::vector<std::string> keys;
-    for (unsigned long i = 0; i < papers->GetCellCount(); ++i) keys.push_back(key_of(*papers->GetCell(i)));
-    EXPECT_EQ(keys, (std::vector<std::string>{"Coarse", "Fine"}));
+    EXPECT_EQ(Keys(papers), (std::vector<std::string>{"Coarse", "Fine"}));
     // A portfolio's reload reads its list again too.
     call_operation("CWorkspaceManager::ReloadBuddy", "CImageListBuddy", true);
     const CWSMElement* sky = root().FindInTree("imageportfolio", "")->findChild("image", "Sky");
     EXPECT_TRUE(!sky || sky->getName().empty());
-    install_drop_down_workspace_filter(nullptr);
-    CPaperSelector::finalize();
-    close_paper_library();
-    reset_paper_texture();
+    ClosePapers();
 }
 
 // A looks library of two looks and a portfolio of two images: Customize Workspace offers each
