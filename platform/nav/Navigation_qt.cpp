@@ -194,6 +194,11 @@ bool RunNavDialogOnScreen(NavRun& run) {
             row->addWidget(popup);
             row->addStretch(1);
             column->addLayout(row);
+            // The caller's pop-up picks the type; without name filters the toolkit's own row
+            // would only offer "All Files", a second type control that does nothing.
+            if (run.nameFilters.empty())
+                for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+                    if (auto* own = dialog.findChild<QWidget*>(QLatin1String(name))) own->hide();
         }
         if (run.areaWidth > 0 && run.items) {
             const std::vector<NavRun::Item> items = run.items();

@@ -123,11 +123,49 @@ bool open_step() {
         return false;
     }
     switch (gDialog.stage) {
-        case 0:
-            expect(check_file_dialog_item(items, "check box", "Numbered Files") && check_file_dialog_item(items, "button", "Browse..."),
+        case 0: {
+            const FileDialogShownItem* numbered = check_file_dialog_item(items, "check box", "Numbered Files");
+            expect(numbered && check_file_dialog_item(items, "button", "Browse..."),
                    "File > Open shows its area with the Numbered Files box and the Browse button");
-            gDialog.stage = 1;
+            expect(check_file_dialog_item(items, "pop-up", "All Readable Documents") &&
+                       !check_file_dialog_item(items, "toolkit pop-up", ""),
+                   "its one type pop-up reads All Readable Documents");
+            if (!numbered) {
+                gDialog.stage = 1;
+                return true;
+            }
+            click(numbered->bounds);
+            gDialog.stage = 10;
+            gDialog.waited = 0;
             return true;
+        }
+        case 10:
+        case 11: {
+            // Ticked, the box dims Browse and asks for the sequence's first file; unticked, both
+            // come back as they were.
+            const bool ticked = gDialog.stage == 10;
+            const FileDialogShownItem* browse = check_file_dialog_item(items, "button", "Browse...");
+            const FileDialogShownItem* prompt =
+                check_file_dialog_item(items, "text", "Select the first file of the numbered sequence.");
+            const bool shown = browse && browse->enabled != ticked && (prompt != nullptr) == ticked;
+            if (!shown && ++gDialog.waited < 40) return true;
+            expect(shown, ticked ? "Numbered Files ticked dims Browse and asks for the first file of the sequence"
+                                 : "Numbered Files unticked gives Browse back and drops the prompt");
+            if (ticked) GrabScreenToPNG(gCheck.folder + "/open-numbered.png");
+            gDialog.stage = ticked ? 12 : 1;
+            gDialog.waited = 0;
+            return true;
+        }
+        case 12: {
+            // The second click waits past a double-click's time.
+            if (++gDialog.waited < 20) return true;
+            const FileDialogShownItem* numbered = check_file_dialog_item(items, "check box", "Numbered Files");
+            if (!numbered) return give_up(items, "the Numbered Files box went away");
+            click(numbered->bounds);
+            gDialog.stage = 11;
+            gDialog.waited = 0;
+            return true;
+        }
         case 1:
             if (!enter(items, open_folder())) return true;
             gDialog.stage = 2;
@@ -182,7 +220,16 @@ bool save_step() {
             const FileDialogShownItem* popup = check_file_dialog_item(items, "pop-up", "");
             check_say("Save As shows the type pop-up at \"" + (popup ? popup->text : "") +
                       "\", the name \"" + (name ? name->text : "") + "\" and the boxes " + titles);
-            expect(popup && boxes == 5, "Save As shows its type pop-up and five boxes");
+            expect(popup && boxes == 5 && !check_file_dialog_item(items, "toolkit pop-up", ""),
+                   "Save As shows its one type pop-up and five boxes");
+            // The embed box names the document's profile in the quotes of its label.
+            const std::string open_quote = "Embed Profile \u201c", close_quote = "\u201d";
+            const bool named = std::any_of(items.begin(), items.end(), [&](const FileDialogShownItem& i) {
+                return i.kind == "check box" && i.text.size() > open_quote.size() + close_quote.size() &&
+                       i.text.compare(0, open_quote.size(), open_quote) == 0 &&
+                       i.text.compare(i.text.size() - close_quote.size(), close_quote.size(), close_quote) == 0;
+            });
+            expect(named, "its embed box names the document's profile");
             GrabScreenToPNG(gCheck.folder + "/save.png");
             if (!popup) return give_up(items, "Save As shows no type pop-up");
             click(popup->bounds);

@@ -66,10 +66,10 @@ void PressFileDialogButtonWhenShown(const std::string& title, bool* pressed);
 
 // What the file dialog showing now (over the screen window) shows, each with its box in screen
 // coordinates: its custom area's items ("check box", "button", "text", "edit", "custom pop-up"
-// at the entry shown and, while its list is open, "custom entry"), its type
-// pop-up ("pop-up", the entry shown) and, while that is open, its entries ("entry"), its name
-// field ("name"), its preview pane ("preview"), its buttons ("dialog button") and its folder
-// ("folder", no box). False while
+// at the entry shown and, while its list is open, "custom entry"), its type pop-up ("pop-up",
+// the entry shown) and, while that is open, its entries ("entry"), the toolkit's own type
+// pop-up while it shows ("toolkit pop-up"), its name field ("name"), its preview pane
+// ("preview"), its buttons ("dialog button") and its folder ("folder", no box). False while
 // none shows.
 struct FileDialogShownItem {
     std::string kind;

@@ -390,6 +390,8 @@ bool ScreenFileDialogItems(std::vector<FileDialogShownItem>* out) {
         }
     if (auto* popup = dialog->findChild<QComboBox*>(QStringLiteral("typePopup")))
         AddMenu(out, "pop-up", "entry", popup);
+    if (auto* own = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        if (own->isVisible()) Add(out, "toolkit pop-up", own->currentText(), own);
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         Add(out, "name", name->text(), name);
     if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("previewPane")))
