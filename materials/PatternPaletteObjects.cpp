@@ -97,10 +97,6 @@ std::string indexed_string(short list, short item) {
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-void formatted_text(short list, short item, const long* values, int count, unsigned char* text) {
-    to_pascal_text(format_integers(indexed_string(list, item), values, count), text);
-}
-
 // Opens the chosen file's folder with that file as the kind's application library.
 template <bool (*Open)(const std::string&), void (*Update)()>
 bool library_button(short kind, const char* selector) {
@@ -225,6 +221,10 @@ std::string format_integers(const std::string& format, const long* values, int c
     }
     if (count == 0) out = format_integer(format, 0);
     return out;
+}
+
+void formatted_text(short list, short item, const long* values, int count, unsigned char* text) {
+    to_pascal_text(format_integers(indexed_string(list, item), values, count), text);
 }
 
 void pattern_cols_text_proc(unsigned char* text) {

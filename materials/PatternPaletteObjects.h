@@ -54,6 +54,8 @@ void nozzle_shape_text_proc(unsigned char* text);
 // A format of as many integer conversions as values, each checked as a label format is; empty
 // when a part does not take exactly its one value.
 std::string format_integers(const std::string& format, const long* values, int count);
+// Item `item` of string list `list` as that format over the values, into the Pascal text.
+void formatted_text(short list, short item, const long* values, int count, unsigned char* text);
 
 // What the program above gives: the browser's choice of a library of the kind (9 patterns, 10
 // nozzles) and remembering the library opened.

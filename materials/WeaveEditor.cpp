@@ -5,6 +5,7 @@
 
 #include "commands/legacy/LegacyOperations.h"
 #include "effects/frame/EffectFrame.h"
+#include "materials/PatternPaletteObjects.h"
 #include "materials/WeaveLanguage.h"
 #include "materials/WeaveScripts.h"
 #include "materials/Weaving.h"
@@ -28,6 +29,8 @@ const char kLabels[] = "12345678";
 constexpr short kTextItems[4] = {kWeaveEditorThreading, kWeaveEditorTreadling, kWeaveEditorWarpColours,
                                  kWeaveEditorWeftColours};
 constexpr short kContexts[4] = {448, 450, 449, 451};
+// The general strings' formats of the weave's repeat, shared with the pattern's labels.
+constexpr short kGeneralStrings = 1, kWeaveColumnsFormat = 375, kWeaveRowsFormat = 374;
 const char* const kDefaults[4] = {"1-8 -> 400", "1-8 -> 400", "K -> 400", "W -> 400"};
 
 weaving* g_weave = nullptr;  // the weave the open editor edits
@@ -295,7 +298,29 @@ void fiber_v_thick_stuffer(slider* s) {
     if (s) s->value_ptr = &v_ratio;
 }
 
+void weave_name_text_proc(unsigned char* text) {
+    if (!text) return;
+    const size_t n = global_weaving ? std::min<size_t>(global_weaving_name[0], sizeof global_weaving_name - 1) : 0;
+    std::memmove(text + 1, global_weaving_name + 1, n);
+    text[0] = UInt8(n);
+}
+
+void weave_cols_text_proc(unsigned char* text) {
+    if (!text) return;
+    const long v = global_weaving ? long(h_scale) * long(global_weaving->threading.size()) : 0;
+    formatted_text(kGeneralStrings, kWeaveColumnsFormat, &v, 1, text);
+}
+
+void weave_rows_text_proc(unsigned char* text) {
+    if (!text) return;
+    const long v = global_weaving ? long(v_scale) * long(global_weaving->treadling.size()) : 0;
+    formatted_text(kGeneralStrings, kWeaveRowsFormat, &v, 1, text);
+}
+
 void install_weave_controls() {
+    install_operation("weave_name_text_proc", weave_name_text_proc);
+    install_operation("weave_cols_text_proc", weave_cols_text_proc);
+    install_operation("weave_rows_text_proc", weave_rows_text_proc);
     install_operation("fiber_h_stuffer", fiber_h_stuffer);
     install_operation("fiber_v_stuffer", fiber_v_stuffer);
     install_operation("fiber_h_thick_stuffer", fiber_h_thick_stuffer);

@@ -61,5 +61,11 @@ void fiber_h_stuffer(slider* s);
 void fiber_v_stuffer(slider* s);
 void fiber_h_thick_stuffer(slider* s);
 void fiber_v_thick_stuffer(slider* s);
+// The texts of the weave palette's labels that have no format of their own: the current weave's
+// key, and its repeat across (columns) and down (rows) in pixels through the general strings'
+// formats, 0 without a weave.
+void weave_name_text_proc(unsigned char* text);
+void weave_cols_text_proc(unsigned char* text);
+void weave_rows_text_proc(unsigned char* text);
 // The operations the weave palette's objects and commands reach by name.
 void install_weave_controls();

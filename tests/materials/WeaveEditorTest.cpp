@@ -11,7 +11,10 @@
 #include "commands/legacy/LegacyOperations.h"
 #include "materials/WeaveScripts.h"
 #include "materials/Weaving.h"
+#include "palettes/classic/ControlDispatchers.h"
 #include "palettes/classic/LegacySlider.h"
+#include "SourceTree.h"
+#include "tests/support/platform/ProgramResources.h"
 
 namespace {
 
@@ -149,6 +152,44 @@ TEST_F(WeaveEditor, SlidersBoundByNameReachTheFibres) {
     set_global_weaving(new_weaving());
     EXPECT_EQ(global_fiber_h_scale, SInt32(global_weaving->warp_thickness + global_weaving->warp_gap) << 16);
     EXPECT_EQ(h_scale, global_weaving->warp_thickness + global_weaving->warp_gap);
+}
+
+// The palette's labels of the weave's name and repeat that carry no format of their own reach
+// their text by the category's name: the weave's key, and the repeat in pixels (scale times the
+// threading or treadling length) through the general strings' formats, 0 without a weave.
+TEST_F(WeaveEditor, LabelsWithoutAFormatTakeTheWeavesNameAndRepeat) {
+    const ResFileRefNum program = OpenProgramResourcesForTest(ProgramResourcesPath());
+    ASSERT_NE(program, kResFileNotOpened);
+    auto text = [](const char* category) {
+        unsigned char name[64];
+        name[0] = UInt8(std::strlen(category));
+        std::memcpy(name + 1, category, name[0]);
+        text_proc proc = text_proc_dispatcher(name);
+        if (!proc) return std::string("no procedure");
+        Str255 t;
+        t[0] = 4;
+        std::memcpy(t + 1, "kept", 4);
+        proc(t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    const unsigned char key[] = "\x05Twill";
+    std::memcpy(global_weaving_name, key, sizeof key);
+    set_fiber_h_scale(5 << 16);
+    set_fiber_v_scale(4 << 16);
+    ASSERT_TRUE(call_operation("fiber_h_respond_proc"));
+    ASSERT_TRUE(call_operation("fiber_v_respond_proc"));
+    const long across = long(h_scale) * long(global_weaving->threading.size());
+    const long down = long(v_scale) * long(global_weaving->treadling.size());
+    ASSERT_GT(across, 0);
+    ASSERT_GT(down, 0);
+    EXPECT_EQ(text("Weave Name"), "Twill");
+    EXPECT_EQ(text("Weave Columns"), "Width " + std::to_string(across));
+    EXPECT_EQ(text("Weave Rows"), "Height " + std::to_string(down));
+    set_global_weaving(nullptr);
+    EXPECT_EQ(text("Weave Name"), "");
+    EXPECT_EQ(text("Weave Columns"), "Width 0");
+    EXPECT_EQ(text("Weave Rows"), "Height 0");
+    CloseResFile(program);
 }
 
 }  // namespace
