@@ -135,6 +135,7 @@ const Template kTemplates[] = {
     {"revert", kAlert, 34},
     {"brightness and contrast over tracing paper", kAlert, 81},
     {"default library", kAlert, 322},
+    {"rebuilding a layer's mask without a selected path", kAlert, 359},
     {"picture not made", kAlert, kRevertFailedAlert},
     {"picture not made", kAlert, kAlertCannotMakeDocument},
     {"paging file", kAlert, kAlertTempFileOverflow},
