@@ -99,16 +99,6 @@ bool pick_colour(short prompt, UInt32* colour) {
     return true;
 }
 
-// A page's number fields, stepped by the up and down arrow keys within their ranges while the
-// page is up.
-struct PageArrowSteps {
-    EditControlHelper steps;
-    explicit PageArrowSteps(DialogRef d) : steps(d) { set_arrow_step_fields(&steps); }
-    ~PageArrowSteps() { set_arrow_step_fields(nullptr); }
-    PageArrowSteps(const PageArrowSteps&) = delete;
-    PageArrowSteps& operator=(const PageArrowSteps&) = delete;
-};
-
 // General page.
 
 enum : short {

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "app/dialogs/NumericFields.h"
 #include "platform/ui/Dialogs.h"
 
 struct popup_record;
@@ -18,3 +19,13 @@ bool item_enabled(DialogRef d, short item);
 void invalidate_item(DialogRef d, short item);
 // Page pop-ups hold the page's own number; a choice of another page ends the page with it.
 void install_page_popup(popup_record& popup, DialogRef d, short item, short* page);
+
+// A page's number fields, stepped by the up and down arrow keys within their ranges while the
+// page is up (its modal loop filtered by arrow_step_filter).
+struct PageArrowSteps {
+    EditControlHelper steps;
+    explicit PageArrowSteps(DialogRef d) : steps(d) { set_arrow_step_fields(&steps); }
+    ~PageArrowSteps() { set_arrow_step_fields(nullptr); }
+    PageArrowSteps(const PageArrowSteps&) = delete;
+    PageArrowSteps& operator=(const PageArrowSteps&) = delete;
+};

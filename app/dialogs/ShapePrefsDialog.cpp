@@ -94,11 +94,13 @@ short shape_prefs_dialog(shapes_prefs* record) {
     popup_record page_popup;
     popup_initialize(d);
     install_page_popup(page_popup, d, kPagePopup, &page_item);
+    PageArrowSteps arrows(d);
+    arrows.steps.TrapUpDownArrow(kPickDistance, 1L, 999L, 1L);
     show_page(d);
     short result = 0;
     while (!result) {
         DialogItemIndex hit = 0;
-        ModalDialog(nullptr, &hit);
+        ModalDialog(arrow_step_filter, &hit);
         if (hit == kOK) {
             result = kPrefsPageOK;
         } else if (hit == kCancel) {

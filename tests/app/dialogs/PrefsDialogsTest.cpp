@@ -179,11 +179,14 @@ TEST_F(PrefsChain, TheArrowKeysStepTheNumberFieldsWithinTheirRanges) {
         int ups, downs;
         short want;
     } kCases[] = {{kUndoPage, 30, 1, 0, 31}, {kUndoPage, 31, 3, 0, 32}, {kUndoPage, 2, 0, 3, 1},
-                  {kMemoryPage, 99, 2, 0, 100}, {kMemoryPage, 50, 0, 1, 49}};
+                  {kMemoryPage, 99, 2, 0, 100}, {kMemoryPage, 50, 0, 1, 49},
+                  {kShapesPage, 998, 3, 0, 999}, {kShapesPage, 2, 0, 3, 1}};
     for (const auto& k : kCases) {
         SCOPED_TRACE(std::to_string(k.page) + " from " + std::to_string(k.start));
         if (k.page == kUndoPage)
             redo_max_undo_vector(k.start);
+        else if (k.page == kShapesPage)
+            shapes_preferences.hit_distance = long(k.start) << 16;
         else
             prefs.memory_share = k.start;
         for (int i = 0; i < k.ups; ++i) FeedKey(0x7E, 0x1E);    // up arrow
@@ -192,7 +195,10 @@ TEST_F(PrefsChain, TheArrowKeysStepTheNumberFieldsWithinTheirRanges) {
         DialogAnswerer answers;
         answers.AnswerByInput();
         Run(k.page, answers);
-        EXPECT_EQ(k.page == kUndoPage ? max_undo_vector : short(prefs.memory_share), k.want);
+        const long got = k.page == kUndoPage     ? max_undo_vector
+                         : k.page == kShapesPage ? shapes_preferences.hit_distance >> 16
+                                                 : long(prefs.memory_share);
+        EXPECT_EQ(got, k.want);
     }
 }
 
