@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/dialogs/Alerts.h"
 #include "app/dialogs/FieldDialog.h"
 #include "app/dialogs/NumericFields.h"
 #include "app/resources/IndexStrings.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr short kDialog = 163, kTitles = 1, kDocumentTitle = 370, kLayerTitle = 371;
+constexpr short kNoWindowAlert = 217;
 enum : short { kWidth = 3, kHeight = 4, kTop = 5, kLeft = 6, kBottom = 7, kRight = 8 };
 constexpr long kLeast = -10000, kMost = 32767;
 constexpr short kRotateDialog = 42, kRotateTitle = 372, kAngle = 3;
@@ -25,7 +27,10 @@ bool canvas_size_dialog(cruiser* target, CanvasMargins* margins) {
     unsigned char title[256] = {0};
     GetIndexString(title, kTitles, target == canvas::main_buffer ? kDocumentTitle : kLayerTitle);
     DialogRef d = open_field_dialog(kDialog, title[0] ? title : nullptr, kTop, "0");
-    if (!d) return false;
+    if (!d) {
+        stop_alrt(kNoWindowAlert);
+        return false;
+    }
     long width = 0, height = 0;
     canvas_size_target_extent(target, &width, &height);
     SetDialogItemString(d, kWidth, std::to_string(width) + " pixels");
