@@ -40,15 +40,7 @@ TEST_F(CanvasSizeDialog, ADialogThatCannotBeMadeShowsItsAlertAndGivesNoMargins) 
     std::vector<char> broken(*shipped, *shipped + GetHandleSize(shipped));
     WriteBigEndian16(broken.data() + 18, 32001);
     TestTempFolder tmp;
-    const std::string path = tmp / "Broken.rsrc";
-    FSSpec spec{};
-    std::snprintf(spec.parentPath, sizeof spec.parentPath, "%s", tmp.path().c_str());
-    spec.name[0] = UInt8(std::strlen("Broken.rsrc"));
-    std::memcpy(spec.name + 1, "Broken.rsrc", spec.name[0]);
-    ASSERT_EQ(FSpCreateResFile(&spec, 'DED1', 'RSRC', 0), noErr);
-    FSRef ref;
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
-    const ResFileRefNum over = FSOpenResFile(&ref, fsRdWrPerm);
+    const ResFileRefNum over = CreateResourceFileForTest(tmp.path(), "Broken.rsrc");
     ASSERT_NE(over, kResFileNotOpened);
     Handle h = NewHandle(Size(broken.size()));
     ASSERT_NE(h, nullptr);
@@ -64,6 +56,7 @@ TEST_F(CanvasSizeDialog, ADialogThatCannotBeMadeShowsItsAlertAndGivesNoMargins) 
     EXPECT_FALSE(canvas_size_dialog(doc, &margins));
     ASSERT_EQ(answers.asked().size(), 1u);
     EXPECT_EQ(answers.asked()[0].title, "stop alert 217");
+    CloseResFile(over);
 }
 
 }  // namespace
