@@ -92,6 +92,7 @@
 #include "tools/wand/WandTool.h"
 #include "window/document/DocumentCreation.h"
 #include "window/document/EditArea.h"
+#include "tools/selector/ToolSelector.h"
 #include "window/frame/BackgroundWindowState.h"
 #include "window/frame/DocButtons.h"
 #include "window/frame/DocSlider.h"
@@ -349,6 +350,10 @@ bool save_as(canvas* doc) {
         const short by_name = get_file_type(options.reply.file_name);
         if (saved_here(by_name)) options.reply.save_type = by_name;
         options.applyReply(doc);
+        // A tool in the middle of its work finishes it first, or the save does not happen (the
+        // document keeps the name and kind just chosen).
+        Vexlo::Lumivar::Tools::CToolSelector::StateManager tool_state;
+        if (!tool_state.AcceptStateChange()) return false;
         // An underpainting previewed on the document is applied first, so that the file and
         // the document saved are the same pictures (a preview reset later would part them).
         call_operation("ApplyUnderpainting");

@@ -16,6 +16,7 @@
 #include "document/DocumentServices.h"
 #include "document/canvas/Canvas.h"
 #include "document/layers/CruiserIterator.h"
+#include "document/layers/TemporaryRasters.h"
 #include "editing/selection/SelectionRecords.h"
 #include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
@@ -369,6 +370,17 @@ short write_out_file(canvas* doc, short save_alpha, bool with_resources, bool ke
         message(kCannotSaveMessage);
         return -1;
     }
+    // Every kind but the native one is written as pixels: its shapes lie there as temporary
+    // rasters while the writer runs.
+    struct TemporaryShapes {
+        canvas* doc;
+        explicit TemporaryShapes(canvas* d) : doc(d) {
+            if (doc) rasterize_all_shapes_temporary(doc, false);
+        }
+        ~TemporaryShapes() {
+            if (doc) release_all_shapes_temporary(doc);
+        }
+    } const shapes(save_type == kNative ? nullptr : doc);
     // A JPEG, GIF, EPS or extra format's save asks its options (and may be cancelled: 3) only
     // when it is the user's own.
     const short result =

@@ -156,6 +156,46 @@ TEST_F(DocumentWindowServicesTest, TheCropToolAndTheWandStartAfreshOnTheDocument
     CToolSelector::RegisterToolClass(kMagicWandTool, nullptr);
 }
 
+// Save As asks the tool at work whether it may finish first: a tool that must go on keeps the
+// file from being written; one that may is finished and the file written.
+namespace refusing {
+bool gMayEnd = false;
+int gFinished = 0;
+class BusyTool : public Vexlo::Lumivar::Tools::CTool {
+public:
+    bool RequiresReset(unsigned int) const override { return true; }
+    bool QueryEndTool() override { return gMayEnd; }
+    void Finalize() override { ++gFinished; }
+};
+}  // namespace refusing
+
+TEST_F(DocumentWindowServicesTest, SaveAsWaitsForTheToolAtWorkToFinish) {
+    using namespace Vexlo::Lumivar::Tools;
+    // A tool of the program's own that no feature registers a class for: given back to it after.
+    constexpr short kBusyTool = 16;
+    CToolSelector::RegisterToolClass(kBusyTool, [] { return static_cast<CTool*>(new refusing::BusyTool); });
+    CToolSelector::Instance().SetNewTool(kBusyTool);
+    ASSERT_EQ(CToolSelector::CurrentTool(), kBusyTool);
+    canvas* c = New();
+    ASSERT_NE(c, nullptr);
+    for (const bool may_end : {false, true}) {
+        SCOPED_TRACE(may_end ? "the tool may finish" : "the tool must go on");
+        refusing::gMayEnd = may_end;
+        refusing::gFinished = 0;
+        const std::string path = tmp / (may_end ? "finished.png" : "refused.png");
+        DialogAnswerer answers;
+        Answer save;
+        save.kind = AskKind::PutFile;
+        save.paths = {path};
+        answers.Then(save);
+        EXPECT_EQ(save_as(c), may_end);
+        EXPECT_EQ(std::filesystem::exists(path), may_end);
+        EXPECT_EQ(refusing::gFinished, may_end ? 1 : 0);
+    }
+    CToolSelector::Instance().SetNewTool(1);
+    CToolSelector::RegisterToolClass(kBusyTool, nullptr);
+}
+
 // A new document's window opens clear of the palettes the program shows: the property bar at the
 // top, the toolbox at the left and a brush-control sections palette docked at the right; a hidden
 // palette takes no room. Columns docked beside a toolbox at the right edge go with it; palette

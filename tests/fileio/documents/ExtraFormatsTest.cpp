@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "document/DocumentFixture.h"
+#include "document/compositing/CompositeServices.h"
+#include "document/compositing/TestLayers.h"
+#include "document/layers/CruiserIterator.h"
 #include "fileio/documents/ExtraFormats.h"
 #include "fileio/documents/FileKinds.h"
 #include "fileio/documents/SaveDialog.h"
@@ -34,11 +37,21 @@ public:
         asked_options.push_back(ask_options);
         saved.emplace_back(index, path);
         saved_document = document;
+        if (document) {
+            CruiserIterator it(&document->children, false, true);
+            while (cruiser* c = it.next_item())
+                if (c->kind == kCruiserShape) {
+                    shape_laid.push_back(static_cast<shape*>(c)->fill_raster != nullptr);
+                    break;
+                }
+        }
         if (fail) return 1;
         std::ofstream(path, std::ios::binary) << "grey" << index;
         return 0;
     }
     std::vector<std::pair<size_t, std::string>> opened, saved;
+    // Whether the document's first shape held its fill raster while each save ran.
+    std::vector<bool> shape_laid;
     std::vector<bool> asked_options;
     canvas* saved_document = nullptr;
     bool fail = false;
@@ -141,6 +154,39 @@ TEST_F(ExtraFormats, ASaveInTheFormatIsWrittenByTheProviderOverTheFile) {
     EXPECT_EQ(Bytes(target), "grey1");
     EXPECT_EQ(std::string(doc->getFullPathPOSIX().StrGet()), target);
     dispose_picture(doc);
+}
+
+// A kind written as pixels finds the document's shapes laid as rasters while it writes, and
+// they are let go again after the save, written or failed.
+TEST_F(ExtraFormats, ShapesAreLaidAsRastersWhileTheFormatWrites) {
+    const CompositeServices before = composite_services();
+    CompositeServices services = before;
+    services.rasterize_shape_into_floaters = [](shape* sh, layer** fill, layer** stroke) {
+        *stroke = nullptr;
+        *fill = make_test_layer(sh->fill_color, 0, 0xFFFF, sh->bounds);
+        return true;
+    };
+    install_composite_services(&services);
+    canvas* doc = make_picture(8, 8, "", 0xFFFFFFFF, false);
+    ASSERT_NE(doc, nullptr);
+    auto* square = new shape;
+    square->flags = kShapeFilled;
+    square->count = 4;
+    square->fill_color = 0x00FF0000;
+    square->fill_opacity = square->stroke_opacity = 0xFFFF;
+    square->bounds = Rect{1, 1, 5, 5};
+    doc->AppendChild(square);
+    doc->setFullPathPOSIX(TKVStringUTF8((tmp.path() + "/shapes.frw").c_str()));
+    doc->file_type->SetFileType(kFirstExtraSaveType + 1);
+    install_extra_format_provider(&provider);
+    EXPECT_EQ(write_out_file(doc, 0, false, false, false), 0);
+    EXPECT_EQ(square->fill_raster, nullptr);
+    provider.fail = true;
+    EXPECT_NE(write_out_file(doc, 0, false, false, false), 0);
+    EXPECT_EQ(square->fill_raster, nullptr);
+    EXPECT_EQ(provider.shape_laid, (std::vector<bool>{true, true}));
+    dispose_picture(doc);
+    install_composite_services(&before);
 }
 
 TEST_F(ExtraFormats, OpeningAFileWithTheExtensionReadsItThroughTheProvider) {
