@@ -26,6 +26,9 @@
 #include "app/workspace/NewPictureDialog.h"
 #include "app/workspace/PreferenceRecords.h"
 #include "app/workspace/RecentDocuments.h"
+#include "brushes/library/BrushLibraries.h"
+#include "brushes/library/BrushLooks.h"
+#include "brushes/library/VariantScripts.h"
 #include "brushes/wet/DigitalWet.h"
 #include "color/management/CMDocument.h"
 #include "color/management/CMOpening.h"
@@ -49,6 +52,8 @@
 #include "document/undo/UndoServices.h"
 #include "document/undo/UndoStore.h"
 #include "editing/selection/FloaterPicking.h"
+#include "editing/selection/PathLibrary.h"
+#include "editing/selection/PathLibraryScripts.h"
 #include "editing/selection/SelectionPalette.h"
 #include "editing/transform/PlaceImage.h"
 #include "fileio/documents/ExtraFormats.h"
@@ -85,6 +90,7 @@
 #include "tools/clone/ClonePoints.h"
 #include "tools/cursor/CCursor.h"
 #include "tools/selector/ToolSelection.h"
+#include "palettes/panels/SelectionList.h"
 #include "tools/selector/ToolSelector.h"
 #include "tools/selector/ToolWindowServices.h"
 #include "tools/stroke/StrokeDrawing.h"
@@ -439,14 +445,29 @@ void open_document(const TKVStringUTF8* file, bool add_to_recent, const TKVStrin
 }
 
 // The libraries the desktop may hand over that open in their own panel, which then shows them.
-// Brush libraries and looks files stay with the brush selector.
 struct HandedLibrary {
     UInt32 type;
     bool (*open)(const std::string& path);
     void (*shown)();  // the panel shows the library opened
     bool shown_anyway;
 };
+// A brush library file handed over becomes a library folder of the user's, then the current
+// library, its selectors made afresh.
+bool open_handed_brush_library(const std::string& path) {
+    Str255 name = {0};
+    return ImportBrushLibrary(name, path.c_str()) && open_brush_library(name, true, true);
+}
+
+// The path library opened is shown and recorded by its name.
+void show_handed_path_library() {
+    redo_friskets();
+    rec_frisket_library_change(nullptr, path_library_name(path_library_path()));
+}
+
 const HandedLibrary kHandedLibraries[] = {
+    {FOUR_CHAR_CODE("FSBL"), open_brush_looks_file, update_looks_selector, false},
+    {FOUR_CHAR_CODE("FSPB"), open_handed_brush_library, rec_current_variant_complete, false},
+    {FOUR_CHAR_CODE("FSPF"), open_path_library, show_handed_path_library, false},
     {FOUR_CHAR_CODE("FSGZ"), open_ramp_file, update_grad_selector, false},
     {FOUR_CHAR_CODE("FSPP"), open_grain_file, change_paper_lib, false},
     {FOUR_CHAR_CODE("FSWZ"), open_weaving_file, update_weave_selector, true},

@@ -36,6 +36,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MacWindows.h"
 #include "tests/app/startup/ProgramWindowFixture.h"
+#include "tests/SourceTree.h"
+#include "brushes/library/BrushLibraries.h"
+#include "brushes/library/BrushPaths.h"
+#include "tests/support/platform/ProgramResources.h"
+#include "brushes/library/BrushLooks.h"
+#include "editing/selection/PathLibrary.h"
 #include "window/document/Zoom.h"
 
 namespace {
@@ -531,6 +537,81 @@ TEST_F(DocumentFile, AHandedLibraryOpensInItsPanelAndIsNeverPrinted) {
     EXPECT_EQ(buffers.size(), 1u) << "no document was made of it";
     close_image_portfolio();
     if (!was.empty() && std::filesystem::exists(was)) open_portfolio(was);
+}
+
+// A path library or a brush looks file handed over by the desktop becomes the open library of
+// its kind, where both were refused as documents; no document is made of either.
+TEST_F(DocumentFile, HandedPathAndLooksLibrariesBecomeTheOpenOnes) {
+    const std::string paths_before = path_library_path(), looks_before = GetBrushLooksFilePath();
+    struct Case {
+        const char* file;
+        std::string (*open_now)();
+    } const cases[] = {
+        {"handed.frs", [] { return path_library_path(); }},
+        {"handed.blk", [] { return GetBrushLooksFilePath(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        const ResFileRefNum made = CreateResourceFileForTest(tmp.path(), k.file);
+        ASSERT_NE(made, kResFileNotOpened);
+        CloseResFile(made);
+        const std::string handed = tmp / k.file;
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(handed.c_str()), &ref, nullptr), noErr);
+        DialogAnswerer answers;
+        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
+        EXPECT_TRUE(answers.asked().empty()) << answers.asked()[0].title;
+        EXPECT_EQ(k.open_now(), handed);
+    }
+    EXPECT_EQ(buffers.size(), 1u) << "no document was made of them";
+    if (!paths_before.empty() && std::filesystem::exists(paths_before)) open_path_library(paths_before);
+    else close_path_library();
+    if (!looks_before.empty() && std::filesystem::exists(looks_before)) open_brush_looks_file(looks_before);
+    else close_brush_looks_library();
+}
+
+// A brush library file handed over becomes a library folder of the user's and the current
+// library, its variant recorded for scripts; a print request refuses it.
+TEST_F(DocumentFile, AHandedBrushLibraryBecomesTheCurrentLibrary) {
+    const std::string before = shown_brush_library();
+    const std::string handed = tmp / "Old Pens.brs";
+    const std::string command =
+        ResourceCompilerPath() + " '" + handed + "' '" + TestDataPath("brushes/legacy-library.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(handed.c_str()), &ref, nullptr), noErr);
+    {
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        bool first_print = true;
+        EXPECT_EQ(open_document_file(ref, true, false, &first_print), noErr);
+        ASSERT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(shown_brush_library(), before);
+    }
+    {
+        DialogAnswerer answers;
+        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
+        EXPECT_TRUE(answers.asked().empty()) << answers.asked()[0].title;
+    }
+    // The new folder takes the file's name, numbered when a library of that name exists.
+    const std::string imported = shown_brush_library();
+    EXPECT_NE(imported, before);
+    EXPECT_EQ(imported.rfind("Old Pens Brushes", 0), 0u) << imported;
+    EXPECT_EQ(buffers.size(), 1u) << "no document was made of it";
+    const auto pascal = [](const std::string& s, unsigned char* out) {
+        out[0] = UInt8(std::min<size_t>(s.size(), 255));
+        std::memcpy(out + 1, s.data(), out[0]);
+    };
+    Str255 name;
+    pascal(imported, name);
+    TKVStringUTF8 folder;
+    compute_library_path(name, folder, 1);
+    pascal(before, name);
+    if (!before.empty()) open_brush_library(name, true, false);
+    if (imported != before) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder.StrGet(), ignored);
+    }
 }
 
 TEST_F(DocumentFile, AnOpenedFrameStackIsARecentDocumentAfterARestart) {
