@@ -65,6 +65,31 @@ protected:
         for (const std::string& f : answers.failures()) ADD_FAILURE() << f;
         EXPECT_EQ(answers.pending(), 0u);
     }
+    // A file handed over by the desktop in a print request: refused with one alert (no Page
+    // Setup or Print dialog) and nothing printed.
+    static void ExpectAPrintRequestRefuses(const std::string& path) {
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Alert, 1);
+        bool first_print = true;
+        EXPECT_EQ(open_document_file(ref, true, false, &first_print), noErr);
+        ASSERT_EQ(answers.asked().size(), 1u) << "one alert, no Page Setup or Print dialog";
+        EXPECT_EQ(answers.asked()[0].kind, AskKind::Alert);
+        std::string said;
+        for (const std::string& l : answers.asked()[0].lines) said += l;
+        EXPECT_NE(said.find("not printed"), std::string::npos) << said;
+        EXPECT_EQ(answers.pending(), 0u);
+        EXPECT_TRUE(first_print) << "nothing was printed";
+    }
+    // The same file handed over to be opened: no question asked.
+    static void ExpectItOpensWithoutAQuestion(const std::string& path) {
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+        DialogAnswerer answers;
+        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
+        EXPECT_TRUE(answers.asked().empty()) << answers.asked()[0].title;
+    }
     // The program's frame stacks for the test's life.
     struct FrameStacks {
         FrameStacks() { install_movies_host(); }
@@ -511,29 +536,11 @@ TEST_F(DocumentFile, AHandedLibraryOpensInItsPanelAndIsNeverPrinted) {
     const std::string was = current_image_portfolio() ? current_image_portfolio()->path : std::string();
     ASSERT_TRUE(open_image_portfolio(handed));  // made empty
     close_image_portfolio();
-    FSRef ref;
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(handed.c_str()), &ref, nullptr), noErr);
-    {
-        DialogAnswerer answers;
-        answers.PressButton(AskKind::Alert, 1);
-        bool first_print = true;
-        EXPECT_EQ(open_document_file(ref, true, false, &first_print), noErr);
-        ASSERT_EQ(answers.asked().size(), 1u) << "one alert, no Page Setup or Print dialog";
-        EXPECT_EQ(answers.asked()[0].kind, AskKind::Alert);
-        std::string said;
-        for (const std::string& l : answers.asked()[0].lines) said += l;
-        EXPECT_NE(said.find("not printed"), std::string::npos) << said;
-        EXPECT_EQ(answers.pending(), 0u);
-        EXPECT_TRUE(first_print) << "nothing was printed";
-        EXPECT_EQ(current_image_portfolio(), nullptr) << "the portfolio was not opened";
-    }
-    {
-        DialogAnswerer answers;
-        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
-        EXPECT_TRUE(answers.asked().empty()) << "no alert: the portfolio opens";
-        ASSERT_NE(current_image_portfolio(), nullptr);
-        EXPECT_EQ(current_image_portfolio()->path, handed);
-    }
+    ExpectAPrintRequestRefuses(handed);
+    EXPECT_EQ(current_image_portfolio(), nullptr) << "the portfolio was not opened";
+    ExpectItOpensWithoutAQuestion(handed);
+    ASSERT_NE(current_image_portfolio(), nullptr);
+    EXPECT_EQ(current_image_portfolio()->path, handed);
     EXPECT_EQ(buffers.size(), 1u) << "no document was made of it";
     close_image_portfolio();
     if (!was.empty() && std::filesystem::exists(was)) open_portfolio(was);
@@ -556,11 +563,7 @@ TEST_F(DocumentFile, HandedPathAndLooksLibrariesBecomeTheOpenOnes) {
         ASSERT_NE(made, kResFileNotOpened);
         CloseResFile(made);
         const std::string handed = tmp / k.file;
-        FSRef ref;
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(handed.c_str()), &ref, nullptr), noErr);
-        DialogAnswerer answers;
-        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
-        EXPECT_TRUE(answers.asked().empty()) << answers.asked()[0].title;
+        ExpectItOpensWithoutAQuestion(handed);
         EXPECT_EQ(k.open_now(), handed);
     }
     EXPECT_EQ(buffers.size(), 1u) << "no document was made of them";
@@ -578,21 +581,9 @@ TEST_F(DocumentFile, AHandedBrushLibraryBecomesTheCurrentLibrary) {
     const std::string command =
         ResourceCompilerPath() + " '" + handed + "' '" + TestDataPath("brushes/legacy-library.txt") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    FSRef ref;
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(handed.c_str()), &ref, nullptr), noErr);
-    {
-        DialogAnswerer answers;
-        answers.PressButton(AskKind::Alert, 1);
-        bool first_print = true;
-        EXPECT_EQ(open_document_file(ref, true, false, &first_print), noErr);
-        ASSERT_EQ(answers.asked().size(), 1u);
-        EXPECT_EQ(shown_brush_library(), before);
-    }
-    {
-        DialogAnswerer answers;
-        EXPECT_EQ(open_document_file(ref, false, false, nullptr), noErr);
-        EXPECT_TRUE(answers.asked().empty()) << answers.asked()[0].title;
-    }
+    ExpectAPrintRequestRefuses(handed);
+    EXPECT_EQ(shown_brush_library(), before);
+    ExpectItOpensWithoutAQuestion(handed);
     // The new folder takes the file's name, numbered when a library of that name exists.
     const std::string imported = shown_brush_library();
     EXPECT_NE(imported, before);
