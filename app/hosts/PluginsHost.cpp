@@ -273,6 +273,19 @@ bool refresh_after_plugin_file_call(bool acquire) {
     return true;
 }
 
+void install_dynamic_layer_palette_controls() {
+    // The dynamic-layer palette's controls are the layers palette's own.
+    install_operation("pf_set_composite_method", +[](short method) { call_operation("set_composite_method", method); });
+    install_operation("pf_set_opacity", +[](long opacity) {
+        call_operation("set_floater_opacity", opacity);
+        call_operation("opacity_floating_respond_proc");
+    });
+    install_operation("pf_front_btn_proc", +[] { call_operation("front_btn_proc"); });
+    install_operation("pf_back_btn_proc", +[] { call_operation("back_btn_proc"); });
+    install_operation("pf_forwards_btn_proc", +[] { call_operation("forwards_btn_proc"); });
+    install_operation("pf_backwards_btn_proc", +[] { call_operation("backwards_btn_proc"); });
+}
+
 void install_plugins_host() {
     plugin_host_services& s = plugin_services();
     s.note_alert = [](int32_t code, const std::string& text) {
@@ -298,6 +311,7 @@ void install_plugins_host() {
     install_operation("get_current_pfloater", get_current_pfloater);
     install_operation("cur_pfloater_needs_selection", cur_pfloater_needs_selection);
     install_operation("pf_options", +[](cruiser* c) { pf_options(c); });
+    install_dynamic_layer_palette_controls();
     plugin_layer_picture_hook = plugin_layer_picture;
     install_operation("pf_revert_to_original", +[] {
         if (pf_revert_to_original()) rec_token(kRevertToken);

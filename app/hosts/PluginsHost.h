@@ -7,6 +7,9 @@ struct DocumentServices;
 // rendering before drawing, and a layer's release when it goes.
 void install_plugin_floater_document_services(DocumentServices& s);
 void install_plugins_host();
+// The dynamic-layer palette's method, opacity and stacking controls, each the layers palette's
+// operation of the same role (part of install_plugins_host).
+void install_dynamic_layer_palette_controls();
 // What a file-format call that did not fail leaves: the shapes it touched settled, group bounds
 // around their members, the lens layers told what changed, the document and the layer and
 // channel lists shown again; an acquire selects the layer adjuster. False without a document.

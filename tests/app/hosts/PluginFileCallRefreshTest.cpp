@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/hosts/PluginsHost.h"
+#include "commands/legacy/LegacyOperations.h"
 #include "document/DocumentFixture.h"
 #include "document/layers/Cruiser.h"
 #include "document/pictures/PictureMaker.h"
@@ -87,6 +88,26 @@ TEST_F(PluginFileCallRefresh, EveryLensLayerIsToldTheWholeDocumentChanged) {
 
 TEST_F(PluginFileCallRefresh, WithoutADocumentNothingIsRefreshed) {
     EXPECT_FALSE(refresh_after_plugin_file_call(true));
+}
+
+// The dynamic-layer palette's controls reach the layers palette's operations of the same role:
+// the opacity set and then applied, the method set, the layer moved in the stack.
+TEST(DynamicLayerPalette, ItsControlsAreTheLayersPalettesOwn) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    install_operation("set_composite_method", +[](short m) { calls.push_back("method " + std::to_string(m)); });
+    install_operation("set_floater_opacity", +[](long v) { calls.push_back("opacity " + std::to_string(v)); });
+    install_operation("opacity_floating_respond_proc", +[] { calls.push_back("apply opacity"); });
+    for (const char* name : {"front_btn_proc", "back_btn_proc", "forwards_btn_proc", "backwards_btn_proc"})
+        install_operation(name, +[] { calls.push_back("stack"); });
+    install_dynamic_layer_palette_controls();
+    EXPECT_TRUE(call_operation("pf_set_composite_method", short(3)));
+    EXPECT_TRUE(call_operation("pf_set_opacity", long(0x8000)));
+    for (const char* name : {"pf_front_btn_proc", "pf_back_btn_proc", "pf_forwards_btn_proc", "pf_backwards_btn_proc"})
+        EXPECT_TRUE(call_operation(name)) << name;
+    EXPECT_EQ(calls, (std::vector<std::string>{"method 3", "opacity 32768", "apply opacity", "stack", "stack",
+                                               "stack", "stack"}));
+    legacy_operations::clear();
 }
 
 }  // namespace
