@@ -399,7 +399,8 @@ short slib_dialog(short button_title, short window_title) {
                 break;
         }
         if (result >= 0) gCurrentScript = result;
-        call_operation("redo_scripts");
+        // The scripts menu and list show the library as the dialog left it.
+        redo_scripts();
         return result;
     }
 }

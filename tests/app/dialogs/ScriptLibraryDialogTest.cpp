@@ -120,6 +120,25 @@ TEST_F(LibraryDialog, PlayGivesTheChosenScriptDeleteRemovesItAndCancelGivesNone)
     }
 }
 
+// However the dialog ends, the scripts menu and list are built again from the library it leaves.
+TEST_F(LibraryDialog, EndingTheDialogRebuildsTheScriptsMenuAndList) {
+    static int rebuilt = 0;
+    rebuilt = 0;
+    ScriptControlServices controls{};
+    controls.redo_scripts = [] { ++rebuilt; };
+    install_script_control_services(&controls);
+    const short zoo = Script("Zoo");
+    set_current_library_script(zoo);
+    for (short button : {1, 2}) {
+        SCOPED_TRACE(button);
+        DialogAnswerer answers;
+        answers.PressButton(AskKind::Dialog, button);
+        slib_dialog(-1, -1);
+    }
+    EXPECT_EQ(rebuilt, 2);
+    install_script_control_services(nullptr);
+}
+
 TEST_F(LibraryDialog, InformationShowsTheNameTheTimeTheArtistAndTheSize) {
     session_channel* c = token_start(1, 1);
     rec_script_version_number_direct(c, 11);
