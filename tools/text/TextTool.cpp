@@ -41,7 +41,7 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         if (handle >= 0) {
             text_handle_down(t->GetLayer(), Vector2D(float(d[0] / 65536.0), float(d[1] / 65536.0)), handle,
                              event.modifiers, track,
-                             text_mouse_track(doc, GetWindowPort(event.window), snap_to_guides));
+                             text_mouse_track(doc, GetWindowPort(event.window), snap_to_shown_guides));
             return;
         }
         if (t->GetCurveMode() != 0 && t->MoveCPDown(event.winPoint, event.modifiers, track)) return;
@@ -51,10 +51,11 @@ void CTextTool::OnMouseDown(const DocEvent& event) {
         shapes_pointer_down(event);
         return;
     }
-    // A shown grid snapped to takes the point alone; the guides are asked only without it.
+    // A shown grid snapped to takes the point alone; the guides, while shown, are asked only
+    // without it.
     Point w = event.winPoint;
     const bool toGrid = grid_tracing && grid_snapping;
-    if (!toGrid) snap_drag_point(*event.area, &w);
+    if (!toGrid) snap_drag_point(*event.area, &w, true);
     long f[2] = {0, 0};
     event.area->window_point_to_picture_fixed(&w, f);
     if (toGrid) snap_point_to_grid(f);

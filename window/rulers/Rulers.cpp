@@ -708,10 +708,14 @@ void snap_to_ruler_ticks(const LmvrEditArea& area, long* point) {
     point[1] = long(to_fixed(oy + t * R));
 }
 
-void snap_drag_point(LmvrEditArea& area, Point* w) {
+void snap_to_shown_guides(canvas* c, Point* w) {
+    if (guides_on(c)) snap_to_guides(c, w);
+}
+
+void snap_drag_point(LmvrEditArea& area, Point* w, bool shown_guides_only) {
     canvas* c = area.GetCanvas();
     if (!c || !w) return;
-    snap_to_guides(c, w);
+    if (!shown_guides_only || guides_on(c)) snap_to_guides(c, w);
     if (rulers_on(c) && c->ruler_info->option) {
         long p[2];
         picture_of(area, *w, p);

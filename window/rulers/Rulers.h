@@ -64,8 +64,11 @@ void ruler_hit(const DocEvent& event);
 // Snapping, each doing nothing unless the document's snapping is on.
 void snap_rect_to_guides(LmvrEditArea& area, Point* w, Rect dragged, short h_offset, short v_offset);
 void snap_to_ruler_ticks(const LmvrEditArea& area, long* point);
-// The window point of a drag snapped to the guides, then (in picture space) to the ruler ticks.
-void snap_drag_point(LmvrEditArea& area, Point* w);
+// The window point of a drag snapped to the guides (only while they are shown, when asked),
+// then (in picture space) to the ruler ticks.
+void snap_drag_point(LmvrEditArea& area, Point* w, bool shown_guides_only = false);
+// The window point snapped to the document's guides only while they are shown.
+void snap_to_shown_guides(canvas* c, Point* w);
 
 // The menu's toggles and the units.
 void toggle_rulers();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "core/fonts/FontList.h"
 #include "document/canvas/Guides.h"
@@ -70,20 +71,20 @@ protected:
 };
 
 // Snapped to a shown grid the press takes the grid's point alone, a guide within reach left
-// aside; with the grid off the guide takes it.
+// aside; with the grid off the guide takes it, but only while the guides are shown.
 TEST_F(TextToolPress, TheGridOutranksTheGuides) {
     ASSERT_TRUE(add_guide_direct(doc, 20 << 16, true));
-    doc->guide_info->shown = 1;
     doc->guide_info->option = 1;
     global_grid_definition.kind = 1;
     global_grid_definition.origin_x = global_grid_definition.origin_y = 0;
     global_grid_definition.spacing_x = global_grid_definition.spacing_y = 12;
     const struct {
-        bool grid;
+        bool grid, guides_shown;
         short h, v;
-    } cases[] = {{true, 12, 12}, {false, 20, 16}};
+    } cases[] = {{true, true, 12, 12}, {false, true, 20, 16}, {false, false, 16, 16}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.grid);
+        SCOPED_TRACE(std::to_string(c.grid) + " " + std::to_string(c.guides_shown));
+        doc->guide_info->shown = c.guides_shown ? 1 : 0;
         grid_tracing = grid_snapping = c.grid;
         const Vector2D at = Pressed(16, 16);
         EXPECT_EQ(at.x, c.h);

@@ -149,6 +149,16 @@ TEST_F(Rulers, SnappingToGuidesReachesFiveWindowPixels) {
         EXPECT_EQ(w.h, snaps ? g.h : g.h + d) << d;
         EXPECT_EQ(w.v, snaps ? g.v : g.v + d) << d;
     }
+    // Hidden guides snap only the callers that snap to them whether shown or not.
+    s->doc->guide_info->shown = 0;
+    Point hidden{short(g.v + 3), short(g.h + 3)}, any = hidden;
+    snap_to_shown_guides(s->doc, &hidden);
+    snap_to_guides(s->doc, &any);
+    EXPECT_EQ(hidden.h, g.h + 3);
+    EXPECT_EQ(any.h, g.h);
+    s->doc->guide_info->shown = 1;
+    snap_to_shown_guides(s->doc, &hidden);
+    EXPECT_EQ(hidden.h, g.h);
     // Snapping off leaves the point.
     s->doc->guide_info->option = 0;
     Point w{short(g.v + 3), short(g.h + 3)};
