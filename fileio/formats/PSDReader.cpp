@@ -23,6 +23,7 @@
 #include "fileio/formats/PSDFormat.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/MacMemory.h"
+#include "platform/core/PascalStrings.h"
 
 using namespace psd;
 
@@ -900,9 +901,8 @@ canvas* open_PhotoShop(std::istream& in, const TKVStringUTF8& path, bool reverti
                     const std::string whole(path.StrGet() ? path.StrGet() : "");
                     const std::string named =
                         f.alert == kPSDDepthAlert ? whole.substr(whole.rfind('/') + 1) : whole;
-                    unsigned char p0[256];
-                    p0[0] = UInt8(std::min<size_t>(named.size(), 255));
-                    std::memcpy(p0 + 1, named.data(), p0[0]);
+                    Str255 p0;
+                    CopyCStringToPascal(named.c_str(), p0);
                     svc().param_text(p0, nullptr, nullptr, nullptr);
                 }
                 svc().stop_alert(f.alert);
