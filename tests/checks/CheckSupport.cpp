@@ -609,12 +609,35 @@ void check_finish(const std::string& name, bool passed, std::unique_ptr<DialogAn
     SendAppleEvent(kCoreEventClass, kAEQuitApplication, self, typeNull, nullptr, 0);
 }
 
+namespace {
+
+constexpr EventMask kInjectedInput = mDownMask | mUpMask | keyDownMask | keyUpMask | autoKeyMask;
+
+// The check's own observer, and the kind of the event the main loop's wait handed over with it:
+// the loop handles that event only after the observer returns.
+MainLoopWaitObserver g_check_observer = nullptr;
+EventKind g_in_hand = nullEvent;
+
+bool input_in_hand() {
+    return g_in_hand == mouseDown || g_in_hand == mouseUp || g_in_hand == keyDown || g_in_hand == keyUp ||
+           g_in_hand == autoKey;
+}
+
+void observe_wait(const EventRecord& event) {
+    g_in_hand = event.what;
+    if (g_check_observer) g_check_observer(event);
+}
+
+}  // namespace
+
 void check_begin(CheckProgress& check, const std::string& folder, MainLoopWaitObserver observer) {
     check.folder = folder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     check.since = TickCount();
-    SetMainLoopWaitObserver(observer);
+    g_check_observer = observer;
+    g_in_hand = nullEvent;
+    SetMainLoopWaitObserver(observe_wait);
 }
 
 void check_next(CheckProgress& check) {
@@ -631,9 +654,10 @@ void check_started(CheckProgress& check) {
 
 bool check_settled(const CheckProgress& check) {
     // Input the step injected is handled first, however slowly the machine runs: a step judged
-    // while its typing still waits in the queue reads the field half typed.
-    constexpr EventMask kInput = mDownMask | mUpMask | keyDownMask | keyUpMask | autoKeyMask;
-    return TickCount() - check.since >= 20 && check.waits >= 10 && !EventAvail(kInput, nullptr);
+    // while its typing still waits in the queue, or while the wait holds its last key (handled
+    // only after the observer), reads the field half typed.
+    return TickCount() - check.since >= 20 && check.waits >= 10 &&
+           !input_in_hand() && !EventAvail(kInjectedInput, nullptr);
 }
 
 int check_new_document(const CheckProgress& check) {
